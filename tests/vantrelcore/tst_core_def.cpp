@@ -1,0 +1,99 @@
+// Operation results, exception texts and the logger.
+#include <QtTest>
+
+#include "vantrelcore/core_conf.h"
+#include "vantrelcore/core_def.h"
+
+using namespace vantrelcore;
+
+class TestCoreDef : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void open_result_is_unknown()
+    {
+        OPResult r;
+        QCOMPARE(r.status, QStringLiteral("unknown"));
+        QVERIFY(!r.success);
+        QVERIFY(!r.error);
+    }
+
+    void constructor_forms_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("success with message") << 2 << true << "success";
+        QTest::newRow("status error") << 4 << false << "error";
+        QTest::newRow("status success") << 5 << true << "success";
+    }
+    void constructor_forms()
+    {
+        QFETCH(int, form);
+        QFETCH(bool, success);
+        QFETCH(QString, status);
+        OPResult r;
+        if (form == 2)
+            r = OPResult({.success = true, .msg = QStringLiteral("Load complete")});
+        else if (form == 4)
+            r = OPResult({.msg = QStringLiteral("m"), .details = QStringLiteral("d"), .status = QStringLiteral("error")});
+        else
+            r = OPResult({.msg = QStringLiteral("m"), .details = QStringLiteral("d"), .status = QStringLiteral("success")});
+        QCOMPARE(r.success, success);
+        QCOMPARE(r.error, !success);
+        QCOMPARE(r.status, status);
+    }
+
+    void failure_carries_exception_being_handled()
+    {
+        OPResult r;
+        try {
+            throw VTLError("disk is full");
+        } catch (...) {
+            r = OPResult({.msg = QStringLiteral("Save failed"), .exc_info = true});
+        }
+        QVERIFY(r.error);
+        QCOMPARE(r.msg, QStringLiteral("Save failed"));
+        QCOMPARE(r.details, QStringLiteral("VTLError: disk is full"));
+    }
+
+    void traceback_lists_nested_causes()
+    {
+        QString trace;
+        try {
+            try {
+                throw std::out_of_range("row 7");
+            } catch (...) {
+                std::throw_with_nested(VTLError("Could not convert column"));
+            }
+        } catch (...) {
+            trace = Err::get_err_traceback();
+        }
+        QVERIFY2(trace.startsWith(QStringLiteral("VTLError: Could not convert column")), qPrintable(trace));
+        QVERIFY2(trace.contains(QStringLiteral("out_of_range: row 7")), qPrintable(trace));
+        QCOMPARE(Err::get_err_traceback(), QString());
+    }
+
+    void logger_writes_file_and_exception()
+    {
+        QTemporaryDir dir;
+        Logger logger;
+        logger.set_stderr_enabled(false);
+        logger.set_log_path(dir.filePath(QStringLiteral("logs/app.log")));
+        logger.info(QStringLiteral("started"));
+        try {
+            throw VTLError("bad value");
+        } catch (...) {
+            logger.error(QStringLiteral("Error occurred."), true);
+        }
+        QFile f(dir.filePath(QStringLiteral("logs/app.log")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains(QStringLiteral("INFO")));
+        QVERIFY(text.contains(QStringLiteral("started")));
+        QVERIFY(text.contains(QStringLiteral("ERROR")));
+        QVERIFY(text.contains(QStringLiteral("VTLError: bad value")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCoreDef)
+#include "tst_core_def.moc"

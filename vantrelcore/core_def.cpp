@@ -1,0 +1,145 @@
+#include "vantrelcore/core_def.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace vantrelcore {
+
+QString Err::type_name(const std::exception &error)
+{
+    const char *mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+    // std::throw_with_nested wraps the thrown type: show the type that was thrown.
+    static const QString nested = QStringLiteral("_Nested_exception<");
+    const qsizetype wrap = name.indexOf(nested);
+    if (wrap >= 0 && name.endsWith(QLatin1Char('>')))
+        name = name.mid(wrap + nested.size(), name.size() - wrap - nested.size() - 1);
+    // Show the class alone, as people know it, without the namespace.
+    const qsizetype pos = name.lastIndexOf(QStringLiteral("::"));
+    return pos >= 0 ? name.mid(pos + 2) : name;
+}
+
+static void describe_into(const std::exception_ptr &error, QStringList &lines, int depth)
+{
+    if (!error || depth > 16)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        lines << Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        try {
+            std::rethrow_if_nested(e);
+        } catch (...) {
+            lines << QStringLiteral("The above was caused by:");
+            describe_into(std::current_exception(), lines, depth + 1);
+        }
+    } catch (...) {
+        lines << QStringLiteral("Unknown error: an exception of a type that carries no message");
+    }
+}
+
+QString Err::describe(const std::exception_ptr &error)
+{
+    QStringList lines;
+    describe_into(error, lines, 0);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString Err::get_err_traceback()
+{
+    return describe(std::current_exception());
+}
+
+QString Err::get_err_msg()
+{
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return {};
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+OPResult::OPResult(const OPResultArgs &args)
+    : msg(args.msg), details(args.details), error_code(args.error_code)
+{
+    if (args.exc_info) {
+        const QString trace = Err::get_err_traceback();
+        if (!trace.isEmpty())
+            details = details.isEmpty() ? trace : details + QLatin1Char('\n') + trace;
+    }
+    if (args.success.has_value()) {
+        success = *args.success;
+        error = !success;
+        status = success ? STATUS_SUCCESS : STATUS_ERROR;
+    } else if (args.status == STATUS_SUCCESS) {
+        success = true;
+        status = STATUS_SUCCESS;
+    } else if (args.status == STATUS_ERROR || args.exc_info || !args.status.isEmpty()) {
+        error = true;
+        status = STATUS_ERROR;
+    } else if (!args.msg.isEmpty()) {
+        // A message with no outcome is a failure report.
+        error = true;
+        status = STATUS_ERROR;
+    }
+    if (error && error_code == OPResultErrorCode::NONE)
+        error_code = OPResultErrorCode::UNKNOWN;
+}
+
+OPResult OPResult::ok(const QString &message, const QString &details_text)
+{
+    return OPResult({.success = true, .msg = message, .details = details_text});
+}
+
+OPResult OPResult::fail(const QString &message, const QString &details_text, OPResultErrorCode code)
+{
+    return OPResult({.success = false, .msg = message, .details = details_text, .error_code = code});
+}
+
+OPResult OPResult::from_current_exception(const QString &message)
+{
+    return OPResult({.msg = message, .exc_info = true});
+}
+
+void OPResult::set_success(const QString &message)
+{
+    success = true;
+    error = false;
+    status = STATUS_SUCCESS;
+    error_code = OPResultErrorCode::NONE;
+    if (!message.isNull())
+        msg = message;
+}
+
+void OPResult::set_error(const QString &message, const QString &details_text)
+{
+    success = false;
+    error = true;
+    status = STATUS_ERROR;
+    if (error_code == OPResultErrorCode::NONE)
+        error_code = OPResultErrorCode::UNKNOWN;
+    msg = message;
+    if (!details_text.isNull())
+        details = details_text;
+}
+
+QString OPResult::full_text() const
+{
+    if (details.isEmpty())
+        return msg;
+    if (msg.isEmpty())
+        return details;
+    return msg + QStringLiteral("\n\n") + details;
+}
+
+}  // namespace vantrelcore

@@ -1,0 +1,98 @@
+#pragma once
+// Core definitions shared by the whole engine: the debug flag, file types and the
+// outcome of an operation (OPResult). Safe to use from any thread.
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace vantrelcore {
+
+// Engine-wide constants and the runtime debug flag.
+struct CoreDef {
+    // When set, failures of cosmetic operations are logged instead of passing silently.
+    static inline std::atomic<bool> DEBUG{false};
+    // Extension of the application's own worksheet files.
+    static inline const QString APP_FILE_TYPE = QStringLiteral(".vtl");
+};
+
+// Base of the engine's own errors.
+class VTLError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit VTLError(const QString &msg) : std::runtime_error(msg.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Error codes an operation result may carry.
+enum class OPResultErrorCode {
+    NONE = 0,
+    UNKNOWN = 1,
+    ACCESS_DENIED = 2,
+    NOT_FOUND = 3,
+    CANCELLED = 4,
+    INVALID_INPUT = 5,
+};
+
+// The information of the exception being handled, as text.
+class Err {
+public:
+    // Type name, ": " and message of the exception currently being handled, followed by
+    // its nested exceptions; empty when no exception is being handled.
+    static QString get_err_traceback();
+    // The same for a given exception.
+    static QString describe(const std::exception_ptr &error);
+    // Only the message of the exception currently being handled.
+    static QString get_err_msg();
+    // The readable name of an exception's dynamic type.
+    static QString type_name(const std::exception &error);
+};
+
+struct OPResultArgs {
+    std::optional<bool> success;
+    QString msg;
+    QString details;
+    QString status;  // "success", "error" or empty
+    bool exc_info = false;
+    OPResultErrorCode error_code = OPResultErrorCode::NONE;
+};
+
+// The outcome of an operation: success or error, a message, details and a status that
+// stays "unknown" until the outcome is known.
+class OPResult {
+public:
+    static inline const QString STATUS_UNKNOWN = QStringLiteral("unknown");
+    static inline const QString STATUS_SUCCESS = QStringLiteral("success");
+    static inline const QString STATUS_ERROR = QStringLiteral("error");
+
+    // An outcome still open.
+    OPResult() = default;
+    // success=true with msg: a success; msg with exc_info=true (inside a catch block): a
+    // failure whose details carry the exception; msg, details and status "error"/"success".
+    explicit OPResult(const OPResultArgs &args);
+
+    static OPResult ok(const QString &msg = {}, const QString &details = {});
+    static OPResult fail(const QString &msg, const QString &details = {},
+                         OPResultErrorCode code = OPResultErrorCode::UNKNOWN);
+    // A failure built inside a catch block, carrying the exception being handled.
+    static OPResult from_current_exception(const QString &msg);
+
+    bool success = false;
+    bool error = false;
+    QString msg;
+    QString details;
+    QStringList msgs;
+    QString status = STATUS_UNKNOWN;
+    OPResultErrorCode error_code = OPResultErrorCode::NONE;
+
+    bool is_unknown() const { return status == STATUS_UNKNOWN; }
+    void set_success(const QString &message = {});
+    void set_error(const QString &message, const QString &details_text = {});
+    // The message followed by the details, as one text.
+    QString full_text() const;
+};
+
+}  // namespace vantrelcore
