@@ -1,24 +1,132 @@
 #pragma once
 // The application state: one object, built by the main window on the GUI thread, that
-// every tab, dialog and job receives instead of global variables.
+// every tab, dialog and job receives instead of global variables. Its members are read
+// and written on the GUI thread only; the thread manager is the one part jobs call.
 
+#include "runtimecontext/thread_manager.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QObject>
+#include <QString>
+#include <QTabWidget>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace vantrel {
 class SignalRegistry;
 class IconManager;
+class VTLStatusBar;
+class IExploreConnections;
 }  // namespace vantrel
+
+namespace vantrelcore {
+class SdkInteraction;
+class CloudManager;
+class TCPTunnelManager;
+class CloudNode;
+}  // namespace vantrelcore
 
 namespace runtimecontext {
 
+// This module must not include the application's headers, yet the application state
+// creates the signal registry. The application installs a factory for it once, before
+// the main window builds its AppState (start-up does so); the factory is expected to give
+// the registry the AppState as its Qt parent. Without a factory `signals` stays null
+// until someone assigns it (tests do so directly).
+struct AppStateHooks {
+    std::function<vantrel::SignalRegistry *(class AppState &)> create_signal_registry;
+};
+
 class AppState : public QObject {
 public:
-    explicit AppState(QObject *parent = nullptr) : QObject(parent) {}
+    // A bare state (tests, tools): no window; the thread manager and, when its factory is
+    // installed, the signal registry exist.
+    explicit AppState(QObject *parent = nullptr);
+
+    // The main window's form: AppState(this, sdk_interaction) in the window's
+    // constructor, after its widgets exist. The window becomes the Qt parent and the
+    // state takes its toolbar, menubar, statusbar, tab_holder, icons and dark flag from
+    // the window's members of those names, where the window has them. This is a template
+    // so that the window's own type (complete where the window calls it) is read without
+    // this module knowing it.
+    template <class MainWindow>
+    AppState(MainWindow *window, std::shared_ptr<vantrelcore::SdkInteraction> sdk_interaction)
+        : AppState(static_cast<QObject *>(window))
+    {
+        mainframe = window;
+        app_sdk_interaction = std::move(sdk_interaction);
+        if constexpr (requires { window->toolbar; })
+            toolbar = _as_pointer(window->toolbar);
+        if constexpr (requires { window->menubar; })
+            menubar = _as_pointer(window->menubar);
+        if constexpr (requires { window->statusbar; })
+            statusbar = _as_pointer(window->statusbar);
+        if constexpr (requires { window->tab_holder; })
+            tab_holder = _as_pointer(window->tab_holder);
+        if constexpr (requires { window->icons; })
+            icons = _as_pointer(window->icons);
+        if constexpr (requires { window->is_dark_mode; })
+            is_dark_mode = window->is_dark_mode;
+    }
+
+    ~AppState() override;
+
+    // Installs the hooks used by every AppState built afterwards.
+    static void set_hooks(AppStateHooks hooks);
+    static const AppStateHooks &hooks();
 
     // The one signal registry of the application.
     vantrel::SignalRegistry *signals = nullptr;
     // The one icon manager (icons_glbl).
     vantrel::IconManager *icons = nullptr;
+    // The registry of running jobs; a child of this object.
+    ThreadManager *thread_manager = nullptr;
+
+    // The main window and the widgets of it that tabs work with.
+    QMainWindow *mainframe = nullptr;
+    QToolBar *toolbar = nullptr;
+    QMenuBar *menubar = nullptr;
+    vantrel::VTLStatusBar *statusbar = nullptr;
+    QTabWidget *tab_holder = nullptr;
+
+    // The core engine asks the user yes-or-no questions through this object.
+    std::shared_ptr<vantrelcore::SdkInteraction> app_sdk_interaction;
+
+    bool is_dark_mode = false;
+    // The Shift and Ctrl (or Meta) key flags, kept by the main window's key handlers.
+    bool shift_pressed = false;
+    bool ctl_pressed = false;
+    // The folder in which file dialogs open.
+    QString last_used_folder;
+
+    // Filled by the cloud subsystems: the core engine's cloud manager, the tunnel manager
+    // and the cloud node chosen in the toolbar (null while none is ready).
+    std::shared_ptr<vantrelcore::CloudManager> cloud_manager;
+    std::shared_ptr<vantrelcore::TCPTunnelManager> tcp_tunnel_manager;
+    std::shared_ptr<vantrelcore::CloudNode> current_ready_node;
+
+    // Written by the Explore tab, read by the explorers: the explorer shown in the shared
+    // and in the temporary Explore tab (the tab clears a slot before its explorer goes),
+    // the operations that return the selected key text, and whether an Explore tab is
+    // the current tab.
+    vantrel::IExploreConnections *active_conn_explorer = nullptr;
+    vantrel::IExploreConnections *active_conn_explorer_temp = nullptr;
+    std::function<QString()> get_explorer_selected_key;
+    std::function<QString()> get_explorer_selected_key_temp;
+    bool active_tab_is_explore = false;
+
+private:
+    template <class T>
+    static auto _as_pointer(T &value)
+    {
+        if constexpr (std::is_pointer_v<std::remove_reference_t<T>>)
+            return value;
+        else
+            return &value;
+    }
 };
 
 }  // namespace runtimecontext

@@ -51,11 +51,12 @@ public:
     static QString type_name(const std::exception &error);
 };
 
+// Every member has a default initialiser, so designated initialisers may name any subset.
 struct OPResultArgs {
-    std::optional<bool> success;
-    QString msg;
-    QString details;
-    QString status;  // "success", "error" or empty
+    std::optional<bool> success{};
+    QString msg{};
+    QString details{};
+    QString status{};  // "success", "error" or empty
     bool exc_info = false;
     OPResultErrorCode error_code = OPResultErrorCode::NONE;
 };

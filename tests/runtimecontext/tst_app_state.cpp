@@ -1,0 +1,107 @@
+// The application state as the main window builds it.
+#include <QtTest>
+
+#include "runtimecontext/app_state.h"
+
+#include <QStatusBar>
+
+// Stand-ins for the application's own classes, which this module only knows by name.
+namespace vantrel {
+class SignalRegistry : public QObject {
+public:
+    using QObject::QObject;
+};
+class IconManager {};
+class VTLStatusBar : public QStatusBar {
+public:
+    using QStatusBar::QStatusBar;
+};
+}  // namespace vantrel
+
+namespace vantrelcore {
+class SdkInteraction {
+public:
+    virtual ~SdkInteraction() = default;
+};
+}  // namespace vantrelcore
+
+namespace {
+
+vantrel::IconManager icons_glbl;
+
+// The members that the main window has when it builds its application state.
+class FakeMainWin : public QMainWindow {
+public:
+    FakeMainWin()
+    {
+        tab_holder = new QTabWidget(this);
+        statusbar = new vantrel::VTLStatusBar(this);
+        toolbar = new QToolBar(this);
+        menubar = new QMenuBar(this);
+    }
+    QTabWidget *tab_holder;
+    vantrel::VTLStatusBar *statusbar;
+    QToolBar *toolbar;
+    QMenuBar *menubar;
+    vantrel::IconManager &icons = icons_glbl;
+    bool is_dark_mode = true;
+};
+
+}  // namespace
+
+class TestAppState : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { runtimecontext::AppState::set_hooks({}); }
+
+    void built_by_the_main_window()
+    {
+        runtimecontext::AppState::set_hooks(
+            {.create_signal_registry = [](runtimecontext::AppState &state) {
+                return new vantrel::SignalRegistry(&state);
+            }});
+        FakeMainWin window;
+        auto sdk = std::make_shared<vantrelcore::SdkInteraction>();
+        auto *state = new runtimecontext::AppState(&window, sdk);
+
+        QCOMPARE(state->parent(), &window);
+        QCOMPARE(state->mainframe, &window);
+        QCOMPARE(state->toolbar, window.toolbar);
+        QCOMPARE(state->menubar, window.menubar);
+        QCOMPARE(state->statusbar, window.statusbar);
+        QCOMPARE(state->tab_holder, window.tab_holder);
+        QCOMPARE(state->icons, &icons_glbl);
+        QVERIFY(state->is_dark_mode);
+        QCOMPARE(state->app_sdk_interaction, sdk);
+        QVERIFY(state->signals);
+        QCOMPARE(static_cast<QObject *>(state->signals)->parent(), state);
+        QVERIFY(state->thread_manager);
+        QVERIFY(!state->shift_pressed);
+        QVERIFY(!state->ctl_pressed);
+        QVERIFY(state->last_used_folder.isEmpty());
+        QVERIFY(!state->cloud_manager);
+        QVERIFY(!state->current_ready_node);
+        QVERIFY(!state->active_conn_explorer);
+    }
+
+    void bare_state_without_factory_has_no_registry()
+    {
+        runtimecontext::AppState state;
+        QVERIFY(!state.signals);
+        QVERIFY(state.thread_manager);
+        QVERIFY(!state.mainframe);
+    }
+
+    void a_window_without_some_members_leaves_them_null()
+    {
+        QMainWindow window;
+        runtimecontext::AppState state(&window, nullptr);
+        QCOMPARE(state.mainframe, &window);
+        QVERIFY(!state.toolbar);
+        QVERIFY(!state.statusbar);
+        QVERIFY(!state.is_dark_mode);
+    }
+};
+
+QTEST_MAIN(TestAppState)
+#include "tst_app_state.moc"

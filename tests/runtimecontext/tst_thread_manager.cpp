@@ -1,0 +1,188 @@
+// The thread manager: registration from job threads, cooperative stops, jobs that
+// outlive their owners, dynamic jobs and their finish handlers.
+#include <QtTest>
+
+#include "runtimecontext/app_state.h"
+
+#include <QSemaphore>
+#include <atomic>
+
+using runtimecontext::ThreadManager;
+
+namespace {
+
+// A job as the application's job base runs it: registers first, then works, and leaves
+// the registry on the GUI thread once it has finished.
+class Job : public QThread {
+public:
+    Job(ThreadManager *manager, std::function<void(Job *)> body, QObject *parent = nullptr)
+        : QThread(parent), manager(manager), body(std::move(body))
+    {
+        connect(this, &QThread::finished, this, [this] { this->manager->unregister_thread(this); });
+    }
+    void run() override
+    {
+        manager->register_thread(this);
+        registered.release();
+        body(this);
+        reached_end = true;
+    }
+
+    ThreadManager *manager;
+    std::function<void(Job *)> body;
+    QSemaphore registered;
+    std::atomic<bool> reached_end{false};
+};
+
+// Works until asked to stop.
+void until_interrupted(Job *job)
+{
+    while (!job->isInterruptionRequested())
+        QThread::msleep(1);
+}
+
+}  // namespace
+
+class TestThreadManager : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void registers_while_running_and_leaves_on_finish()
+    {
+        ThreadManager manager;
+        QSemaphore go;
+        Job job(&manager, [&](Job *) { go.acquire(); });
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        job.registered.acquire();
+        QCOMPARE(manager.running_threads(), QList<QThread *>{&job});
+        go.release();
+        QVERIFY(finished.wait());
+        QTRY_VERIFY(!manager.is_registered(&job));
+        QVERIFY(manager.running_threads().isEmpty());
+    }
+
+    void kill_stops_a_job_cooperatively()
+    {
+        ThreadManager manager;
+        manager.kill_wait_msec = 20000;
+        Job job(&manager, until_interrupted);
+        job.start();
+        job.registered.acquire();
+        manager.kill_thread(&job);
+        QVERIFY(job.isFinished());
+        // The job left its loop by itself: it was asked, not terminated.
+        QVERIFY(job.reached_end);
+    }
+
+    void kill_of_a_finished_or_missing_job_does_nothing()
+    {
+        ThreadManager manager;
+        Job job(&manager, [](Job *) {});
+        manager.kill_thread(&job);  // never started
+        job.start();
+        QVERIFY(job.wait(20000));
+        manager.kill_thread(&job);  // finished
+        manager.kill_thread(nullptr);
+        QVERIFY(job.reached_end);
+    }
+
+    void a_job_that_outlives_its_owner_is_kept_until_it_ends()
+    {
+        ThreadManager manager;
+        manager.kill_wait_msec = 0;
+        auto *owner = new QObject;
+        QSemaphore release_job;
+        auto *job = new Job(&manager, [&](Job *) { release_job.acquire(); }, owner);
+        QPointer<Job> watch(job);
+        job->start();
+        job->registered.acquire();
+
+        // The job does not react to the request in time: the manager takes it over.
+        manager.kill_thread(job);
+        QCOMPARE(job->parent(), &manager);
+        delete owner;
+        QVERIFY(watch);
+        QVERIFY(job->isRunning());
+
+        // Once it ends, the manager lets it go since its owner is gone.
+        release_job.release();
+        QTRY_VERIFY(!watch);
+        QVERIFY(manager.running_threads().isEmpty());
+    }
+
+    void a_kept_job_goes_back_to_an_owner_that_still_exists()
+    {
+        ThreadManager manager;
+        manager.kill_wait_msec = 0;
+        QObject owner;
+        QSemaphore release_job;
+        auto *job = new Job(&manager, [&](Job *) { release_job.acquire(); }, &owner);
+        QSignalSpy finished(job, &QThread::finished);
+        job->start();
+        job->registered.acquire();
+        manager.kill_thread(job);
+        QCOMPARE(job->parent(), &manager);
+        release_job.release();
+        QVERIFY(finished.wait());
+        QTRY_COMPARE(job->parent(), &owner);
+    }
+
+    void dynamic_job_calls_its_handler_on_the_gui_thread_and_goes()
+    {
+        ThreadManager manager;
+        QObject owner;
+        auto *job = new Job(&manager, [](Job *) {}, &owner);
+        QPointer<Job> watch(job);
+        QThread *handled = nullptr;
+        QThread *handler_thread = nullptr;
+        bool registered_in_handler = true;
+        manager.start_dynamic_thread(job, [&](QThread *thread) {
+            handled = thread;
+            handler_thread = QThread::currentThread();
+            registered_in_handler = manager.is_registered(thread);
+        });
+        QTRY_COMPARE(handled, static_cast<QThread *>(job));
+        QCOMPARE(handler_thread, QThread::currentThread());
+        QVERIFY(!registered_in_handler);
+        QTRY_VERIFY(!watch);
+    }
+
+    void dynamic_job_skips_the_handler_of_a_deleted_owner()
+    {
+        ThreadManager manager;
+        auto *owner = new QObject;
+        QSemaphore release_job;
+        auto *job = new Job(&manager, [&](Job *) { release_job.acquire(); }, owner);
+        QPointer<Job> watch(job);
+        bool called = false;
+        manager.start_dynamic_thread(job, [&](QThread *) { called = true; });
+        job->registered.acquire();
+        // The owner goes while the job runs; the manager holds the job.
+        delete owner;
+        QVERIFY(watch);
+        release_job.release();
+        QTRY_VERIFY(!watch);
+        QVERIFY(!called);
+    }
+
+    void kill_running_threads_stops_every_job()
+    {
+        ThreadManager manager;
+        manager.kill_wait_msec = 20000;
+        QList<Job *> jobs;
+        for (int i = 0; i < 3; ++i) {
+            jobs << new Job(&manager, until_interrupted, this);
+            jobs.last()->start();
+            jobs.last()->registered.acquire();
+        }
+        manager.kill_running_threads();
+        for (Job *job : jobs) {
+            QVERIFY(job->isFinished());
+            QVERIFY(job->reached_end);
+            delete job;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThreadManager)
+#include "tst_thread_manager.moc"

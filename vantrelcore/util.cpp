@@ -1,0 +1,69 @@
+#include "vantrelcore/util.h"
+
+#include "vantrelcore/core_def.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace vantrelcore {
+
+namespace {
+
+QMutex launcher_mutex;
+
+OSHelper::Launcher &launcher_storage()
+{
+    static OSHelper::Launcher launcher;
+    return launcher;
+}
+
+}  // namespace
+
+void OSHelper::set_launcher(Launcher launcher)
+{
+    QMutexLocker lock(&launcher_mutex);
+    launcher_storage() = std::move(launcher);
+}
+
+bool OSHelper::is_program_or_script(const QString &file_path)
+{
+    const QFileInfo info(file_path);
+    if (info.isDir())
+        return false;
+    // Suffixes that the desktop would run rather than show.
+    static const QStringList runnable = {
+        QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("msi"), QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("lnk"),
+        QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("js"), QStringLiteral("jse"),
+        QStringLiteral("wsf"), QStringLiteral("ps1"), QStringLiteral("hta"), QStringLiteral("cpl"),
+        QStringLiteral("jar"), QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh"),
+        QStringLiteral("csh"), QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pl"),
+        QStringLiteral("rb"), QStringLiteral("php"), QStringLiteral("app"), QStringLiteral("command"),
+        QStringLiteral("desktop"), QStringLiteral("run"), QStringLiteral("bin"), QStringLiteral("appimage"),
+        QStringLiteral("so"), QStringLiteral("dll"), QStringLiteral("dylib"), QStringLiteral("reg"),
+        QStringLiteral("url"), QStringLiteral("scpt"), QStringLiteral("workflow")};
+    if (runnable.contains(info.suffix().toLower()))
+        return true;
+    return info.isFile() && info.isExecutable();
+}
+
+void OSHelper::open_file(const QString &file_path)
+{
+    const QFileInfo info(file_path);
+    if (file_path.isEmpty() || !info.exists())
+        throw VTLError(QStringLiteral("File not found: ") + file_path);
+    if (is_program_or_script(file_path))
+        throw VTLError(QStringLiteral("Programs and scripts are not opened: ") + file_path);
+    Launcher launcher;
+    {
+        QMutexLocker lock(&launcher_mutex);
+        launcher = launcher_storage();
+    }
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    const bool accepted = launcher ? launcher(url) : QDesktopServices::openUrl(url);
+    if (!accepted)
+        throw VTLError(QStringLiteral("The operating system could not open ") + file_path);
+}
+
+}  // namespace vantrelcore

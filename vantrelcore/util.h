@@ -1,0 +1,27 @@
+#pragma once
+// Operating-system services. The launcher that hands files to the desktop's default
+// programs is replaceable, so that tests record instead of launching.
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace vantrelcore {
+
+class OSHelper {
+public:
+    // Hands a URL to the desktop; returns whether the desktop accepted it.
+    using Launcher = std::function<bool(const QUrl &)>;
+
+    // Opens the file (or folder) with the operating system's default application.
+    // Raises VTLError when the path does not exist, when it is a program or a script
+    // (those are never launched), or when the desktop refuses it.
+    static void open_file(const QString &file_path);
+
+    // Replaces the launcher; an empty one restores the desktop's (QDesktopServices).
+    static void set_launcher(Launcher launcher);
+    // True when the file must never be handed to the desktop: executables and scripts.
+    static bool is_program_or_script(const QString &file_path);
+};
+
+}  // namespace vantrelcore
