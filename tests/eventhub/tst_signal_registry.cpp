@@ -6,6 +6,7 @@
 #include "eventhub/signal_registry.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
+#include "vantrelcore/steps/step.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -33,7 +34,7 @@ struct Objects {
     ExploreTaskPtr task = token<ExploreTask>();
     ExploreResultPtr result = token<ExploreResult>();
     DataFramePtr df = token<const vantrelcore::DataFrame>();
-    StepListPtr steps = std::make_shared<const StepList>(StepList{token<vantrelcore::Step>()});
+    StepListPtr steps = std::make_shared<const StepList>(StepList{vantrelcore::Step()});
     int tab_storage = 0;
     WSTab *tab = reinterpret_cast<WSTab *>(&tab_storage);
 };

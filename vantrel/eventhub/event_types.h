@@ -36,9 +36,10 @@ using ExploreTaskPtr = std::shared_ptr<ExploreTask>;
 using ExploreResultPtr = std::shared_ptr<ExploreResult>;
 // A data frame is immutable once built, so readers on any thread need no lock.
 using DataFramePtr = std::shared_ptr<const vantrelcore::DataFrame>;
-// A list of recorded steps; the list itself is not changed once handed to an event, because
-// the replace event hands it from a worker thread to the GUI thread. Null means "no steps given".
-using StepList = QList<std::shared_ptr<vantrelcore::Step>>;
+// A list of recorded steps (steps are values). The list is not changed once handed to an
+// event, because the replace event hands it from a worker thread to the GUI thread.
+// Null means "no steps given".
+using StepList = QList<vantrelcore::Step>;
 using StepListPtr = std::shared_ptr<const StepList>;
 
 // A non-owning pointer to an object owned elsewhere (a tab, owned by the tab manager), as it
