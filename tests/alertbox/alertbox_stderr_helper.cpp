@@ -1,0 +1,38 @@
+// Shows boxes where none can appear, for tst_msg_box to read standard error:
+//   no-app        no application object: information, then error with details
+//   failing-show  an application whose box fails while being shown
+#include "alertbox/msg_box.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+using vantrel::MsgBox;
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return 2;
+    if (std::strcmp(argv[1], "no-app") == 0) {
+        MsgBox box;
+        box.information({.msg = QStringLiteral("Saved 3 files")});
+        box.error({.msg = QStringLiteral("Disk full"), .details = QStringLiteral("/tmp/x")});
+        const auto answer = box.question({.msg = QStringLiteral("Continue?")});
+        std::printf("answer:%s\n", answer ? "button" : "none");
+        return 0;
+    }
+    if (std::strcmp(argv[1], "failing-show") == 0) {
+        QApplication app(argc, argv);
+        MsgBox::set_test_handler([](QMessageBox &) -> QMessageBox::StandardButton {
+            throw std::runtime_error("display is gone");
+        });
+        MsgBox box;
+        box.warning({.msg = QStringLiteral("Low memory"), .details = QStringLiteral("2 GB free")});
+        const auto answer = box.question({.msg = QStringLiteral("Continue?"), .buttons = MsgBox::Yes | MsgBox::No});
+        std::printf("answer:%s\n", answer ? "button" : "none");
+        return 0;
+    }
+    return 2;
+}
