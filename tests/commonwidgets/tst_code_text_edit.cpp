@@ -1,0 +1,189 @@
+// The code editors' keys, driven as a user types.
+#include <QtTest>
+
+#include "commonwidgets/vtl_code_text_edit.h"
+#include "commonwidgets/vtl_python_highlighter.h"
+#include "commonwidgets/vtl_sql_highlighter.h"
+#include "commonwidgets/vtl_sql_text_edit.h"
+
+#include <QFontInfo>
+#include <QTextBlock>
+
+using namespace vantrel;
+
+namespace {
+
+// Puts `text` into the editor with the cursor at its end.
+void type_into(QPlainTextEdit &editor, const QString &text)
+{
+    editor.setPlainText(text);
+    editor.moveCursor(QTextCursor::End);
+}
+
+QString line_of_cursor(QPlainTextEdit &editor) { return editor.textCursor().block().text(); }
+
+}  // namespace
+
+class TestCodeTextEdit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void return_at_line_end_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("new_line");
+        QTest::newRow("def opens a block") << "def f():" << "    ";
+        QTest::newRow("indented assignment") << "    x = 1" << "    ";
+        QTest::newRow("indented if") << "    if x > 1:" << "        ";
+        QTest::newRow("tab-indented if") << "\tif x:" << "    ";
+        QTest::newRow("elsewhere starts with else") << "elsewhere = 1" << "    ";
+        QTest::newRow("iffy needs the space of if") << "iffy = 1" << "";
+        QTest::newRow("try") << "try:" << "    ";
+        QTest::newRow("blank line of six") << "      " << "      ";
+        QTest::newRow("plain statement") << "x = 1" << "";
+    }
+    void return_at_line_end()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, new_line);
+        VTLCodeTextEdit editor;
+        type_into(editor, text);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(editor.toPlainText(), text + QStringLiteral("\n") + new_line);
+        QCOMPARE(editor.textCursor().positionInBlock(), new_line.size());
+    }
+
+    void enter_key_indents_like_return()
+    {
+        VTLCodeTextEdit editor;
+        type_into(editor, QStringLiteral("for row in rows:"));
+        QTest::keyClick(&editor, Qt::Key_Enter);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("for row in rows:\n    "));
+    }
+
+    void return_inside_a_line_breaks_it_plainly()
+    {
+        VTLCodeTextEdit editor;
+        type_into(editor, QStringLiteral("    def f(): pass"));
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(12);  // after "def f():"
+        editor.setTextCursor(cursor);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    def f():\n pass"));
+    }
+
+    void typed_function_body_follows_the_indentation()
+    {
+        VTLCodeTextEdit editor;
+        QTest::keyClicks(&editor, QStringLiteral("def f(x):"));
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QTest::keyClicks(&editor, QStringLiteral("if x:"));
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QTest::keyClicks(&editor, QStringLiteral("return 1"));
+        QCOMPARE(editor.toPlainText(), QStringLiteral("def f(x):\n    if x:\n        return 1"));
+    }
+
+    void tab_inserts_four_spaces()
+    {
+        VTLCodeTextEdit editor;
+        type_into(editor, QStringLiteral("x"));
+        QTest::keyClick(&editor, Qt::Key_Tab);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("x    "));
+        QVERIFY(!editor.toPlainText().contains(QLatin1Char('\t')));
+    }
+
+    void tab_replaces_the_selection()
+    {
+        VTLCodeTextEdit editor;
+        type_into(editor, QStringLiteral("abc"));
+        editor.selectAll();
+        QTest::keyClick(&editor, Qt::Key_Tab);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    "));
+    }
+
+    void backspace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("eight spaces") << "        " << "    ";
+        QTest::newRow("four spaces") << "x\n    " << "x\n";
+        QTest::newRow("three spaces") << "   " << "  ";
+        QTest::newRow("text") << "    x = 1" << "    x = ";
+    }
+    void backspace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        VTLCodeTextEdit editor;
+        type_into(editor, text);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QCOMPARE(editor.toPlainText(), after);
+    }
+
+    void backspace_at_start_of_first_indented_line_deletes_nothing()
+    {
+        VTLCodeTextEdit editor;
+        type_into(editor, QStringLiteral("    "));
+        editor.moveCursor(QTextCursor::Start);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    "));
+    }
+
+    void home_and_end_stay_on_the_line_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("plain") << int(Qt::NoModifier);
+        QTest::newRow("ctrl") << int(Qt::ControlModifier);
+        QTest::newRow("shift") << int(Qt::ShiftModifier);
+    }
+    void home_and_end_stay_on_the_line()
+    {
+        QFETCH(int, modifiers);
+        VTLCodeTextEdit editor;
+        editor.setPlainText(QStringLiteral("first\n    x = 1\nlast"));
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(12);  // inside the indented line
+        editor.setTextCursor(cursor);
+
+        QTest::keyClick(&editor, Qt::Key_Home, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(line_of_cursor(editor), QStringLiteral("    x = 1"));
+        QCOMPARE(editor.textCursor().positionInBlock(), 0);  // column 0, not the first letter
+        QVERIFY(!editor.textCursor().hasSelection());
+
+        QTest::keyClick(&editor, Qt::Key_End, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(line_of_cursor(editor), QStringLiteral("    x = 1"));
+        QCOMPARE(editor.textCursor().positionInBlock(), 9);
+        QVERIFY(!editor.textCursor().hasSelection());
+    }
+
+    void code_editor_setup()
+    {
+        QPlainTextEdit plain;
+        const int default_size = plain.document()->defaultFont().pointSize();
+        VTLCodeTextEdit editor(nullptr, true);
+        QVERIFY(editor.highlighter);
+        QVERIFY(editor.highlighter->highlight_triple_string);
+        QCOMPARE(editor.highlighter->document(), editor.document());
+        QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);
+        const QFont font = editor.document()->defaultFont();
+        QCOMPARE(font.pointSize(), default_size + 6);
+        QCOMPARE(font.family(), QStringLiteral("Courier New"));
+        // Whatever font the system has in its place, it is a fixed-width one.
+        QVERIFY(QFontInfo(font).fixedPitch());
+    }
+
+    void sql_editor_keeps_plain_keys()
+    {
+        QPlainTextEdit plain;
+        const int default_size = plain.document()->defaultFont().pointSize();
+        VTLSQLTextEdit editor;
+        QVERIFY(editor.highlighter);
+        QCOMPARE(editor.document()->defaultFont().pointSize(), default_size + 3);
+        QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);
+        type_into(editor, QStringLiteral("    SELECT a"));
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    SELECT a\n"));
+    }
+};
+
+QTEST_MAIN(TestCodeTextEdit)
+#include "tst_code_text_edit.moc"

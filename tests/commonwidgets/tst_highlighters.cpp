@@ -1,0 +1,229 @@
+// The Python, filter-and-formula and SQL highlighters: which format each piece of a
+// line takes.
+#include <QtTest>
+
+#include "commonwidgets/vtl_highlighter.h"
+#include "commonwidgets/vtl_python_highlighter.h"
+#include "commonwidgets/vtl_sql_highlighter.h"
+#include "highlight_probe.h"
+
+
+using namespace vantrel;
+
+namespace {
+
+// The position of the n-th occurrence (from 0) of `piece` in `line`.
+int position_of(const QString &line, const QString &piece, int occurrence)
+{
+    int pos = -1;
+    for (int i = 0; i <= occurrence; ++i) {
+        pos = static_cast<int>(line.indexOf(piece, pos + 1));
+        if (pos < 0)
+            return -1;
+    }
+    return pos;
+}
+
+// Every character of the n-th `piece` of the line has the style `expected`.
+void check_piece(QTextDocument &doc, const QHash<QString, QTextCharFormat> &styles, const QString &line,
+                 const QString &piece, int occurrence, const QString &expected)
+{
+    const int pos = position_of(line, piece, occurrence);
+    QVERIFY2(pos >= 0, qPrintable(piece));
+    for (int i = pos; i < pos + piece.size(); ++i) {
+        const QString got = style_of(styles, format_at(doc, 0, i), expected);
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("'%1' at %2 in \"%3\": %4, expected %5")
+                                                 .arg(piece).arg(i).arg(line, got, expected)));
+    }
+}
+
+void add_columns()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("style");
+}
+
+}  // namespace
+
+class TestHighlighters : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void python_data()
+    {
+        add_columns();
+        QTest::newRow("def keyword") << "def load_rows(path):" << "def" << 0 << "keyword";
+        QTest::newRow("function name") << "def load_rows(path):" << "load_rows" << 0 << "defclass";
+        QTest::newRow("parenthesis") << "def load_rows(path):" << "(" << 0 << "brace";
+        QTest::newRow("class name") << "class Loader(object):" << "Loader" << 0 << "defclass";
+        QTest::newRow("truth value") << "done = True" << "True" << 0 << "keyword";
+        QTest::newRow("assignment") << "done = True" << "=" << 0 << "operator";
+        QTest::newRow("self") << "self.rows = None" << "self" << 0 << "self";
+        QTest::newRow("keyword in string") << "msg = 'if not ready'" << "'if not ready'" << 0 << "string";
+        QTest::newRow("double quotes") << "msg = \"for all\"" << "\"for all\"" << 0 << "string";
+        QTest::newRow("escaped quote") << "s = 'it\\'s here'" << "'it\\'s here'" << 0 << "string";
+        QTest::newRow("comment") << "x = 1  # step two" << "# step two" << 0 << "comment";
+        QTest::newRow("comment sign in string") << "s = 'a # b'" << "# b'" << 0 << "comment";
+        QTest::newRow("digits in comment") << "x = 1  # step 2" << "2" << 0 << "numbers";
+        QTest::newRow("number") << "x = 42" << "42" << 0 << "numbers";
+        QTest::newRow("float") << "x = 4.5e3" << "4.5e3" << 0 << "numbers";
+        QTest::newRow("hex") << "x = 0xFF" << "0xFF" << 0 << "numbers";
+        QTest::newRow("sign after word") << "y = x-1" << "-1" << 0 << "numbers";
+        QTest::newRow("sign after space") << "y = x -1" << "-" << 0 << "operator";
+        QTest::newRow("unterminated string") << "s = 'open" << "'" << 0 << "string";
+        QTest::newRow("rest of unterminated") << "s = 'open" << "open" << 0 << "none";
+    }
+    void python()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, piece);
+        QFETCH(int, occurrence);
+        QFETCH(QString, style);
+        QTextDocument doc;
+        VTLPythonHighlighter highlighter(&doc);
+        doc.setPlainText(line);
+        highlighter.rehighlight();
+        check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
+    }
+
+    void python_rules_and_block_states()
+    {
+        QTextDocument doc;
+        VTLPythonHighlighter highlighter(&doc);
+        QCOMPARE(highlighter.rules.size(), 77);
+        QVERIFY(highlighter.STYLES.value(QStringLiteral("comment")).fontItalic());
+        doc.setPlainText(QStringLiteral("x = 1\n\ny = 2"));
+        highlighter.rehighlight();
+        QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
+        QCOMPARE(doc.findBlockByNumber(1).userState(), -1);
+        QVERIFY(doc.findBlockByNumber(1).layout()->formats().isEmpty());
+        QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+    }
+
+    void formula_data()
+    {
+        add_columns();
+        QTest::addColumn<bool>("formula_mode");
+        QTest::newRow("column reference") << "col['price'] > 10" << "col[" << 0 << "vtl_column" << false;
+        QTest::newRow("string inside column") << "col['price'] > 10" << "'price'" << 0 << "string" << false;
+        QTest::newRow("comparison") << "col['price'] > 10" << ">" << 0 << "operator" << false;
+        QTest::newRow("number") << "col['price'] > 10" << "10" << 0 << "numbers" << false;
+        QTest::newRow("logical word") << "a == 1 and b != 2" << "and" << 0 << "operator" << false;
+        QTest::newRow("single equals") << "a = 1" << "=" << 0 << "none" << false;
+        QTest::newRow("not") << "not a" << "not" << 0 << "none" << false;
+        QTest::newRow("parenthesis") << "(a)" << "(" << 0 << "brace" << false;
+        QTest::newRow("square bracket") << "a[1]" << "[" << 0 << "none" << false;
+        QTest::newRow("minus inside string") << "'a-b'" << "-" << 0 << "operator" << false;
+        QTest::newRow("placeholder off") << "ROUND(___value___)" << "___value___" << 0 << "none" << false;
+        QTest::newRow("call off") << "ROUND(x)" << "ROUND" << 0 << "none" << false;
+        QTest::newRow("placeholder on") << "ROUND(___value___, ___digits___)" << "___value___, ___digits___" << 0
+                                        << "vtl_missing_element" << true;
+        QTest::newRow("call on") << "ROUND(x, 2)" << "ROUND(" << 0 << "vtl_formula" << true;
+        QTest::newRow("dotted call") << "STR.UPPER(x)" << "STR.UPPER(" << 0 << "vtl_formula" << true;
+        QTest::newRow("lower-case call") << "Round(x)" << "Round" << 0 << "none" << true;
+        QTest::newRow("space before parenthesis") << "ROUND (x)" << "ROUND" << 0 << "none" << true;
+        QTest::newRow("two column references") << "col['a'] + col['b']" << " + " << 0 << "vtl_column" << false;
+    }
+    void formula()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, piece);
+        QFETCH(int, occurrence);
+        QFETCH(QString, style);
+        QFETCH(bool, formula_mode);
+        QTextDocument doc;
+        VTLHighlighter highlighter(&doc, formula_mode);
+        doc.setPlainText(line);
+        highlighter.rehighlight();
+        // The blanks around "+" between two references keep the column format; the
+        // operator itself is recoloured.
+        if (QTest::currentDataTag() == QByteArray("two column references")) {
+            check_piece(doc, highlighter.STYLES, line, QStringLiteral(" "), 1, style);
+            check_piece(doc, highlighter.STYLES, line, QStringLiteral("+"), 0, QStringLiteral("operator"));
+            return;
+        }
+        check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
+    }
+
+    void formula_rule_counts()
+    {
+        QTextDocument doc;
+        QCOMPARE(VTLHighlighter(&doc, false).rules.size(), 25);
+        QCOMPARE(VTLHighlighter(&doc, true).rules.size(), 27);
+        QCOMPARE(VTLHighlighter(&doc, true, QStringList{}).rules.size(), 26);
+        QCOMPARE(VTLHighlighter(&doc, true, QStringList{QStringLiteral("A"), QStringLiteral("B")}).rules.size(), 28);
+    }
+
+    void listed_function_names_are_taken_literally()
+    {
+        // Names full of pattern characters: each matches only itself, none breaks a rule.
+        const QStringList names = {QStringLiteral("A.B"), QStringLiteral("X+("), QStringLiteral("(((("),
+                                   QStringLiteral("(a+)+b"), QStringLiteral("[Z"), QStringLiteral("ROUND")};
+        QTextDocument doc;
+        VTLHighlighter highlighter(&doc, true, names);
+        for (const auto &rule : std::as_const(highlighter.rules))
+            QVERIFY2(rule.expression.isValid(), qPrintable(rule.expression.pattern()));
+
+        const QString line = QStringLiteral("A.B(1) + AxB(2) + X+((3) + round(4) + ROUND(5)");
+        doc.setPlainText(line);
+        highlighter.rehighlight();
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("A.B("), 0, QStringLiteral("vtl_formula"));
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("AxB"), 0, QStringLiteral("none"));
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("X+(("), 0, QStringLiteral("vtl_formula"));
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("round"), 0, QStringLiteral("none"));
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("ROUND("), 0, QStringLiteral("vtl_formula"));
+    }
+
+    void sql_data()
+    {
+        add_columns();
+        QTest::newRow("upper keyword") << "SELECT a FROM t" << "SELECT" << 0 << "keyword";
+        QTest::newRow("capitalised keyword") << "Select a From t" << "From" << 0 << "keyword";
+        QTest::newRow("lower keyword") << "select a from t" << "select" << 0 << "keyword";
+        QTest::newRow("mixed case") << "sElect a" << "sElect" << 0 << "none";
+        QTest::newRow("two-word keyword") << "a order by b" << "order by" << 0 << "keyword";
+        QTest::newRow("two-word mixed") << "a Order By b" << "Order" << 0 << "none";
+        QTest::newRow("two spaces") << "ORDER  BY b" << "ORDER" << 0 << "none";
+        QTest::newRow("inside a word") << "SELECTED" << "SELECTED" << 0 << "none";
+        QTest::newRow("after underscore") << "MY_SUM" << "SUM" << 0 << "none";
+        QTest::newRow("after dot") << "t.sum" << "sum" << 0 << "keyword";
+        QTest::newRow("operator") << "a <> 1" << "<>" << 0 << "operator";
+        QTest::newRow("parenthesis") << "COUNT(a)" << "(" << 0 << "brace";
+        QTest::newRow("keyword in string") << "x = 'SELECT'" << "'SELECT'" << 0 << "string";
+        QTest::newRow("comment over string") << "WHERE a = 'x -- y'" << "-- y'" << 0 << "comment";
+        QTest::newRow("equals before comment") << "WHERE a = 'x -- y'" << "=" << 0 << "operator";
+        QTest::newRow("double quotes") << "\"year 2024\"" << "year" << 0 << "string2";
+        QTest::newRow("number in double quotes") << "\"year 2024\"" << "2024" << 0 << "numbers";
+        QTest::newRow("digit ending a name") << "\"col1\"" << "1" << 0 << "string2";
+        QTest::newRow("block comment") << "/* SELECT */" << "/*" << 0 << "operator";
+        QTest::newRow("unclosed string") << "a = 'open" << "open" << 0 << "none";
+    }
+    void sql()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, piece);
+        QFETCH(int, occurrence);
+        QFETCH(QString, style);
+        QTextDocument doc;
+        VTLSQLHighlighter highlighter(&doc);
+        doc.setPlainText(line);
+        highlighter.rehighlight();
+        if (style == QStringLiteral("operator") && piece == QStringLiteral("/*")) {
+            check_piece(doc, highlighter.STYLES, line, QStringLiteral("SELECT"), 0, QStringLiteral("keyword"));
+        }
+        check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
+    }
+
+    void sql_tables()
+    {
+        QCOMPARE(VTLSQLHighlighter::keywords().size(), 132);
+        QCOMPARE(VTLSQLHighlighter::keywords().at(44), QStringLiteral("\\bSelect\\b"));
+        QCOMPARE(VTLSQLHighlighter::keywords().at(55), QStringLiteral("\\border by\\b"));
+        QTextDocument doc;
+        QCOMPARE(VTLSQLHighlighter(&doc).rules.size(), 152);
+    }
+};
+
+QTEST_MAIN(TestHighlighters)
+#include "tst_highlighters.moc"

@@ -1,0 +1,144 @@
+// The self-hiding status bar and its floating label, in a main window.
+#include <QtTest>
+
+#include "commonwidgets/vtl_status_bar.h"
+#include "vantrelcore/core_def.h"
+
+#include <QMainWindow>
+
+using vantrel::VTLStatusBar;
+
+class TestStatusBar : public QObject {
+    Q_OBJECT
+private:
+    QMainWindow *window = nullptr;
+    VTLStatusBar *bar = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        // As the main window builds it: created with the window, hidden, installed.
+        window = new QMainWindow;
+        window->resize(800, 600);
+        bar = new VTLStatusBar(window);
+        bar->hide();
+        window->setStatusBar(bar);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanup() { delete window; }
+
+    void message_hides_after_its_time()
+    {
+        QVERIFY(!bar->isVisible());
+        bar->showMessage(QStringLiteral("Saved"), 50);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Saved"));
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(!bar->has_messages());
+        QVERIFY(!bar->hide_status_bar_timer->isActive());
+    }
+
+    void empty_message_changes_nothing()
+    {
+        bar->showMessage(QString(), 50);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!bar->hide_status_bar_timer->isActive());
+    }
+
+    void later_message_moves_the_deadline_not_the_interval()
+    {
+        bar->showMessage(QStringLiteral("first"), 40);
+        const QDateTime first_deadline = bar->time_to_hide;
+        bar->showMessage(QStringLiteral("second"), 60000);
+        QVERIFY(bar->time_to_hide > first_deadline);
+        QCOMPARE(bar->hide_status_bar_timer->interval(), 40);
+        // Ticks before the new deadline leave the message up.
+        QSignalSpy ticks(bar->hide_status_bar_timer, &QTimer::timeout);
+        QVERIFY(ticks.wait());
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->currentMessage(), QStringLiteral("second"));
+    }
+
+    void zero_time_hides_on_the_next_pass()
+    {
+        bar->showMessage2(QStringLiteral("x"), 0, false);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->hide_status_bar_timer->interval(), 0);
+        QTRY_VERIFY(!bar->isVisible());
+    }
+
+    void floating_label_sits_in_the_bottom_right_corner()
+    {
+        const QString message = QStringLiteral("Rows: 1,024  Mean: 3.5");
+        bar->showMessage2(message, 60000);
+        const QFontMetrics &fm = bar->floating_status_font_metrics;
+        const int w = fm.horizontalAdvance(message);
+        const int h = fm.height();
+        auto *label = bar->floating_status_label;
+        QCOMPARE(label->parentWidget(), window);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), message);
+        QCOMPARE(label->geometry(), QRect(800 - w - 38, 600 - h - 10, w + 10, h + 5));
+        // The bar itself stays hidden on this path.
+        QVERIFY(!bar->isVisible());
+        const QColor color = bar->palette().color(QPalette::Window);
+        QCOMPARE(label->styleSheet(), QStringLiteral("background-color: rgb(%1, %2, %3)")
+                                          .arg(color.red()).arg(color.green()).arg(color.blue()));
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+    }
+
+    void click_hides_the_floating_label_but_keeps_its_text()
+    {
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        QTest::mouseClick(bar->floating_status_label, Qt::LeftButton);
+        QVERIFY(!bar->floating_status_label->isVisible());
+        QCOMPARE(bar->floating_status_label->text(), QStringLiteral("Mean: 3.5"));
+        QVERIFY(bar->has_messages());
+    }
+
+    void empty_floating_message_clears_without_scheduling()
+    {
+        bar->showMessage2(QString(), 1000);
+        QVERIFY(bar->floating_status_label->isVisible());
+        QCOMPARE(bar->floating_status_label->width(), 10);
+        QVERIFY(!bar->hide_status_bar_timer->isActive());
+    }
+
+    void without_a_window_the_message_falls_back_to_the_bar()
+    {
+        VTLStatusBar lone;
+        lone.showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        QCOMPARE(lone.status_label->text(), QStringLiteral("Mean: 3.5"));
+        QVERIFY(!lone.isHidden());
+        QVERIFY(lone.floating_status_label->text().isEmpty());
+        QVERIFY(lone.floating_status_label->isHidden());
+        QVERIFY(lone.hide_status_bar_timer->isActive());
+    }
+
+    void clear_messages_and_hide_empties_everything()
+    {
+        bar->showMessage(QStringLiteral("one"), 60000);
+        bar->showMessage2(QStringLiteral("two"), 60000, false);
+        bar->floating_status_label->setText(QStringLiteral("three"));
+        QVERIFY(bar->has_messages());
+        bar->clear_messages_and_hide();
+        QVERIFY(!bar->has_messages());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(bar->floating_status_label->isHidden());
+        // The timer stops at its own next tick at or after the deadline.
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+    }
+
+    void clear_message_leaves_the_bar_visible()
+    {
+        bar->showMessage2(QStringLiteral("label text"), 60000, false);
+        bar->clearMessage();
+        QVERIFY(bar->status_label->text().isEmpty());
+        QVERIFY(bar->isVisible());
+    }
+};
+
+QTEST_MAIN(TestStatusBar)
+#include "tst_status_bar.moc"

@@ -1,0 +1,214 @@
+// Background jobs: their outcomes, their registration and their finish handlers.
+#include <QtTest>
+
+#include "commonwidgets/vtl_thread.h"
+#include "runtimecontext/app_state.h"
+
+#include <QSemaphore>
+
+using vantrel::VTLThread;
+using vantrelcore::OPResult;
+
+namespace {
+
+enum class Work { NOTHING, ASSIGN_FAILURE, ASSIGN_UNKNOWN, RAISE, RAISE_AFTER_SUCCESS, WAIT, UNTIL_STOPPED };
+
+class Job : public VTLThread {
+public:
+    Job(QObject *parent, runtimecontext::AppState *state, Work work, std::function<void()> on_finished = {})
+        : VTLThread(parent, state, std::move(on_finished), QStringLiteral("Load complete"),
+                    QStringLiteral("Load failed")),
+          work(work)
+    {
+    }
+    Work work;
+    QSemaphore go;
+    QSemaphore running;
+    std::atomic<bool> ran{false};
+
+protected:
+    void _run() override
+    {
+        ran = true;
+        running.release();
+        switch (work) {
+        case Work::NOTHING: break;
+        case Work::ASSIGN_FAILURE: op_result = OPResult::fail(QStringLiteral("No rows")); break;
+        case Work::ASSIGN_UNKNOWN: op_result = OPResult(); break;
+        case Work::RAISE: throw vantrelcore::VTLError("disk is full");
+        case Work::RAISE_AFTER_SUCCESS:
+            op_result = OPResult::ok(QStringLiteral("half way"));
+            throw std::runtime_error("lost connection");
+        case Work::WAIT: go.acquire(); break;
+        case Work::UNTIL_STOPPED:
+            while (!isInterruptionRequested())
+                QThread::msleep(1);
+            break;
+        }
+    }
+};
+
+// The base's own _run: a job class that forgot to implement it.
+class BareJob : public VTLThread {
+public:
+    using VTLThread::VTLThread;
+};
+
+}  // namespace
+
+class TestVTLThread : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState *state = nullptr;
+    QStringList errors;
+
+private Q_SLOTS:
+    void init()
+    {
+        state = new runtimecontext::AppState;
+        errors.clear();
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([this](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                errors << text;
+        });
+    }
+    void cleanup()
+    {
+        vantrelcore::log_manager_glbl.get_logger().set_listener({});
+        delete state;
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<int>("work");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<int>("error_entries");
+        QTest::newRow("no outcome left: success") << int(Work::NOTHING) << "success" << "Load complete" << "" << 0;
+        QTest::newRow("failure stays") << int(Work::ASSIGN_FAILURE) << "error" << "No rows" << "" << 0;
+        QTest::newRow("unknown result replaced") << int(Work::ASSIGN_UNKNOWN) << "success" << "Load complete" << ""
+                                                 << 0;
+        QTest::newRow("exception") << int(Work::RAISE) << "error" << "Load failed" << "VTLError: disk is full" << 1;
+        QTest::newRow("exception after success") << int(Work::RAISE_AFTER_SUCCESS) << "error" << "Load failed"
+                                                 << "runtime_error: lost connection" << 1;
+    }
+    void outcome()
+    {
+        QFETCH(int, work);
+        QFETCH(QString, status);
+        QFETCH(QString, msg);
+        QFETCH(QString, details);
+        QFETCH(int, error_entries);
+        Job job(nullptr, state, Work(work));
+        QCOMPARE(job.op_result.status, OPResult::STATUS_UNKNOWN);
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(finished.wait());
+        QCOMPARE(job.op_result.status, status);
+        QCOMPARE(job.op_result.error, status == QStringLiteral("error"));
+        QCOMPARE(job.op_result.success, status == QStringLiteral("success"));
+        QCOMPARE(job.op_result.msg, msg);
+        QCOMPARE(job.op_result.details, details);
+        QCOMPARE(errors.size(), error_entries);
+        if (error_entries) {
+            QVERIFY(errors.first().startsWith(QStringLiteral("Load failed")));
+            QVERIFY(errors.first().contains(details));
+        }
+    }
+
+    void job_without_its_own_work_fails()
+    {
+        BareJob job(nullptr, state, {}, QString(), QStringLiteral("Oops"));
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(finished.wait());
+        QVERIFY(job.op_result.error);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Oops"));
+        QVERIFY(job.op_result.details.contains(QStringLiteral("Implement thread run() code here")));
+    }
+
+    void failed_registration_skips_the_work_and_still_finishes()
+    {
+        bool handled = false;
+        Job job(nullptr, nullptr, Work::NOTHING, [&] { handled = true; });
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(finished.wait());
+        QVERIFY(!job.ran);
+        QVERIFY(job.op_result.error);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Load failed"));
+        QCOMPARE(errors.size(), 1);
+        QTRY_VERIFY(handled);
+    }
+
+    void handler_runs_on_the_gui_thread_after_unregistration()
+    {
+        QObject owner;
+        Job *job = nullptr;
+        QThread *handler_thread = nullptr;
+        bool registered_in_handler = true;
+        OPResult seen;
+        job = new Job(&owner, state, Work::WAIT, [&] {
+            handler_thread = QThread::currentThread();
+            registered_in_handler = state->thread_manager->is_registered(job);
+            seen = job->op_result;
+        });
+        job->start();
+        job->running.acquire();
+        QVERIFY(state->thread_manager->is_registered(job));
+        job->go.release();
+        QTRY_VERIFY(handler_thread != nullptr);
+        QCOMPARE(handler_thread, QCoreApplication::instance()->thread());
+        QVERIFY(!registered_in_handler);
+        QCOMPARE(seen.msg, QStringLiteral("Load complete"));
+    }
+
+    void handler_of_a_deleted_owner_is_not_called()
+    {
+        state->thread_manager->kill_wait_msec = 0;
+        auto *owner = new QObject;
+        bool handled = false;
+        auto *job = new Job(owner, state, Work::WAIT, [&] { handled = true; });
+        QPointer<Job> watch(job);
+        job->start();
+        job->running.acquire();
+        // The owner goes away while its job still works, as a closing tab does.
+        state->thread_manager->kill_thread(job);
+        delete owner;
+        QVERIFY(watch);
+        job->go.release();
+        QTRY_VERIFY(!watch);
+        QVERIFY(!handled);
+        QVERIFY(state->thread_manager->running_threads().isEmpty());
+    }
+
+    void handler_is_skipped_when_the_owner_goes_before_delivery()
+    {
+        auto *owner = new QObject;
+        bool handled = false;
+        auto *job = new Job(owner, state, Work::NOTHING, [&] { handled = true; });
+        job->start();
+        QVERIFY(job->wait(20000));
+        delete owner;  // the finish notification is still queued
+        QCoreApplication::processEvents();
+        QVERIFY(!handled);
+    }
+
+    void stopped_job_is_not_reported_as_success()
+    {
+        state->thread_manager->kill_wait_msec = 20000;
+        Job job(nullptr, state, Work::UNTIL_STOPPED);
+        job.start();
+        job.running.acquire();
+        state->thread_manager->kill_thread(&job);
+        QVERIFY(job.isFinished());
+        QCOMPARE(job.op_result.status, OPResult::STATUS_UNKNOWN);
+        QVERIFY(!job.op_result.success);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVTLThread)
+#include "tst_vtl_thread.moc"

@@ -1,0 +1,112 @@
+// Temporary highlight styles on widgets and their restoration.
+#include <QtTest>
+
+#include "commonwidgets/delay_ui_tool.h"
+#include "commonwidgets/widget_animator.h"
+#include "runtimecontext/app_state.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+using vantrel::WidgetAnimator;
+
+class TestWidgetAnimator : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void highlight_adds_and_restores_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("empty sheet, light") << false << "" << "color: blue; font-weight: bold;";
+        QTest::newRow("declarations, dark") << true << "color: white;"
+                                            << "color: white;color: orange; font-weight: bold;";
+        QTest::newRow("rule block")
+            << false << "QLabel { color: red; }" << "QLabel { color: red;  color: blue; font-weight: bold; }";
+        QTest::newRow("two blocks") << false << "QLabel { color: red; } QLabel:hover { color: green; }"
+                                    << "QLabel { color: red; } QLabel:hover { color: green;  color: blue; "
+                                       "font-weight: bold; }";
+    }
+    void highlight_adds_and_restores()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, sheet);
+        QFETCH(QString, during);
+        runtimecontext::AppState state;
+        state.is_dark_mode = dark;
+        WidgetAnimator animator(&state);
+        QLabel label;
+        label.setStyleSheet(sheet);
+        animator.highlight_widget(&label, 30);
+        QCOMPARE(label.styleSheet(), during);
+        QTRY_COMPARE(label.styleSheet(), sheet);
+    }
+
+    void group_box_keeps_its_children_unstyled()
+    {
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        QGroupBox box;
+        box.setObjectName(QStringLiteral("engine_group"));
+        animator.highlight_widget(&box, 30);
+        QCOMPARE(box.styleSheet(), QStringLiteral("QGroupBox#engine_group{color: blue; font-weight: bold;}"));
+        QTRY_COMPARE(box.styleSheet(), QString());
+    }
+
+    void widget_gone_before_the_restore_is_left_alone()
+    {
+        QStringList debug_entries;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
+                debug_entries << text;
+        });
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        auto *label = new QLabel;
+        animator.highlight_widget(label, 0);
+        delete label;
+        QTRY_COMPARE(debug_entries.size(), 1);
+        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
+        logger.set_listener({});
+    }
+
+    void overlapping_highlights_restore_the_real_sheet()
+    {
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        QLabel label;
+        label.setStyleSheet(QStringLiteral("color: gray;"));
+        animator.set_animation_to_widget(&label, QStringLiteral("border: 1px solid red;"), 0);
+        animator.highlight_widget(&label, 50);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: gray;color: blue; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QStringLiteral("color: gray;"));
+        QVERIFY(!label.property("vtl_animation_original_sheet").isValid());
+    }
+
+    void reset_style_sheet_ignores_null()
+    {
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        animator.reset_style_sheet(nullptr, QStringLiteral("color: red;"));
+        QLabel label;
+        label.setStyleSheet(QStringLiteral("color: red;"));
+        animator.reset_style_sheet(&label);
+        QCOMPARE(label.styleSheet(), QString());
+    }
+
+    void delay_ui_processes_pending_events()
+    {
+        bool fired = false;
+        QTimer::singleShot(0, this, [&] { fired = true; });
+        vantrel::DelayUITool::delay_ui(0.0005);  // under a millisecond: returns at once
+        QVERIFY(!fired);
+        vantrel::DelayUITool::delay_ui(-1);
+        QVERIFY(!fired);
+        vantrel::DelayUITool::delay_ui(30);  // a quiet queue ends it after 31 rounds
+        QVERIFY(fired);
+    }
+};
+
+QTEST_MAIN(TestWidgetAnimator)
+#include "tst_widget_animator.moc"

@@ -1,0 +1,72 @@
+#include "commonwidgets/vtl_code_text_edit.h"
+
+#include "commonwidgets/vtl_python_highlighter.h"
+
+#include <QFont>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextOption>
+
+namespace vantrel {
+
+void apply_code_editor_font(QPlainTextEdit *editor, int extra_points)
+{
+    QFont font = editor->document()->defaultFont();
+    font.setFamily(QStringLiteral("Courier New"));
+    // "Courier New" is often missing on Linux: let Qt pick a fixed-width font then.
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setWeight(QFont::Medium);
+    font.setPointSize(font.pointSize() + extra_points);
+    editor->document()->setDefaultFont(font);
+}
+
+VTLCodeTextEdit::VTLCodeTextEdit(QWidget *parent, bool highlight_triple_string) : QPlainTextEdit(parent)
+{
+    arr_indent_keywords = {QStringLiteral("def "),  QStringLiteral("if "),   QStringLiteral("else"),
+                           QStringLiteral("elif "), QStringLiteral("for "),  QStringLiteral("try:"),
+                           QStringLiteral("except:"), QStringLiteral("finally:")};
+    apply_code_editor_font(this, 6);
+    setWordWrapMode(QTextOption::NoWrap);
+    highlighter = new VTLPythonHighlighter(document(), highlight_triple_string);
+}
+
+void VTLCodeTextEdit::keyPressEvent(QKeyEvent *e)
+{
+    static const QString indent = QStringLiteral("    ");
+    const int key = e->key();
+    const QString current_line = textCursor().block().text();
+    qsizetype first = 0;
+    while (first < current_line.size() && current_line.at(first).isSpace())
+        ++first;
+    const QString l_strip_current_line = current_line.mid(first);
+    const qsizetype spaces_at_left = current_line.size() - l_strip_current_line.size();
+
+    if (textCursor().atBlockEnd() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        QPlainTextEdit::keyPressEvent(e);
+        for (const QString &keyword : arr_indent_keywords) {
+            if (l_strip_current_line.startsWith(keyword)) {
+                insertPlainText(indent);
+                break;
+            }
+        }
+        if (current_line.startsWith(QLatin1Char(' ')))
+            insertPlainText(QString(spaces_at_left, QLatin1Char(' ')));
+    } else if (key == Qt::Key_Tab) {
+        insertPlainText(indent);
+    } else if (key == Qt::Key_Backspace) {
+        const int times = (l_strip_current_line.isEmpty() && spaces_at_left >= 4) ? 4 : 1;
+        for (int i = 0; i < times; ++i)
+            QPlainTextEdit::keyPressEvent(e);
+    } else if (key == Qt::Key_Home || key == Qt::Key_End) {
+        QTextCursor text_cursor = textCursor();
+        text_cursor.movePosition(key == Qt::Key_Home ? QTextCursor::StartOfLine : QTextCursor::EndOfLine,
+                                 QTextCursor::MoveAnchor, 1);
+        setTextCursor(text_cursor);
+    } else {
+        QPlainTextEdit::keyPressEvent(e);
+    }
+}
+
+}  // namespace vantrel
