@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.status, OPResult::STATUS_UNKNOWN);
         QSignalSpy finished(&job, &QThread::finished);
         job.start();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(job.op_result.status, status);
         QCOMPARE(job.op_result.error, status == QStringLiteral("error"));
         QCOMPARE(job.op_result.success, status == QStringLiteral("success"));
@@ -124,7 +124,7 @@ private Q_SLOTS:
         BareJob job(nullptr, state, {}, QString(), QStringLiteral("Oops"));
         QSignalSpy finished(&job, &QThread::finished);
         job.start();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(job.op_result.error);
         QCOMPARE(job.op_result.msg, QStringLiteral("Oops"));
         QVERIFY(job.op_result.details.contains(QStringLiteral("Implement thread run() code here")));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         Job job(nullptr, nullptr, Work::NOTHING, [&] { handled = true; });
         QSignalSpy finished(&job, &QThread::finished);
         job.start();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!job.ran);
         QVERIFY(job.op_result.error);
         QCOMPARE(job.op_result.msg, QStringLiteral("Load failed"));

@@ -56,7 +56,7 @@ private Q_SLOTS:
         job.registered.acquire();
         QCOMPARE(manager.running_threads(), QList<QThread *>{&job});
         go.release();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QTRY_VERIFY(!manager.is_registered(&job));
         QVERIFY(manager.running_threads().isEmpty());
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         manager.kill_thread(job);
         QCOMPARE(job->parent(), &manager);
         release_job.release();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QTRY_COMPARE(job->parent(), &owner);
     }
 
