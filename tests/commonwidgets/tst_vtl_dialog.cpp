@@ -1,0 +1,218 @@
+// The base dialog's pop-ups and cosmetics, and the pick-values dialog driven as a user.
+#include <QtTest>
+
+#include "commonwidgets/pick_any_value_dialog.h"
+#include "commonwidgets/vtl_dialog.h"
+#include "glyphstore/icon_manager.h"
+#include "runtimecontext/app_state.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace vantrel;
+
+namespace {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QString details;
+};
+
+// A dialog that builds a widget in the construction hook and uses the members in its
+// constructor, as subclasses do.
+class ProbeDialog : public VTLDialog {
+public:
+    ProbeDialog(runtimecontext::AppState *state) : VTLDialog(nullptr, state)
+    {
+        members_ready = alertbox && widget_animator && icons == &icons_glbl;
+    }
+    bool members_ready = false;
+    QLabel *built = nullptr;
+
+protected:
+    void _create_widgets() override { built = new QLabel(QStringLiteral("built"), this); }
+};
+
+}  // namespace
+
+class TestVTLDialog : public QObject {
+    Q_OBJECT
+private:
+    QList<ShownBox> boxes;
+    runtimecontext::AppState *state = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        state = new runtimecontext::AppState;
+        boxes.clear();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << ShownBox{box.windowTitle(), box.text(), box.detailedText()};
+            return QMessageBox::Ok;
+        });
+    }
+    void cleanup()
+    {
+        MsgBox::set_test_handler({});
+        delete state;
+    }
+
+    void members_exist_for_subclass_constructors_and_init_runs_the_hook()
+    {
+        ProbeDialog dialog(state);
+        QVERIFY(dialog.members_ready);
+        QVERIFY(!dialog.built);
+        dialog.init();
+        QVERIFY(dialog.built);
+        QLabel *first = dialog.built;
+        dialog.init();  // a second call builds nothing more
+        QCOMPARE(dialog.built, first);
+        QCOMPARE(dialog.runtimecontext, state);
+    }
+
+    void popup_texts_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("intro");
+        QTest::addColumn<bool>("user_error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("success, message only") << true << "Saved." << "" << false << "Success" << "Saved.";
+        QTest::newRow("error, intro and message")
+            << false << "disk full" << "Could not save" << false << "Error"
+            << "A system error occurred:\n\nCould not save\n\ndisk full";
+        QTest::newRow("user error, intro only") << false << "" << "Pick a column" << true << "Error"
+                                                << "An error occurred:\n\nPick a column";
+    }
+    void popup_texts()
+    {
+        QFETCH(bool, success);
+        QFETCH(QString, msg);
+        QFETCH(QString, intro);
+        QFETCH(bool, user_error);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        VTLDialog dialog(nullptr, state);
+        dialog.popup_result(success, msg, {.intro_msg = intro, .user_error = user_error});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, title);
+        QCOMPARE(boxes.first().text, text);
+        QVERIFY(boxes.first().details.isEmpty());
+    }
+
+    void popup_op_result_shows_failures_as_system_errors()
+    {
+        VTLDialog dialog(nullptr, state);
+        dialog.popup_op_result(vantrelcore::OPResult::fail(QStringLiteral("Load failed"), QStringLiteral("trace")),
+                               QStringLiteral("Loading sales.csv"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("A system error occurred:\n\nLoading sales.csv\n\nLoad failed"));
+        QCOMPARE(boxes.first().details, QStringLiteral("trace"));
+    }
+
+    void popup_op_result_without_texts_shows_nothing()
+    {
+        VTLDialog dialog(nullptr, state);
+        dialog.popup_op_result(vantrelcore::OPResult::ok());
+        dialog.popup_op_result(std::nullopt, QStringLiteral("intro"));
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void fix_dark_mode_only_in_the_dark()
+    {
+        VTLDialog dialog(nullptr, state);
+        QComboBox combo;
+        combo.setStyleSheet(QStringLiteral("color: red;"));
+        dialog.fix_dark_mode(&combo);
+        QCOMPARE(combo.styleSheet(), QStringLiteral("color: red;"));
+        state->is_dark_mode = true;
+        dialog.fix_dark_mode(&combo);
+        QCOMPARE(combo.styleSheet(), QStringLiteral("color: white;"));
+        dialog.fix_dark_mode(nullptr);  // never raises
+    }
+
+    void change_font_size()
+    {
+        VTLDialog dialog(nullptr, state);
+        QLabel label;
+        QFont font = label.font();
+        font.setPointSize(10);
+        label.setFont(font);
+        dialog.change_font_size(&label, {.increment_size = 3});
+        QCOMPARE(label.font().pointSize(), 13);
+        QVERIFY(!label.font().bold());
+        dialog.change_font_size(&label, {.increment_size = 2, .decrement_size = 1, .is_bold = true,
+                                         .weight = QFont::Light});
+        QCOMPARE(label.font().pointSize(), 14);
+        QVERIFY(label.font().bold());
+        dialog.change_font_size(nullptr, {.increment_size = 1});  // logged, never raised
+    }
+
+    void highlight_widget_uses_the_animator()
+    {
+        VTLDialog dialog(nullptr, state);
+        QLabel label;
+        dialog.highlight_widget(&label, 20);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: blue; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QString());
+    }
+
+    void pick_values_ticked_and_confirmed()
+    {
+        PickAnyValueDialog dialog(nullptr, state,
+                                  {QStringLiteral("XGBoost"), QStringLiteral("Random Forest"),
+                                   QStringLiteral("Linear"), QStringLiteral("Linear")},
+                                  QStringLiteral("Choose algorithms"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Choose algorithms"));
+        QCOMPARE(dialog.objectName(), QStringLiteral("PickValuesDialog"));
+        QListWidget *list = dialog.ui.listWidget;
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("XGBoost"));
+        QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(list->item(0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        QVERIFY(!list->isSortingEnabled());
+
+        int result = -1;
+        QTimer::singleShot(0, &dialog, [&] {
+            // The user ticks rows 2, 3 and 4 with the keyboard, unticks row 2, and presses OK.
+            list->setFocus();
+            for (int row : {1, 2, 3, 1}) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                QTest::keyClick(list, Qt::Key_Space);
+            }
+            QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        result = dialog.exec();
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.get_selected_items(), (QStringList{QStringLiteral("Linear"), QStringLiteral("Linear")}));
+    }
+
+    void pick_values_cancelled_and_untitled()
+    {
+        PickAnyValueDialog dialog(nullptr, state, {});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
+        QCOMPARE(dialog.ui.listWidget->count(), 0);
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(dialog.get_selected_items().isEmpty());
+    }
+
+    void nothing_ticked_gives_an_empty_list()
+    {
+        PickAnyValueDialog dialog(nullptr, state, {QStringLiteral("a"), QStringLiteral("b")}, QString());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.get_selected_items().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVTLDialog)
+#include "tst_vtl_dialog.moc"
