@@ -48,6 +48,22 @@ protected:
     }
 };
 
+// Reads the seconds passed inside its work, as a job that waits with a time limit does.
+class TimingJob : public VTLThread {
+public:
+    TimingJob(runtimecontext::AppState *state, QElapsedTimer *clock) : VTLThread(nullptr, state), clock(clock) {}
+    QElapsedTimer *clock;
+    double passed = -1;
+    double constructed_ago = -1;
+
+protected:
+    void _run() override
+    {
+        passed = second_passed();
+        constructed_ago = static_cast<double>(clock->elapsed()) / 1000.0;
+    }
+};
+
 // The base's own _run: a job class that forgot to implement it.
 class BareJob : public VTLThread {
 public:
@@ -195,6 +211,21 @@ private Q_SLOTS:
         delete owner;  // the finish notification is still queued
         QCoreApplication::processEvents();
         QVERIFY(!handled);
+    }
+
+    void seconds_are_counted_from_the_start_of_the_run()
+    {
+        QElapsedTimer since_construction;
+        since_construction.start();
+        TimingJob job(state, &since_construction);
+        QThread::msleep(150);
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QTRY_COMPARE(finished.count(), 1);
+        // The job began at least 150 ms after it was built; the count starts with the run.
+        QVERIFY(job.passed >= 0);
+        QVERIFY2(job.passed + 0.14 <= job.constructed_ago,
+                 qPrintable(QStringLiteral("%1 %2").arg(job.passed).arg(job.constructed_ago)));
     }
 
     void stopped_job_is_not_reported_as_success()
