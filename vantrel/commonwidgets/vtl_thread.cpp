@@ -22,8 +22,11 @@ VTLThread::VTLThread(QObject *parent, runtimecontext::AppState *runtimecontext,
         // The owner is the context: a handler whose owner is gone is never called.
         QObject *context = parent ? parent : this;
         connect(this, &QThread::finished, context, [job = QPointer<VTLThread>(this)] {
-            if (job)
-                job->on_finished_handler();
+            if (!job)
+                return;
+            // A copy: the handler may delete the job it reports on.
+            const std::function<void()> handler = job->on_finished_handler;
+            handler();
         });
     }
     this->success_msg = success_msg;
