@@ -1,0 +1,390 @@
+// The CSV reader and writer: quotes, line breaks, byte-order mark, header names, type
+// inference, sampling, parallel pieces, bad input, and the tab-separated clipboard form.
+#include <QtTest>
+
+#include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/io/csv_writer.h"
+#include "vantrelcore/io/tsv_text.h"
+
+using namespace vantrelcore;
+
+namespace {
+
+QString data_path(const QString &name) { return QStringLiteral(VANTREL_TEST_DATA_DIR "/csv/") + name; }
+
+// Rows as "a|b|c" texts.
+QStringList rows_of(const DataFrame &df)
+{
+    QStringList out;
+    for (int64_t r = 0; r < df.row_count(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < df.column_count(); ++c)
+            cells << (df.is_null(r, c) ? QStringLiteral("<NA>") : df.cell_text(r, c));
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// A CSV text of n rows: id (int), value (float), flag (bool), label (text, some quoted with
+// commas, quotes and line breaks), when (datetime).
+QByteArray generated_csv(int n, bool stray_quotes = false)
+{
+    QByteArray out = "id,value,flag,label,when\n";
+    for (int i = 0; i < n; ++i) {
+        out += QByteArray::number(i) + ',' + QByteArray::number(i * 0.25) + ',' + (i % 3 ? "True" : "False") + ',';
+        if (i % 7 == 0)
+            out += "\"x, \"\"" + QByteArray::number(i) + "\"\"\nline\"";
+        else if (stray_quotes && i % 11 == 0)
+            out += "5\" screen " + QByteArray::number(i);
+        else
+            out += "name" + QByteArray::number(i);
+        out += ",2021-03-" + QByteArray::number(1 + i % 28).rightJustified(2, '0') + " 10:00:00\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestCsv : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void read_cases_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("types");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("plain") << QByteArray("a,b\n1,x\n2,y\n") << "a,b" << "int64,object" << QStringList{"1|x", "2|y"};
+        QTest::newRow("no final line break") << QByteArray("a,b\n1,x\n2,y") << "a,b" << "int64,object"
+                                             << QStringList{"1|x", "2|y"};
+        QTest::newRow("crlf") << QByteArray("a,b\r\n1,x\r\n") << "a,b" << "int64,object" << QStringList{"1|x"};
+        QTest::newRow("cr only") << QByteArray("a,b\r1,x\r2,y\r") << "a,b" << "int64,object" << QStringList{"1|x", "2|y"};
+        QTest::newRow("quoted delimiter") << QByteArray("a,b\n\"1,5\",x\n") << "a,b" << "object,object"
+                                          << QStringList{"1,5|x"};
+        QTest::newRow("doubled quotes") << QByteArray("a\n\"say \"\"hi\"\"\"\n") << "a" << "object"
+                                        << QStringList{"say \"hi\""};
+        QTest::newRow("line break in quotes") << QByteArray("a,b\n\"l1\nl2\",2\n") << "a,b" << "object,int64"
+                                              << QStringList{"l1\nl2|2"};
+        QTest::newRow("quoted number") << QByteArray("a\n\"12\"\n\"3\"\n") << "a" << "int64" << QStringList{"12", "3"};
+        QTest::newRow("text after closing quote") << QByteArray("a\n\"ab\"cd\n") << "a" << "object" << QStringList{"abcd"};
+        QTest::newRow("quote inside unquoted") << QByteArray("a\n5\" screen\n") << "a" << "object"
+                                               << QStringList{"5\" screen"};
+        QTest::newRow("bom") << QByteArray("\xEF\xBB\xBFid\n1\n") << "id" << "int64" << QStringList{"1"};
+        QTest::newRow("blank lines skipped") << QByteArray("\na\n1\n\n2\n\n") << "a" << "int64" << QStringList{"1", "2"};
+        QTest::newRow("ints") << QByteArray("a\n-1\n+2\n30\n") << "a" << "int64" << QStringList{"-1", "2", "30"};
+        QTest::newRow("ints with missing are floats") << QByteArray("a,b\n1,x\n,y\n3,z\n") << "a,b" << "float64,object"
+                                                      << QStringList{"1.0|x", "<NA>|y", "3.0|z"};
+        QTest::newRow("floats") << QByteArray("a\n1.5\n2\n1e-05\n") << "a" << "float64" << QStringList{"1.5", "2.0", "1e-05"};
+        QTest::newRow("int overflow is float") << QByteArray("a\n99999999999999999999\n") << "a" << "float64"
+                                               << QStringList{"1e+20"};
+        QTest::newRow("bools") << QByteArray("a\nTrue\nfalse\nTRUE\n") << "a" << "bool" << QStringList{"True", "False", "True"};
+        QTest::newRow("bools with missing") << QByteArray("a,b\nTrue,1\n,2\n") << "a,b" << "bool,int64"
+                                            << QStringList{"True|1", "<NA>|2"};
+        QTest::newRow("datetimes") << QByteArray("a,b\n2021-03-04,1\n2021-03-04T10:11:12.5,2\n,3\n")
+                                   << "a,b" << "datetime64[ns],int64"
+                                   << QStringList{"2021-03-04 00:00:00|1", "2021-03-04 10:11:12.500000|2", "<NA>|3"};
+        QTest::newRow("mixed stays text") << QByteArray("a\n1\nx\n2.5\n") << "a" << "object" << QStringList{"1", "x", "2.5"};
+        QTest::newRow("number and bool is text") << QByteArray("a\n1\nTrue\n") << "a" << "object" << QStringList{"1", "True"};
+        QTest::newRow("leading zeros kept in text") << QByteArray("a\n007\nabc\n") << "a" << "object"
+                                                    << QStringList{"007", "abc"};
+        QTest::newRow("empty column is float") << QByteArray("a,b\n1,\n2,\n") << "a,b" << "int64,float64"
+                                               << QStringList{"1|<NA>", "2|<NA>"};
+        QTest::newRow("quoted empty is empty text") << QByteArray("a,b\n1,\"\"\n2,\n") << "a,b" << "int64,object"
+                                                    << QStringList{"1|", "2|<NA>"};
+        QTest::newRow("trailing delimiter") << QByteArray("a,b\n1,\n") << "a,b" << "int64,float64"
+                                            << QStringList{"1|<NA>"};
+        QTest::newRow("utf8") << QByteArray("name\nZürich\n東京\n") << "name" << "object" << QStringList{"Zürich", "東京"};
+        QTest::newRow("header only") << QByteArray("a,b\n") << "a,b" << "object,object" << QStringList{};
+        QTest::newRow("empty and repeated names") << QByteArray("a,,a,a\n1,2,3,4\n") << "a,Unnamed: 1,a.1,a.2"
+                                                  << "int64,int64,int64,int64" << QStringList{"1|2|3|4"};
+    }
+    void read_cases()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, names);
+        QFETCH(QString, types);
+        QFETCH(QStringList, rows);
+        auto df = CsvReader::read_bytes(input);
+        QCOMPARE(df->column_names().join(','), names);
+        QCOMPARE(df->type_names().join(','), types);
+        QCOMPARE(rows_of(*df), rows);
+    }
+
+    void options()
+    {
+        CsvReadOptions tab;
+        tab.delimiter = '\t';
+        auto df = CsvReader::read_bytes("a\tb\n1,5\tx y\n", tab);
+        QCOMPARE(rows_of(*df), QStringList{"1,5|x y"});
+
+        CsvReadOptions no_header;
+        no_header.header = false;
+        df = CsvReader::read_bytes("1,x\n2,y\n", no_header);
+        QCOMPARE(df->column_names(), QStringList({"0", "1"}));
+        QCOMPARE(df->row_count(), 2);
+
+        CsvReadOptions text_only;
+        text_only.infer_types = false;
+        df = CsvReader::read_bytes("a\n1\n2\n", text_only);
+        QCOMPARE(df->type_names(), QStringList{"object"});
+    }
+
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("bom, quotes and crlf") << "bom_quotes.csv" << QStringList{"1|Smith, J|said \"hi\"\r\nthen left", "2|Zoë|<NA>"};
+        QTest::newRow("header only") << "header_only.csv" << QStringList{};
+        QTest::newRow("duplicate names") << "duplicate_names.csv" << QStringList{"1|2|3|4|5"};
+    }
+    void fixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rows);
+        auto df = CsvReader::read_file(data_path(file));
+        QCOMPARE(rows_of(*df), rows);
+        if (file == "header_only.csv")
+            QCOMPARE(df->column_names(), QStringList({"a", "b", "c"}));
+        if (file == "duplicate_names.csv")
+            QCOMPARE(df->column_names(), QStringList({"a", "b", "a.1", "Unnamed: 3", "a.1.1"}));
+    }
+
+    void bad_input_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qlonglong>("line");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("ragged") << "ragged.csv" << 3LL << QString() << "expected 3 fields, found 2";
+        QTest::newRow("unterminated") << "unterminated.csv" << 2LL << "b" << "unterminated quoted field";
+        QTest::newRow("invalid utf8") << "invalid_utf8.csv" << 3LL << "b" << "invalid UTF-8";
+        QTest::newRow("empty") << "empty.csv" << 0LL << QString() << "the file is empty";
+        QTest::newRow("missing file") << "no_such_file.csv" << 0LL << QString() << "the file does not exist";
+    }
+    void bad_input()
+    {
+        QFETCH(QString, file);
+        QFETCH(qlonglong, line);
+        QFETCH(QString, column);
+        QFETCH(QString, problem);
+        try {
+            CsvReader::read_file(data_path(file));
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.file(), data_path(file));
+            QCOMPARE(e.line(), line);
+            QCOMPARE(e.column(), column);
+            QCOMPARE(e.problem(), problem);
+            QVERIFY(e.message().startsWith(data_path(file)));
+            if (line > 0)
+                QVERIFY(e.message().contains(QStringLiteral("line %1").arg(line)));
+        }
+    }
+
+    void error_lines_count_line_breaks_in_quotes()
+    {
+        try {
+            CsvReader::read_bytes("a,b\n\"x\ny\",1\n2,3,4\n", {}, "pasted");
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.line(), 4);
+            QCOMPARE(e.message(), QStringLiteral("pasted: line 4: expected 2 fields, found 3"));
+        }
+    }
+
+    void sampling_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qlonglong>("n");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("all") << int(SamplingMethod::ALL) << 2LL << "0,1,2,3,4,5,6,7,8,9";
+        QTest::newRow("top") << int(SamplingMethod::TOP) << 3LL << "0,1,2";
+        QTest::newRow("top more than rows") << int(SamplingMethod::TOP) << 30LL << "0,1,2,3,4,5,6,7,8,9";
+        QTest::newRow("top zero") << int(SamplingMethod::TOP) << 0LL << "";
+        QTest::newRow("bottom") << int(SamplingMethod::BOTTOM) << 3LL << "7,8,9";
+        QTest::newRow("bottom more than rows") << int(SamplingMethod::BOTTOM) << 12LL << "0,1,2,3,4,5,6,7,8,9";
+    }
+    void sampling()
+    {
+        QFETCH(int, method);
+        QFETCH(qlonglong, n);
+        QFETCH(QString, ids);
+        QByteArray csv = "id,label\n";
+        for (int i = 0; i < 10; ++i)
+            csv += QByteArray::number(i) + (i == 5 ? ",\"multi\nline\"\n" : ",x\n");
+        for (qlonglong chunk : {0LL, 16LL}) {
+            CsvReadOptions opt;
+            opt.sampling = {.method = SamplingMethod(method), .rows = n};
+            opt.chunk_bytes = chunk;
+            auto df = CsvReader::read_bytes(csv, opt);
+            QStringList got;
+            for (int64_t r = 0; r < df->row_count(); ++r)
+                got << df->cell_text(r, "id");
+            QCOMPARE(got.join(','), ids);
+        }
+    }
+
+    void random_sampling_is_seeded_and_ordered()
+    {
+        const QByteArray csv = generated_csv(2000);
+        auto read = [&](uint64_t seed, int64_t chunk) {
+            CsvReadOptions opt;
+            opt.sampling = {.method = SamplingMethod::RANDOM, .rows = 50, .seed = seed};
+            opt.chunk_bytes = chunk;
+            return CsvReader::read_bytes(csv, opt);
+        };
+        auto a = read(7, 0), b = read(7, 4096), c = read(8, 0);
+        QCOMPARE(a->row_count(), 50);
+        QVERIFY(a->equals(*b));   // the pieces do not change the sample
+        QVERIFY(!a->equals(*c));  // another seed gives other rows
+        auto ids = a->column("id")->int64_data();
+        for (size_t i = 1; i < ids.size(); ++i)
+            QVERIFY(ids[i - 1] < ids[i]);
+        QCOMPARE(a->type_names(), QStringList({"int64", "float64", "bool", "object", "datetime64[ns]"}));
+        // A sample of all rows keeps them all.
+        CsvReadOptions opt;
+        opt.sampling = {.method = SamplingMethod::RANDOM, .rows = 5000, .seed = 1};
+        QCOMPARE(CsvReader::read_bytes(csv, opt)->row_count(), 2000);
+    }
+
+    void sampled_rows_decide_types()
+    {
+        // Only the kept rows are inferred: the text row at the end is not in the top rows.
+        CsvReadOptions opt;
+        opt.sampling = {.method = SamplingMethod::TOP, .rows = 2};
+        auto df = CsvReader::read_bytes("a\n1\n2\nx\n", opt);
+        QCOMPARE(df->type_names(), QStringList{"int64"});
+    }
+
+    void pieces_give_the_same_frame_data()
+    {
+        QTest::addColumn<bool>("stray_quotes");
+        QTest::newRow("well formed") << false;
+        QTest::newRow("stray quotes") << true;
+    }
+    void pieces_give_the_same_frame()
+    {
+        QFETCH(bool, stray_quotes);
+        const QByteArray csv = generated_csv(3000, stray_quotes);
+        CsvReadOptions one;
+        one.threads = 1;
+        auto whole = CsvReader::read_bytes(csv, one);
+        QCOMPARE(whole->row_count(), 3000);
+        QCOMPARE(whole->type_names(), QStringList({"int64", "float64", "bool", "object", "datetime64[ns]"}));
+        for (int64_t chunk : {64LL, 1000LL, 7777LL}) {
+            CsvReadOptions opt;
+            opt.threads = 4;
+            opt.chunk_bytes = chunk;
+            auto df = CsvReader::read_bytes(csv, opt);
+            QVERIFY(df->equals(*whole));
+        }
+        QCOMPARE(whole->cell_text(7, "label"), QStringLiteral("x, \"7\"\nline"));
+    }
+
+    void type_merge_across_pieces()
+    {
+        // The first piece sees integers only, a later one a float and a text.
+        QByteArray csv = "a,b\n";
+        for (int i = 0; i < 500; ++i)
+            csv += QByteArray::number(i) + ',' + QByteArray::number(i) + '\n';
+        csv += "1.5,x\n";
+        CsvReadOptions opt;
+        opt.chunk_bytes = 256;
+        auto df = CsvReader::read_bytes(csv, opt);
+        QCOMPARE(df->type_names(), QStringList({"float64", "object"}));
+        QCOMPARE(df->cell_text(3, "a"), QStringLiteral("3.0"));
+        QCOMPARE(df->cell_text(-1, "b"), QStringLiteral("x"));
+        QCOMPARE(df->cell_text(3, "b"), QStringLiteral("3"));
+    }
+
+    void errors_in_later_pieces_name_the_line()
+    {
+        QByteArray csv = "a,b\n";
+        for (int i = 0; i < 500; ++i)
+            csv += "\"x\ny\"," + QByteArray::number(i) + '\n';
+        csv += "1\n";
+        CsvReadOptions opt;
+        opt.chunk_bytes = 300;
+        try {
+            CsvReader::read_bytes(csv, opt, "big.csv");
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.line(), 1 + 500 * 2 + 1);
+        }
+    }
+
+    void cancel_and_progress()
+    {
+        const QByteArray csv = generated_csv(5000);
+        CsvReadOptions opt;
+        opt.chunk_bytes = 1024;
+        opt.control.is_cancelled = [] { return true; };
+        QVERIFY_THROWS_EXCEPTION(CancelledError, CsvReader::read_bytes(csv, opt));
+
+        QList<double> seen;
+        CsvReadOptions opt2;
+        opt2.chunk_bytes = 1024;
+        opt2.control.progress = [&](double f) { seen << f; };
+        CsvReader::read_bytes(csv, opt2);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), 1.0);
+        for (int i = 1; i < seen.size(); ++i)
+            QVERIFY(seen[i - 1] <= seen[i]);
+    }
+
+    void write_texts()
+    {
+        auto df = DataFrame::make(
+            {"n", "x", "t", "b"},
+            {Column::from_int64({1, 2, 3}), Column::from_double({12.5, 0, 1e-05}, {1, 0, 1}),
+             Column::from_strings({"plain", "a,b \"q\"", ""}, {1, 1, 1}), Column::from_bool({1, 0, 0}, {1, 1, 0})});
+        QCOMPARE(QString::fromUtf8(CsvWriter::to_bytes(*df)),
+                 QStringLiteral("n,x,t,b\n1,12.5,plain,True\n2,,\"a,b \"\"q\"\"\",False\n3,1e-05,\"\",\n"));
+        auto back = CsvReader::read_bytes(CsvWriter::to_bytes(*df));
+        QVERIFY(back->equals(*df));
+    }
+
+    void write_file_round_trip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.csv");
+        auto df = CsvReader::read_bytes(generated_csv(300));
+        CsvWriter::write_file(*df, path);
+        QVERIFY(CsvReader::read_file(path)->equals(*df));
+        QVERIFY_THROWS_EXCEPTION(DataWriteError, CsvWriter::write_file(*df, dir.filePath("no/such/dir/out.csv")));
+    }
+
+    void tsv_round_trip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("types");
+        QTest::newRow("spreadsheet cells") << "Name\tAge\tScore\nAnn\t31\t1.5\nBob\t\t2\n" << "object,float64,float64";
+        QTest::newRow("cell with tab") << "a\tb\n\"x\ty\"\t1\n" << "object,int64";
+        QTest::newRow("dates and bools") << "d\tok\n2021-03-04 00:00:00\tTrue\n" << "datetime64[ns],bool";
+    }
+    void tsv_round_trip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, types);
+        auto df = TsvText::to_frame(text);
+        QCOMPARE(df->type_names().join(','), types);
+        const QString again = TsvText::from_frame(*df);
+        QVERIFY(TsvText::to_frame(again)->equals(*df));
+        if (!text.contains("Bob"))  // floats from ints write as "31.0"
+            QCOMPARE(again, text);
+    }
+
+    void tsv_errors_name_the_clipboard()
+    {
+        try {
+            TsvText::to_frame("a\tb\n1\n");
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.file(), QStringLiteral("clipboard"));
+            QCOMPARE(e.line(), 2);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "tst_csv.moc"

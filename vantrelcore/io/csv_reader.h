@@ -1,0 +1,56 @@
+#pragma once
+// Reads CSV and other delimited text (tab-separated files, pasted spreadsheet cells) into a
+// DataFrame: RFC 4180 quotes ("" inside a quoted field is one quote; quoted fields may hold
+// delimiters and line breaks), a UTF-8 byte-order mark, LF, CRLF or CR line ends, a header
+// line. Large inputs are split at record boundaries and parsed on all cores. Runs on the
+// calling thread (a job's thread) and uses worker threads internally.
+//
+// Types are inferred per column from the kept rows: all values integers -> int64; numbers ->
+// float64 (an integer column with missing values is float64 too); True/False/true/false/
+// TRUE/FALSE -> bool; ISO date-times ("2021-03-04", "2021-03-04 10:11:12.5",
+// "2021-03-04T10:11") -> datetime64[ns]; anything else, or a mix, -> object (text, kept
+// exactly as in the file). An unquoted empty field is a missing value; a quoted empty field
+// ("") is an empty text. A column with no values at all is float64 (all missing).
+//
+// Header: names come from the first record; an empty name becomes "Unnamed: <position>",
+// a repeated name gets ".1", ".2", ... ("a", "a.1"), as pandas does. A file with only a
+// header gives a frame with those object columns and no rows. Blank lines are skipped.
+//
+// Errors (DataReadError naming the file, line and column): a missing or unreadable file, an
+// empty file (no header), a record with more or fewer fields than the header, an unterminated
+// quoted field, invalid UTF-8. Cancellation through the control throws CancelledError.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/frame/progress_control.h"
+#include "vantrelcore/io/io_errors.h"
+#include "vantrelcore/io/row_sampling.h"
+
+namespace vantrelcore {
+
+struct CsvReadOptions {
+    // ',' for CSV, '\t' for tab-separated text; any single ASCII byte except quote and line ends.
+    char delimiter = ',';
+    // Without a header the columns are named "0", "1", ...
+    bool header = true;
+    RowSampling sampling;
+    // When false, every column stays text (object).
+    bool infer_types = true;
+    // Worker threads; 0 uses every core.
+    int threads = 0;
+    // Bytes per parallel piece; 0 chooses from the input size (small inputs are one piece).
+    int64_t chunk_bytes = 0;
+    ProgressControl control;
+};
+
+class CsvReader {
+public:
+    static DataFramePtr read_file(const QString &path, const CsvReadOptions &options = {});
+    // Reads bytes held in memory (UTF-8); `source_name` stands for the file in messages.
+    static DataFramePtr read_bytes(QByteArrayView data, const CsvReadOptions &options = {},
+                                   const QString &source_name = QStringLiteral("text"));
+};
+
+}  // namespace vantrelcore
