@@ -1,0 +1,569 @@
+#include "vantrelcore/expr/expr_ops.h"
+
+#include <QLocale>
+#include <QSet>
+#include <cmath>
+#include <unordered_set>
+
+namespace vantrelcore {
+
+void ExprCtx::warn(const QString &msg, int pos)
+{
+    if (warnings_as_errors)
+        throw ExprWarning(msg, text, pos);
+    const QString full = msg + ExprError::where(text, pos);
+    if (!warnings.contains(full))
+        warnings << full;
+}
+
+namespace exprops {
+
+bool all_scalar(std::initializer_list<const ExprVec *> v)
+{
+    for (const ExprVec *x : v)
+        if (!x->is_scalar)
+            return false;
+    return true;
+}
+
+std::vector<uint8_t> joint_valid(std::initializer_list<const ExprVec *> v, qsizetype n, bool scalar)
+{
+    bool any = false;
+    for (const ExprVec *x : v)
+        if (!x->valid.empty() || x->type == VType::NUL)
+            any = true;
+    if (!any)
+        return {};
+    const qsizetype len = scalar ? 1 : n;
+    std::vector<uint8_t> out(size_t(len), 1);
+    for (const ExprVec *x : v) {
+        if (x->type == VType::NUL) {
+            std::fill(out.begin(), out.end(), 0);
+            break;
+        }
+        if (x->valid.empty())
+            continue;
+        if (x->is_scalar) {
+            if (!x->valid[0])
+                std::fill(out.begin(), out.end(), 0);
+        } else {
+            for (qsizetype k = 0; k < len; ++k)
+                out[size_t(k)] &= x->valid[size_t(k)];
+        }
+    }
+    return out;
+}
+
+QString float_text(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("nan");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    QString t = QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+    const double a = std::fabs(v);
+    if (a != 0.0 && (a >= 1e16 || a < 1e-4)) {
+        // Python's exponent form: 1e+20, 1.5e-05.
+        t = QString::number(v, 'e', QLocale::FloatingPointShortest);
+        return t;
+    }
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
+        t += QStringLiteral(".0");
+    return t;
+}
+
+ExprVec to_float(const ExprVec &a, ExprCtx &ctx, int pos, const QString &what)
+{
+    switch (a.type) {
+    case VType::FLOAT: return a;
+    case VType::NUL: {
+        ExprVec r = ExprVec::make(VType::FLOAT, a.size, a.is_scalar);
+        r.valid.assign(size_t(r.size), 0);
+        return r;
+    }
+    case VType::INT:
+    case VType::BOOL: {
+        ExprVec r = ExprVec::make(VType::FLOAT, a.size, a.is_scalar);
+        for (qsizetype k = 0; k < a.size; ++k)
+            r.f[size_t(k)] = a.num(k);
+        r.valid = a.valid;
+        return r;
+    }
+    default:
+        ctx.type_error(QStringLiteral("%1 needs a number, not %2").arg(what, vtype_name(a.type)), pos);
+    }
+}
+
+ExprVec to_text(const ExprVec &a)
+{
+    if (a.type == VType::TEXT)
+        return a;
+    ExprVec r = ExprVec::make(VType::TEXT, a.size, a.is_scalar);
+    if (a.type == VType::NUL) {
+        r.valid.assign(size_t(r.size), 0);
+        return r;
+    }
+    r.valid = a.valid;
+    for (qsizetype k = 0; k < a.size; ++k) {
+        if (!a.ok(k))
+            continue;
+        QString &out = r.s[size_t(k)];
+        switch (a.type) {
+        case VType::BOOL: out = a.b[size_t(k)] ? QStringLiteral("True") : QStringLiteral("False"); break;
+        case VType::INT: out = QString::number(a.i[size_t(k)]); break;
+        case VType::FLOAT: out = float_text(a.f[size_t(k)]); break;
+        case VType::DATETIME: out = exprtime::format(a.i[size_t(k)]); break;
+        default: break;
+        }
+    }
+    return r;
+}
+
+ExprVec text_to_datetime(const ExprVec &a, ExprCtx &ctx, int pos)
+{
+    ExprVec r = ExprVec::make(VType::DATETIME, a.size, a.is_scalar);
+    r.valid = a.valid;
+    for (qsizetype k = 0; k < a.size; ++k) {
+        if (!a.ok(k))
+            continue;
+        qint64 ns = 0;
+        if (exprtime::parse(a.s[size_t(k)], ns)) {
+            r.i[size_t(k)] = ns;
+        } else {
+            if (a.is_scalar)
+                ctx.value_error(QStringLiteral("'%1' is not a date").arg(a.s[size_t(k)]), pos);
+            r.set_missing(k);
+        }
+    }
+    return r;
+}
+
+ExprVec broadcast(const ExprVec &a, qsizetype n)
+{
+    if (!a.is_scalar)
+        return a;
+    if (a.type == VType::NUL) {
+        ExprVec r = ExprVec::make(VType::NUL, n, false);
+        return r;
+    }
+    ExprVec r = ExprVec::make(a.type, n, false);
+    switch (a.type) {
+    case VType::BOOL: std::fill(r.b.begin(), r.b.end(), a.b[0]); break;
+    case VType::INT:
+    case VType::DATETIME: std::fill(r.i.begin(), r.i.end(), a.i[0]); break;
+    case VType::FLOAT: std::fill(r.f.begin(), r.f.end(), a.f[0]); break;
+    case VType::TEXT: std::fill(r.s.begin(), r.s.end(), a.s[0]); break;
+    case VType::NUL: break;
+    }
+    if (!a.valid.empty() && !a.valid[0])
+        r.valid.assign(size_t(n), 0);
+    return r;
+}
+
+static ExprVec int_to_float_vec(const ExprVec &a)
+{
+    ExprVec r = ExprVec::make(VType::FLOAT, a.size, a.is_scalar);
+    for (qsizetype k = 0; k < a.size; ++k)
+        r.f[size_t(k)] = a.num(k);
+    r.valid = a.valid;
+    return r;
+}
+
+static ExprVec bool_to_int_vec(const ExprVec &a)
+{
+    ExprVec r = ExprVec::make(VType::INT, a.size, a.is_scalar);
+    for (qsizetype k = 0; k < a.size; ++k)
+        r.i[size_t(k)] = a.b[size_t(k)];
+    r.valid = a.valid;
+    return r;
+}
+
+void unify(ExprVec &a, ExprVec &b)
+{
+    if (a.type == b.type)
+        return;
+    auto make_null_like = [](const ExprVec &like, const ExprVec &shape) {
+        ExprVec r = ExprVec::make(like.type, shape.size, shape.is_scalar);
+        r.valid.assign(size_t(r.size), 0);
+        return r;
+    };
+    if (a.type == VType::NUL) {
+        a = make_null_like(b, a);
+        return;
+    }
+    if (b.type == VType::NUL) {
+        b = make_null_like(a, b);
+        return;
+    }
+    if (a.is_numeric() && b.is_numeric()) {
+        if (a.type == VType::BOOL)
+            a = bool_to_int_vec(a);
+        if (b.type == VType::BOOL)
+            b = bool_to_int_vec(b);
+        if (a.type == VType::INT && b.type == VType::FLOAT)
+            a = int_to_float_vec(a);
+        else if (b.type == VType::INT && a.type == VType::FLOAT)
+            b = int_to_float_vec(b);
+        return;
+    }
+    a = to_text(a);
+    b = to_text(b);
+}
+
+// Python's modulo: the result takes the sign of the divisor.
+static double py_fmod(double x, double y)
+{
+    double m = std::fmod(x, y);
+    if (m != 0.0 && ((m < 0) != (y < 0)))
+        m += y;
+    return m;
+}
+
+ExprVec arith(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int pos)
+{
+    const bool scalar = all_scalar({&a0, &b0});
+    const qsizetype n = scalar ? 1 : ctx.rows;
+    if (a0.type == VType::NUL || b0.type == VType::NUL) {
+        const ExprVec &other = a0.type == VType::NUL ? b0 : a0;
+        if (other.type != VType::NUL && !other.is_numeric() && other.type != VType::TEXT)
+            ctx.type_error(QStringLiteral("Cannot use %1 with %2")
+                               .arg(expr_op_text(op), vtype_name(other.type)), pos);
+        ExprVec r = ExprVec::make(VType::NUL, n, scalar);
+        return r;
+    }
+    if (op == ExprOp::ADD && a0.type == VType::TEXT && b0.type == VType::TEXT) {
+        ExprVec r = ExprVec::make(VType::TEXT, n, scalar);
+        r.valid = joint_valid({&a0, &b0}, n, scalar);
+        for (qsizetype k = 0; k < n; ++k)
+            if (r.valid.empty() || r.valid[size_t(k)])
+                r.s[size_t(k)] = a0.s[size_t(a0.at(k))] + b0.s[size_t(b0.at(k))];
+        return r;
+    }
+    if (!a0.is_numeric() || !b0.is_numeric()) {
+        if (op == ExprOp::ADD && (a0.type == VType::TEXT || b0.type == VType::TEXT))
+            ctx.type_error(QStringLiteral("Cannot add %1 and %2: make both texts with TEXT() or use CONCAT()")
+                               .arg(vtype_name(a0.type), vtype_name(b0.type)), pos);
+        ctx.type_error(QStringLiteral("Cannot use %1 with %2 and %3")
+                           .arg(expr_op_text(op), vtype_name(a0.type), vtype_name(b0.type)), pos);
+    }
+    const ExprVec a = a0.type == VType::BOOL ? bool_to_int_vec(a0) : a0;
+    const ExprVec b = b0.type == VType::BOOL ? bool_to_int_vec(b0) : b0;
+    const size_t sa = a.is_scalar ? 0 : 1;
+    const size_t sb = b.is_scalar ? 0 : 1;
+    std::vector<uint8_t> valid = joint_valid({&a, &b}, n, scalar);
+    const bool ints = a.type == VType::INT && b.type == VType::INT;
+    if (ints && op != ExprOp::DIV) {
+        ExprVec r = ExprVec::make(VType::INT, n, scalar);
+        r.valid = std::move(valid);
+        const qint64 *x = a.i.data();
+        const qint64 *y = b.i.data();
+        qint64 *o = r.i.data();
+        // Unsigned arithmetic wraps instead of overflowing.
+        switch (op) {
+        case ExprOp::ADD:
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = qint64(quint64(x[size_t(k) * sa]) + quint64(y[size_t(k) * sb]));
+            break;
+        case ExprOp::SUB:
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = qint64(quint64(x[size_t(k) * sa]) - quint64(y[size_t(k) * sb]));
+            break;
+        case ExprOp::MUL:
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = qint64(quint64(x[size_t(k) * sa]) * quint64(y[size_t(k) * sb]));
+            break;
+        default: {  // MOD
+            bool warned = false;
+            for (qsizetype k = 0; k < n; ++k) {
+                const qint64 d = y[size_t(k) * sb];
+                if (!r.ok(k))
+                    continue;
+                if (d == 0) {
+                    r.set_missing(k);
+                    if (!warned) {
+                        ctx.warn(QStringLiteral("Division by zero in %"), pos);
+                        warned = true;
+                    }
+                    continue;
+                }
+                const qint64 v = x[size_t(k) * sa];
+                if (d == -1) {
+                    o[k] = 0;
+                    continue;
+                }
+                qint64 m = v % d;
+                if (m != 0 && ((m < 0) != (d < 0)))
+                    m += d;
+                o[k] = m;
+            }
+        }
+        }
+        return r;
+    }
+    const ExprVec af = a.type == VType::FLOAT ? a : int_to_float_vec(a);
+    const ExprVec bf = b.type == VType::FLOAT ? b : int_to_float_vec(b);
+    ExprVec r = ExprVec::make(VType::FLOAT, n, scalar);
+    r.valid = std::move(valid);
+    const double *x = af.f.data();
+    const double *y = bf.f.data();
+    double *o = r.f.data();
+    switch (op) {
+    case ExprOp::ADD:
+        for (qsizetype k = 0; k < n; ++k)
+            o[k] = x[size_t(k) * sa] + y[size_t(k) * sb];
+        break;
+    case ExprOp::SUB:
+        for (qsizetype k = 0; k < n; ++k)
+            o[k] = x[size_t(k) * sa] - y[size_t(k) * sb];
+        break;
+    case ExprOp::MUL:
+        for (qsizetype k = 0; k < n; ++k)
+            o[k] = x[size_t(k) * sa] * y[size_t(k) * sb];
+        break;
+    default: {  // DIV, MOD: a zero divisor gives a missing value and a warning
+        bool warned = false;
+        const bool div = op == ExprOp::DIV;
+        for (qsizetype k = 0; k < n; ++k) {
+            const double d = y[size_t(k) * sb];
+            if (d == 0.0) {
+                if (r.ok(k)) {
+                    r.set_missing(k);
+                    if (!warned) {
+                        ctx.warn(QStringLiteral("Division by zero in %1").arg(expr_op_text(op)), pos);
+                        warned = true;
+                    }
+                }
+                continue;
+            }
+            o[k] = div ? x[size_t(k) * sa] / d : py_fmod(x[size_t(k) * sa], d);
+        }
+    }
+    }
+    // A NaN that arithmetic produced counts as missing, like the NaN of a column.
+    for (qsizetype k = 0; k < n; ++k)
+        if (std::isnan(o[k]) && r.ok(k))
+            r.set_missing(k);
+    return r;
+}
+
+ExprVec negate(const ExprVec &a, ExprCtx &ctx, int pos)
+{
+    if (a.type == VType::NUL)
+        return a;
+    if (!a.is_numeric())
+        ctx.type_error(QStringLiteral("Cannot negate %1").arg(vtype_name(a.type)), pos);
+    if (a.type == VType::FLOAT) {
+        ExprVec r = a;
+        for (double &v : r.f)
+            v = -v;
+        return r;
+    }
+    ExprVec r = a.type == VType::BOOL ? bool_to_int_vec(a) : a;
+    for (qint64 &v : r.i)
+        v = qint64(0 - quint64(v));
+    return r;
+}
+
+namespace {
+
+template <class GX, class GY>
+void compare_loop(ExprOp op, qsizetype n, GX x, GY y, uint8_t *o)
+{
+    switch (op) {
+    case ExprOp::EQ: for (qsizetype k = 0; k < n; ++k) o[k] = x(k) == y(k); break;
+    case ExprOp::NE: for (qsizetype k = 0; k < n; ++k) o[k] = x(k) != y(k); break;
+    case ExprOp::LT: for (qsizetype k = 0; k < n; ++k) o[k] = x(k) < y(k); break;
+    case ExprOp::LE: for (qsizetype k = 0; k < n; ++k) o[k] = x(k) <= y(k); break;
+    case ExprOp::GT: for (qsizetype k = 0; k < n; ++k) o[k] = x(k) > y(k); break;
+    case ExprOp::GE: for (qsizetype k = 0; k < n; ++k) o[k] = x(k) >= y(k); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int pos)
+{
+    const bool scalar = all_scalar({&a0, &b0});
+    const qsizetype n = scalar ? 1 : ctx.rows;
+    // Against BLANK: == tests for a missing value, != for a present one; never missing itself.
+    if (a0.type == VType::NUL || b0.type == VType::NUL) {
+        if (op != ExprOp::EQ && op != ExprOp::NE)
+            ctx.type_error(QStringLiteral("BLANK can only be compared with == or !="), pos);
+        const ExprVec &x = a0.type == VType::NUL ? b0 : a0;
+        const bool x_scalar = x.is_scalar;
+        ExprVec r = ExprVec::make(VType::BOOL, n, scalar && x_scalar);
+        for (qsizetype k = 0; k < r.size; ++k) {
+            const bool missing = !x.ok(k);
+            r.b[size_t(k)] = op == ExprOp::EQ ? missing : !missing;
+        }
+        return r;
+    }
+    ExprVec a = a0;
+    ExprVec b = b0;
+    if (a.type == VType::DATETIME && b.type == VType::TEXT)
+        b = text_to_datetime(b, ctx, pos);
+    else if (b.type == VType::DATETIME && a.type == VType::TEXT)
+        a = text_to_datetime(a, ctx, pos);
+    ExprVec r = ExprVec::make(VType::BOOL, n, scalar);
+    r.valid = joint_valid({&a, &b}, n, scalar);
+    const size_t sa = a.is_scalar ? 0 : 1;
+    const size_t sb = b.is_scalar ? 0 : 1;
+    uint8_t *o = r.b.data();
+    if (a.type == VType::TEXT && b.type == VType::TEXT) {
+        const QString *x = a.s.data();
+        const QString *y = b.s.data();
+        compare_loop(op, n, [&](qsizetype k) -> const QString & { return x[size_t(k) * sa]; },
+                     [&](qsizetype k) -> const QString & { return y[size_t(k) * sb]; }, o);
+    } else if ((a.type == VType::INT || a.type == VType::DATETIME) && a.type == b.type) {
+        const qint64 *x = a.i.data();
+        const qint64 *y = b.i.data();
+        auto gx = [&](qsizetype k) { return x[size_t(k) * sa]; };
+        auto gy = [&](qsizetype k) { return y[size_t(k) * sb]; };
+        compare_loop(op, n, gx, gy, o);
+    } else if (a.is_numeric() && b.is_numeric()) {
+        const ExprVec af = a.type == VType::FLOAT ? a : int_to_float_vec(a);
+        const ExprVec bf = b.type == VType::FLOAT ? b : int_to_float_vec(b);
+        const double *x = af.f.data();
+        const double *y = bf.f.data();
+        auto gx = [&](qsizetype k) { return x[size_t(k) * sa]; };
+        auto gy = [&](qsizetype k) { return y[size_t(k) * sb]; };
+        compare_loop(op, n, gx, gy, o);
+    } else {
+        ctx.type_error(QStringLiteral("Cannot compare %1 with %2")
+                           .arg(vtype_name(a.type), vtype_name(b.type)), pos);
+    }
+    return r;
+}
+
+ExprVec logic(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos)
+{
+    for (const ExprVec *x : {&a, &b})
+        if (x->type != VType::BOOL && x->type != VType::NUL)
+            ctx.type_error(QStringLiteral("%1 needs True or False on both sides, not %2")
+                               .arg(expr_op_text(op), vtype_name(x->type)), pos);
+    const bool scalar = all_scalar({&a, &b});
+    const qsizetype n = scalar ? 1 : ctx.rows;
+    ExprVec r = ExprVec::make(VType::BOOL, n, scalar);
+    const bool is_and = op == ExprOp::AND;
+    // Three-valued logic: False and missing is False, True or missing is True.
+    for (qsizetype k = 0; k < n; ++k) {
+        const bool va = a.ok(k);
+        const bool vb = b.ok(k);
+        const bool xa = va && a.b[size_t(a.at(k))];
+        const bool xb = vb && b.b[size_t(b.at(k))];
+        if (va && vb) {
+            r.b[size_t(k)] = is_and ? (xa && xb) : (xa || xb);
+        } else if (is_and && ((va && !xa) || (vb && !xb))) {
+            r.b[size_t(k)] = 0;
+        } else if (!is_and && (xa || xb)) {
+            r.b[size_t(k)] = 1;
+        } else {
+            r.set_missing(k);
+        }
+    }
+    return r;
+}
+
+ExprVec logic_not(const ExprVec &a, ExprCtx &ctx, int pos)
+{
+    if (a.type == VType::NUL)
+        return a;
+    if (a.type != VType::BOOL)
+        ctx.type_error(QStringLiteral("not needs True or False, not %1").arg(vtype_name(a.type)), pos);
+    ExprVec r = a;
+    for (uint8_t &v : r.b)
+        v = !v;
+    return r;
+}
+
+ExprVec in_list(const ExprVec &x0, const std::vector<ExprVec> &items, bool negate, ExprCtx &ctx, int pos)
+{
+    bool has_blank = false;
+    ExprVec x = x0;
+    const qsizetype n = x.is_scalar ? 1 : ctx.rows;
+    ExprVec r = ExprVec::make(VType::BOOL, n, x.is_scalar);
+    if (x.type == VType::NUL) {
+        for (const ExprVec &it : items)
+            if (it.type == VType::NUL)
+                has_blank = true;
+        for (qsizetype k = 0; k < n; ++k)
+            r.b[size_t(k)] = has_blank != negate;
+        return r;
+    }
+    std::unordered_set<double> nums;
+    std::unordered_set<qint64> ints;
+    QSet<QString> texts;
+    for (const ExprVec &it : items) {
+        if (it.type == VType::NUL || !it.ok(0)) {
+            has_blank = true;
+            continue;
+        }
+        if (x.type == VType::TEXT) {
+            if (it.type != VType::TEXT)
+                ctx.type_error(QStringLiteral("Cannot compare Text with %1 in the list").arg(vtype_name(it.type)), pos);
+            texts.insert(it.s[0]);
+        } else if (x.type == VType::DATETIME) {
+            qint64 ns = 0;
+            if (it.type == VType::DATETIME)
+                ns = it.i[0];
+            else if (it.type == VType::TEXT) {
+                if (!exprtime::parse(it.s[0], ns))
+                    ctx.value_error(QStringLiteral("'%1' is not a date").arg(it.s[0]), pos);
+            } else
+                ctx.type_error(QStringLiteral("Cannot compare DateTime with %1 in the list").arg(vtype_name(it.type)), pos);
+            ints.insert(ns);
+        } else {
+            if (!it.is_numeric())
+                ctx.type_error(QStringLiteral("Cannot compare %1 with %2 in the list")
+                                   .arg(vtype_name(x.type), vtype_name(it.type)), pos);
+            nums.insert(it.num(0));
+        }
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+        if (!x.ok(k)) {
+            if (has_blank)
+                r.b[size_t(k)] = !negate;
+            else
+                r.set_missing(k);
+            continue;
+        }
+        bool found = false;
+        switch (x.type) {
+        case VType::TEXT: found = texts.contains(x.s[size_t(k)]); break;
+        case VType::DATETIME: found = ints.count(x.i[size_t(k)]) > 0; break;
+        default: found = nums.count(x.num(k)) > 0; break;
+        }
+        r.b[size_t(k)] = found != negate;
+    }
+    return r;
+}
+
+ExprVec text_test(TextTest kind, const ExprVec &s, const ExprVec &arg, ExprCtx &ctx, int pos, const QString &name)
+{
+    if (s.type != VType::TEXT && s.type != VType::NUL)
+        ctx.type_error(QStringLiteral(".%1() needs a Text value, not %2").arg(name, vtype_name(s.type)), pos);
+    if (arg.type != VType::TEXT && arg.type != VType::NUL)
+        ctx.type_error(QStringLiteral(".%1() needs a Text argument, not %2").arg(name, vtype_name(arg.type)), pos);
+    const bool scalar = all_scalar({&s, &arg});
+    const qsizetype n = scalar ? 1 : ctx.rows;
+    ExprVec r = ExprVec::make(VType::BOOL, n, scalar);
+    r.valid = joint_valid({&s, &arg}, n, scalar);
+    if (s.type == VType::NUL || arg.type == VType::NUL)
+        return r;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (!r.valid.empty() && !r.valid[size_t(k)])
+            continue;
+        const QString &v = s.s[size_t(s.at(k))];
+        const QString &a = arg.s[size_t(arg.at(k))];
+        switch (kind) {
+        case TextTest::STARTS: r.b[size_t(k)] = v.startsWith(a); break;
+        case TextTest::ENDS: r.b[size_t(k)] = v.endsWith(a); break;
+        case TextTest::CONTAINS: r.b[size_t(k)] = v.contains(a); break;
+        }
+    }
+    return r;
+}
+
+}  // namespace exprops
+}  // namespace vantrelcore

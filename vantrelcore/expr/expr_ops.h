@@ -1,0 +1,69 @@
+#pragma once
+// Column-at-a-time operations of the evaluator: arithmetic, comparisons, logic, list
+// membership, text methods and conversions between kinds. Internal to the expression
+// engine; runs on the thread that evaluates.
+
+#include "vantrelcore/expr/expr_ast.h"
+#include "vantrelcore/expr/expr_error.h"
+#include "vantrelcore/expr/expr_value.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace vantrelcore {
+
+// What an evaluation carries along: the text (for error positions), the number of rows of
+// its results and how warnings are handled.
+struct ExprCtx {
+    explicit ExprCtx(const QString &t) : text(t) {}
+    const QString &text;
+    qsizetype rows = 0;
+    bool warnings_as_errors = false;
+    QStringList warnings;
+    std::function<bool()> cancelled;
+
+    [[noreturn]] void type_error(const QString &msg, int pos) const { throw ExprTypeError(msg, text, pos); }
+    [[noreturn]] void value_error(const QString &msg, int pos) const { throw ExprValueError(msg, text, pos); }
+    // Records a warning, or raises it when warnings are errors.
+    void warn(const QString &msg, int pos);
+    void check_cancel() const
+    {
+        if (cancelled && cancelled())
+            throw ExprCancelled();
+    }
+};
+
+namespace exprops {
+
+// Shape of a result made from several operands: scalar when all are, else ctx.rows.
+bool all_scalar(std::initializer_list<const ExprVec *> v);
+// The mask of rows where every operand is present (empty when all are).
+std::vector<uint8_t> joint_valid(std::initializer_list<const ExprVec *> v, qsizetype n, bool scalar);
+
+ExprVec to_float(const ExprVec &a, ExprCtx &ctx, int pos, const QString &what);
+ExprVec to_text(const ExprVec &a);
+// Text of a decimal as Python writes it: 12.5, 3.0, 1e+20, nan, inf.
+QString float_text(double v);
+// A text array or scalar read as date-times; unreadable texts are missing (an unreadable
+// fixed value is a value error).
+ExprVec text_to_datetime(const ExprVec &a, ExprCtx &ctx, int pos);
+// Two values brought to one kind for IF, COALESCE and the like (numbers to the wider
+// number kind, a blank to the other kind, any other mix to text).
+void unify(ExprVec &a, ExprVec &b);
+// A scalar repeated to n rows (a copy of an array is returned unchanged).
+ExprVec broadcast(const ExprVec &a, qsizetype n);
+
+ExprVec arith(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
+ExprVec negate(const ExprVec &a, ExprCtx &ctx, int pos);
+ExprVec compare(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
+ExprVec logic(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
+ExprVec logic_not(const ExprVec &a, ExprCtx &ctx, int pos);
+// x == [list] (negate false) or x != [list] (negate true).
+ExprVec in_list(const ExprVec &x, const std::vector<ExprVec> &items, bool negate, ExprCtx &ctx, int pos);
+
+enum class TextTest { STARTS, ENDS, CONTAINS };
+ExprVec text_test(TextTest kind, const ExprVec &s, const ExprVec &arg, ExprCtx &ctx, int pos,
+                  const QString &name);
+
+}  // namespace exprops
+}  // namespace vantrelcore

@@ -1,0 +1,392 @@
+#include "vantrelcore/pyrun/python_runner.h"
+
+#include "vantrelcore/pyrun/python_code.h"
+#include "vantrelcore/pyrun/python_scripts.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace vantrelcore {
+
+namespace {
+
+QString g_python = PythonSettings::DEFAULT_PYTHON;
+int g_timeout = PythonSettings::DEFAULT_TIMEOUT_SECONDS;
+
+void append_json_string(QByteArray &out, const QString &s)
+{
+    out += '"';
+    const QByteArray u = s.toUtf8();
+    for (char c : u) {
+        const auto uc = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (uc < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", uc);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+const char *kind_of(VType t)
+{
+    switch (t) {
+    case VType::BOOL: return "bool";
+    case VType::INT: return "int";
+    case VType::FLOAT: return "float";
+    case VType::TEXT: return "text";
+    case VType::DATETIME: return "datetime";
+    case VType::NUL: return "null";
+    }
+    return "null";
+}
+
+void append_values(QByteArray &out, const ExprVec &v)
+{
+    out += '[';
+    for (qsizetype k = 0; k < v.size; ++k) {
+        if (k)
+            out += ',';
+        if (!v.ok(k)) {
+            out += "null";
+            continue;
+        }
+        switch (v.type) {
+        case VType::BOOL: out += v.b[size_t(k)] ? "true" : "false"; break;
+        case VType::INT:
+        case VType::DATETIME: out += QByteArray::number(v.i[size_t(k)]); break;
+        case VType::FLOAT: {
+            const double d = v.f[size_t(k)];
+            if (std::isnan(d))
+                out += "null";
+            else if (std::isinf(d))
+                out += d > 0 ? "\"inf\"" : "\"-inf\"";
+            else
+                out += QByteArray::number(d, 'g', 17);
+            break;
+        }
+        case VType::TEXT: append_json_string(out, v.s[size_t(k)]); break;
+        case VType::NUL: out += "null"; break;
+        }
+    }
+    out += ']';
+}
+
+// One column of an answer as a typed array.
+ExprVec values_from_json(const QString &kind, const QJsonArray &values)
+{
+    const qsizetype n = values.size();
+    VType type = VType::TEXT;
+    if (kind == QLatin1String("bool"))
+        type = VType::BOOL;
+    else if (kind == QLatin1String("int"))
+        type = VType::INT;
+    else if (kind == QLatin1String("float"))
+        type = VType::FLOAT;
+    else if (kind == QLatin1String("datetime"))
+        type = VType::DATETIME;
+    else if (kind == QLatin1String("null"))
+        type = VType::NUL;
+    if (type == VType::NUL)
+        return ExprVec::make(VType::NUL, n, false);
+    ExprVec r = ExprVec::make(type, n, false);
+    for (qsizetype k = 0; k < n; ++k) {
+        const QJsonValue v = values.at(k);
+        if (v.isNull() || v.isUndefined()) {
+            r.set_missing(k);
+            continue;
+        }
+        switch (type) {
+        case VType::BOOL: r.b[size_t(k)] = v.toBool(); break;
+        case VType::INT:
+        case VType::DATETIME: r.i[size_t(k)] = v.toInteger(); break;
+        case VType::FLOAT:
+            if (v.isString())
+                r.f[size_t(k)] = v.toString().startsWith(QLatin1Char('-')) ? -INFINITY : INFINITY;
+            else
+                r.f[size_t(k)] = v.toDouble();
+            break;
+        case VType::TEXT: r.s[size_t(k)] = v.toString(); break;
+        case VType::NUL: break;
+        }
+    }
+    return r;
+}
+
+[[noreturn]] void throw_python_error(const QJsonObject &err)
+{
+    throw PythonError(err.value(QStringLiteral("type")).toString(), err.value(QStringLiteral("message")).toString(),
+                      err.value(QStringLiteral("line")).toInt(), err.value(QStringLiteral("summary")).toString(),
+                      err.value(QStringLiteral("traceback")).toString());
+}
+
+QString error_text(const QJsonObject &err)
+{
+    return err.value(QStringLiteral("summary")).toString() + QStringLiteral("\n\n")
+           + err.value(QStringLiteral("traceback")).toString();
+}
+
+}  // namespace
+
+QMutex &PythonSettings::mutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QString PythonSettings::python_exe()
+{
+    QMutexLocker lock(&mutex());
+    return g_python;
+}
+
+void PythonSettings::set_python_exe(const QString &path)
+{
+    QMutexLocker lock(&mutex());
+    g_python = path.trimmed().isEmpty() ? DEFAULT_PYTHON : path.trimmed();
+}
+
+int PythonSettings::timeout_seconds()
+{
+    QMutexLocker lock(&mutex());
+    return g_timeout;
+}
+
+void PythonSettings::set_timeout_seconds(int seconds)
+{
+    QMutexLocker lock(&mutex());
+    g_timeout = seconds > 0 ? seconds : DEFAULT_TIMEOUT_SECONDS;
+}
+
+PythonError::PythonError(const QString &type, const QString &message, int line, const QString &summary,
+                         const QString &traceback)
+    : VTLError(summary + (traceback.isEmpty() ? QString() : QStringLiteral("\n\n") + traceback)),
+      _type(type), _message(message), _line(line), _summary(summary), _traceback(traceback)
+{
+}
+
+QJsonObject PythonRunner::run_script(const QString &script, const QByteArray &request, const PyRunOptions &options)
+{
+    const QString exe = options.python_exe.isEmpty() ? PythonSettings::python_exe() : options.python_exe;
+    const int timeout = options.timeout_seconds > 0 ? options.timeout_seconds : PythonSettings::timeout_seconds();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw PythonStartError(QStringLiteral("Could not create a temporary folder for Python: %1").arg(dir.errorString()));
+    {
+        QFile f(dir.filePath(QStringLiteral("runner.py")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(script.toUtf8()) < 0)
+            throw PythonStartError(QStringLiteral("Could not write %1").arg(f.fileName()));
+        QFile in(dir.filePath(QStringLiteral("in.json")));
+        if (!in.open(QIODevice::WriteOnly) || in.write(request) != request.size())
+            throw PythonStartError(QStringLiteral("Could not write %1").arg(in.fileName()));
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+#ifdef Q_OS_UNIX
+    // Its own process group, so that stopping it also stops what the user's code started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    process.start(exe, {QStringLiteral("-B"), dir.filePath(QStringLiteral("runner.py")), dir.path()});
+    if (!process.waitForStarted(30000))
+        throw PythonStartError(QStringLiteral("Could not start the Python interpreter %1: %2")
+                                   .arg(exe, process.errorString()));
+    auto stop = [&process] {
+#ifdef Q_OS_UNIX
+        const qint64 pid = process.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+#endif
+        process.kill();
+        process.waitForFinished(5000);
+    };
+    QDeadlineTimer deadline(qint64(timeout) * 1000);
+    QByteArray output;
+    constexpr qsizetype OUTPUT_LIMIT = 64 * 1024;
+    while (!process.waitForFinished(50)) {
+        // Keep the pipes drained; only the end of the output is kept for error messages.
+        output += process.readAllStandardOutput();
+        output += process.readAllStandardError();
+        if (output.size() > OUTPUT_LIMIT)
+            output = output.right(OUTPUT_LIMIT);
+        if (options.cancelled && options.cancelled()) {
+            stop();
+            throw PythonCancelledError(QStringLiteral("The Python code was cancelled"));
+        }
+        if (deadline.hasExpired()) {
+            stop();
+            throw PythonTimeoutError(QStringLiteral("The Python code did not finish within %1 seconds and was stopped")
+                                         .arg(timeout));
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    output += process.readAllStandardOutput();
+    output += process.readAllStandardError();
+    QFile out(dir.filePath(QStringLiteral("out.json")));
+    if (!out.open(QIODevice::ReadOnly)) {
+        const QString tail = QString::fromUtf8(output.right(4000)).trimmed();
+        throw PythonStartError(QStringLiteral("The Python interpreter %1 ended without an answer (exit code %2)%3")
+                                   .arg(exe)
+                                   .arg(process.exitCode())
+                                   .arg(tail.isEmpty() ? QString() : QStringLiteral(":\n") + tail));
+    }
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(out.readAll(), &parse_error);
+    if (!doc.isObject())
+        throw PythonStartError(QStringLiteral("The answer of the Python interpreter could not be read: %1")
+                                   .arg(parse_error.errorString()));
+    const QJsonObject answer = doc.object();
+    if (answer.value(QStringLiteral("status")).toString() == QLatin1String("setup_error"))
+        throw PythonStartError(answer.value(QStringLiteral("message")).toString());
+    return answer;
+}
+
+PyCodeResult PythonRunner::run_code(const PyTable &table, const QString &code, const PyRunOptions &options)
+{
+    QByteArray req;
+    req.reserve(1024 + table.rows * qsizetype(table.columns.size()) * 8);
+    req += "{\"code\":";
+    append_json_string(req, code);
+    req += ",\"method_name\":";
+    append_json_string(req, PythonCode::get_method_name_in_code(code));
+    req += ",\"table\":{\"rows\":";
+    req += QByteArray::number(table.rows);
+    req += ",\"columns\":[";
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        if (c)
+            req += ',';
+        const QString dtype = table.dtypes.value(qsizetype(c));
+        req += "{\"name\":";
+        append_json_string(req, table.names.value(qsizetype(c)));
+        req += ",\"dtype\":";
+        append_json_string(req, dtype);
+        req += ",\"kind\":\"";
+        req += dtype == QLatin1String("category") ? "category" : kind_of(table.columns[c].type);
+        req += "\",\"values\":";
+        append_values(req, table.columns[c]);
+        req += '}';
+    }
+    req += "]}}";
+    const QJsonObject answer = run_script(pyscripts::run_code(), req, options);
+    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        throw_python_error(answer.value(QStringLiteral("error")).toObject());
+    PyCodeResult result;
+    result.console = answer.value(QStringLiteral("console")).toString();
+    result.result_type = answer.value(QStringLiteral("result_type")).toString();
+    if (answer.contains(QStringLiteral("table"))) {
+        const QJsonObject t = answer.value(QStringLiteral("table")).toObject();
+        PyTable out;
+        out.rows = t.value(QStringLiteral("rows")).toInteger();
+        for (const QJsonValue &cv : t.value(QStringLiteral("columns")).toArray()) {
+            const QJsonObject col = cv.toObject();
+            out.names << col.value(QStringLiteral("name")).toString();
+            out.dtypes << col.value(QStringLiteral("dtype")).toString();
+            QString kind = col.value(QStringLiteral("kind")).toString();
+            if (kind == QLatin1String("category"))
+                kind = QStringLiteral("text");
+            ExprVec v = values_from_json(kind, col.value(QStringLiteral("values")).toArray());
+            v.compact_mask();
+            out.columns.push_back(std::move(v));
+        }
+        result.table = std::move(out);
+    }
+    return result;
+}
+
+ExprVec PythonRunner::call_udf(const QString &code, const QString &function_name,
+                               const std::vector<std::shared_ptr<const ExprVec>> &args, qsizetype rows,
+                               const PyRunOptions &options)
+{
+    QByteArray req = "{\"codes\":[";
+    append_json_string(req, code);
+    req += "],\"function\":";
+    append_json_string(req, function_name);
+    req += ",\"rows\":";
+    req += QByteArray::number(rows);
+    req += ",\"args\":[";
+    for (size_t k = 0; k < args.size(); ++k) {
+        if (k)
+            req += ',';
+        req += "{\"scalar\":";
+        req += args[k]->is_scalar ? "true" : "false";
+        req += ",\"kind\":\"";
+        req += kind_of(args[k]->type);
+        req += "\",\"values\":";
+        append_values(req, *args[k]);
+        req += '}';
+    }
+    req += "]}";
+    const QJsonObject answer = run_script(pyscripts::call_udf(), req, options);
+    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
+        const QJsonObject err = answer.value(QStringLiteral("error")).toObject();
+        QString summary = err.value(QStringLiteral("summary")).toString();
+        if (err.contains(QStringLiteral("row")))
+            summary += QStringLiteral(" (on row %1)").arg(err.value(QStringLiteral("row")).toInt());
+        throw PythonError(err.value(QStringLiteral("type")).toString(), err.value(QStringLiteral("message")).toString(),
+                          err.value(QStringLiteral("line")).toInt(), summary,
+                          err.value(QStringLiteral("traceback")).toString());
+    }
+    ExprVec r = values_from_json(answer.value(QStringLiteral("kind")).toString(),
+                                 answer.value(QStringLiteral("values")).toArray());
+    r.compact_mask();
+    if (rows == 1) {
+        bool scalar = true;
+        for (const auto &a : args)
+            if (!a->is_scalar)
+                scalar = false;
+        r.is_scalar = scalar;
+    }
+    return r;
+}
+
+UdfTestResult PythonRunner::test_udf(const QString &code, const QString &test_expression, const QStringList &stored,
+                                     const PyRunOptions &options)
+{
+    QByteArray req = "{\"code\":";
+    append_json_string(req, code);
+    req += ",\"test\":";
+    append_json_string(req, test_expression);
+    req += ",\"stored\":[";
+    for (qsizetype k = 0; k < stored.size(); ++k) {
+        if (k)
+            req += ',';
+        append_json_string(req, stored.at(k));
+    }
+    req += "]}";
+    const QJsonObject answer = run_script(pyscripts::test_udf(), req, options);
+    const QString status = answer.value(QStringLiteral("status")).toString();
+    UdfTestResult result;
+    if (status == QLatin1String("code_error"))
+        result.code_error = error_text(answer.value(QStringLiteral("error")).toObject());
+    else if (status == QLatin1String("test_error"))
+        result.test_error = error_text(answer.value(QStringLiteral("error")).toObject());
+    else
+        result.result = answer.value(QStringLiteral("result")).toString();
+    return result;
+}
+
+}  // namespace vantrelcore

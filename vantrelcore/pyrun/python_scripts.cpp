@@ -1,0 +1,341 @@
+#include "vantrelcore/pyrun/python_scripts.h"
+
+namespace vantrelcore::pyscripts {
+
+namespace {
+
+// Shared by the three programs: reading the request, writing the answer, turning values
+// into JSON and back, and formatting a failure with the lines of the user's own code.
+const char *common = R"PY(
+import sys, os, io, json, math, datetime, traceback, linecache, contextlib
+
+WORK = sys.argv[1]
+EPOCH = datetime.datetime(1970, 1, 1)
+NAT = -9223372036854775808
+
+
+def read_request():
+    with open(os.path.join(WORK, 'in.json'), encoding='utf-8') as f:
+        return json.load(f)
+
+
+def write_answer(answer):
+    tmp = os.path.join(WORK, 'out.json.part')
+    with open(tmp, 'w', encoding='utf-8') as f:
+        json.dump(answer, f, allow_nan=False)
+    os.replace(tmp, os.path.join(WORK, 'out.json'))
+
+
+def register_source(filename, code):
+    linecache.cache[filename] = (len(code), None, code.splitlines(True), filename)
+
+
+def format_error(e, filenames):
+    frames = [f for f in traceback.extract_tb(e.__traceback__) if f.filename in filenames]
+    line_no = frames[-1].lineno if frames else None
+    if isinstance(e, SyntaxError) and e.filename in filenames:
+        line_no = e.lineno
+    parts = []
+    if frames:
+        parts.append('Traceback (most recent call last):\n')
+        parts.extend(traceback.format_list(frames))
+    parts.extend(traceback.format_exception_only(type(e), e))
+    name = type(e).__name__
+    summary = name + (' (line %d)' % line_no if line_no else '') + ': ' + str(e)
+    return {'type': name, 'message': str(e), 'line': line_no, 'summary': summary,
+            'traceback': ''.join(parts).rstrip('\n')}
+
+
+def dt_to_ns(v):
+    if isinstance(v, datetime.datetime):
+        if v.tzinfo is not None:
+            v = v.astimezone(datetime.timezone.utc).replace(tzinfo=None)
+        delta = v - EPOCH
+        ns = (delta.days * 86400 + delta.seconds) * 1000000000 + delta.microseconds * 1000
+        nano = getattr(v, 'nanosecond', 0)
+        return ns + nano
+    if isinstance(v, datetime.date):
+        return (v - EPOCH.date()).days * 86400 * 1000000000
+    raise TypeError('not a date')
+
+
+def ns_to_dt(ns):
+    return EPOCH + datetime.timedelta(microseconds=ns // 1000)
+
+
+def encode_values(values):
+    """A list of Python values as (kind, JSON-able list)."""
+    kinds = set()
+    for v in values:
+        if v is None:
+            continue
+        if isinstance(v, float) and math.isnan(v):
+            continue
+        tname = type(v).__module__ + '.' + type(v).__name__
+        if isinstance(v, bool) or tname == 'numpy.bool_':
+            kinds.add('bool')
+        elif isinstance(v, int) or (tname.startswith('numpy.') and hasattr(v, 'dtype') and v.dtype.kind in 'iu'):
+            kinds.add('int')
+        elif isinstance(v, float) or (tname.startswith('numpy.') and hasattr(v, 'dtype') and v.dtype.kind == 'f'):
+            kinds.add('float')
+        elif isinstance(v, (datetime.datetime, datetime.date)):
+            kinds.add('datetime')
+        elif tname == 'pandas._libs.tslibs.nattype.NaTType':
+            continue
+        else:
+            kinds.add('text')
+    if not kinds:
+        return 'null', [None] * len(values)
+    if kinds == {'int', 'float'}:
+        kinds = {'float'}
+    kind = kinds.pop() if len(kinds) == 1 else 'text'
+    out = []
+    for v in values:
+        if v is None or (isinstance(v, float) and math.isnan(v)) or type(v).__name__ == 'NaTType':
+            out.append(None)
+        elif kind == 'bool':
+            out.append(bool(v))
+        elif kind == 'int':
+            out.append(int(v))
+        elif kind == 'float':
+            f = float(v)
+            out.append(f if math.isfinite(f) else ('inf' if f > 0 else ('-inf' if f < 0 else None)))
+        elif kind == 'datetime':
+            out.append(dt_to_ns(v))
+        else:
+            out.append(str(v))
+    return kind, out
+
+
+def decode_values(col):
+    kind = col['kind']
+    values = col['values']
+    if kind == 'datetime':
+        return [None if v is None else ns_to_dt(v) for v in values]
+    if kind == 'float':
+        return [float(v) if v is not None else None for v in values]
+    return list(values)
+)PY";
+
+const char *run_code_main = R"PY(
+
+def frame_from(table):
+    import numpy as np
+    import pandas as pd
+    series = []
+    for col in table['columns']:
+        kind = col['kind']
+        values = col['values']
+        has_null = any(v is None for v in values)
+        if kind == 'int':
+            s = pd.Series([math.nan if v is None else v for v in values], dtype='float64') if has_null \
+                else pd.Series(values, dtype=col.get('dtype') or 'int64')
+        elif kind == 'float':
+            s = pd.Series([math.nan if v is None else float(v) for v in values], dtype=col.get('dtype') or 'float64')
+        elif kind == 'bool':
+            s = pd.Series(values, dtype='object') if has_null else pd.Series(values, dtype='bool')
+        elif kind == 'datetime':
+            arr = np.array([NAT if v is None else v for v in values], dtype='int64').view('datetime64[ns]')
+            s = pd.Series(arr)
+        elif kind == 'category':
+            s = pd.Series(values, dtype='category')
+        else:
+            s = pd.Series(values, dtype='object')
+        series.append(s)
+    df = pd.DataFrame({i: s for i, s in enumerate(series)}) if series else pd.DataFrame(index=range(table['rows']))
+    df.columns = [c['name'] for c in table['columns']]
+    return df
+
+
+def table_from(df):
+    import numpy as np
+    import pandas as pd
+    if not isinstance(df.index, pd.RangeIndex):
+        # Keys of a group-by or a pivot would be lost otherwise.
+        df = df.reset_index()
+    columns = []
+    for i in range(df.shape[1]):
+        s = df.iloc[:, i]
+        name = str(df.columns[i])
+        dtype = s.dtype
+        dname = str(dtype)
+        if dname == 'category':
+            values = [None if pd.isna(v) else str(v) for v in s.tolist()]
+            columns.append({'name': name, 'dtype': 'category', 'kind': 'category', 'values': values})
+            continue
+        if dname.startswith('datetime64'):
+            if getattr(dtype, 'tz', None) is not None:
+                s = s.dt.tz_convert(None)
+            ints = s.values.astype('datetime64[ns]').view('int64').tolist()
+            values = [None if v == NAT else v for v in ints]
+            columns.append({'name': name, 'dtype': 'datetime64[ns]', 'kind': 'datetime', 'values': values})
+            continue
+        kind_char = getattr(dtype, 'kind', 'O')
+        if dname in ('Int8', 'Int16', 'Int32', 'Int64', 'UInt8', 'UInt16', 'UInt32', 'UInt64'):
+            values = [None if v is pd.NA else int(v) for v in s.tolist()]
+            columns.append({'name': name, 'dtype': dname.lower(), 'kind': 'int', 'values': values})
+            continue
+        if dname == 'boolean':
+            values = [None if v is pd.NA else bool(v) for v in s.tolist()]
+            columns.append({'name': name, 'dtype': 'bool', 'kind': 'bool', 'values': values})
+            continue
+        if kind_char in 'iu':
+            columns.append({'name': name, 'dtype': dname, 'kind': 'int', 'values': s.tolist()})
+        elif kind_char == 'f':
+            kind, values = encode_values(s.tolist())
+            columns.append({'name': name, 'dtype': dname if dname in ('float32', 'float64') else 'float64',
+                            'kind': 'float', 'values': values if kind != 'null' else [None] * len(s)})
+        elif kind_char == 'b':
+            columns.append({'name': name, 'dtype': 'bool', 'kind': 'bool', 'values': [bool(v) for v in s.tolist()]})
+        else:
+            values = []
+            for v in s.tolist():
+                try:
+                    missing = v is None or bool(pd.isna(v))
+                except (TypeError, ValueError):
+                    missing = False
+                values.append(None if missing else str(v))
+            columns.append({'name': name, 'dtype': 'object', 'kind': 'text', 'values': values})
+    return {'rows': int(df.shape[0]), 'columns': columns}
+
+
+def main():
+    req = read_request()
+    try:
+        import pandas as pd
+    except Exception as e:
+        write_answer({'status': 'setup_error',
+                      'message': 'pandas cannot be imported by %s: %s' % (sys.executable, e)})
+        return
+    df = frame_from(req['table'])
+    code = req['code']
+    method = req.get('method_name') or ''
+    register_source('<code>', code)
+    buf = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(buf):
+            namespace = {'__name__': '__vantrel_code__', 'df': df}
+            exec(compile(code, '<code>', 'exec'), namespace)
+            if method:
+                result = namespace[method](df)
+            else:
+                result = namespace.get('df')
+    except BaseException as e:
+        write_answer({'status': 'error', 'error': format_error(e, ('<code>',)), 'console': buf.getvalue()})
+        return
+    answer = {'status': 'ok', 'console': buf.getvalue(), 'result_type': type(result).__name__}
+    if isinstance(result, pd.DataFrame):
+        try:
+            answer['table'] = table_from(result)
+        except Exception as e:
+            write_answer({'status': 'error', 'error': format_error(e, ('<code>',)), 'console': buf.getvalue()})
+            return
+    write_answer(answer)
+
+
+main()
+)PY";
+
+const char *call_udf_main = R"PY(
+
+def main():
+    req = read_request()
+    namespace = {'__name__': '__vantrel_udf__'}
+    codes = req['codes']
+    for k, code in enumerate(codes):
+        name = '<udf>' if k == len(codes) - 1 else '<udf%d>' % k
+        register_source(name, code)
+    buf = io.StringIO()
+    names = ['<udf>'] + ['<udf%d>' % k for k in range(len(codes))]
+    try:
+        with contextlib.redirect_stdout(buf):
+            for k, code in enumerate(codes):
+                name = '<udf>' if k == len(codes) - 1 else '<udf%d>' % k
+                exec(compile(code, name, 'exec'), namespace)
+    except BaseException as e:
+        write_answer({'status': 'error', 'error': format_error(e, names)})
+        return
+    fn = namespace.get(req['function'])
+    if fn is None:
+        write_answer({'status': 'error', 'error': {'type': 'NameError', 'message': 'the code defines no function ' + req['function'],
+                                                   'line': None, 'summary': 'NameError: the code defines no function ' + req['function'],
+                                                   'traceback': 'NameError: the code defines no function ' + req['function']}})
+        return
+    args = []
+    for col in req['args']:
+        args.append((col['scalar'], decode_values(col)))
+    rows = req['rows']
+    results = []
+    row = 0
+    try:
+        with contextlib.redirect_stdout(buf):
+            for row in range(rows):
+                results.append(fn(*[vals[0] if scalar else vals[row] for scalar, vals in args]))
+    except BaseException as e:
+        err = format_error(e, names)
+        err['row'] = row
+        write_answer({'status': 'error', 'error': err})
+        return
+    kind, values = encode_values(results)
+    write_answer({'status': 'ok', 'kind': kind, 'values': values})
+
+
+main()
+)PY";
+
+const char *test_udf_main = R"PY(
+
+def main():
+    req = read_request()
+    namespace = {'__name__': '__vantrel_udf__'}
+    buf = io.StringIO()
+    # Functions saved before stay callable from the test, as in one long-lived namespace.
+    for code in req.get('stored', []):
+        try:
+            with contextlib.redirect_stdout(buf):
+                exec(compile(code, '<stored udf>', 'exec'), namespace)
+        except BaseException:
+            pass
+    code = req['code']
+    register_source('<udf>', code)
+    try:
+        with contextlib.redirect_stdout(buf):
+            exec(compile(code, '<udf>', 'exec'), namespace)
+    except BaseException as e:
+        write_answer({'status': 'code_error', 'error': format_error(e, ('<udf>',))})
+        return
+    test = req.get('test', '')
+    if not test:
+        write_answer({'status': 'ok', 'result': None})
+        return
+    register_source('<test>', test)
+    try:
+        with contextlib.redirect_stdout(buf):
+            value = eval(compile(test, '<test>', 'eval'), namespace)
+    except BaseException as e:
+        write_answer({'status': 'test_error', 'error': format_error(e, ('<udf>', '<test>'))})
+        return
+    write_answer({'status': 'ok', 'result': str(value)})
+
+
+main()
+)PY";
+
+}  // namespace
+
+QString run_code()
+{
+    return QString::fromUtf8(common) + QString::fromUtf8(run_code_main);
+}
+
+QString call_udf()
+{
+    return QString::fromUtf8(common) + QString::fromUtf8(call_udf_main);
+}
+
+QString test_udf()
+{
+    return QString::fromUtf8(common) + QString::fromUtf8(test_udf_main);
+}
+
+}  // namespace vantrelcore::pyscripts
