@@ -9,6 +9,7 @@ PACKAGES=(
   libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
   libzip-dev
   xvfb xauth fonts-dejavu-core
+  python3 python3-pandas
 )
 
 missing=()

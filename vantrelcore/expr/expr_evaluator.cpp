@@ -48,6 +48,12 @@ static ExprVecPtr wrap(ExprVec v)
     return std::make_shared<const ExprVec>(std::move(v));
 }
 
+// Texts read from a column as QStrings, for the operations that need them.
+static ExprVecPtr mat(const ExprVecPtr &p)
+{
+    return p->is_lazy_text() ? wrap(p->materialized()) : p;
+}
+
 ExprVecPtr ExprEvaluator::eval(const ExprNode &node)
 {
     _ctx.check_cancel();
@@ -111,7 +117,7 @@ ExprVecPtr ExprEvaluator::eval(const ExprNode &node)
             return wrap(compare(node.op, *a, *b, _ctx, node.pos));
         if (node.op == ExprOp::AND || node.op == ExprOp::OR)
             return wrap(logic(node.op, *a, *b, _ctx, node.pos));
-        return wrap(arith(node.op, *a, *b, _ctx, node.pos));
+        return wrap(arith(node.op, *mat(a), *mat(b), _ctx, node.pos));
     }
     case ExprNode::Kind::CALL:
         return eval_call(node);
@@ -145,7 +151,7 @@ std::vector<ExprVecPtr> ExprEvaluator::eval_args(const ExprNode &node, size_t fi
     }
     try {
         for (size_t k = first; k < node.children.size(); ++k)
-            args.push_back(eval(*node.children[k]));
+            args.push_back(mat(eval(*node.children[k])));
     } catch (...) {
         if (full_columns) {
             --_full_depth;

@@ -1,8 +1,12 @@
 #include "vantrelcore/expr/expr_ops.h"
 
+#include "vantrelcore/frame/value_format.h"
+
 #include <QLocale>
 #include <QSet>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace vantrelcore {
@@ -56,20 +60,7 @@ std::vector<uint8_t> joint_valid(std::initializer_list<const ExprVec *> v, qsize
 
 QString float_text(double v)
 {
-    if (std::isnan(v))
-        return QStringLiteral("nan");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    QString t = QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
-    const double a = std::fabs(v);
-    if (a != 0.0 && (a >= 1e16 || a < 1e-4)) {
-        // Python's exponent form: 1e+20, 1.5e-05.
-        t = QString::number(v, 'e', QLocale::FloatingPointShortest);
-        return t;
-    }
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')))
-        t += QStringLiteral(".0");
-    return t;
+    return QString::fromStdString(ValueFormat::float_repr(v));
 }
 
 ExprVec to_float(const ExprVec &a, ExprCtx &ctx, int pos, const QString &what)
@@ -380,6 +371,24 @@ void compare_loop(ExprOp op, qsizetype n, GX x, GY y, uint8_t *o)
     }
 }
 
+ExprVec compare_utf8(ExprOp op, const ExprVec &col, const ExprVec &value, ExprCtx &ctx)
+{
+    const qsizetype n = ctx.rows;
+    ExprVec r = ExprVec::make(VType::BOOL, n, false);
+    r.valid = joint_valid({&col, &value}, n, false);
+    if (!value.ok(0))
+        return r;
+    const QByteArray u = value.s[0].toUtf8();
+    const std::string_view v(u.constData(), size_t(u.size()));
+    const std::string_view buf = col.utf8->text_buffer();
+    const int64_t *off = col.utf8->text_offsets().data();
+    const char *base = buf.data();
+    auto x = [&](qsizetype k) { return std::string_view(base + off[k], size_t(off[k + 1] - off[k])); };
+    auto y = [&](qsizetype) { return v; };
+    compare_loop(op, n, x, y, r.b.data());
+    return r;
+}
+
 }  // namespace
 
 ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int pos)
@@ -399,8 +408,22 @@ ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, i
         }
         return r;
     }
-    ExprVec a = a0;
-    ExprVec b = b0;
+    // A text column against a fixed text: compared in the column's own UTF-8 bytes.
+    if (a0.is_lazy_text() && b0.type == VType::TEXT && b0.is_scalar && !b0.is_lazy_text())
+        return compare_utf8(op, a0, b0, ctx);
+    if (b0.is_lazy_text() && a0.type == VType::TEXT && a0.is_scalar && !a0.is_lazy_text()) {
+        ExprOp flipped = op;
+        switch (op) {
+        case ExprOp::LT: flipped = ExprOp::GT; break;
+        case ExprOp::LE: flipped = ExprOp::GE; break;
+        case ExprOp::GT: flipped = ExprOp::LT; break;
+        case ExprOp::GE: flipped = ExprOp::LE; break;
+        default: break;
+        }
+        return compare_utf8(flipped, b0, a0, ctx);
+    }
+    ExprVec a = a0.materialized();
+    ExprVec b = b0.materialized();
     if (a.type == VType::DATETIME && b.type == VType::TEXT)
         b = text_to_datetime(b, ctx, pos);
     else if (b.type == VType::DATETIME && a.type == VType::TEXT)
@@ -491,6 +514,31 @@ ExprVec in_list(const ExprVec &x0, const std::vector<ExprVec> &items, bool negat
             r.b[size_t(k)] = has_blank != negate;
         return r;
     }
+    if (x.is_lazy_text()) {
+        std::vector<std::string> storage;
+        storage.reserve(items.size());
+        for (const ExprVec &it : items) {
+            if (it.type == VType::NUL || !it.ok(0)) {
+                has_blank = true;
+                continue;
+            }
+            if (it.type != VType::TEXT)
+                ctx.type_error(QStringLiteral("Cannot compare Text with %1 in the list").arg(vtype_name(it.type)), pos);
+            storage.push_back(it.s[0].toStdString());
+        }
+        std::unordered_set<std::string_view> set(storage.begin(), storage.end());
+        for (qsizetype k = 0; k < n; ++k) {
+            if (!x.ok(k)) {
+                if (has_blank)
+                    r.b[size_t(k)] = !negate;
+                else
+                    r.set_missing(k);
+                continue;
+            }
+            r.b[size_t(k)] = (set.count(x.u8(k)) > 0) != negate;
+        }
+        return r;
+    }
     std::unordered_set<double> nums;
     std::unordered_set<qint64> ints;
     QSet<QString> texts;
@@ -539,8 +587,27 @@ ExprVec in_list(const ExprVec &x0, const std::vector<ExprVec> &items, bool negat
     return r;
 }
 
-ExprVec text_test(TextTest kind, const ExprVec &s, const ExprVec &arg, ExprCtx &ctx, int pos, const QString &name)
+ExprVec text_test(TextTest kind, const ExprVec &s0, const ExprVec &arg0, ExprCtx &ctx, int pos, const QString &name)
 {
+    if (s0.is_lazy_text() && arg0.type == VType::TEXT && arg0.is_scalar && !arg0.is_lazy_text()) {
+        const qsizetype n = ctx.rows;
+        ExprVec r = ExprVec::make(VType::BOOL, n, false);
+        r.valid = joint_valid({&s0, &arg0}, n, false);
+        if (!arg0.ok(0))
+            return r;
+        const std::string a = arg0.s[0].toStdString();
+        for (qsizetype k = 0; k < n; ++k) {
+            const std::string_view v = s0.u8(k);
+            switch (kind) {
+            case TextTest::STARTS: r.b[size_t(k)] = v.starts_with(a); break;
+            case TextTest::ENDS: r.b[size_t(k)] = v.ends_with(a); break;
+            case TextTest::CONTAINS: r.b[size_t(k)] = v.find(a) != std::string_view::npos; break;
+            }
+        }
+        return r;
+    }
+    const ExprVec s = s0.materialized();
+    const ExprVec arg = arg0.materialized();
     if (s.type != VType::TEXT && s.type != VType::NUL)
         ctx.type_error(QStringLiteral(".%1() needs a Text value, not %2").arg(name, vtype_name(s.type)), pos);
     if (arg.type != VType::TEXT && arg.type != VType::NUL)

@@ -1,5 +1,7 @@
 #include "vantrelcore/expr/expr_value.h"
 
+#include "vantrelcore/frame/value_format.h"
+
 #include <QRegularExpression>
 
 
@@ -76,10 +78,28 @@ ExprVec ExprVec::make(VType type, qsizetype n, bool scalar)
     return r;
 }
 
+ExprVec ExprVec::materialized() const
+{
+    if (!is_lazy_text())
+        return *this;
+    ExprVec r = make(VType::TEXT, size, is_scalar);
+    r.valid = valid;
+    for (qsizetype k = 0; k < size; ++k)
+        if (r.ok(k)) {
+            const std::string_view v = u8(k);
+            r.s[size_t(k)] = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        }
+    return r;
+}
+
 QVariant ExprVec::variant(qsizetype row) const
 {
     if (!ok(row))
         return {};
+    if (is_lazy_text()) {
+        const std::string_view v = u8(row);
+        return QVariant(QString::fromUtf8(v.data(), qsizetype(v.size())));
+    }
     const size_t k = size_t(at(row));
     switch (type) {
     case VType::BOOL: return QVariant(bool(b[k]));
@@ -98,6 +118,15 @@ ExprVec ExprVec::row_scalar(qsizetype row) const
         return null_scalar();
     ExprVec r = make(type, 1, true);
     const size_t k = size_t(at(row));
+    if (is_lazy_text()) {
+        if (ok(row)) {
+            const std::string_view v = u8(row);
+            r.s[0] = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        } else {
+            r.valid.assign(1, 0);
+        }
+        return r;
+    }
     switch (type) {
     case VType::BOOL: r.b[0] = b[k]; break;
     case VType::INT:
@@ -242,31 +271,7 @@ bool parse(const QString &text, qint64 &ns)
 
 QString format(qint64 ns)
 {
-    const qint64 day = day_of(ns);
-    qint64 rest = ns - day * NS_PER_DAY;
-    qint64 y = 0;
-    unsigned mo = 0;
-    unsigned d = 0;
-    civil_from_days(day, y, mo, d);
-    const qint64 frac = rest % NS_PER_SEC;
-    qint64 secs = rest / NS_PER_SEC;
-    const int hh = int(secs / 3600);
-    const int mi = int(secs / 60 % 60);
-    const int ss = int(secs % 60);
-    QString out = QStringLiteral("%1-%2-%3 %4:%5:%6")
-                      .arg(y, 4, 10, QLatin1Char('0'))
-                      .arg(mo, 2, 10, QLatin1Char('0'))
-                      .arg(d, 2, 10, QLatin1Char('0'))
-                      .arg(hh, 2, 10, QLatin1Char('0'))
-                      .arg(mi, 2, 10, QLatin1Char('0'))
-                      .arg(ss, 2, 10, QLatin1Char('0'));
-    if (frac != 0) {
-        if (frac % 1000 == 0)
-            out += QStringLiteral(".%1").arg(frac / 1000, 6, 10, QLatin1Char('0'));
-        else
-            out += QStringLiteral(".%1").arg(frac, 9, 10, QLatin1Char('0'));
-    }
-    return out;
+    return QString::fromStdString(ValueFormat::datetime_text(ns));
 }
 
 QDateTime to_qdatetime(qint64 ns)

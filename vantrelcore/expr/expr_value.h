@@ -3,6 +3,8 @@
 // time, with a mask of present values. A fixed value (literal, statistic) is a scalar that
 // stands for every row. Plain data; any thread.
 
+#include "vantrelcore/frame/column.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -25,12 +27,20 @@ struct ExprVec {
     std::vector<double> f;            // FLOAT
     std::vector<QString> s;           // TEXT
     std::vector<uint8_t> valid;       // 1 = present; empty = every value present
+    // TEXT read straight from a text column: the values stay in the column's UTF-8 buffer
+    // and `s` is empty until materialize_text() fills it. Only comparisons, lists and the
+    // text methods read such an array as it is.
+    ColumnPtr utf8;
 
     qsizetype at(qsizetype row) const { return is_scalar ? 0 : row; }
     bool ok(qsizetype row) const
     {
         return type != VType::NUL && (valid.empty() || valid[size_t(at(row))] != 0);
     }
+    bool is_lazy_text() const { return type == VType::TEXT && utf8 != nullptr; }
+    std::string_view u8(qsizetype row) const { return utf8->text_at(int64_t(at(row))); }
+    // The same array with its texts as QStrings (a copy only for lazy text).
+    ExprVec materialized() const;
     bool is_numeric() const { return type == VType::INT || type == VType::FLOAT || type == VType::BOOL; }
 
     static ExprVec null_scalar();

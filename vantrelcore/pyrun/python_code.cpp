@@ -1,17 +1,12 @@
 #include "vantrelcore/pyrun/python_code.h"
 
+#include "vantrelcore/steps/step.h"
+
 #include <QRegularExpression>
 
 namespace vantrelcore {
 
 namespace {
-
-const QRegularExpression &def_pattern()
-{
-    static const QRegularExpression re(QStringLiteral("^def[ \\t]+([A-Za-z_][A-Za-z0-9_]*)[ \\t]*\\("),
-                                       QRegularExpression::MultilineOption);
-    return re;
-}
 
 // Index of the bracket that closes the one at `open`, skipping strings; -1 when none.
 qsizetype closing_bracket(const QString &s, qsizetype open)
@@ -77,14 +72,7 @@ QStringList split_top_level(const QString &s)
 
 QString PythonCode::get_method_name_in_code(const QString &code)
 {
-    const QRegularExpressionMatch m = def_pattern().match(code);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-bool PythonCode::is_valid_method_name(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
+    return Step::get_method_name_in_code(code);
 }
 
 QString PythonCode::type_text(const QString &annotation)
@@ -108,11 +96,16 @@ QString PythonCode::type_text(const QString &annotation)
 
 std::optional<PyFunctionInfo> PythonCode::function_info(const QString &code)
 {
-    const QRegularExpressionMatch m = def_pattern().match(code);
+    const QString name = get_method_name_in_code(code);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QRegularExpression header(QStringLiteral("^def[ \\t]+%1[ \\t]*\\(").arg(name),
+                                    QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = header.match(code);
     if (!m.hasMatch())
         return std::nullopt;
     PyFunctionInfo info;
-    info.name = m.captured(1);
+    info.name = name;
     const qsizetype open = m.capturedEnd(0) - 1;
     const qsizetype close = closing_bracket(code, open);
     if (close < 0)

@@ -18,10 +18,9 @@ struct PyFunctionInfo {
 
 class PythonCode {
 public:
-    // The name of the first function defined at the top level of the code ("" when none).
+    // The name of the function the code defines ("" when none); the same rule as
+    // Step::get_method_name_in_code, which RUN_CODE steps and the code test use.
     static QString get_method_name_in_code(const QString &code);
-    // True for a name that a RUN_CODE step can call.
-    static bool is_valid_method_name(const QString &name);
     // The first top-level function's signature and docstring; nullopt when there is none.
     static std::optional<PyFunctionInfo> function_info(const QString &code);
     // The catalogue type text of a Python annotation ("float" -> "Integer, Decimal").

@@ -1,0 +1,54 @@
+#pragma once
+// The formula services the formula builder uses: the function catalogue (arr_f), the
+// stored user-defined functions (arr_udf and the store calls) and the evaluation of a
+// formula on one row. Lives on the thread that made it (the GUI thread in the dialog).
+
+#include "vantrelcore/expr/vtl_function.h"
+#include "vantrelcore/frame/data_frame.h"
+
+#include <QList>
+#include <QVariant>
+
+namespace vantrelcore {
+
+class DataPrepC {
+public:
+    // A user-defined function call in a formula: its match with every "(" removed, in lower
+    // case, is a stored name.
+    static inline const QString UDF_FORMULA_REGEX = QStringLiteral("\\bUDF_[A-Za-z0-9_]+\\(");
+
+    DataPrepC();
+
+    // The built-in functions (categories MATH, TEXT, STATISTICS, DATETIME, LOGIC).
+    QList<VTLFunction> arr_f;
+    // The stored user-defined functions, category "UDF", as last loaded.
+    QList<VTLFunction> arr_udf;
+
+    // Reloads arr_udf from the store; true when it could be read.
+    bool populate_arr_udf_related();
+
+    // The value of `code` on the row `row_no` of `df` (negative rows count from the end),
+    // with the code texts of `arr_used_udf` callable as user-defined functions. Throws an
+    // error whose class name and message the row tests show (see ExprEngine::instant_eval).
+    // Warnings are errors while the warning filter is "error".
+    QVariant instant_eval(const QString &code, const DataFrame &df, qsizetype row_no,
+                          const QStringList &arr_used_udf) const;
+
+    // The evaluation's warning filter: "error" (a warning is an error) or "always".
+    static void set_warning_filter(const QString &action);
+    static QString warning_filter();
+
+    // The stored code of a user-defined function (any letter case), "" when none.
+    static QString get_udf_code(const QString &name);
+    // "" when the code is acceptable as a user-defined function, otherwise the reason.
+    static QString validate_udf(const QString &code);
+    // Stores the code under the name (any letter case), replacing what was stored.
+    static bool save_udf(const QString &name, const QString &code);
+    // True when the stored function was deleted.
+    static bool delete_udf(const QString &name);
+
+    // The catalogue entry of a stored user-defined function's code.
+    static VTLFunction udf_function(const QString &name, const QString &code);
+};
+
+}  // namespace vantrelcore

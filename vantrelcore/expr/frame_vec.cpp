@@ -1,0 +1,114 @@
+#include "vantrelcore/expr/frame_vec.h"
+
+#include "vantrelcore/expr/expr_ops.h"
+
+#include <cmath>
+
+namespace vantrelcore {
+
+ExprVecPtr column_to_vec(const ColumnPtr &column)
+{
+    const qsizetype n = qsizetype(column->size());
+    const DType t = column->dtype();
+    auto copy_valid = [&](ExprVec &v) {
+        const auto valid = column->validity();
+        if (!valid.empty())
+            v.valid.assign(valid.begin(), valid.end());
+    };
+    if (dtype_is_integer(t) || t == DType::DATETIME) {
+        ExprVec v;
+        v.type = t == DType::DATETIME ? VType::DATETIME : VType::INT;
+        v.is_scalar = false;
+        v.size = n;
+        const auto data = column->int64_data();
+        v.i.assign(data.begin(), data.end());
+        copy_valid(v);
+        return std::make_shared<const ExprVec>(std::move(v));
+    }
+    if (dtype_is_float(t)) {
+        ExprVec v;
+        v.type = VType::FLOAT;
+        v.is_scalar = false;
+        v.size = n;
+        const auto data = column->double_data();
+        v.f.assign(data.begin(), data.end());
+        if (column->has_nulls()) {
+            v.valid.assign(size_t(n), 1);
+            for (qsizetype k = 0; k < n; ++k)
+                if (std::isnan(v.f[size_t(k)]))
+                    v.valid[size_t(k)] = 0;
+        }
+        return std::make_shared<const ExprVec>(std::move(v));
+    }
+    if (t == DType::BOOL) {
+        ExprVec v;
+        v.type = VType::BOOL;
+        v.is_scalar = false;
+        v.size = n;
+        const auto data = column->bool_data();
+        v.b.assign(data.begin(), data.end());
+        copy_valid(v);
+        return std::make_shared<const ExprVec>(std::move(v));
+    }
+    if (t == DType::OBJECT) {
+        ExprVec v;
+        v.type = VType::TEXT;
+        v.is_scalar = false;
+        v.size = n;
+        v.utf8 = column;
+        copy_valid(v);
+        return std::make_shared<const ExprVec>(std::move(v));
+    }
+    // CATEGORY: the values of the categories, one QString per distinct value shared by rows.
+    const ColumnPtr cats = column->categories();
+    ExprVecPtr values = column_to_vec(cats);
+    ExprVec cat_values = values->type == VType::TEXT ? values->materialized() : exprops::to_text(*values);
+    ExprVec v = ExprVec::make(VType::TEXT, n, false);
+    const auto codes = column->codes();
+    for (qsizetype k = 0; k < n; ++k) {
+        const int32_t code = codes[size_t(k)];
+        if (code < 0 || !cat_values.ok(code))
+            v.set_missing(k);
+        else
+            v.s[size_t(k)] = cat_values.s[size_t(code)];
+    }
+    return std::make_shared<const ExprVec>(std::move(v));
+}
+
+ColumnPtr vec_to_column(const ExprVec &vec0, qsizetype rows)
+{
+    if (vec0.is_lazy_text() && !vec0.is_scalar && qsizetype(vec0.utf8->size()) == rows)
+        return vec0.utf8;
+    const ExprVec vec = exprops::broadcast(vec0.materialized(), rows);
+    std::vector<uint8_t> valid = vec.valid;
+    switch (vec.type) {
+    case VType::NUL: return Column::nulls(DType::OBJECT, rows);
+    case VType::BOOL: return Column::from_bool(vec.b, std::move(valid));
+    case VType::INT: return Column::from_int64(std::vector<int64_t>(vec.i.begin(), vec.i.end()), std::move(valid));
+    case VType::FLOAT: return Column::from_double(vec.f, std::move(valid));
+    case VType::DATETIME: return Column::from_datetime_ns(std::vector<int64_t>(vec.i.begin(), vec.i.end()), std::move(valid));
+    case VType::TEXT: {
+        std::string buffer;
+        std::vector<int64_t> offsets;
+        offsets.reserve(size_t(rows) + 1);
+        offsets.push_back(0);
+        for (qsizetype k = 0; k < rows; ++k) {
+            if (vec.ok(k))
+                buffer += vec.s[size_t(k)].toStdString();
+            offsets.push_back(int64_t(buffer.size()));
+        }
+        return Column::from_text_buffer(std::move(buffer), std::move(offsets), std::move(valid));
+    }
+    }
+    return Column::nulls(DType::OBJECT, rows);
+}
+
+ExprVecPtr FrameTable::column(const QString &name) const
+{
+    const int index = _df.column_index(name);
+    if (index < 0)
+        return nullptr;
+    return column_to_vec(_df.column(index));
+}
+
+}  // namespace vantrelcore
