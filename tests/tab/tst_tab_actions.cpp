@@ -1,0 +1,431 @@
+// Tab commands: their Qt objects and object names, their placement in the shared toolbar and
+// menu bar, the two toolbar levels, visibility and enabling by name, and the placeholder tab.
+#include <QtTest>
+
+#include <QToolButton>
+
+#include "sample_tab.h"
+#include "tab/deleted_tab.h"
+#include "tab/tab_action.h"
+#include "tab_fixture.h"
+#include "vantrelcore/core_conf.h"
+#include "vantrelcore/core_def.h"
+
+using namespace vantrel;
+
+namespace {
+
+QStringList object_names(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *action : actions) {
+        if (QMenu *menu = action->menu<QMenu *>())
+            names << QStringLiteral("menu:") + (menu->objectName().isEmpty() ? menu->title() : menu->objectName());
+        else
+            names << action->objectName();
+    }
+    return names;
+}
+
+QString name_of(QObject *object)
+{
+    return object ? object->objectName() : QStringLiteral("<none>");
+}
+
+// Collects the logger's entries while alive.
+struct LogRecorder {
+    LogRecorder()
+    {
+        vantrelcore::log_manager_glbl.get_logger().set_listener(
+            [this](vantrelcore::LogLevel level, const QString &msg) {
+                if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                    errors << msg;
+            });
+    }
+    ~LogRecorder() { vantrelcore::log_manager_glbl.get_logger().set_listener({}); }
+    QStringList errors;
+};
+
+}  // namespace
+
+class TestTabActions : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void object_names_per_location_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("menu_parent");
+        QTest::addColumn<QString>("popup_parent");
+        QTest::addColumn<QString>("popup_entry");
+        QTest::addColumn<QString>("popup_menu");
+        QTest::addColumn<QString>("toolbar_button");
+        QTest::addColumn<QString>("main_menu");
+
+        QTest::newRow("toolbar") << "toolbar" << "" << ""
+                                 << "<none>" << "toolbar_action_tab_7_toolbar__undo_popup"
+                                 << "toolbar_toolbar_action_tab_7_toolbar__undo_popup" << "<none>";
+        QTest::newRow("both, no parents") << "both" << "" << ""
+                                          << "<none>" << "both_action_tab_7_both__undo_popup"
+                                          << "both_both_action_tab_7_both__undo_popup"
+                                          << "main_menu_tab_7__undo";
+        QTest::newRow("both, menu parent") << "both" << "edit" << ""
+                                           << "popup_action_tab_7_both__undo"
+                                           << "both_popup_action_tab_7_both__undo_popup"
+                                           << "both_both_popup_action_tab_7_both__undo_popup" << "<none>";
+        QTest::newRow("main_menu") << "main_menu" << "" << ""
+                                   << "<none>" << "main_menu_action_tab_7_main_menu__undo_popup"
+                                   << "<none>" << "main_menu_tab_7__undo";
+        QTest::newRow("popup, popup parent") << "popup" << "" << "cells"
+                                             << "popup_action_tab_7_popup__undo"
+                                             << "popup_popup_action_tab_7_popup__undo_popup"
+                                             << "<none>" << "<none>";
+    }
+
+    void object_names_per_location()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, menu_parent);
+        QFETCH(QString, popup_parent);
+        TabFixture fx;
+        TabActionOptions options{.text = QStringLiteral("Undo"), .on_action = [] {}, .location = location};
+        if (!menu_parent.isEmpty())
+            options.menu_parent_name = menu_parent;
+        if (!popup_parent.isEmpty())
+            options.popup_parent_name = popup_parent;
+        TabAction action(fx.state.get(), 7, QStringLiteral("undo"), options);
+
+        QTEST(name_of(action.popup_action), "popup_entry");
+        QTEST(name_of(action.popup_menu), "popup_menu");
+        QTEST(name_of(action.toolbar_action), "toolbar_button");
+        QTEST(name_of(action.main_menu), "main_menu");
+        if (action.main_menu) {
+            QCOMPARE(action.main_menu->title(), QStringLiteral("Undo"));
+            QCOMPARE(action.main_menu->parent(), fx.window->menubar);
+        }
+        // The Qt parents follow the location: the main window owns "both" and "popup" objects.
+        if (action.toolbar_action) {
+            QObject *expected = location == QLatin1String("toolbar") ? static_cast<QObject *>(fx.window->toolbar)
+                                                                      : fx.window.get();
+            QCOMPARE(action.toolbar_action->parent(), expected);
+        }
+    }
+
+    void unknown_location_creates_nothing()
+    {
+        TabFixture fx;
+        const auto children_before = fx.window->findChildren<QObject *>().size();
+        QVERIFY_THROWS_EXCEPTION(TabAssertionError,
+                                 TabAction(fx.state.get(), 1, QStringLiteral("x"),
+                                           {.on_action = [] {}, .location = QStringLiteral("sidebar")}));
+        QCOMPARE(fx.window->findChildren<QObject *>().size(), children_before);
+    }
+
+    void drop_down_button_is_the_menus_own_action()
+    {
+        TabFixture fx;
+        int runs = 0;
+        TabAction action(fx.state.get(), 3, QStringLiteral("prep"),
+                         {.text = QStringLiteral("Prepare"),
+                          .on_action = [&runs] { ++runs; },
+                          .location = QStringLiteral("toolbar"),
+                          .tooltip = QStringLiteral("Prepare the data"),
+                          .add_drop_down_menu_to_toolbar = true});
+        QCOMPARE(action.toolbar_action.data(), action.popup_menu->menuAction());
+        QCOMPARE(action.toolbar_action->text(), QStringLiteral("Prepare"));
+        QCOMPARE(action.toolbar_action->toolTip(), QStringLiteral("Prepare the data"));
+        action.toolbar_action->trigger();
+        QCOMPARE(runs, 1);
+    }
+
+    void shortcut_goes_to_the_popup_entry_only()
+    {
+        TabFixture fx;
+        TabAction with_entry(fx.state.get(), 2, QStringLiteral("a"),
+                             {.on_action = [] {}, .location = QStringLiteral("both"),
+                              .shortcut = QStringLiteral("Ctrl+D"), .menu_parent_name = QStringLiteral("p")});
+        QCOMPARE(with_entry.popup_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+        QVERIFY(with_entry.toolbar_action->shortcut().isEmpty());
+
+        TabAction without_entry(fx.state.get(), 2, QStringLiteral("b"),
+                                {.on_action = [] {}, .location = QStringLiteral("toolbar"),
+                                 .shortcut = QStringLiteral("Ctrl+E")});
+        QCOMPARE(without_entry.shortcut, QStringLiteral("Ctrl+E"));
+        QVERIFY(without_entry.toolbar_action->shortcut().isEmpty());
+    }
+
+    void create_action_needs_a_handler_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("with_parent");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("popup root") << "popup" << false << true;
+        QTest::newRow("main menu root") << "main_menu" << false << true;
+        QTest::newRow("toolbar") << "toolbar" << false << false;
+        QTest::newRow("both") << "both" << false << false;
+        QTest::newRow("popup child") << "popup" << true << false;
+    }
+
+    void create_action_needs_a_handler()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, with_parent);
+        QFETCH(bool, accepted);
+        TabFixture fx;
+        SampleTab tab(4, QStringLiteral("t"), fx.state.get());
+        QString message;
+        tab.actions_hook = [&](SampleTab &t) {
+            TabActionOptions options{.location = location};
+            if (with_parent)
+                options.popup_parent_name = QStringLiteral("root");
+            try {
+                t.create_action(QStringLiteral("a"), options);
+            } catch (const TabAssertionError &e) {
+                message = QString::fromStdString(e.what());
+            }
+        };
+        tab.init();
+        QCOMPARE(tab.tab_action_list.size(), accepted ? 1u : 0u);
+        if (!accepted)
+            QCOMPARE(message, QStringLiteral("No event handler provided for action. Only main menu and parent "
+                                             "popup actions with no parents can have no event handler"));
+    }
+
+    void toolbar_child_without_entry_fails_construction()
+    {
+        TabFixture fx;
+        SampleTab tab(4, QStringLiteral("t"), fx.state.get());
+        tab.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("parent"), {.on_action = [] {}, .location = QStringLiteral("toolbar")});
+            t.create_action(QStringLiteral("child"), {.on_action = [] {}, .location = QStringLiteral("toolbar"),
+                                                      .toolbar_parent_name = QStringLiteral("parent")});
+        };
+        try {
+            tab.init();
+            QFAIL("init() accepted a toolbar child without a pop-up entry");
+        } catch (const TabAssertionError &e) {
+            QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("child doesn't have popup_action"));
+        }
+    }
+
+    void actions_stand_before_the_placeholders()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.init();
+
+        QCOMPARE(object_names(fx.window->toolbar->actions()),
+                 QStringList({"action_explore", "action_tab_7__back",
+                              "both_both_action_tab_7_both__analyze_popup",
+                              "both_both_popup_action_tab_7_both__stats_popup",
+                              "toolbar_toolbar_action_tab_7_toolbar__refresh_popup",
+                              "action_placeholder_for_tabs", "action_settings"}));
+        QCOMPARE(object_names(fx.window->menubar->actions()),
+                 QStringList({"menu:File", "menu:main_menu_tab_7__analyze", "menu:menu_placeholder_for_tabs",
+                              "menu:Help"}));
+
+        // The child's entry sits in its parent's pop-up menu and main menu; the pop-up root
+        // holds its entry.
+        TabAction *analyze = tab._find_action(QStringLiteral("analyze"));
+        TabAction *stats = tab._find_action(QStringLiteral("stats"));
+        TabAction *cell_menu = tab._find_action(QStringLiteral("cell_menu"));
+        QCOMPARE(analyze->popup_menu->actions(), QList<QAction *>({stats->popup_action.data()}));
+        QCOMPARE(analyze->main_menu->actions(), QList<QAction *>({stats->popup_action.data()}));
+        QCOMPARE(cell_menu->popup_menu->actions(),
+                 QList<QAction *>({tab._find_action(QStringLiteral("copy_cell"))->popup_action.data()}));
+
+        // First level: Back and the child button hidden.
+        QVERIFY(!tab.back_toolbar_action->isVisible());
+        QVERIFY(analyze->toolbar_action->isVisible());
+        QVERIFY(!stats->toolbar_action->isVisible());
+
+        // A second insertion moves, it does not duplicate.
+        const QStringList toolbar_once = object_names(fx.window->toolbar->actions());
+        const QStringList menubar_once = object_names(fx.window->menubar->actions());
+        tab.insert_actions();
+        QCOMPARE(object_names(fx.window->toolbar->actions()), toolbar_once);
+        QCOMPARE(object_names(fx.window->menubar->actions()), menubar_once);
+
+        tab.remove_actions();
+        QCOMPARE(object_names(fx.window->toolbar->actions()),
+                 QStringList({"action_explore", "action_placeholder_for_tabs", "action_settings"}));
+        QCOMPARE(object_names(fx.window->menubar->actions()),
+                 QStringList({"menu:File", "menu:menu_placeholder_for_tabs", "menu:Help"}));
+    }
+
+    void two_toolbar_levels_by_clicking()
+    {
+        TabFixture fx;
+        QList<bool> mainframe_visibility;
+        fx.signals->connect_to_on_mainframe_toggle_toolbar_action_visibility(
+            fx.window.get(), [&mainframe_visibility](bool is_visible) { mainframe_visibility << is_visible; });
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.init();
+        fx.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.window.get()));
+
+        TabAction *analyze = tab._find_action(QStringLiteral("analyze"));
+        TabAction *stats = tab._find_action(QStringLiteral("stats"));
+        QWidget *analyze_button = fx.window->toolbar->widgetForAction(analyze->toolbar_action);
+        QVERIFY(analyze_button);
+        QTest::mouseClick(analyze_button, Qt::LeftButton);
+        QCOMPARE(tab.triggered, QStringList({"analyze"}));
+        // Second level: only the children of "analyze" and Back.
+        QVERIFY(stats->toolbar_action->isVisible());
+        QVERIFY(!analyze->toolbar_action->isVisible());
+        QVERIFY(!tab._find_action(QStringLiteral("refresh"))->toolbar_action->isVisible());
+        QVERIFY(tab.back_toolbar_action->isVisible());
+
+        QTest::mouseClick(fx.window->toolbar->widgetForAction(stats->toolbar_action), Qt::LeftButton);
+        QCOMPARE(tab.triggered, QStringList({"analyze", "stats"}));
+
+        QTest::mouseClick(fx.window->toolbar->widgetForAction(tab.back_toolbar_action), Qt::LeftButton);
+        QTRY_COMPARE(mainframe_visibility, QList<bool>({true}));
+        QVERIFY(!tab.back_toolbar_action->isVisible());
+        QVERIFY(analyze->toolbar_action->isVisible());
+        QVERIFY(!stats->toolbar_action->isVisible());
+        QVERIFY(tab._find_action(QStringLiteral("refresh"))->toolbar_action->isVisible());
+    }
+
+    void sub_menu_of_unknown_parent_hides_every_button()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.init();
+        tab.show_toolbar_sub_menu(QStringLiteral("nothing"));
+        for (const auto &tab_action : tab.tab_action_list) {
+            if (tab_action->toolbar_action)
+                QVERIFY2(!tab_action->toolbar_action->isVisible(), qPrintable(tab_action->name));
+        }
+        QVERIFY(tab.back_toolbar_action->isVisible());
+    }
+
+    void enabling_and_visibility_by_name()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("run"), {.on_action = [] {}, .location = QStringLiteral("toolbar"),
+                                                    .popup_parent_name = QStringLiteral("menu")});
+            t.create_action(QStringLiteral("run"), {.on_action = [] {}, .location = QStringLiteral("toolbar")});
+            t.create_action(QStringLiteral("stop"), {.on_action = [] {}, .location = QStringLiteral("toolbar")});
+        };
+        tab.init();
+        TabAction *first_run = tab.tab_action_list[0].get();
+        TabAction *second_run = tab.tab_action_list[1].get();
+        TabAction *stop = tab.tab_action_list[2].get();
+
+        tab.set_action_enabled(QStringLiteral("run"), false);
+        QVERIFY(!first_run->toolbar_action->isEnabled());
+        QVERIFY(!first_run->popup_action->isEnabled());
+        QVERIFY(!second_run->toolbar_action->isEnabled());
+        QVERIFY(stop->toolbar_action->isEnabled());
+
+        tab.set_actions_enabled(true, {QStringLiteral("stop")});
+        QVERIFY(first_run->toolbar_action->isEnabled());
+        QVERIFY(second_run->toolbar_action->isEnabled());
+
+        tab.set_actions_enabled(false);
+        QVERIFY(!stop->toolbar_action->isEnabled());
+        QVERIFY(!first_run->popup_action->isEnabled());
+
+        QCOMPARE(tab._find_action(QStringLiteral("run")), first_run);
+        QCOMPARE(tab._find_action(QStringLiteral("missing")), nullptr);
+
+        tab.change_actions_visibility(false);
+        QVERIFY(!first_run->toolbar_action->isVisible());
+        QVERIFY(!first_run->popup_action->isVisible());
+        Tab::_change_action_visibility(stop, true);
+        QVERIFY(stop->toolbar_action->isVisible());
+        Tab::_change_action_visibility(nullptr, true);
+
+        // Only the first namesake gets the icon; the member changes only where one was set.
+        QPixmap pixmap(8, 8);
+        pixmap.fill(Qt::red);
+        const QIcon red(pixmap);
+        tab.change_action_icon(QStringLiteral("run"), red);
+        QVERIFY(!first_run->toolbar_action->icon().isNull());
+        QVERIFY(!first_run->icon.has_value());
+        QVERIFY(second_run->toolbar_action->icon().isNull());
+    }
+
+    void mainframe_actions_to_hide()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.init();
+        QCOMPARE(tab.get_mainframe_actions_to_hide(),
+                 QStringList({"copy", "save", "save_as", "rename", "export_data", "apply_steps"}));
+    }
+
+    void unmatched_parent_is_logged()
+    {
+        TabFixture fx;
+        LogRecorder log;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("root"), {.on_action = [] {}, .location = QStringLiteral("both")});
+            // A pop-up child looks for a "popup" parent only.
+            t.create_action(QStringLiteral("child"), {.on_action = [] {}, .location = QStringLiteral("popup"),
+                                                      .popup_parent_name = QStringLiteral("root")});
+            t.create_action(QStringLiteral("entry"), {.on_action = [] {}, .location = QStringLiteral("main_menu"),
+                                                      .menu_parent_name = QStringLiteral("nowhere")});
+        };
+        tab.init();
+        QVERIFY(tab._find_action(QStringLiteral("root"))->popup_menu->actions().isEmpty());
+        QCOMPARE(log.errors, QStringList({"Could not find popup for parent popup menu. Parent: root",
+                                          "Could not find parent main menu. parent_name: nowhere. "
+                                          "tab_action.name: entry"}));
+    }
+
+    void shortcut_clashes_are_reported_in_debug()
+    {
+        TabFixture fx;
+        LogRecorder log;
+        vantrelcore::CoreDef::DEBUG = true;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("a"), {.on_action = [] {}, .location = QStringLiteral("popup"),
+                                                  .shortcut = QStringLiteral("Ctrl+K")});
+            t.create_action(QStringLiteral("b"), {.on_action = [] {}, .location = QStringLiteral("popup"),
+                                                  .shortcut = QStringLiteral("Ctrl+K")});
+        };
+        tab.init();
+        vantrelcore::CoreDef::DEBUG = false;
+        QCOMPARE(log.errors, QStringList({"a and b actions share the same shortcut Ctrl+K",
+                                          "b and a actions share the same shortcut Ctrl+K"}));
+    }
+
+    void deleted_tab_is_left_behind()
+    {
+        TabFixture fx;
+        auto placeholder = Tab::create<DeletedTab>(5, QStringLiteral("Sales data_deleted"), fx.state.get());
+        QCOMPARE(placeholder->tab_id, 5);
+        QCOMPARE(placeholder->tab_name(), QStringLiteral("Sales data_deleted"));
+        QCOMPARE(placeholder->state(), TabState::DELETED);
+        QVERIFY(!placeholder->ready());
+        QVERIFY(!placeholder->is_visible);
+        QVERIFY(!placeholder->has_changes());
+        QVERIFY(placeholder->tab_action_list.empty());
+        QVERIFY(placeholder->tool_tip.isEmpty());
+        QVERIFY(placeholder->open());
+        QVERIFY(placeholder->open(QVariantMap{{QStringLiteral("replicate"), true}}));
+
+        // Its page exists under the tab holder but is not one of its pages; its Back action is
+        // in the toolbar, hidden, before the anchor.
+        QCOMPARE(placeholder->tab_widget->objectName(), QStringLiteral("tabwidget_5"));
+        QCOMPARE(fx.window->tab_holder->indexOf(placeholder->tab_widget), -1);
+        QCOMPARE(object_names(fx.window->toolbar->actions()),
+                 QStringList({"action_explore", "action_tab_5__back", "action_placeholder_for_tabs",
+                              "action_settings"}));
+        QVERIFY(!placeholder->back_toolbar_action->isVisible());
+
+        // A closed tab's 30-character name gives a 38-character placeholder name, unshortened.
+        const QString thirty(30, QLatin1Char('n'));
+        auto long_named = Tab::create<DeletedTab>(6, thirty + QStringLiteral("_deleted"), fx.state.get());
+        QCOMPARE(long_named->tab_name().size(), 38);
+    }
+};
+
+QTEST_MAIN(TestTabActions)
+#include "tst_tab_actions.moc"

@@ -1,0 +1,357 @@
+// How a tab reports: message boxes (answered through the MsgBox test seam), status-bar
+// messages and their display times, result lists, finished jobs, and opening local files.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "alertbox/msg_box.h"
+#include "commonwidgets/vtl_thread.h"
+#include "sample_tab.h"
+#include "tab_fixture.h"
+#include "vantrelcore/core_conf.h"
+#include "vantrelcore/util.h"
+
+using namespace vantrel;
+using vantrelcore::OPResult;
+
+namespace {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QString details;
+};
+
+OPResult ok(const QString &msg, const QString &details = {})
+{
+    return OPResult({.msg = msg, .details = details, .status = OPResult::STATUS_SUCCESS});
+}
+
+OPResult failed(const QString &msg, const QString &details = {})
+{
+    return OPResult({.msg = msg, .details = details, .status = OPResult::STATUS_ERROR});
+}
+
+// A job that is never started: the tests fill its result as its work would.
+class IdleJob : public VTLThread {
+public:
+    using VTLThread::VTLThread;
+};
+
+}  // namespace
+
+class TestTabFeedback : public QObject {
+    Q_OBJECT
+
+    QList<ShownBox> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QStringList errors;
+    QStringList warnings;
+    std::unique_ptr<TabFixture> fx;
+    std::unique_ptr<SampleTab> tab;
+
+    QString status_text() const { return fx->window->statusbar->currentMessage(); }
+    int status_msecs() const { return fx->window->statusbar->hide_status_bar_timer->interval(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        boxes.clear();
+        errors.clear();
+        warnings.clear();
+        answer = QMessageBox::Ok;
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << ShownBox{box.windowTitle(), box.text(), box.detailedText()};
+            return answer;
+        });
+        vantrelcore::log_manager_glbl.get_logger().set_listener(
+            [this](vantrelcore::LogLevel level, const QString &msg) {
+                if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                    errors << msg;
+                else if (level == vantrelcore::LogLevel::WARNING)
+                    warnings << msg;
+            });
+        fx = std::make_unique<TabFixture>();
+        tab = Tab::create<SampleTab>(4, QStringLiteral("Sheet"), fx->state.get());
+    }
+
+    void cleanup()
+    {
+        tab.reset();
+        fx.reset();
+        MsgBox::set_test_handler({});
+        vantrelcore::log_manager_glbl.get_logger().set_listener({});
+        vantrelcore::OSHelper::set_launcher({});
+    }
+
+    void success_goes_to_the_status_bar()
+    {
+        tab->notify_op_result(ok(QStringLiteral("Load complete")));
+        QCOMPARE(status_text(), QStringLiteral("Load complete"));
+        QCOMPARE(status_msecs(), 13 * 90);
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(errors.isEmpty());
+    }
+
+    void failure_goes_to_an_error_box_and_the_log()
+    {
+        tab->notify_op_result(failed(QStringLiteral("File not found"), QStringLiteral("/data/a.csv")),
+                              {.intro_msg = QStringLiteral("Load failed")});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\nLoad failed\n\nFile not found"));
+        QCOMPARE(boxes[0].details, QStringLiteral("/data/a.csv"));
+        QCOMPARE(errors, QStringList({"File not found\n/data/a.csv"}));
+        QVERIFY(status_text().isEmpty());
+    }
+
+    void forced_outputs_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("force_popup");
+        QTest::addColumn<bool>("force_status_bar");
+        QTest::addColumn<int>("box_count");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("failure into the status bar") << false << false << true << 0 << "Broken";
+        QTest::newRow("popup wins") << false << true << true << 1 << "";
+        QTest::newRow("success into a box") << true << true << false << 1 << "";
+    }
+
+    void forced_outputs()
+    {
+        QFETCH(bool, success);
+        QFETCH(bool, force_popup);
+        QFETCH(bool, force_status_bar);
+        tab->notify_op_result(success ? ok(QStringLiteral("Broken")) : failed(QStringLiteral("Broken")),
+                              {.force_popup = force_popup, .force_status_bar = force_status_bar});
+        QTEST(int(boxes.size()), "box_count");
+        QTEST(status_text(), "status");
+        // A failure is logged whichever way it is shown.
+        QCOMPARE(errors.size(), success ? 0 : 1);
+    }
+
+    void list_of_three_successes_is_one_status_message()
+    {
+        tab->notify_op_result_list({ok(QStringLiteral("a")), ok(QStringLiteral("b")), ok(QStringLiteral("c"))});
+        QCOMPARE(status_text(), QStringLiteral("- a\n- b\n- c\n"));
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void list_with_a_failure_is_one_error_box()
+    {
+        tab->notify_op_result_list({ok(QStringLiteral("a")), ok(QStringLiteral("b"), QStringLiteral("B details")),
+                                    ok(QStringLiteral("c")), failed(QStringLiteral("d")), ok(QStringLiteral("e"))});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\n- a\n- b\n- c\n"));
+        QCOMPARE(boxes[0].details, QStringLiteral("- d\n- e\nB details\n"));
+        QCOMPARE(errors.size(), 1);
+    }
+
+    void list_of_two_is_reported_one_by_one()
+    {
+        tab->notify_op_result_list({failed(QStringLiteral("first")), ok(QStringLiteral("second"))});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\nfirst"));
+        QCOMPARE(status_text(), QStringLiteral("second"));
+    }
+
+    void failure_beyond_the_21st_is_a_failure()
+    {
+        QList<OPResult> results;
+        for (int i = 1; i <= 25; ++i)
+            results << (i == 23 ? failed(QStringLiteral("r23 failed")) : ok(QStringLiteral("r%1").arg(i)));
+        tab->notify_op_result_list(results);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\n- r1\n- r2\n- r3\n"));
+        QVERIFY(boxes[0].details.contains(QStringLiteral("- r23 failed\n")));
+        QVERIFY(boxes[0].details.endsWith(QStringLiteral("- r25\n")));
+        QVERIFY(status_text().isEmpty());
+    }
+
+    void failure_after_three_silent_results_is_reported()
+    {
+        tab->notify_op_result_list({ok(QString()), ok(QString()), ok(QString()), failed(QStringLiteral("late"))});
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].details.contains(QStringLiteral("- late")));
+
+        boxes.clear();
+        tab->notify_op_result_list({ok(QString()), ok(QString()), ok(QString()), ok(QStringLiteral("quiet"))});
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(status_text().isEmpty());
+    }
+
+    void popup_text_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("intro");
+        QTest::addColumn<bool>("user_error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("intro equal to message") << true << "Saved" << "Saved" << false << "Saved" << "Success";
+        QTest::newRow("intro and message") << true << "3 rows" << "Saved" << false << "Saved\n\n3 rows" << "Success";
+        QTest::newRow("nothing") << true << "" << "" << false << "" << "Success";
+        QTest::newRow("user error") << false << "Pick a column" << "" << true
+                                    << "An error occurred:\n\nPick a column" << "Error";
+    }
+
+    void popup_text()
+    {
+        QFETCH(bool, success);
+        QFETCH(QString, msg);
+        QFETCH(QString, intro);
+        QFETCH(bool, user_error);
+        tab->popup_result(success, msg, {.intro_msg = intro, .user_error = user_error});
+        QCOMPARE(boxes.size(), 1);
+        QTEST(boxes[0].text, "text");
+        QTEST(boxes[0].title, "title");
+    }
+
+    void popup_op_result_needs_something_to_say()
+    {
+        tab->popup_op_result(OPResult({.status = OPResult::STATUS_ERROR}));
+        tab->popup_op_result(std::nullopt);
+        QVERIFY(boxes.isEmpty());
+        // Not an error: a success box, whatever the message says.
+        tab->popup_op_result(OPResult({.success = true, .msg = QStringLiteral("Error 42 fixed")}));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Success"));
+    }
+
+    void status_bar_display_time_data()
+    {
+        QTest::addColumn<std::optional<int>>("timeout");
+        QTest::addColumn<int>("msecs");
+        QTest::newRow("none") << std::optional<int>() << 450;
+        QTest::newRow("zero") << std::optional<int>(0) << 450;
+        QTest::newRow("negative") << std::optional<int>(-5) << 450;
+        QTest::newRow("given") << std::optional<int>(2000) << 2000;
+    }
+
+    void status_bar_display_time()
+    {
+        QFETCH(std::optional<int>, timeout);
+        tab->show_status_bar(QStringLiteral("Ready"), timeout);
+        QCOMPARE(status_text(), QStringLiteral("Ready"));
+        QTEST(status_msecs(), "msecs");
+    }
+
+    void status_bar_result_texts()
+    {
+        tab->show_status_bar_op_result(ok(QStringLiteral("3 rows")), std::nullopt, QStringLiteral("Loaded"));
+        QCOMPARE(status_text(), QStringLiteral("Loaded - 3 rows"));
+        tab->show_status_bar_op_result(failed(QString()), std::nullopt, QStringLiteral("Loaded"));
+        QCOMPARE(status_text(), QStringLiteral("Loaded"));
+    }
+
+    void second_channel_uses_the_floating_label()
+    {
+        fx->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx->window.get()));
+        tab->show_status_bar2(QStringLiteral("mean 4.5"));
+        QCOMPARE(fx->window->statusbar->floating_status_label->text(), QStringLiteral("mean 4.5"));
+        QCOMPARE(status_msecs(), 8 * 90);
+    }
+
+    void warning_in_status_bar_and_log()
+    {
+        tab->show_status_bar_warning(QStringLiteral("0123456789"));
+        QCOMPARE(status_text(), QStringLiteral("Warning: 0123456789"));
+        QCOMPARE(status_msecs(), 1710);
+        QCOMPARE(warnings, QStringList({"0123456789 None"}));
+    }
+
+    void finished_job_texts_data()
+    {
+        QTest::addColumn<QString>("success_msg");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("result_msg");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("job's own text") << "Load complete" << true << "Load complete" << "Load complete" << ""
+                                        << QStringList();
+        QTest::newRow("more specific text") << "Load complete" << true << "3 rows" << "Load complete - 3 rows"
+                                            << "" << QStringList();
+        QTest::newRow("failure") << "Load complete" << false << "No such file" << ""
+                                 << "A system error occurred:\n\nLoad failed\n\nNo such file"
+                                 << QStringList({"No such file\nNone"});
+        QTest::newRow("no success text") << QString() << true << "3 rows" << "3 rows" << ""
+                                         << QStringList({"Could not generate intro_msg"});
+    }
+
+    void finished_job_texts()
+    {
+        QFETCH(QString, success_msg);
+        QFETCH(bool, success);
+        QFETCH(QString, result_msg);
+        IdleJob job(nullptr, fx->state.get(), {}, success_msg, QStringLiteral("Load failed"));
+        job.op_result = success ? OPResult({.success = true, .msg = result_msg})
+                                : OPResult({.msg = result_msg, .status = OPResult::STATUS_ERROR});
+        tab->notify_thread_result(&job);
+        QTEST(status_text(), "status");
+        QTEST(boxes.isEmpty() ? QString() : boxes[0].text, "box");
+        QStringList first_lines;
+        for (const QString &entry : errors)
+            first_lines << entry.section(QLatin1Char('\n'), 0, entry.startsWith(QLatin1String("Could")) ? 0 : 1);
+        QTEST(first_lines, "errors");
+    }
+
+    void font_changes()
+    {
+        QLabel label(QStringLiteral("x"));
+        QFont font = label.font();
+        font.setPointSize(10);
+        font.setBold(true);
+        label.setFont(font);
+        Tab::change_font_size(&label, {.increment_size = 2, .decrement_size = 1, .is_bold = false});
+        QCOMPARE(label.font().pointSize(), 11);
+        QVERIFY(!label.font().bold());
+    }
+
+    void open_local_file_asks_first()
+    {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("sales.csv"));
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        for (const QString &path : {csv, pdf}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a,b\n1,2\n");
+        }
+        QStringList opened_sheets;
+        fx->signals->connect_to_on_open_sheetview(
+            fx->window.get(), [&opened_sheets](const QString &path, const QString &, bool) { opened_sheets << path; });
+        QList<QUrl> launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url;
+            return true;
+        });
+
+        // Folders and missing files: nothing is asked.
+        tab->open_local_file(dir.path());
+        tab->open_local_file(dir.filePath(QStringLiteral("missing.csv")));
+        QVERIFY(boxes.isEmpty());
+
+        answer = QMessageBox::No;
+        tab->open_local_file(csv);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Open File?"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Would you like to open the below file?\n\n") + csv);
+        QVERIFY(opened_sheets.isEmpty());
+
+        answer = QMessageBox::Yes;
+        tab->open_local_file(pdf);
+        tab->open_local_file(csv, false);
+        QTRY_COMPARE(opened_sheets, QStringList({csv}));
+        QCOMPARE(launched, QList<QUrl>({QUrl::fromLocalFile(pdf)}));
+    }
+};
+
+QTEST_MAIN(TestTabFeedback)
+#include "tst_tab_feedback.moc"

@@ -1,0 +1,181 @@
+// A tab's page and Back action, its state, name and focus, and what delete_() does with its
+// jobs and actions.
+#include <QtTest>
+
+#include <QSemaphore>
+
+#include "commonwidgets/vtl_thread.h"
+#include "sample_tab.h"
+#include "tab_fixture.h"
+
+using namespace vantrel;
+
+namespace {
+
+// A job that runs until it is asked to stop.
+class SpinJob : public VTLThread {
+public:
+    using VTLThread::VTLThread;
+    QSemaphore started;
+
+protected:
+    void _run() override
+    {
+        started.release();
+        while (!isInterruptionRequested())
+            QThread::msleep(2);
+    }
+};
+
+// A tab with job members, as worksheet and cloud tabs keep them.
+class JobTab : public SampleTab {
+public:
+    JobTab(int tab_id, runtimecontext::AppState *state) : SampleTab(tab_id, QStringLiteral("Jobs"), state)
+    {
+        register_thread_member(QStringLiteral("loader_thread"), &loader_thread);
+        register_thread_member(QStringLiteral("refresh_nodes_thread"), &refresh_nodes_thread);
+        register_thread_member(QStringLiteral("busy_thread"), [this]() -> QObject * { return not_a_thread; });
+    }
+    QPointer<SpinJob> loader_thread;
+    SpinJob *refresh_nodes_thread = nullptr;
+    QObject *not_a_thread = nullptr;
+};
+
+}  // namespace
+
+class TestTabLifecycle : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void page_and_back_action()
+    {
+        TabFixture fx;
+        auto tab = Tab::create<SampleTab>(7, QStringLiteral("Sheet"), fx.state.get(), QStringLiteral("tip"));
+        QCOMPARE(tab->tab_widget->objectName(), QStringLiteral("tabwidget_7"));
+        QCOMPARE(tab->tab_widget->parent(), fx.window->tab_holder);
+        QCOMPARE(tab->back_toolbar_action->objectName(), QStringLiteral("action_tab_7__back"));
+        QCOMPARE(tab->back_toolbar_action->parent(), fx.window->toolbar);
+        QCOMPARE(tab->back_toolbar_action->text(), QStringLiteral("Back"));
+        QCOMPARE(tab->back_toolbar_action->toolTip(), QStringLiteral("Return to main menu (Cmd + B)"));
+        QCOMPARE(tab->back_toolbar_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+        QCOMPARE(tab->tool_tip, QStringLiteral("tip"));
+        QVERIFY(tab->is_hidden_tab);
+        QCOMPARE(tab->state(), TabState::READY);
+        QVERIFY(!tab->has_focus().has_value());
+        QCOMPARE(tab->mainframe(), fx.window.get());
+        QCOMPARE(tab->signals(), fx.signals.get());
+    }
+
+    void ready_follows_state_data()
+    {
+        QTest::addColumn<TabState>("state");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("unknown") << TabState::UNKNOWN << false;
+        QTest::newRow("loading") << TabState::LOADING << false;
+        QTest::newRow("ready") << TabState::READY << true;
+        QTest::newRow("processing") << TabState::PROCESSING << false;
+        QTest::newRow("error") << TabState::ERROR_STATE << false;
+        QTest::newRow("deleted") << TabState::DELETED << false;
+    }
+
+    void ready_follows_state()
+    {
+        QFETCH(TabState, state);
+        TabFixture fx;
+        auto tab = Tab::create<SampleTab>(2, QStringLiteral("t"), fx.state.get(), QString(), state);
+        QTEST(tab->ready(), "ready");
+        tab->set_ready(false);
+        QCOMPARE(tab->state(), TabState::PROCESSING);
+        tab->set_ready(true);
+        QCOMPARE(tab->state(), TabState::READY);
+    }
+
+    void names_are_shortened_on_assignment_only()
+    {
+        TabFixture fx;
+        const QString forty = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789WXYZ");
+        auto tab = Tab::create<SampleTab>(3, forty, fx.state.get());
+        QCOMPARE(tab->tab_name(), forty);
+
+        fx.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        tab->update_tab_name(forty);
+        const int index = fx.window->tab_holder->indexOf(tab->tab_widget);
+        QCOMPARE(fx.window->tab_holder->tabText(index), forty);
+        QCOMPARE(tab->tab_name(), QStringLiteral("abcdefghijklmnopqr..456789WXYZ"));
+
+        tab->set_tab_name(QString(30, QLatin1Char('x')));
+        QCOMPARE(tab->tab_name(), QString(30, QLatin1Char('x')));
+
+        // A page that is not in the tab holder keeps the header untouched and raises nothing.
+        fx.window->tab_holder->removeTab(index);
+        tab->update_tab_name(QStringLiteral("Other"));
+        QCOMPARE(tab->tab_name(), QStringLiteral("Other"));
+    }
+
+    void gaining_focus_shows_the_toolbar()
+    {
+        TabFixture fx;
+        auto tab = Tab::create<SampleTab>(3, QStringLiteral("t"), fx.state.get());
+        fx.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.window.get()));
+        fx.window->toolbar->hide();
+        tab->set_has_focus(true);
+        tab->gained_focus();
+        QVERIFY(fx.window->toolbar->isVisible());
+        QCOMPARE(tab->has_focus(), std::optional<bool>(true));
+    }
+
+    void base_hooks_do_nothing()
+    {
+        TabFixture fx;
+        auto tab = Tab::create<SampleTab>(3, QStringLiteral("t"), fx.state.get());
+        const auto [commands, actions] = tab->get_tab_name_right_click_actions();
+        QVERIFY(!commands.has_value());
+        QVERIFY(!actions.has_value());
+        QVERIFY(!tab->icon().has_value());
+        QVERIFY(!tab->has_changes());
+    }
+
+    void delete_stops_the_tabs_jobs()
+    {
+        TabFixture fx;
+        auto tab = std::make_unique<JobTab>(9, fx.state.get());
+        tab->init();
+        auto *job = new SpinJob(tab->tab_widget, fx.state.get());
+        tab->loader_thread = job;
+        QSignalSpy finished(job, &QThread::finished);
+        job->start();
+        QVERIFY(job->started.tryAcquire(1, 10000));
+        QVERIFY(job->isRunning());
+
+        tab->delete_();
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QVERIFY(!job->isRunning());
+
+        // Every Qt object of every command is hidden; the page stays.
+        for (const auto &tab_action : tab->tab_action_list) {
+            if (tab_action->toolbar_action)
+                QVERIFY(!tab_action->toolbar_action->isVisible());
+            if (tab_action->popup_action)
+                QVERIFY(!tab_action->popup_action->isVisible());
+            if (tab_action->main_menu)
+                QVERIFY(!tab_action->main_menu->isVisible());
+        }
+        QVERIFY(tab->tab_widget);
+        QCOMPARE(tab->state(), TabState::READY);
+    }
+
+    void delete_without_jobs_skips_empty_members()
+    {
+        TabFixture fx;
+        auto tab = std::make_unique<JobTab>(9, fx.state.get());
+        tab->init();
+        QObject plain;
+        tab->not_a_thread = &plain;
+        tab->delete_();
+        QVERIFY(fx.state->thread_manager->running_threads().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTabLifecycle)
+#include "tst_tab_lifecycle.moc"
