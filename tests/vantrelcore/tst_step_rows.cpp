@@ -1,0 +1,175 @@
+// Row steps on the local sample: sort (several keys, a direction per key, stable, missing
+// values last) and the handling of missing values.
+#include <QtTest>
+
+#include "step_test_util.h"
+#include "vantrelcore/steps/step_runner.h"
+
+#include <random>
+
+using namespace vantrelcore;
+using namespace steptest;
+
+namespace {
+
+DataFramePtr sample()
+{
+    // id gives the original position, to check stability.
+    return frame({{QStringLiteral("id"), col({0, 1, 2, 3, 4, 5})},
+                  {QStringLiteral("g"), col({QStringLiteral("b"), QStringLiteral("a"), NA, QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b")})},
+                  {QStringLiteral("x"), col({3.5, NA, 1.0, 3.5, -2.0, 0.5})},
+                  {QStringLiteral("n"), col({5, 5, NA, 1, 5, 2})}});
+}
+
+Step sort_step(const QStringList &cols, const QVariantList &asc)
+{
+    return Step(StepType::SORT, {{StepParam::COLUMN_LIST, cols}, {StepParam::ASCENDING_LIST, asc}});
+}
+
+Step missing_step(const QString &technique, const QStringList &cols, const QVariant &custom = QVariant())
+{
+    return Step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, technique},
+                                           {StepParam::COLUMN_LIST, cols},
+                                           {StepParam::HANDLE_MISSING_CUSTOM_VALUE, custom}});
+}
+
+}  // namespace
+
+class TestStepRows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sort_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QVariantList>("ascending");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("number ascending, missing last") << QStringList{"x"} << QVariantList{true} << "4|5|2|0|3|1";
+        QTest::newRow("number descending, missing last") << QStringList{"x"} << QVariantList{false} << "0|3|2|5|4|1";
+        QTest::newRow("text ascending is stable") << QStringList{"g"} << QVariantList{true} << "1|4|0|3|5|2";
+        QTest::newRow("text descending is stable") << QStringList{"g"} << QVariantList{false} << "0|3|5|1|4|2";
+        QTest::newRow("two keys") << QStringList{"g", "n"} << QVariantList{true, false} << "1|4|0|5|3|2";
+        QTest::newRow("two keys other way") << QStringList{"n", "g"} << QVariantList{true, true} << "3|5|1|4|0|2";
+        QTest::newRow("missing directions are ascending") << QStringList{"n", "x"} << QVariantList{} << "3|5|4|0|1|2";
+        QTest::newRow("no keys") << QStringList{} << QVariantList{} << "0|1|2|3|4|5";
+    }
+    void sort()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QVariantList, ascending);
+        QFETCH(QString, ids);
+        const DataFramePtr out = run_step(*sample(), sort_step(columns, ascending));
+        QCOMPARE(texts(*out, QStringLiteral("id")), parts(ids));
+        QCOMPARE(out->column_names(), sample()->column_names());
+    }
+
+    void sort_datetimes_and_booleans()
+    {
+        const DataFramePtr df = frame({{QStringLiteral("d"), col({QDateTime(QDate(2021, 3, 4), QTime(0, 0), Qt::UTC), NA,
+                                                                  QDateTime(QDate(2020, 1, 1), QTime(5, 0), Qt::UTC)})},
+                                       {QStringLiteral("f"), col({true, false, NA})}});
+        QCOMPARE(texts(*run_step(*df, sort_step({"d"}, {true})), "d"),
+                 parts("2020-01-01 05:00:00|2021-03-04 00:00:00|<NA>"));
+        QCOMPARE(texts(*run_step(*df, sort_step({"f"}, {false})), "f"), parts("True|False|<NA>"));
+    }
+
+    void sort_matches_a_reference_on_random_data()
+    {
+        std::mt19937 gen(7);
+        std::uniform_int_distribution<int> small(0, 4);
+        QVariantList a, b;
+        for (int i = 0; i < 500; ++i) {
+            a << (small(gen) == 0 ? QVariant() : QVariant(small(gen)));
+            b << QVariant(double(small(gen)) / 2.0);
+        }
+        QVariantList ids;
+        for (int i = 0; i < 500; ++i)
+            ids << i;
+        const DataFramePtr df = frame({{QStringLiteral("id"), col(ids)}, {QStringLiteral("a"), col(a)}, {QStringLiteral("b"), col(b)}});
+        const DataFramePtr out = run_step(*df, sort_step({"a", "b"}, {false, true}));
+        std::vector<int> ref(500);
+        std::iota(ref.begin(), ref.end(), 0);
+        std::stable_sort(ref.begin(), ref.end(), [&](int x, int y) {
+            const bool xn = a[x].isNull(), yn = a[y].isNull();
+            if (xn != yn)
+                return yn;
+            if (!xn && a[x].toInt() != a[y].toInt())
+                return a[x].toInt() > a[y].toInt();
+            return b[x].toDouble() < b[y].toDouble();
+        });
+        for (int i = 0; i < 500; ++i)
+            QCOMPARE(out->cell_text(i, 0).toInt(), ref[static_cast<size_t>(i)]);
+    }
+
+    void sort_unknown_column_names_it()
+    {
+        try {
+            run_step(*sample(), sort_step({"g", "Nope"}, {true, true}));
+            QFAIL("no error");
+        } catch (const VTLError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("Nope")));
+        }
+    }
+
+    void handle_missing_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QVariant>("custom");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("type_name");
+        QTest::newRow("delete in all columns") << "delete" << QStringList{} << QVariant() << "id" << "0|3|4|5" << "int64";
+        QTest::newRow("delete in one column") << "delete" << QStringList{"n"} << QVariant() << "id" << "0|1|3|4|5" << "int64";
+        QTest::newRow("average of floats") << "average" << QStringList{"x"} << QVariant() << "x" << "3.5|1.3|1.0|3.5|-2.0|0.5" << "float64";
+        QTest::newRow("average of integers") << "average" << QStringList{"n"} << QVariant() << "n" << "5.0|5.0|3.6|1.0|5.0|2.0" << "float64";
+        QTest::newRow("minimum") << "minimum" << QStringList{"n", "x"} << QVariant() << "n" << "5|5|1|1|5|2" << "int64";
+        QTest::newRow("maximum of text") << "maximum" << QStringList{"g"} << QVariant() << "g" << "b|a|b|b|a|b" << "object";
+        QTest::newRow("custom integer") << "custom" << QStringList{"n"} << QVariant("0") << "n" << "5|5|0|1|5|2" << "int64";
+        QTest::newRow("custom fraction in integers") << "custom" << QStringList{"n"} << QVariant("0.5") << "n" << "5.0|5.0|0.5|1.0|5.0|2.0" << "float64";
+        QTest::newRow("custom text") << "custom" << QStringList{"g"} << QVariant("none") << "g" << "b|a|none|b|a|b" << "object";
+        QTest::newRow("technique in any case") << "Minimum" << QStringList{"x"} << QVariant() << "x" << "3.5|-2.0|1.0|3.5|-2.0|0.5" << "float64";
+    }
+    void handle_missing()
+    {
+        QFETCH(QString, technique);
+        QFETCH(QStringList, columns);
+        QFETCH(QVariant, custom);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        QFETCH(QString, type_name);
+        const DataFramePtr out = run_step(*sample(), missing_step(technique, columns, custom));
+        QCOMPARE(texts(*out, column), parts(expected));
+        QCOMPARE(out->type_name(column), type_name);
+    }
+
+    void handle_missing_errors_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QVariant>("custom");
+        QTest::addColumn<QString>("needles");
+        QTest::newRow("polynomial runs only on a node") << "polynomial" << QStringList{"x"} << QVariant() << "Polynomial|cloud node";
+        QTest::newRow("average of text") << "average" << QStringList{"g"} << QVariant() << "'g'|object";
+        QTest::newRow("custom text into numbers") << "custom" << QStringList{"x"} << QVariant("abc") << "'abc'|'x'";
+        QTest::newRow("empty custom into numbers") << "custom" << QStringList{"n"} << QVariant("") << "empty|'n'";
+        QTest::newRow("unknown column") << "delete" << QStringList{"zz"} << QVariant() << "zz";
+        QTest::newRow("unknown technique") << "magic" << QStringList{"x"} << QVariant() << "magic";
+    }
+    void handle_missing_errors()
+    {
+        QFETCH(QString, technique);
+        QFETCH(QStringList, columns);
+        QFETCH(QVariant, custom);
+        QFETCH(QString, needles);
+        try {
+            run_step(*sample(), missing_step(technique, columns, custom));
+            QFAIL("no error");
+        } catch (const VTLError &e) {
+            for (const QString &n : parts(needles))
+                QVERIFY2(e.message().contains(n), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStepRows)
+#include "tst_step_rows.moc"

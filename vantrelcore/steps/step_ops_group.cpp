@@ -1,0 +1,381 @@
+// Group by and join.
+#include "vantrelcore/steps/step_ops.h"
+
+#include "vantrelcore/frame/column_builder.h"
+#include "vantrelcore/steps/column_keys.h"
+#include "vantrelcore/steps/group_aggregator.h"
+
+#include <QSet>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numeric>
+
+namespace vantrelcore {
+
+namespace {
+
+const ColumnPtr &require_column(const DataFrame &df, const QString &name)
+{
+    if (!df.has_column(name))
+        throw ColumnNotFoundError(name);
+    return df.column(name);
+}
+
+inline uint64_t mix64(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// Key values of one join side in a form both sides share.
+struct JoinKeys {
+    enum Kind { INT, DOUBLE, TEXT } kind = INT;
+    const Column *column = nullptr;
+    std::vector<int64_t> ints;
+    std::vector<double> doubles;
+    std::vector<uint8_t> present;
+
+    uint64_t hash(int64_t i) const
+    {
+        switch (kind) {
+        case INT:
+            return mix64(static_cast<uint64_t>(ints[static_cast<size_t>(i)]));
+        case DOUBLE: {
+            double v = doubles[static_cast<size_t>(i)];
+            if (v == 0.0)
+                v = 0.0;
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            return mix64(bits);
+        }
+        case TEXT:
+            return std::hash<std::string_view>()(column->text_at(i));
+        }
+        return 0;
+    }
+    bool is_present(int64_t i) const { return present[static_cast<size_t>(i)] != 0; }
+};
+
+bool equal_keys(const JoinKeys &a, int64_t i, const JoinKeys &b, int64_t j)
+{
+    switch (a.kind) {
+    case JoinKeys::INT:
+        return a.ints[static_cast<size_t>(i)] == b.ints[static_cast<size_t>(j)];
+    case JoinKeys::DOUBLE:
+        return a.doubles[static_cast<size_t>(i)] == b.doubles[static_cast<size_t>(j)];
+    case JoinKeys::TEXT:
+        return a.column->text_at(i) == b.column->text_at(j);
+    }
+    return false;
+}
+
+enum class KeyFamily { INTEGER, FLOAT, TEXT, DATETIME, BOOL };
+
+KeyFamily family_of(DType t)
+{
+    if (dtype_is_integer(t))
+        return KeyFamily::INTEGER;
+    if (dtype_is_float(t))
+        return KeyFamily::FLOAT;
+    if (t == DType::DATETIME)
+        return KeyFamily::DATETIME;
+    if (t == DType::BOOL)
+        return KeyFamily::BOOL;
+    return KeyFamily::TEXT;
+}
+
+JoinKeys make_keys(const Column &c, JoinKeys::Kind kind)
+{
+    JoinKeys k;
+    k.kind = kind;
+    k.column = &c;
+    const int64_t n = c.size();
+    k.present.assign(static_cast<size_t>(n), 1);
+    for (int64_t i = 0; i < n; ++i)
+        if (c.is_null(i))
+            k.present[static_cast<size_t>(i)] = 0;
+    if (kind == JoinKeys::DOUBLE) {
+        k.doubles = ColumnKeys::to_doubles(c);
+    } else if (kind == JoinKeys::INT) {
+        if (c.dtype() == DType::BOOL) {
+            k.ints.resize(static_cast<size_t>(n));
+            for (int64_t i = 0; i < n; ++i)
+                k.ints[static_cast<size_t>(i)] = c.bool_data()[static_cast<size_t>(i)] ? 1 : 0;
+        } else {
+            const auto d = c.int64_data();
+            k.ints.assign(d.begin(), d.end());
+        }
+    }
+    return k;
+}
+
+// Row chains of the build side by key: `find` gives the first build row equal to a probe row.
+class JoinIndex {
+public:
+    explicit JoinIndex(const JoinKeys &build) : _build(build)
+    {
+        const int64_t n = build.column->size();
+        size_t cap = 16;
+        while (cap < static_cast<size_t>(n) * 2)
+            cap <<= 1;
+        _slots.assign(cap, -1);
+        _mask = cap - 1;
+        _next.assign(static_cast<size_t>(n), -1);
+        std::vector<int64_t> tail(static_cast<size_t>(n), -1);
+        for (int64_t j = 0; j < n; ++j) {
+            if (!build.is_present(j))
+                continue;
+            size_t s = build.hash(j) & _mask;
+            while (true) {
+                const int64_t head = _slots[s];
+                if (head < 0) {
+                    _slots[s] = j;
+                    tail[static_cast<size_t>(j)] = j;
+                    break;
+                }
+                if (equal_keys(build, head, build, j)) {
+                    // Append to keep the build side's row order within a key.
+                    _next[static_cast<size_t>(tail[static_cast<size_t>(head)])] = j;
+                    tail[static_cast<size_t>(head)] = j;
+                    break;
+                }
+                s = (s + 1) & _mask;
+            }
+        }
+    }
+    int64_t find(const JoinKeys &probe, int64_t i) const
+    {
+        size_t s = probe.hash(i) & _mask;
+        while (true) {
+            const int64_t head = _slots[s];
+            if (head < 0)
+                return -1;
+            if (equal_keys(probe, i, _build, head))
+                return head;
+            s = (s + 1) & _mask;
+        }
+    }
+    int64_t next(int64_t j) const { return _next[static_cast<size_t>(j)]; }
+
+private:
+    const JoinKeys &_build;
+    std::vector<int64_t> _slots;
+    std::vector<int64_t> _next;
+    size_t _mask = 0;
+};
+
+}  // namespace
+
+DataFramePtr StepOps::group_by(const DataFrame &df, const QStringList &keys, const AggList &aggs,
+                               const ProgressControl &control)
+{
+    if (keys.isEmpty())
+        throw VTLError(QStringLiteral("Please select one or more columns to group by."));
+    if (aggs.isEmpty())
+        throw VTLError(QStringLiteral("Please select one or more columns to summarize (aggregate)."));
+    std::vector<const Column *> key_cols;
+    QStringList key_names;
+    for (const QString &k : keys) {
+        if (key_names.contains(k))
+            continue;  // a column chosen twice groups once
+        key_cols.push_back(require_column(df, k).get());
+        key_names << k;
+    }
+    for (const auto &a : aggs) {
+        require_column(df, a.first);
+        for (const QString &code : a.second)
+            if (!GroupAggregator::is_known(code))
+                throw VTLError(QStringLiteral("Unknown aggregation '%1' for column '%2'").arg(code, a.first));
+    }
+    control.check();
+    std::vector<int64_t> group_rows;
+    std::vector<int32_t> codes = ColumnKeys::group_codes(key_cols, group_rows);
+    const int32_t g_count = static_cast<int32_t>(group_rows.size());
+
+    // Groups in ascending key order.
+    std::vector<ColumnPtr> group_keys;
+    std::vector<const Column *> group_key_ptrs;
+    for (const Column *c : key_cols) {
+        group_keys.push_back(c->take(group_rows));
+        group_key_ptrs.push_back(group_keys.back().get());
+    }
+    const std::vector<int64_t> order = ColumnKeys::sort_order(group_key_ptrs, std::vector<bool>(key_cols.size(), true));
+    std::vector<int32_t> position(static_cast<size_t>(g_count));
+    for (size_t p = 0; p < order.size(); ++p)
+        position[static_cast<size_t>(order[p])] = static_cast<int32_t>(p);
+    for (int32_t &c : codes)
+        if (c >= 0)
+            c = position[static_cast<size_t>(c)];
+
+    QStringList names;
+    std::vector<ColumnPtr> columns;
+    for (size_t k = 0; k < key_cols.size(); ++k) {
+        names << key_names[static_cast<qsizetype>(k)];
+        columns.push_back(group_keys[k]->take(order));
+    }
+    for (const auto &a : aggs) {
+        const Column &values = *df.column(a.first);
+        QStringList done;
+        for (const QString &code : a.second) {
+            if (done.contains(code))
+                continue;  // the same aggregation twice gives one column
+            done << code;
+            control.check();
+            const QString name = a.first + QLatin1Char('_') + code;
+            if (names.contains(name))
+                throw VTLError(QStringLiteral("Group by would create two columns named '%1'").arg(name));
+            names << name;
+            columns.push_back(GroupAggregator::aggregate(values, codes, g_count, code, a.first));
+        }
+    }
+    return DataFrame::make(names, std::move(columns));
+}
+
+DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const QString &left_key,
+                           const QString &right_key, const QString &technique, const QString &suffix,
+                           bool summary_column, const ProgressControl &control)
+{
+    const QString how = technique.trimmed().toLower();
+    const bool cross = how == QLatin1String("cross");
+    if (!cross && how != QLatin1String("left") && how != QLatin1String("right") && how != QLatin1String("inner")
+        && how != QLatin1String("outer"))
+        throw VTLError(QStringLiteral("Unknown join technique '%1'").arg(technique));
+
+    std::vector<int64_t> li, ri;  // pairs of rows; -1 = no row on that side
+    bool merged_key = false;
+    ColumnPtr lkey_col, rkey_col;
+    if (cross) {
+        const int64_t nl = left.row_count(), nr = right.row_count();
+        if (nl > 0 && nr > 0 && nl > (int64_t(1) << 40) / nr)
+            throw VTLError(QStringLiteral("Cross join of %1 by %2 rows is too big").arg(nl).arg(nr));
+        li.reserve(static_cast<size_t>(nl * nr));
+        ri.reserve(static_cast<size_t>(nl * nr));
+        for (int64_t i = 0; i < nl; ++i)
+            for (int64_t j = 0; j < nr; ++j)
+                li.push_back(i), ri.push_back(j);
+    } else {
+        if (left_key.isEmpty())
+            throw VTLError(QStringLiteral("Please select left worksheet column to join on"));
+        if (right_key.isEmpty())
+            throw VTLError(QStringLiteral("Please select right worksheet column to join on"));
+        lkey_col = require_column(left, left_key);
+        if (!right.has_column(right_key))
+            throw VTLError(QStringLiteral("Column not found in the right worksheet: %1").arg(right_key));
+        rkey_col = right.column(right_key);
+        if (lkey_col->dtype() == DType::CATEGORY)
+            lkey_col = lkey_col->decode_category();
+        if (rkey_col->dtype() == DType::CATEGORY)
+            rkey_col = rkey_col->decode_category();
+        const KeyFamily lf = family_of(lkey_col->dtype()), rf = family_of(rkey_col->dtype());
+        JoinKeys::Kind kind;
+        if (lf == rf)
+            kind = lf == KeyFamily::FLOAT ? JoinKeys::DOUBLE : (lf == KeyFamily::TEXT ? JoinKeys::TEXT : JoinKeys::INT);
+        else if ((lf == KeyFamily::INTEGER || lf == KeyFamily::FLOAT) && (rf == KeyFamily::INTEGER || rf == KeyFamily::FLOAT))
+            kind = JoinKeys::DOUBLE;
+        else
+            throw VTLError(QStringLiteral("Cannot join column '%1' of type %2 with column '%3' of type %4")
+                               .arg(left_key, lkey_col->type_name(), right_key, rkey_col->type_name()));
+        merged_key = left_key == right_key;
+        const JoinKeys lk = make_keys(*lkey_col, kind);
+        const JoinKeys rk = make_keys(*rkey_col, kind);
+        control.check();
+        const int64_t nl = left.row_count(), nr = right.row_count();
+        li.reserve(static_cast<size_t>(nl));
+        ri.reserve(static_cast<size_t>(nl));
+        if (how == QLatin1String("right")) {
+            const JoinIndex index(lk);
+            for (int64_t j = 0; j < nr; ++j) {
+                int64_t i = rk.is_present(j) ? index.find(rk, j) : -1;
+                if (i < 0) {
+                    li.push_back(-1), ri.push_back(j);
+                    continue;
+                }
+                for (; i >= 0; i = index.next(i))
+                    li.push_back(i), ri.push_back(j);
+            }
+        } else {
+            const JoinIndex index(rk);
+            std::vector<uint8_t> right_used;
+            const bool outer = how == QLatin1String("outer");
+            const bool keep_unmatched = outer || how == QLatin1String("left");
+            if (outer)
+                right_used.assign(static_cast<size_t>(nr), 0);
+            for (int64_t i = 0; i < nl; ++i) {
+                if ((i & 0xFFFFF) == 0)
+                    control.check();
+                int64_t j = lk.is_present(i) ? index.find(lk, i) : -1;
+                if (j < 0) {
+                    if (keep_unmatched)
+                        li.push_back(i), ri.push_back(-1);
+                    continue;
+                }
+                for (; j >= 0; j = index.next(j)) {
+                    li.push_back(i), ri.push_back(j);
+                    if (outer)
+                        right_used[static_cast<size_t>(j)] = 1;
+                }
+            }
+            if (outer)
+                for (int64_t j = 0; j < nr; ++j)
+                    if (!right_used[static_cast<size_t>(j)])
+                        li.push_back(-1), ri.push_back(j);
+        }
+    }
+    control.check();
+
+    QStringList names;
+    std::vector<ColumnPtr> columns;
+    const bool left_missing_rows = std::find(li.begin(), li.end(), -1) != li.end();
+    for (int c = 0; c < left.column_count(); ++c) {
+        const QString &name = left.column_name(c);
+        ColumnPtr col = left.column(c)->take(li);
+        if (merged_key && name == left_key && left_missing_rows) {
+            // One key column for both sides: rows that only the right side has take its key.
+            const bool same_type = lkey_col->dtype() == rkey_col->dtype();
+            const DType type = same_type ? lkey_col->dtype() : DType::FLOAT64;
+            ColumnBuilder b(type, static_cast<int64_t>(li.size()));
+            for (size_t r = 0; r < li.size(); ++r) {
+                const Column &src = li[r] >= 0 ? *lkey_col : *rkey_col;
+                const int64_t row = li[r] >= 0 ? li[r] : ri[r];
+                if (row < 0 || src.is_null(row))
+                    b.append_null();
+                else if (same_type)
+                    b.append_from(src, row);
+                else
+                    b.append_double(src.as_double(row));
+            }
+            col = b.finish();
+        }
+        names << name;
+        columns.push_back(col);
+    }
+    for (int c = 0; c < right.column_count(); ++c) {
+        QString name = right.column_name(c);
+        if (merged_key && name == right_key)
+            continue;
+        if (names.contains(name))
+            name += suffix;
+        if (names.contains(name))
+            throw VTLError(QStringLiteral("The joined data would have two columns named '%1'; please choose another suffix").arg(name));
+        names << name;
+        columns.push_back(right.column(c)->take(ri));
+    }
+    if (summary_column) {
+        QString name = QStringLiteral("_merge");
+        if (names.contains(name))
+            throw VTLError(QStringLiteral("The joined data already has a column named '%1'").arg(name));
+        std::vector<int32_t> codes(li.size());
+        for (size_t r = 0; r < li.size(); ++r)
+            codes[r] = li[r] < 0 ? 1 : (ri[r] < 0 ? 0 : 2);
+        names << name;
+        columns.push_back(Column::from_category(
+            std::move(codes),
+            Column::from_qstrings({QStringLiteral("left_only"), QStringLiteral("right_only"), QStringLiteral("both")})));
+    }
+    return DataFrame::make(names, std::move(columns));
+}
+
+}  // namespace vantrelcore
