@@ -42,6 +42,17 @@ public:
     static DataFramePtr handle_missing(const DataFrame &df, const QString &technique, const QStringList &columns,
                                        const QVariant &custom_value);
 
+    // The rows the filter expression keeps (the expression language of the filter dialog).
+    static DataFramePtr filter(const DataFrame &df, const QString &expression, const ProgressControl &control = {});
+    // The frame with the formula's column, replaced when the name exists, appended otherwise;
+    // udf_codes are the code texts of the user-defined functions the formula calls.
+    static DataFramePtr formula(const DataFrame &df, const QString &new_column_name, const QString &formula,
+                                const QStringList &udf_codes, const ProgressControl &control = {});
+    // The table the user's Python code returns, run in a separate interpreter process; what
+    // the code printed goes to `console` when given.
+    static DataFramePtr run_code(const DataFrame &df, const QString &code, const ProgressControl &control = {},
+                                 QString *console = nullptr);
+
     // ---- Summaries and joins.
     // Aggregation codes: sum, mean, median, min, max, count, std, var, prod, skew, mad. The result
     // holds the group columns, then one column "<column>_<code>" per aggregation; one row per

@@ -193,9 +193,14 @@ DataFramePtr StepRunner::run_step(const DataFrame &df, const Step &step) const
     case StepType::NODE_RUN_SQL:
         return StepOps::run_sql(df, step.decoded_code(), StepOps::text_param(step, StepParam::TABLE_NAME), control);
     case StepType::RUN_FILTER:
+        return StepOps::filter(df, StepOps::text_param(step, StepParam::FILTER_EXPRESSION), control);
     case StepType::RUN_FORMULA:
+        return StepOps::formula(df, StepOps::text_param(step, StepParam::NEW_COLUMN_NAME),
+                                StepOps::text_param(step, StepParam::FORMULA_EXPRESSION),
+                                StepOps::list_param(step, StepParam::UDF_DEF_CODE_LIST, false), control);
     case StepType::RUN_CODE:
-        throw VTLError(QStringLiteral("The %1 step is not available yet").arg(step_label(step)));
+        StepOps::text_param(step, StepParam::CODE_BLOCK);
+        return StepOps::run_code(df, step.decoded_code(), control);
     case StepType::NODE_HANDLE_MISSING_INFER:
     case StepType::NODE_PREDICT:
     case StepType::NODE_MODEL_BUILD:

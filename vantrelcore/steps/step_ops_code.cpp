@@ -1,0 +1,74 @@
+// Filter, formula and custom Python code steps: handed to the expression engine and to the
+// Python runner (a separate interpreter process).
+#include "vantrelcore/steps/step_ops.h"
+
+#include "vantrelcore/expr/expr_engine.h"
+#include "vantrelcore/expr/frame_vec.h"
+#include "vantrelcore/pyrun/python_runner.h"
+
+#include <QSet>
+
+namespace vantrelcore {
+
+namespace {
+
+ExprRunOptions expr_options(const ProgressControl &control, const QStringList &udf_codes = {})
+{
+    ExprRunOptions o;
+    o.udf_codes = udf_codes;
+    o.cancelled = control.is_cancelled;
+    o.python.cancelled = control.is_cancelled;
+    return o;
+}
+
+}  // namespace
+
+DataFramePtr StepOps::filter(const DataFrame &df, const QString &expression, const ProgressControl &control)
+{
+    if (expression.trimmed().isEmpty())
+        throw VTLError(QStringLiteral("The filter expression is empty"));
+    return ExprEngine::filter(df, expression, expr_options(control));
+}
+
+DataFramePtr StepOps::formula(const DataFrame &df, const QString &new_column_name, const QString &formula,
+                              const QStringList &udf_codes, const ProgressControl &control)
+{
+    if (new_column_name.isEmpty())
+        throw VTLError(QStringLiteral("The formula has no name for its new column"));
+    return ExprEngine::add_formula_column(df, new_column_name, formula, expr_options(control, udf_codes));
+}
+
+DataFramePtr StepOps::run_code(const DataFrame &df, const QString &code, const ProgressControl &control,
+                               QString *console)
+{
+    PyTable table;
+    table.rows = qsizetype(df.row_count());
+    for (int c = 0; c < df.column_count(); ++c) {
+        table.names << df.column_name(c);
+        table.dtypes << df.type_name(c);
+        table.columns.push_back(column_to_vec(df.column(c))->materialized());
+    }
+    PyRunOptions options;
+    options.cancelled = control.is_cancelled;
+    const PyCodeResult result = PythonRunner::run_code(table, code, options);
+    if (console)
+        *console = result.console;
+    if (!result.table)
+        throw VTLError(QStringLiteral("The code returned %1 instead of a table (a DataFrame)").arg(result.result_type));
+    const PyTable &out = *result.table;
+    QStringList names;
+    std::vector<ColumnPtr> columns;
+    for (size_t c = 0; c < out.columns.size(); ++c) {
+        names << out.names.value(qsizetype(c));
+        columns.push_back(vec_to_column(out.columns[c], out.rows));
+    }
+    QSet<QString> seen;
+    for (const QString &n : names) {
+        if (seen.contains(n))
+            throw VTLError(QStringLiteral("The table the code returned has two columns named '%1'").arg(n));
+        seen.insert(n);
+    }
+    return DataFrame::make(names, std::move(columns));
+}
+
+}  // namespace vantrelcore
