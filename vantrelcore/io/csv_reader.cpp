@@ -36,6 +36,29 @@ struct Field {
     bool high = false;  // holds a byte >= 0x80
 };
 
+// The fields of one record. Holds at most its capacity (fields beyond it are counted only,
+// which is enough to report a ragged record) unless it may grow.
+class FieldList {
+public:
+    explicit FieldList(size_t capacity, bool grow) : _store(std::max<size_t>(capacity, 1)), _grow(grow) {}
+    void clear() { _count = 0; }
+    void push(const Field &f)
+    {
+        if (_count < _store.size())
+            _store[_count] = f;
+        else if (_grow)
+            _store.push_back(f);
+        ++_count;
+    }
+    size_t size() const { return _count; }
+    const Field &operator[](size_t i) const { return _store[i]; }
+
+private:
+    std::vector<Field> _store;
+    size_t _count = 0;
+    bool _grow;
+};
+
 enum class RecordStatus { OK, BLANK, END, UNTERMINATED };
 
 class Tokenizer {
@@ -51,7 +74,7 @@ public:
     // Reads the record at pos; pos moves past it and nl counts the line breaks passed. On an
     // unterminated quote, nl counts the breaks up to the opening quote and the last field is
     // the unterminated one.
-    RecordStatus next(int64_t &pos, std::vector<Field> &fields, int64_t &nl) const
+    RecordStatus next(int64_t &pos, FieldList &fields, int64_t &nl) const
     {
         fields.clear();
         int64_t i = pos;
@@ -82,7 +105,7 @@ public:
                     }
                     if (i >= _n) {
                         f.quoted = true;
-                        fields.push_back(f);
+                        fields.push(f);
                         nl = nl_open;
                         pos = _n;
                         return RecordStatus::UNTERMINATED;
@@ -124,7 +147,7 @@ public:
                 f.len = i - s;
                 f.high = hi & 0x80;
             }
-            fields.push_back(f);
+            fields.push(f);
             if (i >= _n) {
                 pos = _n;
                 return RecordStatus::OK;
@@ -238,6 +261,25 @@ struct ColumnOut {
 
 enum class Pass { COUNT, SCAN, FILL };
 
+// Sizes a large result array, asking for huge pages first: far fewer page faults when the
+// array is first written.
+template <typename V>
+void allocate(V &v, size_t n, typename V::value_type value = {})
+{
+    v.reserve(n);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    const size_t bytes = n * sizeof(typename V::value_type);
+    if (bytes >= (size_t(4) << 20)) {
+        const size_t huge = size_t(2) << 20;
+        const auto a = (reinterpret_cast<uintptr_t>(v.data()) + huge - 1) & ~uintptr_t(huge - 1);
+        const auto b = (reinterpret_cast<uintptr_t>(v.data()) + bytes) & ~uintptr_t(huge - 1);
+        if (b > a)
+            madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+    }
+#endif
+    v.resize(n, value);
+}
+
 // A readable view of the input: a memory map of the file, or bytes held in memory.
 class Input {
 public:
@@ -326,7 +368,7 @@ void CsvParse::read_header()
     if (_in.size >= 3 && std::memcmp(_in.data, "\xEF\xBB\xBF", 3) == 0)
         pos = 3;
     int64_t nl = 0;
-    std::vector<Field> fields;
+    FieldList fields(16, true);
     RecordStatus st;
     int64_t start = pos;
     do {
@@ -429,7 +471,7 @@ void CsvParse::split_sequentially()
     const int64_t chunk = std::max<int64_t>(1, len / pieces);
     std::vector<int64_t> bounds{_body_start};
     int64_t pos = _body_start, nl = 0, next_cut = _body_start + chunk;
-    std::vector<Field> fields;
+    FieldList fields(size_t(_ncols) + 1, false);
     int64_t count = 0;
     while (pos < _in.size) {
         if (pos >= next_cut) {
@@ -487,8 +529,7 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
     if (pass == Pass::COUNT)
         r = ChunkResult();
 
-    std::vector<Field> fields;
-    fields.reserve(size_t(_ncols) + 1);
+    FieldList fields(size_t(_ncols) + 1, false);
     int64_t pos = start, nl = 0, rec = 0;
     size_t pick = 0;
     int64_t row = pass == Pass::FILL ? _row_base[size_t(k)] : 0;
@@ -740,6 +781,7 @@ DataFramePtr CsvParse::run()
     }
     _out.assign(size_t(_ncols), ColumnOut());
     _text_base.assign(_res.size(), std::vector<int64_t>(size_t(_ncols), 0));
+    std::vector<int64_t> text_total(static_cast<size_t>(_ncols)), null_total(static_cast<size_t>(_ncols));
     for (int j = 0; j < _ncols; ++j) {
         uint8_t mask = B_ALL;
         int64_t values = 0, nulls = 0, text = 0;
@@ -764,22 +806,27 @@ DataFramePtr CsvParse::run()
             else if (mask & B_DT)
                 t = DType::DATETIME;
         }
+        _out[size_t(j)].type = t;
+        text_total[size_t(j)] = text;
+        null_total[size_t(j)] = nulls;
+    }
+    // Allocating (and so first touching) the result columns in parallel.
+    _runner.run(_ncols, [&](int64_t j) {
         ColumnOut &o = _out[size_t(j)];
-        o.type = t;
         const auto n = size_t(rows);
-        switch (t) {
+        switch (o.type) {
         case DType::INT64:
-        case DType::DATETIME: o.i64.resize(n); break;
-        case DType::FLOAT64: o.f64.resize(n); break;
-        case DType::BOOL: o.b8.resize(n); break;
+        case DType::DATETIME: allocate(o.i64, n); break;
+        case DType::FLOAT64: allocate(o.f64, n); break;
+        case DType::BOOL: allocate(o.b8, n); break;
         default:
-            o.text.resize(size_t(text));
-            o.offsets.resize(n + 1);
+            allocate(o.text, size_t(text_total[size_t(j)]));
+            allocate(o.offsets, n + 1);
             break;
         }
-        if (nulls > 0 && t != DType::FLOAT64)
-            o.valid.assign(n, 1);
-    }
+        if (null_total[size_t(j)] > 0 && o.type != DType::FLOAT64)
+            allocate(o.valid, n, uint8_t(1));
+    });
     if (rows > 0)
         run_pass(Pass::FILL, chunks);
 
