@@ -811,7 +811,7 @@ DataFramePtr CsvParse::run()
         null_total[size_t(j)] = nulls;
     }
     // Allocating (and so first touching) the result columns in parallel.
-    _runner.run(_ncols, [&](int64_t j) {
+    auto allocate_column = [&](int64_t j) {
         ColumnOut &o = _out[size_t(j)];
         const auto n = size_t(rows);
         switch (o.type) {
@@ -826,7 +826,13 @@ DataFramePtr CsvParse::run()
         }
         if (null_total[size_t(j)] > 0 && o.type != DType::FLOAT64)
             allocate(o.valid, n, uint8_t(1));
-    });
+    };
+    if (rows >= 65536) {
+        _runner.run(_ncols, allocate_column);
+    } else {
+        for (int j = 0; j < _ncols; ++j)
+            allocate_column(j);
+    }
     if (rows > 0)
         run_pass(Pass::FILL, chunks);
 

@@ -21,6 +21,25 @@ void ParallelRunner::run(int64_t count, const std::function<void(int64_t)> &task
     if (count <= 0)
         return;
     _control.check();
+    if (count == 1 || _threads == 1) {
+        _inline = true;
+        try {
+            for (int64_t i = 0; i < count; ++i) {
+                task(i);
+                if (progress)
+                    _control.report(progress());
+            }
+        } catch (const Aborted &) {
+            _inline = false;
+            throw CancelledError();
+        } catch (...) {
+            _inline = false;
+            throw;
+        }
+        _inline = false;
+        _control.check();
+        return;
+    }
     std::atomic<int64_t> next{0};
     std::mutex mutex;
     std::condition_variable done_cv;

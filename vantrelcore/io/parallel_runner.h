@@ -18,19 +18,26 @@ public:
 
     ParallelRunner(int threads, const ProgressControl &control);
 
-    // Runs task(0) .. task(count-1), at most `threads` at a time. `progress` gives the
+    // Runs task(0) .. task(count-1), at most `threads` at a time (on the calling thread when
+    // there is one task or one thread). `progress` gives the
     // fraction to report while waiting. Rethrows the first exception a task threw; throws
     // CancelledError when the control asked to stop.
     void run(int64_t count, const std::function<void(int64_t)> &task, const std::function<double()> &progress = {});
 
     // Tasks poll this between records and throw Aborted when it is set.
-    bool abort_requested() const { return _abort.load(std::memory_order_relaxed); }
+    bool abort_requested() const
+    {
+        if (_inline)
+            return _control.cancelled();
+        return _abort.load(std::memory_order_relaxed);
+    }
     int threads() const { return _threads; }
 
 private:
     int _threads;
     const ProgressControl &_control;
     std::atomic<bool> _abort{false};
+    bool _inline = false;  // tasks run on the calling thread (one task, or one thread)
 };
 
 }  // namespace vantrelcore
