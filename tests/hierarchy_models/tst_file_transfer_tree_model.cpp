@@ -1,0 +1,166 @@
+// The file transfer tree model: sizes, times and completion per file, progress increments and
+// resets announced as model resets, the completion test, look-ups by path and headers.
+#include "hierarchy_models/vtl_file_transfer_tree_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <ctime>
+
+using namespace vantrel;
+using M = VTLFileTransferTreeModel;
+
+class TestFileTransferTreeModel : public QObject {
+    Q_OBJECT
+
+    QList<VTLFileTransferTreeElementPtr> files;
+    std::unique_ptr<M> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    double percentage(int row) const { return model->data(model->index(row, M::COLUMN_INDEX_COMPLETED_PERCENTAGE)).toDouble(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The modification times are shown in local time; make it a known zone.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void init()
+    {
+        files = {
+            std::make_shared<VTLFileTransferTreeElement>("/data/a.csv", 1024, 0.0),
+            std::make_shared<VTLFileTransferTreeElement>("/data/empty.txt", 0, 1664978591.0),
+            std::make_shared<VTLFileTransferTreeElement>("/data/big.parquet", 3 * 1048576, 1664978591.75),
+            std::make_shared<VTLFileTransferTreeElement>("/data/a.csv", 2048, 0.0),
+        };
+        model = M::create(files);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+
+    void cleanup()
+    {
+        tester.reset();
+        model.reset();
+    }
+
+    void cells()
+    {
+        QCOMPARE(model->rowCount(), 4);
+        QCOMPARE(model->columnCount(), 4);
+        QCOMPARE(model->data(model->index(0, 0)).toString(), QString("/data/a.csv"));
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QString("1 KB"));
+        QCOMPARE(model->data(model->index(1, 1)).toString(), QString());
+        QCOMPARE(model->data(model->index(2, 1)).toString(), QString("3 MB"));
+        QCOMPARE(model->data(model->index(0, 2)).toString(), QString("1970-01-01  00:00:00 (UTC)"));
+        QCOMPARE(model->data(model->index(2, 2)).toString(), QString("2022-10-05  14:03:11 (UTC)"));
+        const QVariant pct = model->data(model->index(0, 3));
+        QCOMPARE(pct.typeId(), QMetaType::Double);
+        QCOMPARE(pct.toDouble(), 0.0);
+        // An empty file is complete from the start.
+        QCOMPARE(percentage(1), 100.0);
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(model->data(model->index(2, c), Qt::WhatsThisRole).toString(), QString("/data/big.parquet"));
+        for (int role : {int(Qt::DecorationRole), int(Qt::TextAlignmentRole), int(Qt::ToolTipRole)})
+            QVERIFY(!model->data(model->index(0, 0), role).isValid());
+        QVERIFY(!model->data(QModelIndex()).isValid());
+        // The search text is the path, so the uuid look-up finds nothing here.
+        QVERIFY(!model->find_by_uuid(files[0]->uuid).isValid());
+    }
+
+    void increments_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QList<qint64>>("chunks");
+        QTest::addColumn<int>("row");           // row that changes, -1 for none
+        QTest::addColumn<double>("percentage");
+        QTest::newRow("two quarters") << "/data/a.csv" << QList<qint64>{256, 256} << 0 << 50.0;
+        QTest::newRow("beyond the size") << "/data/a.csv" << QList<qint64>{1024, 512} << 0 << 150.0;
+        QTest::newRow("unknown path") << "/data/b.csv" << QList<qint64>{100} << -1 << 0.0;
+        QTest::newRow("other letter case") << "/DATA/A.CSV" << QList<qint64>{100} << -1 << 0.0;
+    }
+    void increments()
+    {
+        QFETCH(QString, path);
+        QFETCH(QList<qint64>, chunks);
+        QFETCH(int, row);
+        QFETCH(double, percentage);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        for (qint64 chunk : chunks)
+            model->increment_completed_size(path, chunk);
+        QCOMPARE(resets.count(), row < 0 ? 0 : chunks.size());
+        if (row >= 0)
+            QCOMPARE(this->percentage(row), percentage);
+        // The second row with the same path never receives the bytes.
+        QCOMPARE(this->percentage(3), 0.0);
+        QCOMPARE(files[3]->completed_size, 0);
+    }
+
+    void all_completed_and_reset()
+    {
+        QVERIFY(!model->all_completed());
+        model->increment_completed_size("/data/a.csv", 1024);
+        model->increment_completed_size("/data/big.parquet", 3 * 1048576);
+        // Only the first of two rows with the same path gets the bytes.
+        QVERIFY(!model->all_completed());
+        files[3]->increment_completed_size(2048);
+        QVERIFY(model->all_completed());
+
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        model->reset_file_transfer_rates();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(percentage(0), 0.0);
+        QCOMPARE(percentage(1), 100.0);
+        QCOMPARE(percentage(2), 0.0);
+        QVERIFY(!model->all_completed());
+    }
+
+    void find_by_file_path()
+    {
+        QCOMPARE(model->find_by_file_path("/data/a.csv"), model->index(0, 0));
+        QCOMPARE(model->find_by_file_path("/data/big.parquet"), model->index(2, 0));
+        QVERIFY(!model->find_by_file_path("/data").isValid());
+        QVERIFY(!model->find_by_file_path("/data/A.csv").isValid());
+    }
+
+    void empty_list()
+    {
+        tester.reset();
+        model = M::create({});
+        QAbstractItemModelTester check(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QVERIFY(model->all_completed());
+        model->increment_completed_size("/data/a.csv", 10);
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(!model->find_by_file_path("/data/a.csv").isValid());
+    }
+
+    void headers()
+    {
+        const QStringList titles = {"File Path", "Size", "Last Modified", "Completed %"};
+        for (int s = 0; s < 4; ++s)
+            QCOMPARE(model->headerData(s, Qt::Horizontal).toString(), titles[s]);
+        QVERIFY(!model->headerData(4, Qt::Horizontal).isValid());
+        QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
+        QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+        QCOMPARE(M::COLUMN_INDEX_COMPLETED_PERCENTAGE, 3);
+    }
+
+    void child_elements_become_child_rows()
+    {
+        auto child = std::make_shared<VTLFileTransferTreeElement>("/d/x", 10, 0.0);
+        auto parent = std::make_shared<VTLFileTransferTreeElement>("/d", 0, 0.0, QList<VTLFileTransferTreeElementPtr>{child});
+        tester.reset();
+        model = M::create({parent});
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->rowCount(model->index(0, 0)), 1);
+        QCOMPARE(model->find_by_file_path("/d/x"), model->index(0, 0, model->index(0, 0)));
+        // Only top-level files count for completion.
+        QVERIFY(model->all_completed());
+    }
+};
+
+QTEST_MAIN(TestFileTransferTreeModel)
+#include "tst_file_transfer_tree_model.moc"

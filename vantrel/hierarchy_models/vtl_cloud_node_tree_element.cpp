@@ -1,0 +1,68 @@
+#include "hierarchy_models/vtl_cloud_node_tree_element.h"
+
+#include "shared/text_util.h"
+#include "vantrelcore/frame/value_format.h"
+
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+// The shortest text that reads back as the same number, with ".0" for a whole value.
+QString float_text(double value)
+{
+    return QString::fromStdString(vantrelcore::ValueFormat::float_repr(value));
+}
+
+std::optional<QString> bytes_text(const std::optional<int64_t> &bytes)
+{
+    if (!bytes || *bytes == 0)
+        return std::nullopt;
+    return QString::fromStdString(TextUtil::bytes_to_text(*bytes));
+}
+
+}  // namespace
+
+VTLCloudNodeTreeElement::VTLCloudNodeTreeElement(const VTLCloudNodeTreeElementArgs &args)
+    : state(args.state),
+      ready(args.ready),
+      name(args.name),
+      instance_id(args.instance_id),
+      tree_type(args.tree_type),
+      cpu_cores(args.cpu_cores),
+      gpu_cores(args.gpu_cores),
+      total_mem_gb(args.total_memory_gb),
+      free_mem_gb(args.free_memory_gb),
+      free_mem_percentage(args.free_memory_percentage),
+      disk_total(args.disk_total),
+      disk_free(args.disk_free),
+      disk_free_percentage(args.disk_free_percentage),
+      workers(args.workers),
+      sub_elements(args.sub_elements)
+{
+    if (ready)
+        ready_text = QStringLiteral("Ready!");
+    else if (state == vantrelcore::NodeState::RUNNING)
+        ready_text = QStringLiteral("Waiting..");
+
+    total_mem_text = float_text(total_mem_gb) + QStringLiteral(" GB");
+    if (free_mem_gb)
+        free_mem_text = float_text(*free_mem_gb) + QStringLiteral(" GB");
+
+    // A percentage of zero is a real figure (a full disk), so it shows as "0" rather than as
+    // an empty cell; not-a-number is no figure.
+    if (free_mem_percentage && !std::isnan(*free_mem_percentage))
+        free_memory_percentage_text = *free_mem_percentage == 0.0 ? QStringLiteral("0") : float_text(*free_mem_percentage);
+
+    disk_total_text = bytes_text(disk_total);
+    disk_free_text = bytes_text(disk_free);
+
+    if (disk_free_percentage && std::isfinite(*disk_free_percentage)) {
+        // The default rounding mode takes halves to the even neighbour.
+        const double rounded = std::nearbyint(*disk_free_percentage);
+        disk_free_percentage_text = QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 0);
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,46 @@
+#pragma once
+// VTLDirectoryTreeModel: the item model of the file-store explorers' navigation tree: name,
+// last change, size and estimated rows, an icon per file kind, folders filled when opened and
+// rows found again by uuid or key. GUI thread.
+
+#include "hierarchy_models/tree_model.h"
+#include "hierarchy_models/vtl_directory_tree_element.h"
+
+namespace vantrel {
+
+class IconManager;
+
+class VTLDirectoryTreeModel : public TreeModel {
+    Q_OBJECT
+public:
+    static constexpr int COLUMN_COUNT = 4;
+    static constexpr int COLUMN_INDEX_NAME = 0;
+    static constexpr int COLUMN_INDEX_LAST_MODIFIED = 1;
+    static constexpr int COLUMN_INDEX_SIZE = 2;
+    static constexpr int COLUMN_INDEX_TOTAL_ROWS = 3;
+    static constexpr const char *HEADER_COLUMN_NAME_TEXT = "Name";
+    static constexpr const char *HEADER_COLUMN_LAST_MODIFIED_TEXT = "Last Modified";
+    static constexpr const char *HEADER_COLUMN_SIZE_TEXT = "Size";
+    static constexpr const char *HEADER_COLUMN_TOTAL_ROWS = "Total Rows";
+
+    // A model over the listing, with every node built.
+    static std::unique_ptr<VTLDirectoryTreeModel> create(QList<VTLDirectoryTreeElementPtr> root_elements);
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The first row, depth first from the first root row, whose key equals `key` exactly
+    // (letter case counts); an invalid index when there is none.
+    QModelIndex find_by_key(const QString &key) const;
+
+    // The listing the model was built from.
+    const QList<VTLDirectoryTreeElementPtr> root_elements;
+    IconManager &icons;
+
+protected:
+    explicit VTLDirectoryTreeModel(QList<VTLDirectoryTreeElementPtr> root_elements);
+    TreeNodeList _get_root_nodes() override;
+};
+
+}  // namespace vantrel

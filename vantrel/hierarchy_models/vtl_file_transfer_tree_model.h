@@ -1,0 +1,49 @@
+#pragma once
+// VTLFileTransferTreeModel: the item model of the file transfer tab's file list: path, size,
+// modification time and the share already copied. Every change of progress is announced as a
+// model reset. GUI thread.
+
+#include "hierarchy_models/tree_model.h"
+#include "hierarchy_models/vtl_file_transfer_tree_element.h"
+
+namespace vantrel {
+
+class VTLFileTransferTreeModel : public TreeModel {
+    Q_OBJECT
+public:
+    static constexpr int COLUMN_COUNT = 4;
+    static constexpr int COLUMN_INDEX_FILE_PATH = 0;
+    static constexpr int COLUMN_INDEX_FILE_SIZE = 1;
+    static constexpr int COLUMN_INDEX_FILE_MODIFIED = 2;
+    static constexpr int COLUMN_INDEX_COMPLETED_PERCENTAGE = 3;
+    static constexpr const char *HEADER_COLUMN_FILE_PATH = "File Path";
+    static constexpr const char *HEADER_COLUMN_FILE_SIZE = "Size";
+    static constexpr const char *HEADER_COLUMN_FILE_MODIFIED = "Last Modified";
+    static constexpr const char *HEADER_COLUMN_COMPLETED_PERCENTAGE = "Completed %";
+
+    // A model over the file list, with every node built.
+    static std::unique_ptr<VTLFileTransferTreeModel> create(QList<VTLFileTransferTreeElementPtr> root_elements);
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The first row, depth first from the first root row, whose path equals `file_path`
+    // exactly; an invalid index when there is none.
+    QModelIndex find_by_file_path(const QString &file_path) const;
+    // Adds the bytes to the file's copied size; nothing (and no notification) for a path that
+    // no row holds.
+    void increment_completed_size(const QString &file_path, int64_t transferred_size);
+    // Sets the copied size of every top-level file back to 0.
+    void reset_file_transfer_rates();
+    // True when every top-level file is copied (an empty list counts as done).
+    bool all_completed() const;
+
+    const QList<VTLFileTransferTreeElementPtr> root_elements;
+
+protected:
+    explicit VTLFileTransferTreeModel(QList<VTLFileTransferTreeElementPtr> root_elements);
+    TreeNodeList _get_root_nodes() override;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,19 @@
+#pragma once
+// The figures of one cloud instance type (cores, memory, local disk). A plain record: any thread.
+
+#include <QString>
+
+namespace vantrelcore {
+
+class CloudInstanceTypeDef {
+public:
+    QString instance_type;
+    int cpu_cores = 0;
+    int gpu_cores = 0;
+    // Memory in gibibytes.
+    double memory_gb = 0.0;
+    // Size of the local SSD storage in gigabytes; 0 when the type has none.
+    int local_ssd = 0;
+};
+
+}  // namespace vantrelcore
