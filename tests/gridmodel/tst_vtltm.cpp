@@ -1,0 +1,355 @@
+// VTLTM: cell texts of every column type with missing values, alignment, titles with sort
+// arrows and type icons, the worksheet's hidden and moved columns through a model reset, and
+// the model without rows or after delete_().
+#include "glyphstore/icon_manager.h"
+#include "gridmodel/vtltm.h"
+#include "vantrelcore/core_def.h"
+
+#include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vantrel;
+using vantrelcore::ColViewStat;
+using vantrelcore::Column;
+using vantrelcore::DataFrame;
+using vantrelcore::DataFramePtr;
+using vantrelcore::DType;
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+
+namespace {
+
+// The parts of a worksheet the model reads.
+struct TestSheet {
+    DataFramePtr df;
+    vantrelcore::ColViewStatList col_view_stat_list;
+    QList<Step> step_list;
+};
+
+constexpr int64_t NS_PER_SEC = 1000000000;
+
+// Nine columns, one of each kind, three rows; the third row (or another) holds missing values.
+DataFramePtr all_types_frame()
+{
+    const double nan = std::nan("");
+    return DataFrame::make(
+        {"i", "i8", "u", "f", "f32", "b", "s", "d", "c"},
+        {Column::from_int64({1234567, -3, 0}, {1, 1, 0}),
+         Column::from_int64({7, 0, -1}, {1, 0, 1}, DType::INT8),
+         Column::from_uint64({18446744073709551615ull, 0, 0}, {1, 1, 0}),
+         Column::from_double({1234.5, 0.123456, nan}),
+         Column::from_double({0.1, 2.5, nan}, {}, DType::FLOAT32),
+         Column::from_bool({1, 0, 0}, {1, 1, 0}),
+         Column::from_strings({"h\xc3\xa9llo", "", ""}, {1, 1, 0}),
+         Column::from_datetime_ns({1614834367 * NS_PER_SEC, 0, 0}, {1, 0, 1}),
+         Column::from_category({1, -1, 0}, Column::from_strings({"x", "y"}))});
+}
+
+// A int64, B text, C float64.
+DataFramePtr abc_frame()
+{
+    return DataFrame::make({"A", "B", "C"}, {Column::from_int64({1, 2}), Column::from_strings({"p", "q"}),
+                                             Column::from_double({0.5, 1.5})});
+}
+
+vantrelcore::ColViewStatList view_state(const QList<int> &view_index, const QList<bool> &hidden)
+{
+    vantrelcore::ColViewStatList states;
+    const QStringList names = {"A", "B", "C"};
+    for (int i = 0; i < view_index.size(); ++i) {
+        ColViewStat s;
+        s.col_name = names.value(i);
+        s.view_index = view_index[i];
+        s.is_hidden = hidden[i];
+        states.append(s);
+    }
+    return states;
+}
+
+Step sort_step(const QStringList &keys, const std::optional<QVariantList> &ascending)
+{
+    vantrelcore::StepParamDict params{{StepParam::COLUMN_LIST, keys}};
+    if (ascending)
+        params.insert(StepParam::ASCENDING_LIST, *ascending);
+    return Step(StepType::SORT, params);
+}
+
+}  // namespace
+
+class TestVTLTM : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<VTLTM> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    void attach(std::unique_ptr<VTLTM> m)
+    {
+        tester.reset();
+        model = std::move(m);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    QVariant cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return model->data(model->index(row, column), role);
+    }
+    QString title(int section) const { return model->headerData(section, Qt::Horizontal).toString(); }
+    qint64 icon_key(int section) const
+    {
+        const QVariant v = model->headerData(section, Qt::Horizontal, Qt::DecorationRole);
+        return v.isValid() ? v.value<QIcon>().cacheKey() : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        icons_glbl.is_dark_mode = false;
+        icons_glbl.reset_icons();
+        // The type icons must be told apart for the checks below to mean anything.
+        const QSet<qint64> keys = {icons_glbl.txt_icon.cacheKey(), icons_glbl.int_icon.cacheKey(),
+                                   icons_glbl.float_icon.cacheKey(), icons_glbl.date_icon.cacheKey(),
+                                   icons_glbl.bool_icon.cacheKey()};
+        QCOMPARE(keys.size(), 5);
+        QVERIFY(!keys.contains(0));
+    }
+
+    void cleanup()
+    {
+        tester.reset();
+        model.reset();
+    }
+
+    void cell_texts_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("int64") << 0 << 0 << "1234567";
+        QTest::newRow("negative int64") << 0 << 1 << "-3";
+        QTest::newRow("missing int64") << 0 << 2 << "";
+        QTest::newRow("int8") << 1 << 0 << "7";
+        QTest::newRow("missing int8") << 1 << 1 << "";
+        QTest::newRow("uint64 max") << 2 << 0 << "18446744073709551615";
+        QTest::newRow("missing uint64") << 2 << 2 << "";
+        QTest::newRow("float64 thousands") << 3 << 0 << "1234.5";
+        QTest::newRow("float64 below one") << 3 << 1 << "0.1235";
+        QTest::newRow("missing float64") << 3 << 2 << "";
+        QTest::newRow("float32 plain text") << 4 << 0 << "0.1";
+        QTest::newRow("float32 whole") << 4 << 1 << "2.5";
+        QTest::newRow("missing float32") << 4 << 2 << "";
+        QTest::newRow("true") << 5 << 0 << "True";
+        QTest::newRow("false") << 5 << 1 << "False";
+        QTest::newRow("missing bool") << 5 << 2 << "";
+        QTest::newRow("text") << 6 << 0 << QString::fromUtf8("h\xc3\xa9llo");
+        QTest::newRow("missing text") << 6 << 2 << "";
+        QTest::newRow("datetime") << 7 << 0 << "2021-03-04 05:06:07";
+        QTest::newRow("missing datetime") << 7 << 1 << "";
+        QTest::newRow("epoch") << 7 << 2 << "1970-01-01 00:00:00";
+        QTest::newRow("category") << 8 << 0 << "y";
+        QTest::newRow("missing category") << 8 << 1 << "";
+        QTest::newRow("category first value") << 8 << 2 << "x";
+    }
+    void cell_texts()
+    {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.df = all_types_frame()}));
+        const QVariant v = cell(row, column);
+        QCOMPARE(v.typeId(), QMetaType::QString);
+        QCOMPARE(v.toString(), text);
+    }
+
+    void alignment_icons_and_titles_by_type_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("int64") << 0 << true << "int";
+        QTest::newRow("int8") << 1 << true << "int";
+        QTest::newRow("uint64") << 2 << true << "int";
+        QTest::newRow("float64") << 3 << true << "float";
+        QTest::newRow("float32") << 4 << false << "float";
+        QTest::newRow("bool") << 5 << false << "bool";
+        QTest::newRow("text") << 6 << false << "text";
+        QTest::newRow("datetime") << 7 << false << "date";
+        QTest::newRow("category") << 8 << false << "";
+    }
+    void alignment_icons_and_titles_by_type()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, right);
+        QFETCH(QString, icon);
+        const QHash<QString, qint64> icons = {{"int", icons_glbl.int_icon.cacheKey()},
+                                              {"float", icons_glbl.float_icon.cacheKey()},
+                                              {"bool", icons_glbl.bool_icon.cacheKey()},
+                                              {"text", icons_glbl.txt_icon.cacheKey()},
+                                              {"date", icons_glbl.date_icon.cacheKey()},
+                                              {"", 0}};
+        const DataFramePtr frame = all_types_frame();
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.df = frame}));
+        const int expected = int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell(row, column, Qt::TextAlignmentRole).toInt(), expected);
+        QCOMPARE(icon_key(column), icons[icon]);
+        QCOMPARE(title(column), frame->column_name(column));
+        QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft));
+
+        // A preview shows no type icons; texts and alignment stay.
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.df = frame, .display_column_types = false}));
+        QVERIFY(!model->headerData(column, Qt::Horizontal, Qt::DecorationRole).isValid());
+        QCOMPARE(cell(0, column, Qt::TextAlignmentRole).toInt(), expected);
+        QCOMPARE(title(column), frame->column_name(column));
+    }
+
+    void frame_only_model()
+    {
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.df = abc_frame()}));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->columnCount(), 3);
+        QCOMPARE(title(0), QString("A"));
+        QCOMPARE(title(2), QString("C"));
+        QCOMPARE(title(3), QString());
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString("1"));
+        QCOMPARE(model->headerData(2, Qt::Vertical).toString(), QString());
+        QVERIFY(!model->headerData(0, Qt::Vertical, Qt::DecorationRole).isValid());
+        QVERIFY(!model->headerData(0, Qt::Vertical, Qt::TextAlignmentRole).isValid());
+        QCOMPARE(model->get_column_index("C"), 2);
+        QCOMPARE(model->get_column_index("c"), -1);
+        QCOMPARE(model->get_column_index("D"), -1);
+        for (int role : {int(Qt::ToolTipRole), int(Qt::EditRole), int(Qt::DecorationRole), int(Qt::FontRole)})
+            QVERIFY(!cell(0, 0, role).isValid());
+        QVERIFY(!model->data(QModelIndex()).isValid());
+        QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+        QVERIFY(!model->ws().has_value());
+    }
+
+    void hidden_and_moved_columns_follow_the_view_state_after_a_reset()
+    {
+        // Shown as C, A, B with B hidden.
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({1, 2, 0}, {false, true, false}), {}});
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
+        QCOMPARE(model->df(), sheet->df);
+        QCOMPARE(model->columnCount(), 3);
+        QCOMPARE(title(0), QString("C"));
+        QCOMPARE(cell(0, 0).toString(), QString("0.5"));
+        QCOMPARE(icon_key(0), icons_glbl.float_icon.cacheKey());
+        QCOMPARE(cell(1, 0, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(title(1), QString("A"));
+        QCOMPARE(cell(1, 1).toString(), QString("2"));
+        QCOMPARE(icon_key(1), icons_glbl.int_icon.cacheKey());
+        QCOMPARE(title(2), QString());
+        QCOMPARE(cell(0, 2).toString(), QString());
+        QCOMPARE(icon_key(2), 0);
+        // Alignment follows the frame column shown there, hidden or not.
+        QCOMPARE(cell(0, 2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        QCOMPARE(model->get_column_index("C"), 2);
+        QCOMPARE(model->get_column_index("B"), 1);
+
+        // Unhide B and show the frame order again; the owner resets the model.
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        sheet->col_view_stat_list = view_state({0, 1, 2}, {false, false, false});
+        model->beginResetModel();
+        model->endResetModel();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(title(0), QString("A"));
+        QCOMPARE(title(1), QString("B"));
+        QCOMPARE(cell(1, 1).toString(), QString("q"));
+        QCOMPARE(icon_key(1), icons_glbl.txt_icon.cacheKey());
+        QCOMPARE(title(2), QString("C"));
+        QCOMPARE(cell(1, 2).toString(), QString("1.5"));
+        QCOMPARE(cell(0, 0, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+
+    void view_column_without_a_state_shows_the_frame_column_of_that_number()
+    {
+        // Only A has a state (shown at 2): view columns 0 and 1 have none.
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({2}, {false}), {}});
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
+        QCOMPARE(title(0), QString("A"));
+        QCOMPARE(title(1), QString("B"));
+        QCOMPARE(title(2), QString("A"));
+    }
+
+    void sort_arrows_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QStringList>("titles");
+        const Step load(StepType::LOAD, {});
+        QTest::newRow("no sort") << QList<Step>{load} << QStringList{"A", "B", "C"};
+        QTest::newRow("ascending then descending")
+            << QList<Step>{load, sort_step({"A", "C"}, QVariantList{true, false})}
+            << QStringList{QString::fromUtf8("\xe2\x86\x93") + "A", "B", QString::fromUtf8("\xe2\x86\x91\xe2\x86\x91") + "C"};
+        QTest::newRow("no ascending list")
+            << QList<Step>{sort_step({"C", "A"}, std::nullopt)}
+            << QStringList{QString::fromUtf8("\xe2\x86\x93\xe2\x86\x93") + "A", "B", QString::fromUtf8("\xe2\x86\x93") + "C"};
+        QTest::newRow("ascending list of another length")
+            << QList<Step>{sort_step({"A", "B"}, QVariantList{false})}
+            << QStringList{QString::fromUtf8("\xe2\x86\x93") + "A", QString::fromUtf8("\xe2\x86\x93\xe2\x86\x93") + "B", "C"};
+        QTest::newRow("only the first sort counts")
+            << QList<Step>{sort_step({"C"}, QVariantList{false}), sort_step({"A"}, QVariantList{true})}
+            << QStringList{"A", "B", QString::fromUtf8("\xe2\x86\x91") + "C"};
+    }
+    void sort_arrows()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QStringList, titles);
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({0, 1, 2}, {false, false, false}), steps});
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
+        for (int s = 0; s < 3; ++s)
+            QCOMPARE(title(s), titles[s]);
+    }
+
+    void frame_without_rows_shows_no_titles()
+    {
+        const DataFramePtr empty = abc_frame()->head(0);
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.df = empty}));
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->columnCount(), 3);
+        for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::TextAlignmentRole)})
+            QVERIFY(!model->headerData(0, Qt::Horizontal, role).isValid());
+        QCOMPARE(model->get_column_index("A"), -1);
+    }
+
+    void delete_lets_go_of_the_frame()
+    {
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({0, 1, 2}, {false, false, false}), {}});
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
+        QCOMPARE(sheet.use_count(), 2);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        model->delete_();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(sheet.use_count(), 1);
+        QVERIFY(!model->df());
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->columnCount(), 0);
+        QVERIFY(!model->headerData(0, Qt::Horizontal).isValid());
+        QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
+        QCOMPARE(model->get_column_index("A"), -1);
+    }
+
+    void construction_needs_a_frame()
+    {
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, VTLTM(VTLTMOptions{}));
+        // The worksheet wins over a frame given beside it, also when it holds none.
+        auto sheet = std::make_shared<TestSheet>();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, VTLTM(VTLTMOptions{.ws = WorksheetRef::of(sheet), .df = abc_frame()}));
+        sheet->df = abc_frame()->head(1);
+        VTLTM m(VTLTMOptions{.ws = WorksheetRef::of(sheet), .df = abc_frame()});
+        QCOMPARE(m.rowCount(), 1);
+    }
+
+    void building_shares_the_frame()
+    {
+        const DataFramePtr frame = all_types_frame();
+        const auto before = frame.use_count();
+        VTLTM m(VTLTMOptions{.df = frame});
+        QCOMPARE(m.df().get(), frame.get());
+        QCOMPARE(frame.use_count(), before + 1);
+    }
+};
+
+QTEST_MAIN(TestVTLTM)
+#include "tst_vtltm.moc"
