@@ -338,6 +338,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, VTLTM(VTLTMOptions{.ws = WorksheetRef::of(sheet), .df = abc_frame()}));
         sheet->df = abc_frame()->head(1);
         VTLTM m(VTLTMOptions{.ws = WorksheetRef::of(sheet), .df = abc_frame()});
+        QAbstractItemModelTester check(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m.rowCount(), 1);
     }
 
@@ -346,6 +347,7 @@ private Q_SLOTS:
         const DataFramePtr frame = all_types_frame();
         const auto before = frame.use_count();
         VTLTM m(VTLTMOptions{.df = frame});
+        QAbstractItemModelTester check(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m.df().get(), frame.get());
         QCOMPARE(frame.use_count(), before + 1);
     }
