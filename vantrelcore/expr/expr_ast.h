@@ -36,6 +36,7 @@ struct ExprNode {
 
     Kind kind;
     int pos = 0;  // 0-based character offset where the node starts
+    int height = 1;  // levels of the tree below and including this node
     ExprOp op = ExprOp::ADD;
     bool is_int = false;
     bool bool_value = false;

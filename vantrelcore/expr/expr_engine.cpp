@@ -24,7 +24,7 @@ ExprEvalOptions eval_options(const ExprRunOptions &options)
     return o;
 }
 
-ExprVec run(const DataFrame &df, const QString &text, ExprEvalOptions options)
+ExprVecPtr run(const DataFrame &df, const QString &text, ExprEvalOptions options)
 {
     const ExprNodePtr root = ExprParser::parse(text, df.column_names());
     FrameTable table(df);
@@ -41,7 +41,8 @@ void ExprEngine::check_syntax(const QString &text, const QStringList &column_nam
 
 std::vector<uint8_t> ExprEngine::filter_mask(const DataFrame &df, const QString &text, const ExprRunOptions &options)
 {
-    const ExprVec v = run(df, text, eval_options(options));
+    const ExprVecPtr vp = run(df, text, eval_options(options));
+    const ExprVec &v = *vp;
     if (v.type != VType::BOOL && v.type != VType::NUL)
         throw ExprTypeError(QStringLiteral("The filter must give True or False for each row, not %1")
                                 .arg(vtype_name(v.type)), text, -1);
@@ -88,8 +89,8 @@ DataFramePtr ExprEngine::filter(const DataFrame &df, const QString &text, const 
 
 ColumnPtr ExprEngine::evaluate(const DataFrame &df, const QString &formula, const ExprRunOptions &options)
 {
-    const ExprVec v = run(df, formula, eval_options(options));
-    return vec_to_column(v, qsizetype(df.row_count()));
+    const ExprVecPtr v = run(df, formula, eval_options(options));
+    return vec_to_column(*v, qsizetype(df.row_count()));
 }
 
 DataFramePtr ExprEngine::add_formula_column(const DataFrame &df, const QString &new_column_name,
@@ -107,8 +108,8 @@ QVariant ExprEngine::instant_eval(const QString &text, const DataFrame &df, qsiz
     o.udf_codes = udf_codes;
     ExprEvalOptions eo = eval_options(o);
     eo.single_row = row_no;
-    const ExprVec v = run(df, text, std::move(eo));
-    return v.variant(0);
+    const ExprVecPtr v = run(df, text, std::move(eo));
+    return v->variant(0);
 }
 
 QString ExprEngine::column_ref(const QString &name)

@@ -37,10 +37,9 @@ ExprEvaluator::ExprEvaluator(const ExprTable &table, const QString &text, ExprEv
     }
 }
 
-ExprVec ExprEvaluator::evaluate(const ExprNode &root)
+ExprVecPtr ExprEvaluator::evaluate(const ExprNode &root)
 {
-    ExprVecPtr v = eval(root);
-    return *v;
+    return eval(root);
 }
 
 static ExprVecPtr wrap(ExprVec v)
@@ -48,10 +47,18 @@ static ExprVecPtr wrap(ExprVec v)
     return std::make_shared<const ExprVec>(std::move(v));
 }
 
-// Texts read from a column as QStrings, for the operations that need them.
-static ExprVecPtr mat(const ExprVecPtr &p)
+
+ExprVecPtr ExprEvaluator::mat(const ExprVecPtr &p)
 {
-    return p->is_lazy_text() ? wrap(p->materialized()) : p;
+    if (!p->is_lazy_text())
+        return p;
+    // A column used twice is turned into QStrings once.
+    if (ExprVecPtr done = _materialized.value(p.get()))
+        return done;
+    ExprVecPtr m = wrap(p->materialized());
+    _materialized.insert(p.get(), m);
+    _keep.push_back(p);
+    return m;
 }
 
 ExprVecPtr ExprEvaluator::eval(const ExprNode &node)

@@ -60,11 +60,13 @@ public:
 
     // The value of the expression: an array of one value per row of the table (one row in
     // single-row mode), or a scalar when it does not depend on the rows.
-    ExprVec evaluate(const ExprNode &root);
+    ExprVecPtr evaluate(const ExprNode &root);
     QStringList warnings() const { return _ctx.warnings; }
 
 private:
     ExprVecPtr eval(const ExprNode &node);
+    // Lazy text as QStrings, for the operations that need them.
+    ExprVecPtr mat(const ExprVecPtr &p);
     ExprVecPtr eval_call(const ExprNode &node);
     ExprVecPtr eval_method(const ExprNode &node);
     ExprVecPtr eval_column(const ExprNode &node);
@@ -78,6 +80,8 @@ private:
     std::optional<qsizetype> _row;      // resolved single row
     QHash<QString, QString> _udf_by_name;  // lower-case name -> code
     QHash<QString, ExprVecPtr> _column_cache;
+    QHash<const ExprVec *, ExprVecPtr> _materialized;
+    std::vector<ExprVecPtr> _keep;      // keeps the keys of _materialized alive
     int _full_depth = 0;                // >0 while evaluating the argument of a statistic
 };
 

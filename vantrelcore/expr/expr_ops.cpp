@@ -169,6 +169,31 @@ static ExprVec bool_to_int_vec(const ExprVec &a)
     return r;
 }
 
+// `a` itself when it already is of the kind, else `store` holding the converted copy.
+static const ExprVec &float_ref(const ExprVec &a, ExprVec &store)
+{
+    if (a.type == VType::FLOAT)
+        return a;
+    store = int_to_float_vec(a);
+    return store;
+}
+
+static const ExprVec &int_ref(const ExprVec &a, ExprVec &store)
+{
+    if (a.type != VType::BOOL)
+        return a;
+    store = bool_to_int_vec(a);
+    return store;
+}
+
+static const ExprVec &text_ref(const ExprVec &a, ExprVec &store)
+{
+    if (!a.is_lazy_text())
+        return a;
+    store = a.materialized();
+    return store;
+}
+
 void unify(ExprVec &a, ExprVec &b)
 {
     if (a.type == b.type)
@@ -237,8 +262,10 @@ ExprVec arith(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int
         ctx.type_error(QStringLiteral("Cannot use %1 with %2 and %3")
                            .arg(expr_op_text(op), vtype_name(a0.type), vtype_name(b0.type)), pos);
     }
-    const ExprVec a = a0.type == VType::BOOL ? bool_to_int_vec(a0) : a0;
-    const ExprVec b = b0.type == VType::BOOL ? bool_to_int_vec(b0) : b0;
+    ExprVec a_store;
+    ExprVec b_store;
+    const ExprVec &a = int_ref(a0, a_store);
+    const ExprVec &b = int_ref(b0, b_store);
     const size_t sa = a.is_scalar ? 0 : 1;
     const size_t sb = b.is_scalar ? 0 : 1;
     std::vector<uint8_t> valid = joint_valid({&a, &b}, n, scalar);
@@ -291,8 +318,10 @@ ExprVec arith(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int
         }
         return r;
     }
-    const ExprVec af = a.type == VType::FLOAT ? a : int_to_float_vec(a);
-    const ExprVec bf = b.type == VType::FLOAT ? b : int_to_float_vec(b);
+    ExprVec af_store;
+    ExprVec bf_store;
+    const ExprVec &af = float_ref(a, af_store);
+    const ExprVec &bf = float_ref(b, bf_store);
     ExprVec r = ExprVec::make(VType::FLOAT, n, scalar);
     r.valid = std::move(valid);
     const double *x = af.f.data();
@@ -422,12 +451,21 @@ ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, i
         }
         return compare_utf8(flipped, b0, a0, ctx);
     }
-    ExprVec a = a0.materialized();
-    ExprVec b = b0.materialized();
-    if (a.type == VType::DATETIME && b.type == VType::TEXT)
-        b = text_to_datetime(b, ctx, pos);
-    else if (b.type == VType::DATETIME && a.type == VType::TEXT)
-        a = text_to_datetime(a, ctx, pos);
+    ExprVec a_store;
+    ExprVec b_store;
+    const ExprVec *ap = &text_ref(a0, a_store);
+    const ExprVec *bp = &text_ref(b0, b_store);
+    ExprVec a_date;
+    ExprVec b_date;
+    if (ap->type == VType::DATETIME && bp->type == VType::TEXT) {
+        b_date = text_to_datetime(*bp, ctx, pos);
+        bp = &b_date;
+    } else if (bp->type == VType::DATETIME && ap->type == VType::TEXT) {
+        a_date = text_to_datetime(*ap, ctx, pos);
+        ap = &a_date;
+    }
+    const ExprVec &a = *ap;
+    const ExprVec &b = *bp;
     ExprVec r = ExprVec::make(VType::BOOL, n, scalar);
     r.valid = joint_valid({&a, &b}, n, scalar);
     const size_t sa = a.is_scalar ? 0 : 1;
@@ -445,8 +483,10 @@ ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, i
         auto gy = [&](qsizetype k) { return y[size_t(k) * sb]; };
         compare_loop(op, n, gx, gy, o);
     } else if (a.is_numeric() && b.is_numeric()) {
-        const ExprVec af = a.type == VType::FLOAT ? a : int_to_float_vec(a);
-        const ExprVec bf = b.type == VType::FLOAT ? b : int_to_float_vec(b);
+        ExprVec af_store;
+        ExprVec bf_store;
+        const ExprVec &af = float_ref(a, af_store);
+        const ExprVec &bf = float_ref(b, bf_store);
         const double *x = af.f.data();
         const double *y = bf.f.data();
         auto gx = [&](qsizetype k) { return x[size_t(k) * sa]; };
@@ -503,7 +543,7 @@ ExprVec logic_not(const ExprVec &a, ExprCtx &ctx, int pos)
 ExprVec in_list(const ExprVec &x0, const std::vector<ExprVec> &items, bool negate, ExprCtx &ctx, int pos)
 {
     bool has_blank = false;
-    ExprVec x = x0;
+    const ExprVec &x = x0;
     const qsizetype n = x.is_scalar ? 1 : ctx.rows;
     ExprVec r = ExprVec::make(VType::BOOL, n, x.is_scalar);
     if (x.type == VType::NUL) {
@@ -606,8 +646,10 @@ ExprVec text_test(TextTest kind, const ExprVec &s0, const ExprVec &arg0, ExprCtx
         }
         return r;
     }
-    const ExprVec s = s0.materialized();
-    const ExprVec arg = arg0.materialized();
+    ExprVec s_store;
+    ExprVec arg_store;
+    const ExprVec &s = text_ref(s0, s_store);
+    const ExprVec &arg = text_ref(arg0, arg_store);
     if (s.type != VType::TEXT && s.type != VType::NUL)
         ctx.type_error(QStringLiteral(".%1() needs a Text value, not %2").arg(name, vtype_name(s.type)), pos);
     if (arg.type != VType::TEXT && arg.type != VType::NUL)

@@ -327,12 +327,24 @@ private:
         ++_at;
     }
 
-    static ExprNodePtr binary(ExprOp op, int pos, ExprNodePtr a, ExprNodePtr b)
+    // Sets the node's height from its children's; refuses a tree that grows too high.
+    void grown(ExprNode &n) const
+    {
+        int h = 0;
+        for (const ExprNodePtr &c : n.children)
+            h = std::max(h, c->height);
+        n.height = h + 1;
+        if (n.height > ExprParser::MAX_HEIGHT)
+            throw ExprSyntaxError(QStringLiteral("Expression too long: split it into several steps"), _text, n.pos);
+    }
+
+    ExprNodePtr binary(ExprOp op, int pos, ExprNodePtr a, ExprNodePtr b) const
     {
         auto n = std::make_unique<ExprNode>(ExprNode::Kind::BINARY, pos);
         n->op = op;
         n->children.push_back(std::move(a));
         n->children.push_back(std::move(b));
+        grown(*n);
         return n;
     }
 
@@ -365,6 +377,7 @@ private:
             auto n = std::make_unique<ExprNode>(ExprNode::Kind::UNARY, pos);
             n->op = ExprOp::NOT;
             n->children.push_back(not_expr());
+            grown(*n);
             return n;
         }
         return comparison();
@@ -437,6 +450,7 @@ private:
             auto n = std::make_unique<ExprNode>(ExprNode::Kind::UNARY, t.pos);
             n->op = t.text == QLatin1String("-") ? ExprOp::NEG : ExprOp::POS;
             n->children.push_back(std::move(operand));
+            grown(*n);
             return n;
         }
         return postfix();
@@ -458,6 +472,7 @@ private:
             m->text = name.text;
             m->children.push_back(std::move(node));
             arguments(*m, ")");
+            grown(*m);
             node = std::move(m);
         }
         return node;
@@ -527,6 +542,7 @@ private:
                 auto n = std::make_unique<ExprNode>(ExprNode::Kind::CALL, t.pos);
                 n->text = t.text;
                 arguments(*n, ")");
+                grown(*n);
                 return n;
             }
             // A bare word: resolved (and refused) when evaluated, with a name error.
@@ -546,6 +562,7 @@ private:
                 ++_at;
                 auto n = std::make_unique<ExprNode>(ExprNode::Kind::LIST, t.pos);
                 arguments(*n, "]");
+                grown(*n);
                 return n;
             }
             fail_unexpected(t);

@@ -27,6 +27,9 @@ class ExprParser {
 public:
     // Deepest nesting of brackets and operators the parser accepts.
     static constexpr int MAX_DEPTH = 200;
+    // Highest tree the parser builds (long chains such as a and b and c ... count too), so
+    // that evaluating and freeing a tree never runs out of stack.
+    static constexpr int MAX_HEIGHT = 1000;
 
     // `column_names`: the table's columns, used to recognise names written without escapes.
     static ExprNodePtr parse(const QString &text, const QStringList &column_names = {});

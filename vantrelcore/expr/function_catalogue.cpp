@@ -51,14 +51,21 @@ std::vector<uint8_t> valid_of(const FnCall &c, Shape s, std::initializer_list<in
     return out;
 }
 
-ExprVec floats(const FnCall &c, int k)
+// The argument itself when it already is of the kind, else `store` holding a converted copy.
+const ExprVec &floats(const FnCall &c, int k, ExprVec &store)
 {
-    return to_float(c.arg(k), c.ctx, c.pos, c.name);
+    if (c.arg(k).type == VType::FLOAT)
+        return c.arg(k);
+    store = to_float(c.arg(k), c.ctx, c.pos, c.name);
+    return store;
 }
 
-ExprVec texts(const FnCall &c, int k)
+const ExprVec &texts(const FnCall &c, int k, ExprVec &store)
 {
-    return to_text(c.arg(k));
+    if (c.arg(k).type == VType::TEXT && !c.arg(k).is_lazy_text())
+        return c.arg(k);
+    store = to_text(c.arg(k).materialized());
+    return store;
 }
 
 ExprVec dates(const FnCall &c, int k)
@@ -82,8 +89,10 @@ ExprVec float_map(FnCall &c, const std::function<double(double, double)> &f, dou
                   const QString &warning)
 {
     const Shape s = shape_of(c);
-    const ExprVec x = floats(c, 0);
-    const ExprVec y = c.has(1) ? floats(c, 1) : ExprVec::of_float(second_default);
+    ExprVec x_store;
+    const ExprVec &x = floats(c, 0, x_store);
+    ExprVec y_store;
+    const ExprVec &y = c.has(1) ? floats(c, 1, y_store) : (y_store = ExprVec::of_float(second_default));
     ExprVec r = ExprVec::make(VType::FLOAT, s.n, s.scalar);
     r.valid = valid_of(c, s, {0, 1});
     bool warned = false;
@@ -110,7 +119,8 @@ ExprVec to_int_map(FnCall &c, double (*f)(double))
     const ExprVec &a = c.arg(0);
     if (a.type == VType::INT)
         return a;
-    const ExprVec x = floats(c, 0);
+    ExprVec x_store;
+    const ExprVec &x = floats(c, 0, x_store);
     ExprVec r = ExprVec::make(VType::INT, x.size, x.is_scalar);
     r.valid = x.valid;
     for (qsizetype k = 0; k < x.size; ++k) {
@@ -127,7 +137,8 @@ ExprVec to_int_map(FnCall &c, double (*f)(double))
 
 ExprVec text_map(FnCall &c, const std::function<QString(const QString &)> &f)
 {
-    const ExprVec x = texts(c, 0);
+    ExprVec x_store;
+    const ExprVec &x = texts(c, 0, x_store);
     ExprVec r = ExprVec::make(VType::TEXT, x.size, x.is_scalar);
     r.valid = x.valid;
     for (qsizetype k = 0; k < x.size; ++k)
@@ -146,9 +157,12 @@ ExprVec text_int_map(FnCall &c, qint64 default_count,
                      const std::function<QString(const QString &, qint64, qint64)> &f, int int_args)
 {
     const Shape s = shape_of(c);
-    const ExprVec x = texts(c, 0);
-    ExprVec n1 = c.has(1) ? floats(c, 1) : ExprVec::of_float(double(default_count));
-    ExprVec n2 = int_args > 1 && c.has(2) ? floats(c, 2) : ExprVec::of_float(0);
+    ExprVec x_store;
+    const ExprVec &x = texts(c, 0, x_store);
+    ExprVec n1_store;
+    const ExprVec &n1 = c.has(1) ? floats(c, 1, n1_store) : (n1_store = ExprVec::of_float(double(default_count)));
+    ExprVec n2_store;
+    const ExprVec &n2 = int_args > 1 && c.has(2) ? floats(c, 2, n2_store) : (n2_store = ExprVec::of_float(0));
     ExprVec r = ExprVec::make(VType::TEXT, s.n, s.scalar);
     r.valid = valid_of(c, s, {0, 1, 2});
     for (qsizetype k = 0; k < s.n; ++k)
@@ -159,8 +173,10 @@ ExprVec text_int_map(FnCall &c, qint64 default_count,
 
 ExprVec text2_bool(FnCall &c, TextTest kind)
 {
-    const ExprVec a = texts(c, 0);
-    const ExprVec b = texts(c, 1);
+    ExprVec a_store;
+    const ExprVec &a = texts(c, 0, a_store);
+    ExprVec b_store;
+    const ExprVec &b = texts(c, 1, b_store);
     return text_test(kind, a, b, c.ctx, c.pos, c.name);
 }
 
@@ -440,7 +456,8 @@ std::vector<BuiltinFunction> build()
         [](FnCall &c) { return text_map(c, [](const QString &s) { return s.trimmed(); }); });
     add(QStringLiteral("LEN"), TEXT, QStringLiteral("Number of characters of a text"), INT_T,
         {param(QStringLiteral("!text"), TXT, QStringLiteral("The text"))}, [](FnCall &c) {
-            const ExprVec x = texts(c, 0);
+            ExprVec x_store;
+            const ExprVec &x = texts(c, 0, x_store);
             ExprVec r = ExprVec::make(VType::INT, x.size, x.is_scalar);
             r.valid = x.valid;
             for (qsizetype k = 0; k < x.size; ++k)
@@ -478,7 +495,7 @@ std::vector<BuiltinFunction> build()
             ExprVec r = ExprVec::make(VType::TEXT, s.n, s.scalar);
             std::vector<ExprVec> parts;
             for (qsizetype k = 0; k < c.count(); ++k)
-                parts.push_back(texts(c, int(k)));
+                parts.push_back(to_text(c.arg(k)));
             // A missing value adds nothing, as in a spreadsheet.
             for (qsizetype row = 0; row < s.n; ++row)
                 for (const ExprVec &p : parts)
@@ -492,9 +509,12 @@ std::vector<BuiltinFunction> build()
          param(QStringLiteral("!new_text"), TXT, QStringLiteral("The replacement"))},
         [](FnCall &c) {
             const Shape s = shape_of(c);
-            const ExprVec a = texts(c, 0);
-            const ExprVec b = texts(c, 1);
-            const ExprVec d = texts(c, 2);
+            ExprVec a_store;
+            const ExprVec &a = texts(c, 0, a_store);
+            ExprVec b_store;
+            const ExprVec &b = texts(c, 1, b_store);
+            ExprVec d_store;
+            const ExprVec &d = texts(c, 2, d_store);
             ExprVec r = ExprVec::make(VType::TEXT, s.n, s.scalar);
             r.valid = valid_of(c, s, {0, 1, 2});
             for (qsizetype k = 0; k < s.n; ++k) {
@@ -513,8 +533,10 @@ std::vector<BuiltinFunction> build()
          param(QStringLiteral("!search_text"), TXT, QStringLiteral("The text to find"))},
         [](FnCall &c) {
             const Shape s = shape_of(c);
-            const ExprVec a = texts(c, 0);
-            const ExprVec b = texts(c, 1);
+            ExprVec a_store;
+            const ExprVec &a = texts(c, 0, a_store);
+            ExprVec b_store;
+            const ExprVec &b = texts(c, 1, b_store);
             ExprVec r = ExprVec::make(VType::INT, s.n, s.scalar);
             r.valid = valid_of(c, s, {0, 1});
             for (qsizetype k = 0; k < s.n; ++k)
@@ -536,13 +558,14 @@ std::vector<BuiltinFunction> build()
         [](FnCall &c) { return text2_bool(c, TextTest::ENDS); });
     add(QStringLiteral("TEXT"), TEXT, QStringLiteral("A value written as text"), TXT,
         {param(QStringLiteral("!value"), ANY, QStringLiteral("The value"))},
-        [](FnCall &c) { return texts(c, 0); });
+        [](FnCall &c) { return to_text(c.arg(0)); });
     add(QStringLiteral("VALUE"), TEXT, QStringLiteral("A text read as a number; blank when it is no number"), QStringLiteral("Decimal"),
         {param(QStringLiteral("!text"), ANY, QStringLiteral("The text to read"))}, [](FnCall &c) {
             const ExprVec &a = c.arg(0);
             if (a.is_numeric())
                 return to_float(a, c.ctx, c.pos, c.name);
-            const ExprVec x = texts(c, 0);
+            ExprVec x_store;
+            const ExprVec &x = texts(c, 0, x_store);
             ExprVec r = ExprVec::make(VType::FLOAT, x.size, x.is_scalar);
             r.valid = x.valid;
             bool warned = false;
@@ -623,9 +646,12 @@ std::vector<BuiltinFunction> build()
          param(QStringLiteral("!day"), INT_T, QStringLiteral("The day, 1 to 31"))},
         [](FnCall &c) {
             const Shape s = shape_of(c);
-            const ExprVec y = floats(c, 0);
-            const ExprVec m = floats(c, 1);
-            const ExprVec d = floats(c, 2);
+            ExprVec y_store;
+            const ExprVec &y = floats(c, 0, y_store);
+            ExprVec m_store;
+            const ExprVec &m = floats(c, 1, m_store);
+            ExprVec d_store;
+            const ExprVec &d = floats(c, 2, d_store);
             ExprVec r = ExprVec::make(VType::DATETIME, s.n, s.scalar);
             r.valid = valid_of(c, s, {0, 1, 2});
             bool warned = false;

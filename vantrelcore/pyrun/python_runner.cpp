@@ -1,5 +1,6 @@
 #include "vantrelcore/pyrun/python_runner.h"
 
+#include "vantrelcore/expr/frame_vec.h"
 #include "vantrelcore/pyrun/python_code.h"
 #include "vantrelcore/pyrun/python_scripts.h"
 
@@ -81,8 +82,13 @@ void append_values(QByteArray &out, const ExprVec &v)
                 out += "null";
             else if (std::isinf(d))
                 out += d > 0 ? "\"inf\"" : "\"-inf\"";
-            else
-                out += QByteArray::number(d, 'g', 17);
+            else {
+                // Always with a point or an exponent, so that Python reads a float (-0.0 too).
+                QByteArray t = d == 0.0 && std::signbit(d) ? QByteArray("-0.0") : QByteArray::number(d, 'g', 17);
+                if (!t.contains('.') && !t.contains('e'))
+                    t += ".0";
+                out += t;
+            }
             break;
         }
         case VType::TEXT: append_json_string(out, v.s[size_t(k)]); break;
@@ -121,8 +127,11 @@ ExprVec values_from_json(const QString &kind, const QJsonArray &values)
         case VType::INT:
         case VType::DATETIME: r.i[size_t(k)] = v.toInteger(); break;
         case VType::FLOAT:
-            if (v.isString())
-                r.f[size_t(k)] = v.toString().startsWith(QLatin1Char('-')) ? -INFINITY : INFINITY;
+            if (v.isString()) {
+                // Values JSON cannot hold: "inf", "-inf" and "-0.0".
+                const QString t = v.toString();
+                r.f[size_t(k)] = t == QLatin1String("-0.0") ? -0.0 : t.startsWith(QLatin1Char('-')) ? -INFINITY : INFINITY;
+            }
             else
                 r.f[size_t(k)] = v.toDouble();
             break;
@@ -315,6 +324,69 @@ PyCodeResult PythonRunner::run_code(const PyTable &table, const QString &code, c
         result.table = std::move(out);
     }
     return result;
+}
+
+PyTable PythonRunner::to_py_table(const DataFrame &df)
+{
+    PyTable t;
+    t.rows = qsizetype(df.row_count());
+    t.names = df.column_names();
+    t.dtypes = df.type_names();
+    for (const ColumnPtr &c : df.columns())
+        t.columns.push_back(column_to_vec(c)->materialized());
+    return t;
+}
+
+static ColumnPtr column_from(const ExprVec &v, const QString &dtype, qsizetype rows)
+{
+    const std::optional<DType> t = dtype_from_name(dtype);
+    try {
+        if (t && v.type == VType::INT && dtype_is_integer(*t) && !dtype_is_unsigned(*t))
+            return Column::from_int64(std::vector<int64_t>(v.i.begin(), v.i.end()), v.valid, *t);
+        if (t && v.type == VType::INT && dtype_is_unsigned(*t) && *t != DType::UINT64)
+            return Column::from_int64(std::vector<int64_t>(v.i.begin(), v.i.end()), v.valid, *t);
+        if (t && v.type == VType::FLOAT && dtype_is_float(*t))
+            return Column::from_double(v.f, v.valid, *t);
+        if (t && *t == DType::CATEGORY && v.type == VType::TEXT) {
+            std::vector<int32_t> codes(size_t(rows), -1);
+            QHash<QString, int32_t> index;
+            QStringList values;
+            for (qsizetype k = 0; k < rows; ++k) {
+                if (!v.ok(k))
+                    continue;
+                const QString &s = v.s[size_t(k)];
+                auto it = index.find(s);
+                if (it == index.end()) {
+                    it = index.insert(s, int32_t(values.size()));
+                    values << s;
+                }
+                codes[size_t(k)] = *it;
+            }
+            return Column::from_category(std::move(codes), Column::from_qstrings(values));
+        }
+    } catch (const FrameError &) {
+        // A value outside the named type: the plain type of the values below.
+    }
+    return vec_to_column(v, rows);
+}
+
+DataFramePtr PythonRunner::from_py_table(const PyTable &table)
+{
+    std::vector<ColumnPtr> columns;
+    for (size_t c = 0; c < table.columns.size(); ++c)
+        columns.push_back(column_from(table.columns[c], table.dtypes.value(qsizetype(c)), table.rows));
+    return DataFrame::make(table.names, std::move(columns));
+}
+
+FrameCodeResult PythonRunner::run_code(const DataFrame &df, const QString &code, const PyRunOptions &options)
+{
+    PyCodeResult r = run_code(to_py_table(df), code, options);
+    FrameCodeResult out;
+    out.console = r.console;
+    out.result_type = r.result_type;
+    if (r.table)
+        out.df = from_py_table(*r.table);
+    return out;
 }
 
 ExprVec PythonRunner::call_udf(const QString &code, const QString &function_name,

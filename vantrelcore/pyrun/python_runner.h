@@ -7,6 +7,7 @@
 
 #include "vantrelcore/expr/expr_value.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/frame/data_frame.h"
 
 #include <QJsonObject>
 #include <QMutex>
@@ -99,6 +100,14 @@ struct PyCodeResult {
     QString console;
 };
 
+// What a RUN_CODE step or the code test gets back.
+struct FrameCodeResult {
+    // The table the code returned; nullptr when it returned something else.
+    DataFramePtr df;
+    QString result_type;
+    QString console;
+};
+
 // Outcome of the UDF editor's test run.
 struct UdfTestResult {
     // Running the code failed: the traceback text (the UDF editor selects the line it names).
@@ -116,6 +125,13 @@ public:
     // function works on `df` directly. Throws PythonError, PythonStartError,
     // PythonTimeoutError or PythonCancelledError.
     static PyCodeResult run_code(const PyTable &table, const QString &code, const PyRunOptions &options = {});
+
+    // The same on a dataframe: every column type crosses with its blanks; the returned
+    // pandas types come back as the frame's types (a column pandas holds as float64 because
+    // of blanks stays float64). A table with duplicate column names is refused (FrameError).
+    static FrameCodeResult run_code(const DataFrame &df, const QString &code, const PyRunOptions &options = {});
+    static PyTable to_py_table(const DataFrame &df);
+    static DataFramePtr from_py_table(const PyTable &table);
 
     // Calls `function_name`, defined by `code`, once per row with the arguments' values
     // (missing values as None); returns one value per row, or a scalar for rows == 1 and

@@ -99,7 +99,10 @@ def encode_values(values):
             out.append(int(v))
         elif kind == 'float':
             f = float(v)
-            out.append(f if math.isfinite(f) else ('inf' if f > 0 else ('-inf' if f < 0 else None)))
+            if f == 0 and math.copysign(1.0, f) < 0:
+                out.append('-0.0')
+            else:
+                out.append(f if math.isfinite(f) else ('inf' if f > 0 else ('-inf' if f < 0 else None)))
         elif kind == 'datetime':
             out.append(dt_to_ns(v))
         else:
@@ -270,7 +273,9 @@ def main():
     try:
         with contextlib.redirect_stdout(buf):
             for row in range(rows):
-                results.append(fn(*[vals[0] if scalar else vals[row] for scalar, vals in args]))
+                values = [vals[0] if scalar else vals[row] for scalar, vals in args]
+                # A blank argument gives a blank result without calling the function.
+                results.append(None if any(v is None for v in values) else fn(*values))
     except BaseException as e:
         err = format_error(e, names)
         err['row'] = row
