@@ -100,6 +100,33 @@ private Q_SLOTS:
             QCOMPARE(out->cell_text(i, 0).toInt(), ref[static_cast<size_t>(i)]);
     }
 
+    void sort_big_and_sliced_frames_gather_every_type()
+    {
+        // Large enough for the parallel gather; taken from a slice, whose storage is shared.
+        const int n = 30000;
+        QVariantList ids, text, num, flag, cat;
+        for (int i = 0; i < n + 2; ++i) {
+            ids << i;
+            text << (i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("t%1").arg(i % 100)));
+            num << (i % 11 == 0 ? QVariant() : QVariant(double(i % 13)));
+            flag << (i % 2 == 0);
+            cat << QStringLiteral("c%1").arg(i % 3);
+        }
+        const DataFramePtr full = frame({{QStringLiteral("id"), col(ids)}, {QStringLiteral("t"), col(text)}, {QStringLiteral("x"), col(num)},
+                                         {QStringLiteral("f"), col(flag)}, {QStringLiteral("c"), col(cat, DType::CATEGORY)}});
+        const DataFramePtr df = full->slice(2, n);
+        const DataFramePtr out = run_step(*df, sort_step({"x", "id"}, {false, true}));
+        QCOMPARE(out->row_count(), int64_t(n));
+        for (int64_t r = 0; r < out->row_count(); r += 997) {
+            const int64_t id = out->cell(r, 0).toLongLong();
+            const int64_t src = id - 2;  // the row in the slice
+            for (int c = 1; c < df->column_count(); ++c)
+                QCOMPARE(out->cell_text(r, c), df->cell_text(src, c));
+            QCOMPARE(out->is_null(r, 1), df->is_null(src, 1));
+        }
+        QCOMPARE(out->type_names(), df->type_names());
+    }
+
     void sort_unknown_column_names_it()
     {
         try {

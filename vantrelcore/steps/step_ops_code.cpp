@@ -5,6 +5,7 @@
 #include "vantrelcore/expr/expr_engine.h"
 #include "vantrelcore/expr/frame_vec.h"
 #include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/steps/frame_gather.h"
 
 #include <QSet>
 
@@ -27,7 +28,11 @@ DataFramePtr StepOps::filter(const DataFrame &df, const QString &expression, con
 {
     if (expression.trimmed().isEmpty())
         throw VTLError(QStringLiteral("The filter expression is empty"));
-    return ExprEngine::filter(df, expression, expr_options(control));
+    const std::vector<int64_t> rows = ExprEngine::filter_rows(df, expression, expr_options(control));
+    if (int64_t(rows.size()) == df.row_count())
+        return std::make_shared<DataFrame>(df);  // every row stays: the columns are shared
+    control.check();
+    return FrameGather::take(df, rows);
 }
 
 DataFramePtr StepOps::formula(const DataFrame &df, const QString &new_column_name, const QString &formula,

@@ -3,6 +3,7 @@
 
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/steps/column_keys.h"
+#include "vantrelcore/steps/frame_gather.h"
 #include "vantrelcore/steps/group_aggregator.h"
 
 #include <QSet>
@@ -329,9 +330,16 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
     QStringList names;
     std::vector<ColumnPtr> columns;
     const bool left_missing_rows = std::find(li.begin(), li.end(), -1) != li.end();
+    // Gather both sides in one parallel pass.
+    std::vector<ColumnPtr> right_cols;
+    for (int c = 0; c < right.column_count(); ++c)
+        if (!(merged_key && right.column_name(c) == right_key))
+            right_cols.push_back(right.column(c));
+    const std::vector<ColumnPtr> left_taken = FrameGather::take_columns(left.columns(), li);
+    const std::vector<ColumnPtr> right_taken = FrameGather::take_columns(right_cols, ri);
     for (int c = 0; c < left.column_count(); ++c) {
         const QString &name = left.column_name(c);
-        ColumnPtr col = left.column(c)->take(li);
+        ColumnPtr col = left_taken[size_t(c)];
         if (merged_key && name == left_key && left_missing_rows) {
             // One key column for both sides: rows that only the right side has take its key.
             const bool same_type = lkey_col->dtype() == rkey_col->dtype();
@@ -352,6 +360,7 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
         names << name;
         columns.push_back(col);
     }
+    size_t taken = 0;
     for (int c = 0; c < right.column_count(); ++c) {
         QString name = right.column_name(c);
         if (merged_key && name == right_key)
@@ -361,7 +370,7 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
         if (names.contains(name))
             throw VTLError(QStringLiteral("The joined data would have two columns named '%1'; please choose another suffix").arg(name));
         names << name;
-        columns.push_back(right.column(c)->take(ri));
+        columns.push_back(right_taken[taken++]);
     }
     if (summary_column) {
         QString name = QStringLiteral("_merge");

@@ -3,6 +3,7 @@
 
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/steps/column_keys.h"
+#include "vantrelcore/steps/frame_gather.h"
 
 #include <cmath>
 
@@ -53,7 +54,8 @@ DataFramePtr StepOps::sort(const DataFrame &df, const QStringList &columns, cons
         keys.push_back(require_column(df, columns[i]).get());
         asc.push_back(i < ascending.size() ? ascending[i] : true);
     }
-    return df.take(ColumnKeys::sort_order(keys, asc));
+    const std::vector<int64_t> order = ColumnKeys::sort_order(keys, asc);
+    return FrameGather::take(df, order);
 }
 
 DataFramePtr StepOps::handle_missing(const DataFrame &df, const QString &technique, const QStringList &columns,
@@ -86,7 +88,7 @@ DataFramePtr StepOps::handle_missing(const DataFrame &df, const QString &techniq
         for (int64_t i = 0; i < n; ++i)
             if (keep[static_cast<size_t>(i)])
                 rows.push_back(i);
-        return df.take(rows);
+        return FrameGather::take(df, rows);
     }
 
     const bool average = how == QLatin1String("average");

@@ -1,0 +1,153 @@
+// Engine benchmark: loads a mixed 1M-row x 20-column CSV file, then runs a filter, a
+// two-key sort, a group by with two aggregations and a join with a 10k-row table, each as
+// the step the worksheet records. Prints its figures on the last line:
+//   load=S filter=S sort=S groupby=S join=S peak_mb=M
+// `engine_bench --generate FILE [ROWS]` writes the input file (default 1,000,000 rows);
+// bench/pandas_peer.py runs the same work with pandas for comparison.
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/steps/step_runner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+#include <random>
+
+using namespace vantrelcore;
+
+namespace {
+
+const char *const kRegions[] = {"north", "south", "east", "west", "centre", "islands", "coast", "mountains"};
+
+// Deterministic input: 20 columns of integers, floats (one with missing values), texts of
+// low and high cardinality, booleans, date-times and a quoted text with a comma.
+int generate(const QString &path, qint64 rows)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    std::mt19937_64 gen(20240305);
+    std::uniform_int_distribution<int> key(0, 9999), cat(0, 49), region(0, 7), qty(0, 1000), pct(0, 99), name(0, 99999);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    QByteArray out;
+    out.reserve(1 << 24);
+    out += "id,key,cat,region,qty,price,score,flag,day,name,f1,f2,f3,f4,f5,i1,i2,i3,i4,note\n";
+    char buf[512];
+    char score[32];
+    for (qint64 r = 0; r < rows; ++r) {
+        const int day = int(r % 1000);
+        if (pct(gen) < 5)
+            score[0] = '\0';
+        else
+            std::snprintf(score, sizeof score, "%.3f", unit(gen) * 10.0);
+        const int n = std::snprintf(
+            buf, sizeof buf,
+            "%lld,%d,cat_%d,%s,%d,%.2f,%s,%s,2021-%02d-%02d %02d:%02d:%02d,name_%d,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%d,%d,%d,%s\n",
+            static_cast<long long>(r), key(gen), cat(gen), kRegions[region(gen)], qty(gen), unit(gen) * 100.0, score,
+            pct(gen) < 50 ? "True" : "False", 1 + day % 12, 1 + day % 28, day % 24, day % 60, (day * 7) % 60, name(gen),
+            unit(gen), unit(gen) * 1000.0, unit(gen) - 0.5, unit(gen) * 1e6, unit(gen), qty(gen), qty(gen) * 3, pct(gen),
+            key(gen), pct(gen) < 10 ? "\"quoted, with comma\"" : "plain note");
+        out.append(buf, n);
+        if (out.size() > (1 << 24) - 1024) {
+            f.write(out);
+            out.clear();
+        }
+    }
+    f.write(out);
+    return 0;
+}
+
+double peak_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The 10k-row table joined on key.
+DataFramePtr right_table()
+{
+    std::vector<int64_t> key(10000);
+    std::vector<double> weight(10000);
+    QStringList label;
+    for (int i = 0; i < 10000; ++i) {
+        key[size_t(i)] = i;
+        weight[size_t(i)] = (i % 97) / 10.0;
+        label << QStringLiteral("label_%1").arg(i % 500);
+    }
+    return DataFrame::make({QStringLiteral("key"), QStringLiteral("label"), QStringLiteral("weight")},
+                           {Column::from_int64(std::move(key)), Column::from_qstrings(label), Column::from_double(std::move(weight))});
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--generate"))
+        return generate(args[2], args.size() >= 4 ? args[3].toLongLong() : 1000000);
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: engine_bench FILE.csv | engine_bench --generate FILE.csv [ROWS]\n");
+        return 2;
+    }
+    QElapsedTimer t;
+    try {
+        t.start();
+        const DataFramePtr df = CsvReader::read_file(args[1]);
+        const double load = seconds(t);
+        std::printf("rows=%lld columns=%d types=%s\n", static_cast<long long>(df->row_count()), df->column_count(),
+                    qPrintable(df->type_names().join(QLatin1Char(','))));
+
+        StepRunOptions options;
+        const DataFramePtr right = right_table();
+        options.join_right_data = [right](const Step &) { return right; };
+        const StepRunner runner(options);
+
+        t.restart();
+        const DataFramePtr filtered = runner.run_step(
+            *df, Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
+        const double filter = seconds(t);
+
+        t.restart();
+        const DataFramePtr sorted = runner.run_step(*df, Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"region", "price"}},
+                                                                               {StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
+        const double sort = seconds(t);
+
+        t.restart();
+        const DataFramePtr grouped = runner.run_step(
+            *df, Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"cat", "region"}},
+                                           {StepParam::GROUP_BY_AGG_DICT, QVariantList{QVariantList{"price", QStringList{"mean"}},
+                                                                                       QVariantList{"qty", QStringList{"sum"}}}}}));
+        const double groupby = seconds(t);
+
+        t.restart();
+        const DataFramePtr joined = runner.run_step(
+            *df, Step(StepType::JOIN, {{StepParam::LEFT_KEY_COLUMN_NAME, "key"}, {StepParam::RIGHT_KEY_COLUMN_NAME, "key"},
+                                       {StepParam::JOIN_TECHNIQUE, "left"}, {StepParam::JOIN_SUFFIX_FOR_OVERLAP, "_right"},
+                                       {StepParam::JOIN_SUMMARY_COLUMN, false}, {StepParam::RIGHT_WS_NAME, "right"}}));
+        const double join = seconds(t);
+
+        std::printf("filtered_rows=%lld sorted_first_id=%s groups=%lld joined_rows=%lld joined_columns=%d\n",
+                    static_cast<long long>(filtered->row_count()), qPrintable(sorted->cell_text(0, 0)),
+                    static_cast<long long>(grouped->row_count()), static_cast<long long>(joined->row_count()), joined->column_count());
+        std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f\n", load, filter, sort, groupby, join,
+                    peak_mb());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
