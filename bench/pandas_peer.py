@@ -26,24 +26,34 @@ def main():
         "weight": [(i % 97) / 10.0 for i in range(10000)],
     })
 
+    # Each result is dropped after use, as a worksheet keeps only its latest data.
     t = time.perf_counter()
-    filtered = df[(df["price"] > 50) & (df["cat"] != "cat_3")]
+    result = df[(df["price"] > 50) & (df["cat"] != "cat_3")]
     filt = time.perf_counter() - t
+    filtered_rows = len(result)
+    del result
 
     t = time.perf_counter()
-    srt = df.sort_values(["region", "price"], ascending=[True, False], kind="stable")
+    result = df.sort_values(["region", "price"], ascending=[True, False], kind="stable")
     sort = time.perf_counter() - t
+    sorted_first_id = result.iloc[0, 0]
+    del result
 
     t = time.perf_counter()
-    grouped = df.groupby(["cat", "region"]).agg({"price": ["mean"], "qty": ["sum"]}).reset_index()
+    result = df.groupby(["cat", "region"]).agg({"price": ["mean"], "qty": ["sum"]}).reset_index()
     groupby = time.perf_counter() - t
+    groups = len(result)
+    del result
 
     t = time.perf_counter()
-    joined = df.merge(right, on="key", how="left", suffixes=("", "_right"))
+    result = df.merge(right, on="key", how="left", suffixes=("", "_right"))
     join = time.perf_counter() - t
+    joined_rows, joined_columns = result.shape
+    del result
 
-    print("filtered_rows=%d sorted_first_id=%s groups=%d joined_rows=%d joined_columns=%d"
-          % (len(filtered), srt.iloc[0, 0], len(grouped), len(joined), joined.shape[1]))
+    print("frame_mb=%.0f filtered_rows=%d sorted_first_id=%s groups=%d joined_rows=%d joined_columns=%d"
+          % (df.memory_usage(deep=True).sum() / 1048576.0, filtered_rows, sorted_first_id, groups, joined_rows,
+             joined_columns))
     peak_mb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
     print("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f"
           % (load, filt, sort, groupby, join, peak_mb))

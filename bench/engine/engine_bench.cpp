@@ -108,41 +108,51 @@ int main(int argc, char **argv)
         t.start();
         const DataFramePtr df = CsvReader::read_file(args[1]);
         const double load = seconds(t);
-        std::printf("rows=%lld columns=%d types=%s\n", static_cast<long long>(df->row_count()), df->column_count(),
-                    qPrintable(df->type_names().join(QLatin1Char(','))));
+        std::printf("rows=%lld columns=%d types=%s peak_mb_after_load=%.0f\n", static_cast<long long>(df->row_count()),
+                    df->column_count(), qPrintable(df->type_names().join(QLatin1Char(','))), peak_mb());
 
         StepRunOptions options;
         const DataFramePtr right = right_table();
         options.join_right_data = [right](const Step &) { return right; };
         const StepRunner runner(options);
 
+        // Each result is dropped after use, as a worksheet keeps only its latest data.
         t.restart();
-        const DataFramePtr filtered = runner.run_step(
+        DataFramePtr result = runner.run_step(
             *df, Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
         const double filter = seconds(t);
+        const long long filtered_rows = result->row_count();
+        result.reset();
 
         t.restart();
-        const DataFramePtr sorted = runner.run_step(*df, Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"region", "price"}},
-                                                                               {StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
+        result = runner.run_step(*df, Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"region", "price"}},
+                                                            {StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
         const double sort = seconds(t);
+        const QString sorted_first_id = result->cell_text(0, 0);
+        result.reset();
 
         t.restart();
-        const DataFramePtr grouped = runner.run_step(
+        result = runner.run_step(
             *df, Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"cat", "region"}},
                                            {StepParam::GROUP_BY_AGG_DICT, QVariantList{QVariantList{"price", QStringList{"mean"}},
                                                                                        QVariantList{"qty", QStringList{"sum"}}}}}));
         const double groupby = seconds(t);
+        const long long groups = result->row_count();
+        result.reset();
 
         t.restart();
-        const DataFramePtr joined = runner.run_step(
+        result = runner.run_step(
             *df, Step(StepType::JOIN, {{StepParam::LEFT_KEY_COLUMN_NAME, "key"}, {StepParam::RIGHT_KEY_COLUMN_NAME, "key"},
                                        {StepParam::JOIN_TECHNIQUE, "left"}, {StepParam::JOIN_SUFFIX_FOR_OVERLAP, "_right"},
                                        {StepParam::JOIN_SUMMARY_COLUMN, false}, {StepParam::RIGHT_WS_NAME, "right"}}));
         const double join = seconds(t);
+        const long long joined_rows = result->row_count();
+        const int joined_columns = result->column_count();
+        result.reset();
 
-        std::printf("filtered_rows=%lld sorted_first_id=%s groups=%lld joined_rows=%lld joined_columns=%d\n",
-                    static_cast<long long>(filtered->row_count()), qPrintable(sorted->cell_text(0, 0)),
-                    static_cast<long long>(grouped->row_count()), static_cast<long long>(joined->row_count()), joined->column_count());
+        std::printf("frame_mb=%.0f filtered_rows=%lld sorted_first_id=%s groups=%lld joined_rows=%lld joined_columns=%d\n",
+                    double(df->memory_bytes()) / (1024.0 * 1024.0), filtered_rows, qPrintable(sorted_first_id), groups,
+                    joined_rows, joined_columns);
         std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f\n", load, filter, sort, groupby, join,
                     peak_mb());
     } catch (const std::exception &e) {

@@ -3,11 +3,9 @@
 #include "vantrelcore/steps/step_ops.h"
 
 #include "vantrelcore/expr/expr_engine.h"
-#include "vantrelcore/expr/frame_vec.h"
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/steps/frame_gather.h"
 
-#include <QSet>
 
 namespace vantrelcore {
 
@@ -46,34 +44,14 @@ DataFramePtr StepOps::formula(const DataFrame &df, const QString &new_column_nam
 DataFramePtr StepOps::run_code(const DataFrame &df, const QString &code, const ProgressControl &control,
                                QString *console)
 {
-    PyTable table;
-    table.rows = qsizetype(df.row_count());
-    for (int c = 0; c < df.column_count(); ++c) {
-        table.names << df.column_name(c);
-        table.dtypes << df.type_name(c);
-        table.columns.push_back(column_to_vec(df.column(c))->materialized());
-    }
     PyRunOptions options;
     options.cancelled = control.is_cancelled;
-    const PyCodeResult result = PythonRunner::run_code(table, code, options);
+    const FrameCodeResult result = PythonRunner::run_code(df, code, options);
     if (console)
         *console = result.console;
-    if (!result.table)
+    if (!result.df)
         throw VTLError(QStringLiteral("The code returned %1 instead of a table (a DataFrame)").arg(result.result_type));
-    const PyTable &out = *result.table;
-    QStringList names;
-    std::vector<ColumnPtr> columns;
-    for (size_t c = 0; c < out.columns.size(); ++c) {
-        names << out.names.value(qsizetype(c));
-        columns.push_back(vec_to_column(out.columns[c], out.rows));
-    }
-    QSet<QString> seen;
-    for (const QString &n : names) {
-        if (seen.contains(n))
-            throw VTLError(QStringLiteral("The table the code returned has two columns named '%1'").arg(n));
-        seen.insert(n);
-    }
-    return DataFrame::make(names, std::move(columns));
+    return result.df;
 }
 
 }  // namespace vantrelcore
