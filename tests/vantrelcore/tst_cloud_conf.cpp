@@ -1,0 +1,206 @@
+// Cloud user configurations and their default, the security-token manager with its two
+// providers, and the tunnel registry closed at shut-down.
+#include <QtTest>
+
+#include "vantrelcore/cloud/cloud_conf_manager.h"
+#include "vantrelcore/cloud/security_token.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/log_manager.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+using namespace vantrelcore;
+
+namespace {
+
+QVariantMap entry(const QString &user, const QString &mfa, const QString &region)
+{
+    return {{QStringLiteral("user_name"), user},
+            {QStringLiteral("account_id"), QStringLiteral("123456789012")},
+            {QStringLiteral("access_key"), QStringLiteral("AKIA") + user},
+            {QStringLiteral("secret_key"), QStringLiteral("s3cr3t-") + user},
+            {QStringLiteral("mfa_device"), mfa},
+            {QStringLiteral("region"), region}};
+}
+
+// Restores the no-cloud provider when a test ends.
+struct ProviderGuard {
+    ~ProviderGuard() { SecurityTokenManager::set_provider(nullptr); }
+};
+
+}  // namespace
+
+class TestCloudConf : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void default_cloud_conf_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("user");  // empty: no default
+        QTest::newRow("none") << -1 << QString();
+        QTest::newRow("first") << 0 << QStringLiteral("ana");
+        QTest::newRow("second") << 1 << QStringLiteral("ben");
+        QTest::newRow("past the end") << 2 << QString();
+    }
+    void default_cloud_conf()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, user);
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        conf.cloud_config_list = {entry(QStringLiteral("ana"), QStringLiteral("arn:aws:iam::1:mfa/ana"), QStringLiteral("eu-west-1")),
+                                  entry(QStringLiteral("ben"), QString(), QString())};
+        conf.cloud.default_config_index = index;
+        CloudConfManager manager(conf);
+        QCOMPARE(manager.get_cloud_config_list().size(), 2);
+        const CloudConfPtr found = manager.get_default_cloud_conf();
+        if (user.isEmpty()) {
+            QVERIFY(!found);
+            return;
+        }
+        QVERIFY(found);
+        QCOMPARE(found->user_name, user);
+        QVERIFY(found->cloud_auth);
+        QCOMPARE(found->cloud_auth->secret_key, QStringLiteral("s3cr3t-") + user);
+        if (user == QLatin1String("ana")) {
+            QCOMPARE(found->mfa_device, QStringLiteral("arn:aws:iam::1:mfa/ana"));
+            QVERIFY(found->cloud_region_def);
+            QCOMPARE(found->cloud_region_def->name, QStringLiteral("eu-west-1"));
+        } else {
+            QVERIFY(found->mfa_device.isEmpty());
+            QVERIFY(!found->cloud_region_def);
+        }
+    }
+
+    void conf_dict_round_trip()
+    {
+        const CloudConfPtr conf = CloudConf::from_conf_dict(entry(QStringLiteral("ana"), QStringLiteral("dev"), QStringLiteral("us-west-2")));
+        QCOMPARE(CloudConf::from_conf_dict(conf->to_conf_dict())->to_conf_dict(), conf->to_conf_dict());
+        // Credentials that cannot be used give no auth.
+        QVERIFY(!CloudConf::from_conf_dict({{QStringLiteral("user_name"), QStringLiteral("x")}})->cloud_auth);
+        QVERIFY(!CloudConf::from_conf_dict({{QStringLiteral("region"), QStringLiteral("mars-1")}})->cloud_region_def);
+    }
+
+    void auth_description_hides_secrets()
+    {
+        const CloudAuth auth{{}, QStringLiteral("AKIAABCDEFGH1234"), QStringLiteral("very-secret-key"), QStringLiteral("tok")};
+        QCOMPARE(auth.describe(), QStringLiteral("access key ****1234"));
+        QVERIFY(!auth.describe().contains(QStringLiteral("secret")));
+        const CloudAuth profile_auth{QStringLiteral("work"), {}, {}, {}};
+        QCOMPARE(profile_auth.describe(), QStringLiteral("profile work"));
+    }
+
+    void security_tokens_kept_per_device()
+    {
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        CloudConfManager manager(conf);
+        QVERIFY(!manager.get_saved_security_token(QStringLiteral("dev")));
+        auto token = std::make_shared<const SecurityToken>(SecurityToken{QStringLiteral("ASIA1"), QStringLiteral("sk"), QStringLiteral("st"), {}});
+        manager.save_security_token(QStringLiteral("dev"), token);
+        QCOMPARE(manager.get_saved_security_token(QStringLiteral("dev")), token);
+        QVERIFY(!manager.get_saved_security_token(QStringLiteral("other")));
+        manager.save_security_token(QStringLiteral("dev"), nullptr);
+        QVERIFY(!manager.get_saved_security_token(QStringLiteral("dev")));
+        // Tokens are never written anywhere.
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void no_cloud_provider_answers_with_a_clear_error()
+    {
+        ProviderGuard guard;
+        SecurityTokenManager::set_provider(nullptr);
+        SecurityTokenManager manager;
+        const auto [result, token] = manager.get_security_token(CloudRegions::default_region(), CloudAuth{}, QStringLiteral("dev"), QStringLiteral("123456"));
+        QVERIFY(!result.success);
+        QVERIFY(result.msg.contains(QStringLiteral("No cloud is reachable")));
+        QVERIFY(!token);
+    }
+
+    void scripted_provider_answers_in_order_from_a_worker_thread()
+    {
+        ProviderGuard guard;
+        auto scripted = std::make_shared<ScriptedSecurityTokenProvider>();
+        auto token = std::make_shared<const SecurityToken>(SecurityToken{QStringLiteral("ASIA1"), QStringLiteral("sk"), QStringLiteral("st"), {}});
+        scripted->push_failure(QStringLiteral("Invalid MFA code"));
+        scripted->push_success(token);
+        SecurityTokenManager::set_provider(scripted);
+        SecurityTokenManager manager;  // made on this thread, used on a worker as the sign-in job does
+        const CloudAuth auth{{}, QStringLiteral("AKIAABCDEFGH1234"), QStringLiteral("sk"), {}};
+        const auto region = CloudRegions::find(CloudRegions::AWS, QStringLiteral("us-east-2"));
+        auto first = QtConcurrent::run([&] { return manager.get_security_token(region, auth, QStringLiteral("dev"), QStringLiteral("111111")); }).result();
+        auto second = QtConcurrent::run([&] { return manager.get_security_token(region, auth, QStringLiteral("dev"), QStringLiteral("222222")); }).result();
+        auto third = manager.get_security_token(region, auth, QStringLiteral("dev"), QStringLiteral("333333"));
+        QVERIFY(!first.first.success);
+        QCOMPARE(first.first.msg, QStringLiteral("Invalid MFA code"));
+        QVERIFY(second.first.success);
+        QCOMPARE(second.second, token);
+        QVERIFY(!third.first.success);  // nothing scripted is left
+        const auto requests = scripted->requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(0).mfa_token, QStringLiteral("111111"));
+        QCOMPARE(requests.at(1).region_name, QStringLiteral("us-east-2"));
+        QCOMPARE(requests.at(1).auth_text, QStringLiteral("access key ****1234"));
+    }
+
+    void failing_provider_becomes_a_failed_result()
+    {
+        ProviderGuard guard;
+        struct Throwing : SecurityTokenProvider {
+            SecurityTokenAnswer get_security_token(const CloudRegionDefPtr &, const CloudAuth &, const QString &, const QString &) override
+            {
+                throw VTLError(QStringLiteral("socket closed"));
+            }
+        };
+        SecurityTokenManager::set_provider(std::make_shared<Throwing>());
+        SecurityTokenManager manager;
+        const auto [result, token] = manager.get_security_token(nullptr, CloudAuth{}, QStringLiteral("d"), QStringLiteral("123456"));
+        QVERIFY(!result.success);
+        QVERIFY(result.details.contains(QStringLiteral("socket closed")));
+        QVERIFY(!token);
+    }
+
+    void regions()
+    {
+        QVERIFY(CloudRegions::default_region());
+        QCOMPARE(CloudRegions::find(CloudRegions::AWS, QStringLiteral("eu-central-1"))->cloud_name, CloudRegions::AWS);
+        QVERIFY_THROWS_EXCEPTION(VTLError, CloudRegions::find(CloudRegions::AWS, QStringLiteral("nowhere-1")));
+        QVERIFY(CloudRegions::regions(QStringLiteral("other")).isEmpty());
+    }
+
+    void tunnels_closed_per_node_and_all()
+    {
+        QStringList closed;
+        TCPTunnelManager manager;
+        const auto tunnel = [&closed](const QString &node, int remote, int local) {
+            return TCPTunnel{node, remote, local, [&closed, node, remote] { closed << node + QLatin1Char(':') + QString::number(remote); }};
+        };
+        manager.add_tcp_tunnel(tunnel(QStringLiteral("n1"), 8888, 50001));
+        manager.add_tcp_tunnel(tunnel(QStringLiteral("n1"), 5000, 50002));
+        manager.add_tcp_tunnel(tunnel(QStringLiteral("n2"), 8888, 50003));
+        QCOMPARE(manager.get_local_port(QStringLiteral("n2"), 8888), 50003);
+        // The same node and port again replaces (and closes) the older tunnel.
+        manager.add_tcp_tunnel(tunnel(QStringLiteral("n2"), 8888, 50004));
+        QCOMPARE(closed, QStringList{QStringLiteral("n2:8888")});
+        QCOMPARE(manager.get_local_port(QStringLiteral("n2"), 8888), 50004);
+
+        closed.clear();
+        manager.disconnect_all_tcp_tunnels(QStringLiteral("n1"));
+        QCOMPARE(closed, (QStringList{QStringLiteral("n1:8888"), QStringLiteral("n1:5000")}));
+        QCOMPARE(manager.tcp_tunnels().size(), 1);
+
+        closed.clear();
+        manager.add_tcp_tunnel(TCPTunnel{QStringLiteral("n3"), 1, 2, [] { throw VTLError(QStringLiteral("already gone")); }});
+        log_manager_glbl.get_logger().set_stderr_enabled(false);
+        manager.disconnect_all_tcp_tunnels();
+        log_manager_glbl.get_logger().set_stderr_enabled(true);
+        QCOMPARE(closed, QStringList{QStringLiteral("n2:8888")});
+        QVERIFY(manager.tcp_tunnels().isEmpty());
+        QCOMPARE(manager.get_local_port(QStringLiteral("n2"), 8888), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloudConf)
+#include "tst_cloud_conf.moc"

@@ -1,0 +1,40 @@
+#include "vantrelcore/cloud/cloud_conf_manager.h"
+
+#include "vantrelcore/conf/core_conf.h"
+
+namespace vantrelcore {
+
+CloudConfManager::CloudConfManager(CoreConf &core_conf) : _core_conf(core_conf) {}
+
+QList<CloudConfPtr> CloudConfManager::get_cloud_config_list() const
+{
+    QList<CloudConfPtr> out;
+    for (const QVariantMap &entry : _core_conf.cloud_config_list)
+        out << CloudConf::from_conf_dict(entry);
+    return out;
+}
+
+CloudConfPtr CloudConfManager::get_default_cloud_conf() const
+{
+    const int index = _core_conf.cloud.default_config_index;
+    if (index < 0 || index >= _core_conf.cloud_config_list.size())
+        return nullptr;
+    return CloudConf::from_conf_dict(_core_conf.cloud_config_list.at(index));
+}
+
+void CloudConfManager::save_security_token(const QString &mfa_device, SecurityTokenPtr security_token)
+{
+    QMutexLocker lock(&_token_mutex);
+    if (security_token)
+        _tokens.insert(mfa_device, std::move(security_token));
+    else
+        _tokens.remove(mfa_device);
+}
+
+SecurityTokenPtr CloudConfManager::get_saved_security_token(const QString &mfa_device) const
+{
+    QMutexLocker lock(&_token_mutex);
+    return _tokens.value(mfa_device);
+}
+
+}  // namespace vantrelcore

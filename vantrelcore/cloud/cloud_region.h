@@ -1,0 +1,33 @@
+#pragma once
+// The cloud regions the application offers: a fixed table per cloud vendor. Plain values,
+// shared as std::shared_ptr<const CloudRegionDef>; any thread.
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace vantrelcore {
+
+class CloudRegionDef {
+public:
+    QString cloud_name;    // "AWS"
+    QString name;          // "us-east-1"
+    QString display_name;  // "US East (N. Virginia)"
+};
+
+using CloudRegionDefPtr = std::shared_ptr<const CloudRegionDef>;
+
+class CloudRegions {
+public:
+    static inline const QString AWS = QStringLiteral("AWS");
+
+    // Every region of the cloud, in the table's order; empty for an unknown cloud.
+    static QList<CloudRegionDefPtr> regions(const QString &cloud_name);
+    // The region of that name; throws VTLError when the cloud or the region is unknown.
+    static CloudRegionDefPtr find(const QString &cloud_name, const QString &region_name);
+    // The region used when a configuration names none.
+    static CloudRegionDefPtr default_region();
+};
+
+}  // namespace vantrelcore
