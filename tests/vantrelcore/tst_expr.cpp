@@ -215,6 +215,16 @@ private Q_SLOTS:
         QCOMPARE(kept(*frame(), text), rows);
     }
 
+    void cancelled_evaluation()
+    {
+        const DataFramePtr df = frame();
+        ExprRunOptions o;
+        o.cancelled = [] { return true; };
+        QVERIFY_THROWS_EXCEPTION(CancelledError, ExprEngine::filter_mask(*df, QStringLiteral("col[age] > 1"), o));
+        o.cancelled = [] { return false; };
+        QCOMPARE(ExprEngine::filter_rows(*df, QStringLiteral("col[age] > 1"), o).size(), size_t(5));
+    }
+
     void parser_tree()
     {
         // not binds looser than a comparison, and binds tighter than and.

@@ -294,9 +294,8 @@ private Q_SLOTS:
         QCOMPARE(f.return_type, QStringLiteral("Integer, Decimal"));
         QCOMPARE(f.arr_param, (QList<QStringList>{{"!some_number", "Integer, Decimal", "The number to calculate Sine of"}}));
         // A stored function is callable from a later test run.
-        const UdfTestResult r = PythonRunner::test_udf(QStringLiteral("def udf_b(x):\n    return x\n"),
-                                                       QStringLiteral("udf_my_sine(0) + udf_b(1)"),
-                                                       {DataPrepC::get_udf_code(QStringLiteral("udf_my_sine"))});
+        const UdfTestResult r = DataPrepC::run_udf_test(QStringLiteral("def udf_b(x):\n    return x\n"),
+                                                        QStringLiteral("udf_my_sine(0) + udf_b(1)"));
         QCOMPARE(r.result, QStringLiteral("1.0"));
         QVERIFY(DataPrepC::delete_udf(QStringLiteral("UDF_My_Sine")));
         QVERIFY(!DataPrepC::delete_udf(QStringLiteral("udf_my_sine")));

@@ -82,6 +82,14 @@ QString DataPrepC::validate_udf(const QString &code)
     return {};
 }
 
+UdfTestResult DataPrepC::run_udf_test(const QString &code, const QString &test_expression, const PyRunOptions &options)
+{
+    QStringList stored;
+    for (const QString &name : UdfStore::names())
+        stored << UdfStore::get_code(name);
+    return PythonRunner::test_udf(code, test_expression, stored, options);
+}
+
 bool DataPrepC::save_udf(const QString &name, const QString &code)
 {
     return UdfStore::save(name, code);

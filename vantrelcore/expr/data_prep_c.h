@@ -5,6 +5,7 @@
 
 #include "vantrelcore/expr/vtl_function.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/pyrun/python_runner.h"
 
 #include <QList>
 #include <QVariant>
@@ -46,6 +47,13 @@ public:
     static bool save_udf(const QString &name, const QString &code);
     // True when the stored function was deleted.
     static bool delete_udf(const QString &name);
+
+    // The UDF editor's test run, in a Python process of its own: runs `code` after the
+    // stored functions (so they can be called too), then evaluates `test_expression` when
+    // it is not empty. Failures come back as traceback texts whose "line N)" names the line
+    // of `code`; PythonStartError / PythonTimeoutError when the interpreter cannot run it.
+    static UdfTestResult run_udf_test(const QString &code, const QString &test_expression,
+                                      const PyRunOptions &options = {});
 
     // The catalogue entry of a stored user-defined function's code.
     static VTLFunction udf_function(const QString &name, const QString &code);

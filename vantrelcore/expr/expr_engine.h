@@ -4,6 +4,7 @@
 //   RUN_FORMULA  ExprEngine::add_formula_column(df, NEW_COLUMN_NAME, FORMULA_EXPRESSION,
 //                                               {.udf_codes = UDF_DEF_CODE_LIST}) -> new frame
 //   row tests    ExprEngine::instant_eval(text, df, row, udf_codes)  -> one value
+//   RUN_CODE     PythonRunner::run_code(df, code, options)            -> {df, console} (python_runner.h)
 // Errors are ExprError subclasses (ExprSyntaxError, ExprNameError, ExprTypeError,
 // ExprValueError, ExprWarning) whose message names the position, or PythonError and its
 // kin from a user-defined function; all derive from VTLError. Stateless; any thread (a call
@@ -23,7 +24,7 @@ struct ExprRunOptions {
     // Code texts of the user-defined functions the text may call (UDF_DEF_CODE_LIST).
     QStringList udf_codes;
     // Asked between steps of the evaluation and while a Python process runs; true stops
-    // the call with ExprCancelled (or PythonCancelledError inside a user-defined function).
+    // the call with CancelledError (PythonCancelledError inside a user-defined function).
     std::function<bool()> cancelled;
     // Time limit and interpreter for user-defined functions.
     PyRunOptions python;

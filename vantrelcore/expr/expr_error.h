@@ -65,10 +65,4 @@ public:
     using ExprError::ExprError;
 };
 
-// Evaluation stopped on request.
-class ExprCancelled : public VTLError {
-public:
-    ExprCancelled() : VTLError(QStringLiteral("The evaluation was cancelled")) {}
-};
-
 }  // namespace vantrelcore

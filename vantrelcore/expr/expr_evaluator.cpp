@@ -246,7 +246,7 @@ ExprVecPtr ExprEvaluator::eval_udf(const ExprNode &node, const QString &code, co
         return wrap(std::move(r));
     } catch (const ExprError &) {
         throw;
-    } catch (const ExprCancelled &) {
+    } catch (const CancelledError &) {
         throw;
     } catch (const VTLError &e) {
         // The function's own failure, with the call's position.

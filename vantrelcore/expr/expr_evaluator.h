@@ -50,7 +50,7 @@ struct ExprEvalOptions {
     // Code texts of the user-defined functions the expression may call.
     QStringList udf_codes;
     UdfInvoker udf_invoker;
-    // Asked between steps; true stops the evaluation with ExprCancelled.
+    // Asked between steps; true stops the evaluation with CancelledError.
     std::function<bool()> cancelled;
 };
 

@@ -6,6 +6,7 @@
 #include "vantrelcore/expr/expr_ast.h"
 #include "vantrelcore/expr/expr_error.h"
 #include "vantrelcore/expr/expr_value.h"
+#include "vantrelcore/frame/frame_errors.h"
 
 #include <QStringList>
 #include <functional>
@@ -29,7 +30,7 @@ struct ExprCtx {
     void check_cancel() const
     {
         if (cancelled && cancelled())
-            throw ExprCancelled();
+            throw CancelledError();
     }
 };
 

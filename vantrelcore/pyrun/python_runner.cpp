@@ -243,7 +243,7 @@ QJsonObject PythonRunner::run_script(const QString &script, const QByteArray &re
             output = output.right(OUTPUT_LIMIT);
         if (options.cancelled && options.cancelled()) {
             stop();
-            throw PythonCancelledError(QStringLiteral("The Python code was cancelled"));
+            throw PythonCancelledError();
         }
         if (deadline.hasExpired()) {
             stop();

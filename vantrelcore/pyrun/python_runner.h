@@ -67,9 +67,9 @@ public:
 };
 
 // The caller cancelled the run and the process was stopped.
-class PythonCancelledError : public VTLError {
+class PythonCancelledError : public CancelledError {
 public:
-    using VTLError::VTLError;
+    using CancelledError::CancelledError;
 };
 
 struct PyRunOptions {
