@@ -57,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("date after") << "col[day] > '2021-03-04'" << "1,4";
         QTest::newRow("date equals") << "col[day] == '2021-03-04 00:00:00'" << "0,5";
         QTest::newRow("date before") << "col[day] < '2021-03-04 00:00:00'" << "3";
+        QTest::newRow("date as a date-time editor shows it") << "col[day] == '3/4/21 12:00 AM'" << "0,5";
+        QTest::newRow("date with T and minutes") << "col[day] >= '2021-03-05T10:30'" << "1,4";
         QTest::newRow("date in list") << "col[day] == ['2021-03-04 00:00:00', '2020-01-01']" << "0,3,5";
         QTest::newRow("arithmetic both sides") << "2 * col[age] < col[age] + 35" << "0,3,5";
         QTest::newRow("parentheses") << "(col[age] > 35 or col[city] == 'Paris') and col[score] > 0" << "0,4";
