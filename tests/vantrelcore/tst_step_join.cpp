@@ -99,6 +99,18 @@ private Q_SLOTS:
         QCOMPARE(texts(*out, "k"), parts("p|q|p|q"));
     }
 
+    void cross_join_too_big_is_refused()
+    {
+        std::vector<int64_t> many(10000);
+        const DataFramePtr big = DataFrame::make({QStringLiteral("n")}, {Column::from_int64(many)});
+        try {
+            run_step(*big, join_step("cross", "", ""), with_right(big));
+            QFAIL("no error");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("10000 by 10000")), qPrintable(e.message()));
+        }
+    }
+
     void integer_and_float_keys_meet()
     {
         const DataFramePtr right = frame({{QStringLiteral("fk"), col({2.0, 3.5})}, {QStringLiteral("z"), col({"two", "x"})}});

@@ -250,8 +250,11 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
     ColumnPtr lkey_col, rkey_col;
     if (cross) {
         const int64_t nl = left.row_count(), nr = right.row_count();
-        if (nl > 0 && nr > 0 && nl > (int64_t(1) << 40) / nr)
-            throw VTLError(QStringLiteral("Cross join of %1 by %2 rows is too big").arg(nl).arg(nr));
+        // Every pair of rows is a row of the result: refuse what cannot fit in memory.
+        constexpr int64_t kMaxCrossRows = 50000000;
+        if (nl > 0 && nr > 0 && nl > kMaxCrossRows / nr)
+            throw VTLError(QStringLiteral("Cross join of %1 by %2 rows would give more than %3 rows")
+                               .arg(nl).arg(nr).arg(kMaxCrossRows));
         li.reserve(static_cast<size_t>(nl * nr));
         ri.reserve(static_cast<size_t>(nl * nr));
         for (int64_t i = 0; i < nl; ++i)
