@@ -1,15 +1,31 @@
-// The start script of the program: creates the application object and opens the main window.
-#include <QApplication>
-#include <QMainWindow>
+// The start script of the program: creates the application object, loads the user's
+// settings, installs the uncaught-exception hook where handlers run, prepares the home
+// folder and hands over to AppStarter, which runs the program until its window closes.
+#include "eventhub/signal_registry.h"
+#include "launcher/app_starter.h"
+#include "launcher/uncaught_exc_hook.h"
+#include "launcher/vtl_application.h"
+#include "vantrelcore/conf/core_conf.h"
+
+#include <exception>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel AI"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vantrel AI"));
-    window.resize(1200, 800);
-    window.show();
-    return app.exec();
+    vantrel::VTLApplication app(argc, argv);
+    try {
+        vantrelcore::core_conf_glbl.load();
+        vantrelcore::core_conf_glbl.start_logging();
+    } catch (const std::exception &e) {
+        vantrel::AppStarter::print_line(true, QStringLiteral("Could not read the settings. ") + QString::fromUtf8(e.what()));
+    }
+    vantrel::SignalRegistry::set_exception_hook(&vantrel::UncaughtExcHook::registry_exception_hook);
+    // Without its home folder or sample data the program still runs.
+    try {
+        vantrel::AppStarter::verify_create_folders();
+    } catch (const std::exception &e) {
+        vantrel::AppStarter::print_line(true, QStringLiteral("Could not prepare the home folder. ") + QString::fromUtf8(e.what()));
+    }
+    vantrel::AppStarter starter(&app);
+    starter.start();
+    return 0;
 }

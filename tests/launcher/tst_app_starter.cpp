@@ -1,0 +1,137 @@
+// The start-up sequence: style and names, the proxy step and its failure, the theme chosen
+// from the desktop, the open-file list handed on as the same list, the window shown with
+// its icon, and the event loop that ends when the window closes.
+#include <QtTest>
+
+#include "launcher/app_starter.h"
+#include "launcher/vtl_application.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/log_manager.h"
+#include "vantrelcore/os_command.h"
+
+#include <QNetworkProxy>
+#include <QStyle>
+#include <QTimer>
+
+using namespace vantrel;
+
+class TestAppStarter : public QObject {
+    Q_OBJECT
+    struct Made {
+        bool is_dark_mode = false;
+        std::shared_ptr<QStringList> list;
+        bool shown_at_first_event = false;
+        QPointer<QMainWindow> window;
+    };
+    Made made;
+    QStringList errors;
+
+    void desktop_is(bool dark)
+    {
+        vantrelcore::OSCommand::set_runner([dark](const QString &, const QStringList &, int) {
+            return vantrelcore::CommandResult{true, false, 0, dark ? QByteArray("'Adwaita-dark'") : QByteArray("'Adwaita'"), {}};
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        made = Made{};
+        errors.clear();
+        AppStarter::set_main_window_factory([this](AppStarter &, bool is_dark_mode, std::shared_ptr<QStringList> list) {
+            auto window = std::make_unique<QMainWindow>();
+            made.is_dark_mode = is_dark_mode;
+            made.list = list;
+            made.window = window.get();
+            // Closing the only window ends the event loop that start() runs.
+            QTimer::singleShot(0, window.get(), [this] {
+                made.shown_at_first_event = made.window->isVisible();
+                made.window->close();
+            });
+            return window;
+        });
+        AppStarter::set_console_sink([](bool, const QString &) {});
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([this](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                errors << text;
+        });
+    }
+    void cleanup()
+    {
+        AppStarter::set_main_window_factory({});
+        AppStarter::set_console_sink({});
+        vantrelcore::OSCommand::set_runner({});
+        vantrelcore::core_conf_glbl.network = vantrelcore::CoreConf::Network();
+        vantrelcore::log_manager_glbl.get_logger().set_listener({});
+        vantrelcore::log_manager_glbl.get_logger().set_stderr_enabled(true);
+        qApp->setStyleSheet(QString());
+    }
+
+    void start_runs_to_the_end_of_the_event_loop()
+    {
+        desktop_is(false);
+        vantrelcore::core_conf_glbl.network.proxy_host = QStringLiteral("proxy.local");
+        vantrelcore::core_conf_glbl.network.proxy_port = QStringLiteral("3128");
+        auto *app = qobject_cast<VTLApplication *>(qApp);
+        app->open_file_event_list->append(QStringLiteral("/before.csv"));
+        AppStarter starter(app);
+        starter.start();
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Vantrel AI"));
+        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Vantrel AI"));
+        QVERIFY(starter.is_linux);
+        QCOMPARE(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.local"));
+        QVERIFY(made.shown_at_first_event);
+        QVERIFY(!made.is_dark_mode);
+        QVERIFY(starter.light_palette);
+        QVERIFY(!starter.dark_palette);
+        QVERIFY(starter.main_window);
+        QCOMPARE(starter.main_window.get(), made.window.data());
+        QVERIFY(!QApplication::windowIcon().isNull());
+        // The window holds the application's own list: later paths are seen there too.
+        QCOMPARE(made.list.get(), app->open_file_event_list.get());
+        app->open_file_event_list->append(QStringLiteral("/after.csv"));
+        QCOMPARE(made.list->size(), 2);
+        QVERIFY(errors.isEmpty());
+    }
+
+    void failed_proxy_is_logged_and_start_goes_on()
+    {
+        desktop_is(true);
+        vantrelcore::core_conf_glbl.network.proxy_host = QStringLiteral("proxy.local");
+        vantrelcore::core_conf_glbl.network.proxy_port = QStringLiteral("not a port");
+        AppStarter starter(qApp);
+        starter.start();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.at(0).startsWith(QStringLiteral("Proxy could not be configured")));
+        QVERIFY(made.shown_at_first_event);
+        QVERIFY(made.is_dark_mode);
+        QVERIFY(starter.dark_palette);
+        QVERIFY(!starter.light_palette);
+        QCOMPARE(qApp->styleSheet(), AppStarter::DARK_TOOLTIP_STYLE_SHEET);
+    }
+
+    void default_window_stands_in_for_the_main_window()
+    {
+        desktop_is(false);
+        AppStarter::set_main_window_factory({});
+        AppStarter starter(qApp);
+        QTimer::singleShot(0, qApp, [&starter] {
+            QVERIFY(starter.main_window && starter.main_window->isVisible());
+            QCOMPARE(starter.main_window->windowTitle(), QStringLiteral("Vantrel AI"));
+            starter.main_window->close();
+        });
+        starter.start();
+        QVERIFY(starter.main_window);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    VTLApplication app(argc, argv);
+    TestAppStarter test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_app_starter.moc"

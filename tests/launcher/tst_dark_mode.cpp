@@ -1,0 +1,219 @@
+// Operating-system and dark-mode detection through the replaceable command runner and
+// registry reader: output parsing, failures, the time limit and the fallbacks.
+#include <QtTest>
+
+#include "launcher/app_starter.h"
+#include "vantrelcore/os_command.h"
+
+using namespace vantrel;
+using vantrelcore::CommandResult;
+using vantrelcore::OSCommand;
+
+Q_DECLARE_METATYPE(vantrelcore::CommandResult)
+
+namespace {
+
+struct Call {
+    QString program;
+    QStringList arguments;
+    int timeout_msec;
+};
+
+}  // namespace
+
+class TestDarkMode : public QObject {
+    Q_OBJECT
+    QList<Call> calls;
+    QStringList stdout_lines;
+    QStringList stderr_lines;
+    CommandResult answer;
+
+    void answer_with(const CommandResult &result)
+    {
+        answer = result;
+        OSCommand::set_runner([this](const QString &program, const QStringList &arguments, int timeout_msec) {
+            calls << Call{program, arguments, timeout_msec};
+            return answer;
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        calls.clear();
+        stdout_lines.clear();
+        stderr_lines.clear();
+        AppStarter::set_console_sink([this](bool to_stderr, const QString &line) { (to_stderr ? stderr_lines : stdout_lines) << line; });
+    }
+    void cleanup()
+    {
+        OSCommand::set_runner({});
+        OSCommand::set_registry_reader({});
+        AppStarter::set_console_sink({});
+    }
+
+    void detect_os_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("expected");  // 0 windows, 1 mac, 2 linux
+        QTest::newRow("Windows") << QStringLiteral("Windows") << 0;
+        QTest::newRow("Darwin") << QStringLiteral("Darwin") << 1;
+        QTest::newRow("Linux") << QStringLiteral("Linux") << 2;
+        QTest::newRow("FreeBSD") << QStringLiteral("FreeBSD") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void detect_os()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, expected);
+        AppStarter starter(nullptr);
+        starter._detect_os_from(name);
+        QCOMPARE(starter.is_windows, expected == 0);
+        QCOMPARE(starter.is_mac, expected == 1);
+        QCOMPARE(starter.is_linux, expected == 2);
+        QVERIFY(stdout_lines.isEmpty());
+    }
+
+    void detect_os_of_this_system()
+    {
+        AppStarter starter(nullptr);
+        starter._detect_os();
+        QCOMPARE(int(starter.is_windows) + int(starter.is_mac) + int(starter.is_linux), 1);
+#ifdef Q_OS_LINUX
+        QVERIFY(starter.is_linux);
+#endif
+    }
+
+    void linux_output_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("Adwaita-dark") << QByteArray("'Adwaita-dark'\n") << true;
+        QTest::newRow("Adwaita") << QByteArray("'Adwaita'\n") << false;
+        QTest::newRow("upper case") << QByteArray("'Yaru-DARK'\n") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("first and last character dropped") << QByteArray("xdarkx") << true;
+        QTest::newRow("unquoted dark loses its ends") << QByteArray("dark") << false;
+    }
+    void linux_output()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(bool, dark);
+        answer_with(CommandResult{true, false, 0, output, {}});
+        AppStarter starter(nullptr);
+        starter.is_linux = true;
+        QCOMPARE(starter.detect_dark_mode(), dark);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.at(0).program, QStringLiteral("gsettings"));
+        QCOMPARE(calls.at(0).arguments, (QStringList{QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme")}));
+        QCOMPARE(calls.at(0).timeout_msec, 2000);
+        QVERIFY(stdout_lines.isEmpty());
+    }
+
+    void linux_failures_count_as_dark_data()
+    {
+        QTest::addColumn<CommandResult>("result");
+        QTest::newRow("not installed") << CommandResult{false, false, -1, {}, QStringLiteral("No such file or directory")};
+        QTest::newRow("time-out") << CommandResult{true, true, -1, {}, QStringLiteral("gsettings did not answer within 2000 ms")};
+        QTest::newRow("not UTF-8") << CommandResult{true, false, 0, QByteArray("'\xff\xfe'"), {}};
+    }
+    void linux_failures_count_as_dark()
+    {
+        QFETCH(CommandResult, result);
+        answer_with(result);
+        AppStarter starter(nullptr);
+        starter.is_linux = true;
+        QCOMPARE(starter.detect_dark_mode(), true);
+        QCOMPARE(stdout_lines.size(), 1);
+        QVERIFY(stdout_lines.at(0).startsWith(QStringLiteral("Could not detect dark mode for Linux.  ")));
+        if (!result.error.isEmpty())
+            QVERIFY(stdout_lines.at(0).endsWith(result.error));
+    }
+
+    void mac_data()
+    {
+        QTest::addColumn<CommandResult>("result");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("Dark") << CommandResult{true, false, 0, QByteArray("Dark\n"), {}} << true << false;
+        QTest::newRow("empty, key missing") << CommandResult{true, false, 1, {}, {}} << false << false;
+        QTest::newRow("lower case") << CommandResult{true, false, 0, QByteArray("dark\n"), {}} << false << false;
+        QTest::newRow("blank first") << CommandResult{true, false, 0, QByteArray(" Dark"), {}} << false << false;
+        QTest::newRow("time-out") << CommandResult{true, true, -1, {}, QStringLiteral("late")} << false << true;
+        QTest::newRow("not started") << CommandResult{false, false, -1, {}, QStringLiteral("missing")} << false << true;
+    }
+    void mac()
+    {
+        QFETCH(CommandResult, result);
+        QFETCH(bool, dark);
+        QFETCH(bool, message);
+        answer_with(result);
+        AppStarter starter(nullptr);
+        starter.is_mac = true;
+        QCOMPARE(starter.detect_dark_mode(), dark);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.at(0).program, QStringLiteral("defaults"));
+        QCOMPARE(calls.at(0).arguments, (QStringList{QStringLiteral("read"), QStringLiteral("-g"), QStringLiteral("AppleInterfaceStyle")}));
+        QCOMPARE(calls.at(0).timeout_msec, 2000);
+        QCOMPARE(stdout_lines.size(), message ? 1 : 0);
+        if (message)
+            QCOMPARE(stdout_lines.at(0), QStringLiteral("Could not detect dark mode for MacOS.  ") + result.error);
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QVariant>("value");  // invalid: missing
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("0") << QVariant(0) << true << false;
+        QTest::newRow("1") << QVariant(1) << false << false;
+        QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << true << false;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("light")) << false << true;
+        QTest::newRow("missing") << QVariant() << false << true;
+    }
+    void windows()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, dark);
+        QFETCH(bool, message);
+        QStringList asked;
+        OSCommand::set_registry_reader([&](const QString &key, const QString &name) -> std::optional<QVariant> {
+            asked << key + QLatin1Char('|') + name;
+            if (!value.isValid())
+                return std::nullopt;
+            return value;
+        });
+        answer_with(CommandResult{});
+        AppStarter starter(nullptr);
+        starter.is_windows = true;
+        QCOMPARE(starter.detect_dark_mode(), dark);
+        QCOMPARE(asked, QStringList{QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize|AppsUseLightTheme")});
+        QVERIFY(calls.isEmpty());
+        QCOMPARE(stdout_lines.size(), message ? 1 : 0);
+        if (message)
+            QVERIFY(stdout_lines.at(0).startsWith(QStringLiteral("Could not detect dark mode for Windows.  ")));
+    }
+
+    void no_flag_asks_nothing()
+    {
+        answer_with(CommandResult{true, false, 0, QByteArray("'dark'"), {}});
+        AppStarter starter(nullptr);
+        QCOMPARE(starter.detect_dark_mode(), false);
+        QVERIFY(calls.isEmpty());
+    }
+
+    void real_runner_times_out()
+    {
+        // The system runner itself: a program that outlives the limit is stopped.
+        const CommandResult slow = OSCommand::system_run(QStringLiteral("sleep"), {QStringLiteral("5")}, 200);
+        if (!slow.started)
+            QSKIP("no sleep program");
+        QVERIFY(slow.timed_out);
+        const CommandResult missing = OSCommand::system_run(QStringLiteral("no-such-program-vantrel"), {}, 2000);
+        QVERIFY(!missing.started);
+        QVERIFY(!missing.error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDarkMode)
+#include "tst_dark_mode.moc"

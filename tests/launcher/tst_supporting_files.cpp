@@ -1,0 +1,229 @@
+// The home folder and the unpacking of supporting_files.zip: prefixes, skipped entries,
+// hostile member paths, overwriting, the samples marker and the failures.
+#include <QtTest>
+
+#include "launcher/app_starter.h"
+#include "vantrelcore/core_def.h"
+
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+using namespace vantrel;
+
+namespace {
+
+// Builds an archive with the given members (a name ending with "/" is a folder entry).
+bool make_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (const auto &member : members) {
+        if (member.first.endsWith('/')) {
+            if (zip_dir_add(archive, member.first.constData(), ZIP_FL_ENC_UTF_8) < 0)
+                return false;
+            continue;
+        }
+        // libzip keeps the pointer until the archive is written: copy into its own buffer.
+        void *copy = std::malloc(static_cast<size_t>(member.second.size()) + 1);
+        std::memcpy(copy, member.second.constData(), static_cast<size_t>(member.second.size()));
+        zip_source_t *source = zip_source_buffer(archive, copy, static_cast<zip_uint64_t>(member.second.size()), 1);
+        if (!source || zip_file_add(archive, member.first.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0)
+            return false;
+    }
+    return zip_close(archive) == 0;
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestSupportingFiles : public QObject {
+    Q_OBJECT
+    QStringList stderr_lines;
+    QByteArray saved_home;
+
+private Q_SLOTS:
+    void initTestCase() { saved_home = qgetenv("HOME"); }
+    void init()
+    {
+        stderr_lines.clear();
+        AppStarter::set_console_sink([this](bool to_stderr, const QString &line) {
+            if (to_stderr)
+                stderr_lines << line;
+        });
+    }
+    void cleanup()
+    {
+        AppStarter::set_console_sink({});
+        AppStarter::set_library_dir(QString());
+        qputenv("HOME", saved_home);
+    }
+
+    void members_land_where_they_belong()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("vantrel"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {
+            {"supporting_files/", {}},
+            {"supporting_files/samples/", {}},
+            {"supporting_files/samples/data/a.csv", "x,y\n1,2\n"},
+            {"readme.txt", "read me"},
+            {"docs/supporting_files/b.txt", "b"},
+            {"supporting_files/supporting_files/c.txt", "c"},
+            {"supporting_files/empty_folder/", {}},
+            {"__MACOSX/supporting_files/._a.csv", "junk"},
+            {"supporting_files/samples/.DS_store", "junk"},
+            {"supporting_files/samples/.DS_Store", "kept"},
+        }));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::unpack_supporting_files(home);
+        QCOMPARE(read_file(home + QStringLiteral("/samples/data/a.csv")), QByteArray("x,y\n1,2\n"));
+        QCOMPARE(read_file(home + QStringLiteral("/readme.txt")), QByteArray("read me"));
+        QCOMPARE(read_file(home + QStringLiteral("/docs/b.txt")), QByteArray("b"));
+        QCOMPARE(read_file(home + QStringLiteral("/supporting_files/c.txt")), QByteArray("c"));
+        QCOMPARE(read_file(home + QStringLiteral("/samples/.DS_Store")), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/samples/.DS_store")));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/empty_folder")));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/__MACOSX")));
+        QVERIFY(stderr_lines.isEmpty());
+        // Only the finished files remain: no temporary names are left behind.
+        QCOMPARE(QDir(home + QStringLiteral("/samples/data")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.csv")});
+    }
+
+    void hostile_members_are_skipped_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("absolute") << QByteArray("/tmp/vantrel_evil.txt");
+        QTest::newRow("absolute after prefix") << QByteArray("supporting_files//evil.txt");
+        QTest::newRow("parent") << QByteArray("../evil.txt");
+        QTest::newRow("parent after prefix") << QByteArray("supporting_files/../evil.txt");
+        QTest::newRow("deep parent") << QByteArray("samples/../../evil.txt");
+        QTest::newRow("drive letter") << QByteArray("C:/evil.txt");
+        QTest::newRow("backslash parent") << QByteArray("samples\\..\\..\\evil.txt");
+    }
+    void hostile_members_are_skipped()
+    {
+        QFETCH(QByteArray, name);
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("inner/vantrel"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {
+            {name, "evil"},
+            {"supporting_files/samples/ok.txt", "ok"},
+        }));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::unpack_supporting_files(home);
+        // The good member is still unpacked; nothing lands outside the home folder.
+        QCOMPARE(read_file(home + QStringLiteral("/samples/ok.txt")), QByteArray("ok"));
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("evil.txt"))));
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("inner/evil.txt"))));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/vantrel_evil.txt")));
+        QCOMPARE(stderr_lines.size(), 1);
+        QVERIFY(stderr_lines.at(0).startsWith(QStringLiteral("Could not extract ") + QString::fromUtf8(name)
+                                              + QStringLiteral(" from supporting_files.zip. ")));
+    }
+
+    void folder_link_leading_out_is_not_followed()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const QString home = root.filePath(QStringLiteral("vantrel"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::link(outside.path(), home + QStringLiteral("/samples")));
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {{"supporting_files/samples/x.txt", "x"}}));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::unpack_supporting_files(home);
+        QVERIFY(!QFileInfo::exists(outside.filePath(QStringLiteral("x.txt"))));
+        QCOMPARE(stderr_lines.size(), 1);
+    }
+
+    void verify_create_folders_unpacks_once()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir fake_home;
+        qputenv("HOME", fake_home.path().toLocal8Bit());
+        QCOMPARE(AppStarter::home_app_path(), fake_home.filePath(QStringLiteral("vantrel")));
+        const QString zip = lib.filePath(QStringLiteral("supporting_files.zip"));
+        QVERIFY(make_zip(zip, {{"supporting_files/samples/data/a.csv", "first"}}));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::verify_create_folders();
+        const QString a_csv = fake_home.filePath(QStringLiteral("vantrel/samples/data/a.csv"));
+        QCOMPARE(read_file(a_csv), QByteArray("first"));
+
+        // With samples present the archive is not opened: a damaged one changes nothing.
+        QFile::remove(zip);
+        QFile damaged(zip);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("this is not a zip archive");
+        damaged.close();
+        QFile::remove(a_csv);
+        AppStarter::verify_create_folders();
+        QVERIFY(!QFileInfo::exists(a_csv));
+
+        // Without samples the damaged archive reaches the caller.
+        QVERIFY(QDir(fake_home.filePath(QStringLiteral("vantrel/samples"))).removeRecursively());
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, AppStarter::verify_create_folders());
+    }
+
+    void existing_files_are_overwritten_others_stay()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir fake_home;
+        qputenv("HOME", fake_home.path().toLocal8Bit());
+        const QString home = AppStarter::home_app_path();
+        QVERIFY(QDir().mkpath(home));
+        QFile old(home + QStringLiteral("/readme.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old text that is longer");
+        old.close();
+        QFile mine(home + QStringLiteral("/mine.txt"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.close();
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")),
+                         {{"supporting_files/readme.txt", "new"}, {"supporting_files/samples/s.txt", "s"}}));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::verify_create_folders();
+        QCOMPARE(read_file(home + QStringLiteral("/readme.txt")), QByteArray("new"));
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/mine.txt")));
+    }
+
+    void missing_archive()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir fake_home;
+        qputenv("HOME", fake_home.path().toLocal8Bit());
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::verify_create_folders();
+        QVERIFY(QFileInfo(AppStarter::home_app_path()).isDir());
+        QVERIFY(!QFileInfo::exists(AppStarter::home_app_path() + QStringLiteral("/samples")));
+        QCOMPARE(stderr_lines, QStringList{QStringLiteral("Could not locate supporting_files.zip in library dir")});
+    }
+
+    void built_archive_holds_the_samples()
+    {
+        // The archive built with the program: unpacked, it gives the samples folder.
+        AppStarter::set_library_dir(QString());
+        const QString zip = QDir(AppStarter::library_dir()).filePath(QStringLiteral("supporting_files.zip"));
+        if (!QFileInfo::exists(zip))
+            QSKIP("the archive lies beside installed programs only");
+        QTemporaryDir root;
+        AppStarter::unpack_supporting_files(root.path());
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral("samples/data"))).isDir());
+        QVERIFY(!QDir(root.filePath(QStringLiteral("samples/data"))).entryList(QDir::Files).isEmpty());
+        QVERIFY(stderr_lines.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSupportingFiles)
+#include "tst_supporting_files.moc"

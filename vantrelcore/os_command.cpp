@@ -1,0 +1,86 @@
+#include "vantrelcore/os_command.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <QSettings>
+
+namespace vantrelcore {
+
+namespace {
+
+QMutex seam_mutex;
+OSCommand::Runner installed_runner;
+OSCommand::RegistryReader installed_reader;
+
+}  // namespace
+
+CommandResult OSCommand::system_run(const QString &program, const QStringList &arguments, int timeout_msec)
+{
+    CommandResult result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeout_msec)) {
+        result.error = process.errorString();
+        return result;
+    }
+    result.started = true;
+    if (!process.waitForFinished(timeout_msec)) {
+        result.timed_out = true;
+        result.error = QStringLiteral("%1 did not answer within %2 ms").arg(program).arg(timeout_msec);
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.std_out = process.readAllStandardOutput();
+    return result;
+}
+
+std::optional<QVariant> OSCommand::system_read_user_registry_value(const QString &key, const QString &value_name)
+{
+#ifdef Q_OS_WIN
+    QSettings settings(QStringLiteral("HKEY_CURRENT_USER\\") + key, QSettings::NativeFormat);
+    if (!settings.contains(value_name))
+        return std::nullopt;
+    return settings.value(value_name);
+#else
+    Q_UNUSED(key);
+    Q_UNUSED(value_name);
+    return std::nullopt;
+#endif
+}
+
+CommandResult OSCommand::run(const QString &program, const QStringList &arguments, int timeout_msec)
+{
+    Runner runner;
+    {
+        QMutexLocker lock(&seam_mutex);
+        runner = installed_runner;
+    }
+    return runner ? runner(program, arguments, timeout_msec) : system_run(program, arguments, timeout_msec);
+}
+
+std::optional<QVariant> OSCommand::read_user_registry_value(const QString &key, const QString &value_name)
+{
+    RegistryReader reader;
+    {
+        QMutexLocker lock(&seam_mutex);
+        reader = installed_reader;
+    }
+    return reader ? reader(key, value_name) : system_read_user_registry_value(key, value_name);
+}
+
+void OSCommand::set_runner(Runner runner)
+{
+    QMutexLocker lock(&seam_mutex);
+    installed_runner = std::move(runner);
+}
+
+void OSCommand::set_registry_reader(RegistryReader reader)
+{
+    QMutexLocker lock(&seam_mutex);
+    installed_reader = std::move(reader);
+}
+
+}  // namespace vantrelcore

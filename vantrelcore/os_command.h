@@ -1,0 +1,43 @@
+#pragma once
+// Small operating-system questions behind replaceable functions, so that tests answer them
+// instead of the system: running a command (a program and its argument list, never a shell
+// line, with a time limit) and reading a value of the current user's registry (Windows).
+// Any thread; the replaceable functions are installed before use (tests) and then only read.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace vantrelcore {
+
+struct CommandResult {
+    bool started = false;    // false: the program could not be started (e.g. not installed)
+    bool timed_out = false;  // true: killed when the time limit passed
+    int exit_code = -1;
+    QByteArray std_out;
+    QString error;  // why it did not start or finish; empty otherwise
+};
+
+class OSCommand {
+public:
+    using Runner = std::function<CommandResult(const QString &program, const QStringList &arguments, int timeout_msec)>;
+    // Reads value_name of the key (a path under HKEY_CURRENT_USER); none when it is missing.
+    using RegistryReader = std::function<std::optional<QVariant>(const QString &key, const QString &value_name)>;
+
+    // Runs the program directly (no shell), standard output and error captured.
+    static CommandResult run(const QString &program, const QStringList &arguments, int timeout_msec);
+    static std::optional<QVariant> read_user_registry_value(const QString &key, const QString &value_name);
+
+    // Empty functions restore the system's.
+    static void set_runner(Runner runner);
+    static void set_registry_reader(RegistryReader reader);
+
+    static CommandResult system_run(const QString &program, const QStringList &arguments, int timeout_msec);
+    static std::optional<QVariant> system_read_user_registry_value(const QString &key, const QString &value_name);
+};
+
+}  // namespace vantrelcore
