@@ -1,5 +1,8 @@
 #include "runtimecontext/app_state.h"
 
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+
 namespace runtimecontext {
 
 static AppStateHooks &hooks_storage()
@@ -12,7 +15,11 @@ void AppState::set_hooks(AppStateHooks hooks) { hooks_storage() = std::move(hook
 
 const AppStateHooks &AppState::hooks() { return hooks_storage(); }
 
-AppState::AppState(QObject *parent) : QObject(parent), thread_manager(new ThreadManager(this))
+AppState::AppState(QObject *parent)
+    : QObject(parent),
+      thread_manager(new ThreadManager(this)),
+      cloud_manager(std::make_shared<vantrelcore::CloudManager>()),
+      tcp_tunnel_manager(std::make_shared<vantrelcore::TCPTunnelManager>())
 {
     if (hooks_storage().create_signal_registry)
         signals = hooks_storage().create_signal_registry(*this);

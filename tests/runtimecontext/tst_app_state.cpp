@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
 #include <QStatusBar>
 
@@ -79,7 +81,12 @@ private Q_SLOTS:
         QVERIFY(!state->shift_pressed);
         QVERIFY(!state->ctl_pressed);
         QVERIFY(state->last_used_folder.isEmpty());
-        QVERIFY(!state->cloud_manager);
+        // The cloud and tunnel managers are usable as soon as the state exists.
+        QVERIFY(state->cloud_manager);
+        QVERIFY(state->cloud_manager->cloud_conf_manager);
+        QVERIFY(state->cloud_manager->node_list.isEmpty());
+        QVERIFY(state->tcp_tunnel_manager);
+        QVERIFY(state->tcp_tunnel_manager->tcp_tunnels().isEmpty());
         QVERIFY(!state->current_ready_node);
         QVERIFY(!state->active_conn_explorer);
     }

@@ -7,6 +7,7 @@
 #include "vantrelcore/cloud/node_state.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -28,6 +29,8 @@ public:
     std::optional<int64_t> disk_free;
     std::optional<double> disk_free_percentage;
     int workers_count = 0;
+    // The ids of the workers the application started on the node.
+    QStringList worker_id_list;
 };
 
 }  // namespace vantrelcore

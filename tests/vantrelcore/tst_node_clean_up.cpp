@@ -1,0 +1,108 @@
+// The shut-down clean-up of cloud nodes: which nodes are asked, failures logged node by node,
+// and the no-cloud provider.
+#include <QtTest>
+
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/node_clean_up.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/log_manager.h"
+
+#include <QTemporaryDir>
+
+using namespace vantrelcore;
+
+namespace {
+
+std::shared_ptr<CloudNode> node(const QString &name, bool ready, const QStringList &workers)
+{
+    auto n = std::make_shared<CloudNode>();
+    n->name = name;
+    n->ready = ready;
+    n->worker_id_list = workers;
+    return n;
+}
+
+}  // namespace
+
+class TestNodeCleanUp : public QObject {
+    Q_OBJECT
+    QList<QPair<LogLevel, QString>> entries;
+
+private Q_SLOTS:
+    void init()
+    {
+        entries.clear();
+        log_manager_glbl.get_logger().set_stderr_enabled(false);
+        log_manager_glbl.get_logger().set_listener([this](LogLevel level, const QString &text) { entries << qMakePair(level, text); });
+    }
+    void cleanup()
+    {
+        APIManager::set_provider(nullptr);
+        log_manager_glbl.get_logger().set_listener({});
+        log_manager_glbl.get_logger().set_stderr_enabled(true);
+    }
+
+    void ready_nodes_with_workers_are_asked()
+    {
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_result(QStringLiteral("beta"), OPResult::fail(QStringLiteral("busy")));
+        scripted->set_throws(QStringLiteral("gamma"));
+        APIManager::set_provider(scripted);
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        auto manager = std::make_shared<CloudManager>(&conf);
+        manager->node_list = {node(QStringLiteral("alpha"), true, {QStringLiteral("w1"), QStringLiteral("w2")}),
+                              node(QStringLiteral("stopped"), false, {QStringLiteral("w3")}),
+                              node(QStringLiteral("idle"), true, {}),
+                              node(QStringLiteral("beta"), true, {QStringLiteral("w4")}),
+                              node(QStringLiteral("gamma"), true, {QStringLiteral("w5")}),
+                              node(QStringLiteral("delta"), true, {QStringLiteral("w6")})};
+        NodeCleanUp(manager).clean_up_workers();
+        const auto requests = scripted->requests();
+        QStringList asked;
+        for (const auto &r : requests)
+            asked << r.node_name;
+        // A failing node does not stop the others.
+        QCOMPARE(asked, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("delta")}));
+        QCOMPARE(requests.at(0).worker_id_list, (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
+        QVERIFY(entries.contains(qMakePair(LogLevel::DEBUG_LEVEL, QStringLiteral("Killing 2 workers of alpha"))));
+        QVERIFY(entries.contains(qMakePair(LogLevel::INFO, QStringLiteral("Could not kill workers of beta. Consider resetting cloud node"))));
+        bool gamma_logged = false;
+        for (const auto &e : std::as_const(entries)) {
+            if (e.first == LogLevel::INFO && e.second.startsWith(QStringLiteral("Could not kill workers of gamma. Consider resetting cloud node"))
+                && e.second.contains(QStringLiteral("Connection to gamma refused")))
+                gamma_logged = true;
+        }
+        QVERIFY(gamma_logged);
+        for (const auto &e : std::as_const(entries))
+            QVERIFY2(!e.second.contains(QStringLiteral("of alpha.")) && !e.second.contains(QStringLiteral("of delta.")), qPrintable(e.second));
+    }
+
+    void no_nodes_no_requests()
+    {
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        APIManager::set_provider(scripted);
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        NodeCleanUp(std::make_shared<CloudManager>(&conf)).clean_up_workers();
+        NodeCleanUp(nullptr).clean_up_workers();
+        QVERIFY(scripted->requests().isEmpty());
+        QVERIFY(entries.isEmpty());
+    }
+
+    void no_cloud_provider_fails_clearly()
+    {
+        APIManager::set_provider(nullptr);
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        auto manager = std::make_shared<CloudManager>(&conf);
+        const OPResult result = APIManager(manager).kill_workers(*node(QStringLiteral("n"), true, {QStringLiteral("w")}), {QStringLiteral("w")});
+        QVERIFY(!result.success);
+        QVERIFY(result.msg.contains(QStringLiteral("No cloud is reachable")));
+        QVERIFY(manager->cloud_conf_manager);
+        QVERIFY(!manager->cloud_conf_manager->get_default_cloud_conf());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeCleanUp)
+#include "tst_node_clean_up.moc"

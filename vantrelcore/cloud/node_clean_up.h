@@ -1,0 +1,22 @@
+#pragma once
+// The shut-down clean-up of cloud nodes: ends the workers the application started on every
+// ready node. Runs on its caller's thread and blocks for the node requests.
+
+#include "vantrelcore/cloud/cloud_manager.h"
+
+#include <memory>
+
+namespace vantrelcore {
+
+class NodeCleanUp {
+public:
+    explicit NodeCleanUp(std::shared_ptr<CloudManager> cloud_manager);
+
+    // For each ready node with workers, asks the node to end them; a node that fails is
+    // logged ("Could not kill workers of ...") and the next one follows. Never throws.
+    void clean_up_workers();
+
+    std::shared_ptr<CloudManager> cloud_manager;
+};
+
+}  // namespace vantrelcore
