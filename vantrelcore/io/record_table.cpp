@@ -19,6 +19,15 @@ int RecordTable::column_for(const QString &name)
     return pos;
 }
 
+int RecordTable::add_column(const QString &name)
+{
+    const int pos = int(_names.size());
+    _names << name;
+    if (!_index.contains(name))
+        _index.insert(name, pos);
+    return pos;
+}
+
 void RecordTable::add(Record &&record)
 {
     const int64_t slot = _sampler.offer();

@@ -32,6 +32,9 @@ public:
 
     // The position of a column, added at the end when new.
     int column_for(const QString &name);
+    // Adds a column at the end whatever its name (positional sources such as worksheets).
+    int add_column(const QString &name);
+    int column_count() const { return int(_names.size()); }
     // Offers a record to the sampling; it is kept or dropped.
     void add(Record &&record);
     int64_t seen() const { return _sampler.seen(); }

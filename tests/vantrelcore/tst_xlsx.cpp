@@ -1,0 +1,218 @@
+// The XLSX reader and writer: round trips of every column type, and reading workbook
+// features the writer does not produce (inline and rich strings, custom date formats, the
+// 1904 date system, gaps, formulas, errors), sampling and damaged files.
+#include <QtTest>
+#include <zip.h>
+
+#include "vantrelcore/frame/value_format.h"
+#include "vantrelcore/io/xlsx_common.h"
+#include "vantrelcore/io/xlsx_reader.h"
+#include "vantrelcore/io/xlsx_writer.h"
+
+using namespace vantrelcore;
+
+namespace {
+
+QStringList rows_of(const DataFrame &df)
+{
+    QStringList out;
+    for (int64_t r = 0; r < df.row_count(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < df.column_count(); ++c)
+            cells << (df.is_null(r, c) ? QStringLiteral("<NA>") : df.cell_text(r, c));
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// Writes a workbook from its parts (name -> XML).
+void write_zip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(z);
+    for (const auto &p : parts) {
+        zip_source_t *src = zip_source_buffer(z, p.second.constData(), zip_uint64_t(p.second.size()), 0);
+        QVERIFY(zip_file_add(z, p.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(z), 0);
+}
+
+const QByteArray NS = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+QList<QPair<QString, QByteArray>> workbook_parts(const QByteArray &sheet_data, bool date1904)
+{
+    return {
+        {"xl/workbook.xml",
+         "<workbook " + NS + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             + (date1904 ? "<workbookPr date1904=\"1\"/>" : "")
+             + "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/><sheet name=\"Other\" sheetId=\"2\" r:id=\"rId8\"/>"
+               "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId8\" Type=\"x\" Target=\"worksheets/other.xml\"/>"
+         "<Relationship Id=\"rId7\" Type=\"x\" Target=\"/xl/worksheets/data.xml\"/></Relationships>"},
+        {"xl/sharedStrings.xml",
+         "<sst " + NS + "><si><t>name</t></si><si><r><t>Ri</t></r><r><t>ch</t></r><rPh><t>skip</t></rPh></si>"
+                        "<si><t xml:space=\"preserve\"> a_x000A_b </t></si></sst>"},
+        {"xl/styles.xml",
+         "<styleSheet " + NS + "><numFmts><numFmt numFmtId=\"170\" formatCode=\"dd/mm/yyyy\"/>"
+                               "<numFmt numFmtId=\"171\" formatCode=\"&quot;days&quot; 0.0\"/></numFmts>"
+                               "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/>"
+                               "</cellXfs></styleSheet>"},
+        {"xl/worksheets/data.xml", "<worksheet " + NS + "><sheetData>" + sheet_data + "</sheetData></worksheet>"},
+        {"xl/worksheets/other.xml", "<worksheet " + NS + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"},
+    };
+}
+
+}  // namespace
+
+class TestXlsx : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void round_trip()
+    {
+        const int64_t day = ValueFormat::days_from_civil(2021, 3, 4) * 86400LL * 1000000000LL;
+        auto df = DataFrame::make(
+            {"n", "x", "t", "b", "d", "name & <more>"},
+            {Column::from_int64({1, -2, 3}), Column::from_double({12.5, 0, 1e-05}, {1, 0, 1}),
+             Column::from_strings({"plain", "a\n\"b\" & <c>\x01 _x0041_", " padded "}),
+             Column::from_bool({1, 0, 0}, {1, 1, 0}),
+             Column::from_datetime_ns({day, day + 45296500000000LL, 0}, {1, 1, 0}),
+             Column::from_category({0, 1, 0}, Column::from_strings({"lo", "hi"}))});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xlsx");
+        XlsxWriter::write_file(*df, path);
+        auto back = XlsxReader::read_file(path);
+        QCOMPARE(back->column_names(), df->column_names());
+        QCOMPARE(back->type_names(), QStringList({"int64", "float64", "object", "bool", "datetime64[ns]", "object"}));
+        QCOMPARE(rows_of(*back), rows_of(*df));
+        // Writing over an existing workbook replaces it.
+        XlsxWriter::write_file(*df->head(1), path);
+        QCOMPARE(XlsxReader::read_file(path)->row_count(), 1);
+    }
+
+    void workbook_features()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("made.xlsx");
+        const QByteArray rows =
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>when</t></is></c>"
+            "<c r=\"C1\" t=\"s\"><v>1</v></c><c r=\"E1\"><v>2019</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" s=\"1\"><v>44259.5</v></c>"
+            "<c r=\"C2\" t=\"e\"><v>#DIV/0!</v></c><c r=\"D2\"><v>7</v></c><c r=\"E2\" s=\"3\"><v>2.5</v></c></row>"
+            "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A1</f><v>calc</v></c><c r=\"B4\" s=\"2\"><v>1</v></c>"
+            "<c t=\"b\"><v>1</v></c><c r=\"E4\"><v>3</v></c></row>"
+            "<row r=\"5\"></row>";
+        write_zip(path, workbook_parts(rows, false));
+        auto df = XlsxReader::read_file(path);
+        QCOMPARE(df->column_names(), QStringList({"name", "when", "Rich", "Unnamed: 3", "2019"}));
+        QCOMPARE(df->type_names(), QStringList({"object", "datetime64[ns]", "object", "float64", "float64"}));
+        QCOMPARE(rows_of(*df), QStringList({" a\nb |2021-03-04 12:00:00|#DIV/0!|7.0|2.5",
+                                            "calc|1900-01-01 00:00:00|True|<NA>|3.0"}));
+
+        write_zip(path, workbook_parts("<row><c><v>1</v></c></row><row><c s=\"1\"><v>0</v></c></row>", true));
+        XlsxReadOptions no_header;
+        no_header.header = false;
+        df = XlsxReader::read_file(path, no_header);
+        QCOMPARE(df->column_names(), QStringList({"0"}));
+        QCOMPARE(rows_of(*df), QStringList({"1", "1904-01-01 00:00:00"}));
+    }
+
+    void date_formats_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("is_date");
+        QTest::newRow("iso") << "yyyy-mm-dd hh:mm:ss" << true;
+        QTest::newRow("time") << "h:mm AM/PM" << true;
+        QTest::newRow("general") << "General" << false;
+        QTest::newRow("number") << "#,##0.00" << false;
+        QTest::newRow("quoted letters") << "\"days\" 0" << false;
+        QTest::newRow("colour bracket") << "[Red]0.00" << false;
+        QTest::newRow("escaped") << "0\\d" << false;
+        QTest::newRow("scientific") << "0.00E+00" << false;
+    }
+    void date_formats()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, is_date);
+        QCOMPARE(XlsxCommon::is_date_format(code), is_date);
+    }
+
+    void cell_references()
+    {
+        QCOMPARE(XlsxCommon::column_of_ref("A1"), 0);
+        QCOMPARE(XlsxCommon::column_of_ref("AB12"), 27);
+        QCOMPARE(XlsxCommon::column_of_ref("XFD1"), 16383);
+        QCOMPARE(XlsxCommon::column_of_ref("12"), -1);
+        for (int c : {0, 25, 26, 701, 702, 16383})
+            QCOMPARE(XlsxCommon::column_of_ref(XlsxCommon::column_letters(c) + "3"), c);
+        QCOMPARE(XlsxCommon::decode_escapes(XlsxCommon::encode_escapes("a_x0041_\x01")), QStringLiteral("a_x0041_\x01"));
+    }
+
+    void sampling()
+    {
+        QByteArray rows = "<row><c t=\"inlineStr\"><is><t>id</t></is></c></row>";
+        for (int i = 0; i < 30; ++i)
+            rows += "<row><c><v>" + QByteArray::number(i) + "</v></c></row>";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.xlsx");
+        write_zip(path, workbook_parts(rows, false));
+        XlsxReadOptions opt;
+        opt.sampling = {.method = SamplingMethod::BOTTOM, .rows = 2};
+        QCOMPARE(rows_of(*XlsxReader::read_file(path, opt)), QStringList({"28", "29"}));
+        opt.sampling = {.method = SamplingMethod::RANDOM, .rows = 4, .seed = 9};
+        auto a = XlsxReader::read_file(path, opt);
+        QCOMPARE(a->row_count(), 4);
+        QVERIFY(a->equals(*XlsxReader::read_file(path, opt)));
+    }
+
+    void bad_files_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << "missing" << "the file does not exist";
+        QTest::newRow("not a zip") << "text" << "the file is not a workbook";
+        QTest::newRow("no workbook part") << "noparts" << "the workbook has no part xl/workbook.xml";
+        QTest::newRow("malformed sheet") << "malformed" << "the workbook part xl/worksheets/data.xml is malformed";
+        QTest::newRow("empty sheet") << "empty" << "the first worksheet is empty";
+        QTest::newRow("bad shared string") << "badstring" << "the worksheet refers to a missing shared string";
+    }
+    void bad_files()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bad.xlsx");
+        if (kind == "text") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a,b\n1,2\n");
+        } else if (kind == "noparts") {
+            write_zip(path, {{"hello.txt", "hi"}});
+        } else if (kind == "malformed") {
+            write_zip(path, workbook_parts("<row><c><v>1</v></row>", false));
+        } else if (kind == "empty") {
+            write_zip(path, workbook_parts("", false));
+        } else if (kind == "badstring") {
+            write_zip(path, workbook_parts("<row><c t=\"s\"><v>99</v></c></row>", false));
+        }
+        try {
+            XlsxReader::read_file(path);
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.file(), path);
+            QVERIFY2(e.problem().startsWith(problem), qPrintable(e.message()));
+        }
+    }
+
+    void write_errors()
+    {
+        auto df = DataFrame::make({"a"}, {Column::from_int64({1})});
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(DataWriteError, XlsxWriter::write_file(*df, dir.filePath("no/dir/x.xlsx")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsx)
+#include "tst_xlsx.moc"
