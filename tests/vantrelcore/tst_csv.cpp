@@ -4,6 +4,7 @@
 
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/io/csv_writer.h"
+#include "vantrelcore/io/file_reader.h"
 #include "vantrelcore/io/tsv_text.h"
 
 using namespace vantrelcore;
@@ -372,6 +373,36 @@ private Q_SLOTS:
         QVERIFY(TsvText::to_frame(again)->equals(*df));
         if (!text.contains("Bob"))  // floats from ints write as "31.0"
             QCOMPARE(again, text);
+    }
+
+    void file_kinds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("csv") << "t.csv" << int(FileKind::CSV);
+        QTest::newRow("tsv") << "t.TSV" << int(FileKind::TSV);
+        QTest::newRow("txt") << "t.txt" << int(FileKind::TEXT);
+        QTest::newRow("json") << "t.json" << int(FileKind::JSON);
+        QTest::newRow("json lines") << "t.jsonl" << int(FileKind::JSON_LINES);
+        QTest::newRow("xlsx") << "t.xlsx" << int(FileKind::XLSX);
+    }
+    void file_kinds()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QCOMPARE(int(FileReader::kind_of(name)), kind);
+        auto df = CsvReader::read_bytes(generated_csv(40));
+        QTemporaryDir dir;
+        FileWriter::write(*df, dir.filePath(name));
+        auto back = FileReader::read(dir.filePath(name), {.sampling = {.method = SamplingMethod::TOP, .rows = 30}});
+        QVERIFY(back->equals(*df->head(30)));
+    }
+
+    void unsupported_file_kind()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(DataReadError, FileReader::read(dir.filePath("x.parquet")));
+        QVERIFY_THROWS_EXCEPTION(DataWriteError, FileWriter::write(DataFrame(), dir.filePath("x.parquet")));
     }
 
     void tsv_errors_name_the_clipboard()

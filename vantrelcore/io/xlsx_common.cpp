@@ -37,14 +37,23 @@ int64_t XlsxCommon::serial_to_ns(double serial, bool date1904)
     // day later than the plain count says.
     if (!date1904 && serial < 60)
         serial += 1;
-    const double days = serial - (date1904 ? 24107.0 : 25569.0);
-    const double us = std::round(days * 86400.0 * 1e6);
-    return int64_t(us) * 1000;
+    // Whole days and the time of day apart, so the day count loses no precision; a serial
+    // holds about a millisecond of precision, so the time is rounded to the millisecond.
+    const double whole = std::floor(serial);
+    const auto days = int64_t(whole) - (date1904 ? 24107 : 25569);
+    const auto ms = int64_t(std::llround((serial - whole) * 86400000.0));
+    return (days * 86400000LL + ms) * 1000000LL;
 }
 
 double XlsxCommon::ns_to_serial(int64_t ns)
 {
-    const double serial = double(ns) / 86400e9 + 25569.0;
+    constexpr int64_t ns_per_day = 86400LL * 1000000000LL;
+    int64_t days = ns / ns_per_day, rem = ns % ns_per_day;
+    if (rem < 0) {
+        rem += ns_per_day;
+        --days;
+    }
+    const double serial = double(days + 25569) + double(rem) / double(ns_per_day);
     return serial < 61 ? serial - 1 : serial;
 }
 

@@ -15,7 +15,7 @@ public:
     // 0 -> "A", 27 -> "AB".
     static QString column_letters(int column);
     // Day serial number (fractional) to nanoseconds since 1970-01-01, in the 1900 or 1904
-    // date system; rounded to the microsecond.
+    // date system; rounded to the millisecond (the precision a serial holds).
     static int64_t serial_to_ns(double serial, bool date1904);
     static double ns_to_serial(int64_t ns);
     // A custom number format that shows a date or time (d, m, y, h or s outside quoted text,

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a DataFrame as an XLSX workbook with one worksheet: a header row with the column
 // names, then one row per frame row; numbers as numbers, booleans as booleans, date-times as
-// dates with the format "yyyy-mm-dd hh:mm:ss", texts and categories as shared strings,
+// dates with the format "yyyy-mm-dd hh:mm:ss" (to the millisecond), texts and categories as shared strings,
 // missing values (and infinities) as empty cells. The workbook is complete before it
 // replaces an existing file. Runs on the calling thread.
 
