@@ -339,7 +339,7 @@ private:
         r.err_column = column;
         r.err_problem = problem;
     }
-    double progress_of(Pass pass) const;
+    double progress_of(Pass pass);
 
     const Input &_in;
     const CsvReadOptions &_opt;
@@ -359,6 +359,7 @@ private:
     std::vector<ColumnOut> _out;
     std::atomic<int64_t> _bytes_done{0};
     int _pass_index = 0;
+    double _reported = 0;  // progress only moves forward
     int _pass_total = 2;
 };
 
@@ -496,11 +497,12 @@ int64_t CsvParse::line_of_chunk(int64_t k) const
     return line;
 }
 
-double CsvParse::progress_of(Pass) const
+double CsvParse::progress_of(Pass)
 {
     const double total = double(std::max<int64_t>(1, _in.size - _body_start));
     const double inside = std::min(1.0, double(_bytes_done.load()) / total);
-    return std::min(1.0, (_pass_index + inside) / _pass_total);
+    _reported = std::clamp((_pass_index + inside) / _pass_total, _reported, 1.0);
+    return _reported;
 }
 
 void CsvParse::run_pass(Pass pass, const std::vector<int64_t> &chunks)
@@ -510,7 +512,8 @@ void CsvParse::run_pass(Pass pass, const std::vector<int64_t> &chunks)
         int64_t(chunks.size()), [&](int64_t i) { chunk_pass(pass, chunks[size_t(i)]); },
         [&] { return progress_of(pass); });
     ++_pass_index;
-    _opt.control.report(std::min(1.0, double(_pass_index) / _pass_total));
+    _reported = std::clamp(double(_pass_index) / _pass_total, _reported, 1.0);
+    _opt.control.report(_reported);
 }
 
 void CsvParse::chunk_pass(Pass pass, int64_t k)
@@ -685,6 +688,13 @@ DataFramePtr CsvParse::run()
     const SamplingMethod method = _opt.sampling.method;
     const bool sampled = method != SamplingMethod::ALL;
     _pass_total = sampled ? 3 : 2;
+    if (sampled && _opt.sampling.rows <= 0) {
+        std::vector<ColumnPtr> none;
+        for (int j = 0; j < _ncols; ++j)
+            none.push_back(Column::nulls(DType::OBJECT, 0));
+        _opt.control.report(1.0);
+        return DataFrame::make(_names, std::move(none));
+    }
 
     split_by_quote_parity();
     auto all_chunks = [&] {
