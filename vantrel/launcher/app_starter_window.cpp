@@ -1,5 +1,7 @@
 // The one place that knows the main window's class. Until the main window module is part of
-// the build, a plain window titled "Vantrel AI" stands in for it.
+// the build, a plain window titled "Vantrel AI" stands in for it. With that module: add
+// mainframe to LOADS in CMakeLists.txt and build the window here from this starter, the dark
+// flag and the open-file list (the very list, not a copy), without showing it.
 #include "launcher/app_starter.h"
 
 #include "shared/app_def.h"
