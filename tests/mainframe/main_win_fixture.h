@@ -1,0 +1,103 @@
+#pragma once
+// A main window for tests: a recording application starter, answers for every question box
+// and input dialog, and recorders of the application events the window raises.
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "eventhub/signal_registry.h"
+#include "mainframe/app_starter_base.h"
+#include "mainframe/main_win.h"
+#include "pagekeeper/tab_manager.h"
+#include "runtimecontext/app_state.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace vantrel::test {
+
+class RecordingStarter : public AppStarterBase {
+public:
+    std::atomic<bool> desktop_dark{false};
+    mutable std::atomic<int> detections{0};
+    int dark_themes = 0;
+    int light_themes = 0;
+
+    bool detect_dark_mode() const override
+    {
+        ++detections;
+        return desktop_dark;
+    }
+    void set_dark_theme() override { ++dark_themes; }
+    void set_light_theme() override { ++light_themes; }
+};
+
+// One question or message box as the test handler saw it.
+struct SeenBox {
+    QString title;
+    QString text;
+    bool has_check_box = false;
+};
+
+// Answers every box through the MsgBox seam: `answer` decides (default: No, check box left
+// alone), and every box is recorded.
+struct BoxAnswers {
+    QList<SeenBox> seen;
+    std::function<QMessageBox::StandardButton(QMessageBox &)> answer;
+
+    void install()
+    {
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            seen.append({box.windowTitle(), box.text(), box.checkBox() != nullptr});
+            if (answer)
+                return answer(box);
+            return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        });
+    }
+    static void uninstall() { MsgBox::set_test_handler({}); }
+    QStringList titles() const
+    {
+        QStringList result;
+        for (const SeenBox &box : seen)
+            result << box.title;
+        return result;
+    }
+};
+
+// Records the events the window raises, as "<event>:<argument>" texts in order.
+struct EventLog : QObject {
+    QStringList events;
+
+    void attach(SignalRegistry *signals)
+    {
+        signals->connect_to_on_open_sheetview(
+            this, [this](const QString &path, const QString &, bool) { events << QStringLiteral("open:") + path; });
+        signals->connect_to_on_settings(this,
+                                        [this](const QString &text) { events << QStringLiteral("settings:") + text; });
+        signals->connect_to_on_open_tutorial(
+            this, [this](bool dev) { events << QStringLiteral("tutorial:") + (dev ? "dev" : "live"); });
+        signals->connect_to_on_open_help(
+            this, [this](bool dev) { events << QStringLiteral("help:") + (dev ? "dev" : "live"); });
+        signals->connect_to_on_rename_tab(this, [this](int tab_id, const QString &name) {
+            events << QStringLiteral("rename:%1:%2").arg(tab_id).arg(name);
+        });
+    }
+};
+
+// The delayed start tasks are stopped unless a test asks for them.
+inline std::unique_ptr<MainWin> make_main_win(RecordingStarter *app,
+                                              std::shared_ptr<QStringList> open_requests = nullptr,
+                                              bool is_dark_mode = false, bool run_start_tasks = false)
+{
+    auto window = std::make_unique<MainWin>(app, is_dark_mode, open_requests);
+    if (!run_start_tasks)
+        window->delayed_start_timer->stop();
+    // Tests name their own command line.
+    window->command_line_args = {QStringLiteral("vantrel")};
+    return window;
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,172 @@
+// The application log viewer: the shown tail of the log, lenient decoding, and saving.
+#include "main_win_fixture.h"
+
+#include "vantrelcore/core_conf.h"
+#include "vantrelcore/util.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr int MAX = 25600;
+
+QString write_log(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return path;
+}
+
+// A log of n ASCII characters whose every character tells its place.
+QByteArray ascii_log(qsizetype n)
+{
+    QByteArray bytes(n, 'x');
+    for (qsizetype i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+QString header(int shown_kb, qint64 whole_kb, const QString &path)
+{
+    return QStringLiteral("Truncated top of log, displaying bottom %1 KBytes only.\nYou can view entire log file "
+                          "(%2 KBytes) located in %3\n\n... ")
+        .arg(shown_kb)
+        .arg(whole_kb)
+        .arg(path);
+}
+
+}  // namespace
+
+class TestAppLog : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void tail_of_the_log_data()
+    {
+        QTest::addColumn<qlonglong>("size");
+        QTest::addColumn<bool>("truncated");
+        QTest::addColumn<qlonglong>("whole_kb");
+        QTest::newRow("empty") << 0LL << false << 0LL;
+        QTest::newRow("exactly the limit") << qlonglong(MAX) << false << 0LL;
+        QTest::newRow("one more") << qlonglong(MAX + 1) << true << 25LL;
+        QTest::newRow("26 KiB less one") << qlonglong(26 * 1024 - 1) << true << 25LL;
+        QTest::newRow("26 KiB") << qlonglong(26 * 1024) << true << 26LL;
+        QTest::newRow("1 MiB") << qlonglong(1024 * 1024) << true << 1024LL;
+    }
+    void tail_of_the_log()
+    {
+        QFETCH(qlonglong, size);
+        QFETCH(bool, truncated);
+        QFETCH(qlonglong, whole_kb);
+        const QByteArray content = ascii_log(size);
+        const QString path = write_log(dir.filePath(QStringLiteral("app.log")), content);
+        const QString shown = MainWin::read_app_log_for_view(path, MAX);
+        if (!truncated) {
+            QCOMPARE(shown, QString::fromLatin1(content));
+            return;
+        }
+        QCOMPARE(shown, header(25, whole_kb, path) + QString::fromLatin1(content.right(MAX)));
+    }
+
+    void undecodable_bytes_are_replaced()
+    {
+        QByteArray content = "start \xff\xfe broken\n";
+        content += QByteArray("\xc3\xa9t\xc3\xa9 ").repeated(20000);  // "été " in UTF-8, beyond the limit
+        content += "end!\n";  // the tail then starts inside a character
+        const QString path = write_log(dir.filePath(QStringLiteral("mixed.log")), content);
+        const QString shown = MainWin::read_app_log_for_view(path, MAX);
+        QVERIFY(shown.startsWith(QStringLiteral("Truncated top of log")));
+        QVERIFY(shown.endsWith(QStringLiteral("été end!\n")));
+        // No half character where the tail was cut.
+        QVERIFY(!shown.contains(QChar::ReplacementCharacter));
+        const QString small = MainWin::read_app_log_for_view(
+            write_log(dir.filePath(QStringLiteral("small.log")), "ok \xff\n"), MAX);
+        QCOMPARE(small, QStringLiteral("ok ") + QChar(QChar::ReplacementCharacter) + QStringLiteral("\n"));
+    }
+
+    void missing_log_raises()
+    {
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError,
+                                 MainWin::read_app_log_for_view(dir.filePath(QStringLiteral("none.log")), MAX));
+    }
+
+    void viewer_shows_and_saves_data()
+    {
+        QTest::addColumn<bool>("save_clicked");
+        QTest::addColumn<QString>("chosen");  // empty: the file dialog is cancelled
+        QTest::addColumn<QString>("written");
+        QTest::newRow("OK") << false << "" << "";
+        QTest::newRow("save, cancel") << true << "" << "";
+        QTest::newRow("save") << true << "saved.log" << "saved.log";
+        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log";
+    }
+    void viewer_shows_and_saves()
+    {
+        QFETCH(bool, save_clicked);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
+        const QString old_path = logger.log_path();
+        const QString log_path = dir.filePath(QStringLiteral("viewer.log"));
+        QFile::remove(log_path);
+        logger.set_log_path(log_path);
+        vantrelcore::core_conf_glbl.log_path = log_path;
+        logger.info(QStringLiteral("line for the viewer"));
+
+        RecordingStarter starter;
+        BoxAnswers boxes;
+        boxes.install();
+        Prompt::set_test_mode(true);
+        QStringList opened;
+        vantrelcore::OSHelper::set_launcher([&opened](const QUrl &url) {
+            opened << url.toLocalFile();
+            return true;
+        });
+        QString shown_text;
+        QString shown_title;
+        set_main_win_hooks({.show_activity_log = [&](QWidget *, runtimecontext::AppState *, const QString &text,
+                                                     const QString &title) {
+            shown_text = text;
+            shown_title = title;
+            return save_clicked;
+        }});
+        {
+            auto window = make_main_win(&starter);
+            if (!chosen.isEmpty())
+                Prompt::queue_answer({.value = dir.filePath(chosen)});
+            else
+                Prompt::queue_answer({.accepted = false});
+            window->action_app_log_menu->trigger();
+        }
+        set_main_win_hooks({});
+        vantrelcore::OSHelper::set_launcher({});
+        Prompt::set_test_mode(false);
+        BoxAnswers::uninstall();
+        logger.set_log_path(old_path);
+
+        QCOMPARE(shown_title, QStringLiteral("Vantrel AI Application Log"));
+        QVERIFY(shown_text.contains(QStringLiteral("line for the viewer")));
+        if (written.isEmpty()) {
+            QVERIFY(opened.isEmpty());
+            return;
+        }
+        QFile saved(dir.filePath(written));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), shown_text);
+        QCOMPARE(opened, QStringList{dir.filePath(written)});
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text,
+                 QStringLiteral("App logs saved to : ") + dir.filePath(written) + QStringLiteral("\n\nOpening file."));
+    }
+};
+
+QTEST_MAIN(TestAppLog)
+#include "tst_app_log.moc"

@@ -1,0 +1,51 @@
+// The core engine's yes-or-no questions, answered through a message box.
+#include "alertbox/msg_box.h"
+#include "mainframe/app_sdk_interaction.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vantrel;
+
+class TestAppSdkInteraction : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { MsgBox::set_test_handler({}); }
+
+    void answers_data()
+    {
+        QTest::addColumn<bool>("default_yes");
+        QTest::addColumn<QString>("user");  // "enter", "yes", "no" or "escape"
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("enter, default yes") << true << "enter" << true;
+        QTest::newRow("enter, default no") << false << "enter" << false;
+        QTest::newRow("yes") << false << "yes" << true;
+        QTest::newRow("no") << true << "no" << false;
+        QTest::newRow("escape") << true << "escape" << false;
+    }
+    void answers()
+    {
+        QFETCH(bool, default_yes);
+        QFETCH(QString, user);
+        QFETCH(bool, answer);
+        QString asked;
+        MsgBox::set_test_handler([&](QMessageBox &box) {
+            asked = box.text();
+            if (user == QStringLiteral("enter"))
+                return box.standardButton(box.defaultButton());
+            if (user == QStringLiteral("yes"))
+                return QMessageBox::Yes;
+            if (user == QStringLiteral("no"))
+                return QMessageBox::No;
+            return QMessageBox::NoButton;
+        });
+        AppSdkInteraction interaction;
+        QCOMPARE(interaction.yes_no_question(QStringLiteral("Stop the node?"), default_yes), answer);
+        QCOMPARE(asked, QStringLiteral("Stop the node?"));
+    }
+};
+
+QTEST_MAIN(TestAppSdkInteraction)
+#include "tst_app_sdk_interaction.moc"

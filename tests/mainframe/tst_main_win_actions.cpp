@@ -1,0 +1,333 @@
+// The main window's widgets, menus, toolbar and shortcuts, its handlers of application
+// signals, the key flags and the tab-bar clicks.
+#include "main_win_fixture.h"
+
+#include "commonwidgets/vtl_status_bar.h"
+
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+QStringList action_names(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *action : actions)
+        names << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    return names;
+}
+
+QStringList action_texts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (QAction *action : actions)
+        texts << action->text();
+    return texts;
+}
+
+}  // namespace
+
+class TestMainWinActions : public QObject {
+    Q_OBJECT
+    RecordingStarter starter;
+    BoxAnswers boxes;
+    std::unique_ptr<MainWin> window;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prompt::set_test_mode(true);
+        boxes.install();
+    }
+    void init() { window = make_main_win(&starter); }
+    void cleanup() { window.reset(); }
+    void cleanupTestCase()
+    {
+        BoxAnswers::uninstall();
+        Prompt::set_test_mode(false);
+    }
+
+    void window_after_construction()
+    {
+        QCOMPARE(window->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel AI"));
+        QVERIFY(window->statusbar->isHidden());
+        QCOMPARE(window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
+        QCOMPARE(window->tab_holder->tabPosition(), QTabWidget::South);
+        QVERIFY(!window->toolbar->isMovable());
+        QVERIFY(!window->toolbar->toggleViewAction()->isVisible());
+        QCOMPARE(window->toolbar->objectName(), QStringLiteral("main_toolbar"));
+        // The Explore tab is the one tab.
+        QCOMPARE(window->tab_holder->count(), 1);
+        QVERIFY(window->pagekeeper->single_explore_tab != nullptr);
+        QCOMPARE(window->runtimecontext->mainframe, window.get());
+        QCOMPARE(window->runtimecontext->tab_holder, window->tab_holder);
+        QVERIFY(window->runtimecontext->signals != nullptr);
+    }
+
+    void menus_read_file_tabs_help()
+    {
+        QCOMPARE(action_texts(window->menubar->actions()),
+                 (QStringList{QStringLiteral("File"), QString(), QStringLiteral("Help")}));
+        QCOMPARE(action_texts(window->menu_file->actions()),
+                 (QStringList{"Open", "Copy", "Paste", "Save", "Save As", "Export Data", "Apply Steps to Other Data",
+                              "Rename", "Close", "Explore", "Cloud Nodes", "Application Log"}));
+        QCOMPARE(action_texts(window->menu_help->actions()), (QStringList{"Settings", "Help", "About"}));
+        QVERIFY(!window->menu_placeholder_for_tabs->isVisible());
+    }
+
+    void toolbar_order()
+    {
+        const QStringList expected = {"action_main_open_1", "save_toolbar", "action_main_close_1", "|",
+                                      "action_main_explore_1", "action_main_cloud_1", "|",
+                                      "action_placeholder_for_tabs", "|", "action_main_settings_1",
+                                      "action_main_help_1", "action_main_about_1"};
+        QCOMPARE(action_names(window->_toolbar_action_list), expected);
+        // On the toolbar in that order; tabs and the tab manager add their own items around them.
+        QList<QAction *> own;
+        for (QAction *action : window->toolbar->actions()) {
+            if (window->_toolbar_action_list.contains(action))
+                own << action;
+        }
+        QCOMPARE(own, window->_toolbar_action_list);
+        QVERIFY(!window->action_placeholder_for_tabs->isVisible());
+        QCOMPARE(action_texts(window->popup_menu_save->actions()),
+                 (QStringList{"Save As", "Export Data", "Apply Steps to Other Data"}));
+        QCOMPARE(window->action_cloud->text(), QStringLiteral("Cloud"));
+    }
+
+    void actions_with_names_and_shortcuts_data()
+    {
+        QTest::addColumn<QString>("object_name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("open") << "action_main_open_0" << "Open" << "Ctrl+O" << "";
+        QTest::newRow("copy") << "action_main_copy" << "Copy" << "Ctrl+C" << "";
+        QTest::newRow("paste") << "action_main_paste" << "Paste" << "Ctrl+V" << "";
+        QTest::newRow("save") << "action_main_save_0" << "Save" << "Ctrl+S" << "";
+        QTest::newRow("save as") << "action_main_save_as_0" << "Save As" << "" << "";
+        QTest::newRow("export") << "action_main_export_data_0" << "Export Data" << "" << "";
+        QTest::newRow("apply") << "action_main_apply_steps_0" << "Apply Steps to Other Data" << "" << "";
+        QTest::newRow("rename") << "action_main_rename_0" << "Rename" << "" << "";
+        QTest::newRow("close") << "action_main_close_0" << "Close" << "Ctrl+W" << "Close Tab";
+        QTest::newRow("explore") << "action_main_explore_0" << "Explore" << "Ctrl+E"
+                                 << "Explore files, databases, data warehouses and data lakes";
+        QTest::newRow("cloud") << "action_main_cloud_0" << "Cloud Nodes" << "Ctrl+N" << "Manage cloud nodes";
+        QTest::newRow("app log") << "action_main_app_log_0" << "Application Log" << "Ctrl+L"
+                                 << "Display Application log";
+        QTest::newRow("settings") << "action_main_settings_0" << "Settings" << "" << "";
+        QTest::newRow("help") << "action_main_help_0" << "Help" << "" << "";
+        QTest::newRow("about") << "action_main_about_0" << "About" << "" << "";
+    }
+    void actions_with_names_and_shortcuts()
+    {
+        QFETCH(QString, object_name);
+        QFETCH(QString, text);
+        QFETCH(QString, shortcut);
+        QFETCH(QString, tooltip);
+        const auto found = window->findChildren<QAction *>(object_name);
+        QCOMPARE(found.size(), 1);
+        QAction *action = found.first();
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+        if (!tooltip.isEmpty())
+            QCOMPARE(action->toolTip(), tooltip);
+        // The toolbar twin carries the tool tip but never the shortcut.
+        if (object_name.endsWith(QStringLiteral("_0"))) {
+            const QString twin_name = object_name.chopped(1) + QStringLiteral("1");
+            QAction *twin = window->findChild<QAction *>(twin_name);
+            QVERIFY(twin);
+            QVERIFY(twin->shortcut().isEmpty());
+            if (!tooltip.isEmpty())
+                QCOMPARE(twin->toolTip(), tooltip);
+        }
+    }
+
+    void each_shortcut_on_one_action()
+    {
+        QHash<QString, int> counts;
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (!action->shortcut().isEmpty())
+                ++counts[action->shortcut().toString()];
+        }
+        for (const char *key : {"Ctrl+O", "Ctrl+C", "Ctrl+V", "Ctrl+S", "Ctrl+W", "Ctrl+E", "Ctrl+N", "Ctrl+L"})
+            QCOMPARE(counts.value(QString::fromLatin1(key)), 1);
+    }
+
+    void help_and_settings_raise_events()
+    {
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        window->action_help_menu->trigger();
+        QCOMPARE(log.events, QStringList{QStringLiteral("help:live")});
+    }
+
+    void rename_asks_and_emits_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("new name") << true << "Sales";
+        QTest::newRow("empty text") << true << "";
+        QTest::newRow("cancel") << false << "ignored";
+    }
+    void rename_asks_and_emits()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, typed);
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        Tab *tab = window->pagekeeper->get_current_tab();
+        QVERIFY(tab);
+        const QString old_name = tab->tab_name();
+        Prompt::queue_answer({.accepted = accepted, .value = typed});
+        const qsizetype asked = Prompt::requests().size();
+        window->action_rename_menu->trigger();
+        const Prompt::Request request = Prompt::requests().at(asked);
+        QCOMPARE(request.title, QStringLiteral("Rename Tab"));
+        QCOMPARE(request.value.toString(), old_name);
+        const QStringList expected =
+            accepted ? QStringList{QStringLiteral("rename:%1:%2").arg(tab->tab_id).arg(typed)} : QStringList{};
+        QCOMPARE(log.events, expected);
+    }
+
+    void open_cancelled_opens_nothing()
+    {
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        Prompt::queue_answer({.accepted = false});
+        window->action_open_menu->trigger();
+        QVERIFY(log.events.isEmpty());
+        QVERIFY(Prompt::requests().last().filter.contains(QStringLiteral("*.vtl")));
+    }
+
+    void status_bar_timeout_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("default") << "Hello" << -1 << 450;
+        QTest::newRow("zero") << "Hello" << 0 << 450;
+        QTest::newRow("negative") << "Hello" << -5 << 450;
+        QTest::newRow("given") << "Hello" << 3000 << 3000;
+    }
+    void status_bar_timeout()
+    {
+        QFETCH(QString, msg);
+        QFETCH(int, timeout);
+        QFETCH(int, expected);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->runtimecontext->signals->on_show_status_bar(msg, timeout);
+        QCOMPARE(window->statusbar->currentMessage(), msg);
+        QVERIFY(window->statusbar->isVisible());
+        const qint64 shown_for = QDateTime::currentDateTime().msecsTo(window->statusbar->time_to_hide);
+        QVERIFY2(qAbs(shown_for - expected) <= 100, qPrintable(QString::number(shown_for)));
+        // A resize takes the message away.
+        window->resize(window->width() - 10, window->height() - 10);
+        QTRY_VERIFY(window->statusbar->currentMessage().isEmpty());
+        QVERIFY(window->statusbar->isHidden());
+    }
+
+    void toggle_actions_sets_every_row()
+    {
+        SignalRegistry *signals = window->runtimecontext->signals;
+        const QStringList all = {"copy", "paste", "save", "save_as", "save_toolbar", "rename", "export_data",
+                                 "apply_steps", "settings_separator", "settings", "help", "about"};
+        signals->on_mainframe_toggle_actions(all);
+        for (QAction *action : {window->action_copy_menu, window->action_save_as, window->action_save_as_menu,
+                                window->action_save_toolbar_popup, window->toolbar_separator_tabs,
+                                window->action_settings, window->action_about})
+            QVERIFY2(!action->isVisible(), qPrintable(action->objectName()));
+        // The Help menu's entries and commands outside the table stay.
+        QVERIFY(window->action_settings_menu->isVisible());
+        QVERIFY(window->action_open->isVisible());
+        signals->on_mainframe_toggle_actions({QStringLiteral("rename"), QStringLiteral("unknown")});
+        QVERIFY(!window->action_rename_menu->isVisible());
+        QVERIFY(window->action_copy_menu->isVisible());
+        QVERIFY(window->action_about->isVisible());
+    }
+
+    void toolbar_visibility_keeps_placeholder_hidden()
+    {
+        SignalRegistry *signals = window->runtimecontext->signals;
+        signals->on_mainframe_toggle_toolbar_action_visibility(false);
+        QVERIFY(!window->action_open->isVisible());
+        QVERIFY(!window->action_close->isVisible());
+        QVERIFY(!window->toolbar_separator_file->isVisible());
+        signals->on_mainframe_toggle_toolbar_action_visibility(true);
+        QVERIFY(window->action_open->isVisible());
+        QVERIFY(window->toolbar_separator_cloud->isVisible());
+        QVERIFY(!window->action_placeholder_for_tabs->isVisible());
+    }
+
+    void key_flags()
+    {
+        runtimecontext::AppState *state = window->runtimecontext;
+        QTest::keyPress(window.get(), Qt::Key_Shift);
+        QVERIFY(state->shift_pressed);
+        QTest::keyPress(window.get(), Qt::Key_A, Qt::ShiftModifier);
+        QVERIFY(!state->shift_pressed);
+        QTest::keyPress(window.get(), Qt::Key_Shift);
+        QTest::keyRelease(window.get(), Qt::Key_Shift);
+        QVERIFY(!state->shift_pressed);
+        QTest::keyPress(window.get(), Qt::Key_Control);
+        QTest::keyPress(window.get(), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(state->ctl_pressed);
+        QTest::keyRelease(window.get(), Qt::Key_Control);
+        QVERIFY(!state->ctl_pressed);
+        QTest::keyPress(window.get(), Qt::Key_Meta);
+        QVERIFY(state->ctl_pressed);
+        QTest::keyRelease(window.get(), Qt::Key_Meta);
+        QVERIFY(!state->ctl_pressed);
+    }
+
+    void right_click_menu_for_a_tab()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(0).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QCOMPARE(bar->property("previous_index").toInt(), 0);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        // The Explore tab names no main-window commands: Close alone.
+        QCOMPARE(window->popup_menu_tab_widget->actions(), QList<QAction *>{window->action_close});
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        window->popup_menu_tab_widget->hide();
+    }
+
+    void middle_click_elsewhere_does_nothing()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint off_tabs(bar->width() - 2, bar->height() / 2);
+        QTest::mousePress(bar, Qt::MiddleButton, {}, off_tabs);
+        QTest::mouseRelease(bar, Qt::MiddleButton, {}, off_tabs);
+        QCOMPARE(window->tab_holder->count(), 1);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+    }
+
+    void middle_click_closes_the_tab()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(0).center();
+        QTest::mousePress(bar, Qt::MiddleButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::MiddleButton, {}, on_tab);
+        QCOMPARE(window->tab_holder->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestMainWinActions)
+#include "tst_main_win_actions.moc"

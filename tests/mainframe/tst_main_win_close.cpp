@@ -1,0 +1,164 @@
+// Closing the main window with and without unsaved work, and the shut-down clean-up.
+#include "main_win_fixture.h"
+
+#include "commonwidgets/vtl_thread.h"
+#include "tab/tab.h"
+
+#include <QCloseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+// A page with or without unsaved changes.
+class EditedTab : public Tab {
+public:
+    using Tab::Tab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return true; }
+    bool has_changes() override { return changed; }
+    bool changed = false;
+
+protected:
+    void _create_widgets() override {}
+    void _create_actions() override {}
+};
+
+// A job that runs until it is asked to stop.
+class WaitingJob : public VTLThread {
+public:
+    using VTLThread::VTLThread;
+
+protected:
+    void _run() override
+    {
+        while (!isInterruptionRequested())
+            QThread::msleep(5);
+    }
+};
+
+}  // namespace
+
+class TestMainWinClose : public QObject {
+    Q_OBJECT
+    RecordingStarter starter;
+    BoxAnswers boxes;
+
+    EditedTab *add_tab(MainWin &window, const QString &name, bool changed)
+    {
+        auto tab = Tab::create<EditedTab>(++window.pagekeeper->last_tab_id, name, window.runtimecontext);
+        tab->changed = changed;
+        EditedTab *raw = tab.get();
+        window.pagekeeper->add_tab(tab.release());
+        return raw;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prompt::set_test_mode(true);
+        boxes.install();
+    }
+    void init()
+    {
+        boxes.seen.clear();
+        boxes.answer = nullptr;
+    }
+    void cleanupTestCase()
+    {
+        BoxAnswers::uninstall();
+        Prompt::set_test_mode(false);
+    }
+
+    void close_question_with_unsaved_work_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("nothing unsaved") << false << false << true;
+        QTest::newRow("unsaved, No") << true << false << false;
+        QTest::newRow("unsaved, Yes") << true << true << true;
+    }
+    void close_question_with_unsaved_work()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(bool, yes);
+        QFETCH(bool, closed);
+        auto window = make_main_win(&starter);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        add_tab(*window, QStringLiteral("Sales"), unsaved);
+        add_tab(*window, QStringLiteral("Costs"), false);
+        const int tabs_before = window->tab_holder->count();
+        boxes.answer = [yes](QMessageBox &) { return yes ? QMessageBox::Yes : QMessageBox::No; };
+        window->close();
+        if (unsaved) {
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen.first().title, QStringLiteral("Not Saved"));
+            QCOMPARE(boxes.seen.first().text,
+                     QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"));
+        } else {
+            QVERIFY(boxes.seen.isEmpty());
+        }
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(window->tab_holder->count(), closed ? 0 : tabs_before);
+    }
+
+    void shutdown_ends_running_jobs()
+    {
+        auto window = make_main_win(&starter);
+        auto *job = new WaitingJob(window.get(), window->runtimecontext);
+        QSignalSpy finished(job, &QThread::finished);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        // Called outside an event loop: it waits its second, then stops the job.
+        window->run_shutdown_cleanup_tasks();
+        // The job ends only when asked to.
+        QVERIFY(job->isFinished() || finished.wait(5000));
+    }
+
+    void shutdown_in_a_running_loop_does_not_block()
+    {
+        auto window = make_main_win(&starter);
+        auto *job = new WaitingJob(window.get(), window->runtimecontext);
+        QSignalSpy finished(job, &QThread::finished);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        QElapsedTimer returned_after;
+        qint64 call_msecs = -1;
+        QTimer::singleShot(0, window.get(), [&] {
+            returned_after.start();
+            window->run_shutdown_cleanup_tasks();
+            call_msecs = returned_after.elapsed();
+        });
+        QVERIFY(finished.wait(5000));
+        QVERIFY(call_msecs >= 0 && call_msecs < 1000);
+    }
+
+    void memory_report_needs_tracing()
+    {
+        bool raised = false;
+        try {
+            MainWin::print_top_memory_trace();
+        } catch (const vantrelcore::VTLError &error) {
+            raised = error.message() == QStringLiteral("Memory trace not enabled");
+        }
+        QVERIFY(raised);
+    }
+
+    void destroying_the_window_stops_its_jobs()
+    {
+        auto window = make_main_win(&starter);
+        auto *job = new WaitingJob(window.get(), window->runtimecontext);
+        QPointer<WaitingJob> watched(job);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        window.reset();
+        QVERIFY(!watched);
+    }
+};
+
+QTEST_MAIN(TestMainWinClose)
+#include "tst_main_win_close.moc"

@@ -1,0 +1,233 @@
+// The delayed start tasks: which initial files open, in which order, auto-configuration
+// files, a file that fails among them, and the tutorial offer.
+#include "main_win_fixture.h"
+
+#include "userprefs/app_conf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+const QString DATA_DIR = QStringLiteral(VANTREL_TEST_DATA_DIR);
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a,b\n1,2\n");
+}
+
+AppConf::TimePoint days_ago(int days, int extra_hours = 1)
+{
+    using namespace std::chrono;
+    return time_point_cast<microseconds>(system_clock::now()) - hours(24 * days + extra_hours);
+}
+
+// The titles among `titles` that belong to `wanted`, in order.
+QStringList only(const QStringList &titles, const QStringList &wanted)
+{
+    QStringList result;
+    for (const QString &title : titles) {
+        if (wanted.contains(title))
+            result << title;
+    }
+    return result;
+}
+
+}  // namespace
+
+class TestMainWinStart : public QObject {
+    Q_OBJECT
+    RecordingStarter starter;
+    BoxAnswers boxes;
+    QTemporaryDir dir;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Answers Yes to the questions named, OK to everything else; never ticks.
+    void answer_yes_to(const QStringList &titles)
+    {
+        boxes.answer = [titles](QMessageBox &box) {
+            if (titles.contains(box.windowTitle()))
+                return QMessageBox::Yes;
+            return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        };
+    }
+
+    void clear_opt_out() { userprefs().config.remove_section(QStringLiteral("opt_out_dates")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        Prompt::set_test_mode(true);
+        boxes.install();
+        for (const char *name : {"a.csv", "b.csv", "c.json", "tool.py", "run.exe", "lib.so", "x.dll", "Bundle.app",
+                                 "TOOL.PY", "start_app"})
+            touch(path(QString::fromLatin1(name)));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        // An auto-configuration file that cannot be read: a folder of that name.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("broken.vtl")));
+    }
+    void init()
+    {
+        boxes.seen.clear();
+        boxes.answer = nullptr;
+        clear_opt_out();
+    }
+    void cleanupTestCase()
+    {
+        clear_opt_out();
+        QFile::remove(userprefs().save_file_path());
+        BoxAnswers::uninstall();
+        Prompt::set_test_mode(false);
+    }
+
+    void command_line_filter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("requested");
+        QTest::newRow("csv") << "a.csv" << true;
+        QTest::newRow("python") << "tool.py" << false;
+        QTest::newRow("exe") << "run.exe" << false;
+        QTest::newRow("so") << "lib.so" << false;
+        QTest::newRow("dll") << "x.dll" << false;
+        QTest::newRow("app") << "Bundle.app" << false;
+        QTest::newRow("capital suffix") << "TOOL.PY" << true;
+        QTest::newRow("start script") << "start_app" << false;
+        QTest::newRow("missing") << "missing.csv" << false;
+        QTest::newRow("folder") << "folder" << true;
+    }
+    void command_line_filter()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, requested);
+        auto window = make_main_win(&starter);
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        window->_open_initial_file(path(name));
+        QCOMPARE(log.events, requested ? QStringList{QStringLiteral("open:") + path(name)} : QStringList{});
+    }
+
+    void auto_config_files_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("answer");  // "Yes" or "No"
+        QTest::addColumn<QStringList>("events");
+        const QString config = DATA_DIR + QStringLiteral("/local_file/auto_config.vtl");
+        const QString worksheet = DATA_DIR + QStringLiteral("/local_file/worksheet.vtl");
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(file.readAll());
+        QTest::newRow("configuration, yes") << config << "Yes" << QStringList{QStringLiteral("settings:") + text};
+        QTest::newRow("configuration, no") << config << "No" << QStringList{};
+        QTest::newRow("zipped worksheet") << worksheet << "Yes" << QStringList{QStringLiteral("open:") + worksheet};
+    }
+    void auto_config_files()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, events);
+        auto window = make_main_win(&starter);
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        if (answer == QStringLiteral("Yes"))
+            answer_yes_to({QStringLiteral("Add configuration?")});
+        window->_open_initial_file(file);
+        QCOMPARE(log.events, events);
+        const bool asked = boxes.titles().contains(QStringLiteral("Add configuration?"));
+        QCOMPARE(asked, file.endsWith(QStringLiteral("auto_config.vtl")));
+    }
+
+    void start_tasks_in_order_with_a_bad_file()
+    {
+        auto open_requests =
+            std::make_shared<QStringList>(QStringList{path("a.csv"), path("c.json"), path("tool.py")});
+        auto window = make_main_win(&starter, open_requests, false, true);
+        window->command_line_args = {QStringLiteral("vantrel"), path("a.csv"),        path("tool.py"),
+                                     path("broken.vtl"),       path("missing.csv"), path("b.csv"),
+                                     path("start_app")};
+        // The operating system may add paths until the start tasks run.
+        *open_requests << path("b.csv") << path("TOOL.PY");
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        answer_yes_to({QStringLiteral("Add configuration?"), QStringLiteral("Tutorial")});
+        // The start tasks come from the window's timer, once the event loop runs.
+        QTRY_VERIFY(log.events.contains(QStringLiteral("tutorial:live")));
+        QCOMPARE(log.events, (QStringList{QStringLiteral("open:") + path("a.csv"),
+                                          QStringLiteral("open:") + path("b.csv"),
+                                          QStringLiteral("open:") + path("c.json"),
+                                          QStringLiteral("open:") + path("TOOL.PY"), QStringLiteral("tutorial:live")}));
+        // The unreadable configuration file was reported, and the rest went on.
+        QCOMPARE(only(boxes.titles(), {"Add configuration?", "Error", "Tutorial"}),
+                 (QStringList{"Add configuration?", "Error", "Tutorial"}));
+        bool reported = false;
+        for (const SeenBox &box : boxes.seen)
+            reported = reported || (box.title == QStringLiteral("Error") && box.text.contains(path("broken.vtl")));
+        QVERIFY(reported);
+    }
+
+    void tutorial_offer_data()
+    {
+        QTest::addColumn<int>("days");  // -1: never declined; -2: declined in the future
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("never declined") << -1 << true;
+        QTest::newRow("90 days ago") << 90 << false;
+        QTest::newRow("91 days ago") << 91 << true;
+        QTest::newRow("yesterday") << 1 << false;
+        QTest::newRow("clock set back") << -2 << false;
+    }
+    void tutorial_offer()
+    {
+        QFETCH(int, days);
+        QFETCH(bool, offered);
+        if (days == -2)
+            userprefs().set_opt_out_dates_tutorial(days_ago(-3));
+        else if (days >= 0)
+            userprefs().set_opt_out_dates_tutorial(days_ago(days));
+        auto window = make_main_win(&starter);
+        window->_ask_to_show_tutorial();
+        QCOMPARE(boxes.titles().contains(QStringLiteral("Tutorial")), offered);
+    }
+
+    void tutorial_answers_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("no, ticked") << false << true << true << QStringList{};
+        QTest::newRow("yes, ticked") << true << true << false << QStringList{QStringLiteral("tutorial:live")};
+        QTest::newRow("no") << false << false << false << QStringList{};
+    }
+    void tutorial_answers()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, tick);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, events);
+        auto window = make_main_win(&starter);
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        boxes.answer = [yes, tick](QMessageBox &box) {
+            if (tick && box.checkBox())
+                box.checkBox()->setChecked(true);
+            return yes ? QMessageBox::Yes : QMessageBox::No;
+        };
+        window->_ask_to_show_tutorial();
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY(boxes.seen.first().has_check_box);
+        QCOMPARE(userprefs().opt_out_dates_tutorial().has_value(), stored);
+        QCOMPARE(log.events, events);
+    }
+};
+
+QTEST_MAIN(TestMainWinStart)
+#include "tst_main_win_start.moc"

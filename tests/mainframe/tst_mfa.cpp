@@ -1,0 +1,198 @@
+// Multi-factor sign-in: the code prompt through the Prompt seam, the token request through
+// the scripted token provider, rejected codes, cancel and a failed request.
+#include "main_win_fixture.h"
+
+#include "mainframe/get_security_token_thread.h"
+
+#include "vantrelcore/cloud/cloud_conf_manager.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/security_token.h"
+#include "vantrelcore/conf/core_conf.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::test;
+using vantrelcore::ScriptedSecurityTokenProvider;
+using vantrelcore::SecurityToken;
+using vantrelcore::SecurityTokenManager;
+
+namespace {
+
+const QString DEVICE = QStringLiteral("arn:aws:iam::123456789012:mfa/analyst");
+
+}  // namespace
+
+class TestMfa : public QObject {
+    Q_OBJECT
+    RecordingStarter starter;
+    BoxAnswers boxes;
+    QTemporaryDir dir;
+    std::unique_ptr<vantrelcore::CoreConf> core_conf;
+    std::shared_ptr<ScriptedSecurityTokenProvider> provider;
+    std::unique_ptr<MainWin> window;
+
+    // A default cloud configuration with that MFA device and region (empty: none).
+    void configure(const QString &mfa_device, const QString &region)
+    {
+        core_conf->cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                    {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                    {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                                    {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                                    {QStringLiteral("mfa_device"), mfa_device},
+                                                    {QStringLiteral("region"), region}}};
+        core_conf->cloud.default_config_index = 0;
+    }
+
+    vantrelcore::CloudConfManager &conf_manager() { return *window->runtimecontext->cloud_manager->cloud_conf_manager; }
+
+    static qsizetype mfa_prompts()
+    {
+        qsizetype count = 0;
+        for (const Prompt::Request &request : Prompt::requests())
+            count += request.title == QStringLiteral("Multi-factor Authentication") ? 1 : 0;
+        return count;
+    }
+
+    void wait_for_request_end() { QTRY_VERIFY(!window->_get_security_token_thread); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void init()
+    {
+        Prompt::set_test_mode(true);
+        boxes.seen.clear();
+        boxes.answer = nullptr;
+        boxes.install();
+        provider = std::make_shared<ScriptedSecurityTokenProvider>();
+        SecurityTokenManager::set_provider(provider);
+        core_conf = std::make_unique<vantrelcore::CoreConf>(dir.path());
+        window = make_main_win(&starter);
+        window->runtimecontext->cloud_manager = std::make_shared<vantrelcore::CloudManager>(core_conf.get());
+    }
+    void cleanup()
+    {
+        window.reset();
+        SecurityTokenManager::set_provider(nullptr);
+        BoxAnswers::uninstall();
+        Prompt::set_test_mode(false);
+    }
+
+    void no_device_no_prompt_data()
+    {
+        QTest::addColumn<bool>("has_conf");
+        QTest::newRow("no configuration") << false;
+        QTest::newRow("no device") << true;
+    }
+    void no_device_no_prompt()
+    {
+        QFETCH(bool, has_conf);
+        if (has_conf)
+            configure(QString(), QStringLiteral("us-east-1"));
+        window->_execute_mfa_if_needed();
+        QCOMPARE(mfa_prompts(), 0);
+        QVERIFY(provider->requests().isEmpty());
+    }
+
+    void code_exchanged_and_token_kept()
+    {
+        configure(DEVICE, QStringLiteral("eu-west-1"));
+        auto token = std::make_shared<SecurityToken>();
+        token->access_key = QStringLiteral("ASIATEMPORARY");
+        provider->push_success(token);
+        Prompt::queue_answer({.value = QStringLiteral("123456")});
+        window->_execute_mfa_if_needed();
+        const Prompt::Request request = Prompt::requests().first();
+        QCOMPARE(request.label, QStringLiteral("Enter an MFA code to complete sign-in.\nMFA Code:"));
+        QCOMPARE(request.echo_mode, QLineEdit::Password);
+        wait_for_request_end();
+        QCOMPARE(provider->requests().size(), 1);
+        QCOMPARE(provider->requests().first().mfa_device, DEVICE);
+        QCOMPARE(provider->requests().first().mfa_token, QStringLiteral("123456"));
+        QCOMPARE(provider->requests().first().region_name, QStringLiteral("eu-west-1"));
+        QCOMPARE(conf_manager().get_saved_security_token(DEVICE), vantrelcore::SecurityTokenPtr(token));
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
+    void rejected_codes_ask_again_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("five digits") << "12345";
+        QTest::newRow("seven digits") << "1234567";
+        QTest::newRow("a letter") << "12a456";
+        QTest::newRow("leading blank") << " 12345";
+    }
+    void rejected_codes_ask_again()
+    {
+        QFETCH(QString, code);
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        Prompt::queue_answer({.value = code});
+        Prompt::queue_answer({.accepted = false});
+        window->_execute_mfa_if_needed();
+        QCOMPARE(mfa_prompts(), 2);
+        // Asked again empty, with no message.
+        QCOMPARE(Prompt::requests().at(1).value.toString(), QString());
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(provider->requests().isEmpty());
+    }
+
+    void six_rejected_codes_end_the_series()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        for (int i = 0; i < 8; ++i)
+            Prompt::queue_answer({.value = QStringLiteral("nope")});
+        window->_execute_mfa_if_needed();
+        QCOMPARE(mfa_prompts(), 6);
+        QVERIFY(provider->requests().isEmpty());
+    }
+
+    void full_width_digits_are_a_code()
+    {
+        configure(DEVICE, QString());
+        provider->push_success(std::make_shared<SecurityToken>());
+        const QString code = QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95\xef\xbc\x96");
+        Prompt::queue_answer({.value = code});
+        window->_execute_mfa_if_needed();
+        wait_for_request_end();
+        QCOMPARE(provider->requests().size(), 1);
+        QCOMPARE(provider->requests().first().mfa_token, code);
+        // No region configured: the default region.
+        QCOMPARE(provider->requests().first().region_name, vantrelcore::CloudRegions::default_region()->name);
+    }
+
+    void failed_request_shows_error_and_asks_again()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        provider->push_failure(QStringLiteral("The code has expired"));
+        Prompt::queue_answer({.value = QStringLiteral("654321")});
+        Prompt::queue_answer({.accepted = false});
+        window->_execute_mfa_if_needed();
+        wait_for_request_end();
+        QTRY_COMPARE(mfa_prompts(), 2);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("Error"));
+        QVERIFY(boxes.seen.first().text.contains(
+            QStringLiteral("Error occurred while getting security token\nPlease check details.")));
+        QVERIFY(!conf_manager().get_saved_security_token(DEVICE));
+    }
+
+    void second_request_while_one_runs_is_dropped()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        provider->push_success(std::make_shared<SecurityToken>());
+        const auto conf = conf_manager().get_default_cloud_conf();
+        window->_start_get_security_token_thread(conf->cloud_region_def, conf->cloud_auth, DEVICE,
+                                                 QStringLiteral("111111"));
+        window->_start_get_security_token_thread(conf->cloud_region_def, conf->cloud_auth, DEVICE,
+                                                 QStringLiteral("222222"));
+        wait_for_request_end();
+        QCOMPARE(provider->requests().size(), 1);
+        QCOMPARE(provider->requests().first().mfa_token, QStringLiteral("111111"));
+        // With no request running, the finish handler does nothing.
+        window->_get_security_token_thread_finished();
+    }
+};
+
+QTEST_MAIN(TestMfa)
+#include "tst_mfa.moc"

@@ -1,0 +1,122 @@
+// The application log viewer: the end of the log file in a dialog, and saving what it shows.
+#include "mainframe/main_win.h"
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "runtimecontext/app_state.h"
+#include "shared/app_def.h"
+#include "vantrelcore/core_conf.h"
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/util.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+using vantrelcore::VTLError;
+
+namespace {
+
+// Until the dialogs module installs its log dialog: the text in a plain box, OK and Save.
+bool show_log_standin(QWidget *parent, const QString &activity_log, const QString &title)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *text_edit = new QPlainTextEdit(&dialog);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPointSize(font.pointSize() + 1);
+    text_edit->setFont(font);
+    text_edit->setPlainText(activity_log);
+    text_edit->verticalScrollBar()->setValue(text_edit->verticalScrollBar()->maximum());
+    layout->addWidget(text_edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Save, &dialog);
+    layout->addWidget(buttons);
+    bool save_clicked = false;
+    QObject::connect(buttons->button(QDialogButtonBox::Save), &QPushButton::clicked, &dialog, [&] {
+        save_clicked = true;
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    dialog.resize(900, 600);
+    dialog.exec();
+    return save_clicked;
+}
+
+}  // namespace
+
+QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
+{
+    QFile file(log_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VTLError(QStringLiteral("Could not read the application log ") + log_path + QStringLiteral(": ") +
+                       file.errorString());
+    const qint64 size = file.size();
+    // A character takes at most four bytes, so this tail holds at least max_chars of them.
+    const qint64 tail_bytes = static_cast<qint64>(max_chars) * 4;
+    QString text;
+    qint64 total_chars = 0;
+    if (size <= tail_bytes) {
+        text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        total_chars = text.size();
+    } else {
+        if (!file.seek(size - tail_bytes))
+            throw VTLError(QStringLiteral("Could not read the application log ") + log_path);
+        const QByteArray bytes = file.read(tail_bytes);
+        // The cut may fall inside a character: its continuation bytes are dropped.
+        qsizetype start = 0;
+        while (start < bytes.size() && start < 3 && (static_cast<unsigned char>(bytes.at(start)) & 0xC0) == 0x80)
+            ++start;
+        text = QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // The whole file is not decoded: its size counts in bytes.
+        total_chars = size;
+    }
+    if (total_chars <= max_chars)
+        return text;
+    return QStringLiteral("Truncated top of log, displaying bottom ") +
+           QString::number(static_cast<qint64>(max_chars / 1024.0)) +
+           QStringLiteral(" KBytes only.\nYou can view entire log file (") +
+           QString::number(static_cast<qint64>(static_cast<double>(total_chars) / 1024.0)) +
+           QStringLiteral(" KBytes) located in ") + log_path + QStringLiteral("\n\n... ") + text.right(max_chars);
+}
+
+void MainWin::_on_app_log()
+{
+    const QString log_path = core_conf->log_path;
+    const QString logs = read_app_log_for_view(log_path, AppDef::APP_LOG_TO_VIEW_MAX_BYTES);
+    const QString title = QStringLiteral("Vantrel AI Application Log");
+    const bool save_clicked = main_win_hooks().show_activity_log
+                                  ? main_win_hooks().show_activity_log(this, runtimecontext, logs, title)
+                                  : show_log_standin(this, logs, title);
+    if (!save_clicked)
+        return;
+    logger.debug(QStringLiteral("Save Clicked"));
+    QString path = Prompt::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Log File (*.log)"));
+    if (path.isEmpty())
+        return;
+    // The saved file is handed to the desktop: it must be a log file.
+    if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
+        path += QStringLiteral(".log");
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(logs.toUtf8()) < 0 || !out.commit())
+        throw VTLError(QStringLiteral("Could not save the application log to ") + path + QStringLiteral(": ") +
+                       out.errorString());
+    try {
+        vantrelcore::OSHelper::open_file(path);
+        MsgBox alertbox;
+        alertbox.information(QStringLiteral("App logs saved to : ") + path + QStringLiteral("\n\nOpening file."));
+    } catch (...) {
+        // Opening the saved file is a courtesy; the file is saved.
+    }
+}
+
+}  // namespace vantrel
