@@ -1,0 +1,326 @@
+// The column mini-histogram panel fed with column statistics as the worksheet feeds it: the
+// bars, the six label/value pairs, the reduced one- and two-bar forms, the clicked bar and the
+// background colours handed to its chart.
+#include <QtTest>
+
+#include "commonwidgets/mini_hist.h"
+#include "runtimecontext/app_state.h"
+#include "shared/app_def.h"
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/stats/col_stats.h"
+
+#include <QBarSeries>
+#include <QHorizontalBarSeries>
+#include <memory>
+
+using namespace vantrel;
+using vantrelcore::ColStats;
+using vantrelcore::Column;
+using vantrelcore::ColumnPtr;
+using vantrelcore::DataFrame;
+
+namespace {
+
+// label text and value text of the six slots, down the left grid, then down the right.
+using Slots = QList<QPair<QString, QString>>;
+
+ColStats stats_of(ColumnPtr column)
+{
+    const auto df = DataFrame::make({QStringLiteral("x")}, {std::move(column)});
+    return ColStats::compute(*df, QStringLiteral("x"));
+}
+
+// What the worksheet's column statistics display passes.
+void show(MiniHist &panel, const ColStats &s)
+{
+    panel.update_stats(s.hist_values, s.bin_edges, s.stats.value(QStringLiteral("count")).toLongLong(),
+                       s.stats.value(QStringLiteral("min")), s.stats.value(QStringLiteral("25%")),
+                       s.stats.value(QStringLiteral("50%")), s.stats.value(QStringLiteral("75%")),
+                       s.stats.value(QStringLiteral("max")), s.stats.value(QStringLiteral("mean")),
+                       s.stats.value(QStringLiteral("std")), s.is_boolean_field);
+}
+
+Slots slots_of(const MiniHist &panel)
+{
+    return {{panel.left1Label->text(), panel.left1ValueLabel->text()},
+            {panel.left2Label->text(), panel.left2ValueLabel->text()},
+            {panel.left3Label->text(), panel.left3ValueLabel->text()},
+            {panel.right1Label->text(), panel.right1ValueLabel->text()},
+            {panel.right2Label->text(), panel.right2ValueLabel->text()},
+            {panel.right3Label->text(), panel.right3ValueLabel->text()}};
+}
+
+std::vector<double> one_to_hundred()
+{
+    std::vector<double> values;
+    for (int i = 1; i <= 100; ++i)
+        values.push_back(i);
+    return values;
+}
+
+const QString B = QStringLiteral(" ");
+
+}  // namespace
+
+class TestMiniHist : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void builds_empty_labels_around_the_chart()
+    {
+        MiniHist panel(nullptr);
+        QCOMPARE(panel.layout(), panel.horizontalLayout);
+        QCOMPARE(panel.horizontalLayout->objectName(), QStringLiteral("horizontalLayout"));
+        QCOMPARE(panel.horizontalLayout->count(), 3);
+        QCOMPARE(panel.horizontalLayout->itemAt(0)->layout(), panel.gridLayoutLeft);
+        QCOMPARE(panel.horizontalLayout->itemAt(1)->widget(), panel.vtl_stats_chart_view);
+        QCOMPARE(panel.horizontalLayout->itemAt(2)->layout(), panel.gridLayoutRight);
+        QCOMPARE(panel.gridLayoutLeft->itemAtPosition(1, 1)->widget(), panel.left2ValueLabel);
+        QCOMPARE(panel.gridLayoutRight->itemAtPosition(2, 0)->widget(), panel.right3Label);
+        QCOMPARE(panel.right3Label->objectName(), QStringLiteral("right3Label"));
+        for (const auto &[label, value] : slots_of(panel)) {
+            QCOMPARE(label, QString());
+            QCOMPARE(value, QString());
+        }
+        QCOMPARE(panel.left1Label->font().pointSize(), QFont().pointSize() - 1);
+        QCOMPARE(panel.vtl_stats_chart_view->maximumSize(), QSize(200, 52));
+        QCOMPARE(panel.vtl_stats_chart_view->minimumSize(), QSize(50, 52));
+        QCOMPARE(panel.vtl_stats_chart_view->hist_values, QList<qint64>{-1});
+    }
+
+    void many_values_show_quartiles_and_ten_bars()
+    {
+        MiniHist panel(nullptr);
+        const ColStats s = stats_of(Column::from_double(one_to_hundred()));
+        show(panel, s);
+        const MiniHistChartView &view = *panel.vtl_stats_chart_view;
+        QVERIFY(qobject_cast<QBarSeries *>(view.series));
+        QCOMPARE(view.bar_set->count(), 10);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(view.bar_set->at(i), 10.0);
+        QCOMPARE(view.bin_edges, s.bin_edges);
+        QCOMPARE(view.hist_val_total_count, 100);
+        QCOMPARE(view.avg_val, 50.5);
+        // The mean equals the median, so it comes after "50%".
+        const Slots expected{{"Min", "1"}, {"25%", "25.75"}, {"50%", "50.5"},
+                             {"Avg", "50.5"}, {"75%", "75.25"}, {"Max", "100"}};
+        QCOMPARE(slots_of(panel), expected);
+        QVERIFY(!panel.left2Label->isHidden());
+        QCOMPARE(panel.maximumSize(), QSize(300, 52));
+    }
+
+    void two_valued_column_shows_both_values_data()
+    {
+        QTest::addColumn<bool>("boolean");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("avg");
+        QTest::newRow("boolean") << true << "True" << "False" << "0.6";
+        QTest::newRow("two numbers") << false << "7.5" << "2.5" << "5.5";
+    }
+    void two_valued_column_shows_both_values()
+    {
+        QFETCH(bool, boolean);
+        QFETCH(QString, upper);
+        QFETCH(QString, lower);
+        QFETCH(QString, avg);
+        MiniHist panel(nullptr);
+        show(panel, stats_of(Column::from_double(one_to_hundred())));  // labels of a first column
+        const ColStats s = boolean ? stats_of(Column::from_bool({1, 0, 1, 1, 0}))
+                                   : stats_of(Column::from_double({2.5, 7.5, 7.5, 7.5, 2.5}));
+        QCOMPARE(s.hist_values.size(), 10);
+        show(panel, s);
+        const MiniHistChartView &view = *panel.vtl_stats_chart_view;
+        QVERIFY(qobject_cast<QHorizontalBarSeries *>(view.series));
+        QCOMPARE(view.hist_values, (QList<qint64>{2, 3}));
+        QCOMPARE(view.bin_edges, (QList<double>{s.bin_edges[0], s.bin_edges[1], s.bin_edges[10]}));
+        const Slots expected{{B, upper}, {B, B}, {B, lower}, {B, ""}, {"Avg", avg}, {B, B}};
+        QCOMPARE(slots_of(panel), expected);
+        QVERIFY(panel.left2Label->isHidden());
+        QVERIFY(panel.left2ValueLabel->isHidden());
+        QCOMPARE(panel.maximumSize(), QSize(240, 52));
+
+        // A many-valued column afterwards brings the hidden pair and the full width back.
+        show(panel, stats_of(Column::from_double(one_to_hundred())));
+        QVERIFY(!panel.left2Label->isHidden());
+        QVERIFY(!panel.left2ValueLabel->isHidden());
+        QCOMPARE(panel.maximumSize(), QSize(300, 52));
+        QCOMPARE(panel.left2Label->text(), QStringLiteral("25%"));
+    }
+
+    void constant_column_shows_its_one_value_data()
+    {
+        QTest::addColumn<bool>("boolean");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("number") << false << QList<double>{7, 7, 7} << "7";
+        QTest::newRow("always true") << true << QList<double>{1, 1} << "True";
+        QTest::newRow("always false") << true << QList<double>{0, 0, 0} << "False";
+    }
+    void constant_column_shows_its_one_value()
+    {
+        QFETCH(bool, boolean);
+        QFETCH(QList<double>, values);
+        QFETCH(QString, value);
+        MiniHist panel(nullptr);
+        std::vector<uint8_t> flags;
+        for (double v : values)
+            flags.push_back(v != 0.0);
+        const ColStats s = boolean ? stats_of(Column::from_bool(flags))
+                                   : stats_of(Column::from_double({values.begin(), values.end()}));
+        show(panel, s);
+        const MiniHistChartView &view = *panel.vtl_stats_chart_view;
+        QVERIFY(qobject_cast<QHorizontalBarSeries *>(view.series));
+        QCOMPARE(view.hist_values, QList<qint64>{values.size()});
+        QCOMPARE(view.bin_edges, (QList<double>{s.bin_edges[5], s.bin_edges[6]}));
+        const Slots expected{{B, B}, {"", value}, {B, B}, {B, B}, {B, B}, {B, B}};
+        QCOMPARE(slots_of(panel), expected);
+        QVERIFY(!panel.left2ValueLabel->isHidden());
+        QCOMPARE(panel.maximumSize(), QSize(240, 52));
+    }
+
+    void boolean_value_at_one_half_reads_false()
+    {
+        MiniHist panel(nullptr);
+        QList<double> edges;
+        for (int i = 0; i <= 10; ++i)
+            edges << i * 0.1;
+        edges[5] = 0.5;
+        panel.update_stats({0, 0, 0, 0, 0, 4, 0, 0, 0, 0}, edges, 4, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.0, true);
+        QCOMPARE(panel.left2ValueLabel->text(), QStringLiteral("False"));
+    }
+
+    void no_values_at_all_draw_two_empty_bars()
+    {
+        MiniHist panel(nullptr);
+        panel.update_stats(QList<qint64>(10, 0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                           0.0, 0.0);
+        QCOMPARE(panel.vtl_stats_chart_view->hist_values, (QList<qint64>{0, 0}));
+        QCOMPARE(panel.vtl_stats_chart_view->bin_edges, (QList<double>{0, 1, 10}));
+        QCOMPARE(panel.left1ValueLabel->text(), QStringLiteral("10"));
+    }
+
+    void mean_takes_its_place_among_the_quartiles_data()
+    {
+        QTest::addColumn<double>("avg");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList before_25{"Min", "Avg", "25%", "50%", "75%", "Max"};
+        const QStringList before_50{"Min", "25%", "Avg", "50%", "75%", "Max"};
+        const QStringList before_75{"Min", "25%", "50%", "Avg", "75%", "Max"};
+        const QStringList before_max{"Min", "25%", "50%", "75%", "Avg", "Max"};
+        QTest::newRow("below the 25% point") << 1.5 << before_25;
+        QTest::newRow("equal to the 25% point") << 2.0 << before_50;
+        QTest::newRow("between 50% and 75%") << 3.5 << before_75;
+        QTest::newRow("equal to the 75% point") << 4.0 << before_max;
+        QTest::newRow("above the 75% point") << 4.5 << before_max;
+    }
+    void mean_takes_its_place_among_the_quartiles()
+    {
+        QFETCH(double, avg);
+        QFETCH(QStringList, labels);
+        MiniHist panel(nullptr);
+        panel.update_stats({1, 2, 3, 4}, {1, 2, 3, 4, 5}, 10, 1.0, 2.0, 3.0, 4.0, 5.0, avg, 1.0);
+        QStringList shown;
+        for (const auto &pair : slots_of(panel))
+            shown << pair.first;
+        QCOMPARE(shown, labels);
+    }
+
+    void integers_show_plain_digits_and_floats_the_formatter()
+    {
+        MiniHist panel(nullptr);
+        panel.update_stats({1, 2, 3}, {0, 1, 2, 3}, 6, QVariant(qint64(1234)), 1500.0, 1600.0, 1700.0, 1234.5,
+                           QVariant(qint64(2000)), 1.0);
+        QCOMPARE(panel.left1ValueLabel->text(), QStringLiteral("1234"));
+        QCOMPARE(panel.right3Label->text(), QStringLiteral("Max"));
+        QCOMPARE(panel.right3ValueLabel->text(),
+                 QString::fromStdString(NumberFormatUtil(true).format_number(1234.5)));
+        QVERIFY(panel.right3ValueLabel->text().startsWith(QStringLiteral("1")));
+        QVERIFY(panel.right3ValueLabel->text().endsWith(QStringLiteral("234.5")));
+        QCOMPARE(panel.right2ValueLabel->text(), QStringLiteral("2000"));
+    }
+
+    void empty_histogram_is_refused_and_changes_nothing()
+    {
+        MiniHist panel(nullptr);
+        show(panel, stats_of(Column::from_double(one_to_hundred())));
+        const Slots before = slots_of(panel);
+        const QList<qint64> counts_before = panel.vtl_stats_chart_view->hist_values;
+        try {
+            panel.update_stats({}, {0.0}, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+            QFAIL("an empty histogram was accepted");
+        } catch (const vantrelcore::VTLError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Wrong len for hist_values: 0"));
+        }
+        QCOMPARE(slots_of(panel), before);
+        QCOMPARE(panel.vtl_stats_chart_view->hist_values, counts_before);
+        QCOMPARE(panel.maximumSize(), QSize(300, 52));
+    }
+
+    void too_few_edges_raise_without_reading_past_them()
+    {
+        MiniHist panel(nullptr);
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError,
+                                 panel.update_stats({0, 0, 0, 0, 0, 5, 0}, {0, 1, 2, 3, 4, 5}, 5, 0.0, 0.0, 0.0,
+                                                    0.0, 0.0, 0.0, 0.0));
+    }
+
+    void clicked_bar_is_read_back_from_the_chart_view()
+    {
+        int clicked = -1;
+        double clicked_edge = -1;
+        bool vertical = false;
+        std::unique_ptr<MiniHist> panel;
+        panel = std::make_unique<MiniHist>(nullptr, [&] {
+            // What the worksheet's bar-click handler reads.
+            const MiniHistChartView *view = panel->vtl_stats_chart_view;
+            clicked = view->current_series_pos;
+            clicked_edge = view->bin_edges.value(clicked, -1);
+            vertical = qobject_cast<QBarSeries *>(view->series) != nullptr;
+        });
+        const ColStats s = stats_of(Column::from_double(one_to_hundred()));
+        show(*panel, s);
+        panel->resize(AppDef::M_HIST_WITH_LABELS_MAX_WIDTH, AppDef::M_HIST_MIN_MAX_HEIGHT);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        MiniHistChartView *view = panel->vtl_stats_chart_view;
+        const QPoint third_bar = view->chart()->mapToPosition(QPointF(3, 0)).toPoint();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, third_bar);
+        QCOMPARE(clicked, 3);
+        QCOMPARE(clicked_edge, s.bin_edges[3]);
+        QVERIFY(vertical);
+    }
+
+    void chart_background_follows_the_theme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("light") << false << true << QColor(Qt::white);
+        QTest::newRow("dark") << true << false << QColor(Qt::transparent);
+    }
+    void chart_background_follows_the_theme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, visible);
+        QFETCH(QColor, colour);
+        runtimecontext::AppState state;
+        state.is_dark_mode = dark;
+        MiniHist panel(nullptr, {}, &state);
+        QCOMPARE(panel.vtl_stats_chart_view->runtimecontext, &state);
+        QCOMPARE(panel.vtl_stats_chart_view->chart()->isBackgroundVisible(), visible);
+        QCOMPARE(panel.vtl_stats_chart_view->chart()->backgroundBrush().color(), colour);
+        // The bars keep the chart's default series colour in both themes.
+        show(panel, stats_of(Column::from_double(one_to_hundred())));
+        QCOMPARE(panel.vtl_stats_chart_view->chart()->theme(), QChart::ChartThemeLight);
+    }
+
+    void set_chart_animation_leaves_the_chart_as_it_was()
+    {
+        MiniHist panel(nullptr);
+        panel.set_chart_animation(false);
+        QCOMPARE(panel.vtl_stats_chart_view->chart()->animationOptions(), QChart::AllAnimations);
+    }
+};
+
+QTEST_MAIN(TestMiniHist)
+#include "tst_minihist.moc"
