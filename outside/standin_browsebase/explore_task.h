@@ -1,0 +1,103 @@
+#pragma once
+// One explore request (ExploreTask) and its answer (ExploreResult): plain records handed between
+// a requester, the tab manager and an Explore tab through the signal registry, always as shared
+// pointers. GUI thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "eventhub/event_types.h"
+#include "vantrelcore/conn/vtl_conn.h"
+
+namespace vantrel {
+
+enum class ExploreMode { LOAD = 1, SAVE = 2, SELECT_PATH = 3 };
+
+// The answer to a task. A result that is not cancelled carries a connection configuration.
+class ExploreResult {
+public:
+    struct Args {
+        ConnConfPtr conn_conf{};
+        CloudNodePtr node{};
+        EngConfPtr eng_conf{};
+        SamplingSettingsPtr sampling_settings{};
+        std::optional<QString> filter_str{};
+        bool cancelled = false;
+    };
+
+    ExploreResult() = default;
+    explicit ExploreResult(const Args &args)
+        : conn_conf(args.conn_conf), node(args.node), eng_conf(args.eng_conf),
+          sampling_settings(args.sampling_settings), filter_str(args.filter_str), cancelled(args.cancelled)
+    {
+    }
+    static ExploreResultPtr make(const Args &args) { return std::make_shared<ExploreResult>(args); }
+
+    ConnConfPtr conn_conf;
+    CloudNodePtr node;
+    EngConfPtr eng_conf;
+    SamplingSettingsPtr sampling_settings;
+    std::optional<QString> filter_str;
+    bool cancelled = false;
+};
+
+// A task equals only itself: compare the shared pointers, never the fields.
+class ExploreTask {
+public:
+    // Called with the task and the result once the task has ended, also when it was cancelled.
+    using CompleteHandler = std::function<void(const ExploreTaskPtr &, const ExploreResultPtr &)>;
+
+    struct Args {
+        ExploreMode mode = ExploreMode::LOAD;
+        std::optional<int> tab_id{};
+        CompleteHandler task_complete_handler{};
+        std::optional<QStringList> allowed_file_type_list{};
+        std::optional<QList<vantrelcore::VTLConn>> enabled_conn_type_list{};
+        std::optional<QList<vantrelcore::VTLConn>> disabled_conn_type_list{};
+        std::optional<vantrelcore::VTLConn> default_conn_type{};
+        QString ok_button_text = QStringLiteral("Load");
+        QString toolbar_title{};
+        QString tab_name = QStringLiteral("Explore");
+        QString tag{};
+        bool temporary_task = false;
+    };
+
+    // Throws std::invalid_argument when both connection-type lists are given.
+    explicit ExploreTask(const Args &args)
+        : mode(args.mode), tab_id(args.tab_id), task_complete_handler(args.task_complete_handler),
+          allowed_file_type_list(args.allowed_file_type_list),
+          enabled_conn_type_list(args.enabled_conn_type_list),
+          disabled_conn_type_list(args.disabled_conn_type_list), default_conn_type(args.default_conn_type),
+          ok_button_text(args.ok_button_text), toolbar_title(args.toolbar_title), tab_name(args.tab_name),
+          tag(args.tag), temporary_task(args.temporary_task)
+    {
+        if (enabled_conn_type_list && disabled_conn_type_list)
+            throw std::invalid_argument(
+                "Cannot provide both enabled and disabled connection types. Pick one only, or provide "
+                "neither to show all");
+    }
+    static ExploreTaskPtr make(const Args &args) { return std::make_shared<ExploreTask>(args); }
+
+    ExploreTask(const ExploreTask &) = delete;
+    ExploreTask &operator=(const ExploreTask &) = delete;
+
+    ExploreMode mode;
+    std::optional<int> tab_id;
+    CompleteHandler task_complete_handler;
+    std::optional<QStringList> allowed_file_type_list;
+    std::optional<QList<vantrelcore::VTLConn>> enabled_conn_type_list;
+    std::optional<QList<vantrelcore::VTLConn>> disabled_conn_type_list;
+    std::optional<vantrelcore::VTLConn> default_conn_type;
+    QString ok_button_text;
+    QString toolbar_title;
+    QString tab_name;
+    QString tag;
+    bool temporary_task;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,228 @@
+#pragma once
+// A small main window with what the tab manager works with (toolbar with its placeholder and
+// named commands, menu bar with its placeholder menu, tab holder, status bar), the application
+// state pointing at it, a recorder of message boxes and a few tab kinds for the tests.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+
+#include "alertbox/msg_box.h"
+#include "commonwidgets/vtl_status_bar.h"
+#include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
+#include "pagekeeper/tab_manager.h"
+#include "runtimecontext/app_state.h"
+#include "shared/app_def.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+
+// The main window's own commands whose visibility the current tab decides.
+inline const QStringList MAINFRAME_ACTION_NAMES{"copy", "paste", "save", "save_as", "rename", "export_data",
+                                                 "apply_steps", "settings", "help", "about"};
+
+class FakeMainWin : public QMainWindow {
+public:
+    FakeMainWin()
+    {
+        toolbar = addToolBar(QStringLiteral("Main"));
+        menubar = menuBar();
+        file_menu = menubar->addMenu(QStringLiteral("File"));
+        for (const QString &name : MAINFRAME_ACTION_NAMES) {
+            auto *action = new QAction(name, this);
+            action->setObjectName(name);
+            (name == QLatin1String("settings") || name == QLatin1String("help") || name == QLatin1String("about")
+                 ? toolbar
+                 : static_cast<QWidget *>(file_menu))
+                ->addAction(action);
+            if (name == QLatin1String("save"))
+                toolbar->addAction(action);
+            actions_by_name.insert(name, action);
+        }
+        action_placeholder_for_tabs = new QAction(this);
+        action_placeholder_for_tabs->setObjectName(QStringLiteral("action_placeholder_for_tabs"));
+        action_placeholder_for_tabs->setVisible(false);
+        toolbar->insertAction(actions_by_name.value(QStringLiteral("settings")), action_placeholder_for_tabs);
+        menu_placeholder_for_tabs = new QMenu(QString(), this);
+        menu_placeholder_for_tabs->setObjectName(QStringLiteral("menu_placeholder_for_tabs"));
+        menu_placeholder_for_tabs->menuAction()->setVisible(false);
+        menubar->addMenu(menu_placeholder_for_tabs);
+        help_menu = menubar->addMenu(QStringLiteral("Help"));
+
+        tab_holder = new QTabWidget(this);
+        setCentralWidget(tab_holder);
+        statusbar = new vantrel::VTLStatusBar(this);
+        setStatusBar(statusbar);
+        resize(900, 600);
+    }
+
+    // What the main window does on mainframe_toggle_actions.
+    void toggle_actions(const QStringList &actions_to_hide)
+    {
+        for (auto it = actions_by_name.cbegin(); it != actions_by_name.cend(); ++it)
+            it.value()->setVisible(!actions_to_hide.contains(it.key()));
+    }
+
+    QToolBar *toolbar = nullptr;
+    QMenuBar *menubar = nullptr;
+    QMenu *file_menu = nullptr;
+    QMenu *help_menu = nullptr;
+    QTabWidget *tab_holder = nullptr;
+    vantrel::VTLStatusBar *statusbar = nullptr;
+    QAction *action_placeholder_for_tabs = nullptr;
+    QMenu *menu_placeholder_for_tabs = nullptr;
+    QHash<QString, QAction *> actions_by_name;
+};
+
+// One message box as the user saw it.
+struct ShownBox {
+    QString title;
+    QString text;
+    QString details;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+};
+
+// A tab with one toolbar-and-menu command; open() answers as told and focus changes are recorded.
+class ProbeTab : public vantrel::Tab {
+public:
+    using vantrel::Tab::Tab;
+
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return open_result; }
+    void lost_focus() override { events << QStringLiteral("lost"); }
+    void gained_focus() override
+    {
+        vantrel::Tab::gained_focus();
+        events << QStringLiteral("gained");
+    }
+    void delete_() override
+    {
+        ++delete_count;
+        vantrel::Tab::delete_();
+    }
+    QStringList get_mainframe_actions_to_hide() const override { return hide_list; }
+
+    bool open_result = true;
+    int delete_count = 0;
+    QStringList events;
+    QStringList hide_list{QStringLiteral("copy"), QStringLiteral("save")};
+
+protected:
+    void _create_widgets() override {}
+    void _create_actions() override
+    {
+        create_action(QStringLiteral("probe"),
+                      {.text = QStringLiteral("Probe ") + QString::number(tab_id), .on_action = [] {},
+                       .location = QStringLiteral("both")});
+    }
+};
+
+// A worksheet whose unsaved state and recorded calls the test controls.
+class ProbeSheetview : public vantrel::WSTab {
+public:
+    using vantrel::WSTab::WSTab;
+    bool has_changes() override { return changed; }
+    void save(const QString &mode) override { saved_modes << mode; }
+    void on_delete_column() override { ++delete_column_count; }
+    void apply_custom_code(const vantrel::CustomCodeArgs &args) override { applied_code << args.custom_code; }
+    QStringList get_selected_columns(bool, bool) override { return selected; }
+
+    bool changed = false;
+    QStringList saved_modes;
+    int delete_column_count = 0;
+    QStringList applied_code;
+    QStringList selected;
+};
+
+struct PagekeeperFixture {
+    PagekeeperFixture()
+    {
+        window = std::make_unique<FakeMainWin>();
+        state = std::make_unique<runtimecontext::AppState>();
+        state->mainframe = window.get();
+        state->toolbar = window->toolbar;
+        state->menubar = window->menubar;
+        state->statusbar = window->statusbar;
+        state->tab_holder = window->tab_holder;
+        vantrel::icons_glbl.reset_icons();
+        state->icons = &vantrel::icons_glbl;
+        signals = std::make_unique<vantrel::SignalRegistry>();
+        state->signals = signals.get();
+        signals->connect_to_on_mainframe_toggle_actions(window.get(), [this](const QStringList &names) {
+            toggled.append(names);
+            window->toggle_actions(names);
+        });
+        vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
+            shown.append({box.windowTitle(), box.text(), box.detailedText(),
+                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+            return answer;
+        });
+        auto factory = vantrel::TabFactory::defaults();
+        factory.create_sheetview = [](const vantrel::WSTabArgs &args) {
+            return vantrel::Tab::create<ProbeSheetview>(args);
+        };
+        vantrel::TabFactory::install(factory);
+        tm = std::make_unique<vantrel::TabManager>(state.get());
+        window->show();
+    }
+
+    ~PagekeeperFixture()
+    {
+        tm.reset();
+        vantrel::MsgBox::set_test_handler({});
+        vantrel::TabFactory::install(vantrel::TabFactory::defaults());
+        state.reset();
+        window.reset();
+    }
+
+    // A listed probe tab with the next id.
+    ProbeTab *add_probe(const QString &name = QStringLiteral("probe"), bool display = true)
+    {
+        ++tm->last_tab_id;
+        auto tab = vantrel::Tab::create<ProbeTab>(tm->last_tab_id, name, state.get());
+        ProbeTab *raw = tab.release();
+        tm->add_tab(raw, {.display_immediately = display});
+        return raw;
+    }
+
+    ProbeSheetview *open_sheet(const QString &name)
+    {
+        auto tab = tm->create_sheetview(
+            {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(name + QStringLiteral(".csv")),
+             .tab_name = name});
+        if (!tab)
+            return nullptr;
+        tab->open();
+        auto *raw = static_cast<ProbeSheetview *>(tab.release());
+        tm->add_tab(raw);
+        return raw;
+    }
+
+    QStringList listed_names() const
+    {
+        QStringList names;
+        for (vantrel::Tab *tab : tm->tab_list)
+            names << tab->tab_name();
+        return names;
+    }
+
+    QStringList page_titles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < window->tab_holder->count(); ++i)
+            titles << window->tab_holder->tabText(i);
+        return titles;
+    }
+
+    std::unique_ptr<FakeMainWin> window;
+    std::unique_ptr<runtimecontext::AppState> state;
+    std::unique_ptr<vantrel::SignalRegistry> signals;
+    std::unique_ptr<vantrel::TabManager> tm;
+    QList<QStringList> toggled;
+    QList<ShownBox> shown;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};

@@ -1,0 +1,191 @@
+// The main window's commands routed through the tab manager, the clipboard paste, the status
+// message, the settings dialog, and the checks of web addresses before a page opens.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtTest>
+
+#include "pagekeeper/web_address.h"
+#include "pagekeeper_fixture.h"
+#include "vantrelcore/frame/data_frame.h"
+
+using namespace vantrel;
+
+namespace {
+
+class AnsweringSettingsDialog : public SettingsDialog {
+public:
+    using SettingsDialog::SettingsDialog;
+    int exec() override
+    {
+        ++*exec_count;
+        return accept_it ? QDialog::Accepted : QDialog::Rejected;
+    }
+    void handle_auto_config() override { ++*auto_config_count; }
+    bool accept_it = true;
+    std::shared_ptr<int> exec_count = std::make_shared<int>(0);
+    std::shared_ptr<int> auto_config_count = std::make_shared<int>(0);
+};
+
+}  // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commands_reach_the_current_worksheet()
+    {
+        PagekeeperFixture f;
+        f.tm->on_save();  // no tab: nothing
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->on_save(SaveMode::SAVE);
+        f.tm->on_save(SaveMode::SAVE_AS);
+        f.tm->on_save(SaveMode::EXPORT_DATA);
+        f.tm->on_save(SaveMode::APPLY_STEPS);
+        QCOMPARE(sheet->saved_modes, (QStringList{"save", "save_as", "export_data", "apply_steps"}));
+        f.tm->on_delete_key_pressed();
+        QCOMPARE(sheet->delete_column_count, 1);
+        const auto pair = f.tm->get_get_tab_name_right_click_actions(0);
+        QCOMPARE(pair.first, std::optional(QStringList{"save", "save_as", "rename"}));
+        const auto none = f.tm->get_get_tab_name_right_click_actions(3);
+        QVERIFY(!none.first && !none.second);
+        f.add_probe(QStringLiteral("other"));
+        f.tm->on_delete_key_pressed();
+        QCOMPARE(sheet->delete_column_count, 1);
+        QVERIFY(!f.tm->get_current_sheetview());
+    }
+
+    void paste_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("numbers") << "a\tb\n1\t2\n" << QStringList{"a", "b"} << 1;
+        QTest::newRow("trailing tab column dropped") << "a\tb\t\n1\t2\t\n3\t4\t\n" << QStringList{"a", "b"} << 2;
+        QTest::newRow("empty row dropped") << "a\tb\n1\t2\n\t\n3\t4\n" << QStringList{"a", "b"} << 2;
+        QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
+        QTest::newRow("empty") << "" << QStringList{} << -1;
+    }
+    void paste()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, columns);
+        QFETCH(int, rows);
+        PagekeeperFixture f;
+        ProbeSheetview *existing = f.open_sheet(QStringLiteral("Sheet"));
+        QGuiApplication::clipboard()->setText(text);
+        f.tm->on_paste();
+        if (rows < 0) {
+            QCOMPARE(f.shown.size(), 1);
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("Nothing to paste")));
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("An error occurred:")));
+            QCOMPARE(f.tm->tab_list.size(), 1);
+            return;
+        }
+        auto *pasted = dynamic_cast<ProbeSheetview *>(f.tm->get_current_tab());
+        QVERIFY(pasted && pasted != existing);
+        QCOMPARE(pasted->tab_name(), QStringLiteral("Sheet 2"));
+        QCOMPARE(pasted->wsm->sys_log_success, QStringList{"Pasted from clipboard"});
+        QTRY_COMPARE(pasted->state(), TabState::READY);
+        QCOMPARE(pasted->wsm->ws.df->column_names(), columns);
+        QCOMPARE(int(pasted->wsm->ws.df->row_count()), rows);
+        QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"Sheet", "Sheet 2"}));
+        QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
+    }
+
+    void status_message_timeouts_data()
+    {
+        QTest::addColumn<std::optional<int>>("given");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("by length") << std::optional<int>() << 2430;
+        QTest::newRow("zero") << std::optional<int>(0) << 2430;
+        QTest::newRow("negative") << std::optional<int>(-5) << 2430;
+        QTest::newRow("given") << std::optional<int>(5000) << 5000;
+    }
+    void status_message_timeouts()
+    {
+        QFETCH(std::optional<int>, given);
+        QFETCH(int, expected);
+        QCOMPARE(TabManager::status_timeout_msec(QStringLiteral("Successfully saved settings"), given), expected);
+        PagekeeperFixture f;
+        f.tm->show_status_bar(QStringLiteral("Successfully saved settings"), given);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
+    }
+
+    void settings_dialog()
+    {
+        PagekeeperFixture f;
+        AnsweringSettingsDialog *last = nullptr;
+        bool accept_it = true;
+        f.tm->tab_factory.create_settings_dialog = [&](const SettingsDialogArgs &a) {
+            last = new AnsweringSettingsDialog(a.parent, a.runtimecontext, a.region, a.auto_config);
+            last->accept_it = accept_it;
+            return last;
+        };
+        f.signals->on_settings(QString());
+        QVERIFY(last);
+        QCOMPARE(*last->exec_count, 1);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
+
+        f.window->statusbar->clearMessage();
+        accept_it = false;
+        f.signals->on_settings(QString());
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+
+        f.signals->on_settings(QStringLiteral("[auto]"));
+        QCOMPARE(*last->exec_count, 0);
+        QCOMPARE(*last->auto_config_count, 1);
+        QVERIFY(last->isVisible());
+        QCOMPARE(last->auto_config, std::optional(QStringLiteral("[auto]")));
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+        last->close();
+    }
+
+    void web_urls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("web");
+        QTest::addColumn<bool>("service");
+        QTest::newRow("https") << "https://example.org/docs" << true << false;
+        QTest::newRow("http upper case") << "HTTP://example.org" << true << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << false;
+        QTest::newRow("no scheme") << "example.org" << false << false;
+        QTest::newRow("ftp") << "ftp://example.org" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("localhost port placeholder") << "http://localhost:{port}/lab" << true << true;
+        QTest::newRow("ipv4 loopback") << "http://127.0.0.1:{port}/" << true << true;
+        QTest::newRow("ipv6 loopback") << "http://[::1]:8888/" << true << true;
+        QTest::newRow("other host") << "http://10.0.0.5:{port}/" << true << false;
+        QTest::newRow("user info hides the host") << "http://localhost@evil.example:{port}/" << true << false;
+        QTest::newRow("lookalike host") << "http://localhost.evil.example/" << true << false;
+    }
+    void web_urls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, web);
+        QFETCH(bool, service);
+        QCOMPARE(WebAddress::is_web_url(QString(url).replace(QStringLiteral("{port}"), QStringLiteral("80"))), web);
+        QCOMPARE(WebAddress::is_loopback_service_url(url), service);
+    }
+
+    void pages_open_only_for_allowed_addresses()
+    {
+        PagekeeperFixture f;
+        f.signals->on_open_web_page(QStringLiteral("page"), QStringLiteral("file:///etc/passwd"));
+        f.signals->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), QStringLiteral("http://10.1.1.1:{port}/lab"),
+                                            nullptr, QStringLiteral("Jupyter"));
+        QCOMPARE(f.tm->tab_list.size(), 0);
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.tm->last_tab_id, 1);
+
+        f.signals->on_open_web_page(QStringLiteral("page"), QStringLiteral("https://example.org/"));
+        f.signals->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), QStringLiteral("http://localhost:{port}/lab"),
+                                            nullptr, QStringLiteral("page"), QStringLiteral("Jupyter Lab"));
+        QCOMPARE(f.page_titles(), (QStringList{"page", "page 2"}));
+        QCOMPARE(f.window->tab_holder->tabToolTip(1), QStringLiteral("Jupyter Lab"));
+        QVERIFY(qobject_cast<ExtSvcTab *>(f.tm->get_current_tab()));
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"

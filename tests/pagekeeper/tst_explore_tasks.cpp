@@ -1,0 +1,168 @@
+// The explore cycle with the Explore tab: the shared tab and its fixed place, worksheets opened
+// from results, cancelled tasks, temporary tasks of dialogs and the Cloud tab made on the way.
+#include <QtTest>
+
+#include "pagekeeper_fixture.h"
+
+using namespace vantrel;
+
+namespace {
+
+struct HandlerCalls {
+    QList<std::pair<ExploreTaskPtr, ExploreResultPtr>> calls;
+    ExploreTask::CompleteHandler handler()
+    {
+        return [this](const ExploreTaskPtr &task, const ExploreResultPtr &result) { calls.append({task, result}); };
+    }
+};
+
+}  // namespace
+
+class TestExploreTasks : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void explore_command_shows_the_shared_tab()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        ExploreTab *explore = f.tm->single_explore_tab;
+        QVERIFY(explore);
+        QCOMPARE(explore->tab_id, AppDef::TAB_ID_EXPLORE);
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        QCOMPARE(f.tm->get_current_tab(), explore);
+        // The Cloud tab exists, hidden, and both fixed-id tabs moved the counter.
+        QVERIFY(f.tm->single_nodepane && f.tm->single_nodepane->is_hidden_tab);
+        QCOMPARE(f.tm->last_tab_id, 3);
+        QCOMPARE(explore->explore_task->mode, ExploreMode::LOAD);
+        QCOMPARE(explore->explore_task->default_conn_type, std::optional(vantrelcore::VTLConn::LOCAL_FILE));
+        QCOMPARE(explore->ok_pushbutton->text(), QStringLiteral("  Load  "));
+
+        const ExploreTaskPtr first_task = explore->explore_task;
+        f.tm->on_explore();
+        QVERIFY(explore->explore_task != first_task);
+        QCOMPARE(f.tm->single_explore_tab, explore);
+        QCOMPARE(f.tm->tab_list.size(), 2);
+
+        f.tm->on_cloud();
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
+        f.tm->close_tab({.tab = explore});
+        f.tm->close_tab();
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        f.tm->on_cloud();
+        QCOMPARE(f.page_titles(), QStringList{"Cloud Nodes"});
+        f.signals->on_start_explore_task(nullptr);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
+        QCOMPARE(f.tm->single_explore_tab, explore);
+        QCOMPARE(f.tm->get_current_tab(), explore);
+    }
+
+    void ok_opens_a_worksheet_named_after_the_file()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        ExploreTab *explore = f.tm->single_explore_tab;
+        QTest::keyClicks(explore->path_lineedit, QStringLiteral("/data/sales.csv"));
+        QTest::mouseClick(explore->ok_pushbutton, Qt::LeftButton);
+        auto *sheet = qobject_cast<WSTab *>(f.tm->get_current_tab());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tab_name(), QStringLiteral("sales"));
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales"}));
+
+        f.tm->_display_tab(explore);
+        f.tm->on_explore();
+        QTest::mouseClick(explore->ok_pushbutton, Qt::LeftButton);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "sales 2"}));
+    }
+
+    void cancel_hides_the_shared_tab()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("a"));
+        f.tm->on_explore();
+        QTest::mouseClick(f.tm->single_explore_tab->cancel_pushbutton, Qt::LeftButton);
+        QCOMPARE(f.page_titles(), QStringList{"a"});
+        QVERIFY(f.tm->single_explore_tab->is_hidden_tab);
+        QCOMPARE(f.tm->live_tab_count(), 3);
+    }
+
+    void temporary_task_round_trip()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->on_explore();
+        HandlerCalls calls;
+        auto task = ExploreTask::make({.mode = ExploreMode::SAVE,
+                                       .tab_id = sheet->tab_id,
+                                       .task_complete_handler = calls.handler(),
+                                       .ok_button_text = QStringLiteral("Save"),
+                                       .tab_name = QStringLiteral("Save to"),
+                                       .temporary_task = true});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QVERIFY(temp && temp != f.tm->single_explore_tab);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "Save to"}));
+        QCOMPARE(f.tm->get_current_tab(), temp);
+        QCOMPARE(temp->ok_pushbutton->text(), QStringLiteral("  Save  "));
+
+        QTest::keyClicks(temp->path_lineedit, QStringLiteral("/out/result.csv"));
+        QTest::mouseClick(temp->ok_pushbutton, Qt::LeftButton);
+        QCOMPARE(calls.calls.size(), 1);
+        QCOMPARE(calls.calls.first().first, task);
+        QVERIFY(!calls.calls.first().second->cancelled);
+        QVERIFY(calls.calls.first().second->conn_conf);
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales"}));
+        QVERIFY(temp->is_hidden_tab);
+
+        // The next temporary task reuses the same tab, with its answer cleared.
+        auto second = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                         .task_complete_handler = calls.handler(),
+                                         .tab_name = QStringLiteral("Pick a path"),
+                                         .temporary_task = true});
+        f.tm->on_explore(second);
+        QCOMPARE(f.tm->single_explore_temp_tab, temp);
+        QVERIFY(!temp->explore_result);
+        QCOMPARE(f.page_titles().last(), QStringLiteral("Pick a path"));
+        QTest::mouseClick(temp->cancel_pushbutton, Qt::LeftButton);
+        QCOMPARE(calls.calls.size(), 2);
+        QVERIFY(calls.calls.last().second->cancelled);
+        // The shared Explore tab is not hidden by a temporary task.
+        QVERIFY(!f.tm->single_explore_tab->is_hidden_tab);
+    }
+
+    void a_replaced_temporary_task_ends_cancelled()
+    {
+        PagekeeperFixture f;
+        HandlerCalls first_calls;
+        HandlerCalls second_calls;
+        auto first = ExploreTask::make(
+            {.mode = ExploreMode::LOAD, .task_complete_handler = first_calls.handler(), .temporary_task = true});
+        auto second = ExploreTask::make(
+            {.mode = ExploreMode::LOAD, .task_complete_handler = second_calls.handler(), .temporary_task = true});
+        f.tm->on_explore(first);
+        f.tm->on_explore(second);
+        QCOMPARE(first_calls.calls.size(), 1);
+        QVERIFY(first_calls.calls.first().second->cancelled);
+        QVERIFY(second_calls.calls.isEmpty());
+        QCOMPARE(f.tm->single_explore_temp_tab->explore_task, second);
+        // Asking again with the same task cancels nothing.
+        f.tm->on_explore(second);
+        QVERIFY(second_calls.calls.isEmpty());
+    }
+
+    void an_answer_without_a_source_is_refused()
+    {
+        PagekeeperFixture f;
+        auto task = ExploreTask::make({.mode = ExploreMode::LOAD});
+        QVERIFY_THROWS_EXCEPTION(SystemError,
+                                 f.tm->_on_explore_task_finished(task, ExploreResult::make({.cancelled = false})));
+        QCOMPARE(f.tm->tab_list.size(), 0);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 ExploreTask::make({.enabled_conn_type_list = QList{vantrelcore::VTLConn::S3},
+                                                    .disabled_conn_type_list = QList{vantrelcore::VTLConn::MYSQL}}));
+    }
+};
+
+QTEST_MAIN(TestExploreTasks)
+#include "tst_explore_tasks.moc"

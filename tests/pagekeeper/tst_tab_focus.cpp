@@ -1,0 +1,139 @@
+// Focus switching: the current tab's commands stand before the placeholders, every other tab's
+// are out, and the main window hides the commands the tab names.
+#include <QTabBar>
+#include <QtTest>
+
+#include "pagekeeper_fixture.h"
+
+using namespace vantrel;
+
+namespace {
+
+// The texts of the actions standing between the main window's item `start` and `anchor`.
+QStringList texts_between(QWidget *widget, QAction *start, QAction *anchor)
+{
+    const QList<QAction *> actions = widget->actions();
+    QStringList texts;
+    for (qsizetype i = actions.indexOf(start) + 1; i < actions.indexOf(anchor); ++i)
+        texts << actions.at(i)->text();
+    return texts;
+}
+
+QStringList visible_mainframe_actions(FakeMainWin *window)
+{
+    QStringList names;
+    for (const QString &name : MAINFRAME_ACTION_NAMES) {
+        if (window->actions_by_name.value(name)->isVisible())
+            names << name;
+    }
+    return names;
+}
+
+void click_title(QTabWidget *holder, int index)
+{
+    QTabBar *bar = holder->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+class ThrowingTab : public ProbeTab {
+public:
+    using ProbeTab::ProbeTab;
+    void gained_focus() override { throw std::runtime_error("focus broke"); }
+};
+
+}  // namespace
+
+class TestTabFocus : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void actions_follow_the_current_tab()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        QAction *menu_anchor = f.window->menu_placeholder_for_tabs->menuAction();
+
+        QCOMPARE(texts_between(f.window->toolbar, f.window->actions_by_name.value("save"), f.window->action_placeholder_for_tabs),
+                 (QStringList{"Back", "Probe 3"}));
+        QCOMPARE(texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor), QStringList{"Probe 3"});
+        QCOMPARE(b->has_focus(), std::optional<bool>(true));
+        QCOMPARE(a->has_focus(), std::optional<bool>(false));
+
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        QCOMPARE(texts_between(f.window->toolbar, f.window->actions_by_name.value("save"), f.window->action_placeholder_for_tabs),
+                 (QStringList{"Back", "Probe 2"}));
+        QCOMPARE(texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor), QStringList{"Probe 2"});
+        QCOMPARE(f.tm->active_tab_id, a->tab_id);
+        QCOMPARE(f.tm->previous_tab_id, b->tab_id);
+        QCOMPARE(b->events.last(), QStringLiteral("lost"));
+        QCOMPARE(a->events.last(), QStringLiteral("gained"));
+        // The back button stays hidden at the top level of the tab's commands.
+        QVERIFY(!a->back_toolbar_action->isVisible());
+    }
+
+    void mainframe_actions_named_by_the_tab_are_hidden()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        QCOMPARE(visible_mainframe_actions(f.window.get()),
+                 (QStringList{"paste", "save_as", "rename", "export_data", "apply_steps", "settings", "help", "about"}));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
+        b->hide_list = QStringList{QStringLiteral("help"), QStringLiteral("settings")};
+        click_title(f.window->tab_holder, 1);
+        QCOMPARE(visible_mainframe_actions(f.window.get()),
+                 (QStringList{"copy", "paste", "save", "save_as", "rename", "export_data", "apply_steps", "about"}));
+        QCOMPARE(f.toggled.last(), b->hide_list);
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(f.toggled.last(), a->hide_list);
+    }
+
+    void last_page_leaving_takes_the_focus_away()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        const int toggles = f.toggled.size();
+        f.tm->remove_tab(a);
+        QCOMPARE(f.tm->active_tab_id, -1);
+        QCOMPARE(f.tm->previous_tab_id, a->tab_id);
+        QCOMPARE(a->has_focus(), std::optional<bool>(false));
+        QCOMPARE(a->events.last(), QStringLiteral("lost"));
+        QCOMPARE(f.toggled.size(), toggles);
+        QVERIFY(texts_between(f.window->toolbar, f.window->actions_by_name.value("save"), f.window->action_placeholder_for_tabs).isEmpty());
+        QVERIFY(a->is_hidden_tab);
+        // The removed tab is still listed and comes back with its commands.
+        f.tm->add_tab(a);
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(texts_between(f.window->toolbar, f.window->actions_by_name.value("save"), f.window->action_placeholder_for_tabs),
+                 (QStringList{"Back", "Probe 2"}));
+    }
+
+    void node_selector_shows_only_with_an_explore_tab()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QVERIFY(f.tm->single_cloud_node_select);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        QCOMPARE(f.tm->single_cloud_node_select->cloud_node_combobox->itemText(1), QStringLiteral("Launch New"));
+        f.add_probe(QStringLiteral("a"));
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+        click_title(f.window->tab_holder, 0);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+    }
+
+    void a_failing_switch_is_reported_once()
+    {
+        PagekeeperFixture f;
+        ++f.tm->last_tab_id;
+        auto tab = Tab::create<ThrowingTab>(f.tm->last_tab_id, QStringLiteral("bad"), f.state.get());
+        f.tm->add_tab(tab.release());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not handle tab change")));
+        QVERIFY(f.shown.first().details.contains(QStringLiteral("focus broke")));
+        QCOMPARE(f.tm->active_tab_id, f.tm->last_tab_id);
+    }
+};
+
+QTEST_MAIN(TestTabFocus)
+#include "tst_tab_focus.moc"

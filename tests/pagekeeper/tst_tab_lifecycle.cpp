@@ -1,0 +1,332 @@
+// Making, closing, deleting and replacing tabs: placeholders, questions about unsaved work,
+// the open-tab limit over live tabs, tabs that cannot open, applied code and replacements.
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "pagekeeper_fixture.h"
+#include "tab/deleted_tab.h"
+
+using namespace vantrel;
+
+namespace {
+
+class RefusingGraphTab : public GraphTab {
+public:
+    using GraphTab::GraphTab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+    void delete_() override
+    {
+        ++*delete_count;
+        GraphTab::delete_();
+    }
+    std::shared_ptr<int> delete_count;
+};
+
+class RefusingTransferTab : public FileTransferTab {
+public:
+    using FileTransferTab::FileTransferTab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+};
+
+const QString LIMIT_TEXT = QStringLiteral("You can have a maximum of 100 number of worksheets.");
+
+}  // namespace
+
+class TestTabLifecycle : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closing_leaves_a_placeholder()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("other"));
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("Sales"));
+        const int id = sales->tab_id;
+        const qsizetype length = f.tm->tab_list.size();
+        f.tm->close_tab();
+        QCOMPARE(f.tm->tab_list.size(), length);
+        auto *placeholder = qobject_cast<DeletedTab *>(f.tm->tab_list.at(1));
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->tab_id, id);
+        QCOMPARE(placeholder->tab_name(), QStringLiteral("Sales_deleted"));
+        QCOMPARE(placeholder->state(), TabState::DELETED);
+        QCOMPARE(f.tm->get_tab(id), placeholder);
+        QCOMPARE(f.page_titles(), QStringList{"other"});
+        // Showing a closed tab's id changes nothing; closing its placeholder deletes nothing again.
+        f.signals->on_display_tab(id);
+        QCOMPARE(f.page_titles(), QStringList{"other"});
+        f.tm->close_tab({.tab = placeholder});
+        QCOMPARE(f.tm->tab_list.at(1), placeholder);
+    }
+
+    void closing_the_last_page_shows_the_toolbar()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("a"));
+        f.window->toolbar->setVisible(false);
+        f.tm->close_tab({.tab_holder_index = 5});  // no page there: the current tab
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        QVERIFY(f.window->toolbar->isVisible());
+        f.tm->close_tab();  // nothing left: nothing happens
+        QCOMPARE(f.tm->tab_list.size(), 1);
+    }
+
+    void unsaved_worksheet_asks_first()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("data"));
+        sheet->changed = true;
+        f.answer = QMessageBox::No;
+        f.tm->close_tab();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?")));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::No);
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        f.tm->close_tab({.ask_close_confirmation = false});
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->tab_list.first()));
+    }
+
+    void changed_code_tab_asks_with_yes_as_default()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->create_scriptpane(sheet, false);
+        auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(code_tab);
+        QCOMPARE(code_tab->tab_name(), QStringLiteral("sales code"));
+        QTest::keyClicks(code_tab->code_edit, QStringLiteral("df = df"));
+        f.answer = QMessageBox::No;
+        f.tm->close_tab();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Code not Applied"));
+        QVERIFY(f.shown.first().text.contains(
+            QStringLiteral("Your code is not applied to the worksheet.\nAre you sure you want to close it?")));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+    }
+
+    void closing_the_application()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QList<ProbeSheetview *> sheets{f.open_sheet(QStringLiteral("a")), f.open_sheet(QStringLiteral("b")),
+                                       f.open_sheet(QStringLiteral("c"))};
+        for (ProbeSheetview *sheet : sheets)
+            sheet->changed = true;
+        f.answer = QMessageBox::No;
+        QVERIFY(!f.tm->close_all_tabs_with_confirmation());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?")));
+        QCOMPARE(f.window->tab_holder->count(), 4);
+
+        f.answer = QMessageBox::Yes;
+        QVERIFY(f.tm->close_all_tabs_with_confirmation());
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        // Explore and Cloud tabs are only taken out; the worksheets are placeholders.
+        QVERIFY(f.tm->single_explore_tab && f.tm->single_explore_tab->is_hidden_tab);
+        QVERIFY(f.tm->single_nodepane && f.tm->single_nodepane->is_hidden_tab);
+        QCOMPARE(f.tm->live_tab_count(), 2);
+        QCOMPARE(f.tm->tab_list.size(), 5);
+    }
+
+    void a_tab_that_cannot_open_leaves_no_entry()
+    {
+        PagekeeperFixture f;
+        auto delete_count = std::make_shared<int>(0);
+        f.tm->tab_factory.create_chartpane = [delete_count](const GraphTab::Args &args) {
+            auto tab = Tab::create<RefusingGraphTab>(args);
+            tab->delete_count = delete_count;
+            return std::unique_ptr<GraphTab>(std::move(tab));
+        };
+        f.tm->tab_factory.create_file_transfer_tab = [](const FileTransferTabArgs &a) {
+            return std::unique_ptr<FileTransferTab>(
+                Tab::create<RefusingTransferTab>(a.tab_id, a.tab_name, a.runtimecontext, a.file_transfer_def, a.state));
+        };
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.signals->on_create_chartpane(sheet);
+        f.signals->on_file_transfer_request(nullptr);
+        QCOMPARE(*delete_count, 1);
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    void limit_counts_live_tabs()
+    {
+        PagekeeperFixture f;
+        QList<ProbeTab *> probes;
+        for (int i = 0; i < 99; ++i)
+            probes << f.add_probe(QStringLiteral("p"), false);
+        QVERIFY(f.open_sheet(QStringLiteral("last")));
+        const int id_before = f.tm->last_tab_id;
+        QVERIFY(!f.open_sheet(QStringLiteral("refused")));
+        QCOMPARE(f.tm->last_tab_id, id_before + 1);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(LIMIT_TEXT));
+        // Graph and web page requests are refused as well; a code tab is not limited.
+        ProbeSheetview *sheet = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.last());
+        f.signals->on_create_chartpane(sheet);
+        f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
+        QCOMPARE(f.shown.size(), 3);
+        QCOMPARE(f.tm->tab_list.size(), 100);
+
+        // Closed tabs free their places: only their placeholders remain.
+        for (ProbeTab *probe : std::as_const(probes))
+            f.tm->close_tab({.tab = probe});
+        QCOMPARE(f.tm->tab_list.size(), 100);
+        QCOMPARE(f.tm->live_tab_count(), 1);
+        ProbeSheetview *next = f.open_sheet(QStringLiteral("next"));
+        QVERIFY(next);
+        QCOMPARE(next->tab_id, id_before + 4);
+        QCOMPARE(f.shown.size(), 3);
+    }
+
+    void applying_code_replaces_the_code_tab()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.signals->on_create_scriptpane(sheet, true);
+        auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(code_tab);
+        QCOMPARE(code_tab->tab_name(), QStringLiteral("sales sql"));
+        const int code_id = code_tab->tab_id;
+        QTest::mouseClick(code_tab->apply_pushbutton, Qt::LeftButton);
+        QCOMPARE(sheet->applied_code, QStringList{"SELECT * FROM df"});
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_id)));
+        QVERIFY(f.shown.isEmpty());
+
+        // A closed worksheet takes no code.
+        f.tm->create_scriptpane(sheet);
+        const int second_code_id = f.tm->get_current_tab()->tab_id;
+        const int sheet_id = sheet->tab_id;
+        f.tm->close_tab({.tab = sheet});
+        QVERIFY_THROWS_EXCEPTION(MemoryError, f.tm->_on_apply_code(sheet_id, second_code_id, QStringLiteral("x"),
+                                                                   false, QString(), false));
+        QVERIFY(!qobject_cast<DeletedTab *>(f.tm->get_tab(second_code_id)));
+    }
+
+    void replacing_a_worksheet()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("a"));
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        const int old_id = sales->tab_id;
+        f.signals->on_replace_sheetview(old_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales2.csv")));
+        QCOMPARE(f.page_titles(), (QStringList{"a", "sales 2", "sales", "b"}));
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("sales 2"));
+        const int new_id = f.tm->get_current_tab_id();
+        // The new worksheet's load ends and reports back.
+        QTRY_VERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(old_id)));
+        QCOMPARE(f.page_titles(), (QStringList{"a", "sales", "b"}));
+        QCOMPARE(f.tm->get_tab(new_id)->tab_name(), QStringLiteral("sales"));
+        QCOMPARE(f.tm->get_current_tab_id(), new_id);
+    }
+
+    void replicating_and_failing_replacements()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s.csv")),
+                                        nullptr, nullptr, nullptr, true);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
+        const int copy_id = f.tm->get_current_tab_id();
+        QTRY_COMPARE(qobject_cast<WSTab *>(f.tm->get_tab(copy_id))->state(), TabState::READY);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
+
+        // A failed load deletes the new tab and leaves the old one.
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s.csv")));
+        const int failed_id = f.tm->get_current_tab_id();
+        f.signals->on_replace_sheetview_finished(sales->tab_id, failed_id, false, false);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(failed_id)));
+        QCOMPARE(f.tm->get_tab(sales->tab_id), sales);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
+
+        // A request for a closed tab creates nothing.
+        const int sales_id = sales->tab_id;
+        f.tm->close_tab({.tab = sales});
+        const qsizetype length = f.tm->tab_list.size();
+        f.signals->on_replace_sheetview(sales_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s.csv")));
+        QCOMPARE(f.tm->tab_list.size(), length);
+        QTest::qWait(0);
+    }
+
+    void a_file_opened_for_deletion_goes_with_its_worksheet()
+    {
+        PagekeeperFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("model prep.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a\n1\n");
+        file.close();
+        f.signals->on_open_sheetview(path, QString(), true);
+        auto *sheet = f.tm->get_current_tab();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tab_name(), QStringLiteral("model prep"));
+        // The load reads the file after open() returned: it stays while the worksheet is open.
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        QVERIFY(QFileInfo::exists(path));
+        f.tm->close_tab();
+        QVERIFY(!QFileInfo::exists(path));
+        // An empty path opens nothing and uses up no id.
+        const int counter = f.tm->last_tab_id;
+        f.signals->on_open_sheetview(QString(), QString(), false);
+        QCOMPARE(f.tm->last_tab_id, counter);
+    }
+
+    void documentation_is_found_by_kind()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("Docs"));
+        f.signals->on_open_help(false);
+        auto *help = qobject_cast<HelpTab *>(f.tm->get_current_tab());
+        QVERIFY(help);
+        QCOMPARE(help->tab_name(), QStringLiteral("Docs 2"));
+        QCOMPARE(help->tool_tip, QStringLiteral("Vantrel AI documentation"));
+        const int counter = f.tm->last_tab_id;
+        f.tm->_display_tab(f.tm->tab_list.first());
+        f.signals->on_open_help(false);
+        QCOMPARE(f.tm->get_current_tab(), help);
+        QCOMPARE(f.tm->last_tab_id, counter);
+        f.tm->close_tab();
+        f.signals->on_open_help(false);
+        QVERIFY(qobject_cast<HelpTab *>(f.tm->get_current_tab()));
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
+        f.signals->on_open_tutorial(false);
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("Tutorial"));
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()),
+                 QStringLiteral("Vantrel AI tutorial"));
+    }
+
+    void companion_tab_names()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        sheet->selected = QStringList{QStringLiteral("b")};
+        f.signals->on_create_chartpane(sheet);
+        f.tm->_display_tab(sheet);
+        f.signals->on_create_chartpane(sheet);
+        f.signals->on_create_reportpane(nullptr, QStringLiteral("sales profile"), QStringLiteral("p-1"));
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales graph", "sales graph 2", "sales profile"}));
+        auto *graph = qobject_cast<GraphTab *>(f.tm->get_tab(f.tm->get_tab_id(1)));
+        QCOMPARE(graph->selected_col_list, QStringList{"b"});
+        QCOMPARE(graph->parent_tab_name, QStringLiteral("sales"));
+        for (int i = 0; i < 2; ++i)
+            f.signals->on_file_transfer_request(nullptr);
+        QCOMPARE(f.page_titles().mid(4), (QStringList{"File Transfer", "File Transfer 2"}));
+    }
+};
+
+QTEST_MAIN(TestTabLifecycle)
+#include "tst_tab_lifecycle.moc"

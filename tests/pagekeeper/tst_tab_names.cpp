@@ -1,0 +1,145 @@
+// Tab ids and names: numbering, uniqueness among the listed tabs (placeholders included),
+// shortening, names from file paths and renaming.
+#include <QtTest>
+
+#include "pagekeeper_fixture.h"
+#include "tab/deleted_tab.h"
+
+using namespace vantrel;
+
+class TestTabNames : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void increment_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Sheet" << "Sheet 2";
+        QTest::newRow("numbered") << "Sheet 2" << "Sheet 3";
+        QTest::newRow("carry") << "Sheet 9" << "Sheet 10";
+        QTest::newRow("leading zeros") << "Sheet 007" << "Sheet 8";
+        QTest::newRow("year") << "sales 2021" << "sales 2022";
+        QTest::newRow("no blank") << "Q1" << "Q1 2";
+        QTest::newRow("two words") << "File Transfer" << "File Transfer 2";
+        QTest::newRow("not all digits") << "data 2x" << "data 2x 2";
+        QTest::newRow("trailing blank") << "data " << "data  2";
+        QTest::newRow("beyond 64 bits") << "x 99999999999999999999" << "x 100000000000000000000";
+    }
+    void increment()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(TabManager::_increment_tab_name(name), expected);
+    }
+
+    // Names already listed, the name asked for, the name the new tab bears.
+    void unique_names_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free") << QStringList{} << "sales" << "sales";
+        QTest::newRow("empty means Sheet") << QStringList{} << "" << "Sheet";
+        QTest::newRow("taken") << QStringList{"sales"} << "sales" << "sales 2";
+        QTest::newRow("taken twice") << QStringList{"Sheet", "Sheet 2"} << "Sheet" << "Sheet 3";
+        QTest::newRow("case differs") << QStringList{"sheet"} << "Sheet" << "Sheet";
+        QTest::newRow("numbered year") << QStringList{"sales 2021"} << "sales 2021" << "sales 2022";
+        QTest::newRow("long name shortened")
+            << QStringList{} << "abcdefghijklmnopqrstuvwxyz0123456789ABCD" << "abcdefghijklmnopqr..456789ABCD";
+        QTest::newRow("shortened form taken") << QStringList{"abcdefghijklmnopqr..456789ABCD"}
+                                              << "abcdefghijklmnopqrstuvwxyz0123456789ABCD"
+                                              << "abcdefghijklmnopqr..456789ABCD 2";
+    }
+    void unique_names()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, requested);
+        QFETCH(QString, expected);
+        PagekeeperFixture f;
+        for (const QString &name : listed)
+            f.add_probe(name);
+        QCOMPARE(f.tm->_get_session_unique_tab_name(requested), expected);
+    }
+
+    void added_tabs_are_renamed_and_shortened()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("Sheet"));
+        ProbeTab *second = f.add_probe(QStringLiteral("Sheet"));
+        ProbeTab *long_one = f.add_probe(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD"));
+        QCOMPARE(second->tab_name(), QStringLiteral("Sheet 2"));
+        QCOMPARE(long_one->tab_name(), QStringLiteral("abcdefghijklmnopqr..456789ABCD"));
+        // The page title is the unique name, not the one the tab was made with.
+        QCOMPARE(f.page_titles(), (QStringList{"Sheet", "Sheet 2", "abcdefghijklmnopqr..456789ABCD"}));
+    }
+
+    void ids_come_from_the_counter()
+    {
+        PagekeeperFixture f;
+        QCOMPARE(f.tm->last_tab_id, 1);
+        QCOMPARE(f.tm->active_tab_id, -1);
+        QCOMPARE(f.tm->get_current_tab_id(), -1);
+        QVERIFY(!f.tm->get_current_tab());
+        ProbeSheetview *first = f.open_sheet(QStringLiteral("data"));
+        ProbeSheetview *second = f.open_sheet(QStringLiteral("data"));
+        QCOMPARE(first->tab_id, 2);
+        QCOMPARE(second->tab_id, 3);
+        QCOMPARE(second->tab_name(), QStringLiteral("data 2"));
+        QCOMPARE(first->tab_widget->objectName(), QStringLiteral("tabwidget_2"));
+        QCOMPARE(f.tm->get_current_tab(), second);
+        QCOMPARE(f.tm->get_tab_id(0), 2);
+        QCOMPARE(f.tm->get_tab_id(7), -1);
+        QVERIFY(!f.tm->get_tab(99));
+    }
+
+    void closing_frees_the_plain_name()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("Sheet"));
+        const int id = sheet->tab_id;
+        f.tm->close_tab({.tab = sheet});
+        QCOMPARE(f.tm->get_tab(id)->tab_name(), QStringLiteral("Sheet_deleted"));
+        QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet")), QStringLiteral("Sheet"));
+        QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet_deleted")), QStringLiteral("Sheet_deleted 2"));
+    }
+
+    void names_from_file_paths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("windows") << "C:\\data\\sales.csv" << "sales";
+        QTest::newRow("two dots") << "/home/user/archive.tar.gz" << "archive.tar";
+        QTest::newRow("dot file") << "reports/.env" << ".env";
+        QTest::newRow("trailing dot") << "notes." << "notes";
+        QTest::newRow("object key") << "s3data/2022/orders.parquet" << "orders";
+        QTest::newRow("drive only") << "C:sales.csv" << "sales";
+        QTest::newRow("long") << "/x/abcdefghijklmnopqrstuvwxyz0123456789ABCD" << "abcdefghijklmnopqr..456789ABCD";
+    }
+    void names_from_file_paths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        PagekeeperFixture f;
+        QCOMPARE(f.tm->generate_tab_name_from_file_path(path), expected);
+    }
+
+    void renaming()
+    {
+        PagekeeperFixture f;
+        ProbeTab *sales = f.add_probe(QStringLiteral("sales"));
+        f.signals->on_rename_tab(sales->tab_id, QStringLiteral("sales"));
+        QCOMPARE(sales->tab_name(), QStringLiteral("sales 2"));
+        f.signals->on_rename_tab(sales->tab_id, QStringLiteral("q3 figures"));
+        QCOMPARE(sales->tab_name(), QStringLiteral("q3 figures"));
+        QCOMPARE(f.page_titles(), QStringList{"q3 figures"});
+        f.signals->on_rename_tab(sales->tab_id, QString());
+        QCOMPARE(sales->tab_name(), QStringLiteral("Sheet"));
+        // An id that no tab bears changes nothing.
+        f.signals->on_rename_tab(77, QStringLiteral("other"));
+        QCOMPARE(f.listed_names(), QStringList{"Sheet"});
+    }
+};
+
+QTEST_MAIN(TestTabNames)
+#include "tst_tab_names.moc"
