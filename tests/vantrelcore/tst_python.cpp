@@ -142,6 +142,54 @@ private Q_SLOTS:
         QCOMPARE(r.table->names, (QStringList{"color", "a]b"}));
     }
 
+    // Rows that were filtered or sorted keep pandas' old row labels, which are no data: the
+    // table comes back with its own columns only. A named index (group keys, set_index)
+    // turns back into columns.
+    void index_of_the_result_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cells");
+        QTest::newRow("filter") << "df = df[df.i > 2]\n" << "i|t|g" << "i" << "3|4";
+        QTest::newRow("filter in a function") << "def f(df):\n    return df[df['t'] != 'b']\n" << "i|t|g" << "t" << "a|c|d";
+        QTest::newRow("sort") << "def f(df):\n    return df.sort_values('i', ascending=False)\n" << "i|t|g" << "i"
+                              << "4|3|2|1";
+        QTest::newRow("sort two keys") << "def f(df):\n    return df.sort_values(['g', 'i'], ascending=[True, False])\n"
+                                       << "i|t|g" << "t" << "b|a|d|c";
+        QTest::newRow("tail") << "def f(df):\n    return df.tail(2)\n" << "i|t|g" << "t" << "c|d";
+        QTest::newRow("concat") << "def f(df):\n    import pandas as pd\n    return pd.concat([df, df.head(1)])\n" << "i|t|g"
+                                << "i" << "1|2|3|4|1";
+        QTest::newRow("text index without a name") << "def f(df):\n    df.index = ['w', 'x', 'y', 'z']\n    return df\n"
+                                                   << "i|t|g" << "t" << "a|b|c|d";
+        QTest::newRow("group keys") << "def f(df):\n    return df.groupby('g')[['i']].sum()\n" << "g|i" << "i" << "3|7";
+        QTest::newRow("two group keys") << "def f(df):\n    return df.groupby(['g', 't'])[['i']].sum()\n" << "g|t|i" << "t"
+                                        << "a|b|c|d";
+        QTest::newRow("named index") << "def f(df):\n    return df.set_index('t')\n" << "t|i|g" << "t" << "a|b|c|d";
+        QTest::newRow("named index also a column") << "def f(df):\n    return df.set_index('t', drop=False)[df.i.values > 1]\n"
+                                                    << "i|t|g" << "t" << "b|c|d";
+        QTest::newRow("column named index") << "def f(df):\n    df['index'] = df['i'] * 10\n    return df[df.i > 3]\n"
+                                            << "i|t|g|index" << "index" << "40";
+    }
+    void index_of_the_result()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, names);
+        QFETCH(QString, column);
+        QFETCH(QString, cells);
+        const DataFramePtr df = DataFrame::make({"i", "t", "g"}, {Column::from_int64({1, 2, 3, 4}),
+                                                                  Column::from_strings({"a", "b", "c", "d"}),
+                                                                  Column::from_strings({"x", "x", "y", "y"})});
+        const FrameCodeResult r = PythonRunner::run_code(*df, code);
+        QVERIFY(r.df);
+        QCOMPARE(r.df->column_names(), names.split(QLatin1Char('|')));
+        QStringList got;
+        const int c = int(r.df->column_names().indexOf(column));
+        for (int64_t k = 0; k < r.df->row_count(); ++k)
+            got << r.df->cell_text(k, c);
+        QCOMPARE(got, cells.split(QLatin1Char('|')));
+    }
+
     void code_that_raises_data()
     {
         QTest::addColumn<QString>("code");

@@ -123,6 +123,25 @@ private Q_SLOTS:
         QCOMPARE(texts(*out, column), parts(cells));
     }
 
+    // Small integer, single-precision and category columns keep their types through a
+    // RUN_CODE step; a filter inside the code adds no column.
+    void python_code_keeps_types()
+    {
+        if (!python_with_pandas())
+            QSKIP("/usr/bin/python3 with pandas is not installed (scripts/setup.sh installs it)");
+        const DataFramePtr df = DataFrame::make(
+            {"i8", "i32", "f32", "c", "u16"},
+            {Column::from_int64({1, 2, 3}, {}, DType::INT8), Column::from_int64({10, 20, 30}, {}, DType::INT32),
+             Column::from_double({0.5, 1.5, 2.5}, {}, DType::FLOAT32),
+             Column::from_category({1, 0, 1}, Column::from_strings({"x", "y"})),
+             Column::from_int64({7, 8, 9}, {}, DType::UINT16)});
+        const DataFramePtr out = run_step(*df, code_step(QStringLiteral("def f(df):\n    return df[df['i8'] > 1]\n")));
+        QCOMPARE(out->column_names(), df->column_names());
+        QCOMPARE(out->type_names(), (QStringList{"int8", "int32", "float32", "category", "uint16"}));
+        QCOMPARE(texts(*out, QStringLiteral("c")), (QStringList{"x", "y"}));
+        QCOMPARE(texts(*out, QStringLiteral("f32")), (QStringList{"1.5", "2.5"}));
+    }
+
     void python_errors_data()
     {
         QTest::addColumn<QString>("code");

@@ -150,12 +150,28 @@ def frame_from(table):
     return df
 
 
+def plain_index(df):
+    """Row labels of a filtered or sorted frame are no data and are dropped; a named index
+    (the keys of a group-by or a pivot, set_index) or a MultiIndex turns back into columns,
+    except levels whose name is already a column."""
+    import pandas as pd
+    index = df.index
+    names = list(index.names)
+    if not isinstance(index, pd.MultiIndex) and names[0] is None:
+        return df.reset_index(drop=True)
+    existing = set(str(c) for c in df.columns)
+    keep = [k for k, n in enumerate(names) if n is None or str(n) not in existing]
+    if not keep:
+        return df.reset_index(drop=True)
+    if len(keep) < len(names):
+        df = df.reset_index(level=[k for k in range(len(names)) if k not in keep], drop=True)
+    return df.reset_index()
+
+
 def table_from(df):
     import numpy as np
     import pandas as pd
-    if not isinstance(df.index, pd.RangeIndex):
-        # Keys of a group-by or a pivot would be lost otherwise.
-        df = df.reset_index()
+    df = plain_index(df)
     columns = []
     for i in range(df.shape[1]):
         s = df.iloc[:, i]
