@@ -2,8 +2,10 @@
 
 #include "vantrelcore/expr/expr_engine.h"
 #include "vantrelcore/expr/function_catalogue.h"
+#include "vantrelcore/io/row_sampling.h"
 #include "vantrelcore/pyrun/python_code.h"
 #include "vantrelcore/pyrun/udf_store.h"
+#include "vantrelcore/steps/step_runner.h"
 
 #include <QDir>
 #include <atomic>
@@ -98,6 +100,53 @@ bool DataPrepC::save_udf(const QString &name, const QString &code)
 bool DataPrepC::delete_udf(const QString &name)
 {
     return UdfStore::remove(name);
+}
+
+DataFramePtr DataPrepC::sample(const DataFramePtr &df, const QString &sampling_method, std::optional<int64_t> sample_size)
+{
+    if (!df)
+        throw VTLError(QStringLiteral("There is no data to sample"));
+    const std::optional<SamplingMethod> method = RowSampling::method_from_text(sampling_method);
+    if (!method)
+        throw VTLError(QStringLiteral("Unknown sampling method: %1").arg(sampling_method));
+    if (*method == SamplingMethod::ALL)
+        return df;
+    if (!sample_size || *sample_size < 0)
+        throw VTLError(QStringLiteral("The sampling method %1 needs a sample size of 0 or more").arg(sampling_method));
+    const int64_t n = *sample_size;
+    if (n >= df->row_count())
+        return df;
+    switch (*method) {
+    case SamplingMethod::TOP: return df->head(n);
+    case SamplingMethod::BOTTOM: return df->tail(n);
+    case SamplingMethod::RANDOM: {
+        // A fixed seed: testing the same code twice sees the same rows.
+        const RowSampling sampling{.method = SamplingMethod::RANDOM, .rows = n, .seed = 42};
+        return df->take(sample_row_numbers(sampling, df->row_count()));
+    }
+    case SamplingMethod::ALL: break;
+    }
+    return df;
+}
+
+DataFramePtr DataPrepC::run_step(const DataFramePtr &df, const Step &step, QString *console,
+                                 const ProgressControl &control) const
+{
+    if (!df)
+        throw VTLError(QStringLiteral("There is no data to run the step on"));
+    if (console)
+        console->clear();
+    if (step.step_type == StepType::RUN_CODE) {
+        // Unlike a step of a step list, the code test shows whatever the code returned, so a
+        // result that is no table is no failure here.
+        PyRunOptions options;
+        options.cancelled = control.is_cancelled;
+        FrameCodeResult result = PythonRunner::run_code(*df, step.decoded_code(), options);
+        if (console)
+            *console = result.console;
+        return result.df;
+    }
+    return StepRunner(StepRunOptions{.control = control}).run_step(*df, step);
 }
 
 }  // namespace vantrelcore

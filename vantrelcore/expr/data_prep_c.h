@@ -1,11 +1,15 @@
 #pragma once
 // The formula services the formula builder uses: the function catalogue (arr_f), the
 // stored user-defined functions (arr_udf and the store calls) and the evaluation of a
-// formula on one row. Lives on the thread that made it (the GUI thread in the dialog).
+// formula on one row; and the code test's runner: a sample of a frame and one step on it.
+// Lives on the thread that made it (the GUI thread in the dialog, a job's worker thread in
+// the code test).
 
 #include "vantrelcore/expr/vtl_function.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/frame/progress_control.h"
 #include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/steps/step.h"
 
 #include <QList>
 #include <QVariant>
@@ -54,6 +58,22 @@ public:
     // of `code`; PythonStartError / PythonTimeoutError when the interpreter cannot run it.
     static UdfTestResult run_udf_test(const QString &code, const QString &test_expression,
                                       const PyRunOptions &options = {});
+
+    // The rows of `df` that `sampling_method` keeps ("ALL", "TOP", "BOTTOM" or "RANDOM", any
+    // letter case): all of them, the first or last `sample_size`, or `sample_size` drawn at
+    // random with a fixed seed and kept in their order. A frame no longer than the sample
+    // comes back as it is. An unknown method, or no or a negative size for a method other
+    // than "ALL", throws VTLError.
+    static DataFramePtr sample(const DataFramePtr &df, const QString &sampling_method,
+                               std::optional<int64_t> sample_size);
+
+    // Runs one step on `df` in this process, as the local step runner does. A RUN_CODE step
+    // gives the table its code returned, or nullptr when the code returned something else;
+    // what the code printed is left in `console` (when given). Failing code throws
+    // PythonError (its text names the error and the line); other kinds throw as
+    // StepRunner::run_step does. The input frame is never changed.
+    DataFramePtr run_step(const DataFramePtr &df, const Step &step, QString *console = nullptr,
+                          const ProgressControl &control = {}) const;
 
     // The catalogue entry of a stored user-defined function's code.
     static VTLFunction udf_function(const QString &name, const QString &code);
