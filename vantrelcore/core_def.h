@@ -17,6 +17,10 @@ struct CoreDef {
     static inline std::atomic<bool> DEBUG{false};
     // Extension of the application's own worksheet files.
     static inline const QString APP_FILE_TYPE = QStringLiteral(".vtl");
+    // Sampling used when nothing else was chosen: the technique's text (as the sampling
+    // panels show it) and the number of rows read into the application and on the node.
+    static inline const QString SAMPLING_METHOD_DEFAULT = QStringLiteral("Top");
+    static constexpr qint64 SAMPLING_SIZE_DEFAULT = 10000;
 };
 
 // Base of the engine's own errors.

@@ -1,0 +1,86 @@
+#include "vantrelcore/sampling/eng_conf.h"
+
+#include "vantrelcore/core_def.h"
+
+#include <mutex>
+
+namespace vantrelcore {
+
+namespace {
+const QString kEngType = QStringLiteral("eng_type");
+}
+
+EngConf::EngConf(VTLEng type) : eng_type(type)
+{
+    register_meta_types();
+}
+
+EngConf::EngConf(const EngConf &other) : eng_type(other.eng_type) {}
+
+void EngConf::register_meta_types()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QMetaType::registerConverter<EngConfPtr, QVariantMap>([](const EngConfPtr &conf) {
+            return conf ? conf->to_dict() : QVariantMap();
+        });
+    });
+}
+
+QVariantMap EngConf::to_dict() const
+{
+    return {{kEngType, VTLEngs::name(eng_type)}};
+}
+
+EngConfPtr EngConf::create(VTLEng eng_type)
+{
+    switch (eng_type) {
+    case VTLEng::PANDAS:
+        return std::make_shared<PandasEngConf>();
+    case VTLEng::DASK:
+        return std::make_shared<DaskEngConf>();
+    case VTLEng::RAPIDS:
+        return std::make_shared<RapidsEngConf>();
+    case VTLEng::RAPIDS_DASK:
+        return std::make_shared<RapidsDaskEngConf>();
+    case VTLEng::SPARK:
+        return std::make_shared<SparkEngConf>();
+    }
+    throw VTLError(QStringLiteral("Unknown engine type."));
+}
+
+EngConfPtr EngConf::from_dict(const QVariantMap &dict)
+{
+    const QString text = dict.value(kEngType).toString();
+    if (text.isEmpty())
+        throw VTLError(QStringLiteral("The engine configuration names no engine (eng_type)."));
+    const auto eng = VTLEngs::from_name(text);
+    if (!eng)
+        throw VTLError(QStringLiteral("Unknown engine type \"%1\".").arg(text));
+    return create(*eng);
+}
+
+EngConfPtr EngConf::create_or_get(const QVariant &value)
+{
+    register_meta_types();
+    if (value.metaType() == QMetaType::fromType<EngConfPtr>()) {
+        EngConfPtr conf = value.value<EngConfPtr>();
+        if (!conf)
+            throw VTLError(QStringLiteral("The engine configuration is empty."));
+        return conf;
+    }
+    if (value.typeId() == QMetaType::QVariantMap)
+        return from_dict(value.toMap());
+    if (value.typeId() == QMetaType::QVariantHash) {
+        QVariantMap map;
+        const QVariantHash hash = value.toHash();
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            map.insert(it.key(), it.value());
+        return from_dict(map);
+    }
+    if (value.typeId() == QMetaType::QString)
+        return from_dict({{kEngType, value.toString()}});
+    throw VTLError(QStringLiteral("An engine configuration was expected."));
+}
+
+}  // namespace vantrelcore
