@@ -2,6 +2,7 @@
 // Core definitions shared by the whole engine: the debug flag, file types and the
 // outcome of an operation (OPResult). Safe to use from any thread.
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -17,6 +18,12 @@ struct CoreDef {
     static inline std::atomic<bool> DEBUG{false};
     // Extension of the application's own worksheet files.
     static inline const QString APP_FILE_TYPE = QStringLiteral(".vtl");
+    // Folder of the auto-save copies of worksheets that have no file yet.
+    static inline const QString AUTOSAVE_PATH = QDir::homePath() + QStringLiteral("/.vantrel/autosave");
+    // Folder of the engine's temporary files.
+    static inline const QString TEMP_FOLDER = QDir::tempPath() + QStringLiteral("/vantrel");
+    // The most data rows one spreadsheet sheet holds (the header row comes on top).
+    static constexpr qint64 MAX_EXCEL_ROWS = 1048575;
     // Sampling used when nothing else was chosen: the technique's text (as the sampling
     // panels show it) and the number of rows read into the application and on the node.
     static inline const QString SAMPLING_METHOD_DEFAULT = QStringLiteral("Top");

@@ -1,0 +1,526 @@
+// The worksheet manager on real sources: load, steps, undo, save, reopen; bad input; the
+// lock under a step run and an auto-save from two threads; secrets kept out of files and logs.
+
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/io/xlsx_writer.h"
+#include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/log_manager.h"
+#include "vantrelcore/worksheet/worksheet_file.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+using namespace vantrelcore;
+
+namespace {
+
+const QString kData = QStringLiteral(VANTREL_TEST_DATA_DIR "/worksheet/");
+
+QStringList cells(const DataFrame &df, const QString &col)
+{
+    QStringList out;
+    for (int64_t i = 0; i < df.row_count(); ++i)
+        out << df.cell_text(i, col);
+    return out;
+}
+
+Step sort_step(const QString &col, bool asc)
+{
+    return Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{asc}}});
+}
+
+Step rename_step(const QString &from, const QString &to)
+{
+    return Step(StepType::RENAME_COLUMN, {{StepParam::FROM_COLUMN_NAME, from}, {StepParam::TO_COLUMN_NAME, to}});
+}
+
+Step delete_step(const QString &col)
+{
+    return Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{col}}});
+}
+
+QVariantList dicts(const QList<Step> &steps)
+{
+    // The dictionary forms, with the LOAD step's source reduced to its kind (a reopened
+    // worksheet holds an equal configuration object, not the same one).
+    QVariantList out;
+    for (const Step &s : steps) {
+        QVariantMap d = s.to_dict();
+        QVariantMap p = d.value(QStringLiteral("step_params")).toMap();
+        if (p.contains(QStringLiteral("CONN_CONF")))
+            p.insert(QStringLiteral("CONN_CONF"), p.value(QStringLiteral("CONN_CONF")).toMap().value(QStringLiteral("conn_type")));
+        d.insert(QStringLiteral("step_params"), p);
+        out << d;
+    }
+    return out;
+}
+
+ConnConfPtr local(const QString &path)
+{
+    return std::make_shared<LocalFileConnConf>(path);
+}
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestWorksheet : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _tmp;
+
+    ConnConfPtr source(const QString &kind)
+    {
+        if (kind == QLatin1String("csv"))
+            return local(kData + QStringLiteral("sales.csv"));
+        if (kind == QLatin1String("json"))
+            return local(kData + QStringLiteral("sales.json"));
+        if (kind == QLatin1String("xlsx")) {
+            const QString path = _tmp.filePath(QStringLiteral("sales.xlsx"));
+            XlsxWriter::write_file(*CsvReader::read_file(kData + QStringLiteral("sales.csv")), path);
+            return local(path);
+        }
+        // SQLite: a real database file made here, read through its own query.
+        const QString path = _tmp.filePath(QStringLiteral("sales.db"));
+        QFile::remove(path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(path);
+            if (!db.open())
+                return nullptr;
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("CREATE TABLE sales (city TEXT, price REAL, qty INTEGER)"));
+            q.exec(QStringLiteral("INSERT INTO sales VALUES ('Oslo', 12.5, 3), ('Rome', 8, 1), ('Lima', 20, 7), "
+                                  "('Oslo', 3.25, 2), ('Kyiv', 15, 4)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        auto conf = std::make_shared<SqLiteConnConf>();
+        conf->set_value(QStringLiteral("file_path"), path);
+        conf->set_sql_query(QStringLiteral("SELECT city, price, qty FROM sales ORDER BY rowid"));
+        return conf;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(_tmp.isValid()); }
+
+    void round_trip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("include_data");
+        for (const char *k : {"csv", "json", "xlsx", "sqlite"}) {
+            QTest::addRow("%s with data", k) << QString::fromLatin1(k) << true;
+            QTest::addRow("%s without data", k) << QString::fromLatin1(k) << false;
+        }
+    }
+
+    // Load -> steps -> undo -> save -> reopen gives the same data and steps.
+    void round_trip()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, include_data);
+        WorksheetManager wsm;
+        const ConnConfPtr src = source(kind);
+        QVERIFY(src);
+        const OPResult loaded = wsm.load(src);
+        QVERIFY2(loaded.success, qPrintable(loaded.full_text()));
+        QCOMPARE(wsm.df()->row_count(), 5);
+        QCOMPARE(wsm.step_list().size(), 1);
+        QVERIFY(is_load_step(wsm.step_list().first().step_type));
+        QCOMPARE(wsm.ws->col_view_stat_list.size(), 3);
+
+        const QList<OPResult> r1 = wsm.run_step_list({sort_step(QStringLiteral("price"), false), rename_step(QStringLiteral("qty"), QStringLiteral("units"))});
+        QCOMPARE(r1.size(), 2);
+        QVERIFY(r1[0].success && r1[1].success);
+        const QList<OPResult> r2 = wsm.run_step_list({delete_step(QStringLiteral("city"))});
+        QVERIFY(r2.value(0).success);
+        QCOMPARE(wsm.df()->column_names(), (QStringList{QStringLiteral("price"), QStringLiteral("units")}));
+
+        // Undo: the list without its last step, replayed from the loaded data.
+        QList<Step> undo = wsm.step_list().mid(1);
+        undo.removeLast();
+        const QList<OPResult> r3 = wsm.run_step_list(undo, true);
+        QCOMPARE(r3.size(), 2);
+        QCOMPARE(wsm.step_list().size(), 3);
+        QCOMPARE(wsm.df()->column_names(), (QStringList{QStringLiteral("city"), QStringLiteral("price"), QStringLiteral("units")}));
+        QCOMPARE(cells(*wsm.df(), QStringLiteral("city")),
+                 (QStringList{QStringLiteral("Lima"), QStringLiteral("Kyiv"), QStringLiteral("Oslo"), QStringLiteral("Rome"), QStringLiteral("Oslo")}));
+
+        const QString path = _tmp.filePath(kind + (include_data ? QStringLiteral("_data") : QString()) + CoreDef::APP_FILE_TYPE);
+        const OPResult saved = wsm.save_ws(local(path), include_data);
+        QVERIFY2(saved.success, qPrintable(saved.full_text()));
+
+        WorksheetManager reopened;
+        const OPResult opened = reopened.load(local(path));
+        QVERIFY2(opened.success, qPrintable(opened.full_text()));
+        QVERIFY(reopened.df()->equals(*wsm.df()));
+        QCOMPARE(dicts(reopened.step_list()), dicts(wsm.step_list()));
+        QCOMPARE(reopened.ws->ws_uuid, wsm.ws->ws_uuid);
+        QVERIFY(reopened.ws->load_step_conn_conf());
+        QCOMPARE(reopened.ws->load_step_conn_conf()->conn_type, src->conn_type);
+        // The reopened worksheet replays from its loaded data too.
+        const QList<OPResult> r4 = reopened.run_step_list({}, true);
+        QVERIFY(r4.isEmpty());
+        QCOMPARE(reopened.df()->row_count(), 5);
+        QCOMPARE(reopened.df()->column_names(), (QStringList{QStringLiteral("city"), QStringLiteral("price"), QStringLiteral("qty")}));
+    }
+
+    void failing_step_keeps_earlier_ones()
+    {
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        const QList<OPResult> r = wsm.run_step_list({sort_step(QStringLiteral("qty"), true), delete_step(QStringLiteral("nope")),
+                                                     delete_step(QStringLiteral("city"))});
+        QCOMPARE(r.size(), 2);
+        QVERIFY(r[0].success);
+        QVERIFY(!r[1].success);
+        QVERIFY2(r[1].msg.contains(QStringLiteral("nope")), qPrintable(r[1].msg));
+        QCOMPARE(wsm.step_list().size(), 2);
+        QCOMPARE(wsm.df()->column_count(), 3);
+        QCOMPARE(cells(*wsm.df(), QStringLiteral("qty")).first(), QStringLiteral("1"));
+    }
+
+    void col_view_state_follows_columns()
+    {
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        ColViewStatList view = wsm.col_view_stat_list();
+        view[2].is_hidden = true;
+        view[2].width = 250;
+        view[0].is_selected = true;
+        view[0].select_order = 0;
+        wsm.set_col_view_stat_list(view);
+        QVERIFY(wsm.run_step_list({delete_step(QStringLiteral("price"))}).value(0).success);
+        const ColViewStatList after = wsm.col_view_stat_list();
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[1].col_name, QStringLiteral("qty"));
+        QVERIFY(after[1].is_hidden);
+        QCOMPARE(after[1].width, 250);
+        QCOMPARE(after[1].view_index, 1);
+        QVERIFY(after[0].is_selected);
+        wsm.reset_col_view_stat_list();
+        QVERIFY(!wsm.col_view_stat_list()[1].is_hidden);
+    }
+
+    void sampling_rules_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("first_city");
+        QTest::addColumn<int>("count");
+        QTest::newRow("top 2") << "Top" << qint64(2) << true << "Oslo" << 2;
+        QTest::newRow("bottom 2") << "BOTTOM" << qint64(2) << true << "Oslo" << 2;
+        QTest::newRow("all") << "All" << qint64(2) << true << "Oslo" << 5;
+        QTest::newRow("random 3") << "Random" << qint64(3) << true << "" << 3;
+        QTest::newRow("zero rows") << "Top" << qint64(0) << false << "" << 0;
+        QTest::newRow("more than the data") << "Top" << qint64(9) << false << "" << 0;
+    }
+
+    void sampling_rules()
+    {
+        QFETCH(QString, technique);
+        QFETCH(qint64, rows);
+        QFETCH(bool, ok);
+        QFETCH(QString, first_city);
+        QFETCH(int, count);
+        SamplingSettings settings(5);
+        settings.sampling_technique = technique;
+        settings.sample_size_app = rows;
+        WorksheetManager wsm({.sampling_settings = settings});
+        const OPResult r = wsm.load(source(QStringLiteral("csv")));
+        QCOMPARE(r.success, ok);
+        if (!ok) {
+            QVERIFY(!r.msg.isEmpty());
+            QVERIFY(!wsm.df());
+            QVERIFY(wsm.step_list().isEmpty());
+            return;
+        }
+        QCOMPARE(wsm.df()->row_count(), count);
+        if (!first_city.isEmpty())
+            QCOMPARE(wsm.df()->cell_text(0, QStringLiteral("city")), first_city);
+    }
+
+    void bad_input_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing file") << kData + "no_such.csv" << "File not found";
+        QTest::newRow("missing worksheet") << kData + "no_such.vtl" << "File not found";
+        QTest::newRow("not a zip") << kData + "damaged.vtl" << "not a worksheet file or it is damaged";
+        QTest::newRow("foreign zip") << kData + "foreign.vtl" << "not a worksheet file of this application";
+        QTest::newRow("newer format") << kData + "newer.vtl" << "newer version";
+        QTest::newRow("damaged document") << kData + "bad_json.vtl" << "damaged";
+        QTest::newRow("unknown file type") << kData + "notes.parquet" << "cannot be loaded";
+    }
+
+    // A failed load leaves the worksheet as it was.
+    void bad_input()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        QVERIFY(wsm.run_step_list({sort_step(QStringLiteral("qty"), true)}).value(0).success);
+        const DataFramePtr before = wsm.df();
+        const QVariantList steps_before = dicts(wsm.step_list());
+        const OPResult r = wsm.load(local(path));
+        QVERIFY(!r.success);
+        QVERIFY2(r.msg.startsWith(QStringLiteral("Load failed")), qPrintable(r.msg));
+        if (!expected.isEmpty())
+            QVERIFY2(r.msg.contains(expected), qPrintable(r.msg));
+        QCOMPARE(wsm.df().get(), before.get());
+        QCOMPARE(dicts(wsm.step_list()), steps_before);
+    }
+
+    void unreadable_file()
+    {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        const QString path = _tmp.filePath(QStringLiteral("locked.csv"));
+        QFile::copy(kData + QStringLiteral("sales.csv"), path);
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        WorksheetManager wsm;
+        const OPResult r = wsm.load(local(path));
+        QVERIFY(!r.success);
+        QVERIFY(!wsm.df());
+    }
+
+    void other_kinds_need_a_node()
+    {
+        WorksheetManager wsm;
+        const OPResult none = wsm.load(nullptr);
+        QVERIFY(!none.success);
+        auto s3 = ConnConfFactory::create(VTLConn::S3);
+        const OPResult r = wsm.load(s3);
+        QVERIFY(!r.success);
+        QVERIFY2(r.msg.contains(QStringLiteral("cloud node")), qPrintable(r.msg));
+        QVERIFY(!wsm.run_step_list_on_node({}).success);
+    }
+
+    void in_memory_source()
+    {
+        WorksheetManager left;
+        QVERIFY(left.load(source(QStringLiteral("csv"))).success);
+        WorksheetManager wsm({.sampling_settings = SamplingSettings({.sample_size_app = 2, .sampling_technique = QStringLiteral("Top")})});
+        const OPResult r = wsm.load(std::make_shared<InMemoryConnConf>(left.df(), left.ws->ws_uuid));
+        QVERIFY2(r.success, qPrintable(r.full_text()));
+        QCOMPARE(wsm.df()->row_count(), 2);
+        // A join whose right side is another live worksheet.
+        Step join(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, left.ws->ws_uuid},
+                                   {StepParam::RIGHT_WS_NAME, QStringLiteral("left")},
+                                   {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("city")},
+                                   {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("city")},
+                                   {StepParam::JOIN_TECHNIQUE, QStringLiteral("inner")}});
+        const QList<OPResult> jr = wsm.run_step_list({join});
+        QVERIFY2(jr.value(0).success, qPrintable(jr.value(0).full_text()));
+        QVERIFY(wsm.df()->column_count() > 3);
+    }
+
+    void interrupted_save_keeps_old_file_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("while filling the archive") << "archive_filled";
+        QTest::newRow("after writing, before the rename") << "written";
+    }
+
+    void interrupted_save_keeps_old_file()
+    {
+        QFETCH(QString, stage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keep") + CoreDef::APP_FILE_TYPE);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        QVERIFY(wsm.save_ws(local(path), true).success);
+        const QByteArray old_bytes = file_bytes(path);
+        QVERIFY(!old_bytes.isEmpty());
+
+        QVERIFY(wsm.run_step_list({delete_step(QStringLiteral("city"))}).value(0).success);
+        WorksheetFile::set_interrupt_hook([stage](const QString &at) {
+            if (at == stage)
+                throw VTLError(QStringLiteral("simulated crash"));
+        });
+        const OPResult r = wsm.save_ws(local(path), true);
+        WorksheetFile::set_interrupt_hook({});
+        QVERIFY(!r.success);
+        QVERIFY2(r.msg.contains(QStringLiteral("simulated crash")), qPrintable(r.msg));
+        QCOMPARE(file_bytes(path), old_bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        WorksheetManager reopened;
+        QVERIFY(reopened.load(local(path)).success);
+        QCOMPARE(reopened.df()->column_count(), 3);
+    }
+
+    // A tab's step job and the GUI thread's auto-save inside the same manager at once.
+    void concurrent_steps_and_autosave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("auto") + CoreDef::APP_FILE_TYPE);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        std::atomic<bool> done{false};
+        std::atomic<int> failures{0};
+        std::thread steps([&] {
+            for (int i = 0; i < 60; ++i) {
+                const QList<OPResult> r = wsm.run_step_list({sort_step(QStringLiteral("price"), i % 2 == 0)}, i % 3 == 0);
+                if (r.size() != 1 || !r[0].success)
+                    failures++;
+            }
+            done = true;
+        });
+        int saves = 0;
+        while (!done || saves < 5) {
+            if (!wsm.save_ws_simple(local(path), saves % 2 == 0).success)
+                failures++;
+            WorksheetManager check;
+            if (!check.load(local(path)).success)
+                failures++;
+            ++saves;
+        }
+        steps.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(wsm.df()->row_count(), 5);
+        const QList<Step> steps_now = wsm.step_list();
+        QVERIFY(is_load_step(steps_now.first().step_type));
+        for (int i = 1; i < steps_now.size(); ++i)
+            QCOMPARE(steps_now[i].step_type, StepType::SORT);
+    }
+
+    void secrets_stay_out_of_files_and_logs()
+    {
+        const QString secret = QStringLiteral("pw-Zq81-never-written");
+        QStringList log_lines;
+        log_manager_glbl.get_logger().set_listener([&](LogLevel, const QString &line) { log_lines << line; });
+
+        auto db = std::make_shared<MYSQLConnConf>(ConnConfArgs{.values = {{QStringLiteral("host"), QStringLiteral("db.example.com")},
+                                                                           {QStringLiteral("port"), QStringLiteral("3306")},
+                                                                           {QStringLiteral("database"), QStringLiteral("sales")},
+                                                                           {QStringLiteral("user"), QStringLiteral("ann")},
+                                                                           {QStringLiteral("password"), secret}},
+                                                                .bypass_validation = true});
+        WorksheetManager wsm;
+        const OPResult failed = wsm.load(db);
+        QVERIFY(!failed.success);
+        QVERIFY(!failed.full_text().contains(secret));
+
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        // The worksheet's source is the database (as after a reload on a node).
+        wsm.ws->step_list[0].step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(ConnConfPtr(db)));
+        const QString path = _tmp.filePath(QStringLiteral("secret") + CoreDef::APP_FILE_TYPE);
+        const OPResult saved = wsm.save_ws(local(path), true);
+        QVERIFY2(saved.success, qPrintable(saved.full_text()));
+        const WorksheetFileContent content = WorksheetFile::read(path);
+        const QByteArray doc = QJsonDocument(QJsonObject{{QStringLiteral("src"), QJsonObject::fromVariantMap(content.source_conn_conf)},
+                                                          {QStringLiteral("steps"), QJsonArray::fromVariantList(content.step_dicts)}})
+                                   .toJson();
+        QVERIFY(doc.contains("db.example.com"));
+        QVERIFY(!doc.contains(secret.toUtf8()));
+
+        // Kept only when the user chose to keep it.
+        const QString kept = _tmp.filePath(QStringLiteral("kept") + CoreDef::APP_FILE_TYPE);
+        QVERIFY(wsm.save_ws(local(kept), false, true).success);
+        const WorksheetFileContent kept_content = WorksheetFile::read(kept);
+        QCOMPARE(kept_content.source_conn_conf.value(QStringLiteral("password")).toString(), secret);
+
+        log_manager_glbl.get_logger().set_listener({});
+        QVERIFY(!log_lines.isEmpty());
+        for (const QString &line : std::as_const(log_lines))
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+
+    void activity_log_and_names()
+    {
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        wsm.add_comment(QStringLiteral("looks fine"));
+        wsm.add_sys_log_err(QStringLiteral("something failed"));
+        const QList<ActivityLog> log = wsm.activity_log_list();
+        QVERIFY(log.size() >= 3);
+        QCOMPARE(log.last().log_type, ActivityLog::TYPE_SYS_ERROR);
+        QVERIFY(!wsm.has_others_comment_in_activities());
+        QList<ActivityLog> others = log;
+        others << ActivityLog{ActivityLog::TYPE_COMMENT, QStringLiteral("hi"), QStringLiteral("someone-else"), QDateTime::currentDateTimeUtc()};
+        wsm.ws->activity_log_list = others;
+        QVERIFY(wsm.has_others_comment_in_activities());
+
+        wsm.tab_name = QStringLiteral("2024 Sales-report.csv");
+        QCOMPARE(wsm.get_code_friendly_ws_name(), QStringLiteral("ws_2024_sales_report"));
+        wsm.tab_name = QStringLiteral("***");
+        QCOMPARE(wsm.get_code_friendly_ws_name(), QStringLiteral("worksheet"));
+
+        QCOMPARE(wsm.get_unique_values_count(QStringLiteral("city")), 4);
+        QCOMPARE(wsm.get_unique_values(QStringLiteral("city"), 2).size(), 2);
+        QVERIFY(wsm.get_col_stats(QStringLiteral("price")).has_value());
+        QVERIFY(!wsm.get_col_stats(QStringLiteral("city")).has_value());
+        QVERIFY(!wsm.get_col_stats(QStringLiteral("nope")).has_value());
+
+        wsm.delete_();
+        QVERIFY(!wsm.df());
+        QVERIFY(wsm.step_list().isEmpty());
+    }
+
+    void exports_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << ".csv";
+        QTest::newRow("json") << ".json";
+        QTest::newRow("xlsx") << ".xlsx";
+    }
+
+    void exports()
+    {
+        QFETCH(QString, suffix);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        QVERIFY(wsm.run_step_list({delete_step(QStringLiteral("qty"))}).value(0).success);
+        const QString path = _tmp.filePath(QStringLiteral("export") + suffix);
+        if (suffix == QLatin1String(".csv"))
+            wsm.export_to_csv(path);
+        else if (suffix == QLatin1String(".json"))
+            wsm.export_to_json(path);
+        else
+            wsm.export_to_xl(path, false);
+        WorksheetManager back;
+        QVERIFY(back.load(local(path)).success);
+        QCOMPARE(back.df()->column_names(), wsm.df()->column_names());
+        QCOMPARE(cells(*back.df(), QStringLiteral("city")), cells(*wsm.df(), QStringLiteral("city")));
+        WorksheetManager empty;
+        QVERIFY_THROWS_EXCEPTION(VTLError, empty.export_to_csv(path));
+    }
+
+    void steps_from_dicts()
+    {
+        const QList<Step> steps{sort_step(QStringLiteral("a"), true), delete_step(QStringLiteral("b"))};
+        QCOMPARE(WorksheetManager::get_steps_from_dict(Step::list_to_dicts(steps)), steps);
+        QVERIFY_THROWS_EXCEPTION(VTLError, WorksheetManager::get_steps_from_dict({QVariantMap{{QStringLiteral("step_type"), QStringLiteral("NOPE")}}}));
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        wsm.update_steps(steps);
+        QCOMPARE(wsm.step_list().size(), 3);
+        QVERIFY(is_load_step(wsm.step_list().first().step_type));
+        wsm.update_df(wsm.df()->head(2));
+        QCOMPARE(wsm.df()->row_count(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorksheet)
+#include "tst_worksheet.moc"

@@ -1,0 +1,22 @@
+#pragma once
+// Reads the sample of a data source the application reads itself: a local file (csv, tsv,
+// txt, json, xlsx), data in memory, or a SQLite database (through Qt SQL, on a connection
+// of the calling thread's own). Runs on the calling thread (a job's worker thread).
+
+#include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/io/row_sampling.h"
+
+namespace vantrelcore {
+
+class SourceLoader {
+public:
+    // True for the kinds read here (the rest need a cloud node).
+    static bool can_load(VTLConn conn_type);
+    // Throws VTLError (or a reader's error) with a message naming the source.
+    static DataFramePtr load(const ConnConf &conn_conf, const RowSampling &sampling);
+    // The sampling applied to a frame already in memory.
+    static DataFramePtr sample(const DataFramePtr &df, const RowSampling &sampling);
+};
+
+}  // namespace vantrelcore

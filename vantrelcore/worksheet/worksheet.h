@@ -1,0 +1,66 @@
+#pragma once
+// A worksheet: the loaded data and the current data, the recorded steps (LOAD first), the
+// sampling settings, the column view state and the activity log. Owned by its
+// WorksheetManager (shared with the tab's table model) and changed only through the
+// manager, under the manager's lock; the frames are immutable and shared.
+
+#include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/sampling/sampling_settings.h"
+#include "vantrelcore/steps/step.h"
+#include "vantrelcore/worksheet/col_view_stat.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace vantrelcore {
+
+// One entry of a worksheet's activity log: a system message (success or error) or a
+// user's comment.
+struct ActivityLog {
+    static inline const QString TYPE_SYS_SUCCESS = QStringLiteral("SYS_SUCCESS");
+    static inline const QString TYPE_SYS_ERROR = QStringLiteral("SYS_ERROR");
+    static inline const QString TYPE_COMMENT = QStringLiteral("COMMENT");
+
+    QString log_type;
+    QString text;
+    QString user_name;
+    QDateTime created_at;
+
+    bool is_comment() const { return log_type == TYPE_COMMENT; }
+    QVariantMap to_dict() const;
+    static ActivityLog from_dict(const QVariantMap &dict);
+    bool operator==(const ActivityLog &other) const = default;
+};
+
+class Worksheet {
+public:
+    Worksheet();
+
+    // A new random id (text form of a UUID without braces).
+    QString ws_uuid;
+    QString name;
+    // The current data; none before the first load.
+    DataFramePtr df;
+    // The data as loaded, before any step: the start of a replay (reset_steps).
+    DataFramePtr original_df;
+    SamplingSettings sampling_settings;
+    QList<Step> step_list;
+    ColViewStatList col_view_stat_list;
+    QList<ActivityLog> activity_log_list;
+    // The last Export Data destination (a SAVE step) and the last model build; none until set.
+    std::optional<Step> export_data_step;
+    std::optional<Step> build_model_step;
+
+    // Rows of the current data (0 without data).
+    int64_t row_count() const { return df ? df->row_count() : 0; }
+    // The connection of the LOAD step, or nullptr when the list has none or it holds none.
+    ConnConfPtr load_step_conn_conf() const;
+    // The LOAD step, or nullptr.
+    const Step *load_step() const;
+};
+
+}  // namespace vantrelcore

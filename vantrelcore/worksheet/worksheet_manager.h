@@ -1,0 +1,148 @@
+#pragma once
+// WorksheetManager: one per worksheet tab, shared (std::shared_ptr) with the tab's jobs. It
+// loads a source into its Worksheet, runs step lists on the local sample, saves and exports.
+// Thread-safe: any thread may call it. One lock guards the worksheet's fields and is held
+// only to read or swap them; frames are immutable, so data work and file I/O run outside
+// it. Step runs and loads are serialised among themselves so that no change is lost.
+
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/stats/col_stats.h"
+#include "vantrelcore/worksheet/worksheet.h"
+
+#include <QMutex>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace vantrelcore {
+
+struct WorksheetManagerArgs {
+    std::shared_ptr<CloudNode> node{};
+    std::optional<SamplingSettings> sampling_settings{};
+};
+
+// The spreadsheet-preparation export: a sample of the data plus a sheet of ".dp" commands.
+struct XLExportArgs {
+    QString export_file_path{};
+    // "ALL", "TOP", "RANDOM" or "BOTTOM", in any letter case.
+    QString sampling_method = QStringLiteral("all");
+    std::optional<qint64> sample_size = 50000;
+    bool for_xl_prep = true;
+};
+
+// What a save writes besides the document.
+struct SaveOptions {
+    bool include_data = true;
+    // Secrets of the source connection are left out unless the user chose to keep them.
+    bool include_secrets = false;
+};
+
+class WorksheetManager {
+public:
+    explicit WorksheetManager(const WorksheetManagerArgs &args = {});
+    ~WorksheetManager();
+    WorksheetManager(const WorksheetManager &) = delete;
+    WorksheetManager &operator=(const WorksheetManager &) = delete;
+
+    // The worksheet; the same object for the manager's whole life. Its fields are changed
+    // only through the manager; read them directly only while no job of the tab runs, or use
+    // the snapshot accessors below.
+    const std::shared_ptr<Worksheet> ws;
+    std::shared_ptr<CloudNode> node;
+    // Written by the tab.
+    QString tab_name;
+
+    // ---- Snapshots taken under the lock (any thread).
+    DataFramePtr df() const;
+    QList<Step> step_list() const;
+    ColViewStatList col_view_stat_list() const;
+    SamplingSettings sampling_settings() const;
+    void set_sampling_settings(const SamplingSettings &settings);
+
+    // ---- Loading. Reads the source with the worksheet's sampling (the connection's own
+    // sampling fields win when set); the worksheet then holds the sample, a LOAD step and a
+    // fresh column view state. A worksheet file brings back its saved steps, view, activity
+    // and data. On failure the worksheet stays as it was.
+    OPResult load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf = {});
+
+    // ---- Steps. One result per step attempted; the run stops at the first failure and the
+    // steps that succeeded are kept. With reset_steps the list replaces the recorded steps
+    // after LOAD and is applied to the loaded data (undo and redo use this).
+    QList<OPResult> run_step_list(const QList<Step> &step_list, bool reset_steps = false);
+    // Without a cloud node there is nothing to run on: a failed result saying so.
+    OPResult run_step_list_on_node(const QList<Step> &step_list, bool reset_steps = false);
+    static bool has_node_only_step(const QList<Step> &step_list);
+
+    // ---- Column view state.
+    // Keeps the state of columns that still exist (by name) and adds new columns at the end.
+    void refresh_col_view_stat();
+    // A fresh state: frame order, nothing hidden or selected.
+    void reset_col_view_stat_list();
+    void set_col_view_stat_list(const ColViewStatList &list);
+
+    void update_df(DataFramePtr df);
+    // new_step_list holds the steps after LOAD; the LOAD step stays.
+    void update_steps(const QList<Step> &new_step_list);
+    // Throws VTLError for a malformed dictionary.
+    static QList<Step> get_steps_from_dict(const QVariantList &step_dict_list);
+
+    // ---- Files.
+    // Writes the worksheet file at conn_conf's file_path (a LocalFileConnConf). With data,
+    // the loaded and current data go in, sampled as conn_conf's sampling_method and
+    // sample_size say. Written atomically: a failure leaves any previous file intact.
+    OPResult save_ws(const ConnConfPtr &conn_conf, bool include_data, bool include_secrets = false);
+    // The auto-save copy: the same file, by default without data.
+    OPResult save_ws_simple(const ConnConfPtr &conn_conf, bool include_data = false);
+
+    // Data exports of the current data; throw VTLError (or DataWriteError) on failure.
+    void export_to_csv(const QString &path) const;
+    void export_to_json(const QString &path) const;
+    void export_to_xl(const QString &path, bool for_xl_prep = false) const;
+    // The spreadsheet-preparation workbook; failures come back as the result.
+    OPResult export_to_xl(const XLExportArgs &args) const;
+    // Reads an edited preparation workbook back: (".dp" text, errors and warnings, result).
+    std::tuple<QString, QString, OPResult> import_from_xl(const QString &import_file_path) const;
+
+    // ---- Statistics of the current data.
+    // None when the column is unknown or neither numeric nor boolean.
+    std::optional<ColStats> get_col_stats(const QString &col_name) const;
+    QVariantList get_unique_values(const QString &col_name, qsizetype rows_to_return = -1) const;
+    qint64 get_unique_values_count(const QString &col_name) const;
+
+    // ---- Activity log.
+    void add_sys_log_success(const QString &text);
+    void add_sys_log_err(const QString &text);
+    void add_comment(const QString &text);
+    QList<ActivityLog> activity_log_list() const;
+    // True when a comment in the log comes from another user than the current one.
+    bool has_others_comment_in_activities() const;
+
+    // The worksheet's name as a Python identifier: letters, digits and underscores, not
+    // starting with a digit, never empty.
+    QString get_code_friendly_ws_name() const;
+
+    // ".dp" command text to steps, and the text of errors and warnings (empty when none).
+    static std::pair<QList<Step>, QString> process_dp_commands(const QString &dp_content);
+
+    // Lets go of the data (frames, steps, view state). The manager stays usable.
+    void delete_();
+
+    // The current data of a live worksheet by its id (the right side of a join); nullptr
+    // when no such worksheet is alive.
+    static DataFramePtr find_ws_df(const QString &ws_uuid);
+
+private:
+    DataFramePtr _run_base(bool reset_steps) const;
+    void _add_log(const QString &type, const QString &text);
+    void _rebuild_col_view_locked(bool keep_existing);
+
+    mutable QMutex _mutex;
+    // Serialises loads and step runs (never held by saves).
+    QMutex _run_mutex;
+};
+
+}  // namespace vantrelcore
