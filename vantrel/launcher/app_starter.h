@@ -5,6 +5,7 @@
 // Lives for the whole run on the GUI thread; the main window calls detect_dark_mode() (also
 // from its dark-mode thread) and the two theme operations (GUI thread) on it.
 
+#include "mainframe/app_starter_base.h"
 #include <QApplication>
 #include <QMainWindow>
 #include <QPalette>
@@ -17,7 +18,7 @@
 
 namespace vantrel {
 
-class AppStarter {
+class AppStarter : public AppStarterBase {
 public:
     // How long an operating-system command may take before the fallback answer is used.
     static constexpr int OS_COMMAND_TIMEOUT_MSEC = 2000;
@@ -36,11 +37,11 @@ public:
     void start();
 
     // True when the desktop's appearance is dark. Any thread.
-    bool detect_dark_mode() const;
+    bool detect_dark_mode() const override;
     // Apply the light or the dark palette (built on first use) with its style sheet. GUI
     // thread. Failures pass to the caller.
-    void set_light_theme();
-    void set_dark_theme();
+    void set_light_theme() override;
+    void set_dark_theme() override;
     // Prints the application's palette as setColor lines (a development aid).
     void _print_palette();
 

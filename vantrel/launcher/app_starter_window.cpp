@@ -1,10 +1,9 @@
-// The one place that knows the main window's class. Until the main window module is part of
-// the build, a plain window titled "Vantrel AI" stands in for it. With that module: add
-// mainframe to LOADS in CMakeLists.txt and build the window here from this starter, the dark
-// flag and the open-file list (the very list, not a copy), without showing it.
+// The one place that knows the main window's class: the window is built from this starter,
+// the dark flag and the open-file list (the very list, not a copy), without showing it.
+// Tests may install a factory that builds another window.
 #include "launcher/app_starter.h"
 
-#include "shared/app_def.h"
+#include "mainframe/main_win.h"
 
 #include <QMutex>
 
@@ -33,10 +32,7 @@ std::unique_ptr<QMainWindow> AppStarter::_create_main_window(bool is_dark_mode,
     }
     if (factory)
         return factory(*this, is_dark_mode, std::move(open_file_event_list));
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(APP_NAME);
-    window->resize(AppDef::MAIN_WIN_DEF_WIDTH, AppDef::MAIN_WIN_DEF_HEIGHT);
-    return window;
+    return std::make_unique<MainWin>(this, is_dark_mode, std::move(open_file_event_list));
 }
 
 }  // namespace vantrel
