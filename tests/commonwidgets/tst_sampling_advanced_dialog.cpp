@@ -1,0 +1,328 @@
+// The advanced sampling settings dialog driven as a user: what it shows of a settings record,
+// how typed rows, percentages, techniques and engines reach the record, the labels, the help
+// box and the run-steps-only-on-cloud flag on OK.
+#include <QtTest>
+
+#include "commonwidgets/advanced_settings_dialog.h"
+#include "commonwidgets/sampling_test_util.h"
+#include "glyphstore/icon_manager.h"
+#include "runtimecontext/app_state.h"
+
+#include <QAbstractItemView>
+#include <memory>
+
+using namespace vantrel;
+using namespace samplingtest;
+using vantrelcore::SamplingSettings;
+using vantrelcore::SamplingSettingsArgs;
+using vantrelcore::SamplingSettingsPtr;
+using vantrelcore::VTLEng;
+
+namespace {
+
+const QString kBoldStart = QStringLiteral("<html><head/><body><p><span style=\" font-weight:600;\">");
+const QString kBoldEnd = QStringLiteral("</span></p></body></html>");
+
+SamplingSettingsPtr record(const SamplingSettingsArgs &args, std::optional<int> percentage = std::nullopt)
+{
+    auto settings = std::make_shared<SamplingSettings>(args);
+    if (percentage)
+        settings->sample_size_app_percentage = *percentage;
+    return settings;
+}
+
+// Top 1,000 of 100,000 rows, 5,000 on the node.
+SamplingSettingsPtr top_record()
+{
+    return record({.total_rows = 100000, .sample_size_app = 1000, .sample_size_node = 5000,
+                   .total_size_in_bytes = 2048, .sampling_technique = QStringLiteral("Top")},
+                  1);
+}
+
+}  // namespace
+
+class TestAdvancedSettingsDialog : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<runtimecontext::AppState> state;
+    QStringList boxes;
+
+    std::unique_ptr<AdvancedSettingsDialog> open(SamplingSettingsPtr settings)
+    {
+        auto dialog = std::make_unique<AdvancedSettingsDialog>(nullptr, state.get(), std::move(settings));
+        dialog->show();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        icons_glbl.is_dark_mode = false;
+        icons_glbl.reset_icons();
+    }
+    void init()
+    {
+        state = std::make_unique<runtimecontext::AppState>();
+        state->icons = &icons_glbl;
+        boxes.clear();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.windowTitle() + QLatin1Char('|') + box.text();
+            return QMessageBox::Ok;
+        });
+    }
+    void cleanup()
+    {
+        MsgBox::set_test_handler({});
+        state.reset();
+    }
+
+    void opens_on_the_record_values()
+    {
+        SamplingSettingsPtr settings = record({.total_rows = 1234567, .sample_size_app = 1234, .sample_size_node = 5000,
+                                               .total_size_in_bytes = 2048, .sampling_technique = QStringLiteral("Top"),
+                                               .engine = VTLEng::DASK, .run_steps_only_on_cloud = true});
+        auto dialog = open(settings);
+        const auto &ui = dialog->ui;
+        QCOMPARE(ui.sampling_technique_combobox->currentText(), QStringLiteral("Top"));
+        QCOMPARE(ui.sampling_technique_combobox->count(), 4);
+        QCOMPARE(ui.engine_combo_box->currentText(), QStringLiteral("DASK"));
+        QCOMPARE(ui.engine_combo_box->count(), 5);
+        QCOMPARE(ui.engine_combo_box->itemData(3).value<VTLEng>(), VTLEng::RAPIDS_DASK);
+        QCOMPARE(ui.read_rows_app_line_edit->text(), QStringLiteral("1,234"));
+        QCOMPARE(ui.read_rows_node_combo->currentText(), QStringLiteral("5,000"));
+        QCOMPARE(ui.read_rows_node_combo->itemText(0), QStringLiteral("All"));
+        // Opening on "Top" ran the record's technique rule, which set the share of 1,234 rows.
+        QCOMPARE(settings->sampling_technique, QStringLiteral("Top"));
+        QCOMPARE(settings->sample_size_app_percentage, 0);
+        QCOMPARE(ui.read_percentage_app_spin_box->value(), 0);
+        QCOMPARE(ui.estimated_total_rows_label->text(), kBoldStart + "~1,230,000" + kBoldEnd);
+        QCOMPARE(ui.file_size_label->text(), kBoldStart + "2 KB" + kBoldEnd);
+        QVERIFY(ui.run_steps_only_on_cloud_checkbox->isChecked());
+        QCOMPARE(settings->engine, VTLEng::DASK);
+        QVERIFY(!dialog->windowIcon().isNull());
+    }
+
+    void technique_in_another_letter_case_matches_no_entry()
+    {
+        SamplingSettingsPtr settings = record({.total_rows = 100000, .sample_size_app = 500,
+                                               .sampling_technique = QStringLiteral("TOP")});
+        auto dialog = open(settings);
+        QCOMPARE(dialog->ui.sampling_technique_combobox->currentText(), QStringLiteral("All"));
+        QCOMPARE(settings->sampling_technique, QStringLiteral("TOP"));
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QStringLiteral("500"));
+
+        QVERIFY(choose(dialog->ui.sampling_technique_combobox, QStringLiteral("Random")));
+        QCOMPARE(settings->sampling_technique, QStringLiteral("Random"));
+    }
+
+    void typed_rows_reach_the_record_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("node_shown");
+        QTest::newRow("1,000 typed") << "1,000" << false << qint64(1000) << "1,000" << "5,000";
+        QTest::newRow("1000 typed") << "1000" << false << qint64(1000) << "1,000" << "5,000";
+        QTest::newRow("1,000 pasted") << "1,000" << true << qint64(1000) << "1,000" << "5,000";
+        // More rows in the application than on the node raise the node rows with them.
+        QTest::newRow("12345 typed") << "12345" << false << qint64(12345) << "12,345" << "12,345";
+        QTest::newRow("commas anywhere") << "1,2,3,4,5" << true << qint64(12345) << "12,345" << "12,345";
+        // The dialog sets no bounds; the record corrects and the field shows what it stored.
+        QTest::newRow("zero") << "0" << true << qint64(1) << "1" << "5,000";
+        QTest::newRow("above the total") << "250000" << true << qint64(100000) << "100,000" << "100,000";
+    }
+    void typed_rows_reach_the_record()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(qint64, rows);
+        QFETCH(QString, shown);
+        QFETCH(QString, node_shown);
+        SamplingSettingsPtr settings = top_record();
+        auto dialog = open(settings);
+        QLineEdit *edit = dialog->ui.read_rows_app_line_edit;
+        if (paste) {
+            replace_text(edit, typed);
+        } else {
+            replace_text(edit, QString());
+            QTest::keyClicks(edit, typed);
+        }
+        QCOMPARE(settings->sample_size_app, rows);
+        QCOMPARE(edit->text(), shown);
+        // Everything else is shown again from the record.
+        QCOMPARE(dialog->ui.read_percentage_app_spin_box->value(), settings->sample_size_app_percentage);
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(), node_shown);
+    }
+
+    void text_that_is_no_number_changes_nothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("cleared") << "";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("decimal") << "2.5";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("blank inside") << "1 000";
+    }
+    void text_that_is_no_number_changes_nothing()
+    {
+        QFETCH(QString, typed);
+        SamplingSettingsPtr settings = top_record();
+        auto dialog = open(settings);
+        const SamplingSettings before = *settings;
+        replace_text(dialog->ui.read_rows_app_line_edit, typed);
+        QCOMPARE(*settings, before);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), typed);
+    }
+
+    void node_rows_number_or_all_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("node_rows");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number") << "20,000" << qint64(20000) << "20,000";
+        QTest::newRow("All means every row") << "All" << qint64(100000) << "All";
+        QTest::newRow("cleared means every row") << "" << qint64(100000) << "";
+        QTest::newRow("letters mean every row") << "abc" << qint64(100000) << "abc";
+    }
+    void node_rows_number_or_all()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, node_rows);
+        QFETCH(QString, shown);
+        SamplingSettingsPtr settings = top_record();
+        auto dialog = open(settings);
+        replace_text(dialog->ui.read_rows_node_combo->lineEdit(), typed);
+        QCOMPARE(settings->sample_size_node, node_rows);
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(), shown);
+        QCOMPARE(settings->sample_size_app, 1000);
+
+        // The next refresh, from any other control, shows the node rows as a number again.
+        QTest::keyClick(dialog->ui.read_percentage_app_spin_box, Qt::Key_Up);
+        QCOMPARE(settings->sample_size_app_percentage, 2);
+        QCOMPARE(settings->sample_size_app, 2000);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QStringLiteral("2,000"));
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(),
+                 node_rows == 20000 ? QStringLiteral("20,000") : QStringLiteral("100,000"));
+    }
+
+    void choosing_all_from_the_node_list_reads_every_row()
+    {
+        SamplingSettingsPtr settings = top_record();
+        auto dialog = open(settings);
+        QComboBox *combo = dialog->ui.read_rows_node_combo;
+        QCOMPARE(combo->currentText(), QStringLiteral("5,000"));
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(0, 0)).center());
+        QCOMPARE(combo->currentText(), QStringLiteral("All"));
+        QCOMPARE(settings->sample_size_node, 100000);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QStringLiteral("1,000"));
+    }
+
+    void percentage_and_technique_go_through_the_record()
+    {
+        SamplingSettingsPtr settings = top_record();
+        auto dialog = open(settings);
+        QSpinBox *spin = dialog->ui.read_percentage_app_spin_box;
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, QStringLiteral("25"));
+        QCOMPARE(settings->sample_size_app_percentage, 25);
+        QCOMPARE(settings->sample_size_app, 25000);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QStringLiteral("25,000"));
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(), QStringLiteral("25,000"));
+
+        // "All" goes through the record's rule; the dialog never disables its rows field.
+        QVERIFY(choose(dialog->ui.sampling_technique_combobox, QStringLiteral("All")));
+        QCOMPARE(settings->sampling_technique, QStringLiteral("All"));
+        QCOMPARE(settings->sample_size_app_percentage, 100);
+        QCOMPARE(spin->value(), 100);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QStringLiteral("100,000"));
+        QVERIFY(dialog->ui.read_rows_app_line_edit->isEnabled());
+    }
+
+    void engine_changes_nothing_else()
+    {
+        SamplingSettingsPtr settings = top_record();
+        auto dialog = open(settings);
+        SamplingSettings expected = *settings;
+        expected.engine = VTLEng::SPARK;
+        QVERIFY(choose(dialog->ui.engine_combo_box, QStringLiteral("Spark")));
+        QCOMPARE(*settings, expected);
+    }
+
+    void labels_show_total_rows_and_size_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("total_rows");
+        QTest::addColumn<std::optional<qint64>>("bytes");
+        QTest::addColumn<QString>("rows_text");
+        QTest::addColumn<QString>("size_text");
+        QTest::newRow("rounded rows, kilobytes") << std::optional<qint64>(1234567) << std::optional<qint64>(2048)
+                                                 << "~1,230,000" << "2 KB";
+        QTest::newRow("small source") << std::optional<qint64>(999) << std::optional<qint64>(500) << "~999"
+                                      << "500 bytes";
+        QTest::newRow("unknown size") << std::optional<qint64>(5000) << std::optional<qint64>() << "~5,000" << "";
+        QTest::newRow("zero size") << std::optional<qint64>(5000) << std::optional<qint64>(0) << "~5,000" << "";
+    }
+    void labels_show_total_rows_and_size()
+    {
+        QFETCH(std::optional<qint64>, total_rows);
+        QFETCH(std::optional<qint64>, bytes);
+        QFETCH(QString, rows_text);
+        QFETCH(QString, size_text);
+        auto dialog = open(record({.total_rows = total_rows, .sample_size_app = 10, .total_size_in_bytes = bytes,
+                                   .sampling_technique = QStringLiteral("Top")}));
+        QCOMPARE(dialog->ui.estimated_total_rows_label->text(), kBoldStart + rows_text + kBoldEnd);
+        QCOMPARE(dialog->ui.file_size_label->text(), kBoldStart + size_text + kBoldEnd);
+    }
+
+    void help_button_shows_its_tool_tip()
+    {
+        auto dialog = open(top_record());
+        QPushButton *help = dialog->ui.run_steps_only_on_cloud_help_button;
+        QVERIFY(!help->toolTip().isEmpty());
+        QTest::mouseClick(help, Qt::LeftButton);
+        QCOMPARE(boxes, QStringList{QStringLiteral("Help|") + help->toolTip()});
+    }
+
+    void ok_writes_the_cloud_only_flag_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("ticked") << false << true;
+        QTest::newRow("cleared") << true << false;
+        QTest::newRow("left ticked") << true << true;
+    }
+    void ok_writes_the_cloud_only_flag()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, ticked);
+        SamplingSettingsPtr settings = top_record();
+        settings->run_steps_only_on_cloud = held;
+        auto dialog = open(settings);
+        QCheckBox *box = dialog->ui.run_steps_only_on_cloud_checkbox;
+        if (box->isChecked() != ticked)
+            QTest::mouseClick(box, Qt::LeftButton);
+        // The flag is written only when the result is asked for.
+        QCOMPARE(settings->run_steps_only_on_cloud, held);
+        QTest::mouseClick(dialog->ui.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        SamplingSettingsPtr selected = dialog->selected_sampling_settings();
+        QCOMPARE(selected, settings);
+        QCOMPARE(selected->run_steps_only_on_cloud, ticked);
+    }
+
+    void cancel_rejects()
+    {
+        auto dialog = open(top_record());
+        QTest::mouseClick(dialog->ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAdvancedSettingsDialog)
+#include "tst_sampling_advanced_dialog.moc"
