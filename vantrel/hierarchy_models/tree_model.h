@@ -67,6 +67,17 @@ protected:
     // The top-level nodes, each with a null parent and its position as row.
     virtual TreeNodeList _get_root_nodes() = 0;
 
+    // Top-level nodes of kind `Node` for `elements`, in order: the usual _get_root_nodes().
+    template <typename Node, typename Elements>
+    static TreeNodeList _make_root_nodes(const Elements &elements)
+    {
+        TreeNodeList nodes;
+        nodes.reserve(size_t(elements.size()));
+        for (const auto &element : elements)
+            nodes.push_back(Node::create(element, nullptr, int(nodes.size())));
+        return nodes;
+    }
+
     // Column 0 of the first node, depth first in row order, for which `pred` holds; an
     // invalid index when there is none.
     QModelIndex _find_node(const std::function<bool(const TreeNode &)> &pred) const;

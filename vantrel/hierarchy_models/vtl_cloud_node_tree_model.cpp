@@ -53,11 +53,7 @@ std::unique_ptr<VTLCloudNodeTreeModel> VTLCloudNodeTreeModel::create(QList<VTLCl
 
 TreeNodeList VTLCloudNodeTreeModel::_get_root_nodes()
 {
-    TreeNodeList nodes;
-    nodes.reserve(size_t(root_elements.size()));
-    for (const auto &element : root_elements)
-        nodes.push_back(VTLCloudNodeTreeNode::create(element, nullptr, int(nodes.size())));
-    return nodes;
+    return _make_root_nodes<VTLCloudNodeTreeNode>(root_elements);
 }
 
 int VTLCloudNodeTreeModel::columnCount(const QModelIndex &) const

@@ -33,11 +33,7 @@ std::unique_ptr<VTLDirectoryTreeModel> VTLDirectoryTreeModel::create(QList<VTLDi
 
 TreeNodeList VTLDirectoryTreeModel::_get_root_nodes()
 {
-    TreeNodeList nodes;
-    nodes.reserve(size_t(root_elements.size()));
-    for (const auto &element : root_elements)
-        nodes.push_back(VTLDirectoryTreeNode::create(element, nullptr, int(nodes.size())));
-    return nodes;
+    return _make_root_nodes<VTLDirectoryTreeNode>(root_elements);
 }
 
 int VTLDirectoryTreeModel::columnCount(const QModelIndex &) const

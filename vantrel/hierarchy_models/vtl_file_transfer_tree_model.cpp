@@ -29,11 +29,7 @@ std::unique_ptr<VTLFileTransferTreeModel> VTLFileTransferTreeModel::create(QList
 
 TreeNodeList VTLFileTransferTreeModel::_get_root_nodes()
 {
-    TreeNodeList nodes;
-    nodes.reserve(size_t(root_elements.size()));
-    for (const auto &element : root_elements)
-        nodes.push_back(VTLFileTransferTreeNode::create(element, nullptr, int(nodes.size())));
-    return nodes;
+    return _make_root_nodes<VTLFileTransferTreeNode>(root_elements);
 }
 
 int VTLFileTransferTreeModel::columnCount(const QModelIndex &) const
