@@ -42,20 +42,13 @@ MiniHist::MiniHist(QWidget *parent, MiniHistChartView::ClickHandler on_vtl_click
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
 
-    gridLayoutLeft = new QGridLayout;
-    gridLayoutLeft->setObjectName(QStringLiteral("gridLayoutLeft"));
-    gridLayoutLeft->setSizeConstraint(QLayout::SetFixedSize);
-
     QSizePolicy label_policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label_policy.setHorizontalStretch(0);
     label_policy.setVerticalStretch(0);
 
-    left1Label = _create_label("left1Label", gridLayoutLeft, 0, 0, font, label_policy);
-    left1ValueLabel = _create_label("left1ValueLabel", gridLayoutLeft, 0, 1, font, label_policy);
-    left2Label = _create_label("left2Label", gridLayoutLeft, 1, 0, font, label_policy);
-    left2ValueLabel = _create_label("left2ValueLabel", gridLayoutLeft, 1, 1, font, label_policy);
-    left3Label = _create_label("left3Label", gridLayoutLeft, 2, 0, font, label_policy);
-    left3ValueLabel = _create_label("left3ValueLabel", gridLayoutLeft, 2, 1, font, label_policy);
+    gridLayoutLeft = _create_label_grid(
+        QStringLiteral("gridLayoutLeft"), QStringLiteral("left"),
+        {&left1Label, &left1ValueLabel, &left2Label, &left2ValueLabel, &left3Label, &left3ValueLabel}, font, label_policy);
     horizontalLayout->addLayout(gridLayoutLeft);
 
     vtl_stats_chart_view = new MiniHistChartView(new QChart, this, std::move(on_vtl_click_handler), runtimecontext);
@@ -67,23 +60,34 @@ MiniHist::MiniHist(QWidget *parent, MiniHistChartView::ClickHandler on_vtl_click
     vtl_stats_chart_view->setContentsMargins(0, 0, 0, 0);
     horizontalLayout->addWidget(vtl_stats_chart_view);
 
-    gridLayoutRight = new QGridLayout;
-    gridLayoutRight->setObjectName(QStringLiteral("gridLayoutRight"));
-    gridLayoutRight->setSizeConstraint(QLayout::SetFixedSize);
-    right1Label = _create_label("right1Label", gridLayoutRight, 0, 0, font, label_policy);
-    right1ValueLabel = _create_label("right1ValueLabel", gridLayoutRight, 0, 1, font, label_policy);
-    right2Label = _create_label("right2Label", gridLayoutRight, 1, 0, font, label_policy);
-    right2ValueLabel = _create_label("right2ValueLabel", gridLayoutRight, 1, 1, font, label_policy);
-    right3Label = _create_label("right3Label", gridLayoutRight, 2, 0, font, label_policy);
-    right3ValueLabel = _create_label("right3ValueLabel", gridLayoutRight, 2, 1, font, label_policy);
+    gridLayoutRight = _create_label_grid(
+        QStringLiteral("gridLayoutRight"), QStringLiteral("right"),
+        {&right1Label, &right1ValueLabel, &right2Label, &right2ValueLabel, &right3Label, &right3ValueLabel}, font,
+        label_policy);
     horizontalLayout->addLayout(gridLayoutRight);
 }
 
-QLabel *MiniHist::_create_label(const char *object_name, QGridLayout *grid, int row, int column, const QFont &font,
+QGridLayout *MiniHist::_create_label_grid(const QString &grid_name, const QString &side,
+                                          const std::array<QLabel **, 6> &labels, const QFont &font,
+                                          const QSizePolicy &size_policy)
+{
+    auto *grid = new QGridLayout;
+    grid->setObjectName(grid_name);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    for (int row = 0; row < 3; ++row) {
+        const QString number = QString::number(row + 1);
+        *labels[size_t(2 * row)] = _create_label(side + number + QStringLiteral("Label"), grid, row, 0, font, size_policy);
+        *labels[size_t(2 * row + 1)] =
+            _create_label(side + number + QStringLiteral("ValueLabel"), grid, row, 1, font, size_policy);
+    }
+    return grid;
+}
+
+QLabel *MiniHist::_create_label(const QString &object_name, QGridLayout *grid, int row, int column, const QFont &font,
                                 const QSizePolicy &size_policy)
 {
     auto *label = new QLabel(this);
-    label->setObjectName(QLatin1String(object_name));
+    label->setObjectName(object_name);
     QSizePolicy policy = size_policy;
     policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
     label->setSizePolicy(policy);

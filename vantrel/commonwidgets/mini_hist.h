@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <array>
 
 namespace vantrel {
 
@@ -60,7 +61,11 @@ private:
     using LabelAndValue = QPair<QString, QVariant>;
     // Writes six pairs into the label and value widgets, down the left grid, then the right.
     void _update_bucket_labels(const QList<LabelAndValue> &arr_label_and_value);
-    QLabel *_create_label(const char *object_name, QGridLayout *grid, int row, int column, const QFont &font,
+    // A fixed-size grid of three rows, each a name label and a value label named after `side`
+    // ("left1Label", "left1ValueLabel", ...); `labels` receives them row by row.
+    QGridLayout *_create_label_grid(const QString &grid_name, const QString &side, const std::array<QLabel **, 6> &labels,
+                                    const QFont &font, const QSizePolicy &size_policy);
+    QLabel *_create_label(const QString &object_name, QGridLayout *grid, int row, int column, const QFont &font,
                           const QSizePolicy &size_policy);
 };
 

@@ -86,4 +86,42 @@ private:
     bool _initialised = false;
 };
 
+// The model behind a family's model class: keeps the family's top-level elements as
+// `root_elements`, builds a node of kind Node for each, finds the element behind an index and
+// has the family's COLUMN_COUNT columns.
+// Model is the family's model class (it derives from this template and befriends it), Node
+// the family's node class.
+template <class Model, class Node>
+class ElementTreeModel : public TreeModel {
+public:
+    using ElementPtr = typename Node::ElementPtr;
+    using Element = typename ElementPtr::element_type;
+
+    // A model over the top-level elements, with every node built.
+    static std::unique_ptr<Model> create(QList<ElementPtr> root_elements)
+    {
+        std::unique_ptr<Model> model(new Model(std::move(root_elements)));
+        model->init();
+        return model;
+    }
+
+    // The family's COLUMN_COUNT, whatever the parent.
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return Model::COLUMN_COUNT; }
+
+    // The top-level elements the model was built from.
+    const QList<ElementPtr> root_elements;
+
+protected:
+    explicit ElementTreeModel(QList<ElementPtr> root_elements) : root_elements(std::move(root_elements)) {}
+
+    TreeNodeList _get_root_nodes() override { return _make_root_nodes<Node>(root_elements); }
+
+    // The element behind an index; null for an invalid index.
+    static Element *element_of(const QModelIndex &index)
+    {
+        auto *node = static_cast<Node *>(get_node(index));
+        return node ? node->ref.get() : nullptr;
+    }
+};
+
 }  // namespace vantrel

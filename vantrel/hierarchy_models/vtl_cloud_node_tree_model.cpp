@@ -1,7 +1,6 @@
 #include "hierarchy_models/vtl_cloud_node_tree_model.h"
 
 #include "glyphstore/icon_manager.h"
-#include "hierarchy_models/vtl_cloud_node_tree_node.h"
 
 #include <QBrush>
 #include <QColor>
@@ -12,12 +11,6 @@ namespace vantrel {
 using vantrelcore::NodeState;
 
 namespace {
-
-const VTLCloudNodeTreeElement *element_of(const QModelIndex &index)
-{
-    const auto *node = static_cast<const VTLCloudNodeTreeNode *>(TreeModel::get_node(index));
-    return node ? node->ref.get() : nullptr;
-}
 
 QVariant optional_text(const std::optional<QString> &text)
 {
@@ -40,25 +33,8 @@ QLatin1String state_colour(const VTLCloudNodeTreeElement &e)
 }  // namespace
 
 VTLCloudNodeTreeModel::VTLCloudNodeTreeModel(QList<VTLCloudNodeTreeElementPtr> root_elements)
-    : root_elements(std::move(root_elements)), icons(icons_glbl)
+    : ElementTreeModel(std::move(root_elements)), icons(icons_glbl)
 {
-}
-
-std::unique_ptr<VTLCloudNodeTreeModel> VTLCloudNodeTreeModel::create(QList<VTLCloudNodeTreeElementPtr> root_elements)
-{
-    std::unique_ptr<VTLCloudNodeTreeModel> model(new VTLCloudNodeTreeModel(std::move(root_elements)));
-    model->init();
-    return model;
-}
-
-TreeNodeList VTLCloudNodeTreeModel::_get_root_nodes()
-{
-    return _make_root_nodes<VTLCloudNodeTreeNode>(root_elements);
-}
-
-int VTLCloudNodeTreeModel::columnCount(const QModelIndex &) const
-{
-    return COLUMN_COUNT;
 }
 
 QVariant VTLCloudNodeTreeModel::data(const QModelIndex &index, int role) const

@@ -4,13 +4,13 @@
 // follows the node's state. One snapshot of the node list; GUI thread.
 
 #include "hierarchy_models/tree_model.h"
-#include "hierarchy_models/vtl_cloud_node_tree_element.h"
+#include "hierarchy_models/vtl_cloud_node_tree_node.h"
 
 namespace vantrel {
 
 class IconManager;
 
-class VTLCloudNodeTreeModel : public TreeModel {
+class VTLCloudNodeTreeModel : public ElementTreeModel<VTLCloudNodeTreeModel, VTLCloudNodeTreeNode> {
     Q_OBJECT
 public:
     static constexpr int COLUMN_COUNT = 14;
@@ -46,19 +46,16 @@ public:
     // Below this free-disk percentage the Free Disk % cell turns red.
     static constexpr double DISK_FREE_PERCENTAGE_WARNING = 10.0;
 
-    // A model over the node list, with every node built.
-    static std::unique_ptr<VTLCloudNodeTreeModel> create(QList<VTLCloudNodeTreeElementPtr> root_elements);
-
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    const QList<VTLCloudNodeTreeElementPtr> root_elements;
     IconManager &icons;
 
 protected:
     explicit VTLCloudNodeTreeModel(QList<VTLCloudNodeTreeElementPtr> root_elements);
-    TreeNodeList _get_root_nodes() override;
+
+private:
+    friend class ElementTreeModel<VTLCloudNodeTreeModel, VTLCloudNodeTreeNode>;
 };
 
 }  // namespace vantrel

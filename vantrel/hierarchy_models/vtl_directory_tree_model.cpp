@@ -1,7 +1,6 @@
 #include "hierarchy_models/vtl_directory_tree_model.h"
 
 #include "glyphstore/icon_manager.h"
-#include "hierarchy_models/vtl_directory_tree_node.h"
 #include "shared/text_util.h"
 #include "vantrelcore/core_def.h"
 
@@ -9,36 +8,9 @@
 
 namespace vantrel {
 
-namespace {
-
-const VTLDirectoryTreeElement *element_of(const QModelIndex &index)
-{
-    const auto *node = static_cast<const VTLDirectoryTreeNode *>(TreeModel::get_node(index));
-    return node ? node->ref.get() : nullptr;
-}
-
-}  // namespace
-
 VTLDirectoryTreeModel::VTLDirectoryTreeModel(QList<VTLDirectoryTreeElementPtr> root_elements)
-    : root_elements(std::move(root_elements)), icons(icons_glbl)
+    : ElementTreeModel(std::move(root_elements)), icons(icons_glbl)
 {
-}
-
-std::unique_ptr<VTLDirectoryTreeModel> VTLDirectoryTreeModel::create(QList<VTLDirectoryTreeElementPtr> root_elements)
-{
-    std::unique_ptr<VTLDirectoryTreeModel> model(new VTLDirectoryTreeModel(std::move(root_elements)));
-    model->init();
-    return model;
-}
-
-TreeNodeList VTLDirectoryTreeModel::_get_root_nodes()
-{
-    return _make_root_nodes<VTLDirectoryTreeNode>(root_elements);
-}
-
-int VTLDirectoryTreeModel::columnCount(const QModelIndex &) const
-{
-    return COLUMN_COUNT;
 }
 
 QVariant VTLDirectoryTreeModel::data(const QModelIndex &index, int role) const

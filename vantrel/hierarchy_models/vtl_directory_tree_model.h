@@ -4,13 +4,13 @@
 // rows found again by uuid or key. GUI thread.
 
 #include "hierarchy_models/tree_model.h"
-#include "hierarchy_models/vtl_directory_tree_element.h"
+#include "hierarchy_models/vtl_directory_tree_node.h"
 
 namespace vantrel {
 
 class IconManager;
 
-class VTLDirectoryTreeModel : public TreeModel {
+class VTLDirectoryTreeModel : public ElementTreeModel<VTLDirectoryTreeModel, VTLDirectoryTreeNode> {
     Q_OBJECT
 public:
     static constexpr int COLUMN_COUNT = 4;
@@ -23,10 +23,6 @@ public:
     static constexpr const char *HEADER_COLUMN_SIZE_TEXT = "Size";
     static constexpr const char *HEADER_COLUMN_TOTAL_ROWS = "Total Rows";
 
-    // A model over the listing, with every node built.
-    static std::unique_ptr<VTLDirectoryTreeModel> create(QList<VTLDirectoryTreeElementPtr> root_elements);
-
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -34,13 +30,13 @@ public:
     // (letter case counts); an invalid index when there is none.
     QModelIndex find_by_key(const QString &key) const;
 
-    // The listing the model was built from.
-    const QList<VTLDirectoryTreeElementPtr> root_elements;
     IconManager &icons;
 
 protected:
     explicit VTLDirectoryTreeModel(QList<VTLDirectoryTreeElementPtr> root_elements);
-    TreeNodeList _get_root_nodes() override;
+
+private:
+    friend class ElementTreeModel<VTLDirectoryTreeModel, VTLDirectoryTreeNode>;
 };
 
 }  // namespace vantrel

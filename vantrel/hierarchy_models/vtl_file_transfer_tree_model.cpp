@@ -1,40 +1,12 @@
 #include "hierarchy_models/vtl_file_transfer_tree_model.h"
 
 #include "hierarchy_models/date_time_text.h"
-#include "hierarchy_models/vtl_file_transfer_tree_node.h"
 
 namespace vantrel {
 
-namespace {
-
-VTLFileTransferTreeElement *element_of(const QModelIndex &index)
-{
-    auto *node = static_cast<VTLFileTransferTreeNode *>(TreeModel::get_node(index));
-    return node ? node->ref.get() : nullptr;
-}
-
-}  // namespace
-
 VTLFileTransferTreeModel::VTLFileTransferTreeModel(QList<VTLFileTransferTreeElementPtr> root_elements)
-    : root_elements(std::move(root_elements))
+    : ElementTreeModel(std::move(root_elements))
 {
-}
-
-std::unique_ptr<VTLFileTransferTreeModel> VTLFileTransferTreeModel::create(QList<VTLFileTransferTreeElementPtr> root_elements)
-{
-    std::unique_ptr<VTLFileTransferTreeModel> model(new VTLFileTransferTreeModel(std::move(root_elements)));
-    model->init();
-    return model;
-}
-
-TreeNodeList VTLFileTransferTreeModel::_get_root_nodes()
-{
-    return _make_root_nodes<VTLFileTransferTreeNode>(root_elements);
-}
-
-int VTLFileTransferTreeModel::columnCount(const QModelIndex &) const
-{
-    return COLUMN_COUNT;
 }
 
 QVariant VTLFileTransferTreeModel::data(const QModelIndex &index, int role) const

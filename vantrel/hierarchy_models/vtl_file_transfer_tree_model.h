@@ -4,11 +4,11 @@
 // model reset. GUI thread.
 
 #include "hierarchy_models/tree_model.h"
-#include "hierarchy_models/vtl_file_transfer_tree_element.h"
+#include "hierarchy_models/vtl_file_transfer_tree_node.h"
 
 namespace vantrel {
 
-class VTLFileTransferTreeModel : public TreeModel {
+class VTLFileTransferTreeModel : public ElementTreeModel<VTLFileTransferTreeModel, VTLFileTransferTreeNode> {
     Q_OBJECT
 public:
     static constexpr int COLUMN_COUNT = 4;
@@ -21,10 +21,6 @@ public:
     static constexpr const char *HEADER_COLUMN_FILE_MODIFIED = "Last Modified";
     static constexpr const char *HEADER_COLUMN_COMPLETED_PERCENTAGE = "Completed %";
 
-    // A model over the file list, with every node built.
-    static std::unique_ptr<VTLFileTransferTreeModel> create(QList<VTLFileTransferTreeElementPtr> root_elements);
-
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -39,11 +35,11 @@ public:
     // True when every top-level file is copied (an empty list counts as done).
     bool all_completed() const;
 
-    const QList<VTLFileTransferTreeElementPtr> root_elements;
-
 protected:
     explicit VTLFileTransferTreeModel(QList<VTLFileTransferTreeElementPtr> root_elements);
-    TreeNodeList _get_root_nodes() override;
+
+private:
+    friend class ElementTreeModel<VTLFileTransferTreeModel, VTLFileTransferTreeNode>;
 };
 
 }  // namespace vantrel

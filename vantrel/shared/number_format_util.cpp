@@ -69,6 +69,20 @@ std::string shortest_text(F value, bool scientific_by_value)
     return out;
 }
 
+// What `format()` gives, or the value's default text when it fails; with the debug flag set
+// the failure goes on to the caller instead.
+template <typename T, typename Format>
+std::string or_default_text(T value, Format format)
+{
+    try {
+        return format();
+    } catch (...) {
+        if (NumberFormatUtil::debug_flag())
+            throw;
+        return NumberFormatUtil::default_text(value);
+    }
+}
+
 }  // namespace
 
 NumberFormatUtil::NumberFormatUtil(bool use_less_space, bool use_thousand_separator)
@@ -148,13 +162,7 @@ std::string NumberFormatUtil::format_int(std::uint64_t value) const
 
 std::string NumberFormatUtil::format_number(double value) const
 {
-    try {
-        return format_float(value);
-    } catch (...) {
-        if (debug_flag())
-            throw;
-        return default_text(value);
-    }
+    return or_default_text(value, [&] { return format_float(value); });
 }
 
 std::string NumberFormatUtil::format_number(float value) const
@@ -165,13 +173,7 @@ std::string NumberFormatUtil::format_number(float value) const
 
 std::string NumberFormatUtil::format_number(bool value) const
 {
-    try {
-        return format_int(static_cast<std::int64_t>(value ? 1 : 0));
-    } catch (...) {
-        if (debug_flag())
-            throw;
-        return default_text(value);
-    }
+    return or_default_text(value, [&] { return format_int(static_cast<std::int64_t>(value ? 1 : 0)); });
 }
 
 std::string NumberFormatUtil::format_number(std::string_view text) const
@@ -181,24 +183,12 @@ std::string NumberFormatUtil::format_number(std::string_view text) const
 
 std::string NumberFormatUtil::_format_integer_number(std::int64_t value) const
 {
-    try {
-        return format_int(value);
-    } catch (...) {
-        if (debug_flag())
-            throw;
-        return default_text(value);
-    }
+    return or_default_text(value, [&] { return format_int(value); });
 }
 
 std::string NumberFormatUtil::_format_integer_number(std::uint64_t value) const
 {
-    try {
-        return format_int(value);
-    } catch (...) {
-        if (debug_flag())
-            throw;
-        return default_text(value);
-    }
+    return or_default_text(value, [&] { return format_int(value); });
 }
 
 std::string NumberFormatUtil::default_text(double value)

@@ -51,6 +51,51 @@ std::vector<uint8_t> valid_of(const FnCall &c, Shape s, std::initializer_list<in
     return out;
 }
 
+// A result of `type` over the call's rows, missing wherever one of the arguments `which` is.
+ExprVec result_over(const FnCall &c, VType type, std::initializer_list<int> which)
+{
+    const Shape s = shape_of(c);
+    ExprVec r = ExprVec::make(type, s.n, s.scalar);
+    r.valid = valid_of(c, s, which);
+    return r;
+}
+
+// A result of `type` with the rows of `x`, missing where `x` is.
+ExprVec result_like(const ExprVec &x, VType type)
+{
+    ExprVec r = ExprVec::make(type, x.size, x.is_scalar);
+    r.valid = x.valid;
+    return r;
+}
+
+// Fills the result row by row: `row(r, k)` runs for every row k not already missing and
+// writes its value there, or marks it missing.
+template <typename Row>
+ExprVec fill_present(ExprVec r, Row row)
+{
+    for (qsizetype k = 0; k < r.size; ++k)
+        if (r.ok(k))
+            row(r, k);
+    return r;
+}
+
+// Warns about the first bad row of a call only, so that a long column gives one message.
+class FirstWarning {
+public:
+    explicit FirstWarning(const FnCall &c) : _c(c) {}
+    void operator()(const QString &msg)
+    {
+        if (_done)
+            return;
+        _c.ctx.warn(msg, _c.pos);
+        _done = true;
+    }
+
+private:
+    const FnCall &_c;
+    bool _done = false;
+};
+
 // The argument itself when it already is of the kind, else `store` holding a converted copy.
 const ExprVec &floats(const FnCall &c, int k, ExprVec &store)
 {
@@ -88,29 +133,20 @@ ExprVec dates(const FnCall &c, int k)
 ExprVec float_map(FnCall &c, const std::function<double(double, double)> &f, double second_default,
                   const QString &warning)
 {
-    const Shape s = shape_of(c);
     ExprVec x_store;
     const ExprVec &x = floats(c, 0, x_store);
     ExprVec y_store;
     const ExprVec &y = c.has(1) ? floats(c, 1, y_store) : (y_store = ExprVec::of_float(second_default));
-    ExprVec r = ExprVec::make(VType::FLOAT, s.n, s.scalar);
-    r.valid = valid_of(c, s, {0, 1});
-    bool warned = false;
-    for (qsizetype k = 0; k < s.n; ++k) {
-        if (!r.ok(k))
-            continue;
+    FirstWarning warn(c);
+    return fill_present(result_over(c, VType::FLOAT, {0, 1}), [&](ExprVec &r, qsizetype k) {
         const double v = f(x.f[size_t(x.at(k))], y.f[size_t(y.at(k))]);
-        if (!std::isfinite(v)) {
+        if (std::isfinite(v)) {
+            r.f[size_t(k)] = v;
+        } else {
             r.set_missing(k);
-            if (!warned) {
-                c.ctx.warn(warning, c.pos);
-                warned = true;
-            }
-            continue;
+            warn(warning);
         }
-        r.f[size_t(k)] = v;
-    }
-    return r;
+    });
 }
 
 // Whole-number results of a decimal computation (CEIL, FLOOR).
@@ -121,30 +157,21 @@ ExprVec to_int_map(FnCall &c, double (*f)(double))
         return a;
     ExprVec x_store;
     const ExprVec &x = floats(c, 0, x_store);
-    ExprVec r = ExprVec::make(VType::INT, x.size, x.is_scalar);
-    r.valid = x.valid;
-    for (qsizetype k = 0; k < x.size; ++k) {
-        if (!r.ok(k))
-            continue;
+    return fill_present(result_like(x, VType::INT), [&](ExprVec &r, qsizetype k) {
         const double v = f(x.f[size_t(k)]);
         if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
             r.set_missing(k);
         else
             r.i[size_t(k)] = qint64(v);
-    }
-    return r;
+    });
 }
 
 ExprVec text_map(FnCall &c, const std::function<QString(const QString &)> &f)
 {
     ExprVec x_store;
     const ExprVec &x = texts(c, 0, x_store);
-    ExprVec r = ExprVec::make(VType::TEXT, x.size, x.is_scalar);
-    r.valid = x.valid;
-    for (qsizetype k = 0; k < x.size; ++k)
-        if (r.ok(k))
-            r.s[size_t(k)] = f(x.s[size_t(k)]);
-    return r;
+    return fill_present(result_like(x, VType::TEXT),
+                        [&](ExprVec &r, qsizetype k) { r.s[size_t(k)] = f(x.s[size_t(k)]); });
 }
 
 qint64 as_count(const ExprVec &v, qsizetype k)
@@ -156,19 +183,15 @@ qint64 as_count(const ExprVec &v, qsizetype k)
 ExprVec text_int_map(FnCall &c, qint64 default_count,
                      const std::function<QString(const QString &, qint64, qint64)> &f, int int_args)
 {
-    const Shape s = shape_of(c);
     ExprVec x_store;
     const ExprVec &x = texts(c, 0, x_store);
     ExprVec n1_store;
     const ExprVec &n1 = c.has(1) ? floats(c, 1, n1_store) : (n1_store = ExprVec::of_float(double(default_count)));
     ExprVec n2_store;
     const ExprVec &n2 = int_args > 1 && c.has(2) ? floats(c, 2, n2_store) : (n2_store = ExprVec::of_float(0));
-    ExprVec r = ExprVec::make(VType::TEXT, s.n, s.scalar);
-    r.valid = valid_of(c, s, {0, 1, 2});
-    for (qsizetype k = 0; k < s.n; ++k)
-        if (r.ok(k))
-            r.s[size_t(k)] = f(x.s[size_t(x.at(k))], as_count(n1, k), as_count(n2, k));
-    return r;
+    return fill_present(result_over(c, VType::TEXT, {0, 1, 2}), [&](ExprVec &r, qsizetype k) {
+        r.s[size_t(k)] = f(x.s[size_t(x.at(k))], as_count(n1, k), as_count(n2, k));
+    });
 }
 
 ExprVec text2_bool(FnCall &c, TextTest kind)
@@ -276,12 +299,7 @@ ExprVec stat_extreme(FnCall &c, bool want_max)
 ExprVec date_part(FnCall &c, const std::function<qint64(qint64)> &part)
 {
     const ExprVec d = dates(c, 0);
-    ExprVec r = ExprVec::make(VType::INT, d.size, d.is_scalar);
-    r.valid = d.valid;
-    for (qsizetype k = 0; k < d.size; ++k)
-        if (r.ok(k))
-            r.i[size_t(k)] = part(d.i[size_t(k)]);
-    return r;
+    return fill_present(result_like(d, VType::INT), [&](ExprVec &r, qsizetype k) { r.i[size_t(k)] = part(d.i[size_t(k)]); });
 }
 
 qint64 ymd_part(qint64 ns, int which)
@@ -458,12 +476,8 @@ std::vector<BuiltinFunction> build()
         {param(QStringLiteral("!text"), TXT, QStringLiteral("The text"))}, [](FnCall &c) {
             ExprVec x_store;
             const ExprVec &x = texts(c, 0, x_store);
-            ExprVec r = ExprVec::make(VType::INT, x.size, x.is_scalar);
-            r.valid = x.valid;
-            for (qsizetype k = 0; k < x.size; ++k)
-                if (r.ok(k))
-                    r.i[size_t(k)] = x.s[size_t(k)].size();
-            return r;
+            return fill_present(result_like(x, VType::INT),
+                                [&](ExprVec &r, qsizetype k) { r.i[size_t(k)] = x.s[size_t(k)].size(); });
         });
     add(QStringLiteral("LEFT"), TEXT, QStringLiteral("The first characters of a text"), TXT,
         {param(QStringLiteral("!text"), TXT, QStringLiteral("The text")),
@@ -508,41 +522,31 @@ std::vector<BuiltinFunction> build()
          param(QStringLiteral("!old_text"), TXT, QStringLiteral("The text to replace")),
          param(QStringLiteral("!new_text"), TXT, QStringLiteral("The replacement"))},
         [](FnCall &c) {
-            const Shape s = shape_of(c);
             ExprVec a_store;
             const ExprVec &a = texts(c, 0, a_store);
             ExprVec b_store;
             const ExprVec &b = texts(c, 1, b_store);
             ExprVec d_store;
             const ExprVec &d = texts(c, 2, d_store);
-            ExprVec r = ExprVec::make(VType::TEXT, s.n, s.scalar);
-            r.valid = valid_of(c, s, {0, 1, 2});
-            for (qsizetype k = 0; k < s.n; ++k) {
-                if (!r.ok(k))
-                    continue;
+            return fill_present(result_over(c, VType::TEXT, {0, 1, 2}), [&](ExprVec &r, qsizetype k) {
                 QString v = a.s[size_t(a.at(k))];
                 const QString &old = b.s[size_t(b.at(k))];
                 if (!old.isEmpty())
                     v.replace(old, d.s[size_t(d.at(k))]);
                 r.s[size_t(k)] = v;
-            }
-            return r;
+            });
         });
     add(QStringLiteral("FIND"), TEXT, QStringLiteral("Position of a text inside another (from 1), 0 when not found"), INT_T,
         {param(QStringLiteral("!text"), TXT, QStringLiteral("The text to search in")),
          param(QStringLiteral("!search_text"), TXT, QStringLiteral("The text to find"))},
         [](FnCall &c) {
-            const Shape s = shape_of(c);
             ExprVec a_store;
             const ExprVec &a = texts(c, 0, a_store);
             ExprVec b_store;
             const ExprVec &b = texts(c, 1, b_store);
-            ExprVec r = ExprVec::make(VType::INT, s.n, s.scalar);
-            r.valid = valid_of(c, s, {0, 1});
-            for (qsizetype k = 0; k < s.n; ++k)
-                if (r.ok(k))
-                    r.i[size_t(k)] = a.s[size_t(a.at(k))].indexOf(b.s[size_t(b.at(k))]) + 1;
-            return r;
+            return fill_present(result_over(c, VType::INT, {0, 1}), [&](ExprVec &r, qsizetype k) {
+                r.i[size_t(k)] = a.s[size_t(a.at(k))].indexOf(b.s[size_t(b.at(k))]) + 1;
+            });
         });
     add(QStringLiteral("CONTAINS"), TEXT, QStringLiteral("True when a text holds another"), BOOL_T,
         {param(QStringLiteral("!text"), TXT, QStringLiteral("The text to search in")),
@@ -566,25 +570,17 @@ std::vector<BuiltinFunction> build()
                 return to_float(a, c.ctx, c.pos, c.name);
             ExprVec x_store;
             const ExprVec &x = texts(c, 0, x_store);
-            ExprVec r = ExprVec::make(VType::FLOAT, x.size, x.is_scalar);
-            r.valid = x.valid;
-            bool warned = false;
-            for (qsizetype k = 0; k < x.size; ++k) {
-                if (!r.ok(k))
-                    continue;
+            FirstWarning warn(c);
+            return fill_present(result_like(x, VType::FLOAT), [&](ExprVec &r, qsizetype k) {
                 bool ok = false;
                 const double v = x.s[size_t(k)].trimmed().toDouble(&ok);
                 if (ok && std::isfinite(v)) {
                     r.f[size_t(k)] = v;
                 } else {
                     r.set_missing(k);
-                    if (!warned) {
-                        c.ctx.warn(QStringLiteral("VALUE could not read '%1' as a number").arg(x.s[size_t(k)]), c.pos);
-                        warned = true;
-                    }
+                    warn(QStringLiteral("VALUE could not read '%1' as a number").arg(x.s[size_t(k)]));
                 }
-            }
-            return r;
+            });
         });
 
     // ---- STATISTICS: over a whole column, the same value on every row
@@ -645,35 +641,26 @@ std::vector<BuiltinFunction> build()
          param(QStringLiteral("!month"), INT_T, QStringLiteral("The month, 1 to 12")),
          param(QStringLiteral("!day"), INT_T, QStringLiteral("The day, 1 to 31"))},
         [](FnCall &c) {
-            const Shape s = shape_of(c);
             ExprVec y_store;
             const ExprVec &y = floats(c, 0, y_store);
             ExprVec m_store;
             const ExprVec &m = floats(c, 1, m_store);
             ExprVec d_store;
             const ExprVec &d = floats(c, 2, d_store);
-            ExprVec r = ExprVec::make(VType::DATETIME, s.n, s.scalar);
-            r.valid = valid_of(c, s, {0, 1, 2});
-            bool warned = false;
-            for (qsizetype k = 0; k < s.n; ++k) {
-                if (!r.ok(k))
-                    continue;
+            FirstWarning warn(c);
+            return fill_present(result_over(c, VType::DATETIME, {0, 1, 2}), [&](ExprVec &r, qsizetype k) {
                 const double yy = y.f[size_t(y.at(k))];
                 const double mm = m.f[size_t(m.at(k))];
                 const double dd = d.f[size_t(d.at(k))];
                 const QDate date{int(yy), int(mm), int(dd)};
                 if (!date.isValid() || yy < 1 || yy > 9999) {
                     r.set_missing(k);
-                    if (!warned) {
-                        c.ctx.warn(QStringLiteral("DATE got a day that does not exist"), c.pos);
-                        warned = true;
-                    }
-                    continue;
+                    warn(QStringLiteral("DATE got a day that does not exist"));
+                    return;
                 }
                 r.i[size_t(k)] = exprtime::days_from_civil(date.year(), unsigned(date.month()), unsigned(date.day()))
                                  * exprtime::NS_PER_DAY;
-            }
-            return r;
+            });
         });
     add(QStringLiteral("NOW"), DATE, QStringLiteral("The current date and time"), DT, {},
         [](FnCall &) { return ExprVec::of_datetime(exprtime::now_local()); });
@@ -709,10 +696,9 @@ std::vector<BuiltinFunction> build()
             const ExprVec b = dates(c, 1);
             ExprVec r = ExprVec::make(VType::FLOAT, s.n, s.scalar);
             r.valid = joint_valid({&a, &b}, s.n, s.scalar);
-            for (qsizetype k = 0; k < s.n; ++k)
-                if (r.ok(k))
-                    r.f[size_t(k)] = double(a.i[size_t(a.at(k))] - b.i[size_t(b.at(k))]) / unit;
-            return r;
+            return fill_present(std::move(r), [&](ExprVec &out, qsizetype k) {
+                out.f[size_t(k)] = double(a.i[size_t(a.at(k))] - b.i[size_t(b.at(k))]) / unit;
+            });
         });
     add(QStringLiteral("DATEVALUE"), DATE, QStringLiteral("A text read as a date, such as '2021-03-04 10:30'"), DT,
         {param(QStringLiteral("!text"), DT_OR_TXT, QStringLiteral("The text to read"))},

@@ -2,43 +2,51 @@
 
 namespace vantrelcore {
 
+namespace {
+
+struct EngTexts {
+    VTLEng eng;
+    const char *name;
+    const char *display_name;
+};
+
+// Every member in declaration order, with its name and the text people read.
+constexpr EngTexts ENG_TEXTS[] = {
+    {VTLEng::PANDAS, "PANDAS", "Pandas"},
+    {VTLEng::DASK, "DASK", "DASK"},
+    {VTLEng::RAPIDS, "RAPIDS", "RAPIDS"},
+    {VTLEng::RAPIDS_DASK, "RAPIDS_DASK", "RAPIDS+DASK"},
+    {VTLEng::SPARK, "SPARK", "Spark"},
+};
+
+const EngTexts *texts_of(VTLEng eng)
+{
+    for (const EngTexts &t : ENG_TEXTS)
+        if (t.eng == eng)
+            return &t;
+    return nullptr;
+}
+
+}  // namespace
+
 QList<VTLEng> VTLEngs::all()
 {
-    return {VTLEng::PANDAS, VTLEng::DASK, VTLEng::RAPIDS, VTLEng::RAPIDS_DASK, VTLEng::SPARK};
+    QList<VTLEng> out;
+    for (const EngTexts &t : ENG_TEXTS)
+        out.append(t.eng);
+    return out;
 }
 
 QString VTLEngs::name(VTLEng eng)
 {
-    switch (eng) {
-    case VTLEng::PANDAS:
-        return QStringLiteral("PANDAS");
-    case VTLEng::DASK:
-        return QStringLiteral("DASK");
-    case VTLEng::RAPIDS:
-        return QStringLiteral("RAPIDS");
-    case VTLEng::RAPIDS_DASK:
-        return QStringLiteral("RAPIDS_DASK");
-    case VTLEng::SPARK:
-        return QStringLiteral("SPARK");
-    }
-    return QString();
+    const EngTexts *t = texts_of(eng);
+    return t ? QString::fromLatin1(t->name) : QString();
 }
 
 QString VTLEngs::display_name(VTLEng eng)
 {
-    switch (eng) {
-    case VTLEng::PANDAS:
-        return QStringLiteral("Pandas");
-    case VTLEng::DASK:
-        return QStringLiteral("DASK");
-    case VTLEng::RAPIDS:
-        return QStringLiteral("RAPIDS");
-    case VTLEng::RAPIDS_DASK:
-        return QStringLiteral("RAPIDS+DASK");
-    case VTLEng::SPARK:
-        return QStringLiteral("Spark");
-    }
-    return QString();
+    const EngTexts *t = texts_of(eng);
+    return t ? QString::fromLatin1(t->display_name) : QString();
 }
 
 std::optional<VTLEng> VTLEngs::from_name(const QString &text)

@@ -20,6 +20,15 @@ const ColumnPtr &require_column(const DataFrame &df, const QString &name)
     return df.column(name);
 }
 
+// The column by name, a category column decoded to its values.
+ColumnPtr require_values(const DataFrame &df, const QString &name)
+{
+    ColumnPtr col = require_column(df, name);
+    if (col->dtype() == DType::CATEGORY)
+        col = col->decode_category();
+    return col;
+}
+
 std::string_view trimmed(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -42,6 +51,34 @@ bool is_present(const Column &c, std::span<const uint8_t> valid, int64_t i)
     if (c.dtype() == DType::FLOAT32 || c.dtype() == DType::FLOAT64)
         return !std::isnan(c.double_data()[static_cast<size_t>(i)]);
     return valid.empty() || valid[static_cast<size_t>(i)];
+}
+
+// Walks the rows of a column being converted, checking for a stop now and then. A row without
+// a value, and a blank text, goes to `missing(i)`; every other row to `convert(i, text)`, with
+// the trimmed text for a text column and an empty text for the other types.
+template <typename Missing, typename Convert>
+void convert_rows(const Column &c, const ProgressControl &control, Missing missing, Convert convert)
+{
+    const int64_t n = c.size();
+    const auto v = c.validity();
+    const bool is_text = c.dtype() == DType::OBJECT;
+    for (int64_t i = 0; i < n; ++i) {
+        if ((i & 0xFFFF) == 0)
+            control.check();
+        if (!is_present(c, v, i)) {
+            missing(i);
+            continue;
+        }
+        std::string_view t;
+        if (is_text) {
+            t = trimmed(c.text_at(i));
+            if (t.empty()) {
+                missing(i);
+                continue;
+            }
+        }
+        convert(i, t);
+    }
 }
 
 std::optional<bool> parse_bool_text(std::string_view t)
@@ -87,19 +124,12 @@ ColumnPtr to_integer(const Column &c, const QString &name, const ProgressControl
     std::vector<int64_t> out(static_cast<size_t>(n), 0);
     std::vector<uint8_t> valid(static_cast<size_t>(n), 1);
     bool any_null = false;
-    const auto v = c.validity();
     const auto mark_null = [&](int64_t i) {
         valid[static_cast<size_t>(i)] = 0;
         any_null = true;
     };
     const QString type_value = QStringLiteral("Integer");
-    for (int64_t i = 0; i < n; ++i) {
-        if ((i & 0xFFFF) == 0)
-            control.check();
-        if (!is_present(c, v, i)) {
-            mark_null(i);
-            continue;
-        }
+    convert_rows(c, control, mark_null, [&](int64_t i, std::string_view t) {
         switch (c.dtype()) {
         case DType::FLOAT32:
         case DType::FLOAT64: {
@@ -115,12 +145,7 @@ ColumnPtr to_integer(const Column &c, const QString &name, const ProgressControl
         case DType::DATETIME:
             out[static_cast<size_t>(i)] = c.int64_data()[static_cast<size_t>(i)];
             break;
-        default: {
-            const std::string_view t = trimmed(c.text_at(i));
-            if (t.empty()) {
-                mark_null(i);
-                break;
-            }
+        default:
             if (auto k = ValueFormat::parse_int(t)) {
                 out[static_cast<size_t>(i)] = *k;
             } else if (auto d = ValueFormat::parse_float(t); d && std::isfinite(*d) && *d == std::trunc(*d)
@@ -130,8 +155,7 @@ ColumnPtr to_integer(const Column &c, const QString &name, const ProgressControl
                 conversion_error(c, i, name, type_value);
             }
         }
-        }
-    }
+    });
     if (!any_null)
         valid.clear();
     return Column::from_int64(std::move(out), std::move(valid));
@@ -152,20 +176,13 @@ ColumnPtr to_decimal(const Column &c, const QString &name, const ProgressControl
         std::copy(d.begin(), d.end(), out.begin());
         return Column::from_double(std::move(out));
     }
-    const auto v = c.validity();
-    for (int64_t i = 0; i < n; ++i) {
-        if ((i & 0xFFFF) == 0)
-            control.check();
-        if (!is_present(c, v, i))
-            continue;
-        const std::string_view t = trimmed(c.text_at(i));
-        if (t.empty())
-            continue;
+    // Only text is left here; a missing value stays NaN.
+    convert_rows(c, control, [](int64_t) {}, [&](int64_t i, std::string_view t) {
         if (auto d = ValueFormat::parse_float(t))
             out[static_cast<size_t>(i)] = *d;
         else if (QString::fromUtf8(t.data(), qsizetype(t.size())).compare(QLatin1String("nan"), Qt::CaseInsensitive) != 0)
             conversion_error(c, i, name, QStringLiteral("Decimal"));
-    }
+    });
     return Column::from_double(std::move(out));
 }
 
@@ -176,15 +193,9 @@ ColumnPtr to_datetime(const Column &c, const QString &name, const ProgressContro
     const int64_t n = c.size();
     std::vector<int64_t> out(static_cast<size_t>(n), 0);
     std::vector<uint8_t> valid(static_cast<size_t>(n), 1);
-    const auto v = c.validity();
+    const auto mark_null = [&](int64_t i) { valid[static_cast<size_t>(i)] = 0; };
     const QString type_value = QStringLiteral("Date Time");
-    for (int64_t i = 0; i < n; ++i) {
-        if ((i & 0xFFFF) == 0)
-            control.check();
-        if (!is_present(c, v, i)) {
-            valid[static_cast<size_t>(i)] = 0;
-            continue;
-        }
+    convert_rows(c, control, mark_null, [&](int64_t i, std::string_view t) {
         switch (c.dtype()) {
         case DType::FLOAT32:
         case DType::FLOAT64: {
@@ -197,11 +208,6 @@ ColumnPtr to_datetime(const Column &c, const QString &name, const ProgressContro
         case DType::BOOL:
             conversion_error(c, i, name, type_value);
         case DType::OBJECT: {
-            const std::string_view t = trimmed(c.text_at(i));
-            if (t.empty()) {
-                valid[static_cast<size_t>(i)] = 0;
-                break;
-            }
             if (auto ns = ValueFormat::parse_datetime(t)) {
                 out[static_cast<size_t>(i)] = *ns;
             } else {
@@ -215,7 +221,7 @@ ColumnPtr to_datetime(const Column &c, const QString &name, const ProgressContro
         default:
             out[static_cast<size_t>(i)] = c.int64_data()[static_cast<size_t>(i)];
         }
-    }
+    });
     return Column::from_datetime_ns(std::move(out), std::move(valid));
 }
 
@@ -226,14 +232,8 @@ ColumnPtr to_boolean(const Column &c, const QString &name, const ProgressControl
     const int64_t n = c.size();
     std::vector<uint8_t> out(static_cast<size_t>(n), 0);
     std::vector<uint8_t> valid(static_cast<size_t>(n), 1);
-    const auto v = c.validity();
-    for (int64_t i = 0; i < n; ++i) {
-        if ((i & 0xFFFF) == 0)
-            control.check();
-        if (!is_present(c, v, i)) {
-            valid[static_cast<size_t>(i)] = 0;
-            continue;
-        }
+    const auto mark_null = [&](int64_t i) { valid[static_cast<size_t>(i)] = 0; };
+    convert_rows(c, control, mark_null, [&](int64_t i, std::string_view t) {
         switch (c.dtype()) {
         case DType::FLOAT32:
         case DType::FLOAT64:
@@ -242,11 +242,6 @@ ColumnPtr to_boolean(const Column &c, const QString &name, const ProgressControl
         case DType::DATETIME:
             conversion_error(c, i, name, QStringLiteral("Boolean"));
         case DType::OBJECT: {
-            const std::string_view t = trimmed(c.text_at(i));
-            if (t.empty()) {
-                valid[static_cast<size_t>(i)] = 0;
-                break;
-            }
             const auto b = parse_bool_text(t);
             if (!b)
                 conversion_error(c, i, name, QStringLiteral("Boolean"));
@@ -256,7 +251,7 @@ ColumnPtr to_boolean(const Column &c, const QString &name, const ProgressControl
         default:
             out[static_cast<size_t>(i)] = c.int64_data()[static_cast<size_t>(i)] != 0;
         }
-    }
+    });
     return Column::from_bool(std::move(out), std::move(valid));
 }
 
@@ -310,9 +305,7 @@ DataFramePtr StepOps::rename_column(const DataFrame &df, const QString &from, co
 DataFramePtr StepOps::change_column_type(const DataFrame &df, const QString &column, const QString &type_value,
                                          const ProgressControl &control)
 {
-    ColumnPtr col = require_column(df, column);
-    if (col->dtype() == DType::CATEGORY)
-        col = col->decode_category();
+    ColumnPtr col = require_values(df, column);
     ColumnPtr out;
     if (type_value == QLatin1String("Text"))
         out = to_text_column(*col);
@@ -399,9 +392,7 @@ DataFramePtr StepOps::split_column(const DataFrame &df, const QString &column, c
 
 DataFramePtr StepOps::one_hot(const DataFrame &df, const QString &column, const QString &prefix)
 {
-    ColumnPtr col = require_column(df, column);
-    if (col->dtype() == DType::CATEGORY)
-        col = col->decode_category();
+    ColumnPtr col = require_values(df, column);
     const Factorized f = ColumnKeys::factorize(*col);
     const std::vector<int32_t> rank = ColumnKeys::code_ranks(*col, f);
     std::vector<int32_t> code_of_rank(rank.size());
@@ -425,9 +416,7 @@ DataFramePtr StepOps::one_hot(const DataFrame &df, const QString &column, const 
 
 DataFramePtr StepOps::categorical_map(const DataFrame &df, const QString &column, const QString &suffix)
 {
-    ColumnPtr col = require_column(df, column);
-    if (col->dtype() == DType::CATEGORY)
-        col = col->decode_category();
+    ColumnPtr col = require_values(df, column);
     const Factorized f = ColumnKeys::factorize(*col);
     const std::vector<int32_t> rank = ColumnKeys::code_ranks(*col, f);
     const int64_t n = col->size();
@@ -444,9 +433,7 @@ DataFramePtr StepOps::categorical_map(const DataFrame &df, const QString &column
 DataFramePtr StepOps::update_values(const DataFrame &df, const QString &column, const QVariant &old_value,
                                     const QVariant &new_value)
 {
-    ColumnPtr col = require_column(df, column);
-    if (col->dtype() == DType::CATEGORY)
-        col = col->decode_category();
+    ColumnPtr col = require_values(df, column);
     const int64_t n = col->size();
     const bool old_is_null = !old_value.isValid() || old_value.isNull();
     const bool new_is_null = !new_value.isValid() || new_value.isNull();
