@@ -1,14 +1,38 @@
 #pragma once
-// Helpers of the sampling window tests: replacing a field's text at once as a paste does,
-// typing, and choosing a combo entry with the keyboard.
+// Helpers of the sampling window tests: an application state, a settings record, replacing a
+// field's text at once as a paste does, typing, and choosing a combo entry with the keyboard.
 #include <QtTest>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <memory>
+#include <optional>
+
+#include "glyphstore/icon_manager.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/sampling/sampling_settings.h"
 
 namespace samplingtest {
+
+// The application state the sampling windows are given: it knows only the shared icons.
+inline std::unique_ptr<runtimecontext::AppState> state_with_icons()
+{
+    auto state = std::make_unique<runtimecontext::AppState>();
+    state->icons = &vantrel::icons_glbl;
+    return state;
+}
+
+// A settings record made from `args`, with its share of the rows in percent when given.
+inline vantrelcore::SamplingSettingsPtr record(const vantrelcore::SamplingSettingsArgs &args,
+                                               std::optional<int> percentage = std::nullopt)
+{
+    auto settings = std::make_shared<vantrelcore::SamplingSettings>(args);
+    if (percentage)
+        settings->sample_size_app_percentage = *percentage;
+    return settings;
+}
 
 // Select everything and paste `text` over it (or delete it when empty): one change of text.
 inline void replace_text(QLineEdit *edit, const QString &text)

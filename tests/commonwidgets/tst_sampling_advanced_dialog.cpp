@@ -7,6 +7,7 @@
 #include "commonwidgets/sampling_test_util.h"
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
+#include "support/light_icons.h"
 
 #include <QAbstractItemView>
 #include <memory>
@@ -22,14 +23,6 @@ namespace {
 
 const QString kBoldStart = QStringLiteral("<html><head/><body><p><span style=\" font-weight:600;\">");
 const QString kBoldEnd = QStringLiteral("</span></p></body></html>");
-
-SamplingSettingsPtr record(const SamplingSettingsArgs &args, std::optional<int> percentage = std::nullopt)
-{
-    auto settings = std::make_shared<SamplingSettings>(args);
-    if (percentage)
-        settings->sample_size_app_percentage = *percentage;
-    return settings;
-}
 
 // Top 1,000 of 100,000 rows, 5,000 on the node.
 SamplingSettingsPtr top_record()
@@ -57,13 +50,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        icons_glbl.is_dark_mode = false;
-        icons_glbl.reset_icons();
+        testsupport::use_light_icons();
     }
     void init()
     {
-        state = std::make_unique<runtimecontext::AppState>();
-        state->icons = &icons_glbl;
+        state = state_with_icons();
         boxes.clear();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << box.windowTitle() + QLatin1Char('|') + box.text();

@@ -9,6 +9,7 @@
 #include "commonwidgets/sampling_test_util.h"
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
+#include "support/light_icons.h"
 
 #include <QTimer>
 #include <functional>
@@ -22,13 +23,6 @@ using vantrelcore::SamplingSettingsPtr;
 using vantrelcore::VTLEng;
 
 namespace {
-
-SamplingSettingsPtr record(const SamplingSettingsArgs &args, int percentage)
-{
-    auto settings = std::make_shared<SamplingSettings>(args);
-    settings->sample_size_app_percentage = percentage;
-    return settings;
-}
 
 // Top 1,000 of 20,000 rows (5 percent).
 SamplingSettingsPtr top_record()
@@ -73,13 +67,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        icons_glbl.is_dark_mode = false;
-        icons_glbl.reset_icons();
+        testsupport::use_light_icons();
     }
     void init()
     {
-        state = std::make_unique<runtimecontext::AppState>();
-        state->icons = &icons_glbl;
+        state = state_with_icons();
     }
     void cleanup() { state.reset(); }
 

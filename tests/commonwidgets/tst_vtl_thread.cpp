@@ -3,6 +3,7 @@
 
 #include "commonwidgets/vtl_thread.h"
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
 
 #include <QSemaphore>
 
@@ -77,22 +78,18 @@ class TestVTLThread : public QObject {
 private:
     runtimecontext::AppState *state = nullptr;
     QStringList errors;
+    std::optional<testsupport::LogCapture> log;
 
 private Q_SLOTS:
     void init()
     {
         state = new runtimecontext::AppState;
         errors.clear();
-        auto &logger = vantrelcore::log_manager_glbl.get_logger();
-        logger.set_stderr_enabled(false);
-        logger.set_listener([this](vantrelcore::LogLevel level, const QString &text) {
-            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
-                errors << text;
-        });
+        log.emplace(errors, vantrelcore::LogLevel::ERROR_LEVEL);
     }
     void cleanup()
     {
-        vantrelcore::log_manager_glbl.get_logger().set_listener({});
+        log.reset();
         delete state;
     }
 

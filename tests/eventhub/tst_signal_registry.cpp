@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "eventhub/signal_registry.h"
+#include "support/log_capture.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/steps/step.h"
@@ -454,13 +455,8 @@ private Q_SLOTS:
     void default_hook_logs_the_failure()
     {
         SignalRegistry::set_exception_hook({});
-        auto &logger = vantrelcore::log_manager_glbl.get_logger();
         QStringList errors;
-        logger.set_stderr_enabled(false);
-        logger.set_listener([&errors](vantrelcore::LogLevel level, const QString &msg) {
-            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
-                errors << msg;
-        });
+        testsupport::LogCapture log(errors, vantrelcore::LogLevel::ERROR_LEVEL);
         SignalRegistry registry;
         QObject owner;
         bool next_ran = false;
@@ -469,8 +465,7 @@ private Q_SLOTS:
         });
         registry.connect_to_on_rename_tab(&owner, [&next_ran](int, const QString &) { next_ran = true; });
         registry.on_rename_tab(3, QStringLiteral("sales"));
-        logger.set_listener({});
-        logger.set_stderr_enabled(true);
+        log.stop();
 
         QVERIFY(next_ran);
         QCOMPARE(errors.size(), 1);

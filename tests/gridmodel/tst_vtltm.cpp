@@ -3,6 +3,7 @@
 // the model without rows or after delete_().
 #include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
+#include "support/light_icons.h"
 #include "vantrelcore/core_def.h"
 
 #include <QAbstractItemModelTester>
@@ -105,8 +106,7 @@ class TestVTLTM : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        icons_glbl.is_dark_mode = false;
-        icons_glbl.reset_icons();
+        testsupport::use_light_icons();
         // The type icons must be told apart for the checks below to mean anything.
         const QSet<qint64> keys = {icons_glbl.txt_icon.cacheKey(), icons_glbl.int_icon.cacheKey(),
                                    icons_glbl.float_icon.cacheKey(), icons_glbl.date_icon.cacheKey(),

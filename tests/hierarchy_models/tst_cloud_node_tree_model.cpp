@@ -2,6 +2,7 @@
 // colours, the red free-disk warning, numbers handed over as numbers, and the headers.
 #include "glyphstore/icon_manager.h"
 #include "hierarchy_models/vtl_cloud_node_tree_model.h"
+#include "support/light_icons.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
@@ -66,8 +67,7 @@ class TestCloudNodeTreeModel : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        icons_glbl.is_dark_mode = false;
-        icons_glbl.reset_icons();
+        testsupport::use_light_icons();
     }
 
     void cleanup()

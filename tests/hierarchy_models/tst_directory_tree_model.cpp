@@ -1,6 +1,7 @@
 // The directory tree model: cell texts, file-kind icons, search texts and headers.
 #include "glyphstore/icon_manager.h"
 #include "hierarchy_models/vtl_directory_tree_model.h"
+#include "support/light_icons.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
@@ -47,8 +48,7 @@ class TestDirectoryTreeModel : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        icons_glbl.is_dark_mode = false;
-        icons_glbl.reset_icons();
+        testsupport::use_light_icons();
     }
 
     void cell_texts_data()

@@ -5,6 +5,7 @@
 
 #include "launcher/app_starter.h"
 #include "launcher/vtl_application.h"
+#include "support/log_capture.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/os_command.h"
@@ -25,6 +26,7 @@ class TestAppStarter : public QObject {
     };
     Made made;
     QStringList errors;
+    std::optional<testsupport::LogCapture> log;
 
     void desktop_is(bool dark)
     {
@@ -51,12 +53,7 @@ private Q_SLOTS:
             return window;
         });
         AppStarter::set_console_sink([](bool, const QString &) {});
-        auto &logger = vantrelcore::log_manager_glbl.get_logger();
-        logger.set_stderr_enabled(false);
-        logger.set_listener([this](vantrelcore::LogLevel level, const QString &text) {
-            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
-                errors << text;
-        });
+        log.emplace(errors, vantrelcore::LogLevel::ERROR_LEVEL);
     }
     void cleanup()
     {
@@ -64,8 +61,7 @@ private Q_SLOTS:
         AppStarter::set_console_sink({});
         vantrelcore::OSCommand::set_runner({});
         vantrelcore::core_conf_glbl.network = vantrelcore::CoreConf::Network();
-        vantrelcore::log_manager_glbl.get_logger().set_listener({});
-        vantrelcore::log_manager_glbl.get_logger().set_stderr_enabled(true);
+        log.reset();
         qApp->setStyleSheet(QString());
     }
 

@@ -6,6 +6,7 @@
 #include "alertbox/msg_box.h"
 #include "launcher/uncaught_exc_hook.h"
 #include "launcher/vtl_application.h"
+#include "support/log_capture.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
 
@@ -58,6 +59,7 @@ class TestExceptionHook : public QObject {
     Q_OBJECT
     QList<Box> boxes;
     QStringList errors;
+    std::optional<testsupport::LogCapture> log;
 
 private Q_SLOTS:
     void init()
@@ -68,18 +70,12 @@ private Q_SLOTS:
             boxes << Box{box.windowTitle(), box.text(), box.detailedText()};
             return QMessageBox::Ok;
         });
-        auto &logger = vantrelcore::log_manager_glbl.get_logger();
-        logger.set_stderr_enabled(false);
-        logger.set_listener([this](vantrelcore::LogLevel level, const QString &text) {
-            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
-                errors << text;
-        });
+        log.emplace(errors, vantrelcore::LogLevel::ERROR_LEVEL);
     }
     void cleanup()
     {
         MsgBox::set_test_handler({});
-        vantrelcore::log_manager_glbl.get_logger().set_listener({});
-        vantrelcore::log_manager_glbl.get_logger().set_stderr_enabled(true);
+        log.reset();
     }
 
     void message_text_data()

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "launcher/app_starter.h"
+#include "support/file_test_util.h"
 #include "vantrelcore/core_def.h"
 
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <zip.h>
 
 using namespace vantrel;
+using testsupport::read_file;
 
 namespace {
 
@@ -34,12 +36,6 @@ bool make_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
             return false;
     }
     return zip_close(archive) == 0;
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace

@@ -3,36 +3,24 @@
 // named commands, menu bar with its placeholder menu, tab holder, status bar), the application
 // state pointing at it, a recorder of message boxes and a few tab kinds for the tests.
 
-#include <QAction>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QTabWidget>
-#include <QToolBar>
 #include <functional>
 #include <memory>
 
 #include "alertbox/msg_box.h"
-#include "commonwidgets/vtl_status_bar.h"
-#include "eventhub/signal_registry.h"
-#include "glyphstore/icon_manager.h"
 #include "pagekeeper/tab_manager.h"
-#include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
+#include "support/fake_main_win.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
 // The main window's own commands whose visibility the current tab decides.
 inline const QStringList MAINFRAME_ACTION_NAMES{"copy", "paste", "save", "save_as", "rename", "export_data",
                                                  "apply_steps", "settings", "help", "about"};
 
-class FakeMainWin : public QMainWindow {
+class FakeMainWin : public testsupport::FakeMainWinBase {
 public:
     FakeMainWin()
     {
-        toolbar = addToolBar(QStringLiteral("Main"));
-        menubar = menuBar();
-        file_menu = menubar->addMenu(QStringLiteral("File"));
         for (const QString &name : MAINFRAME_ACTION_NAMES) {
             auto *action = new QAction(name, this);
             action->setObjectName(name);
@@ -44,20 +32,8 @@ public:
                 toolbar->addAction(action);
             actions_by_name.insert(name, action);
         }
-        action_placeholder_for_tabs = new QAction(this);
-        action_placeholder_for_tabs->setObjectName(QStringLiteral("action_placeholder_for_tabs"));
-        action_placeholder_for_tabs->setVisible(false);
         toolbar->insertAction(actions_by_name.value(QStringLiteral("settings")), action_placeholder_for_tabs);
-        menu_placeholder_for_tabs = new QMenu(QString(), this);
-        menu_placeholder_for_tabs->setObjectName(QStringLiteral("menu_placeholder_for_tabs"));
         menu_placeholder_for_tabs->menuAction()->setVisible(false);
-        menubar->addMenu(menu_placeholder_for_tabs);
-        help_menu = menubar->addMenu(QStringLiteral("Help"));
-
-        tab_holder = new QTabWidget(this);
-        setCentralWidget(tab_holder);
-        statusbar = new vantrel::VTLStatusBar(this);
-        setStatusBar(statusbar);
         resize(900, 600);
     }
 
@@ -68,14 +44,6 @@ public:
             it.value()->setVisible(!actions_to_hide.contains(it.key()));
     }
 
-    QToolBar *toolbar = nullptr;
-    QMenuBar *menubar = nullptr;
-    QMenu *file_menu = nullptr;
-    QMenu *help_menu = nullptr;
-    QTabWidget *tab_holder = nullptr;
-    vantrel::VTLStatusBar *statusbar = nullptr;
-    QAction *action_placeholder_for_tabs = nullptr;
-    QMenu *menu_placeholder_for_tabs = nullptr;
     QHash<QString, QAction *> actions_by_name;
 };
 
@@ -138,20 +106,10 @@ public:
     QStringList selected;
 };
 
-struct PagekeeperFixture {
+struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
     PagekeeperFixture()
     {
-        window = std::make_unique<FakeMainWin>();
-        state = std::make_unique<runtimecontext::AppState>();
-        state->mainframe = window.get();
-        state->toolbar = window->toolbar;
-        state->menubar = window->menubar;
-        state->statusbar = window->statusbar;
-        state->tab_holder = window->tab_holder;
         vantrel::icons_glbl.reset_icons();
-        state->icons = &vantrel::icons_glbl;
-        signals = std::make_unique<vantrel::SignalRegistry>();
-        state->signals = signals.get();
         signals->connect_to_on_mainframe_toggle_actions(window.get(), [this](const QStringList &names) {
             toggled.append(names);
             window->toggle_actions(names);
@@ -218,9 +176,6 @@ struct PagekeeperFixture {
         return titles;
     }
 
-    std::unique_ptr<FakeMainWin> window;
-    std::unique_ptr<runtimecontext::AppState> state;
-    std::unique_ptr<vantrel::SignalRegistry> signals;
     std::unique_ptr<vantrel::TabManager> tm;
     QList<QStringList> toggled;
     QList<ShownBox> shown;

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "sample_tab.h"
+#include "support/log_capture.h"
 #include "tab/deleted_tab.h"
 #include "tab/tab_action.h"
 #include "tab_fixture.h"
@@ -31,20 +32,6 @@ QString name_of(QObject *object)
 {
     return object ? object->objectName() : QStringLiteral("<none>");
 }
-
-// Collects the logger's entries while alive.
-struct LogRecorder {
-    LogRecorder()
-    {
-        vantrelcore::log_manager_glbl.get_logger().set_listener(
-            [this](vantrelcore::LogLevel level, const QString &msg) {
-                if (level == vantrelcore::LogLevel::ERROR_LEVEL)
-                    errors << msg;
-            });
-    }
-    ~LogRecorder() { vantrelcore::log_manager_glbl.get_logger().set_listener({}); }
-    QStringList errors;
-};
 
 }  // namespace
 
@@ -361,7 +348,7 @@ private Q_SLOTS:
     void unmatched_parent_is_logged()
     {
         TabFixture fx;
-        LogRecorder log;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL, testsupport::Stderr::UNCHANGED);
         SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
         tab.actions_hook = [](SampleTab &t) {
             t.create_action(QStringLiteral("root"), {.on_action = [] {}, .location = QStringLiteral("both")});
@@ -373,7 +360,7 @@ private Q_SLOTS:
         };
         tab.init();
         QVERIFY(tab._find_action(QStringLiteral("root"))->popup_menu->actions().isEmpty());
-        QCOMPARE(log.errors, QStringList({"Could not find popup for parent popup menu. Parent: root",
+        QCOMPARE(log.lines, QStringList({"Could not find popup for parent popup menu. Parent: root",
                                           "Could not find parent main menu. parent_name: nowhere. "
                                           "tab_action.name: entry"}));
     }
@@ -381,7 +368,7 @@ private Q_SLOTS:
     void shortcut_clashes_are_reported_in_debug()
     {
         TabFixture fx;
-        LogRecorder log;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL, testsupport::Stderr::UNCHANGED);
         vantrelcore::CoreDef::DEBUG = true;
         SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
         tab.actions_hook = [](SampleTab &t) {
@@ -392,7 +379,7 @@ private Q_SLOTS:
         };
         tab.init();
         vantrelcore::CoreDef::DEBUG = false;
-        QCOMPARE(log.errors, QStringList({"a and b actions share the same shortcut Ctrl+K",
+        QCOMPARE(log.lines, QStringList({"a and b actions share the same shortcut Ctrl+K",
                                           "b and a actions share the same shortcut Ctrl+K"}));
     }
 

@@ -2,12 +2,16 @@
 // the per-user file where the program's folder cannot be written.
 #include <QtTest>
 
+#include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "userprefs/app_conf.h"
 #include "vantrelcore/log_manager.h"
 
 #include <random>
 
 using vantrel::AppConf;
+using testsupport::read_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -25,19 +29,6 @@ private:
     QString _dir;
     bool _writable;
 };
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 AppConf::TimePoint at_micros(long long micros)
 {
@@ -198,18 +189,13 @@ private Q_SLOTS:
         const QString blocker = dir.filePath(QStringLiteral("blocker"));
         write_file(blocker, "x");
         QStringList errors;
-        auto &logger = vantrelcore::log_manager_glbl.get_logger();
-        logger.set_stderr_enabled(false);
-        logger.set_listener([&errors](vantrelcore::LogLevel level, const QString &text) {
-            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
-                errors << text;
-        });
         // Claimed writable, but the folder lies under a plain file: the save fails.
         FolderAppConf conf(blocker + QStringLiteral("/sub"), true);
-        conf.init();
-        conf.set_opt_out_dates_tutorial(at_micros(1000000));
-        logger.set_listener({});
-        logger.set_stderr_enabled(true);
+        {
+            testsupport::LogCapture log(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+            conf.init();
+            conf.set_opt_out_dates_tutorial(at_micros(1000000));
+        }
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].startsWith(QStringLiteral("Could not save the preferences file")));
         // The value still holds for this run.

@@ -2,12 +2,17 @@
 // and whole-file atomic saves.
 #include <QtTest>
 
+#include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "vantrelcore/conf/conf_base.h"
 #include "vantrelcore/log_manager.h"
 
 #include <sys/stat.h>
 
 using namespace vantrelcore;
+using testsupport::LogCapture;
+using testsupport::read_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -20,37 +25,6 @@ public:
 private:
     QString _dir;
     QString _name;
-};
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Collects the logger's warnings while alive.
-struct LogCapture {
-    QStringList warnings;
-    LogCapture()
-    {
-        log_manager_glbl.get_logger().set_stderr_enabled(false);
-        log_manager_glbl.get_logger().set_listener([this](LogLevel level, const QString &text) {
-            if (level >= LogLevel::WARNING)
-                warnings << text;
-        });
-    }
-    ~LogCapture()
-    {
-        log_manager_glbl.get_logger().set_listener({});
-        log_manager_glbl.get_logger().set_stderr_enabled(true);
-    }
 };
 
 }  // namespace
@@ -186,12 +160,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         write_file(dir.filePath(QStringLiteral("test.conf")), bytes);
-        LogCapture log;
+        LogCapture log(LogLevel::WARNING);
         TestConf conf(dir.path());
         conf.init();
         QVERIFY(conf.config.sections().isEmpty());
-        QCOMPARE(log.warnings.size(), 1);
-        QVERIFY2(log.warnings[0].contains(dir.filePath(QStringLiteral("test.conf"))), qPrintable(log.warnings[0]));
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines[0].contains(dir.filePath(QStringLiteral("test.conf"))), qPrintable(log.lines[0]));
         QVERIFY_THROWS_EXCEPTION(ConfError, conf._get<bool>(QStringLiteral("a"), QStringLiteral("x")));
     }
 
@@ -199,11 +173,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("test.conf")));  // a folder where the file should be
-        LogCapture log;
+        LogCapture log(LogLevel::WARNING);
         TestConf conf(dir.path());
         conf.init();
         QVERIFY(conf.config.sections().isEmpty());
-        QCOMPARE(log.warnings.size(), 1);
+        QCOMPARE(log.lines.size(), 1);
     }
 
     // The new text replaces the old file in one rename: a reader that opened the old file

@@ -3,6 +3,7 @@
 // without secrets, and secrets kept out of every text and log line.
 #include <QtTest>
 
+#include "support/log_capture.h"
 #include "vantrelcore/conn/api_base.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/frame/column_builder.h"
@@ -486,12 +487,10 @@ void TestConnConf::secrets_absent_from_texts_and_logs()
     QFETCH(VTLConn, kind);
     const ConnConfPtr conf = valid_conf(kind);
     QStringList logged;
-    log_manager_glbl.get_logger().set_listener([&](LogLevel, const QString &msg) { logged << msg; });
-    log_manager_glbl.get_logger().set_stderr_enabled(false);
+    testsupport::LogCapture log(logged, LogLevel::DEBUG_LEVEL);
     conf->sampling_method = QStringLiteral("Middle");
     const auto [field, error] = conf->validate(true);
-    log_manager_glbl.get_logger().set_listener({});
-    log_manager_glbl.get_logger().set_stderr_enabled(true);
+    log.stop();
     QVERIFY(!error.isEmpty());
     QVERIFY(!logged.isEmpty());
 

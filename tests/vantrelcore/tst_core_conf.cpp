@@ -2,6 +2,8 @@
 // owner-only key file, the cloud user list, the node counter and the process proxy.
 #include <QtTest>
 
+#include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conf/secret_box.h"
 #include "vantrelcore/core_def.h"
@@ -13,31 +15,10 @@
 #include <sys/stat.h>
 
 using namespace vantrelcore;
+using testsupport::LogCapture;
+using testsupport::read_file;
 
 namespace {
-
-QByteArray read_file(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct LogCapture {
-    QStringList warnings;
-    LogCapture()
-    {
-        log_manager_glbl.get_logger().set_stderr_enabled(false);
-        log_manager_glbl.get_logger().set_listener([this](LogLevel level, const QString &text) {
-            if (level >= LogLevel::WARNING)
-                warnings << text;
-        });
-    }
-    ~LogCapture()
-    {
-        log_manager_glbl.get_logger().set_listener({});
-        log_manager_glbl.get_logger().set_stderr_enabled(true);
-    }
-};
 
 void fill(CoreConf &conf)
 {
@@ -156,15 +137,15 @@ private Q_SLOTS:
             conf.save();
         }
         QVERIFY(QFile::remove(dir.filePath(QStringLiteral("core.key"))));
-        LogCapture log;
+        LogCapture log(LogLevel::WARNING);
         CoreConf again(dir.path());
         again.load();
         QVERIFY(again.network.proxy_pwd.isEmpty());
         QVERIFY(again.mlflow.db_conn_str.isEmpty());
         QVERIFY(again.cloud_config_list.at(0).value(QStringLiteral("secret_key")).toString().isEmpty());
         QCOMPARE(again.network.proxy_host, QStringLiteral("proxy.example.org"));
-        QCOMPARE(log.warnings.size(), 3);
-        for (const QString &w : log.warnings)
+        QCOMPARE(log.lines.size(), 3);
+        for (const QString &w : log.lines)
             QVERIFY2(!w.contains(QStringLiteral("Secret")) && !w.contains(QStringLiteral("Pa55")), qPrintable(w));
     }
 
@@ -190,12 +171,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[network]\nproxy_host = p.local\nproxy_pwd = typed-by-hand\n\n[cloud]\ndefault_cpu_node_disk_size = many\n");
         f.close();
-        LogCapture log;
+        LogCapture log(LogLevel::WARNING);
         CoreConf conf(dir.path());
         conf.load();
         QCOMPARE(conf.network.proxy_pwd, QStringLiteral("typed-by-hand"));
         QCOMPARE(conf.cloud.default_cpu_node_disk_size, CoreConf::Cloud().default_cpu_node_disk_size);
-        QCOMPARE(log.warnings.size(), 1);
+        QCOMPARE(log.lines.size(), 1);
         conf.save();
         QVERIFY(!read_file(dir.filePath(QStringLiteral("core.conf"))).contains("typed-by-hand"));
     }
@@ -237,16 +218,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         CoreConf conf(dir.path());
         QStringList seen;
-        log_manager_glbl.get_logger().set_stderr_enabled(false);
-        log_manager_glbl.get_logger().set_listener([&seen](LogLevel, const QString &text) { seen << text; });
-        conf.set_switch_debug_mode(false);
-        QCOMPARE(conf.switch_debug_mode(), QStringLiteral("INFO"));
-        log_manager_glbl.get_logger().debug(QStringLiteral("hidden"));
-        conf.set_switch_debug_mode(true);
-        QCOMPARE(conf.switch_debug_mode(), QStringLiteral("DEBUG"));
-        log_manager_glbl.get_logger().debug(QStringLiteral("shown"));
-        log_manager_glbl.get_logger().set_listener({});
-        log_manager_glbl.get_logger().set_stderr_enabled(true);
+        {
+            LogCapture log(seen, LogLevel::DEBUG_LEVEL);
+            conf.set_switch_debug_mode(false);
+            QCOMPARE(conf.switch_debug_mode(), QStringLiteral("INFO"));
+            log_manager_glbl.get_logger().debug(QStringLiteral("hidden"));
+            conf.set_switch_debug_mode(true);
+            QCOMPARE(conf.switch_debug_mode(), QStringLiteral("DEBUG"));
+            log_manager_glbl.get_logger().debug(QStringLiteral("shown"));
+        }
         QCOMPARE(seen, QStringList{QStringLiteral("shown")});
     }
 

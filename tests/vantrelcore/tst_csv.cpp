@@ -2,29 +2,18 @@
 // inference, sampling, parallel pieces, bad input, and the tab-separated clipboard form.
 #include <QtTest>
 
+#include "frame_test_util.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/io/csv_writer.h"
 #include "vantrelcore/io/file_reader.h"
 #include "vantrelcore/io/tsv_text.h"
 
 using namespace vantrelcore;
+using frametest::rows_of;
 
 namespace {
 
 QString data_path(const QString &name) { return QStringLiteral(VANTREL_TEST_DATA_DIR "/csv/") + name; }
-
-// Rows as "a|b|c" texts.
-QStringList rows_of(const DataFrame &df)
-{
-    QStringList out;
-    for (int64_t r = 0; r < df.row_count(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < df.column_count(); ++c)
-            cells << (df.is_null(r, c) ? QStringLiteral("<NA>") : df.cell_text(r, c));
-        out << cells.join('|');
-    }
-    return out;
-}
 
 // A CSV text of n rows: id (int), value (float), flag (bool), label (text, some quoted with
 // commas, quotes and line breaks), when (datetime).
@@ -51,10 +40,7 @@ class TestCsv : public QObject {
 private Q_SLOTS:
     void read_cases_data()
     {
-        QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QString>("names");
-        QTest::addColumn<QString>("types");
-        QTest::addColumn<QStringList>("rows");
+        frametest::add_read_case_columns();
         QTest::newRow("plain") << QByteArray("a,b\n1,x\n2,y\n") << "a,b" << "int64,object" << QStringList{"1|x", "2|y"};
         QTest::newRow("no final line break") << QByteArray("a,b\n1,x\n2,y") << "a,b" << "int64,object"
                                              << QStringList{"1|x", "2|y"};
@@ -101,14 +87,7 @@ private Q_SLOTS:
     }
     void read_cases()
     {
-        QFETCH(QByteArray, input);
-        QFETCH(QString, names);
-        QFETCH(QString, types);
-        QFETCH(QStringList, rows);
-        auto df = CsvReader::read_bytes(input);
-        QCOMPARE(df->column_names().join(','), names);
-        QCOMPARE(df->type_names().join(','), types);
-        QCOMPARE(rows_of(*df), rows);
+        frametest::check_read_case([](const QByteArray &input) { return CsvReader::read_bytes(input); });
     }
 
     void options()

@@ -2,26 +2,16 @@
 // nested values, sampling, malformed input and round trips.
 #include <QtTest>
 
+#include "frame_test_util.h"
 #include "vantrelcore/io/json_reader.h"
 #include "vantrelcore/io/json_writer.h"
 
 using namespace vantrelcore;
+using frametest::rows_of;
 
 namespace {
 
 QString data_path(const QString &name) { return QStringLiteral(VANTREL_TEST_DATA_DIR "/json/") + name; }
-
-QStringList rows_of(const DataFrame &df)
-{
-    QStringList out;
-    for (int64_t r = 0; r < df.row_count(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < df.column_count(); ++c)
-            cells << (df.is_null(r, c) ? QStringLiteral("<NA>") : df.cell_text(r, c));
-        out << cells.join('|');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -30,10 +20,7 @@ class TestJson : public QObject {
 private Q_SLOTS:
     void read_cases_data()
     {
-        QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QString>("names");
-        QTest::addColumn<QString>("types");
-        QTest::addColumn<QStringList>("rows");
+        frametest::add_read_case_columns();
         QTest::newRow("records") << QByteArray("[{\"b\": 1, \"a\": \"x\"}, {\"b\": 2, \"a\": \"y\"}]") << "b,a" << "int64,object"
                                  << QStringList{"1|x", "2|y"};
         QTest::newRow("lines") << QByteArray("{\"a\": 1}\n{\"a\": 2.5}\n") << "a" << "float64" << QStringList{"1.0", "2.5"};
@@ -55,14 +42,7 @@ private Q_SLOTS:
     }
     void read_cases()
     {
-        QFETCH(QByteArray, input);
-        QFETCH(QString, names);
-        QFETCH(QString, types);
-        QFETCH(QStringList, rows);
-        auto df = JsonReader::read_bytes(input);
-        QCOMPARE(df->column_names().join(','), names);
-        QCOMPARE(df->type_names().join(','), types);
-        QCOMPARE(rows_of(*df), rows);
+        frametest::check_read_case([](const QByteArray &input) { return JsonReader::read_bytes(input); });
     }
 
     void files()

@@ -1,6 +1,8 @@
 // The worksheet manager on real sources: load, steps, undo, save, reopen; bad input; the
 // lock under a step run and an auto-save from two threads; secrets kept out of files and logs.
 
+#include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 using namespace vantrelcore;
+using testsupport::LogCapture;
+using testsupport::read_file;
 
 namespace {
 
@@ -72,12 +76,6 @@ QVariantList dicts(const QList<Step> &steps)
 ConnConfPtr local(const QString &path)
 {
     return std::make_shared<LocalFileConnConf>(path);
-}
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -351,7 +349,7 @@ private Q_SLOTS:
         WorksheetManager wsm;
         QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
         QVERIFY(wsm.save_ws(local(path), true).success);
-        const QByteArray old_bytes = file_bytes(path);
+        const QByteArray old_bytes = read_file(path);
         QVERIFY(!old_bytes.isEmpty());
 
         QVERIFY(wsm.run_step_list({delete_step(QStringLiteral("city"))}).value(0).success);
@@ -363,7 +361,7 @@ private Q_SLOTS:
         WorksheetFile::set_interrupt_hook({});
         QVERIFY(!r.success);
         QVERIFY2(r.msg.contains(QStringLiteral("simulated crash")), qPrintable(r.msg));
-        QCOMPARE(file_bytes(path), old_bytes);
+        QCOMPARE(read_file(path), old_bytes);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         WorksheetManager reopened;
         QVERIFY(reopened.load(local(path)).success);
@@ -409,7 +407,7 @@ private Q_SLOTS:
     {
         const QString secret = QStringLiteral("pw-Zq81-never-written");
         QStringList log_lines;
-        log_manager_glbl.get_logger().set_listener([&](LogLevel, const QString &line) { log_lines << line; });
+        LogCapture log(log_lines, LogLevel::DEBUG_LEVEL, testsupport::Stderr::UNCHANGED);
 
         auto db = std::make_shared<MYSQLConnConf>(ConnConfArgs{.values = {{QStringLiteral("host"), QStringLiteral("db.example.com")},
                                                                            {QStringLiteral("port"), QStringLiteral("3306")},
@@ -441,7 +439,7 @@ private Q_SLOTS:
         const WorksheetFileContent kept_content = WorksheetFile::read(kept);
         QCOMPARE(kept_content.source_conn_conf.value(QStringLiteral("password")).toString(), secret);
 
-        log_manager_glbl.get_logger().set_listener({});
+        log.stop();
         QVERIFY(!log_lines.isEmpty());
         for (const QString &line : std::as_const(log_lines))
             QVERIFY2(!line.contains(secret), qPrintable(line));

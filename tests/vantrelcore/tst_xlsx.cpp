@@ -4,26 +4,16 @@
 #include <QtTest>
 #include <zip.h>
 
+#include "frame_test_util.h"
 #include "vantrelcore/frame/value_format.h"
 #include "vantrelcore/io/xlsx_common.h"
 #include "vantrelcore/io/xlsx_reader.h"
 #include "vantrelcore/io/xlsx_writer.h"
 
 using namespace vantrelcore;
+using frametest::rows_of;
 
 namespace {
-
-QStringList rows_of(const DataFrame &df)
-{
-    QStringList out;
-    for (int64_t r = 0; r < df.row_count(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < df.column_count(); ++c)
-            cells << (df.is_null(r, c) ? QStringLiteral("<NA>") : df.cell_text(r, c));
-        out << cells.join('|');
-    }
-    return out;
-}
 
 // Writes a workbook from its parts (name -> XML).
 void write_zip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
