@@ -1,6 +1,7 @@
 #include "vantrelcore/expr/expr_engine.h"
 
 #include "vantrelcore/expr/expr_evaluator.h"
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/expr/expr_parser.h"
 #include "vantrelcore/expr/frame_vec.h"
 
@@ -47,7 +48,8 @@ std::vector<uint8_t> ExprEngine::filter_mask(const DataFrame &df, const QString 
         throw ExprTypeError(QStringLiteral("The filter must give True or False for each row, not %1")
                                 .arg(vtype_name(v.type)), text, -1);
     const qsizetype n = qsizetype(df.row_count());
-    std::vector<uint8_t> mask(size_t(n), 0);
+    std::vector<uint8_t> mask;
+    size_for_fill(mask, size_t(n));
     if (v.type == VType::NUL)
         return mask;
     if (v.is_scalar) {
@@ -71,11 +73,16 @@ std::vector<int64_t> ExprEngine::filter_rows(const DataFrame &df, const QString 
     std::vector<int64_t> rows;
     size_t kept = 0;
     for (uint8_t m : mask)
-        kept += m;
-    rows.reserve(kept);
-    for (size_t k = 0; k < mask.size(); ++k)
-        if (mask[k])
-            rows.push_back(int64_t(k));
+        kept += m != 0;
+    // Written without a branch: every position goes to the next slot, which only moves on
+    // when the row is kept (one spare slot for the last one written).
+    size_for_fill(rows, kept + 1);
+    size_t at = 0;
+    for (size_t k = 0; k < mask.size(); ++k) {
+        rows[at] = int64_t(k);
+        at += mask[k] != 0;
+    }
+    rows.resize(kept);
     return rows;
 }
 

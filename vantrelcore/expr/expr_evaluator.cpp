@@ -118,6 +118,9 @@ ExprVecPtr ExprEvaluator::eval(const ExprNode &node)
             }
             return wrap(in_list(*x, items, node.op == ExprOp::NE, _ctx, node.pos));
         }
+        if (cmp)
+            if (ExprVecPtr fast = compare_column_with_number(node))
+                return fast;
         ExprVecPtr a = eval(l);
         ExprVecPtr b = eval(r);
         if (cmp)
@@ -146,6 +149,36 @@ ExprVecPtr ExprEvaluator::eval_column(const ExprNode &node)
     ExprVecPtr out = cut ? wrap(full->row_scalar(*_row)) : full;
     _column_cache.insert(key, out);
     return out;
+}
+
+ExprVecPtr ExprEvaluator::compare_column_with_number(const ExprNode &node)
+{
+    if (_row.has_value())
+        return nullptr;
+    const ExprNode &l = *node.children[0];
+    const ExprNode &r = *node.children[1];
+    const bool column_left = l.kind == ExprNode::Kind::COLUMN && r.kind == ExprNode::Kind::NUMBER;
+    const bool column_right = r.kind == ExprNode::Kind::COLUMN && l.kind == ExprNode::Kind::NUMBER;
+    if (!column_left && !column_right)
+        return nullptr;
+    const ExprNode &name = column_left ? l : r;
+    const ExprNode &literal = column_left ? r : l;
+    const ColumnPtr column = _table.source_column(name.text);
+    if (!column || qsizetype(column->size()) != _ctx.rows
+        || !(dtype_is_float(column->dtype()) || dtype_is_integer(column->dtype())))
+        return nullptr;
+    ExprOp op = node.op;
+    if (column_right) {
+        switch (op) {
+        case ExprOp::LT: op = ExprOp::GT; break;
+        case ExprOp::LE: op = ExprOp::GE; break;
+        case ExprOp::GT: op = ExprOp::LT; break;
+        case ExprOp::GE: op = ExprOp::LE; break;
+        default: break;
+        }
+    }
+    const ExprVec number = literal.is_int ? ExprVec::of_int(literal.int_value) : ExprVec::of_float(literal.num_value);
+    return wrap(compare_column_number(op, *column, number, _ctx));
 }
 
 std::vector<ExprVecPtr> ExprEvaluator::eval_args(const ExprNode &node, size_t first, bool full_columns)

@@ -19,6 +19,9 @@ public:
     virtual QStringList column_names() const = 0;
     // The whole column; nullptr when the table has no column of that name.
     virtual ExprVecPtr column(const QString &name) const = 0;
+    // The dataframe column behind column(name) where there is one, for work read straight
+    // from its arrays; nullptr otherwise.
+    virtual ColumnPtr source_column(const QString &) const { return nullptr; }
 };
 
 // A table made of ready arrays (tests, and rows handed over from elsewhere).
@@ -70,6 +73,9 @@ private:
     ExprVecPtr eval_call(const ExprNode &node);
     ExprVecPtr eval_method(const ExprNode &node);
     ExprVecPtr eval_column(const ExprNode &node);
+    // A comparison of a number column with a number written in the expression, read
+    // straight from the column; nullptr where that does not apply.
+    ExprVecPtr compare_column_with_number(const ExprNode &node);
     ExprVecPtr eval_udf(const ExprNode &node, const QString &code, const QString &fn_name);
     std::vector<ExprVecPtr> eval_args(const ExprNode &node, size_t first, bool full_columns);
 

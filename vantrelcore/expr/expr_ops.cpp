@@ -1,5 +1,6 @@
 #include "vantrelcore/expr/expr_ops.h"
 
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/frame/value_format.h"
 
 #include <QLocale>
@@ -39,7 +40,8 @@ std::vector<uint8_t> joint_valid(std::initializer_list<const ExprVec *> v, qsize
     if (!any)
         return {};
     const qsizetype len = scalar ? 1 : n;
-    std::vector<uint8_t> out(size_t(len), 1);
+    std::vector<uint8_t> out;
+    size_for_fill(out, size_t(len), uint8_t(1));
     for (const ExprVec *x : v) {
         if (x->type == VType::NUL) {
             std::fill(out.begin(), out.end(), 0);
@@ -499,6 +501,36 @@ ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, i
     return r;
 }
 
+ExprVec compare_column_number(ExprOp op, const Column &column, const ExprVec &number, ExprCtx &ctx)
+{
+    const qsizetype n = ctx.rows;
+    ExprVec r = ExprVec::make(VType::BOOL, n, false);
+    uint8_t *o = r.b.data();
+    if (dtype_is_float(column.dtype())) {
+        const double *x = column.double_data().data();
+        const double y = number.num(0);
+        compare_loop(op, n, [x](qsizetype k) { return x[k]; }, [y](qsizetype) { return y; }, o);
+        if (column.has_nulls()) {
+            size_for_fill(r.valid, size_t(n));
+            for (qsizetype k = 0; k < n; ++k)
+                r.valid[size_t(k)] = !std::isnan(x[k]);
+        }
+        return r;
+    }
+    const int64_t *x = column.int64_data().data();
+    if (number.type == VType::INT) {
+        const qint64 y = number.i[0];
+        compare_loop(op, n, [x](qsizetype k) { return qint64(x[k]); }, [y](qsizetype) { return y; }, o);
+    } else {
+        const double y = number.num(0);
+        compare_loop(op, n, [x](qsizetype k) { return double(x[k]); }, [y](qsizetype) { return y; }, o);
+    }
+    const auto valid = column.validity();
+    if (!valid.empty())
+        assign_big(r.valid, valid.begin(), valid.end());
+    return r;
+}
+
 ExprVec logic(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos)
 {
     for (const ExprVec *x : {&a, &b})
@@ -509,6 +541,20 @@ ExprVec logic(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int p
     const qsizetype n = scalar ? 1 : ctx.rows;
     ExprVec r = ExprVec::make(VType::BOOL, n, scalar);
     const bool is_and = op == ExprOp::AND;
+    if (!scalar && !a.is_scalar && !b.is_scalar && a.type == VType::BOOL && b.type == VType::BOOL && a.valid.empty()
+        && b.valid.empty()) {
+        // Nothing missing on either side: plain bytes.
+        const uint8_t *x = a.b.data();
+        const uint8_t *y = b.b.data();
+        uint8_t *o = r.b.data();
+        if (is_and)
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = uint8_t((x[k] != 0) & (y[k] != 0));
+        else
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = uint8_t((x[k] != 0) | (y[k] != 0));
+        return r;
+    }
     // Three-valued logic: False and missing is False, True or missing is True.
     for (qsizetype k = 0; k < n; ++k) {
         const bool va = a.ok(k);

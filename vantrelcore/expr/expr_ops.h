@@ -57,6 +57,10 @@ ExprVec broadcast(const ExprVec &a, qsizetype n);
 ExprVec arith(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
 ExprVec negate(const ExprVec &a, ExprCtx &ctx, int pos);
 ExprVec compare(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
+// compare() of a whole integer or float column (ctx.rows rows) with a fixed INT or FLOAT
+// number, read straight from the column's arrays: the same result without first copying
+// the column into an array of the evaluator.
+ExprVec compare_column_number(ExprOp op, const Column &column, const ExprVec &number, ExprCtx &ctx);
 ExprVec logic(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
 ExprVec logic_not(const ExprVec &a, ExprCtx &ctx, int pos);
 // x == [list] (negate false) or x != [list] (negate true).

@@ -1,5 +1,6 @@
 #include "vantrelcore/expr/expr_value.h"
 
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/frame/value_format.h"
 
 #include <QRegularExpression>
@@ -68,10 +69,10 @@ ExprVec ExprVec::make(VType type, qsizetype n, bool scalar)
     r.size = scalar ? 1 : n;
     const size_t len = size_t(r.size);
     switch (type) {
-    case VType::BOOL: r.b.assign(len, 0); break;
+    case VType::BOOL: size_for_fill(r.b, len); break;
     case VType::INT:
-    case VType::DATETIME: r.i.assign(len, 0); break;
-    case VType::FLOAT: r.f.assign(len, 0.0); break;
+    case VType::DATETIME: size_for_fill(r.i, len); break;
+    case VType::FLOAT: size_for_fill(r.f, len); break;
     case VType::TEXT: r.s.assign(len, QString()); break;
     case VType::NUL: break;
     }

@@ -1,6 +1,7 @@
 #include "vantrelcore/expr/frame_vec.h"
 
 #include "vantrelcore/expr/expr_ops.h"
+#include "vantrelcore/frame/big_array.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ ExprVecPtr column_to_vec(const ColumnPtr &column)
     auto copy_valid = [&](ExprVec &v) {
         const auto valid = column->validity();
         if (!valid.empty())
-            v.valid.assign(valid.begin(), valid.end());
+            assign_big(v.valid, valid.begin(), valid.end());
     };
     if (dtype_is_integer(t) || t == DType::DATETIME) {
         ExprVec v;
@@ -21,7 +22,7 @@ ExprVecPtr column_to_vec(const ColumnPtr &column)
         v.is_scalar = false;
         v.size = n;
         const auto data = column->int64_data();
-        v.i.assign(data.begin(), data.end());
+        assign_big(v.i, data.begin(), data.end());
         copy_valid(v);
         return std::make_shared<const ExprVec>(std::move(v));
     }
@@ -31,9 +32,9 @@ ExprVecPtr column_to_vec(const ColumnPtr &column)
         v.is_scalar = false;
         v.size = n;
         const auto data = column->double_data();
-        v.f.assign(data.begin(), data.end());
+        assign_big(v.f, data.begin(), data.end());
         if (column->has_nulls()) {
-            v.valid.assign(size_t(n), 1);
+            size_for_fill(v.valid, size_t(n), uint8_t(1));
             for (qsizetype k = 0; k < n; ++k)
                 if (std::isnan(v.f[size_t(k)]))
                     v.valid[size_t(k)] = 0;
@@ -46,7 +47,7 @@ ExprVecPtr column_to_vec(const ColumnPtr &column)
         v.is_scalar = false;
         v.size = n;
         const auto data = column->bool_data();
-        v.b.assign(data.begin(), data.end());
+        assign_big(v.b, data.begin(), data.end());
         copy_valid(v);
         return std::make_shared<const ExprVec>(std::move(v));
     }
@@ -109,6 +110,12 @@ ExprVecPtr FrameTable::column(const QString &name) const
     if (index < 0)
         return nullptr;
     return column_to_vec(_df.column(index));
+}
+
+ColumnPtr FrameTable::source_column(const QString &name) const
+{
+    const int index = _df.column_index(name);
+    return index < 0 ? nullptr : _df.column(index);
 }
 
 }  // namespace vantrelcore

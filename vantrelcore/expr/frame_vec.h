@@ -23,6 +23,7 @@ public:
     qsizetype row_count() const override { return qsizetype(_df.row_count()); }
     QStringList column_names() const override { return _df.column_names(); }
     ExprVecPtr column(const QString &name) const override;
+    ColumnPtr source_column(const QString &name) const override;
 
 private:
     const DataFrame &_df;

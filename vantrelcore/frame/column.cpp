@@ -2,11 +2,16 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/frame/column_builder.h"
+#include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/frame/value_format.h"
 
 namespace vantrelcore {
@@ -53,7 +58,138 @@ QString store_error(DType t, const char *wanted)
     return QStringLiteral("Column of type %1 has no %2 data").arg(dtype_name(t), QLatin1String(wanted));
 }
 
+void check_rows(std::span<const int64_t> rows, int64_t length)
+{
+    for (int64_t r : rows)
+        if (r < -1 || r >= length)
+            throw PositionError(QStringLiteral("Row %1 is outside 0..%2").arg(r).arg(length - 1));
+}
+
+bool is_every_row_in_order(std::span<const int64_t> rows, int64_t length)
+{
+    if (int64_t(rows.size()) != length)
+        return false;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (rows[k] != int64_t(k))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+// The source column (never itself a view) and the picked positions, shared by every view
+// cut from the same selection; `dense` is the copy made on first bulk access.
+struct Column::View {
+    ColumnPtr source;
+    std::shared_ptr<const std::vector<int64_t>> rows;
+    std::once_flag once;
+    ColumnPtr dense;
+    std::atomic<bool> dense_ready{false};
+};
+
+const Column &Column::dense() const
+{
+    if (!_view)
+        return *this;
+    std::call_once(_view->once, [this] {
+        _view->dense = _view->source->take(std::span<const int64_t>(*_view->rows).subspan(size_t(_offset), size_t(_length)));
+        _view->dense_ready.store(true, std::memory_order_release);
+    });
+    return *_view->dense;
+}
+
+int64_t Column::source_row(int64_t pos) const
+{
+    return (*_view->rows)[size_t(_offset + pos)];
+}
+
+int64_t Column::count_view_nulls(const Column &source, std::span<const int64_t> rows)
+{
+    int64_t n = 0;
+    if (source.null_count() == 0) {
+        for (int64_t r : rows)
+            n += r < 0;
+        return n;
+    }
+    switch (store_of(source._type)) {
+    case Store::F64: {
+        const auto d = source.double_data();
+        for (int64_t r : rows)
+            n += r < 0 || std::isnan(d[size_t(r)]);
+        return n;
+    }
+    case Store::CODES: {
+        const auto c = source.codes();
+        for (int64_t r : rows)
+            n += r < 0 || c[size_t(r)] < 0;
+        return n;
+    }
+    default: {
+        const auto v = source.validity();
+        for (int64_t r : rows)
+            n += r < 0 || !v[size_t(r)];
+        return n;
+    }
+    }
+}
+
+std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows)
+{
+    std::vector<ColumnPtr> out(columns.size());
+    std::vector<std::shared_ptr<Column>> views;
+    std::vector<int64_t> checked_lengths;
+    std::shared_ptr<const std::vector<int64_t>> plain;  // the positions, for sources that are not views
+    struct Composed {
+        const std::vector<int64_t> *rows;
+        int64_t offset;
+        std::shared_ptr<const std::vector<int64_t>> composed;
+    };
+    std::vector<Composed> composed;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column &c = *columns[i];
+        if (std::find(checked_lengths.begin(), checked_lengths.end(), c._length) == checked_lengths.end()) {
+            check_rows(rows, c._length);
+            checked_lengths.push_back(c._length);
+        }
+        if (is_every_row_in_order(rows, c._length)) {
+            out[i] = columns[i];
+            continue;
+        }
+        auto v = std::shared_ptr<Column>(new Column());
+        v->_type = c._type;
+        v->_length = int64_t(rows.size());
+        v->_view = std::make_shared<View>();
+        if (!c._view) {
+            if (!plain)
+                plain = std::make_shared<const std::vector<int64_t>>(rows.begin(), rows.end());
+            v->_view->source = columns[i];
+            v->_view->rows = plain;
+        } else {
+            // A view of a view picks straight from the first one's source.
+            auto it = std::find_if(composed.begin(), composed.end(), [&](const Composed &k) {
+                return k.rows == c._view->rows.get() && k.offset == c._offset;
+            });
+            if (it == composed.end()) {
+                auto picked = std::make_shared<std::vector<int64_t>>();
+                size_for_fill(*picked, rows.size());
+                const std::vector<int64_t> &inner = *c._view->rows;
+                for (size_t k = 0; k < rows.size(); ++k)
+                    (*picked)[k] = rows[k] >= 0 ? inner[size_t(c._offset + rows[k])] : -1;
+                composed.push_back({c._view->rows.get(), c._offset, std::move(picked)});
+                it = composed.end() - 1;
+            }
+            v->_view->source = c._view->source;
+            v->_view->rows = it->composed;
+        }
+        views.push_back(v);
+        out[i] = std::move(v);
+    }
+    parallel_each(views.size(), views.size() * rows.size(), [&](size_t k) {
+        Column &v = *views[k];
+        v._null_count = count_view_nulls(*v._view->source, *v._view->rows);
+    });
+    return out;
+}
 
 ColumnPtr Column::make(DType type, std::shared_ptr<const ColumnStorage> storage, int64_t offset, int64_t length)
 {
@@ -68,6 +204,9 @@ ColumnPtr Column::make(DType type, std::shared_ptr<const ColumnStorage> storage,
 
 int64_t Column::count_nulls(const Column &c)
 {
+    if (c._view)
+        return count_view_nulls(*c._view->source,
+                                std::span<const int64_t>(*c._view->rows).subspan(size_t(c._offset), size_t(c._length)));
     int64_t n = 0;
     switch (store_of(c._type)) {
     case Store::F64:
@@ -286,6 +425,10 @@ ColumnPtr Column::from_variants(const QVariantList &values, std::optional<DType>
 bool Column::is_null(int64_t row) const
 {
     row = normalize_position(row, _length);
+    if (_view) {
+        const int64_t r = source_row(row);
+        return r < 0 || _view->source->is_null(r);
+    }
     switch (store_of(_type)) {
     case Store::F64: return std::isnan(_storage->f64[size_t(_offset + row)]);
     case Store::CODES: return _storage->codes[size_t(_offset + row)] < 0;
@@ -297,6 +440,8 @@ std::span<const int64_t> Column::int64_data() const
 {
     if (store_of(_type) != Store::I64)
         throw FrameError(store_error(_type, "integer"));
+    if (_view)
+        return dense().int64_data();
     return std::span<const int64_t>(_storage->i64).subspan(size_t(_offset), size_t(_length));
 }
 
@@ -304,6 +449,8 @@ std::span<const double> Column::double_data() const
 {
     if (store_of(_type) != Store::F64)
         throw FrameError(store_error(_type, "float"));
+    if (_view)
+        return dense().double_data();
     return std::span<const double>(_storage->f64).subspan(size_t(_offset), size_t(_length));
 }
 
@@ -311,11 +458,19 @@ std::span<const uint8_t> Column::bool_data() const
 {
     if (store_of(_type) != Store::B8)
         throw FrameError(store_error(_type, "bool"));
+    if (_view)
+        return dense().bool_data();
     return std::span<const uint8_t>(_storage->b8).subspan(size_t(_offset), size_t(_length));
 }
 
 std::span<const uint8_t> Column::validity() const
 {
+    if (_view) {
+        const Store st = store_of(_type);
+        if (_null_count == 0 || st == Store::F64 || st == Store::CODES)
+            return {};
+        return dense().validity();
+    }
     if (_storage->valid.empty() || _null_count == 0)
         return {};
     return std::span<const uint8_t>(_storage->valid).subspan(size_t(_offset), size_t(_length));
@@ -325,6 +480,8 @@ std::string_view Column::text_buffer() const
 {
     if (store_of(_type) != Store::TEXT)
         throw FrameError(store_error(_type, "text"));
+    if (_view)
+        return dense().text_buffer();
     return _storage->text;
 }
 
@@ -332,6 +489,8 @@ std::span<const int64_t> Column::text_offsets() const
 {
     if (store_of(_type) != Store::TEXT)
         throw FrameError(store_error(_type, "text"));
+    if (_view)
+        return dense().text_offsets();
     return std::span<const int64_t>(_storage->offsets).subspan(size_t(_offset), size_t(_length) + 1);
 }
 
@@ -340,6 +499,10 @@ std::string_view Column::text_at(int64_t row) const
     if (store_of(_type) != Store::TEXT)
         throw FrameError(store_error(_type, "text"));
     row = normalize_position(row, _length);
+    if (_view) {
+        const int64_t r = source_row(row);
+        return r < 0 ? std::string_view() : _view->source->text_at(r);
+    }
     const auto b = _storage->offsets[size_t(_offset + row)];
     const auto e = _storage->offsets[size_t(_offset + row + 1)];
     return std::string_view(_storage->text).substr(size_t(b), size_t(e - b));
@@ -349,6 +512,8 @@ std::span<const int32_t> Column::codes() const
 {
     if (_type != DType::CATEGORY)
         throw FrameError(store_error(_type, "category"));
+    if (_view)
+        return dense().codes();
     return std::span<const int32_t>(_storage->codes).subspan(size_t(_offset), size_t(_length));
 }
 
@@ -356,6 +521,8 @@ ColumnPtr Column::categories() const
 {
     if (_type != DType::CATEGORY)
         throw FrameError(store_error(_type, "category"));
+    if (_view)
+        return _view->source->categories();
     return _storage->categories;
 }
 
@@ -370,6 +537,10 @@ int64_t Column::normalize_position(int64_t pos, int64_t size)
 QString Column::text(int64_t pos) const
 {
     pos = normalize_position(pos, _length);
+    if (_view) {
+        const int64_t r = source_row(pos);
+        return r < 0 ? QString() : _view->source->text(r);
+    }
     if (is_null(pos))
         return {};
     const size_t i = size_t(_offset + pos);
@@ -391,6 +562,10 @@ QString Column::text(int64_t pos) const
 QVariant Column::variant(int64_t pos) const
 {
     pos = normalize_position(pos, _length);
+    if (_view) {
+        const int64_t r = source_row(pos);
+        return r < 0 ? QVariant() : _view->source->variant(r);
+    }
     if (is_null(pos))
         return {};
     const size_t i = size_t(_offset + pos);
@@ -415,6 +590,12 @@ QVariant Column::variant(int64_t pos) const
 double Column::as_double(int64_t pos) const
 {
     pos = normalize_position(pos, _length);
+    if (_view) {
+        if (store_of(_type) == Store::TEXT || store_of(_type) == Store::CODES)
+            throw FrameError(QStringLiteral("A %1 value is not a number").arg(dtype_name(_type)));
+        const int64_t r = source_row(pos);
+        return r < 0 ? std::numeric_limits<double>::quiet_NaN() : _view->source->as_double(r);
+    }
     if (is_null(pos))
         return std::numeric_limits<double>::quiet_NaN();
     const size_t i = size_t(_offset + pos);
@@ -430,66 +611,98 @@ ColumnPtr Column::slice(int64_t offset, int64_t length) const
 {
     offset = std::clamp<int64_t>(offset, 0, _length);
     length = std::clamp<int64_t>(length, 0, _length - offset);
+    if (_view) {
+        auto v = std::shared_ptr<Column>(new Column());
+        v->_type = _type;
+        v->_offset = _offset + offset;
+        v->_length = length;
+        v->_view = std::make_shared<View>();
+        v->_view->source = _view->source;
+        v->_view->rows = _view->rows;
+        v->_null_count = count_nulls(*v);
+        return v;
+    }
     return make(_type, _storage, _offset + offset, length);
 }
 
 ColumnPtr Column::take(std::span<const int64_t> rows) const
 {
-    for (int64_t r : rows)
-        if (r < -1 || r >= _length)
-            throw PositionError(QStringLiteral("Row %1 is outside 0..%2").arg(r).arg(_length - 1));
+    check_rows(rows, _length);
+    if (_view) {
+        // Picks straight from the source.
+        std::vector<int64_t> picked;
+        size_for_fill(picked, rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            picked[k] = rows[k] >= 0 ? source_row(rows[k]) : -1;
+        return _view->source->take(picked);
+    }
     const size_t n = rows.size();
     const bool has_valid = !_storage->valid.empty();
     auto s = std::make_shared<ColumnStorage>();
     bool any_missing = false;
-    auto want_valid = [&]() {
-        if (has_valid || any_missing) {
-            s->valid.resize(n);
-            for (size_t k = 0; k < n; ++k)
-                s->valid[k] = rows[k] >= 0 && (!has_valid || _storage->valid[size_t(_offset + rows[k])]);
-        }
-    };
     for (int64_t r : rows)
         any_missing |= r < 0;
+    auto want_valid = [&]() {
+        if (has_valid || any_missing) {
+            size_for_fill(s->valid, n);
+            bool all = true;
+            for (size_t k = 0; k < n; ++k) {
+                const bool v = rows[k] >= 0 && (!has_valid || _storage->valid[size_t(_offset + rows[k])]);
+                s->valid[k] = v;
+                all &= v;
+            }
+            if (all)
+                s->valid = {};
+        }
+    };
     switch (store_of(_type)) {
     case Store::I64: {
-        s->i64.resize(n);
+        size_for_fill(s->i64, n);
         const int64_t missing = _type == DType::DATETIME ? NAT : 0;
+        const int64_t *src = _storage->i64.data() + _offset;
         for (size_t k = 0; k < n; ++k)
-            s->i64[k] = rows[k] >= 0 ? _storage->i64[size_t(_offset + rows[k])] : missing;
+            s->i64[k] = rows[k] >= 0 ? src[rows[k]] : missing;
         want_valid();
         break;
     }
-    case Store::F64:
-        s->f64.resize(n);
+    case Store::F64: {
+        size_for_fill(s->f64, n);
+        const double *src = _storage->f64.data() + _offset;
         for (size_t k = 0; k < n; ++k)
-            s->f64[k] = rows[k] >= 0 ? _storage->f64[size_t(_offset + rows[k])] : std::numeric_limits<double>::quiet_NaN();
+            s->f64[k] = rows[k] >= 0 ? src[rows[k]] : std::numeric_limits<double>::quiet_NaN();
         break;
-    case Store::B8:
-        s->b8.resize(n);
+    }
+    case Store::B8: {
+        size_for_fill(s->b8, n);
+        const uint8_t *src = _storage->b8.data() + _offset;
         for (size_t k = 0; k < n; ++k)
-            s->b8[k] = rows[k] >= 0 ? _storage->b8[size_t(_offset + rows[k])] : 0;
+            s->b8[k] = rows[k] >= 0 ? src[rows[k]] : 0;
         want_valid();
         break;
-    case Store::CODES:
-        s->codes.resize(n);
+    }
+    case Store::CODES: {
+        size_for_fill(s->codes, n);
+        const int32_t *src = _storage->codes.data() + _offset;
         for (size_t k = 0; k < n; ++k)
-            s->codes[k] = rows[k] >= 0 ? _storage->codes[size_t(_offset + rows[k])] : -1;
+            s->codes[k] = rows[k] >= 0 ? src[rows[k]] : -1;
         s->categories = _storage->categories;
         break;
+    }
     case Store::TEXT: {
+        // Offsets point into the whole shared buffer, also for a slice.
+        const int64_t *offsets = _storage->offsets.data() + _offset;
         size_t total = 0;
         for (int64_t r : rows)
             if (r >= 0)
-                total += size_t(_storage->offsets[size_t(_offset + r + 1)] - _storage->offsets[size_t(_offset + r)]);
+                total += size_t(offsets[r + 1] - offsets[r]);
         s->text.reserve(total);
-        s->offsets.resize(n + 1);
+        advise_huge_pages(s->text.data(), total);
+        size_for_fill(s->offsets, n + 1);
         s->offsets[0] = 0;
         for (size_t k = 0; k < n; ++k) {
             if (rows[k] >= 0) {
-                const auto b = _storage->offsets[size_t(_offset + rows[k])];
-                const auto e = _storage->offsets[size_t(_offset + rows[k] + 1)];
-                s->text.append(_storage->text, size_t(b), size_t(e - b));
+                const int64_t b = offsets[rows[k]], e = offsets[rows[k] + 1];
+                s->text.append(_storage->text.data() + b, size_t(e - b));
             }
             s->offsets[k + 1] = int64_t(s->text.size());
         }
@@ -497,18 +710,13 @@ ColumnPtr Column::take(std::span<const int64_t> rows) const
         break;
     }
     }
-    if (!s->valid.empty()) {
-        bool all = true;
-        for (uint8_t v : s->valid)
-            all &= v != 0;
-        if (all)
-            s->valid.clear();
-    }
     return make(_type, std::move(s), 0, int64_t(n));
 }
 
 ColumnPtr Column::decode_category() const
 {
+    if (_view && _type == DType::CATEGORY)
+        return dense().decode_category();
     if (_type != DType::CATEGORY) {
         std::vector<int64_t> all(static_cast<size_t>(_length));
         for (int64_t i = 0; i < _length; ++i)
@@ -522,6 +730,8 @@ ColumnPtr Column::decode_category() const
 
 bool Column::equals(const Column &o) const
 {
+    if (_view || o._view)
+        return dense().equals(o.dense());
     if (_type != o._type || _length != o._length || _null_count != o._null_count)
         return false;
     for (int64_t i = 0; i < _length; ++i) {
@@ -559,6 +769,12 @@ bool Column::equals(const Column &o) const
 
 int64_t Column::memory_bytes() const
 {
+    if (_view) {
+        int64_t n = int64_t(_view->rows->capacity() * sizeof(int64_t)) + _view->source->memory_bytes();
+        if (_view->dense_ready.load(std::memory_order_acquire))
+            n += _view->dense->memory_bytes();
+        return n;
+    }
     const auto &s = *_storage;
     int64_t n = int64_t(s.i64.capacity() * 8 + s.f64.capacity() * 8 + s.b8.capacity() + s.text.capacity()
                         + s.offsets.capacity() * 8 + s.codes.capacity() * 4 + s.valid.capacity());

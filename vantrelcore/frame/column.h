@@ -1,7 +1,10 @@
 #pragma once
 // One immutable, typed column of a dataframe. Columns are shared as ColumnPtr between frames,
 // so a frame that changes one column shares all the others without copying; slices share the
-// storage too. Immutable once built: read from any thread without locks.
+// storage too. Rows picked by a sort, a filter or a join can be a view (take_all): the column
+// keeps the source column and the list of picked positions, reads single values through the
+// list, and copies the rows out only when its typed arrays are first asked for. Immutable
+// once built (the copy of a view is made once, under a lock): read from any thread.
 
 #include <QString>
 #include <QStringList>
@@ -113,6 +116,14 @@ public:
     // The rows at the given positions, in that order; position -1 gives a missing value.
     // Throws PositionError for any other position outside the column.
     ColumnPtr take(std::span<const int64_t> rows) const;
+    // The rows at the given positions of every column, as views (see above): nothing is
+    // copied, the picked positions are held once for all the columns that share a source.
+    // A column that is already a view is re-pointed at its own source, so views never
+    // stack; a selection of every row in order gives the column itself back. Throws
+    // PositionError as take() does.
+    static std::vector<ColumnPtr> take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows);
+    // True for a view that has not copied its rows out (yet).
+    bool is_view() const { return _view != nullptr; }
     // A category column as a column of its values' type; other columns are copied as is.
     ColumnPtr decode_category() const;
 
@@ -126,7 +137,14 @@ public:
     static int64_t normalize_position(int64_t pos, int64_t size);
 
 private:
+    struct View;
+
     Column() = default;
+    // The column with its rows copied out, for a view (made on first use); *this otherwise.
+    const Column &dense() const;
+    // The position in the view's source for a position of this view; -1 for a missing row.
+    int64_t source_row(int64_t pos) const;
+    static int64_t count_view_nulls(const Column &source, std::span<const int64_t> rows);
     static ColumnPtr make(DType type, std::shared_ptr<const ColumnStorage> storage, int64_t offset,
                           int64_t length);
     static int64_t count_nulls(const Column &c);
@@ -136,6 +154,8 @@ private:
     int64_t _offset = 0;
     int64_t _length = 0;
     int64_t _null_count = 0;
+    // Set for a view: then _storage is empty and _offset/_length select from View::rows.
+    std::shared_ptr<View> _view;
 
     friend class ColumnBuilder;
 };

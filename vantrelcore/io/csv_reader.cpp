@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/frame/value_format.h"
 #include "vantrelcore/io/parallel_runner.h"
 #include "vantrelcore/io/utf8_check.h"
@@ -266,18 +267,7 @@ enum class Pass { COUNT, SCAN, FILL };
 template <typename V>
 void allocate(V &v, size_t n, typename V::value_type value = {})
 {
-    v.reserve(n);
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    const size_t bytes = n * sizeof(typename V::value_type);
-    if (bytes >= (size_t(4) << 20)) {
-        const size_t huge = size_t(2) << 20;
-        const auto a = (reinterpret_cast<uintptr_t>(v.data()) + huge - 1) & ~uintptr_t(huge - 1);
-        const auto b = (reinterpret_cast<uintptr_t>(v.data()) + bytes) & ~uintptr_t(huge - 1);
-        if (b > a)
-            madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
-    }
-#endif
-    v.resize(n, value);
+    size_for_fill(v, n, value);
 }
 
 // A readable view of the input: a memory map of the file, or bytes held in memory.

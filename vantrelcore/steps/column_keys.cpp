@@ -1,5 +1,8 @@
 #include "vantrelcore/steps/column_keys.h"
 
+#include "vantrelcore/frame/big_array.h"
+#include "vantrelcore/frame/parallel_each.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +20,25 @@ inline uint64_t mix64(uint64_t x)
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
+}
+
+// A hash of a short text: eight bytes at a time, each word mixed in.
+inline uint64_t hash_text(const char *p, size_t len)
+{
+    uint64_t h = 0x243f6a8885a308d3ULL ^ len;
+    while (len >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = mix64(h ^ w);
+        p += 8;
+        len -= 8;
+    }
+    if (len > 0) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, len);
+        h = mix64(h ^ w ^ (uint64_t(len) << 56));
+    }
+    return h;
 }
 
 // Open addressing table from a key hash to a dense code; equality is decided by the caller
@@ -86,7 +108,7 @@ Factorized factorize_int64(const Column &c)
     const auto valid = c.validity();
     const int64_t n = c.size();
     Factorized f;
-    f.codes.assign(static_cast<size_t>(n), -1);
+    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
     bool any = false;
     int64_t lo = 0, hi = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -137,7 +159,7 @@ Factorized factorize_double(const Column &c)
     const auto data = c.double_data();
     const int64_t n = c.size();
     Factorized f;
-    f.codes.assign(static_cast<size_t>(n), -1);
+    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
     CodeTable table(1024);
     for (int64_t i = 0; i < n; ++i) {
         double v = data[static_cast<size_t>(i)];
@@ -160,7 +182,7 @@ Factorized factorize_bool(const Column &c)
     const auto valid = c.validity();
     const int64_t n = c.size();
     Factorized f;
-    f.codes.assign(static_cast<size_t>(n), -1);
+    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
     int32_t slot[2] = {-1, -1};
     for (int64_t i = 0; i < n; ++i) {
         if (!valid.empty() && !valid[static_cast<size_t>(i)])
@@ -180,16 +202,20 @@ Factorized factorize_text(const Column &c)
     const auto valid = c.validity();
     const int64_t n = c.size();
     Factorized f;
-    f.codes.assign(static_cast<size_t>(n), -1);
+    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
     CodeTable table(1024);
-    const std::hash<std::string_view> hasher;
+    const char *buffer = c.text_buffer().data();
+    const int64_t *offsets = c.text_offsets().data();
+    auto text = [&](int64_t i) {
+        return std::string_view(buffer + offsets[i], static_cast<size_t>(offsets[i + 1] - offsets[i]));
+    };
     for (int64_t i = 0; i < n; ++i) {
         if (!valid.empty() && !valid[static_cast<size_t>(i)])
             continue;
-        const std::string_view v = c.text_at(i);
-        f.codes[static_cast<size_t>(i)] = table.find_or_insert(hasher(v), i, f.first_row, [&](int64_t a, int64_t b) {
-            return c.text_at(a) == c.text_at(b);
-        });
+        const std::string_view v = text(i);
+        f.codes[static_cast<size_t>(i)] =
+            table.find_or_insert(hash_text(v.data(), v.size()), i, f.first_row,
+                                 [&](int64_t a, int64_t b) { return text(a) == text(b); });
     }
     return f;
 }
@@ -200,7 +226,7 @@ Factorized factorize_category(const Column &c)
     const int64_t n = c.size();
     const ColumnPtr cats = c.categories();
     Factorized f;
-    f.codes.assign(static_cast<size_t>(n), -1);
+    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
     std::vector<int32_t> slot(static_cast<size_t>(cats ? cats->size() : 0), -1);
     for (int64_t i = 0; i < n; ++i) {
         const int32_t k = codes[static_cast<size_t>(i)];
@@ -318,14 +344,18 @@ std::vector<int32_t> ColumnKeys::group_codes(const std::vector<const Column *> &
     group_rows.clear();
     if (keys.empty())
         return {};
-    Factorized acc = factorize(*keys.front());
+    // Each key on its own, in parallel, then combined in order.
+    std::vector<Factorized> each(keys.size());
+    parallel_each(keys.size(), keys.size() * static_cast<size_t>(keys.front()->size()),
+                  [&](size_t k) { each[k] = factorize(*keys[k]); });
+    Factorized acc = std::move(each.front());
     for (size_t k = 1; k < keys.size(); ++k) {
-        const Factorized next = factorize(*keys[k]);
+        const Factorized &next = each[k];
         const int64_t n = static_cast<int64_t>(acc.codes.size());
         const int64_t width = std::max<int32_t>(next.count(), 1);
         const int64_t space = static_cast<int64_t>(std::max<int32_t>(acc.count(), 1)) * width;
         Factorized combined;
-        combined.codes.assign(static_cast<size_t>(n), -1);
+        size_for_fill(combined.codes, static_cast<size_t>(n), int32_t(-1));
         if (space <= std::max<int64_t>(n * 2, 1 << 20)) {
             std::vector<int32_t> slot(static_cast<size_t>(space), -1);
             for (int64_t i = 0; i < n; ++i) {

@@ -1,7 +1,8 @@
 #pragma once
-// Gathers rows of many columns at once, one column per worker thread: the row selection
-// of sort, filter and join steps on large frames. Runs on the calling thread and uses
-// short-lived worker threads internally; the columns are immutable, so no lock is needed.
+// The row selection of sort, filter and join steps: the picked rows of every column as
+// views over the source columns (Column::take_all), so a step result costs one list of
+// positions instead of a copy of the frame; a column copies its rows out when a later step
+// first needs its arrays. Any thread; columns are immutable.
 
 #include "vantrelcore/frame/data_frame.h"
 
@@ -12,8 +13,7 @@ namespace vantrelcore {
 
 class FrameGather {
 public:
-    // Column::take for every column (position -1 gives a missing value), in parallel when
-    // the work is large enough to pay for the threads.
+    // The rows of every column (position -1 gives a missing value), as Column::take_all.
     static std::vector<ColumnPtr> take_columns(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows);
     // The frame's rows at the positions, like DataFrame::take.
     static DataFramePtr take(const DataFrame &df, std::span<const int64_t> rows);

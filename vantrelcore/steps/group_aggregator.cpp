@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace vantrelcore {
 
@@ -87,12 +88,14 @@ ColumnPtr GroupAggregator::aggregate(const Column &values, const std::vector<int
         std::vector<uint64_t> acc(g_count, is_sum ? 0 : 1);
         const auto valid = values.validity();
         const bool is_bool = type == DType::BOOL;
+        const std::span<const uint8_t> bools = is_bool ? values.bool_data() : std::span<const uint8_t>();
+        const std::span<const int64_t> ints = is_bool ? std::span<const int64_t>() : values.int64_data();
         for (int64_t i = 0; i < n; ++i) {
             const int32_t g = groups[static_cast<size_t>(i)];
             if (g < 0 || (!valid.empty() && !valid[static_cast<size_t>(i)]))
                 continue;
-            const uint64_t x = is_bool ? uint64_t(values.bool_data()[static_cast<size_t>(i)] != 0)
-                                       : static_cast<uint64_t>(values.int64_data()[static_cast<size_t>(i)]);
+            const uint64_t x = is_bool ? uint64_t(bools[static_cast<size_t>(i)] != 0)
+                                       : static_cast<uint64_t>(ints[static_cast<size_t>(i)]);
             if (is_sum)
                 acc[static_cast<size_t>(g)] += x;
             else
@@ -104,7 +107,15 @@ ColumnPtr GroupAggregator::aggregate(const Column &values, const std::vector<int
         return Column::from_int64(std::move(out));
     }
 
-    const std::vector<double> x = ColumnKeys::to_doubles(values);
+    // Float columns are read in place; others as doubles (missing as NaN).
+    std::vector<double> converted;
+    std::span<const double> x;
+    if (dtype_is_float(type)) {
+        x = values.double_data();
+    } else {
+        converted = ColumnKeys::to_doubles(values);
+        x = converted;
+    }
     std::vector<double> sum(g_count, 0.0);
     std::vector<int64_t> count(g_count, 0);
     if (code == QLatin1String("prod")) {

@@ -2,6 +2,7 @@
 #include "vantrelcore/steps/step_ops.h"
 
 #include "vantrelcore/frame/column_builder.h"
+#include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/steps/column_keys.h"
 #include "vantrelcore/steps/frame_gather.h"
 #include "vantrelcore/steps/group_aggregator.h"
@@ -217,21 +218,32 @@ DataFramePtr StepOps::group_by(const DataFrame &df, const QStringList &keys, con
         names << key_names[static_cast<qsizetype>(k)];
         columns.push_back(group_keys[k]->take(order));
     }
+    struct Job {
+        const Column *values;
+        QString code;
+        QString column_name;
+    };
+    std::vector<Job> jobs;
     for (const auto &a : aggs) {
-        const Column &values = *df.column(a.first);
         QStringList done;
         for (const QString &code : a.second) {
             if (done.contains(code))
                 continue;  // the same aggregation twice gives one column
             done << code;
-            control.check();
             const QString name = a.first + QLatin1Char('_') + code;
             if (names.contains(name))
                 throw VTLError(QStringLiteral("Group by would create two columns named '%1'").arg(name));
             names << name;
-            columns.push_back(GroupAggregator::aggregate(values, codes, g_count, code, a.first));
+            jobs.push_back({df.column(a.first).get(), code, a.first});
         }
     }
+    // The aggregations are independent of each other.
+    const size_t first_aggregate = columns.size();
+    columns.resize(first_aggregate + jobs.size());
+    control.check();
+    parallel_each(jobs.size(), jobs.size() * codes.size(), [&](size_t k) {
+        columns[first_aggregate + k] = GroupAggregator::aggregate(*jobs[k].values, codes, g_count, jobs[k].code, jobs[k].column_name);
+    });
     return DataFrame::make(names, std::move(columns));
 }
 
