@@ -4,6 +4,7 @@
 
 #include "vantrelcore/expr/expr_engine.h"
 #include "vantrelcore/expr/expr_parser.h"
+#include "vantrelcore/expr/frame_vec.h"
 #include "vantrelcore/expr_test_frame.h"
 
 using namespace vantrelcore;
@@ -239,6 +240,44 @@ private Q_SLOTS:
         QCOMPARE(arith->op, ExprOp::SUB);
         QCOMPARE(arith->children[0]->op, ExprOp::ADD);
         QCOMPARE(arith->children[0]->children[1]->op, ExprOp::MUL);
+    }
+
+    void number_comparison_read_in_place_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("int column, int") << "col[age] > 29";
+        QTest::newRow("int on the right") << "29 < col[age]";
+        QTest::newRow("int column, decimal") << "col[age] >= 29.5";
+        QTest::newRow("float column with a blank") << "col[score] != 0";
+        QTest::newRow("float on the right") << "0.0 == col[score]";
+        QTest::newRow("int column without blanks") << "col[a]b] <= 3";
+        QTest::newRow("unsigned column") << "col[big] > 5";
+        QTest::newRow("float32 column") << "col[small] < 0.25";
+        QTest::newRow("in a larger filter") << "col[age] > 29 and col[score] < 5 or col[small] >= 1";
+    }
+    void number_comparison_read_in_place()
+    {
+        // A number column compared with a written number is read straight from the frame; the
+        // same expression over the evaluator's own arrays must give the same values and blanks.
+        QFETCH(QString, text);
+        DataFramePtr df = frame();
+        df = df->with_column("big", Column::from_uint64({1, 18446744073709551615ULL, 5, 6, 7, 0}));
+        df = df->with_column("small", Column::from_double({0.125, 0.25, 1.0, 0, 3.5, -1}, {1, 1, 1, 0, 1, 1}, DType::FLOAT32));
+        const ExprNodePtr root = ExprParser::parse(text, df->column_names());
+        FrameTable in_place(*df);
+        VecTable copied(qsizetype(df->row_count()));
+        for (const QString &name : df->column_names())
+            copied.add(name, *column_to_vec(df->column(name)));
+        const ExprVecPtr a = ExprEvaluator(in_place, text).evaluate(*root);
+        const ExprVecPtr b = ExprEvaluator(copied, text).evaluate(*root);
+        QCOMPARE(a->type, VType::BOOL);
+        QCOMPARE(b->type, VType::BOOL);
+        QCOMPARE(a->size, b->size);
+        for (qsizetype k = 0; k < a->size; ++k) {
+            QCOMPARE(a->ok(k), b->ok(k));
+            if (a->ok(k))
+                QCOMPARE(bool(a->b[size_t(k)]), bool(b->b[size_t(k)]));
+        }
     }
 
     void large_filter_is_column_at_a_time()
