@@ -167,16 +167,7 @@ ExprVecPtr ExprEvaluator::compare_column_with_number(const ExprNode &node)
     if (!column || qsizetype(column->size()) != _ctx.rows
         || !(dtype_is_float(column->dtype()) || dtype_is_integer(column->dtype())))
         return nullptr;
-    ExprOp op = node.op;
-    if (column_right) {
-        switch (op) {
-        case ExprOp::LT: op = ExprOp::GT; break;
-        case ExprOp::LE: op = ExprOp::GE; break;
-        case ExprOp::GT: op = ExprOp::LT; break;
-        case ExprOp::GE: op = ExprOp::LE; break;
-        default: break;
-        }
-    }
+    const ExprOp op = column_right ? swapped_comparison(node.op) : node.op;
     const ExprVec number = literal.is_int ? ExprVec::of_int(literal.int_value) : ExprVec::of_float(literal.num_value);
     return wrap(compare_column_number(op, *column, number, _ctx));
 }

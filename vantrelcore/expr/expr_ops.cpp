@@ -422,6 +422,17 @@ ExprVec compare_utf8(ExprOp op, const ExprVec &col, const ExprVec &value, ExprCt
 
 }  // namespace
 
+ExprOp swapped_comparison(ExprOp op)
+{
+    switch (op) {
+    case ExprOp::LT: return ExprOp::GT;
+    case ExprOp::LE: return ExprOp::GE;
+    case ExprOp::GT: return ExprOp::LT;
+    case ExprOp::GE: return ExprOp::LE;
+    default: return op;
+    }
+}
+
 ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int pos)
 {
     const bool scalar = all_scalar({&a0, &b0});
@@ -442,17 +453,8 @@ ExprVec compare(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, i
     // A text column against a fixed text: compared in the column's own UTF-8 bytes.
     if (a0.is_lazy_text() && b0.type == VType::TEXT && b0.is_scalar && !b0.is_lazy_text())
         return compare_utf8(op, a0, b0, ctx);
-    if (b0.is_lazy_text() && a0.type == VType::TEXT && a0.is_scalar && !a0.is_lazy_text()) {
-        ExprOp flipped = op;
-        switch (op) {
-        case ExprOp::LT: flipped = ExprOp::GT; break;
-        case ExprOp::LE: flipped = ExprOp::GE; break;
-        case ExprOp::GT: flipped = ExprOp::LT; break;
-        case ExprOp::GE: flipped = ExprOp::LE; break;
-        default: break;
-        }
-        return compare_utf8(flipped, b0, a0, ctx);
-    }
+    if (b0.is_lazy_text() && a0.type == VType::TEXT && a0.is_scalar && !a0.is_lazy_text())
+        return compare_utf8(swapped_comparison(op), b0, a0, ctx);
     ExprVec a_store;
     ExprVec b_store;
     const ExprVec *ap = &text_ref(a0, a_store);

@@ -57,6 +57,8 @@ ExprVec broadcast(const ExprVec &a, qsizetype n);
 ExprVec arith(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
 ExprVec negate(const ExprVec &a, ExprCtx &ctx, int pos);
 ExprVec compare(ExprOp op, const ExprVec &a, const ExprVec &b, ExprCtx &ctx, int pos);
+// The comparison that gives the same answer with its two sides swapped (< becomes >).
+ExprOp swapped_comparison(ExprOp op);
 // compare() of a whole integer or float column (ctx.rows rows) with a fixed INT or FLOAT
 // number, read straight from the column's arrays: the same result without first copying
 // the column into an array of the evaluator.

@@ -14,27 +14,30 @@ namespace vantrelcore {
 // for small ranges.
 void advise_huge_pages(const void *data, size_t bytes);
 
+// Gives c (a vector or a string) room for n values in fresh, advised storage when it has
+// less; its contents are to be replaced next.
+template <class C>
+void reserve_advised(C &c, size_t n)
+{
+    if (n <= c.capacity())
+        return;
+    C fresh;
+    fresh.reserve(n);
+    advise_huge_pages(fresh.data(), n * sizeof(typename C::value_type));
+    c.swap(fresh);
+}
+
 // v resized to n copies of `value`, its storage advised before it is filled.
 template <class T>
 void size_for_fill(std::vector<T> &v, size_t n, const T &value = T())
 {
-    if (n > v.capacity()) {
-        std::vector<T> fresh;
-        fresh.reserve(n);
-        advise_huge_pages(fresh.data(), n * sizeof(T));
-        v.swap(fresh);
-    }
+    reserve_advised(v, n);
     v.assign(n, value);
 }
 
 inline void size_for_fill(std::string &s, size_t n, char value = '\0')
 {
-    if (n > s.capacity()) {
-        std::string fresh;
-        fresh.reserve(n);
-        advise_huge_pages(fresh.data(), n);
-        s.swap(fresh);
-    }
+    reserve_advised(s, n);
     s.assign(n, value);
 }
 
@@ -42,13 +45,7 @@ inline void size_for_fill(std::string &s, size_t n, char value = '\0')
 template <class T, class It>
 void assign_big(std::vector<T> &v, It first, It last)
 {
-    const auto n = size_t(last - first);
-    if (n > v.capacity()) {
-        std::vector<T> fresh;
-        fresh.reserve(n);
-        advise_huge_pages(fresh.data(), n * sizeof(T));
-        v.swap(fresh);
-    }
+    reserve_advised(v, size_t(last - first));
     v.assign(first, last);
 }
 
