@@ -1,6 +1,8 @@
 // Engine benchmark: loads a mixed 1M-row x 20-column CSV file, then runs a filter, a
 // two-key sort, a group by with two aggregations and a join with a 10k-row table, each as
-// the step the worksheet records. Prints its figures on the last line:
+// the step the worksheet records. Step results pick rows of the loaded columns without
+// copying them; the line before the last shows what copying out the filter's result costs.
+// Prints its figures on the last line:
 //   load=S filter=S sort=S groupby=S join=S peak_mb=M
 // `engine_bench --generate FILE [ROWS]` writes the input file (default 1,000,000 rows);
 // bench/pandas_peer.py runs the same work with pandas for comparison.
@@ -150,11 +152,35 @@ int main(int argc, char **argv)
         const int joined_columns = result->column_count();
         result.reset();
 
+        const double peak = peak_mb();
+
+        // A step's result picks rows of the loaded columns, and a column copies its rows out
+        // when later work first reads its arrays. What copying out every column of the
+        // filter's result costs, in time and in peak memory (measured after the figures above).
+        result = runner.run_step(
+            *df, Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
+        t.restart();
+        int64_t copied = 0;
+        for (const ColumnPtr &c : result->columns()) {
+            switch (c->dtype()) {
+            case DType::FLOAT32:
+            case DType::FLOAT64: copied += int64_t(c->double_data().size()); break;
+            case DType::BOOL: copied += int64_t(c->bool_data().size()); break;
+            case DType::OBJECT: copied += int64_t(c->text_offsets().size()) - 1; break;
+            case DType::CATEGORY: copied += int64_t(c->codes().size()); break;
+            default: copied += int64_t(c->int64_data().size()); break;
+            }
+        }
+        const double copy_out = seconds(t);
+        result.reset();
+
         std::printf("frame_mb=%.0f filtered_rows=%lld sorted_first_id=%s groups=%lld joined_rows=%lld joined_columns=%d\n",
                     double(df->memory_bytes()) / (1024.0 * 1024.0), filtered_rows, qPrintable(sorted_first_id), groups,
                     joined_rows, joined_columns);
+        std::printf("filter_copy_out=%.3f copied_values=%lld peak_mb_with_copy_out=%.0f\n", copy_out,
+                    static_cast<long long>(copied), peak_mb());
         std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f\n", load, filter, sort, groupby, join,
-                    peak_mb());
+                    peak);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

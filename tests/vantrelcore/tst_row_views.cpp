@@ -154,7 +154,17 @@ private Q_SLOTS:
             values[size_t(i)] = i * 3;
             picks[size_t(i)] = n - 1 - i;
         }
-        const ColumnPtr view = Column::take_all({Column::from_int64(std::move(values))}, picks)[0];
+        std::vector<std::string> texts(static_cast<size_t>(n));
+        std::vector<uint8_t> present(static_cast<size_t>(n), 1);
+        for (int64_t i = 0; i < n; ++i) {
+            texts[size_t(i)] = "t" + std::to_string(i % 1000);
+            if (i % 7 == 0)
+                present[size_t(i)] = 0;
+        }
+        picks[10] = -1;
+        const std::vector<ColumnPtr> views = Column::take_all(
+            {Column::from_int64(std::move(values)), Column::from_strings(texts, present)}, picks);
+        const ColumnPtr view = views[0];
         std::vector<const int64_t *> seen(8, nullptr);
         std::vector<std::thread> threads;
         for (size_t t = 0; t < seen.size(); ++t)
@@ -165,6 +175,20 @@ private Q_SLOTS:
             QCOMPARE(p, seen[0]);
         QCOMPARE(view->int64_data()[0], (n - 1) * 3);
         QCOMPARE(view->int64_data()[size_t(n - 1)], int64_t(0));
+        QCOMPARE(view->validity()[10], uint8_t(0));
+        // A large text selection copied out in ranges: every offset and text lands in place.
+        const Column &text = *views[1];
+        const auto offsets = text.text_offsets();
+        const std::string_view buffer = text.text_buffer();
+        QCOMPARE(qsizetype(offsets.size()), qsizetype(n + 1));
+        for (int64_t k = 0; k < n; ++k) {
+            const int64_t source = picks[size_t(k)];
+            const bool missing = source < 0 || source % 7 == 0;
+            const std::string expected = missing ? std::string() : texts[size_t(source)];
+            const std::string_view got = buffer.substr(size_t(offsets[size_t(k)]), size_t(offsets[size_t(k) + 1] - offsets[size_t(k)]));
+            if (got != expected || text.is_null(k) != missing)
+                QFAIL(qPrintable(QStringLiteral("row %1: '%2'").arg(k).arg(QString::fromStdString(std::string(got)))));
+        }
     }
 };
 

@@ -12,7 +12,7 @@ void advise_huge_pages([[maybe_unused]] const void *data, [[maybe_unused]] size_
 {
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t huge = uintptr_t(2) << 20;
-    if (bytes < 2 * huge)
+    if (bytes < huge)
         return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);

@@ -11,7 +11,7 @@
 namespace vantrelcore {
 
 // Advises huge pages for the whole 2 MiB pages inside [data, data + bytes); does nothing
-// for small ranges.
+// for ranges under 2 MiB.
 void advise_huge_pages(const void *data, size_t bytes);
 
 // Gives c (a vector or a string) room for n values in fresh, advised storage when it has

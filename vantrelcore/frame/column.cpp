@@ -642,70 +642,87 @@ ColumnPtr Column::take(std::span<const int64_t> rows) const
     bool any_missing = false;
     for (int64_t r : rows)
         any_missing |= r < 0;
+    // Large selections are copied in row ranges on several threads.
+    constexpr size_t kChunk = 65536;
+    const size_t chunks = (n + kChunk - 1) / kChunk;
+    auto each_range = [&](auto &&fn) {
+        parallel_each(chunks, n, [&](size_t c) { fn(c * kChunk, std::min(n, (c + 1) * kChunk)); });
+    };
     auto want_valid = [&]() {
-        if (has_valid || any_missing) {
-            size_for_fill(s->valid, n);
-            bool all = true;
-            for (size_t k = 0; k < n; ++k) {
-                const bool v = rows[k] >= 0 && (!has_valid || _storage->valid[size_t(_offset + rows[k])]);
+        if (!has_valid && !any_missing)
+            return;
+        size_for_fill(s->valid, n);
+        std::vector<uint8_t> all(chunks, 1);
+        const uint8_t *valid = has_valid ? _storage->valid.data() + _offset : nullptr;
+        each_range([&](size_t b, size_t e) {
+            uint8_t every = 1;
+            for (size_t k = b; k < e; ++k) {
+                const uint8_t v = rows[k] >= 0 && (!valid || valid[rows[k]]);
                 s->valid[k] = v;
-                all &= v;
+                every &= v;
             }
-            if (all)
-                s->valid = {};
-        }
+            all[(b / kChunk)] = every;
+        });
+        if (std::find(all.begin(), all.end(), uint8_t(0)) == all.end())
+            s->valid = {};
+    };
+    // out[k] = src[rows[k]], or `missing` for position -1.
+    auto gather = [&](auto *out, const auto *src, auto missing) {
+        each_range([&](size_t b, size_t e) {
+            for (size_t k = b; k < e; ++k)
+                out[k] = rows[k] >= 0 ? src[rows[k]] : missing;
+        });
     };
     switch (store_of(_type)) {
-    case Store::I64: {
+    case Store::I64:
         size_for_fill(s->i64, n);
-        const int64_t missing = _type == DType::DATETIME ? NAT : 0;
-        const int64_t *src = _storage->i64.data() + _offset;
-        for (size_t k = 0; k < n; ++k)
-            s->i64[k] = rows[k] >= 0 ? src[rows[k]] : missing;
+        gather(s->i64.data(), _storage->i64.data() + _offset, _type == DType::DATETIME ? NAT : int64_t(0));
         want_valid();
         break;
-    }
-    case Store::F64: {
+    case Store::F64:
         size_for_fill(s->f64, n);
-        const double *src = _storage->f64.data() + _offset;
-        for (size_t k = 0; k < n; ++k)
-            s->f64[k] = rows[k] >= 0 ? src[rows[k]] : std::numeric_limits<double>::quiet_NaN();
+        gather(s->f64.data(), _storage->f64.data() + _offset, std::numeric_limits<double>::quiet_NaN());
         break;
-    }
-    case Store::B8: {
+    case Store::B8:
         size_for_fill(s->b8, n);
-        const uint8_t *src = _storage->b8.data() + _offset;
-        for (size_t k = 0; k < n; ++k)
-            s->b8[k] = rows[k] >= 0 ? src[rows[k]] : 0;
+        gather(s->b8.data(), _storage->b8.data() + _offset, uint8_t(0));
         want_valid();
         break;
-    }
-    case Store::CODES: {
+    case Store::CODES:
         size_for_fill(s->codes, n);
-        const int32_t *src = _storage->codes.data() + _offset;
-        for (size_t k = 0; k < n; ++k)
-            s->codes[k] = rows[k] >= 0 ? src[rows[k]] : -1;
+        gather(s->codes.data(), _storage->codes.data() + _offset, int32_t(-1));
         s->categories = _storage->categories;
         break;
-    }
     case Store::TEXT: {
-        // Offsets point into the whole shared buffer, also for a slice.
+        // Offsets point into the whole shared buffer, also for a slice. Each range measures
+        // its bytes first, so every range knows where its texts start.
         const int64_t *offsets = _storage->offsets.data() + _offset;
-        size_t total = 0;
-        for (int64_t r : rows)
-            if (r >= 0)
-                total += size_t(offsets[r + 1] - offsets[r]);
-        s->text.reserve(total);
-        advise_huge_pages(s->text.data(), total);
+        std::vector<int64_t> start(chunks + 1, 0);
+        each_range([&](size_t b, size_t e) {
+            int64_t bytes = 0;
+            for (size_t k = b; k < e; ++k)
+                if (rows[k] >= 0)
+                    bytes += offsets[rows[k] + 1] - offsets[rows[k]];
+            start[b / kChunk + 1] = bytes;
+        });
+        for (size_t c = 0; c < chunks; ++c)
+            start[c + 1] += start[c];
+        size_for_fill(s->text, size_t(start[chunks]));
         size_for_fill(s->offsets, n + 1);
         s->offsets[0] = 0;
-        for (size_t k = 0; k < n; ++k) {
-            if (rows[k] >= 0) {
-                const int64_t b = offsets[rows[k]], e = offsets[rows[k] + 1];
-                s->text.append(_storage->text.data() + b, size_t(e - b));
+        const char *from = _storage->text.data();
+        char *to = s->text.data();
+        each_range([&](size_t b, size_t e) {
+            int64_t at = start[b / kChunk];
+            for (size_t k = b; k < e; ++k) {
+                if (rows[k] >= 0) {
+                    const int64_t len = offsets[rows[k] + 1] - offsets[rows[k]];
+                    std::memcpy(to + at, from + offsets[rows[k]], size_t(len));
+                    at += len;
+                }
+                s->offsets[k + 1] = at;
             }
-            s->offsets[k + 1] = int64_t(s->text.size());
-        }
+        });
         want_valid();
         break;
     }
