@@ -16,6 +16,7 @@
 #endif
 
 #include "vantrelcore/frame/big_array.h"
+#include "vantrelcore/io/column_names.h"
 #include "vantrelcore/frame/value_format.h"
 #include "vantrelcore/io/parallel_runner.h"
 #include "vantrelcore/io/utf8_check.h"
@@ -393,17 +394,7 @@ void CsvParse::read_header()
         }
         if (f.high && !is_valid_utf8(raw.data(), raw.size()))
             fail(1, QString(), QStringLiteral("invalid UTF-8 in the name of column %1").arg(j + 1));
-        QString name = QString::fromStdString(raw);
-        if (name.isEmpty())
-            name = QStringLiteral("Unnamed: %1").arg(j);
-        if (used.contains(name)) {
-            int k = 1;
-            while (used.contains(name + QLatin1Char('.') + QString::number(k)))
-                ++k;
-            name += QLatin1Char('.') + QString::number(k);
-        }
-        used.insert(name);
-        _names << name;
+        _names << unique_column_name(QString::fromStdString(raw), j, used);
     }
     _body_start = pos;
     _body_line = 1 + nl;

@@ -5,6 +5,7 @@
 
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/frame/value_format.h"
+#include "vantrelcore/io/column_names.h"
 
 namespace vantrelcore {
 
@@ -70,15 +71,7 @@ DataFramePtr RecordTable::finish()
     QSet<QString> used;
     std::vector<ColumnPtr> cols;
     for (int c = 0; c < nc; ++c) {
-        QString name = _names[c].isEmpty() ? QStringLiteral("Unnamed: %1").arg(c) : _names[c];
-        if (used.contains(name)) {
-            int k = 1;
-            while (used.contains(name + QLatin1Char('.') + QString::number(k)))
-                ++k;
-            name += QLatin1Char('.') + QString::number(k);
-        }
-        used.insert(name);
-        names << name;
+        names << unique_column_name(_names[c], c, used);
 
         const auto &cells = by_col[size_t(c)];
         bool any = false, all_int = true, all_num = true, all_bool = true, all_dt = true, any_missing = false;

@@ -1,6 +1,7 @@
 #include "vantrelcore/pyrun/python_runner.h"
 
 #include "vantrelcore/expr/frame_vec.h"
+#include "vantrelcore/io/json_writer.h"
 #include "vantrelcore/pyrun/python_code.h"
 #include "vantrelcore/pyrun/python_scripts.h"
 
@@ -26,27 +27,10 @@ int g_timeout = PythonSettings::DEFAULT_TIMEOUT_SECONDS;
 
 void append_json_string(QByteArray &out, const QString &s)
 {
-    out += '"';
     const QByteArray u = s.toUtf8();
-    for (char c : u) {
-        const auto uc = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (uc < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", uc);
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    std::string quoted;
+    JsonWriter::append_string(quoted, std::string_view(u.constData(), size_t(u.size())));
+    out.append(quoted.data(), qsizetype(quoted.size()));
 }
 
 const char *kind_of(VType t)

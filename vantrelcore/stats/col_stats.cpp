@@ -18,29 +18,21 @@ ColStats ColStats::compute(const DataFrame &df, const QString &col_name, int bin
         throw VTLError(QStringLiteral("Column '%1' of type %2 has no numeric statistics").arg(col_name, column.type_name()));
     bins = std::max(bins, 1);
 
-    std::vector<double> values = ColumnKeys::to_doubles(column);
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
-    std::sort(values.begin(), values.end());
+    const std::vector<double> values = DataStats::sorted_values(column);
     const size_t n = values.size();
 
     ColStats s;
     s.col_name = col_name;
     s.is_boolean_field = type == DType::BOOL;
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    const double mean = n ? sum / double(n) : NAN;
-    double sq = 0;
-    for (double v : values)
-        sq += (v - mean) * (v - mean);
+    const std::array<double, 8> summary = DataStats::summary_sorted(values);
     s.stats.insert(QStringLiteral("count"), qint64(n));
-    s.stats.insert(QStringLiteral("mean"), mean);
-    s.stats.insert(QStringLiteral("std"), n >= 2 ? std::sqrt(sq / double(n - 1)) : NAN);
-    s.stats.insert(QStringLiteral("min"), n ? values.front() : NAN);
-    s.stats.insert(QStringLiteral("25%"), DataStats::quantile_sorted(values, 0.25));
-    s.stats.insert(QStringLiteral("50%"), DataStats::quantile_sorted(values, 0.5));
-    s.stats.insert(QStringLiteral("75%"), DataStats::quantile_sorted(values, 0.75));
-    s.stats.insert(QStringLiteral("max"), n ? values.back() : NAN);
+    s.stats.insert(QStringLiteral("mean"), summary[1]);
+    s.stats.insert(QStringLiteral("std"), summary[2]);
+    s.stats.insert(QStringLiteral("min"), summary[3]);
+    s.stats.insert(QStringLiteral("25%"), summary[4]);
+    s.stats.insert(QStringLiteral("50%"), summary[5]);
+    s.stats.insert(QStringLiteral("75%"), summary[6]);
+    s.stats.insert(QStringLiteral("max"), summary[7]);
 
     // Equal-width bins over [min, max], as the usual histogram functions make them; a single
     // value gets the range [v - 0.5, v + 0.5] so that it falls in the middle bin.

@@ -36,27 +36,9 @@ DataFramePtr DataStats::describe(const DataFrame &df, const ProgressControl &con
             if (!dtype_is_numeric(df.dtype(c)))
                 continue;
             control.check();
-            std::vector<double> v = ColumnKeys::to_doubles(*df.column(c));
-            v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
-            std::sort(v.begin(), v.end());
-            const size_t n = v.size();
-            double sum = 0;
-            for (double x : v)
-                sum += x;
-            const double mean = n ? sum / double(n) : NAN;
-            double sq = 0;
-            for (double x : v)
-                sq += (x - mean) * (x - mean);
-            std::vector<double> out{double(n),
-                                    mean,
-                                    n >= 2 ? std::sqrt(sq / double(n - 1)) : NAN,
-                                    n ? v.front() : NAN,
-                                    quantile_sorted(v, 0.25),
-                                    quantile_sorted(v, 0.5),
-                                    quantile_sorted(v, 0.75),
-                                    n ? v.back() : NAN};
+            const std::array<double, 8> summary = summary_sorted(sorted_values(*df.column(c)));
             names << df.column_name(c);
-            columns.push_back(Column::from_double(std::move(out)));
+            columns.push_back(Column::from_double(std::vector<double>(summary.begin(), summary.end())));
         }
         return DataFrame::make(names, std::move(columns));
     }
@@ -124,6 +106,34 @@ qint64 DataStats::unique_values_count(const DataFrame &df, const QString &col_na
     if (!df.has_column(col_name))
         throw ColumnNotFoundError(col_name);
     return ColumnKeys::factorize(*df.column(col_name)).count();
+}
+
+std::vector<double> DataStats::sorted_values(const Column &column)
+{
+    std::vector<double> v = ColumnKeys::to_doubles(column);
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::array<double, 8> DataStats::summary_sorted(const std::vector<double> &v)
+{
+    const size_t n = v.size();
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    const double mean = n ? sum / double(n) : NAN;
+    double sq = 0;
+    for (double x : v)
+        sq += (x - mean) * (x - mean);
+    return {double(n),
+            mean,
+            n >= 2 ? std::sqrt(sq / double(n - 1)) : NAN,
+            n ? v.front() : NAN,
+            quantile_sorted(v, 0.25),
+            quantile_sorted(v, 0.5),
+            quantile_sorted(v, 0.75),
+            n ? v.back() : NAN};
 }
 
 }  // namespace vantrelcore

@@ -6,6 +6,7 @@
 #include "vantrelcore/frame/progress_control.h"
 
 #include <QVariantList>
+#include <array>
 #include <vector>
 
 namespace vantrelcore {
@@ -29,6 +30,12 @@ public:
 
     // The q-quantile (0..1) of sorted values by linear interpolation; NaN when empty.
     static double quantile_sorted(const std::vector<double> &sorted, double q);
+
+    // The present values of a number or bool column as doubles, sorted.
+    static std::vector<double> sorted_values(const Column &column);
+    // count, mean, std (of a sample), min, 25%, 50%, 75% and max of sorted values, in the
+    // order of the summary table's rows; NaN where there are too few values.
+    static std::array<double, 8> summary_sorted(const std::vector<double> &sorted);
 };
 
 }  // namespace vantrelcore
