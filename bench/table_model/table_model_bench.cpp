@@ -145,6 +145,22 @@ int main(int argc, char **argv)
     }
     const double data_us = micros_since(data_start) / double(data_calls);
 
+    // The same reads over a sorted copy of the sheet, whose columns pick rows of the loaded
+    // ones (as a sort step's result does).
+    std::vector<int64_t> reversed(static_cast<size_t>(ROWS));
+    for (int64_t r = 0; r < ROWS; ++r)
+        reversed[size_t(r)] = ROWS - 1 - r;
+    auto sorted_sheet = std::make_shared<Sheet>(*sheet);
+    sorted_sheet->df = vantrelcore::DataFrame::make(sheet->df->column_names(),
+                                                    vantrelcore::Column::take_all(sheet->df->columns(), reversed));
+    VTLTM sorted_model(VTLTMOptions{.ws = WorksheetRef::of(sorted_sheet)});
+    const auto sorted_start = std::chrono::steady_clock::now();
+    for (int top : offsets)
+        for (int r = top; r < top + WINDOW_ROWS; ++r)
+            for (int c = 0; c < columns; ++c)
+                checksum += sorted_model.data(sorted_model.index(r, c), Qt::DisplayRole).toString().size();
+    const double sorted_data_us = micros_since(sorted_start) / double(data_calls);
+
     int64_t header_calls = 0;
     const auto header_start = std::chrono::steady_clock::now();
     for (int top : offsets) {
@@ -162,7 +178,7 @@ int main(int argc, char **argv)
 
     std::printf("rows=%lld columns=%d data_calls=%lld header_calls=%lld checksum=%lld\n", (long long)model.rowCount(),
                 model.columnCount(), (long long)data_calls, (long long)header_calls, (long long)checksum);
-    std::printf("build_us=%.1f header_us=%.3f\n", build_us, header_us);
+    std::printf("build_us=%.1f header_us=%.3f sorted_data_us=%.3f\n", build_us, header_us, sorted_data_us);
     std::printf("data_us=%.3f\n", data_us);
     return 0;
 }
