@@ -137,7 +137,12 @@ std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, s
 {
     std::vector<ColumnPtr> out(columns.size());
     std::vector<std::shared_ptr<Column>> views;
-    std::vector<int64_t> checked_lengths;
+    // The positions are checked, and compared with every row in order, once per length.
+    struct Checked {
+        int64_t length;
+        bool every_row_in_order;
+    };
+    std::vector<Checked> checked;
     std::shared_ptr<const std::vector<int64_t>> plain;  // the positions, for sources that are not views
     struct Composed {
         const std::vector<int64_t> *rows;
@@ -147,11 +152,13 @@ std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, s
     std::vector<Composed> composed;
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &c = *columns[i];
-        if (std::find(checked_lengths.begin(), checked_lengths.end(), c._length) == checked_lengths.end()) {
+        auto seen = std::find_if(checked.begin(), checked.end(), [&](const Checked &k) { return k.length == c._length; });
+        if (seen == checked.end()) {
             check_rows(rows, c._length);
-            checked_lengths.push_back(c._length);
+            checked.push_back({c._length, is_every_row_in_order(rows, c._length)});
+            seen = checked.end() - 1;
         }
-        if (is_every_row_in_order(rows, c._length)) {
+        if (seen->every_row_in_order) {
             out[i] = columns[i];
             continue;
         }

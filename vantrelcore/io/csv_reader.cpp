@@ -263,14 +263,6 @@ struct ColumnOut {
 
 enum class Pass { COUNT, SCAN, FILL };
 
-// Sizes a large result array, asking for huge pages first: far fewer page faults when the
-// array is first written.
-template <typename V>
-void allocate(V &v, size_t n, typename V::value_type value = {})
-{
-    size_for_fill(v, n, value);
-}
-
 // A readable view of the input: a memory map of the file, or bytes held in memory.
 class Input {
 public:
@@ -807,16 +799,16 @@ DataFramePtr CsvParse::run()
         const auto n = size_t(rows);
         switch (o.type) {
         case DType::INT64:
-        case DType::DATETIME: allocate(o.i64, n); break;
-        case DType::FLOAT64: allocate(o.f64, n); break;
-        case DType::BOOL: allocate(o.b8, n); break;
+        case DType::DATETIME: size_for_fill(o.i64, n); break;
+        case DType::FLOAT64: size_for_fill(o.f64, n); break;
+        case DType::BOOL: size_for_fill(o.b8, n); break;
         default:
-            allocate(o.text, size_t(text_total[size_t(j)]));
-            allocate(o.offsets, n + 1);
+            size_for_fill(o.text, size_t(text_total[size_t(j)]));
+            size_for_fill(o.offsets, n + 1);
             break;
         }
         if (null_total[size_t(j)] > 0 && o.type != DType::FLOAT64)
-            allocate(o.valid, n, uint8_t(1));
+            size_for_fill(o.valid, n, uint8_t(1));
     };
     if (rows >= 65536) {
         _runner.run(_ncols, allocate_column);

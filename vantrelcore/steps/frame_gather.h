@@ -13,8 +13,6 @@ namespace vantrelcore {
 
 class FrameGather {
 public:
-    // The rows of every column (position -1 gives a missing value), as Column::take_all.
-    static std::vector<ColumnPtr> take_columns(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows);
     // The frame's rows at the positions, like DataFrame::take.
     static DataFramePtr take(const DataFrame &df, std::span<const int64_t> rows);
 };

@@ -4,7 +4,6 @@
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/steps/column_keys.h"
-#include "vantrelcore/steps/frame_gather.h"
 #include "vantrelcore/steps/group_aggregator.h"
 
 #include <QSet>
@@ -350,8 +349,8 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
     for (int c = 0; c < right.column_count(); ++c)
         if (!(merged_key && right.column_name(c) == right_key))
             right_cols.push_back(right.column(c));
-    const std::vector<ColumnPtr> left_taken = FrameGather::take_columns(left.columns(), li);
-    const std::vector<ColumnPtr> right_taken = FrameGather::take_columns(right_cols, ri);
+    const std::vector<ColumnPtr> left_taken = Column::take_all(left.columns(), li);
+    const std::vector<ColumnPtr> right_taken = Column::take_all(right_cols, ri);
     for (int c = 0; c < left.column_count(); ++c) {
         const QString &name = left.column_name(c);
         ColumnPtr col = left_taken[size_t(c)];
