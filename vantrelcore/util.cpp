@@ -66,4 +66,17 @@ void OSHelper::open_file(const QString &file_path)
         throw VTLError(QStringLiteral("The operating system could not open ") + file_path);
 }
 
+bool OSHelper::open_web_page(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    Launcher launcher;
+    {
+        QMutexLocker lock(&launcher_mutex);
+        launcher = launcher_storage();
+    }
+    return launcher ? launcher(url) : QDesktopServices::openUrl(url);
+}
+
 }  // namespace vantrelcore

@@ -18,6 +18,10 @@ public:
     // (those are never launched), or when the desktop refuses it.
     static void open_file(const QString &file_path);
 
+    // Opens a web page in the desktop's browser. Only http and https addresses are opened;
+    // returns whether the page was handed over.
+    static bool open_web_page(const QUrl &url);
+
     // Replaces the launcher; an empty one restores the desktop's (QDesktopServices).
     static void set_launcher(Launcher launcher);
     // True when the file must never be handed to the desktop: executables and scripts.

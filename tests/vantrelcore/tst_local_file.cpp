@@ -128,6 +128,29 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(VTLError, OSHelper::open_file(path));
         QVERIFY(!launched);
     }
+
+    void only_web_pages_reach_the_browser_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://docs.vantrel.ai/join/" << true;
+        QTest::newRow("http") << "http://127.0.0.1:8080/page" << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void only_web_pages_reach_the_browser()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        QList<QUrl> launched;
+        OSHelper::set_launcher([&](const QUrl &url) {
+            launched << url;
+            return true;
+        });
+        QCOMPARE(OSHelper::open_web_page(QUrl(address)), opened);
+        QCOMPARE(launched.size(), opened ? 1 : 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalFile)

@@ -1,0 +1,106 @@
+// The group-by dialog driven as a user: rows grow as the last row gets a column, and the
+// output lists grouping columns and aggregation codes in row order.
+#include <QtTest>
+
+#include "modeldialogs/group_by_dialog.h"
+#include "runtimecontext/app_state.h"
+
+#include <QComboBox>
+
+using namespace vantrel;
+
+class TestGroupByDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState state;
+    const QStringList all{"city", "Selected", "price", "qty"};
+    const QStringList numeric{"price", "qty", "Selected"};
+
+private Q_SLOTS:
+    void initial_output_is_row_one_alone()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        const auto [group_by, aggregations] = dialog.get_dialog_output();
+        QVERIFY(group_by.isEmpty());
+        QVERIFY(aggregations.empty());
+        QCOMPARE(dialog.ui->summaryMethod1ComboBox->currentText(), QStringLiteral("Sum"));
+        QCOMPARE(dialog.ui->summaryMethod1ComboBox->count(), 11);
+    }
+
+    void group_by_rows_grow_at_the_end()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        dialog.ui->groupBy1ComboBox->setCurrentText(QStringLiteral("city"));
+        QCOMPARE(dialog.arr_group_by_combo.size(), 1);
+        QComboBox *row2 = dialog.findChild<QComboBox *>(QStringLiteral("group_by_combo_2"));
+        QVERIFY(row2);
+        QCOMPARE(row2->currentText(), QStringLiteral("Select (optional)"));
+        // Row 2 still on its placeholder: another change of row 1 adds nothing.
+        dialog.ui->groupBy1ComboBox->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog.arr_group_by_combo.size(), 1);
+        // A column named like a placeholder is still a column: it grows the list and is output.
+        row2->setCurrentText(QStringLiteral("Selected"));
+        QCOMPARE(dialog.arr_group_by_combo.size(), 2);
+        QComboBox *row3 = dialog.arr_group_by_combo.last();
+        QCOMPARE(row3->objectName(), QStringLiteral("group_by_combo_3"));
+        QCOMPARE(row3->toolTip(), QStringLiteral("Group by this column, after grouping by with the previous 2 columns"));
+        row3->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog.arr_group_by_combo.size(), 3);
+        // Setting the last filled row back to its placeholder removes nothing; it is left out.
+        row3->setCurrentIndex(0);
+        QCOMPARE(dialog.arr_group_by_combo.size(), 3);
+        QCOMPARE(dialog.get_dialog_output().first, (QStringList{"price", "Selected"}));
+    }
+
+    void summaries_collect_codes_per_column()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        dialog.ui->groupBy1ComboBox->setCurrentText(QStringLiteral("city"));
+        dialog.ui->summary1ComboBox->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog.arr_summary_combo.size(), 1);
+        dialog.arr_summary_method_combo[0]->setCurrentText(QStringLiteral("Mean (Average)"));
+        QCOMPARE(dialog.arr_summary_combo.size(), 1);  // aggregations never add rows
+        dialog.arr_summary_combo[0]->setCurrentText(QStringLiteral("price"));
+        dialog.arr_summary_combo[1]->setCurrentText(QStringLiteral("qty"));
+        dialog.arr_summary_method_combo[1]->setCurrentText(QStringLiteral("Mean Abs. Dev."));
+        dialog.arr_summary_combo[2]->setCurrentText(QStringLiteral("price"));
+        dialog.arr_summary_method_combo[2]->setCurrentText(QStringLiteral("Std. Dev"));
+        QCOMPARE(dialog.arr_summary_combo.size(), 4);
+        QCOMPARE(dialog.last_summary_id, 5);
+        // Added summary row 4 lies on grid row 3.
+        int row = -1, column = -1, rs = 0, cs = 0;
+        QComboBox *row4 = dialog.findChild<QComboBox *>(QStringLiteral("summary_method_combo_4"));
+        dialog.ui->summaryGridLayout->getItemPosition(dialog.ui->summaryGridLayout->indexOf(row4), &row, &column, &rs, &cs);
+        QCOMPARE(row, 3);
+        QCOMPARE(column, 1);
+
+        const auto [group_by, aggregations] = dialog.get_dialog_output();
+        QCOMPARE(group_by, QStringList{"city"});
+        QCOMPARE(aggregations.size(), size_t(2));
+        QCOMPARE(aggregations[0].first, QStringLiteral("price"));
+        QCOMPARE(aggregations[0].second, (QStringList{"sum", "mean", "std"}));
+        QCOMPARE(aggregations[1].first, QStringLiteral("qty"));
+        QCOMPARE(aggregations[1].second, QStringList{"mad"});
+    }
+
+    void dark_mode_reaches_only_the_added_combos()
+    {
+        state.is_dark_mode = true;
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        dialog.ui->groupBy1ComboBox->setCurrentText(QStringLiteral("qty"));
+        state.is_dark_mode = false;
+        QCOMPARE(dialog.arr_group_by_combo[0]->styleSheet(), QStringLiteral("color: white;"));
+        QVERIFY(dialog.ui->groupBy1ComboBox->styleSheet().isEmpty());
+    }
+
+    void no_numeric_columns_offer_no_summary_column()
+    {
+        GroupByDialog dialog(nullptr, &state, {"a"}, {});
+        dialog.ui->summary1ComboBox->setCurrentIndex(0);
+        QCOMPARE(dialog.ui->summary1ComboBox->count(), 1);
+        QVERIFY(dialog.get_dialog_output().second.empty());
+    }
+};
+
+QTEST_MAIN(TestGroupByDialog)
+#include "tst_group_by_dialog.moc"

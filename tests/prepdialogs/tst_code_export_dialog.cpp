@@ -1,0 +1,144 @@
+// The code export dialog driven as a user: engine and template choices, the export options
+// read back, and the confirmation before cloud credentials go into the code.
+#include <QtTest>
+
+#include "prepdialogs/code_export_dialog.h"
+#include "prepdialogs/internal_error.h"
+#include "runtimecontext/app_state.h"
+
+using namespace vantrel;
+using vantrelcore::VTLEng;
+
+namespace {
+
+QList<bool> engine_states(const CodeExportDialog &d)
+{
+    return {d.ui->pandasCheckBox->isChecked(), d.ui->daskCheckBox->isChecked(), d.ui->rapidsCheckBox->isChecked(),
+            d.ui->rapidsDaskCheckBox->isChecked(), d.ui->sparkCheckBox->isChecked()};
+}
+
+QList<bool> template_states(const CodeExportDialog &d)
+{
+    return {d.ui->jupyterCheckBox->isChecked(), d.ui->pythonLibCheckBox->isChecked(), d.ui->airflowCheckBox->isChecked()};
+}
+
+}  // namespace
+
+class TestCodeExportDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState state;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+
+private Q_SLOTS:
+    void init()
+    {
+        questions.clear();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            questions << box.windowTitle();
+            return answer;
+        });
+    }
+    void cleanup() { MsgBox::set_test_handler({}); }
+
+    void opens_with_the_default_choices()
+    {
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("sales*prep"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Code and Deploy to Production"));
+        QCOMPARE(engine_states(dialog), (QList<bool>{true, false, false, false, false}));
+        QCOMPARE(template_states(dialog), (QList<bool>{false, false, true}));
+        QCOMPARE(dialog.ui->export_name_edit->text(), QStringLiteral("sales*prep"));
+        QVERIFY(dialog.ui->view_exported_code_check->isChecked());
+        QVERIFY(dialog.ui->save_conn_to_file_check->isChecked());
+        QVERIFY(!dialog.ui->save_cloud_credentials_check->isChecked());
+        QCOMPARE(dialog.ui->title_label->text(),
+                 QStringLiteral("Export code to quickly deploy to production, \nor to experiment further using another platform."));
+        QCOMPARE(dialog.ui->airflowPushButton->toolTip(), dialog.ui->pythonLibPushButton->toolTip());
+        QCOMPARE(dialog.ui->pythonLibPushButton->text(), QStringLiteral("  Python Library "));
+    }
+
+    void default_engine_is_the_only_checked_box()
+    {
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), VTLEng::RAPIDS_DASK);
+        QCOMPARE(engine_states(dialog), (QList<bool>{false, false, false, true, false}));
+    }
+
+    void clicks_keep_one_box_per_group_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QList<bool>>("engines");
+        QTest::addColumn<QList<bool>>("templates");
+        const QList<bool> pandas{true, false, false, false, false};
+        const QList<bool> airflow{false, false, true};
+        QTest::newRow("spark logo") << "sparkPushButton" << QList<bool>{false, false, false, false, true} << airflow;
+        QTest::newRow("dask box") << "daskCheckBox" << QList<bool>{false, true, false, false, false} << airflow;
+        QTest::newRow("checked pandas box again") << "pandasCheckBox" << pandas << airflow;
+        QTest::newRow("multi-gpu box") << "rapidsDaskCheckBox" << QList<bool>{false, false, false, true, false} << airflow;
+        QTest::newRow("jupyter button") << "jupyterPushButton" << pandas << QList<bool>{true, false, false};
+        QTest::newRow("library box") << "pythonLibCheckBox" << pandas << QList<bool>{false, true, false};
+        QTest::newRow("checked airflow box again") << "airflowCheckBox" << pandas << airflow;
+    }
+    void clicks_keep_one_box_per_group()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QList<bool>, engines);
+        QFETCH(QList<bool>, templates);
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        auto *button = dialog.findChild<QAbstractButton *>(widget);
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(engine_states(dialog), engines);
+        QCOMPARE(template_states(dialog), templates);
+    }
+
+    void unknown_values_are_internal_errors()
+    {
+        QVERIFY_THROWS_EXCEPTION(InternalError, CodeExportDialog(nullptr, &state, QStringLiteral("x"), VTLEng(42)));
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        try {
+            dialog._handle_data_template_selection(QStringLiteral("jupyter"));
+            QFAIL("no error");
+        } catch (const InternalError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Unknown template jupyter"));
+        }
+        QCOMPARE(template_states(dialog), (QList<bool>{false, false, false}));
+    }
+
+    void cloud_credentials_need_a_confirmation_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+    void cloud_credentials_need_a_confirmation()
+    {
+        QFETCH(int, reply);
+        QFETCH(bool, checked);
+        answer = QMessageBox::StandardButton(reply);
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        dialog.ui->save_cloud_credentials_check->click();
+        QCOMPARE(questions, QStringList{QStringLiteral("Include cloud credentials?")});
+        QCOMPARE(dialog.ui->save_cloud_credentials_check->isChecked(), checked);
+        // Turning it off asks nothing.
+        if (checked) {
+            dialog.ui->save_cloud_credentials_check->click();
+            QCOMPARE(questions.size(), 1);
+            QVERIFY(!dialog.ui->save_cloud_credentials_check->isChecked());
+        }
+    }
+
+    void ok_and_cancel_end_the_dialog()
+    {
+        CodeExportDialog accepted(nullptr, &state, QStringLiteral("x"));
+        accepted.ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(accepted.result(), int(QDialog::Accepted));
+        CodeExportDialog rejected(nullptr, &state, QStringLiteral("x"));
+        rejected.ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(rejected.result(), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TestCodeExportDialog)
+#include "tst_code_export_dialog.moc"

@@ -1,0 +1,493 @@
+// The formula builder driven as a user: the catalogue tree and search, the parameter grid with
+// required and repeatable parameters, type warnings, composing the formula, row tests with
+// next and previous, accepting, and user-defined functions registered, edited and deleted.
+#include <QtTest>
+
+#include "commonwidgets/vtl_code_text_edit.h"
+#include "prepdialogs/formula_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/frame/column.h"
+#include "vantrelcore/pyrun/udf_store.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeWidget>
+
+using namespace vantrel;
+using namespace vantrelcore;
+
+namespace {
+
+struct ShownBox {
+    QString title;
+    QString text;
+};
+
+DataFramePtr sample_frame()
+{
+    return DataFrame::make({"price", "qty", "name", "First Name"},
+                           {Column::from_double({1.5, 2.25, 40.0}), Column::from_int64({3, 4, 5}),
+                            Column::from_qstrings({"ant", "bee", "cat"}), Column::from_qstrings({"Ann", "Bo", "Cy"})});
+}
+
+QTreeWidgetItem *find_function(QTreeWidget *tree, const QString &category, const QString &name)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *cat = tree->topLevelItem(i);
+        if (cat->text(0) != category)
+            continue;
+        for (int j = 0; j < cat->childCount(); ++j) {
+            if (cat->child(j)->text(0) == name)
+                return cat->child(j);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestFormulaDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState state;
+    QTemporaryDir udf_dir;
+    QList<ShownBox> boxes;
+    QList<QMessageBox::StandardButton> answers;
+    std::unique_ptr<FormulaDialog> dialog;
+
+    void choose(const QString &category, const QString &name)
+    {
+        QTreeWidgetItem *item = find_function(dialog->ui->functionsTreeWidget, category, name);
+        QVERIFY2(item, qPrintable(name));
+        dialog->ui->functionsTreeWidget->clearSelection();
+        item->setSelected(true);
+    }
+    void type_param(int row, const QString &text)
+    {
+        QComboBox *combo = dialog->arr_param_combo.at(row);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), text);
+    }
+    int grid_row(QWidget *widget) const
+    {
+        int row = -1, column = -1, rs = 0, cs = 0;
+        QGridLayout *grid = dialog->ui->addFunctionGridLayout;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rs, &cs);
+        return row;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(udf_dir.isValid());
+        UdfStore::set_folder(udf_dir.filePath(QStringLiteral("udf")));
+    }
+    void init()
+    {
+        boxes.clear();
+        answers.clear();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << ShownBox{box.windowTitle(), box.text()};
+            return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+        });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+    }
+    void cleanup()
+    {
+        dialog.reset();
+        MsgBox::set_test_handler({});
+    }
+
+    void opens_with_the_catalogue_and_nothing_chosen()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QStringList categories;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            categories << tree->topLevelItem(i)->text(0);
+        QCOMPARE(categories, (QStringList{"MATH", "TEXT", "STATISTICS", "DATE TIME", "LOGIC", "USER DEFINED (UDF)"}));
+        QVERIFY(find_function(tree, "MATH", "ROUND"));
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->okPushButton->isVisible());
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+        QVERIFY(!dialog->current_vtl_function);
+        QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name"}));
+    }
+
+    void details_text_marks_parameter_kinds()
+    {
+        VTLFunction f;
+        f.description = QStringLiteral("Line one\nline two");
+        f.return_type = QStringLiteral("Integer");
+        f.arr_param = {{"*!values", "Any", "Values"}, {"!*odd", "Text", "Odd"}, {"opt", "Integer", "Optional one"}};
+        QCOMPARE(FormulaDialog::_get_function_details(f),
+                 QStringLiteral("Line one\nline two  \nReturn Type: Integer\n\nParameters:\nvalues[1..n]: Values (Any)\n"
+                                "*odd: Odd (Text)\nopt: (optional) Optional one (Integer)\n"));
+        f.arr_param.clear();
+        QVERIFY(FormulaDialog::_get_function_details(f).endsWith(QLatin1String("Parameters:\nNone")));
+    }
+
+    void search_selects_the_closest_function_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("exact name") << "round" << "ROUND";
+        QTest::newRow("any case") << "RoUnD" << "ROUND";
+        QTest::newRow("close name") << "sqrtt" << "SQRT";
+        QTest::newRow("description word") << "logarithm" << "LOG";
+        QTest::newRow("nothing close") << "zzzzzz" << "";
+    }
+    void search_selects_the_closest_function()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, selected);
+        QTest::keyClicks(dialog->ui->searchLineEdit, typed);
+        const QList<QTreeWidgetItem *> items = dialog->ui->functionsTreeWidget->selectedItems();
+        if (selected.isEmpty()) {
+            QVERIFY(items.isEmpty());
+            QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        } else {
+            QCOMPARE(items.size(), 1);
+            QCOMPARE(items.first()->text(0), selected);
+            QVERIFY(items.first()->parent()->isExpanded());
+            QCOMPARE(dialog->ui->addFunctionGroupBox->title(), selected);
+        }
+    }
+
+    void two_characters_start_no_search()
+    {
+        choose("MATH", "ABS");
+        QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("ro"));
+        QCOMPARE(dialog->ui->functionsTreeWidget->selectedItems().first()->text(0), QStringLiteral("ABS"));
+    }
+
+    void grid_of_required_and_optional_parameters()
+    {
+        choose("MATH", "ROUND");
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        QCOMPARE(dialog->arr_param_combo[0]->currentText(), FormulaDialog::SELECT_OR_TYPE);
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), FormulaDialog::SELECT_OR_TYPE_OPTIONAL);
+        QCOMPARE(dialog->arr_param_label[0]->text(), QStringLiteral("number :"));
+        QCOMPARE(grid_row(dialog->arr_param_combo[1]), 3);
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);
+        QCOMPARE(grid_row(dialog->ui->testFunctionResultLabel), 5);
+        // Nothing given: the call carries the missing-parameter marker.
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ROUND(___number___)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ROUND"));
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+    }
+
+    void repeatable_parameter_grows_one_row_at_a_time()
+    {
+        choose("TEXT", "CONCAT");
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        QCOMPARE(dialog->arr_param_combo[0]->property("Param_Name").toString(), QStringLiteral("text 1"));
+        QCOMPARE(dialog->arr_param_combo[0]->property("Dynamic_Param_Name").toString(), QStringLiteral("*!text"));
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("name"));
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        QCOMPARE(dialog->arr_param_label[1]->text(), QStringLiteral("text 2 :"));
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), FormulaDialog::SELECT_OR_TYPE);
+        // More keystrokes in the filled row add nothing.
+        type_param(0, QStringLiteral("qty"));
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        type_param(1, QStringLiteral("-"));
+        QCOMPARE(dialog->arr_param_combo.size(), 3);
+        QCOMPARE(grid_row(dialog->arr_param_combo[2]), 4);
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 6);
+        // Typed values: a column reference, quoted text; the new empty row is left out.
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("CONCAT(col[qty], '-', ___text 3___)"));
+    }
+
+    void typed_values_become_arguments_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("column_name");
+        QTest::newRow("column") << "First Name" << "ABS(col[First Name])" << "ABS_FirstName";
+        QTest::newRow("negative number") << "-12.5" << "ABS(-12.5)" << "ABS_-125";
+        QTest::newRow("two points") << "1.2.3" << "ABS('1.2.3')" << "ABS_123";
+        QTest::newRow("boolean") << "TRUE" << "ABS(True)" << "ABS_TRUE";
+        QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
+        QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
+    }
+    void typed_values_become_arguments()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, call);
+        QFETCH(QString, column_name);
+        choose("MATH", "ABS");
+        type_param(0, typed);
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), call);
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), column_name);
+    }
+
+    void type_warnings_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("provided");
+        QTest::newRow("text column for a number") << "ABS" << "name" << "Text";
+        QTest::newRow("typed text for a number") << "ABS" << "abc" << "Text";
+        QTest::newRow("decimal column for an integer") << "LEFT" << "" << "";
+        QTest::newRow("fitting integer column") << "ABS" << "qty" << "";
+        QTest::newRow("typed boolean") << "ABS" << "False" << "Boolean";
+        QTest::newRow("typed date") << "ABS" << "2021-03-04" << "Date Time";
+        QTest::newRow("typed number for text") << "UPPER" << "42" << "Integer";
+        QTest::newRow("typed decimal for text") << "UPPER" << "1e3" << "Decimal";
+        QTest::newRow("typed date for text") << "UPPER" << "2021-03-04" << "";
+    }
+    void type_warnings()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, value);
+        QFETCH(QString, provided);
+        choose(function == QLatin1String("ABS") ? "MATH" : "TEXT", function);
+        QComboBox *combo = dialog->arr_param_combo.last();
+        if (function == QLatin1String("LEFT")) {
+            // count expects an Integer: a float64 column names its type.
+            combo->setCurrentText(QStringLiteral("price"));
+            provided = QStringLiteral("Decimal (float64)");
+        } else {
+            type_param(0, value);
+        }
+        if (provided.isEmpty()) {
+            QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
+        } else {
+            QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+            QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QStringLiteral("but was provided [%1]").arg(provided)),
+                     qPrintable(dialog->ui->paramErrorLabel->text()));
+        }
+    }
+
+    void function_test_on_a_row_with_next_and_previous()
+    {
+        choose("MATH", "ROUND");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test using row #"));
+        QVERIFY(dialog->ui->testFunctionDetailsFrame->isVisible());
+        QVERIFY(dialog->arr_param_test_label[0]->isVisible());
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 2"));
+        dialog->ui->nextRowTestFuncToolButton->click();
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("1"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("2.25"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 2"));
+        dialog->ui->nextRowTestFuncToolButton->click();
+        dialog->ui->nextRowTestFuncToolButton->click();  // the last row is 2
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("2"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 40"));
+        dialog->ui->prevRowTestFuncToolButton->click();
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("1"));
+        // Letters in the row field: a parameter bound to a column puts row 0 back.
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("x"));
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("0"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
+        // An error shows the call, then the error's class and message.
+        type_param(0, QStringLiteral("name"));
+        QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
+        // Switched off: labels hidden, texts kept.
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test"));
+        QVERIFY(!dialog->ui->testFunctionResultLabel->isVisible());
+        QVERIFY(!dialog->arr_param_test_label[0]->text().isEmpty());
+    }
+
+    void formula_test_follows_the_text_and_row()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QVERIFY(dialog->ui->testFormulaFrame->isVisible());
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+        QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[qty] * 2"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 6"));
+        dialog->ui->nextRowTestFormulaToolButton->click();
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 8"));
+        dialog->ui->prevRowTestFormulaToolButton->click();
+        dialog->ui->prevRowTestFormulaToolButton->click();  // stays on row 0
+        QCOMPARE(dialog->ui->testFormulaUsingRowLineEdit->text(), QStringLiteral("0"));
+        QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral(" +"));
+        QVERIFY(dialog->ui->testFormulaResultLabel->text().startsWith(QLatin1String("Expr")));
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+        QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
+    }
+
+    void composing_replaces_the_marker_at_the_cursor_and_appends_otherwise()
+    {
+        choose("MATH", "POWER");
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("2"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(___number___, 2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));
+        // Cursor inside the marker: the next call replaces it.
+        QTextCursor cursor = dialog->ui->formulaTextEdit->textCursor();
+        cursor.setPosition(9);
+        dialog->ui->formulaTextEdit->setTextCursor(cursor);
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(ABS(col[qty]), 2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2_ABS_qty"));
+        // Cursor at the end: appended after a plus; a name typed by the user is kept.
+        QTest::keyClicks(dialog->ui->newColumnNameLineEdit, QStringLiteral("x"));
+        dialog->ui->formulaTextEdit->moveCursor(QTextCursor::End);
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(ABS(col[qty]), 2) + \nABS(col[price])"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2_ABS_qtyx"));
+        QCOMPARE(dialog->get_formula_text(), QStringLiteral("POWER(ABS(col[qty]), 2) + ABS(col[price])"));
+    }
+
+    void generated_column_names_stop_at_fifty_characters()
+    {
+        choose("TEXT", "UPPER");
+        type_param(0, QString(60, QLatin1Char('a')));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text().size(), 50);
+    }
+
+    void ok_checks_before_accepting_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QList<int>>("replies");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("accepted");
+        const QList<int> none;
+        QTest::newRow("nothing") << "" << "c" << none << QStringList{"Error"} << false;
+        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false;
+        QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false;
+        QTest::newRow("missing parameter, no") << "ABS(___number___)" << "c" << QList<int>{QMessageBox::No}
+                                               << QStringList{"Required parameter is missing"} << false;
+        QTest::newRow("missing parameter, yes") << "ABS(___number___)" << "c" << QList<int>{QMessageBox::Yes}
+                                                << QStringList{"Required parameter is missing"} << true;
+        QTest::newRow("overwrite, no") << "1" << "qty" << QList<int>{QMessageBox::No} << QStringList{"Overwrite column"}
+                                       << false;
+        QTest::newRow("other case is no overwrite") << "1" << "QTY" << none << QStringList{} << true;
+    }
+    void ok_checks_before_accepting()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, column);
+        QFETCH(QList<int>, replies);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, accepted);
+        for (int reply : replies)
+            answers << QMessageBox::StandardButton(reply);
+        dialog->ui->formulaTextEdit->setPlainText(formula);
+        dialog->ui->newColumnNameLineEdit->setText(column);
+        dialog->ui->okPushButton->click();
+        QStringList shown;
+        for (const ShownBox &box : boxes)
+            shown << box.title;
+        QCOMPARE(shown, titles);
+        QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
+        QCOMPARE(dialog->isVisible(), !accepted);
+    }
+
+    void ok_adds_the_pending_function()
+    {
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        dialog->ui->okPushButton->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS_qty"));
+        QVERIFY(dialog->arr_used_udf.isEmpty());
+    }
+
+    void udf_registered_used_edited_and_deleted()
+    {
+        // Register from the template.
+        dialog->ui->addUDFPushButton->click();
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!dialog->ui->functionsTreeWidget->isVisible());
+        QVERIFY(!dialog->ui->okPushButton->isVisible());
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        dialog->ui->runUDFPushButton->click();
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("-0.45990349")),
+                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
+        QCOMPARE(boxes.last().text, QStringLiteral("UDF_MY_SINE() has been saved."));
+        QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(dialog->ui->functionsTreeWidget->isVisible());
+        QVERIFY(find_function(dialog->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_MY_SINE"));
+
+        // Use it: only its code is recorded.
+        choose("USER DEFINED (UDF)", "UDF_MY_SINE");
+        QVERIFY(dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->deleteUDFPushButton->isVisible());
+        QCOMPARE(dialog->arr_param_label[0]->text(), QStringLiteral("some_number :"));
+
+        // Edit: a failing line is selected; a rename onto another stored function asks first.
+        dialog->ui->editUDFPushButton->click();
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        dialog->udf_code_text_edit->setPlainText(
+            QStringLiteral("def udf_my_sine(x):\n    return x * 2\n\nraise ValueError('bad')\n"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_Twice(x):\n    return x * 2\n"));
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("UDF name must bu all small letters. E.g. udf_twice"));
+        QVERIFY(UdfStore::save(QStringLiteral("udf_other"), QStringLiteral("def udf_other(x):\n    return x\n")));
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_other(x):\n    return x * 3\n"));
+        const int shown = boxes.size();
+        answers << QMessageBox::No;
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.size(), shown + 1);
+        QCOMPARE(boxes.last().title, QStringLiteral("Overwrite UDF?"));
+        QCOMPARE(UdfStore::get_code(QStringLiteral("udf_other")), QStringLiteral("def udf_other(x):\n    return x\n"));
+        // Saving the edited function under its own name asks nothing.
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_my_sine(x):\n    return x * 2\n"));
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
+        QCOMPARE(UdfStore::get_code(QStringLiteral("udf_my_sine")), QStringLiteral("def udf_my_sine(x):\n    return x * 2\n"));
+
+        // The formula test runs the function through the engine.
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_MY_SINE(col[qty])"));
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 6"));
+
+        // Delete: No keeps it, Yes removes it from the store.
+        choose("USER DEFINED (UDF)", "UDF_MY_SINE");
+        answers << QMessageBox::No;
+        dialog->ui->deleteUDFPushButton->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("Confirm deleting UDF"));
+        QVERIFY(!UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
+        answers << QMessageBox::Yes;
+        dialog->ui->deleteUDFPushButton->click();
+        QCOMPARE(boxes.last().text, QStringLiteral("UDF UDF_MY_SINE() has been deleted"));
+        QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
+        UdfStore::remove(QStringLiteral("udf_other"));
+    }
+
+    void ok_records_only_the_functions_the_formula_calls()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_a"), QStringLiteral("def udf_a(x):\n    return x\n")));
+        dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("n"));
+        dialog->arr_used_udf = {QStringLiteral("stale code")};
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_A(1) + UDF_A(2) + UDF_UNKNOWN(3)"));
+        dialog->ui->okPushButton->click();
+        QCOMPARE(dialog->arr_used_udf, (QStringList{UdfStore::get_code("udf_a"), UdfStore::get_code("udf_a")}));
+        UdfStore::remove(QStringLiteral("udf_a"));
+
+        auto plain = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        plain->arr_used_udf = {QStringLiteral("stale code")};
+        plain->ui->newColumnNameLineEdit->setText(QStringLiteral("n"));
+        plain->ui->formulaTextEdit->setPlainText(QStringLiteral("1 + 2"));
+        plain->ui->okPushButton->click();
+        QCOMPARE(plain->result(), int(QDialog::Accepted));
+        QVERIFY(plain->arr_used_udf.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFormulaDialog)
+#include "tst_formula_dialog.moc"

@@ -1,0 +1,426 @@
+// The formula builder's parameter grid: one row per parameter of the chosen function, test
+// values and type warnings, and the call text built from the rows.
+#include "prepdialogs/formula_dialog.h"
+
+#include "shared/app_def.h"
+#include "vantrelcore/frame/value_format.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <cmath>
+
+namespace vantrel {
+
+using vantrelcore::DType;
+using vantrelcore::ValueFormat;
+
+namespace {
+
+QString warning_text(const QString &param_name, const QString &expected_type, const QString &provided)
+{
+    return QStringLiteral("Potential parameter type error: \n Parameter [%1] expects [%2] data type(s) but was "
+                          "provided [%3] \n Function might fail")
+        .arg(param_name, expected_type, provided);
+}
+
+// The dates people type beyond ISO; the first format that reads the whole text wins.
+bool reads_as_date(const QString &text)
+{
+    if (ValueFormat::parse_datetime(text.toStdString()))
+        return true;
+    static const char *const formats[] = {"dd/MM/yyyy", "MM/dd/yyyy", "yyyy/MM/dd", "d MMM yyyy", "MMM d, yyyy",
+                                          "d MMMM yyyy", "MMMM d, yyyy", "dd.MM.yyyy", "yyyy-MM-ddTHH:mm:ssZ"};
+    const QString trimmed = text.trimmed();
+    for (const char *format : formats) {
+        if (QDateTime::fromString(trimmed, QLatin1String(format)).isValid())
+            return true;
+    }
+    return false;
+}
+
+bool is_placeholder(const QString &text)
+{
+    return text == FormulaDialog::SELECT_OR_TYPE || text == FormulaDialog::SELECT_OR_TYPE_OPTIONAL;
+}
+
+}  // namespace
+
+void FormulaDialog::_populate_add_function_grid()
+{
+    QGridLayout *grid = ui->addFunctionGridLayout;
+    for (qsizetype i = 0; i < arr_param_label.size(); ++i) {
+        // The old rows stay hidden children of the group box; they only leave the grid.
+        for (QWidget *widget : {static_cast<QWidget *>(arr_param_label[i]), static_cast<QWidget *>(arr_param_combo[i]),
+                                static_cast<QWidget *>(arr_param_test_label[i])}) {
+            widget->hide();
+            grid->removeWidget(widget);
+        }
+    }
+    arr_param_label.clear();
+    arr_param_label_size_policy.clear();
+    arr_param_combo.clear();
+    arr_param_test_label.clear();
+    ui->testFunctionResultLabel->setText(QStringLiteral(" "));
+    ui->testFormulaResultLabel->setText(QStringLiteral(" "));
+    fn_param_grid_total_dynamic_param_shown = 0;
+    ui->addFunctionGroupBox->setTitle(current_vtl_function->name);
+    ui->functionDescriptionLabel->setText(_get_function_details(*current_vtl_function));
+    grid->addWidget(ui->functionDescriptionLabel, 0, 0, 1, -1);
+    for (int i = 0; i < current_vtl_function->arr_param.size(); ++i) {
+        fn_param_grid_last_processed_param_id = i;
+        _add_param_to_function_grid();
+    }
+    _add_function_grid_bottom_widgets();
+}
+
+void FormulaDialog::_add_param_to_function_grid()
+{
+    const int p = fn_param_grid_last_processed_param_id;
+    const QStringList entry = current_vtl_function->arr_param.value(p);
+    const int current_row = 2 + p + fn_param_grid_total_dynamic_param_shown;
+    const QString stored_name = entry.value(0);
+    const QString description = entry.value(2);
+    const QString data_type = entry.value(1);
+    const int list_index = p + fn_param_grid_total_dynamic_param_shown;
+
+    QString name = stored_name;
+    // Only the last parameter may repeat: the row numbering relies on it.
+    const bool repeatable = name.startsWith(QLatin1Char('*')) && p == current_vtl_function->arr_param.size() - 1;
+    if (repeatable) {
+        name = name.remove(QLatin1Char('*')) + QLatin1Char(' ') + QString::number(fn_param_grid_total_dynamic_param_shown + 1);
+        ++fn_param_grid_total_dynamic_param_shown;
+    }
+    const bool required = name.startsWith(QLatin1Char('!'));
+    if (required)
+        name.remove(QLatin1Char('!'));
+    const QString tool_tip = description + QStringLiteral(" (") + data_type + QLatin1Char(')');
+    const QString index = QString::number(list_index);
+
+    auto *label = new QLabel(ui->addFunctionGroupBox);
+    label->setObjectName(QStringLiteral("param_label_") + index);
+    QSizePolicy label_policy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    label_policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
+    arr_param_label_size_policy << label_policy;
+    label->setSizePolicy(label_policy);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+    label->setText(name + QStringLiteral(" :"));
+    label->setToolTip(tool_tip);
+    label->setToolTipDuration(5000);
+    arr_param_label << label;
+
+    auto *combo = new QComboBox(ui->addFunctionGroupBox);
+    combo->setObjectName(QStringLiteral("param_combo_") + index);
+    combo->setMaximumSize(700, 16777215);
+    fix_dark_mode(combo);
+    QSizePolicy combo_policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo_policy.setHeightForWidth(combo->sizePolicy().hasHeightForWidth());
+    combo->setSizePolicy(combo_policy);
+    combo->setEditable(true);
+    combo->setToolTip(tool_tip);
+    combo->setToolTipDuration(5000);
+    const QString first_item = required ? SELECT_OR_TYPE : SELECT_OR_TYPE_OPTIONAL;
+    combo->addItem(first_item);
+    combo->addItems(arr_column);
+    combo->setCurrentText(first_item);
+    combo->setProperty("Param_Name", name);
+    connect(combo, &QComboBox::currentTextChanged, this,
+            [this, combo](const QString &text) { _handle_param_combo(combo, text); });
+    arr_param_combo << combo;
+
+    auto *test_label = new QLabel(ui->addFunctionGroupBox);
+    test_label->setObjectName(QStringLiteral("param_test_label_") + index);
+    h_pref_v_fixed_size_policy.setHeightForWidth(test_label->sizePolicy().hasHeightForWidth());
+    test_label->setSizePolicy(h_pref_v_fixed_size_policy);
+    test_label->setVisible(ui->testFunctionCheckBox->isChecked());
+    test_label->setProperty("Param_Name", name);
+
+    combo->setProperty("Param_Type", data_type);
+    const QString dynamic_name = repeatable ? stored_name : QString();
+    combo->setProperty("Dynamic_Param_Name", dynamic_name);
+    test_label->setProperty("Dynamic_Param_Name", dynamic_name);
+    arr_param_test_label << test_label;
+
+    QGridLayout *grid = ui->addFunctionGridLayout;
+    grid->addWidget(label, current_row, 0, 1, 1);
+    grid->addWidget(combo, current_row, 1, 1, 1);
+    grid->addWidget(test_label, current_row, 2, 1, 1);
+}
+
+void FormulaDialog::_add_function_grid_bottom_widgets()
+{
+    const int bottom = 3 + fn_param_grid_last_processed_param_id + fn_param_grid_total_dynamic_param_shown;
+    QGridLayout *grid = ui->addFunctionGridLayout;
+    grid->addWidget(ui->addFunctionButtonFrame, bottom, 1, 1, 1);
+    grid->addWidget(ui->testFunctionButtonsFrame, bottom, 2, 1, 1);
+    grid->addWidget(ui->testFunctionResultLabel, bottom + 1, 2, 1, 1);
+}
+
+void FormulaDialog::_handle_param_combo(QComboBox *param_combo_box, const QString &text_given)
+{
+    const QString param_name = param_combo_box->property("Param_Name").toString();
+    const QString param_type = param_combo_box->property("Param_Type").toString();
+    const QString dynamic_name = param_combo_box->property("Dynamic_Param_Name").toString();
+    const QString text = text_given.isEmpty() ? param_combo_box->currentText() : text_given;
+
+    QString test_value;
+    if (!text.isEmpty() && !is_placeholder(text)) {
+        QString warning;
+        if (arr_column.contains(text)) {
+            bool ok = false;
+            qint64 row = ui->testFunctionUsingRowLineEdit->text().trimmed().toLongLong(&ok);
+            if (!ok) {
+                row = 0;
+                ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
+            }
+            // A typed row outside the table shows nothing and tests nothing.
+            if (row < -row_count || row >= row_count) {
+                logger.warning(QStringLiteral("Row %1 is outside the table").arg(row));
+                return;
+            }
+            test_value = _get_val_formatted(df->cell(row, text));
+            warning = _check_df_param_type(param_name, df->dtype(text), param_type);
+        } else {
+            test_value = text;
+            warning = _check_typed_param_type(param_name, text, param_type);
+        }
+        if (!warning.isEmpty()) {
+            ui->paramErrorLabel->setText(warning);
+            ui->paramErrorLabel->show();
+        } else {
+            ui->paramErrorLabel->hide();
+        }
+    }
+    for (QLabel *label : arr_param_test_label) {
+        if (label->property("Param_Name").toString() == param_name) {
+            label->setText(test_value);
+            break;
+        }
+    }
+    if (!dynamic_name.isEmpty()) {
+        const qsizetype newest = fn_param_grid_last_processed_param_id + fn_param_grid_total_dynamic_param_shown - 1;
+        if (newest >= 0 && newest < arr_param_combo.size()) {
+            const QString newest_text = arr_param_combo[newest]->currentText();
+            if (!newest_text.isEmpty() && !is_placeholder(newest_text)) {
+                _add_param_to_function_grid();
+                _add_function_grid_bottom_widgets();
+            }
+        }
+    }
+    _test_function();
+}
+
+QString FormulaDialog::_check_df_param_type(const QString &param_name, DType dtype, const QString &expected_type)
+{
+    try {
+        if (expected_type.contains(QLatin1String("Any")))
+            return {};
+        const QString type_name = vantrelcore::dtype_name(dtype);
+        QString provided;
+        switch (dtype) {
+        case DType::INT8:
+        case DType::INT16:
+        case DType::INT32:
+        case DType::INT64:
+            if (expected_type.contains(QLatin1String("Integer")) || expected_type.contains(QLatin1String("Decimal")))
+                return {};
+            provided = QStringLiteral("Integer (%1)").arg(type_name);
+            break;
+        case DType::FLOAT32:
+        case DType::FLOAT64:
+            if (expected_type.contains(QLatin1String("Decimal")))
+                return {};
+            provided = QStringLiteral("Decimal (%1)").arg(type_name);
+            break;
+        case DType::OBJECT:
+        case DType::CATEGORY:
+            if (expected_type.contains(QLatin1String("Text")))
+                return {};
+            provided = QStringLiteral("Text");
+            break;
+        case DType::BOOL:
+            if (expected_type.contains(QLatin1String("Boolean")))
+                return {};
+            provided = QStringLiteral("Boolean");
+            break;
+        case DType::DATETIME:
+            if (expected_type.contains(QLatin1String("DateTime")))
+                return {};
+            provided = QStringLiteral("Date Time (%1)").arg(type_name);
+            break;
+        default:
+            return {};
+        }
+        return warning_text(param_name, expected_type, provided);
+    } catch (...) {
+        logger.error(QStringLiteral("Can't verify dataframe type"), true);
+        return {};
+    }
+}
+
+QString FormulaDialog::_check_typed_param_type(const QString &param_name, const QString &typed_text,
+                                               const QString &expected_type)
+{
+    try {
+        if (typed_text.isEmpty() || expected_type.contains(QLatin1String("Any")))
+            return {};
+        const auto accepts = [&expected_type](const char *kind) { return expected_type.contains(QLatin1String(kind)); };
+        const std::string text = typed_text.toStdString();
+        std::optional<double> number = ValueFormat::parse_float(text);
+        if (!number && typed_text.trimmed().compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0)
+            number = std::nan("");
+        QString provided;
+        if (number) {
+            const std::optional<int64_t> integer = ValueFormat::parse_int(text);
+            // Exact comparison: an integer a double cannot hold exactly is a decimal.
+            const bool is_integer = integer && std::isfinite(*number) && *number >= -9.2233720368547758e18 &&
+                                    *number < 9.2233720368547758e18 && int64_t(*number) == *integer &&
+                                    double(*integer) == *number;
+            if (is_integer) {
+                if (accepts("Integer") || accepts("Decimal"))
+                    return {};
+                provided = QStringLiteral("Integer");
+            } else {
+                if (accepts("Decimal"))
+                    return {};
+                provided = QStringLiteral("Decimal");
+            }
+        } else if (typed_text.toLower() == QLatin1String("true") || typed_text.toLower() == QLatin1String("false")) {
+            if (accepts("Boolean") || accepts("Text"))
+                return {};
+            provided = QStringLiteral("Boolean");
+        } else if (reads_as_date(typed_text)) {
+            if (accepts("DateTime") || accepts("Text"))
+                return {};
+            provided = QStringLiteral("Date Time");
+        } else {
+            if (accepts("Text"))
+                return {};
+            provided = QStringLiteral("Text");
+        }
+        return warning_text(param_name, expected_type, provided);
+    } catch (...) {
+        logger.error(QStringLiteral("Can't verify entered value type"), true);
+        return {};
+    }
+}
+
+QString FormulaDialog::_get_val_formatted(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (std::isnan(number))
+            return {};
+        return QString::fromStdString(vtl_number_format_util.format_float(number));
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QString::fromStdString(vtl_number_format_util.format_int(std::int64_t(value.toLongLong())));
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return QString::fromStdString(vtl_number_format_util.format_int(std::uint64_t(value.toULongLong())));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value.toString();
+    }
+}
+
+std::tuple<QString, bool, QString> FormulaDialog::_build_function(bool) const
+{
+    if (!current_vtl_function)
+        return {QString(), false, QString()};
+    const QString placeholder = QString::fromLatin1(AppDef::FORMULA_MISSING_PARAM_PLACEHOLDER);
+    bool all_required_params_entered = true;
+    QString potential_formula_name = QString(current_vtl_function->name).remove(QLatin1String("UDF_"));
+    QString arguments;
+    for (const QComboBox *combo : arr_param_combo) {
+        const QString value = combo->currentText();
+        const bool missing = value == SELECT_OR_TYPE;
+        if (!missing && (value.isEmpty() || value == SELECT_OR_TYPE_OPTIONAL))
+            continue;
+        if (!arguments.isEmpty())
+            arguments += QStringLiteral(", ");
+        if (missing) {
+            all_required_params_entered = false;
+            arguments += placeholder + combo->property("Param_Name").toString() + placeholder;
+            continue;
+        }
+        static const QRegularExpression name_noise(QStringLiteral("[ .\"':]"));
+        potential_formula_name += QLatin1Char('_') + QString(value).remove(name_noise);
+        QString n = value;
+        while (n.startsWith(QLatin1Char('-')))
+            n.remove(0, 1);
+        const qsizetype dot = n.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            n.remove(dot, 1);
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        if (arr_column.contains(value))
+            arguments += QStringLiteral("col[%1]").arg(value);
+        else if (digits.match(n).hasMatch())
+            arguments += value;
+        else if (n.toLower() == QLatin1String("true"))
+            arguments += QStringLiteral("True");
+        else if (n.toLower() == QLatin1String("false"))
+            arguments += QStringLiteral("False");
+        else if (n.startsWith(QLatin1Char('\'')) || n.startsWith(QLatin1Char('"')))
+            arguments += value;
+        else
+            arguments += QStringLiteral("'%1'").arg(value);
+    }
+    return {current_vtl_function->name + QLatin1Char('(') + arguments + QLatin1Char(')'), all_required_params_entered,
+            potential_formula_name};
+}
+
+void FormulaDialog::_on_add_function()
+{
+    const auto [function_code, all_required, potential_name] = _build_function();
+    if (function_code.isEmpty())
+        return;
+    QString potential_formula_name = potential_name;
+    const QString current = ui->formulaTextEdit->toPlainText();
+    if (current.isEmpty()) {
+        ui->formulaTextEdit->setText(function_code);
+    } else {
+        potential_formula_name = ui->newColumnNameLineEdit->text() + QLatin1Char('_') + potential_formula_name;
+        const QTextCursor cursor = ui->formulaTextEdit->textCursor();
+        const int start = cursor.selectionStart();
+        const int end = cursor.selectionEnd();
+        const QString append = current + QStringLiteral(" + \n") + function_code;
+        QString updated;
+        if (start == current.size()) {
+            updated = append;
+        } else if (start != end) {
+            updated = current.left(start) + function_code + current.mid(end);
+        } else {
+            const QString placeholder = QString::fromLatin1(AppDef::FORMULA_MISSING_PARAM_PLACEHOLDER);
+            // The placeholder must lie wholly before the cursor.
+            const qsizetype before = start >= placeholder.size() ? current.lastIndexOf(placeholder, start - placeholder.size()) : -1;
+            const qsizetype after = current.indexOf(placeholder, start);
+            if (before >= 0 && after >= 0)
+                updated = current.left(before) + function_code + current.mid(after + placeholder.size());
+            else
+                updated = append;
+        }
+        ui->formulaTextEdit->setText(updated);
+    }
+    if (!new_column_name_edited_by_user)
+        ui->newColumnNameLineEdit->setText(potential_formula_name.left(AppDef::MAX_CHAR_LEN_FOR_GENERATED_FORMULA_NAME));
+    ui->addFunctionGroupBox->hide();
+    ui->searchLineEdit->setFocus();
+}
+
+void FormulaDialog::_on_new_column_name_edited()
+{
+    new_column_name_edited_by_user = true;
+}
+
+}  // namespace vantrel
