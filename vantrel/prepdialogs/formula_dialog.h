@@ -121,10 +121,9 @@ private:
     void _on_register_or_update_udf();
     void _on_ignore_udf();
     void _highlight_error(const QString &udf_code, const QString &err_details);
-    // Runs the code (and the test expression) in the Python process; the traceback of a
-    // failing run, or none.
-    std::optional<QString> _run_udf_code(const QString &code, const QString &test_expression,
-                                         vantrelcore::UdfTestResult &result);
+    // Runs the code (and the test expression) in the Python process and validates it; false,
+    // with the failure shown (and its line selected), when it cannot run or is no valid UDF.
+    bool _check_udf_code(const QString &code, const QString &test_expression, vantrelcore::UdfTestResult &result);
 
     // The name of the stored function being edited (lower case), empty for a new one.
     QString _edited_udf_name;

@@ -84,16 +84,27 @@ void FormulaDialog::_on_delete_udf()
                               QStringLiteral("(). \n\nPlease try to close and re-open formula dialog."));
 }
 
-std::optional<QString> FormulaDialog::_run_udf_code(const QString &code, const QString &test_expression,
-                                                    vantrelcore::UdfTestResult &result)
+bool FormulaDialog::_check_udf_code(const QString &code, const QString &test_expression,
+                                    vantrelcore::UdfTestResult &result)
 {
+    std::optional<QString> failure;
     try {
         result = DataPrepC::run_udf_test(code, test_expression, {.timeout_seconds = UDF_TEST_TIMEOUT_SECONDS});
+        failure = result.code_error;
     } catch (const std::exception &error) {
         // The interpreter could not run it at all (missing, stopped after the time limit).
-        return vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        failure = vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
     }
-    return result.code_error;
+    if (failure) {
+        _highlight_error(code, *failure);
+        return false;
+    }
+    const QString message = DataPrepC::validate_udf(code);
+    if (!message.isEmpty()) {
+        ui->udfTestResultLabel->setText(QStringLiteral("Error: ") + message);
+        return false;
+    }
+    return true;
 }
 
 void FormulaDialog::_on_run_udf()
@@ -101,15 +112,8 @@ void FormulaDialog::_on_run_udf()
     const QString code = udf_code_text_edit->toPlainText();
     const QString test = ui->testUDFLineEdit->text();
     vantrelcore::UdfTestResult run;
-    if (const std::optional<QString> failure = _run_udf_code(code, test, run)) {
-        _highlight_error(code, *failure);
+    if (!_check_udf_code(code, test, run))
         return;
-    }
-    const QString message = DataPrepC::validate_udf(code);
-    if (!message.isEmpty()) {
-        ui->udfTestResultLabel->setText(QStringLiteral("Error: ") + message);
-        return;
-    }
     QString result;
     if (test.isEmpty())
         result = QStringLiteral(
@@ -125,15 +129,8 @@ void FormulaDialog::_on_register_or_update_udf()
 {
     const QString code = udf_code_text_edit->toPlainText();
     vantrelcore::UdfTestResult run;
-    if (const std::optional<QString> failure = _run_udf_code(code, QString(), run)) {
-        _highlight_error(code, *failure);
+    if (!_check_udf_code(code, QString(), run))
         return;
-    }
-    const QString message = DataPrepC::validate_udf(code);
-    if (!message.isEmpty()) {
-        ui->udfTestResultLabel->setText(QStringLiteral("Error: ") + message);
-        return;
-    }
     const QString name = vantrelcore::Step::get_method_name_in_code(code);
     if (name.isEmpty())
         return;
