@@ -116,6 +116,25 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name"}));
     }
 
+    void bare_form_shows_its_design_content_until_the_dialog_replaces_it()
+    {
+        QDialog host;
+        CalcLayout form;
+        form.setupUi(&host);
+        QCOMPARE(host.windowTitle(), QStringLiteral("Formula Builder"));
+        QCOMPARE(form.functionsTreeWidget->topLevelItemCount(), 8);
+        QCOMPARE(form.functionsTreeWidget->topLevelItem(5)->child(1)->text(1), QStringLiteral("Adds Numbers"));
+        QCOMPARE(form.param1ComboBox->count(), 4);
+        QCOMPARE(form.param1ComboBox->currentText(), QStringLiteral("Select column or type value"));
+        QVERIFY(form.formulaTextEdit->toPlainText().isEmpty());
+        QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        // The dialog hides the sample parameter row and lists the engine's categories instead.
+        QCOMPARE(dialog->ui->functionsTreeWidget->topLevelItemCount(), 6);
+        QVERIFY(!dialog->ui->param1ComboBox);
+        QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test"));
+        QCOMPARE(dialog->ui->udfTestResultLabel->text().size(), 411);
+    }
+
     void details_text_marks_parameter_kinds()
     {
         VTLFunction f;
