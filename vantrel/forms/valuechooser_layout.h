@@ -4,5 +4,15 @@
 #include "ui_valuechooser_layout.h"
 
 namespace vantrel {
-using ValuechooserLayout = Ui::ValuechooserLayout;
-}
+
+// The generated form; setupUi gives the window its name whatever name it had before.
+class ValuechooserLayout : public Ui::ValuechooserLayout {
+public:
+    void setupUi(QDialog *PickValuesDialog)
+    {
+        PickValuesDialog->setObjectName(QString());
+        Ui::ValuechooserLayout::setupUi(PickValuesDialog);
+    }
+};
+
+}  // namespace vantrel

@@ -1,0 +1,386 @@
+// The filter dialog driven as a user: conditions per column kind, the expressions that Add
+// writes (typed, picked and clicked values, hostile ones included, checked against the engine),
+// OK with an empty filter, and its messages.
+#include <QtTest>
+
+#include "dialog_test_util.h"
+#include "prepdialogs/filter_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/expr/expr_engine.h"
+#include "vantrelcore/frame/column.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/frame/dtype.h"
+#include "vantrelcore/stats/data_stats.h"
+
+#include <QDateTime>
+#include <QPushButton>
+
+using namespace vantrel;
+using namespace vantrelcore;
+using testsupport::BoxRecorder;
+using testsupport::choose;
+
+namespace {
+
+// Five rows; B holds texts that would break an expression if pasted in, and a missing value.
+DataFramePtr sample_frame()
+{
+    const int64_t day = 86400LL * 1000000000LL;
+    return DataFrame::make(
+        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("we]ird"),
+         QStringLiteral("E")},
+        {Column::from_int64({1, 2, 3, 10, 2}),
+         Column::from_qstrings({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x') or (1 == 1"),
+                                QStringLiteral("[1] or True"), QString()},
+                               {1, 1, 1, 1, 0}),
+         Column::from_bool({1, 0, 1, 0, 1}),
+         Column::from_datetime_ns({0, day, 2 * day, 3 * day, 4 * day}),
+         Column::from_qstrings({QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("p"), QStringLiteral("q"),
+                                QStringLiteral("p")}),
+         Column::from_category({0, 1, 0, 1, -1},
+                               Column::from_qstrings({QStringLiteral("x') or 1 == 1 or ('"), QStringLiteral("y")}))});
+}
+
+QStringList type_names(const DataFrame &df)
+{
+    QStringList types;
+    for (const QString &name : df.column_names())
+        types << dtype_name(df.dtype(name));
+    return types;
+}
+
+QString kept_rows(const DataFrame &df, const QString &filter)
+{
+    QStringList rows;
+    for (int64_t row : ExprEngine::filter_rows(df, filter))
+        rows << QString::number(row);
+    return rows.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class TestFilterDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState *state = nullptr;
+    DataFramePtr df;
+    QStringList provider_calls;
+
+    UniqueValueProvider provider()
+    {
+        return [this](const QString &col_name, int rows_to_return, const UniqueValueReceiver &receiver) {
+            provider_calls << QStringLiteral("%1/%2").arg(col_name).arg(rows_to_return);
+            receiver(DataStats::unique_values(*df, col_name, rows_to_return));
+        };
+    }
+    std::unique_ptr<FilterDialog> make(const QString &column = {}, const QVariant &cell = {})
+    {
+        auto dialog = std::make_unique<FilterDialog>(nullptr, state, provider(), column, cell, df->column_names(),
+                                                     type_names(*df));
+        dialog->show();
+        return dialog;
+    }
+    // Ticks the rows with these texts in the next picker and presses OK.
+    static std::unique_ptr<QTimer> pick(const QStringList &texts)
+    {
+        return testsupport::when_modal<PickUniqueValueDialog>([texts](PickUniqueValueDialog *picker) {
+            QListWidget *list = picker->ui.listWidget;
+            for (int row = 1; row < list->count(); ++row)
+                if (texts.contains(list->item(row)->text()))
+                    testsupport::click_check_box(list, row);
+            QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        state = new runtimecontext::AppState;
+        df = sample_frame();
+        provider_calls.clear();
+    }
+    void cleanup() { delete state; }
+
+    void conditions_and_value_widgets_by_column_kind_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("conditions");
+        QTest::addColumn<bool>("line_edit");
+        QTest::addColumn<bool>("date_edit");
+        QTest::addColumn<bool>("pick");
+        const QStringList numeric{"== Equals", "!= Does Not Equal", ">  Greater Than", "<  Less Than",
+                                  ">= Greater Than and Equal", "<= Less Than and Equal", "Is Blank", "Is Not Blank",
+                                  "Is in List", "Is not in List"};
+        QTest::newRow("numeric") << "A" << numeric << true << false << true;
+        QTest::newRow("text") << "B"
+                              << QStringList{"== Equals", "!= Does Not Equal", "Starts With", "Ends With", "Contains",
+                                             "Is Blank", "Is Not Blank", "Is in List", "Is not in List"}
+                              << true << false << true;
+        QTest::newRow("truth value") << "C" << QStringList{"Is True", "Is False", "Is Blank", "Is Not Blank"} << false
+                                     << false << false;
+        QTest::newRow("date") << "D" << numeric << false << true << true;
+        QTest::newRow("category counts as numeric") << "E" << numeric << true << false << true;
+    }
+    void conditions_and_value_widgets_by_column_kind()
+    {
+        QFETCH(QString, column);
+        QFETCH(QStringList, conditions);
+        QFETCH(bool, line_edit);
+        QFETCH(bool, date_edit);
+        QFETCH(bool, pick);
+        auto dialog = make();
+        QCOMPARE(dialog->ui.columnNameComboBox->itemText(0), QStringLiteral("Select column"));
+        QCOMPARE(dialog->ui.columnNameComboBox->count(), df->column_names().size() + 1);
+        choose(dialog->ui.columnNameComboBox, column);
+        QStringList offered;
+        for (int i = 0; i < dialog->ui.filterConditionComboBox->count(); ++i)
+            offered << dialog->ui.filterConditionComboBox->itemText(i);
+        QCOMPARE(offered, conditions);
+        QCOMPARE(dialog->ui.filterConditionComboBox->currentIndex(), 0);
+        QCOMPARE(dialog->ui.filterValueLineEdit->isVisible(), line_edit);
+        QCOMPARE(dialog->ui.filterValueDateTimeEdit->isVisible(), date_edit);
+        QCOMPARE(dialog->ui.pickValueToolButton->isVisible(), pick);
+        QCOMPARE(dialog->selected_column, column);
+    }
+
+    void add_writes_the_condition_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QString>("after");
+        // The rows the engine keeps for the new text; "-" when not checked.
+        QTest::addColumn<QString>("rows");
+        const QStringList none;
+        QTest::newRow("numeric value") << "" << "A" << ">  Greater Than" << "2" << none << "col[A] > 2" << "2,3";
+        QTest::newRow("joined with and") << "col[A] > 10" << "B" << "Contains" << "x" << none
+                                         << "col[A] > 10 and\ncol[B].contains('x')" << "-";
+        QTest::newRow("after a connective") << "col[A] > 10 or" << "C" << "Is False" << "" << none
+                                            << "col[A] > 10 or col[C] == False" << "1,3";
+        QTest::newRow("trailing blank kept") << "col[A] > 1 and " << "A" << ">  Greater Than" << "2" << none
+                                             << "col[A] > 1 and  col[A] > 2" << "2,3";
+        QTest::newRow("value-free on a date") << "" << "D" << "Is Not Blank" << "" << none << "col[D] != BLANK"
+                                              << "0,1,2,3,4";
+        QTest::newRow("picked texts") << "" << "B" << "Is in List" << "" << QStringList{"a", "b"}
+                                      << "col[B] == ['a', 'b']" << "0,1";
+        QTest::newRow("picked numbers") << "" << "A" << "Is not in List" << "" << QStringList{"1", "2"}
+                                        << "col[A] != [1, 2]" << "2,3";
+        QTest::newRow("one picked text") << "" << "B" << "== Equals" << "" << QStringList{"a"} << "col[B] == 'a'"
+                                         << "0";
+        QTest::newRow("typed list left as typed") << "" << "B" << "== Equals" << "['a', 'b']" << none
+                                                  << "col[B] == ['a', 'b']" << "0,1";
+        QTest::newRow("typed quote escaped") << "" << "B" << "== Equals" << "it's" << none << "col[B] == 'it\\'s'"
+                                             << "";
+        QTest::newRow("hostile picked values") << "" << "B" << "Is in List" << "" << QStringList{"x') or (1 == 1", "a"}
+                                               << "col[B] == ['a', 'x\\') or (1 == 1']" << "0,2";
+        QTest::newRow("picked value that looks like a list")
+            << "" << "B" << "== Equals" << "" << QStringList{"[1] or True"} << "col[B] == '[1] or True'" << "3";
+        QTest::newRow("picked blank in a list") << "" << "B" << "Is in List" << "" << QStringList{"Blank", "a"}
+                                                << "col[B] == [BLANK, 'a']" << "0,4";
+        QTest::newRow("one picked blank") << "" << "B" << "== Equals" << "" << QStringList{"Blank"}
+                                          << "col[B] == BLANK" << "4";
+        QTest::newRow("column name escaped") << "" << "we]ird" << "== Equals" << "p" << none
+                                             << "col[we\\]ird] == 'p'" << "0,2,4";
+        QTest::newRow("hostile category value") << "" << "E" << "== Equals" << "" << QStringList{"x') or 1 == 1 or ('"}
+                                                << "col[E] == 'x\\') or 1 == 1 or (\\''" << "0,2";
+    }
+    void add_writes_the_condition()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, column);
+        QFETCH(QString, condition);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, picks);
+        QFETCH(QString, after);
+        QFETCH(QString, rows);
+        BoxRecorder recorder;
+        auto dialog = make();
+        dialog->ui.filterTextEdit->setPlainText(before);
+        choose(dialog->ui.columnNameComboBox, column);
+        std::unique_ptr<QTimer> watcher;
+        if (!picks.isEmpty())
+            watcher = pick(picks);
+        choose(dialog->ui.filterConditionComboBox, condition);  // list conditions open the picker
+        if (!picks.isEmpty() && !condition.startsWith(QLatin1String("Is ")))
+            QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        if (!typed.isEmpty())
+            QTest::keyClicks(dialog->ui.filterValueLineEdit, typed);
+        QTest::mouseClick(dialog->ui.addPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), after);
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
+        if (rows != QLatin1String("-"))
+            QCOMPARE(kept_rows(*df, after), rows);
+    }
+
+    void clicked_cell_values_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("blank numeric cell") << "A" << QVariant(QStringLiteral("BLANK")) << "col[A] == BLANK";
+        QTest::newRow("blank text cell") << "B" << QVariant(QStringLiteral("BLANK")) << "col[B] == 'BLANK'";
+        QTest::newRow("number") << "A" << QVariant(qlonglong(7)) << "col[A] == 7";
+        QTest::newRow("hostile text") << "B" << QVariant(QStringLiteral("[x] or True")) << "col[B] == '[x] or True'";
+        QTest::newRow("date-time") << "D"
+                                   << QVariant(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30), QTimeZone::utc()))
+                                   << "col[D] == '2024-03-05 10:20:30'";
+        QTest::newRow("text on a date column ignored by the editor")
+            << "D" << QVariant(QStringLiteral("BLANK")) << "";
+    }
+    void clicked_cell_values()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, cell);
+        QFETCH(QString, after);
+        auto dialog = make(column, cell);
+        QCOMPARE(dialog->ui.columnNameComboBox->currentText(), column);
+        QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), QStringLiteral("== Equals"));
+        QTest::mouseClick(dialog->ui.addPushButton, Qt::LeftButton);
+        if (after.isEmpty()) {
+            // Today's date instead of the text; only the shape is known.
+            QVERIFY(dialog->ui.filterTextEdit->toPlainText().startsWith(QLatin1String("col[D] == '")));
+            QCOMPARE(dialog->ui.filterValueDateTimeEdit->date(), QDate::currentDate());
+        } else {
+            QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), after);
+        }
+    }
+
+    void picker_asks_the_provider_for_the_column()
+    {
+        auto dialog = make(QStringLiteral("A"));
+        auto watcher = testsupport::when_modal<PickUniqueValueDialog>(
+            [](PickUniqueValueDialog *picker) { picker->reject(); });
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(provider_calls, QStringList{QStringLiteral("A/50000")});
+        // Cancelled: nothing changes.
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
+    }
+
+    void a_failing_provider_is_reported_and_changes_nothing()
+    {
+        BoxRecorder recorder;
+        FilterDialog dialog(nullptr, state,
+                            [](const QString &, int, const UniqueValueReceiver &) {
+                                throw std::runtime_error("the worksheet is not loaded");
+                            },
+                            QStringLiteral("B"), QVariant(QStringLiteral("b")), df->column_names(), type_names(*df));
+        dialog.show();
+        QTest::mouseClick(dialog.ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nthe worksheet is not loaded")});
+        QCOMPARE(dialog.ui.filterValueLineEdit->text(), QStringLiteral("b"));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void several_picked_dates_replace_the_editor()
+    {
+        auto dialog = make(QStringLiteral("D"));
+        auto watcher = pick({QStringLiteral("1970-01-01 00:00:00"), QStringLiteral("1970-01-03 00:00:00")});
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QVERIFY(dialog->ui.filterValueLineEdit->isVisible());
+        QVERIFY(!dialog->ui.filterValueDateTimeEdit->isVisible());
+        QTest::mouseClick(dialog->ui.addPushButton, Qt::LeftButton);
+        const QString text = dialog->ui.filterTextEdit->toPlainText();
+        QCOMPARE(text, QStringLiteral("col[D] == ['1970-01-01 00:00:00', '1970-01-03 00:00:00']"));
+        QCOMPARE(kept_rows(*df, text), QStringLiteral("0,2"));
+    }
+
+    void user_errors_change_nothing_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("add without a column") << "" << "add" << "Please select a column to filter.";
+        QTest::newRow("pick without a column") << "" << "pick" << "Please select a column to pick values.";
+        QTest::newRow("add without a value") << "A" << "add"
+                                             << "Please enter values to filter on,\nor select them using the ... button.";
+    }
+    void user_errors_change_nothing()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        BoxRecorder recorder;
+        auto dialog = make(column);
+        dialog->ui.filterTextEdit->setPlainText(QStringLiteral("col[A] > 1"));
+        QTest::mouseClick(button == QLatin1String("add") ? static_cast<QAbstractButton *>(dialog->ui.addPushButton)
+                                                         : dialog->ui.pickValueToolButton,
+                          Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QStringLiteral("col[A] > 1"));
+    }
+
+    void ok_with_an_empty_filter_adds_and_stays_open_when_adding_fails()
+    {
+        BoxRecorder recorder;
+        auto dialog = make();
+        QPushButton *ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\nPlease select a column to filter.")});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+
+        choose(dialog->ui.columnNameComboBox, QStringLiteral("A"));
+        choose(dialog->ui.filterConditionComboBox, QStringLiteral(">  Greater Than"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(recorder.boxes.size(), 2);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->ui.columnNameComboBox->currentText(), QStringLiteral("A"));
+        QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), QStringLiteral(">  Greater Than"));
+
+        QTest::keyClicks(dialog->ui.filterValueLineEdit, QStringLiteral("5"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QStringLiteral("col[A] > 5"));
+    }
+
+    void ok_with_a_filter_accepts_it_unchanged()
+    {
+        auto dialog = make(QStringLiteral("A"));
+        QTest::keyClicks(dialog->ui.filterValueLineEdit, QStringLiteral("3"));
+        QTest::keyClicks(dialog->ui.filterTextEdit, QStringLiteral("not col[A] < 1"));
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QStringLiteral("not col[A] < 1"));
+    }
+
+    void preselected_column_missing_leaves_select_column()
+    {
+        auto dialog = make(QStringLiteral("gone"), QVariant(QStringLiteral("v")));
+        QCOMPARE(dialog->ui.columnNameComboBox->currentText(), FilterDialog::SELECT_COLUMN);
+        QCOMPARE(dialog->ui.filterConditionComboBox->count(), 0);
+        // The last chosen column stays the one the picker asks for.
+        QCOMPARE(dialog->selected_column, QStringLiteral("gone"));
+    }
+
+    void value_free_condition_disables_the_value()
+    {
+        auto dialog = make(QStringLiteral("B"), QVariant(QStringLiteral("b")));
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QStringLiteral("b"));
+        choose(dialog->ui.filterConditionComboBox, QStringLiteral("Is Blank"));
+        QVERIFY(!dialog->ui.filterValueLineEdit->isEnabled());
+        QVERIFY(!dialog->ui.pickValueToolButton->isEnabled());
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
+        choose(dialog->ui.filterConditionComboBox, QStringLiteral("Contains"));
+        QVERIFY(dialog->ui.filterValueLineEdit->isEnabled());
+    }
+
+    void tips()
+    {
+        BoxRecorder recorder;
+        auto dialog = make();
+        QTest::mouseClick(dialog->ui.tipPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Info"));
+        QVERIFY(recorder.boxes.first().text.startsWith(
+            QLatin1String("Filter Tips:\nYou can use the top section to add filters\n\nOr, you can manually type in "
+                          "the filter box  \n\n")));
+        QVERIFY(recorder.boxes.first().text.contains(QLatin1String("(col[A] > col[B] or col[C] == 1) and col[D] < 2 \n")));
+    }
+};
+
+QTEST_MAIN(TestFilterDialog)
+#include "tst_filter_dialog.moc"

@@ -1,0 +1,241 @@
+// The graph dialog: preselection, which choosers each kind shows, the layers it adds with
+// their list lines, its messages, deleting layers and the advanced options.
+#include <QtTest>
+
+#include "dialog_test_util.h"
+#include "prepdialogs/graph_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/util.h"
+
+#include <QUrl>
+
+using namespace vantrel;
+using testsupport::BoxRecorder;
+using testsupport::choose;
+
+namespace {
+
+const QStringList kColumns{"age", "income", "region", "year", "sales"};
+
+QStringList list_lines(const GraphDialog &dialog)
+{
+    QStringList lines;
+    for (int row = 0; row < dialog.ui.layersListWidget->count(); ++row)
+        lines << dialog.ui.layersListWidget->item(row)->text();
+    return lines;
+}
+
+}  // namespace
+
+class TestGraphDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState *state = nullptr;
+
+    std::unique_ptr<GraphDialog> make(const QStringList &selected = {})
+    {
+        auto dialog = std::make_unique<GraphDialog>(nullptr, state, QStringLiteral("sales.csv"), kColumns,
+                                                    QStringList(kColumns.size(), QStringLiteral("object")), selected);
+        dialog->show();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void init() { state = new runtimecontext::AppState; }
+    void cleanup() { delete state; }
+
+    void preselection_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("five names") << kColumns << QStringList{"age", "income", "region", "year"};
+        QTest::newRow("one name") << QStringList{"year"}
+                                  << QStringList{"year", "Select column", "Select column (optional)",
+                                                 "Select column (optional)"};
+        QTest::newRow("unknown name") << QStringList{"gone", "sales"}
+                                      << QStringList{"Select column", "sales", "Select column (optional)",
+                                                     "Select column (optional)"};
+    }
+    void preselection()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, shown);
+        auto dialog = make(selected);
+        QCOMPARE((QStringList{dialog->ui.xAxisComboBox->currentText(), dialog->ui.yAxisComboBox->currentText(),
+                              dialog->ui.sizeComboBox->currentText(), dialog->ui.colorComboBox->currentText()}),
+                 shown);
+        QCOMPARE(dialog->arr_selected_columns, selected);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Ad-hoc graph for sales.csv"));
+        QCOMPARE(dialog->ui.graphTypeComboBox->currentText(), QStringLiteral("Plot"));
+        QCOMPARE(dialog->ui.graphTypeComboBox->count(), 6);
+        QVERIFY(!dialog->ui.graphTypeComboBox->itemIcon(5).isNull());
+        choose(dialog->ui.yAxisComboBox, QStringLiteral("age"));
+        QCOMPARE(dialog->arr_selected_columns, QStringList());
+    }
+
+    void choosers_by_kind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("y");
+        QTest::addColumn<bool>("size_color");
+        QTest::newRow("plot") << "Plot" << true << false;
+        QTest::newRow("histogram") << "Histogram" << false << false;
+        QTest::newRow("box plot") << "Boxplot" << false << false;
+        QTest::newRow("bar") << "Bar" << true << false;
+        QTest::newRow("horizontal bar") << "Horizontal Bar" << true << false;
+        QTest::newRow("scatter") << "Scatter Plot" << true << true;
+    }
+    void choosers_by_kind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, y);
+        QFETCH(bool, size_color);
+        auto dialog = make();
+        choose(dialog->ui.graphTypeComboBox, kind);
+        QCOMPARE(dialog->ui.yAxisComboBox->isVisible(), y);
+        QCOMPARE(dialog->ui.yAxisLabel->isVisible(), y);
+        QCOMPARE(dialog->ui.sizeComboBox->isVisible(), size_color);
+        QCOMPARE(dialog->ui.colorLabel->isVisible(), size_color);
+        QVERIFY(!dialog->ui.addNewGraphFrame->isVisible());
+        QVERIFY(!dialog->ui.applyPushButton->isVisible());
+        QVERIFY(!dialog->ui.updateLayerPushButton->isVisible());
+    }
+
+    void add_layer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("columns");  // X, Y, Size, Color ("" leaves the chooser)
+        QTest::addColumn<QString>("features");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("pairs");  // name=value
+        QTest::newRow("histogram ignores a hidden Y") << "Histogram" << QStringList{"age", "income"} << ""
+                                                      << "Histogram (X: age)" << QStringList{"type=hist", "x=age"};
+        QTest::newRow("plot with a feature") << "Plot" << QStringList{"year", "sales"} << "linestyle=--"
+                                             << "Plot (X: year, Y: sales, linestyle: --)"
+                                             << QStringList{"type=plot", "x=year", "y=sales", "linestyle=--"};
+        QTest::newRow("scatter with colour only")
+            << "Scatter Plot" << QStringList{"age", "income", "", "region"} << ""
+            << "Scatter Plot (X: age, Y: income, Size: None, Color: region)"
+            << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region"};
+        QTest::newRow("quotes removed, blanks kept, empty lines skipped")
+            << "Bar" << QStringList{"region", "sales"} << "color='red'\n\n alpha = \"0.5\"\nx=y"
+            << "Bar (X: region, Y: sales, color: red,  alpha :  0.5, x: y)"
+            << QStringList{"type=bar", "x=region", "y=sales", "color=red", " alpha = 0.5", "x=y"};
+    }
+    void add_layer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, features);
+        QFETCH(QString, line);
+        QFETCH(QStringList, pairs);
+        BoxRecorder recorder;
+        auto dialog = make();
+        choose(dialog->ui.graphTypeComboBox, kind);
+        QList<QComboBox *> choosers{dialog->ui.xAxisComboBox, dialog->ui.yAxisComboBox, dialog->ui.sizeComboBox,
+                                    dialog->ui.colorComboBox};
+        for (int i = 0; i < columns.size(); ++i)
+            if (!columns.at(i).isEmpty())
+                choose(choosers.at(i), columns.at(i));
+        dialog->ui.additionalFeaturesTextEdit->setPlainText(features);
+        QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        QVERIFY(recorder.boxes.isEmpty());
+        QCOMPARE(list_lines(*dialog), QStringList{line});
+        QCOMPARE(dialog->arr_layer.size(), 1);
+        QStringList stored;
+        for (const GraphDialog::LayerPair &pair : dialog->arr_layer.first())
+            stored << pair.first + QLatin1Char('=') + pair.second;
+        QCOMPARE(stored, pairs);
+        // The inputs are reset; the kind stays.
+        QCOMPARE(dialog->ui.xAxisComboBox->currentText(), QStringLiteral("Select column"));
+        QCOMPARE(dialog->ui.yAxisComboBox->currentText(), QStringLiteral("Select column"));
+        QCOMPARE(dialog->ui.sizeComboBox->currentText(), QStringLiteral("Select column (optional)"));
+        QCOMPARE(dialog->ui.colorComboBox->currentText(), QStringLiteral("Select column (optional)"));
+        QVERIFY(dialog->ui.additionalFeaturesTextEdit->toPlainText().isEmpty());
+        QCOMPARE(dialog->ui.graphTypeComboBox->currentText(), kind);
+        QCOMPARE(dialog->arr_selected_columns, QStringList());
+    }
+
+    void add_layer_errors_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("features");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no X, no Y") << QStringList{} << "" << "Please select a column for X Axis.";
+        QTest::newRow("no Y") << QStringList{"age"} << "" << "Please select a column for Y Axis.";
+        QTest::newRow("two equal signs") << QStringList{"age", "sales"} << "a=b\nc=d=e"
+                                         << "Please use feature_name=some_value format\nfor the below feature.\nc=d=e";
+        QTest::newRow("no equal sign") << QStringList{"age", "sales"} << "linestyle"
+                                       << "Please use feature_name=some_value format\nfor the below feature.\nlinestyle";
+    }
+    void add_layer_errors()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QString, features);
+        QFETCH(QString, message);
+        BoxRecorder recorder;
+        auto dialog = make();
+        if (columns.size() > 0)
+            choose(dialog->ui.xAxisComboBox, columns.at(0));
+        if (columns.size() > 1)
+            choose(dialog->ui.yAxisComboBox, columns.at(1));
+        dialog->ui.additionalFeaturesTextEdit->setPlainText(features);
+        QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QVERIFY(dialog->arr_layer.isEmpty());
+        QCOMPARE(dialog->ui.additionalFeaturesTextEdit->toPlainText(), features);
+        if (!columns.isEmpty())
+            QCOMPARE(dialog->ui.xAxisComboBox->currentText(), columns.at(0));
+    }
+
+    void delete_layers()
+    {
+        BoxRecorder recorder;
+        auto dialog = make();
+        QTest::mouseClick(dialog->ui.deleteLayerPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\nPlease select a layer to delete.")});
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
+        for (const QString &column : {QStringLiteral("age"), QStringLiteral("income"), QStringLiteral("sales")}) {
+            choose(dialog->ui.xAxisComboBox, column);
+            QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        }
+        QListWidget *list = dialog->ui.layersListWidget;
+        testsupport::click_row(list, 1);
+        QTest::mouseClick(dialog->ui.deleteLayerPushButton, Qt::LeftButton);
+        QCOMPARE(list_lines(*dialog), (QStringList{"Histogram (X: age)", "Histogram (X: sales)"}));
+        QCOMPARE(dialog->arr_layer.size(), 2);
+    }
+
+    void advanced_options_toggle()
+    {
+        auto dialog = make();
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui.advanced_options_frame->isVisible());
+        QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QCOMPARE(dialog->ui.advanced_button->arrowType(), Qt::DownArrow);
+        QVERIFY(dialog->ui.advanced_options_frame->isVisible());
+        QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui.advanced_options_frame->isVisible());
+        QCOMPARE(dialog->ui.additionalFeaturesTextEdit->placeholderText(),
+                 QStringLiteral("feature=value\nSample feature:\nlinestyle=--\n"));
+    }
+
+    void tip_opens_the_line_properties_page()
+    {
+        QList<QUrl> opened;
+        vantrelcore::OSHelper::set_launcher([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        auto dialog = make();
+        dialog->ui.advanced_button->click();
+        QTest::mouseClick(dialog->ui.tipPushButton, Qt::LeftButton);
+        vantrelcore::OSHelper::set_launcher({});
+        QCOMPARE(opened, QList<QUrl>{QUrl(GraphDialog::LINE_PROPERTIES_URL)});
+    }
+};
+
+QTEST_MAIN(TestGraphDialog)
+#include "tst_graph_dialog.moc"

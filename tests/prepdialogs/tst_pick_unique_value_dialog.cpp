@@ -1,0 +1,144 @@
+// The unique value picker: its rows in order (mixed kinds and blanks included), "Select All",
+// the title and the limit message.
+#include <QtTest>
+
+#include "dialog_test_util.h"
+#include "prepdialogs/pick_unique_value_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "shared/app_def.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+
+using namespace vantrel;
+using testsupport::BoxRecorder;
+
+namespace {
+
+UniqueValueProvider giving(const QVariantList &values)
+{
+    return [values](const QString &, int, const UniqueValueReceiver &receiver) { receiver(values); };
+}
+
+QStringList row_texts(const PickUniqueValueDialog &dialog)
+{
+    QStringList texts;
+    for (int row = 0; row < dialog.ui.listWidget->count(); ++row)
+        texts << dialog.ui.listWidget->item(row)->text();
+    return texts;
+}
+
+}  // namespace
+
+class TestPickUniqueValueDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState *state = nullptr;
+
+private Q_SLOTS:
+    void init() { state = new runtimecontext::AppState; }
+    void cleanup() { delete state; }
+
+    void rows_in_order_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("none") << QVariantList{} << QStringList{"Select All"};
+        QTest::newRow("integers in numeric order")
+            << QVariantList{qlonglong(10), qlonglong(2), qlonglong(3)} << QStringList{"Select All", "2", "3", "10"};
+        QTest::newRow("blanks first")
+            << QVariantList{QStringLiteral("b"), QVariant(), QStringLiteral("a"),
+                            std::numeric_limits<double>::quiet_NaN()}
+            << QStringList{"Select All", "Blank", "Blank", "a", "b"};
+        QTest::newRow("mixed kinds never fail")
+            << QVariantList{QStringLiteral("z"), 2.5, qlonglong(-1), true,
+                            QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 500), QTimeZone::utc()), false, QVariant(),
+                            qulonglong(18446744073709551615ULL)}
+            << QStringList{"Select All", "Blank", "False", "True", "-1", "2.5", "18446744073709551615",
+                           "2021-03-04 05:06:07.500000", "z"};
+    }
+    void rows_in_order()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QStringList, rows);
+        BoxRecorder recorder;
+        PickUniqueValueDialog dialog(nullptr, state, giving(values), QStringLiteral("price"));
+        QCOMPARE(row_texts(dialog), rows);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("price (%1 unique values)").arg(values.size()));
+        for (int row = 0; row < dialog.ui.listWidget->count(); ++row) {
+            QListWidgetItem *item = dialog.ui.listWidget->item(row);
+            QCOMPARE(item->checkState(), Qt::Unchecked);
+            QCOMPARE(item->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            QCOMPARE(dialog.is_blank_row(row), row > 0 && item->text() == QLatin1String("Blank"));
+        }
+        QVERIFY(recorder.boxes.isEmpty());
+    }
+
+    void loading_row_until_the_provider_answers()
+    {
+        UniqueValueReceiver later;
+        PickUniqueValueDialog dialog(nullptr, state,
+                                     [&later](const QString &, int, const UniqueValueReceiver &receiver) {
+                                         later = receiver;
+                                     },
+                                     QStringLiteral("city"));
+        QCOMPARE(row_texts(dialog), QStringList{QStringLiteral("Calculating unique values")});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading unique values for city.."));
+        later(QVariantList{QStringLiteral("Oslo")});
+        QCOMPARE(row_texts(dialog), (QStringList{QStringLiteral("Select All"), QStringLiteral("Oslo")}));
+    }
+
+    void select_all_by_its_row()
+    {
+        // A value whose text is "Select All" is an ordinary value.
+        PickUniqueValueDialog dialog(nullptr, state,
+                                     giving({QStringLiteral("b"), QStringLiteral("Select All"), QStringLiteral("a")}),
+                                     QStringLiteral("name"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QListWidget *list = dialog.ui.listWidget;
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Select All"));
+        testsupport::click_check_box(list, 1);
+        QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(list->item(2)->checkState(), Qt::Unchecked);
+        QCOMPARE(list->item(3)->checkState(), Qt::Unchecked);
+
+        testsupport::click_check_box(list, 0);
+        for (int row = 0; row < list->count(); ++row)
+            QCOMPARE(list->item(row)->checkState(), Qt::Checked);
+        // Unticking one value leaves "Select All" as it is.
+        testsupport::click_check_box(list, 2);
+        QCOMPARE(list->item(2)->checkState(), Qt::Unchecked);
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        testsupport::click_check_box(list, 0);
+        for (int row = 0; row < list->count(); ++row)
+            QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+    }
+
+    void many_values_are_listed_with_a_message()
+    {
+        BoxRecorder recorder;
+        QVariantList values;
+        for (int i = 0; i < AppDef::MAX_UNIQUE_VALUES_TO_GET; ++i)
+            values << qlonglong(i);
+        PickUniqueValueDialog dialog(nullptr, state, giving(values), QStringLiteral("id"));
+        QCOMPARE(dialog.ui.listWidget->count(), AppDef::MAX_UNIQUE_VALUES_TO_GET + 1);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral(
+                                       "A system error occurred:\n\nid column has many unique values.\nOnly displaying "
+                                       "first 50000.")});
+    }
+
+    void a_failing_provider_fails_the_constructor()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 PickUniqueValueDialog(nullptr, state,
+                                                       [](const QString &, int, const UniqueValueReceiver &) {
+                                                           throw std::runtime_error("no such column");
+                                                       },
+                                                       QStringLiteral("x")));
+    }
+};
+
+QTEST_MAIN(TestPickUniqueValueDialog)
+#include "tst_pick_unique_value_dialog.moc"

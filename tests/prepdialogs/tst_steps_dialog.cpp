@@ -1,0 +1,594 @@
+// The steps dialog driven as a user: the list and the edit button, removing steps, editing a
+// filter, formula, code or SQL step, a new data source for the loading step, the ".dp" review,
+// and the rows' texts and icons.
+#include <QtTest>
+
+#include "alertbox/prompt.h"
+#include "dialog_test_util.h"
+#include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
+#include "support/log_capture.h"
+#include "prepdialogs/flex_edit_dialog.h"
+#include "prepdialogs/steps_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "standin_browsebase/explore_task.h"
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/sampling/sampling_settings.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+using namespace vantrel;
+using namespace vantrelcore;
+using testsupport::BoxRecorder;
+using testsupport::click_row;
+
+namespace {
+
+Step load_step(const ConnConfPtr &conf)
+{
+    return Step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(conf)}});
+}
+
+Step local_load(const QString &path) { return load_step(std::make_shared<LocalFileConnConf>(path)); }
+
+const QString kCode = QStringLiteral("def clean(df):\n    return df");
+
+// LOAD, filter, formula with two user-defined functions, code, SQL on table sales, sort.
+QList<Step> sample_steps()
+{
+    return {
+        local_load(QStringLiteral("/data/sales.csv")),
+        Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[A] > 1")}}),
+        Step(StepType::RUN_FORMULA,
+             {{StepParam::NEW_COLUMN_NAME, QStringLiteral("total")},
+              {StepParam::FORMULA_EXPRESSION, QStringLiteral("TWICE(col[A])")},
+              {StepParam::UDF_DEF_CODE_LIST, QStringList{QStringLiteral("def TWICE(x):\n    return 2 * x"),
+                                                         QStringLiteral("def HALF(x):\n    return x / 2")}}}),
+        Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, Step::encode_code(kCode)},
+                                  {StepParam::CODE_BLOCK_IS_ENCODED, true}}),
+        Step(StepType::NODE_RUN_SQL, {{StepParam::TABLE_NAME, QStringLiteral("sales")},
+                                      {StepParam::CODE_BLOCK, Step::encode_code(QStringLiteral("SELECT * FROM sales"))}}),
+        Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("A")}},
+                              {StepParam::ASCENDING_LIST, QVariantList{true}}}),
+    };
+}
+
+bool marked_for_removal(const QListWidgetItem *item)
+{
+    return item->font().strikeOut() && item->foreground().color() == QColor(255, 0, 0);
+}
+
+bool same_image(const QIcon &a, const QIcon &b) { return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage(); }
+
+}  // namespace
+
+class TestStepsDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState *state = nullptr;
+    int ok_calls = 0;
+    QList<Step> ok_steps;
+
+    StepsDialog::OkCallback on_ok()
+    {
+        return [this](StepsDialog &dialog) {
+            ++ok_calls;
+            ok_steps = dialog.updated_step_list;
+        };
+    }
+    std::unique_ptr<StepsDialog> make(const QList<Step> &steps = sample_steps())
+    {
+        auto dialog = std::make_unique<StepsDialog>(nullptr, state, steps, on_ok());
+        dialog->show();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { vantrel::icons_glbl.reset_icons(); }
+    void init()
+    {
+        state = new runtimecontext::AppState;
+        state->signals = new SignalRegistry(state);
+        ok_calls = 0;
+        ok_steps.clear();
+        Prompt::set_test_mode(true);
+    }
+    void cleanup()
+    {
+        Prompt::set_test_mode(false);
+        delete state;
+    }
+
+    void opens_on_the_last_step()
+    {
+        auto dialog = make();
+        QListWidget *list = dialog->ui.stepsListWidget;
+        QCOMPARE(list->count(), 6);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("1) Load data from sales.csv"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("2) Filter: col[A] > 1"));
+        QCOMPARE(list->currentRow(), 5);
+        QVERIFY(list->item(5)->isSelected());
+        QCOMPARE(dialog->selected_step_id, 5);
+        QVERIFY(!dialog->ui.viewEditStepPushButton->isEnabled());  // a sort step cannot be edited
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Steps"));
+        QVERIFY(dialog->ui.removeAllSteps->isVisible());
+        QVERIFY(!dialog->ui.editDPPushButton->isVisible());
+        QVERIFY(!dialog->ui.showDPErrorsPushButton->isVisible());
+        QVERIFY(!dialog->change_made);
+        QCOMPARE(list->font().pointSize(), QListWidget().font().pointSize() + 2);
+    }
+
+    void edit_button_follows_the_step_kind()
+    {
+        auto dialog = make();
+        const QList<bool> editable{true, true, true, true, true, false};
+        for (int row = 0; row < editable.size(); ++row) {
+            click_row(dialog->ui.stepsListWidget, row);
+            QCOMPARE(dialog->selected_step_id, row);
+            QCOMPARE(dialog->ui.viewEditStepPushButton->isEnabled(), editable.at(row));
+        }
+    }
+
+    void ok_without_changes_still_calls_back()
+    {
+        auto dialog = make();
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(ok_calls, 1);
+        QCOMPARE(ok_steps.size(), 6);
+        QVERIFY(!dialog->change_made);
+        QVERIFY(!dialog->load_step_changed);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    void remove_steps_one_by_one()
+    {
+        BoxRecorder recorder;
+        auto dialog = make();
+        QListWidget *list = dialog->ui.stepsListWidget;
+        click_row(list, 2);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        QVERIFY(marked_for_removal(list->item(2)));
+        QVERIFY(!list->item(2)->isSelected());
+        QCOMPARE(dialog->removed_step_id_list, QList<int>{2});
+        QCOMPARE(list->currentRow(), 3);
+        QVERIFY(list->item(3)->isSelected());
+        QCOMPARE(dialog->selected_step_id, 3);
+        QVERIFY(dialog->change_made);
+
+        // Removing a marked row again records it once.
+        click_row(list, 2);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        QCOMPARE(dialog->removed_step_id_list, QList<int>{2});
+
+        // The last row: no current row afterwards, so a second press has nothing selected.
+        click_row(list, 5);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        QCOMPARE(dialog->removed_step_id_list, (QList<int>{2, 5}));
+        QVERIFY(!list->currentItem());
+        QCOMPARE(dialog->selected_step_id, 5);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+
+        click_row(list, 0);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), (QStringList{QStringLiteral("An error occurred:\n\nPlease select a step to remove."),
+                                                QStringLiteral("An error occurred:\n\nCannot remove data loading step.")}));
+        QVERIFY(!marked_for_removal(list->item(0)));
+
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(ok_calls, 1);
+        QList<StepType> kinds;
+        for (const Step &step : ok_steps)
+            kinds << step.step_type;
+        QCOMPARE(kinds, (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::RUN_CODE, StepType::NODE_RUN_SQL}));
+    }
+
+    void remove_all_keeps_the_loading_step_data()
+    {
+        QTest::addColumn<bool>("starts_with_load");
+        QTest::newRow("loading step first") << true;
+        QTest::newRow("no loading step") << false;
+    }
+    void remove_all_keeps_the_loading_step()
+    {
+        QFETCH(bool, starts_with_load);
+        QList<Step> steps = sample_steps();
+        if (!starts_with_load)
+            steps.removeFirst();
+        auto dialog = make(steps);
+        QListWidget *list = dialog->ui.stepsListWidget;
+        for (int press = 0; press < 2; ++press) {
+            QTest::mouseClick(dialog->ui.removeAllSteps, Qt::LeftButton);
+            QCOMPARE(list->count(), steps.size());
+            QList<int> expected;
+            for (int row = 0; row < list->count(); ++row) {
+                const bool kept = row == 0 && starts_with_load;
+                QCOMPARE(marked_for_removal(list->item(row)), !kept);
+                QVERIFY(list->item(row)->icon().isNull());
+                QCOMPARE(list->item(row)->text(), StepsDialog::_get_step_text(steps, row));
+                if (!kept)
+                    expected << row;
+            }
+            QCOMPARE(dialog->removed_step_id_list, expected);
+        }
+        QVERIFY(dialog->change_made);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(ok_steps.size(), starts_with_load ? 1 : 0);
+    }
+
+    void cancel_hands_nothing_back()
+    {
+        auto dialog = make();
+        QTest::mouseClick(dialog->ui.removeAllSteps, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(ok_calls, 0);
+        QCOMPARE(dialog->updated_step_list.size(), 6);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    }
+
+    void edit_a_step_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("filter") << 1 << "Edit Filter Step" << "col[A] > 1" << "  col[A] > 5 or col[B] == 'x'  " << true;
+        QTest::newRow("formula") << 2 << "Edit Formula Step" << "TWICE(col[A])" << "HALF(col[A])" << true;
+        QTest::newRow("code") << 3 << "Edit Code Step" << kCode
+                              << "def clean(df):\n    # café, naïve\n    return df.head(3)" << false;
+        QTest::newRow("sql") << 4 << "Edit SQL Step" << "SELECT * FROM sales" << "SELECT a FROM sales_2024" << false;
+    }
+    void edit_a_step()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(bool, wraps);
+        BoxRecorder recorder;
+        const QList<Step> original = sample_steps();
+        auto dialog = make(original);
+        QListWidget *list = dialog->ui.stepsListWidget;
+        click_row(list, row);
+        QString seen;
+        auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            seen = editor->ui.mainPlainTextEdit->toPlainText();
+            QCOMPARE(editor->windowTitle(), title);
+            QCOMPARE(editor->size(), QSize(600, 400));
+            QCOMPARE(editor->ui.mainPlainTextEdit->wordWrapMode() != QTextOption::NoWrap, wraps);
+            QVERIFY(!editor->ui.secondPushButton->isVisible());
+            editor->ui.mainPlainTextEdit->setPlainText(typed);
+            QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(seen, shown);
+        QVERIFY(recorder.boxes.isEmpty());
+
+        const Step &step = dialog->updated_step_list.at(row);
+        switch (step.step_type) {
+        case StepType::RUN_FILTER: QCOMPARE(step.param(StepParam::FILTER_EXPRESSION).toString(), typed); break;
+        case StepType::RUN_FORMULA:
+            QCOMPARE(step.param(StepParam::FORMULA_EXPRESSION).toString(), typed);
+            QCOMPARE(step.param(StepParam::UDF_DEF_CODE_LIST), original.at(row).param(StepParam::UDF_DEF_CODE_LIST));
+            break;
+        default:
+            // Stored as Base64 of the UTF-8 bytes; decoding gives the text back.
+            QCOMPARE(step.param(StepParam::CODE_BLOCK).toString(), QString::fromLatin1(typed.toUtf8().toBase64()));
+            QCOMPARE(step.decoded_code(), typed);
+            break;
+        }
+        QCOMPARE(list->item(row)->text(), StepsDialog::_get_step_text(dialog->updated_step_list, row));
+        QCOMPARE(list->item(row)->foreground().color(), QColor(0, 128, 0));
+        QVERIFY(!list->item(row)->isSelected());
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(dialog->change_made);
+        // The caller's steps are untouched.
+        QCOMPARE(original.at(row), sample_steps().at(row));
+    }
+
+    void unchanged_or_cancelled_edit_changes_nothing_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("OK without a change") << int(QDialogButtonBox::Ok);
+        QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel);
+    }
+    void unchanged_or_cancelled_edit_changes_nothing()
+    {
+        QFETCH(int, button);
+        auto dialog = make();
+        click_row(dialog->ui.stepsListWidget, 1);
+        auto watcher = testsupport::when_modal<FlexEditDialog>([button](FlexEditDialog *editor) {
+            if (button == QDialogButtonBox::Cancel)
+                editor->ui.mainPlainTextEdit->setPlainText(QStringLiteral("changed"));
+            QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->updated_step_list.at(1), sample_steps().at(1));
+        QVERIFY(!dialog->change_made);
+        QVERIFY(dialog->ui.stepsListWidget->item(1)->foreground().style() == Qt::NoBrush);
+    }
+
+    void sql_without_its_table_reopens_the_editor()
+    {
+        BoxRecorder recorder;
+        auto dialog = make();
+        click_row(dialog->ui.stepsListWidget, 4);
+        const QString typed = QStringLiteral("SELECT 1 FROM SALES");
+        QString reopened_with;
+        std::unique_ptr<QTimer> second;
+        auto first = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            second = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *again) {
+                reopened_with = again->ui.mainPlainTextEdit->toPlainText();
+                QTest::mouseClick(again->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+            editor->ui.mainPlainTextEdit->setPlainText(typed);
+            QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(),
+                 QStringList{QStringLiteral("An error occurred:\n\nCould not find table name\nsales\nin the updated SQL "
+                                            "statement.\n\nPlease continue using the table name when you first "
+                                            "authored the SQL statement")});
+        QCOMPARE(reopened_with, typed);
+        QCOMPARE(dialog->updated_step_list.at(4), sample_steps().at(4));
+        QVERIFY(!dialog->change_made);
+    }
+
+    void formula_offers_its_user_defined_functions()
+    {
+        auto dialog = make();
+        click_row(dialog->ui.stepsListWidget, 2);
+        QString viewer_title;
+        QString viewer_text;
+        bool viewer_read_only = false;
+        QList<QAbstractButton *> viewer_buttons;
+        std::unique_ptr<QTimer> viewer_watch;
+        auto editor_watch = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            QVERIFY(editor->ui.firstPushButton->isVisible());
+            QCOMPARE(editor->ui.firstPushButton->text(), QStringLiteral("View UDF code"));
+            viewer_watch = testsupport::when_modal<FlexEditDialog>([&, editor](FlexEditDialog *viewer) {
+                if (viewer == editor)
+                    return;
+                viewer_title = viewer->windowTitle();
+                viewer_text = viewer->ui.mainPlainTextEdit->toPlainText();
+                viewer_read_only = viewer->ui.mainPlainTextEdit->isReadOnly();
+                QVERIFY(!viewer->ui.firstPushButton->isVisible());
+                viewer_buttons = viewer->ui.buttonBox->buttons();
+                QCOMPARE(viewer_buttons.size(), 1);
+                QTest::mouseClick(viewer->ui.buttonBox->button(QDialogButtonBox::Close), Qt::LeftButton);
+            });
+            QTest::mouseClick(editor->ui.firstPushButton, Qt::LeftButton);
+            QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(viewer_title, QStringLiteral("User Defined Function (UDF) code"));
+        QCOMPARE(viewer_text, QStringLiteral("def TWICE(x):\n    return 2 * x\n\ndef HALF(x):\n    return x / 2\n\n"));
+        QVERIFY(viewer_read_only);
+        QCOMPARE(dialog->udf_codes, viewer_text);
+    }
+
+    void formula_without_user_defined_functions_hides_the_button()
+    {
+        QList<Step> steps{Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("t")},
+                                                       {StepParam::FORMULA_EXPRESSION, QStringLiteral("1")}})};
+        auto dialog = make(steps);
+        dialog->udf_codes = QStringLiteral("left over");
+        bool button_visible = true;
+        auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            button_visible = editor->ui.firstPushButton->isVisible();
+            editor->reject();
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QVERIFY(!button_visible);
+        QCOMPARE(dialog->udf_codes, QString());
+    }
+
+    void code_that_cannot_be_decoded_is_reported()
+    {
+        BoxRecorder recorder;
+        QList<Step> steps{Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QStringLiteral("not Base64!")},
+                                                    {StepParam::CODE_BLOCK_IS_ENCODED, true}})};
+        auto dialog = make(steps);
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(),
+                 QStringList{QStringLiteral("A system error occurred:\n\nThe code block is not valid Base64 text")});
+        QVERIFY(!dialog->change_made);
+    }
+
+    void new_source_for_the_loading_step_outlives_exec()
+    {
+        ExploreTaskPtr task;
+        state->signals->connect_to_on_start_explore_task(state, [&](const ExploreTaskPtr &t) { task = t; });
+        auto *dialog = new StepsDialog(nullptr, state, sample_steps(), on_ok(), QString(), 7);
+        QPointer<StepsDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [dialog] {
+            click_row(dialog->ui.stepsListWidget, 0);
+            QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        });
+        QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+        QVERIFY(guard);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(task);
+        QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
+        QCOMPARE(task->tab_id, std::optional<int>(7));
+        QCOMPARE(task->default_conn_type, std::optional<VTLConn>(VTLConn::LOCAL_FILE));
+        QCOMPARE(task->ok_button_text, QStringLiteral("Select input"));
+        QCOMPARE(task->toolbar_title, QStringLiteral("Select new source"));
+        QCOMPARE(task->tab_name, QStringLiteral("New source"));
+        QCOMPARE(task->tag, QStringLiteral("input"));
+        QVERIFY(task->temporary_task);
+        dialog->release();  // the caller is done with it; it stays for the selection
+
+        // The same source: nothing changes, the dialog comes back.
+        task->task_complete_handler(task, ExploreResult::make({.conn_conf = std::make_shared<LocalFileConnConf>(
+                                                                   QStringLiteral("/data/sales.csv"))}));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->load_step_changed);
+        dialog->hide();
+
+        auto settings = std::make_shared<SamplingSettings>();
+        task->task_complete_handler(
+            task, ExploreResult::make({.conn_conf = std::make_shared<LocalFileConnConf>(QStringLiteral("/data/new.xlsx")),
+                                       .sampling_settings = settings}));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->load_step_changed);
+        QVERIFY(!dialog->change_made);
+        QCOMPARE(dialog->sampling_settings, settings);
+        QListWidgetItem *first = dialog->ui.stepsListWidget->item(0);
+        QCOMPARE(first->text(), QStringLiteral("1) Load data from new.xlsx"));
+        QCOMPARE(first->foreground().color(), QColor(0, 128, 0));
+        QVERIFY(same_image(first->icon(), icons_glbl.xl_mini_icon()));
+
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(ok_calls, 1);
+        QCOMPARE(ConnConfFactory::create_or_get(ok_steps.first().param(StepParam::CONN_CONF))->text(
+                     QStringLiteral("file_path")),
+                 QStringLiteral("/data/new.xlsx"));
+        QTRY_VERIFY(guard.isNull());
+        // A completion after the dialog is gone does nothing.
+        task->task_complete_handler(task, ExploreResult::make({.cancelled = true}));
+    }
+
+    void review_of_a_command_text()
+    {
+        BoxRecorder recorder;
+        const QString dp = QStringLiteral("run_filter filter_expression=\"col[A] > 1\"\n"
+                                          "run_code code_block=\"def f(df):\\n    return df\"\n"
+                                          "no_such_command x=1\n");
+        StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("sales"), std::nullopt, dp);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Detected Data Prep steps for sales"));
+        QVERIFY(!dialog.ui.removeAllSteps->isVisible());
+        QVERIFY(dialog.ui.editDPPushButton->isVisible());
+        QVERIFY(dialog.ui.showDPErrorsPushButton->isVisible());
+        QVERIFY(dialog.change_made);
+        QListWidget *list = dialog.ui.stepsListWidget;
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(dialog.updated_step_list.at(1).step_type, StepType::RUN_CODE);
+        // The step that carries code stands out; the filter does not.
+        QVERIFY(list->item(1)->background().style() != Qt::NoBrush);
+        QVERIFY(!list->item(1)->toolTip().isEmpty());
+        QCOMPARE(list->item(0)->background().style(), Qt::NoBrush);
+        QVERIFY(dialog.dp_errors.contains(QLatin1String("Line 3")));
+
+        // Typing into the errors box and pressing OK changes nothing.
+        const QString errors = dialog.dp_errors;
+        Prompt::queue_answer({.accepted = true, .value = QStringLiteral("typed")});
+        QTest::mouseClick(dialog.ui.showDPErrorsPushButton, Qt::LeftButton);
+        QCOMPARE(dialog.dp_errors, errors);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Excel Data Prep Errors"));
+        QCOMPARE(Prompt::requests().first().label, QStringLiteral("Following errors happened while processing changes:"));
+        QCOMPARE(Prompt::requests().first().value.toString(), dialog.dp_errors);
+
+        // Cancelling the manual edit keeps everything, the removal mark included.
+        click_row(list, 0);
+        QTest::mouseClick(dialog.ui.removeStep, Qt::LeftButton);
+        Prompt::queue_answer({.accepted = false});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QCOMPARE(dialog.dp_content, dp);
+        QCOMPARE(dialog.removed_step_id_list, QList<int>{0});
+
+        // An accepted edit parses again: no errors now, marks and selection cleared.
+        Prompt::queue_answer({.accepted = true,
+                              .value = QStringLiteral("run_filter filter_expression=\"col[A] > 2\"\nsort column_list=[\"A\"] "
+                                                      "ascending_list=[true]\n")});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QCOMPARE(Prompt::requests().last().title, QStringLiteral("Excel Data Prep"));
+        QCOMPARE(Prompt::requests().last().label,
+                 QStringLiteral("You can manually edit Data Prep (.dp) commands that has been detected:"));
+        QCOMPARE(Prompt::requests().last().value.toString(), dp);
+        QCOMPARE(list->count(), 2);
+        QVERIFY(!dialog.ui.showDPErrorsPushButton->isVisible());
+        QVERIFY(dialog.removed_step_id_list.isEmpty());
+        QCOMPARE(dialog.selected_step_id, -1);
+        QVERIFY(!marked_for_removal(list->item(0)));
+        QVERIFY(recorder.boxes.isEmpty());
+
+        QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.updated_step_list.size(), 2);
+        QCOMPARE(dialog.updated_step_list.first().param(StepParam::FILTER_EXPRESSION).toString(),
+                 QStringLiteral("col[A] > 2"));
+    }
+
+    void review_without_steps()
+    {
+        StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("t"), std::nullopt,
+                           QStringLiteral("# nothing but a comment\n"));
+        QCOMPARE(dialog.ui.stepsListWidget->count(), 0);
+        QCOMPARE(dialog.selected_step_id, -1);
+        QVERIFY(dialog.ui.viewEditStepPushButton->isEnabled());
+        QVERIFY(dialog.change_made);
+        QTest::mouseClick(dialog.ui.viewEditStepPushButton, Qt::LeftButton);  // nothing to open
+    }
+
+    void step_texts()
+    {
+        QList<Step> steps;
+        for (int i = 0; i < 12; ++i)
+            steps << Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[A] > %1").arg(i)}});
+        QCOMPARE(StepsDialog::_get_step_text(steps, 0), QStringLiteral("1) Filter: col[A] > 0"));
+        QCOMPARE(StepsDialog::_get_step_text(steps, 11), QStringLiteral("12) Filter: col[A] > 11"));
+        QVERIFY_THROWS_EXCEPTION(VTLError, StepsDialog::_get_step_text(steps, 12));
+    }
+
+    void step_icons_data()
+    {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("csv file") << "csv";
+        QTest::newRow("part file") << "part";
+        QTest::newRow("spreadsheet file") << "xlsx";
+        QTest::newRow("capital suffix") << "CSV";
+        QTest::newRow("local file without a path") << "nopath";
+        QTest::newRow("node file ending in csv") << "node";
+        QTest::newRow("loading step without a source") << "nosource";
+        QTest::newRow("inferred missing values") << "infer";
+        QTest::newRow("unknown kind") << "unknown";
+    }
+    void step_icons()
+    {
+        QFETCH(QString, case_name);
+        StepsDialog dialog(nullptr, state, {});
+        testsupport::LogCapture log(LogLevel::WARNING);
+        QIcon icon;
+        QIcon expected;
+        if (case_name == QLatin1String("csv") || case_name == QLatin1String("part")) {
+            icon = dialog._get_icon(local_load(QStringLiteral("/d/a.") + case_name));
+            expected = icons_glbl.table_mini_icon();
+        } else if (case_name == QLatin1String("xlsx")) {
+            icon = dialog._get_icon(local_load(QStringLiteral("/d/a.xlsx")));
+            expected = icons_glbl.xl_mini_icon();
+        } else if (case_name == QLatin1String("CSV") || case_name == QLatin1String("nopath")) {
+            icon = dialog._get_icon(local_load(case_name == QLatin1String("CSV") ? QStringLiteral("/d/A.CSV") : QString()));
+            expected = QIcon(VTLConnIcons::get_icon_path(VTLConn::LOCAL_FILE));
+        } else if (case_name == QLatin1String("node")) {
+            icon = dialog._get_icon(load_step(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/a.csv"))));
+            expected = QIcon(VTLConnIcons::get_icon_path(VTLConn::NODE_FILE));
+        } else if (case_name == QLatin1String("nosource")) {
+            icon = dialog._get_icon(Step(StepType::LOAD, {}));
+            expected = icons_glbl.steps_icon();
+        } else if (case_name == QLatin1String("infer")) {
+            icon = dialog._get_icon(Step(StepType::NODE_HANDLE_MISSING_INFER, {}));
+            expected = icons_glbl.missing_icon();
+        } else {
+            icon = dialog._get_icon(Step(static_cast<StepType>(999), {}));
+            expected = icons_glbl.steps_icon();
+        }
+        QVERIFY(!icon.isNull());
+        QVERIFY(same_image(icon, expected));
+        QStringList expected_log;
+        if (case_name == QLatin1String("nosource"))
+            expected_log << QStringLiteral("Could not set icon for step");
+        else if (case_name == QLatin1String("unknown"))
+            expected_log << QStringLiteral("Icon for step UNKNOWN is not defined");
+        QCOMPARE(log.lines.size(), expected_log.size());
+        for (int i = 0; i < expected_log.size(); ++i)
+            QVERIFY2(log.lines.at(i).contains(expected_log.at(i)), qPrintable(log.lines.at(i)));
+    }
+};
+
+QTEST_MAIN(TestStepsDialog)
+#include "tst_steps_dialog.moc"

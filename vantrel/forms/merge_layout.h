@@ -1,0 +1,19 @@
+#pragma once
+// The join window: left and right worksheets with their key columns, the join style, the
+// advanced options, a notes area, a help button and OK and Cancel.
+
+#include "ui_merge_layout.h"
+
+namespace vantrel {
+
+// The generated form; setupUi gives the window its name whatever name it had before.
+class Ui_join_dialog : public ::Ui_join_dialog {
+public:
+    void setupUi(QDialog *join_dialog)
+    {
+        join_dialog->setObjectName(QString());
+        ::Ui_join_dialog::setupUi(join_dialog);
+    }
+};
+
+}  // namespace vantrel

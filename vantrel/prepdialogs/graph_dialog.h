@@ -1,0 +1,52 @@
+#pragma once
+// Composes an ad-hoc graph as an ordered list of plot layers: graph kind, axis columns,
+// optional size and colour columns and extra feature=value drawing properties. It draws
+// nothing; whoever opened it reads arr_layer after the modal run. GUI thread.
+
+#include "chart_layout/chart_layout.h"
+#include "commonwidgets/vtl_dialog.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+namespace vantrel {
+
+class GraphDialog : public VTLDialog {
+public:
+    // One (name, value) pair of a layer.
+    using LayerPair = QPair<QString, QString>;
+    // type, x, [y], [s, c], then the feature pairs.
+    using Layer = QList<LayerPair>;
+
+    GraphDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, const QString &parent_tab_name,
+                const QStringList &arr_column, const QStringList &arr_type, const QStringList &arr_selected_columns);
+
+    // Turns the current inputs into one layer, or tells the user why it cannot.
+    void add_layer();
+    // True while the advanced options are open (the arrow points down).
+    bool advanced_options_on() const;
+    void _on_advanced_button();
+
+    // The line-properties page of the plotting library, opened by the tip button.
+    static inline const QString LINE_PROPERTIES_URL =
+        QStringLiteral("https://matplotlib.org/stable/api/_as_gen/matplotlib.lines.Line2D.html");
+
+    ChartLayout ui;
+    QList<Layer> arr_layer;
+    QStringList arr_column;
+    QStringList arr_type;
+    QStringList arr_selected_columns;
+    QString SELECT_COLUMN;
+    QString SELECT_COLUMN_OPTIONAL;
+
+private:
+    void _on_graph_type_changed();
+    void _on_axis_changed();
+    void _on_delete_layer();
+    static void _on_tip_button();
+    void _update_widget_visibility();
+    void _update_layers_list();
+};
+
+}  // namespace vantrel
