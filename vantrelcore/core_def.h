@@ -46,6 +46,8 @@ enum class OPResultErrorCode {
     NOT_FOUND = 3,
     CANCELLED = 4,
     INVALID_INPUT = 5,
+    // The connection to a node's worker failed: lost, timed out or answered with a malformed reply.
+    CONNECTION = 6,
 };
 
 // The information of the exception being handled, as text.

@@ -14,9 +14,19 @@ std::shared_ptr<NodeRequestProvider> &installed_provider()
 
 }  // namespace
 
+std::pair<QString, OPResult> NoCloudNodeRequestProvider::create_worker(const CloudNode &)
+{
+    return {QString(), OPResult::fail(ERROR_MSG)};
+}
+
 OPResult NoCloudNodeRequestProvider::kill_workers(const CloudNode &, const QStringList &)
 {
     return OPResult::fail(ERROR_MSG);
+}
+
+NodeResponse NoCloudNodeRequestProvider::send(const CloudNode &, const QString &, const NodeRequest &)
+{
+    return NodeResponse{.op_result = OPResult::fail(ERROR_MSG)};
 }
 
 void ScriptedNodeRequestProvider::set_result(const QString &node_name, const OPResult &result)
@@ -31,26 +41,127 @@ void ScriptedNodeRequestProvider::set_throws(const QString &node_name)
     _throwing << node_name;
 }
 
+void ScriptedNodeRequestProvider::set_response(const QString &kind, const NodeResponse &response)
+{
+    QMutexLocker lock(&_mutex);
+    _responses.insert(kind, response);
+}
+
+void ScriptedNodeRequestProvider::set_handler(const QString &kind, Handler handler)
+{
+    QMutexLocker lock(&_mutex);
+    _handlers.insert(kind, std::move(handler));
+}
+
+void ScriptedNodeRequestProvider::set_create_worker_result(const OPResult &result)
+{
+    QMutexLocker lock(&_mutex);
+    _create_worker_result = result;
+}
+
 QList<ScriptedNodeRequestProvider::Request> ScriptedNodeRequestProvider::requests() const
 {
     QMutexLocker lock(&_mutex);
     return _requests;
 }
 
+QList<ScriptedNodeRequestProvider::Request> ScriptedNodeRequestProvider::requests_of_kind(const QString &kind) const
+{
+    QMutexLocker lock(&_mutex);
+    QList<Request> found;
+    for (const Request &request : _requests) {
+        if (request.kind == kind)
+            found << request;
+    }
+    return found;
+}
+
+void ScriptedNodeRequestProvider::throw_if_scripted(const QString &node_name) const
+{
+    if (_throwing.contains(node_name))
+        throw VTLError(QStringLiteral("Connection to %1 refused").arg(node_name));
+}
+
+std::pair<QString, OPResult> ScriptedNodeRequestProvider::create_worker(const CloudNode &node)
+{
+    QMutexLocker lock(&_mutex);
+    _requests << Request{.node_name = node.name, .worker_id_list = {}, .kind = CREATE_WORKER, .fields = {}};
+    throw_if_scripted(node.name);
+    if (_create_worker_result && !_create_worker_result->success)
+        return {QString(), *_create_worker_result};
+    return {QStringLiteral("worker-%1").arg(++_worker_count), OPResult::ok()};
+}
+
 OPResult ScriptedNodeRequestProvider::kill_workers(const CloudNode &node, const QStringList &worker_id_list)
 {
     QMutexLocker lock(&_mutex);
-    _requests << Request{node.name, worker_id_list};
-    if (_throwing.contains(node.name))
-        throw VTLError(QStringLiteral("Connection to %1 refused").arg(node.name));
+    _requests << Request{.node_name = node.name, .worker_id_list = worker_id_list, .kind = KILL_WORKERS, .fields = {}};
+    throw_if_scripted(node.name);
     return _results.value(node.name, OPResult::ok());
+}
+
+NodeResponse ScriptedNodeRequestProvider::send(const CloudNode &node, const QString &worker_id, const NodeRequest &request)
+{
+    Handler handler;
+    {
+        QMutexLocker lock(&_mutex);
+        _requests << Request{.node_name = node.name, .worker_id_list = {worker_id}, .kind = request.kind, .fields = request.fields};
+        throw_if_scripted(node.name);
+        if (const auto found = _responses.constFind(request.kind); found != _responses.constEnd())
+            return *found;
+        if (!_handlers.contains(request.kind))
+            return NodeResponse{.op_result = _results.value(node.name, OPResult::ok())};
+        handler = _handlers.value(request.kind);
+    }
+    // Called unlocked: a handler may block or record requests of its own.
+    return handler(node, worker_id, request);
 }
 
 APIManager::APIManager(std::shared_ptr<CloudManager> manager) : cloud_manager(std::move(manager)), _provider(provider()) {}
 
+APIManager::CreateWorkerResult APIManager::create_worker(const std::shared_ptr<CloudNode> &node)
+{
+    if (!node)
+        return {nullptr, QString(), OPResult::fail(QStringLiteral("No cloud node was given for the worker."))};
+    auto [worker_id, result] = _provider->create_worker(*node);
+    if (!result.success || worker_id.isEmpty()) {
+        if (result.success)
+            result = OPResult::fail(QStringLiteral("The node did not start a worker."));
+        return {nullptr, QString(), result};
+    }
+    return {std::make_shared<WebSocketClient>(node, worker_id), worker_id, result};
+}
+
+OPResult APIManager::kill_worker(const CloudNode &node, const QString &worker_id)
+{
+    return _provider->kill_workers(node, {worker_id});
+}
+
 OPResult APIManager::kill_workers(const CloudNode &node, const QStringList &worker_id_list)
 {
     return _provider->kill_workers(node, worker_id_list);
+}
+
+NodeResponse APIManager::get_response(const NodeRequest &request, const WebSocketClient &webs_client)
+{
+    if (!webs_client.node) {
+        return NodeResponse{.op_result = OPResult::fail(QStringLiteral("The worker connection has no cloud node."), {},
+                                                        OPResultErrorCode::CONNECTION)};
+    }
+    return _provider->send(*webs_client.node, webs_client.worker_id, request);
+}
+
+OPResult APIManager::get_op_result(const NodeRequest &request, const WebSocketClient &webs_client)
+{
+    return get_response(request, webs_client).op_result;
+}
+
+std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const NodeRequest &request, const WebSocketClient &webs_client)
+{
+    NodeResponse response = get_response(request, webs_client);
+    if (response.op_result.success && !response.df)
+        response.op_result = OPResult::fail(QStringLiteral("The worker answered without data."));
+    return {response.op_result.success ? response.df : nullptr, response.op_result};
 }
 
 void APIManager::set_provider(std::shared_ptr<NodeRequestProvider> new_provider)

@@ -1,0 +1,120 @@
+// The node request seam: the no-cloud answers, the scripted provider's recording and answers,
+// and the API manager's worker calls and data replies.
+#include <QtTest>
+
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/frame/data_frame.h"
+
+using namespace vantrelcore;
+
+namespace {
+
+std::shared_ptr<CloudNode> make_node(const QString &name)
+{
+    auto node = std::make_shared<CloudNode>();
+    node->name = name;
+    node->ready = true;
+    return node;
+}
+
+// A typed record in the form every request record takes.
+struct EchoRequest {
+    static inline const QString KIND = QStringLiteral("EchoRequest");
+    QString text;
+    NodeRequest to_request() const { return {KIND, {{QStringLiteral("text"), text}}}; }
+    static EchoRequest from_request(const NodeRequest &request) { return {request.fields.value(QStringLiteral("text")).toString()}; }
+};
+
+}  // namespace
+
+class TestAPIManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { APIManager::set_provider(nullptr); }
+
+    void no_cloud_answers_every_call_with_its_message()
+    {
+        APIManager::set_provider(nullptr);
+        APIManager api(nullptr);
+        const auto created = api.create_worker(make_node(QStringLiteral("n")));
+        QVERIFY(!created.op_result.success);
+        QVERIFY(!created.webs_client);
+        QCOMPARE(created.op_result.msg, NoCloudNodeRequestProvider::ERROR_MSG);
+
+        const WebSocketClient client(make_node(QStringLiteral("n")), QStringLiteral("w"));
+        const NodeResponse response = api.get_response(EchoRequest{QStringLiteral("hi")}, client);
+        QVERIFY(response.op_result.error);
+        QCOMPARE(response.op_result.msg, NoCloudNodeRequestProvider::ERROR_MSG);
+        QVERIFY(!is_webs_error(response.op_result));
+    }
+
+    void scripted_records_and_answers_by_kind()
+    {
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_handler(EchoRequest::KIND, [](const CloudNode &, const QString &worker_id, const NodeRequest &request) {
+            NodeResponse response{.op_result = OPResult::ok()};
+            response.fields.insert(QStringLiteral("echo"), EchoRequest::from_request(request).text + QLatin1Char('@') + worker_id);
+            return response;
+        });
+        scripted->set_response(QStringLiteral("Broken"), NodeResponse{.op_result = OPResult::fail(QStringLiteral("lost"), {}, OPResultErrorCode::CONNECTION)});
+        APIManager::set_provider(scripted);
+        APIManager api(nullptr);
+
+        const auto created = api.create_worker(make_node(QStringLiteral("n1")));
+        QVERIFY(created.op_result.success);
+        QCOMPARE(created.worker_id, QStringLiteral("worker-1"));
+        QCOMPARE(created.webs_client->worker_id, created.worker_id);
+
+        const NodeResponse echo = api.get_response(EchoRequest{QStringLiteral("hi")}, *created.webs_client);
+        QVERIFY(echo.op_result.success);
+        QCOMPARE(echo.value(QStringLiteral("echo")).toString(), QStringLiteral("hi@worker-1"));
+
+        const OPResult broken = api.get_op_result(NodeRequest{QStringLiteral("Broken"), {}}, *created.webs_client);
+        QVERIFY(is_webs_error(broken));
+
+        QVERIFY(api.kill_worker(*created.webs_client->node, created.worker_id).success);
+        const auto requests = scripted->requests();
+        QCOMPARE(requests.size(), 4);
+        QCOMPARE(requests.at(1).kind, EchoRequest::KIND);
+        QCOMPARE(requests.at(1).fields.value(QStringLiteral("text")).toString(), QStringLiteral("hi"));
+        QCOMPARE(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).at(0).worker_id_list,
+                 QStringList{QStringLiteral("worker-1")});
+    }
+
+    void failures_of_the_worker_calls()
+    {
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(OPResult::fail(QStringLiteral("no memory")));
+        scripted->set_throws(QStringLiteral("down"));
+        APIManager::set_provider(scripted);
+        APIManager api(nullptr);
+
+        const auto created = api.create_worker(make_node(QStringLiteral("n")));
+        QVERIFY(!created.op_result.success);
+        QCOMPARE(created.op_result.msg, QStringLiteral("no memory"));
+        QVERIFY(!created.webs_client);
+        QVERIFY(!api.create_worker(nullptr).op_result.success);
+
+        const WebSocketClient down(make_node(QStringLiteral("down")), QStringLiteral("w"));
+        QVERIFY_THROWS_EXCEPTION(VTLError, api.get_response(EchoRequest{}, down));
+
+        const WebSocketClient no_node(nullptr, QStringLiteral("w"));
+        QVERIFY(is_webs_error(api.get_op_result(EchoRequest{}, no_node)));
+    }
+
+    void get_df_needs_data_on_success()
+    {
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_response(QStringLiteral("Empty"), NodeResponse{.op_result = OPResult::ok()});
+        APIManager::set_provider(scripted);
+        APIManager api(nullptr);
+        const WebSocketClient client(make_node(QStringLiteral("n")), QStringLiteral("w"));
+        const auto [df, result] = api.get_df(NodeRequest{QStringLiteral("Empty"), {}}, client);
+        QVERIFY(!df);
+        QVERIFY(!result.success);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAPIManager)
+#include "tst_api_manager.moc"
