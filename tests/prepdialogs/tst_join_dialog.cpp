@@ -1,0 +1,200 @@
+// The join dialog driven as a user: the right worksheet list, key coupling, the notes on which
+// data the join uses, the advanced options and the help question.
+#include <QtTest>
+
+#include "prepdialogs/join_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/frame/column.h"
+#include "vantrelcore/util.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QPushButton>
+
+using namespace vantrel;
+using namespace vantrelcore;
+
+namespace {
+
+DataFramePtr frame(const QStringList &names)
+{
+    std::vector<ColumnPtr> columns;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        columns.push_back(Column::from_int64({1, 2}));
+    return DataFrame::make(names, std::move(columns));
+}
+
+// A worksheet named `tab` whose original data has `original` columns and whose current data
+// has `current` columns, with `steps` recorded steps.
+std::shared_ptr<WorksheetManager> worksheet(const QString &tab, const QStringList &current, const QStringList &original,
+                                            int steps = 1, bool on_node = false, bool exported = false)
+{
+    auto wsm = std::make_shared<WorksheetManager>(
+        WorksheetManagerArgs{.node = on_node ? std::make_shared<CloudNode>() : nullptr});
+    wsm->tab_name = tab;
+    wsm->ws->df = frame(current);
+    wsm->ws->original_df = original.isEmpty() ? nullptr : frame(original);
+    wsm->ws->step_list = QList<Step>(steps);
+    if (exported)
+        wsm->ws->export_data_step = Step();
+    return wsm;
+}
+
+QStringList items(const QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+}  // namespace
+
+class TestJoinDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState state;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+
+private Q_SLOTS:
+    void init()
+    {
+        questions.clear();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            questions << box.windowTitle();
+            return answer;
+        });
+    }
+    void cleanup()
+    {
+        MsgBox::set_test_handler({});
+        OSHelper::set_launcher({});
+    }
+
+    void names_are_shortened_from_twenty_characters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("19") << QString(19, 'a') << QString(19, 'a');
+        QTest::newRow("20") << QString(20, 'b') << QString(20, 'b') + "..";
+        QTest::newRow("30") << QString(10, 'c') + QString(20, 'd') << QString(10, 'c') + QString(10, 'd') + "..";
+    }
+    void names_are_shortened_from_twenty_characters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        JoinDialog dialog(nullptr, &state, name, {worksheet(name, {"id"}, {"id"})});
+        QCOMPARE(dialog.ui->left_ws_label->text(), shown);
+        QCOMPARE(dialog.windowTitle(), "Join " + shown + " with another worksheet");
+    }
+
+    void right_worksheets_and_key_coupling()
+    {
+        const JoinDialog::WsmList list{worksheet("right one", {"key2"}, {"id", "name"}),
+                                       worksheet("left", {"id", "city"}, {"id"}),
+                                       worksheet("right two", {"x"}, {})};
+        JoinDialog dialog(nullptr, &state, "left", list, QStringLiteral("id"));
+        QCOMPARE(items(dialog.ui->right_ws_combo), (QStringList{"Please Select", "right one", "right two"}));
+        QCOMPARE(items(dialog.ui->left_col_combo), (QStringList{"Please Select", "id", "city"}));
+        QCOMPARE(dialog.ui->left_col_combo->currentData().toString(), QStringLiteral("id"));
+        QCOMPARE(dialog.ui->right_col_combo->count(), 0);
+        QVERIFY(!dialog.ui->right_col_combo->currentData().isValid());
+
+        // The right key list offers the original columns and starts on the left key's name.
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "id", "name"}));
+        QCOMPARE(dialog.ui->right_col_combo->currentData().toString(), QStringLiteral("id"));
+        // A left key the right side lacks leaves the right key; the placeholder resets it.
+        dialog.ui->left_col_combo->setCurrentText(QStringLiteral("city"));
+        QCOMPARE(dialog.ui->right_col_combo->currentData().toString(), QStringLiteral("id"));
+        dialog.ui->left_col_combo->setCurrentIndex(0);
+        QVERIFY(!dialog.ui->right_col_combo->currentData().isValid());
+        // Without original data the current columns serve.
+        dialog.ui->right_ws_combo->setCurrentIndex(2);
+        QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "x"}));
+        dialog.ui->right_ws_combo->setCurrentIndex(0);
+        QCOMPARE(items(dialog.ui->right_col_combo), QStringList{"Please Select"});
+        QVERIFY(dialog.ui->notes_label->text().isEmpty());
+
+        dialog.ui->join_technique_combo->setCurrentIndex(2);
+        dialog.ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.ui->join_technique_combo->currentText(), QStringLiteral("Inner (Intersection)"));
+    }
+
+    void notes_tell_which_data_is_used_data()
+    {
+        QTest::addColumn<bool>("left_on_node");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("exported");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("node, exported") << true << 3 << true << "The last data export location of right";
+        QTest::newRow("node, changes") << true << 2 << false << "Please note: \nright has changes made";
+        QTest::newRow("node, no changes") << true << 1 << false << "";
+        QTest::newRow("local, changes") << false << 2 << true << "Please note: \nright has changes made";
+        QTest::newRow("local, no changes") << false << 1 << true << "";
+    }
+    void notes_tell_which_data_is_used()
+    {
+        QFETCH(bool, left_on_node);
+        QFETCH(int, steps);
+        QFETCH(bool, exported);
+        QFETCH(QString, starts);
+        const JoinDialog::WsmList list{worksheet("left", {"id"}, {"id"}, 1, left_on_node),
+                                       worksheet("right", {"id"}, {"id"}, steps, false, exported)};
+        JoinDialog dialog(nullptr, &state, "left", list);
+        dialog.show();
+        QVERIFY(!dialog.ui->notes_widget->isVisible());
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        if (starts.isEmpty())
+            QVERIFY(dialog.ui->notes_label->text().isEmpty());
+        else
+            QVERIFY(dialog.ui->notes_label->text().startsWith(starts));
+        QCOMPARE(dialog.ui->notes_widget->isVisible(), !starts.isEmpty());
+        if (!left_on_node && !starts.isEmpty())
+            QVERIFY(dialog.ui->notes_label->text().contains("Please use cloud data locations for more flexible joins."));
+    }
+
+    void advanced_button_toggles_the_options()
+    {
+        JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
+        dialog.show();
+        QVERIFY(!dialog.advanced_options_on());
+        QVERIFY(!dialog.ui->advanced_options_widget->isVisible());
+        QTest::mouseClick(dialog.ui->advanced_button, Qt::LeftButton);
+        QVERIFY(dialog.advanced_options_on());
+        QVERIFY(dialog.ui->advanced_options_widget->isVisible());
+        QCOMPARE(dialog.ui->suffix_edit->text(), QStringLiteral("_right"));
+        QTest::mouseClick(dialog.ui->advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog.advanced_options_on());
+        QVERIFY(!dialog.ui->advanced_options_widget->isVisible());
+    }
+
+    void help_opens_the_page_only_on_yes_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+    }
+    void help_opens_the_page_only_on_yes()
+    {
+        QFETCH(int, reply);
+        QFETCH(int, opened);
+        answer = QMessageBox::StandardButton(reply);
+        QList<QUrl> launched;
+        OSHelper::set_launcher([&](const QUrl &url) {
+            launched << url;
+            return true;
+        });
+        JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
+        dialog.ui->help_button->click();
+        QCOMPARE(questions, QStringList{"Join Help"});
+        QCOMPARE(launched.size(), opened);
+        if (opened)
+            QVERIFY(launched[0].toString().endsWith(QLatin1String("/join/")));
+    }
+};
+
+QTEST_MAIN(TestJoinDialog)
+#include "tst_join_dialog.moc"

@@ -1,0 +1,160 @@
+// The spreadsheet round-trip dialog: sampling choices and row counts, export with its save
+// dialog, import with and without a cloud node.
+#include <QtTest>
+
+#include "alertbox/prompt.h"
+#include "prepdialogs/xl_prep_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/core_def.h"
+
+#include <QDir>
+#include <QPushButton>
+
+using namespace vantrel;
+using vantrelcore::CoreDef;
+
+class TestXLPrepDialog : public QObject {
+    Q_OBJECT
+private:
+    runtimecontext::AppState state;
+    QStringList errors;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+
+private Q_SLOTS:
+    void init()
+    {
+        errors.clear();
+        state.last_used_folder = QStringLiteral("/data");
+        Prompt::set_test_mode(true);
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            errors << box.text();
+            return answer;
+        });
+    }
+    void cleanup()
+    {
+        Prompt::set_test_mode(false);
+        MsgBox::set_test_handler({});
+    }
+
+    void opening_state_follows_the_row_count_data()
+    {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("technique");
+        QTest::newRow("1000") << qint64(1000) << "Save All" << "1000" << false << "ALL";
+        QTest::newRow("1001") << qint64(1001) << "Top" << "1000" << true << "TOP";
+        QTest::newRow("empty") << qint64(0) << "Save All" << "0" << false << "ALL";
+    }
+    void opening_state_follows_the_row_count()
+    {
+        QFETCH(qint64, rows);
+        QFETCH(QString, shown);
+        QFETCH(QString, field);
+        QFETCH(bool, enabled);
+        QFETCH(QString, technique);
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("sales"), rows, true);
+        QCOMPARE(dialog.ui->samplingTechniqueComboBox->currentText(), shown);
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), field);
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->isEnabled(), enabled);
+        QCOMPARE(dialog.sampling_technique, technique);
+        QCOMPARE(dialog.ui->samplingTechniqueComboBox->count(), 4);
+    }
+
+    void save_all_beyond_the_sheet_limit_falls_back_to_random()
+    {
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("big"), CoreDef::MAX_EXCEL_ROWS, true);
+        dialog.ui->samplingTechniqueComboBox->setCurrentText(QStringLiteral("Save All"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QStringLiteral("Excel doesn't support more than %1 rows").arg(CoreDef::MAX_EXCEL_ROWS)));
+        QCOMPARE(dialog.sampling_technique, QStringLiteral("RANDOM"));
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("1000"));
+        QVERIFY(dialog.ui->numberofRowsLineEdit->isEnabled());
+    }
+
+    void export_checks_the_count_then_asks_for_a_file_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<int>("save_dialogs");
+        QTest::newRow("letters") << "12a" << "/tmp/x.xlsx" << "" << "TOP" << 0;
+        QTest::newRow("empty") << "" << "/tmp/x.xlsx" << "" << "TOP" << 0;
+        QTest::newRow("cancelled") << "200" << "" << "" << "TOP" << 1;
+        QTest::newRow("chosen") << "200" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        QTest::newRow("more than the sheet") << "5000" << "/tmp/x.xlsx" << "export" << "ALL" << 1;
+    }
+    void export_checks_the_count_then_asks_for_a_file()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, operation);
+        QFETCH(QString, technique);
+        QFETCH(int, save_dialogs);
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("sales"), 3000, true);
+        dialog.ui->numberofRowsLineEdit->clear();
+        QTest::keyClicks(dialog.ui->numberofRowsLineEdit, typed);
+        if (!chosen.isEmpty())
+            Prompt::queue_answer({.value = chosen});
+        dialog.ui->exportPushButton->click();
+        QCOMPARE(Prompt::requests().size(), save_dialogs);
+        if (save_dialogs) {
+            QCOMPARE(Prompt::requests()[0].title, QStringLiteral("Excel for Data Prep"));
+            QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data") + QDir::separator() + QStringLiteral("sales.xlsx"));
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(errors[0].contains(QStringLiteral("Please enter a number for rows.")));
+        }
+        QCOMPARE(dialog.operation, operation);
+        QCOMPARE(dialog.sampling_technique, technique);
+        QCOMPARE(dialog.file_name, operation.isEmpty() ? QString() : chosen);
+        if (technique == QLatin1String("ALL"))
+            QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("3000"));
+        QCOMPARE(dialog.result(), operation.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
+        QCOMPARE(state.last_used_folder, QStringLiteral("/data"));
+    }
+
+    void import_with_a_node_takes_one_file()
+    {
+        XLPrepDialog two(nullptr, &state, QStringLiteral("s"), 10, true);
+        Prompt::queue_answer({.value = QStringList{"/in/a.xlsx", "/in/b.dp"}});
+        two.ui->importPushButton->click();
+        QVERIFY(two.operation.isEmpty());
+        QVERIFY(errors.isEmpty());
+
+        XLPrepDialog one(nullptr, &state, QStringLiteral("s"), 10, true);
+        Prompt::queue_answer({.value = QStringList{"/in/steps.dp"}});
+        one.ui->importPushButton->click();
+        QCOMPARE(one.operation, QStringLiteral("import"));
+        QCOMPARE(one.file_name, QStringLiteral("/in/steps.dp"));
+        QCOMPARE(state.last_used_folder, QStringLiteral("/in"));
+        QCOMPARE(one.result(), int(QDialog::Accepted));
+    }
+
+    void import_without_a_node_offers_the_upload_data()
+    {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("no") << int(QMessageBox::No) << "";
+        QTest::newRow("yes") << int(QMessageBox::Yes) << "move_to_cloud";
+    }
+    void import_without_a_node_offers_the_upload()
+    {
+        QFETCH(int, reply);
+        QFETCH(QString, operation);
+        answer = QMessageBox::StandardButton(reply);
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 10, false);
+        dialog.ui->importPushButton->click();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QStringLiteral("This operation requires a Vantrel AI cloud node.")));
+        QCOMPARE(dialog.operation, operation);
+        QVERIFY(dialog.file_name.isEmpty());
+        QVERIFY(Prompt::requests().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestXLPrepDialog)
+#include "tst_xl_prep_dialog.moc"
