@@ -5,6 +5,7 @@
 #include "prepdialogs/code_export_dialog.h"
 #include "prepdialogs/internal_error.h"
 #include "runtimecontext/app_state.h"
+#include "support/box_answers.h"
 
 using namespace vantrel;
 using vantrelcore::VTLEng;
@@ -28,19 +29,14 @@ class TestCodeExportDialog : public QObject {
     Q_OBJECT
 private:
     runtimecontext::AppState state;
-    QStringList questions;
-    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::unique_ptr<testsupport::BoxAnswers> boxes;
 
 private Q_SLOTS:
     void init()
     {
-        questions.clear();
-        MsgBox::set_test_handler([this](QMessageBox &box) {
-            questions << box.windowTitle();
-            return answer;
-        });
+        boxes = std::make_unique<testsupport::BoxAnswers>();
     }
-    void cleanup() { MsgBox::set_test_handler({}); }
+    void cleanup() { boxes.reset(); }
 
     void opens_with_the_default_choices()
     {
@@ -116,15 +112,15 @@ private Q_SLOTS:
     {
         QFETCH(int, reply);
         QFETCH(bool, checked);
-        answer = QMessageBox::StandardButton(reply);
+        boxes->answer = QMessageBox::StandardButton(reply);
         CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
         dialog.ui->save_cloud_credentials_check->click();
-        QCOMPARE(questions, QStringList{QStringLiteral("Include cloud credentials?")});
+        QCOMPARE(boxes->titles, QStringList{QStringLiteral("Include cloud credentials?")});
         QCOMPARE(dialog.ui->save_cloud_credentials_check->isChecked(), checked);
         // Turning it off asks nothing.
         if (checked) {
             dialog.ui->save_cloud_credentials_check->click();
-            QCOMPARE(questions.size(), 1);
+            QCOMPARE(boxes->titles.size(), 1);
             QVERIFY(!dialog.ui->save_cloud_credentials_check->isChecked());
         }
     }

@@ -4,6 +4,7 @@
 
 #include "prepdialogs/join_dialog.h"
 #include "runtimecontext/app_state.h"
+#include "support/box_answers.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
@@ -53,21 +54,16 @@ class TestJoinDialog : public QObject {
     Q_OBJECT
 private:
     runtimecontext::AppState state;
-    QStringList questions;
-    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::unique_ptr<testsupport::BoxAnswers> boxes;
 
 private Q_SLOTS:
     void init()
     {
-        questions.clear();
-        MsgBox::set_test_handler([this](QMessageBox &box) {
-            questions << box.windowTitle();
-            return answer;
-        });
+        boxes = std::make_unique<testsupport::BoxAnswers>();
     }
     void cleanup()
     {
-        MsgBox::set_test_handler({});
+        boxes.reset();
         OSHelper::set_launcher({});
     }
 
@@ -181,7 +177,7 @@ private Q_SLOTS:
     {
         QFETCH(int, reply);
         QFETCH(int, opened);
-        answer = QMessageBox::StandardButton(reply);
+        boxes->answer = QMessageBox::StandardButton(reply);
         QList<QUrl> launched;
         OSHelper::set_launcher([&](const QUrl &url) {
             launched << url;
@@ -189,7 +185,7 @@ private Q_SLOTS:
         });
         JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
         dialog.ui->help_button->click();
-        QCOMPARE(questions, QStringList{"Join Help"});
+        QCOMPARE(boxes->titles, QStringList{"Join Help"});
         QCOMPARE(launched.size(), opened);
         if (opened)
             QVERIFY(launched[0].toString().endsWith(QLatin1String("/join/")));

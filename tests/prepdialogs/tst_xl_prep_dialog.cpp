@@ -5,6 +5,7 @@
 #include "alertbox/prompt.h"
 #include "prepdialogs/xl_prep_dialog.h"
 #include "runtimecontext/app_state.h"
+#include "support/box_answers.h"
 #include "vantrelcore/core_def.h"
 
 #include <QDir>
@@ -17,24 +18,19 @@ class TestXLPrepDialog : public QObject {
     Q_OBJECT
 private:
     runtimecontext::AppState state;
-    QStringList errors;
-    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::unique_ptr<testsupport::BoxAnswers> boxes;
 
 private Q_SLOTS:
     void init()
     {
-        errors.clear();
+        boxes = std::make_unique<testsupport::BoxAnswers>();
         state.last_used_folder = QStringLiteral("/data");
         Prompt::set_test_mode(true);
-        MsgBox::set_test_handler([this](QMessageBox &box) {
-            errors << box.text();
-            return answer;
-        });
     }
     void cleanup()
     {
         Prompt::set_test_mode(false);
-        MsgBox::set_test_handler({});
+        boxes.reset();
     }
 
     void opening_state_follows_the_row_count_data()
@@ -67,8 +63,8 @@ private Q_SLOTS:
     {
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("big"), CoreDef::MAX_EXCEL_ROWS, true);
         dialog.ui->samplingTechniqueComboBox->setCurrentText(QStringLiteral("Save All"));
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].contains(QStringLiteral("Excel doesn't support more than %1 rows").arg(CoreDef::MAX_EXCEL_ROWS)));
+        QCOMPARE(boxes->texts.size(), 1);
+        QVERIFY(boxes->texts[0].contains(QStringLiteral("Excel doesn't support more than %1 rows").arg(CoreDef::MAX_EXCEL_ROWS)));
         QCOMPARE(dialog.sampling_technique, QStringLiteral("RANDOM"));
         QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("1000"));
         QVERIFY(dialog.ui->numberofRowsLineEdit->isEnabled());
@@ -105,8 +101,8 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests()[0].title, QStringLiteral("Excel for Data Prep"));
             QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data") + QDir::separator() + QStringLiteral("sales.xlsx"));
         } else {
-            QCOMPARE(errors.size(), 1);
-            QVERIFY(errors[0].contains(QStringLiteral("Please enter a number for rows.")));
+            QCOMPARE(boxes->texts.size(), 1);
+            QVERIFY(boxes->texts[0].contains(QStringLiteral("Please enter a number for rows.")));
         }
         QCOMPARE(dialog.operation, operation);
         QCOMPARE(dialog.sampling_technique, technique);
@@ -123,7 +119,7 @@ private Q_SLOTS:
         Prompt::queue_answer({.value = QStringList{"/in/a.xlsx", "/in/b.dp"}});
         two.ui->importPushButton->click();
         QVERIFY(two.operation.isEmpty());
-        QVERIFY(errors.isEmpty());
+        QVERIFY(boxes->texts.isEmpty());
 
         XLPrepDialog one(nullptr, &state, QStringLiteral("s"), 10, true);
         Prompt::queue_answer({.value = QStringList{"/in/steps.dp"}});
@@ -145,11 +141,11 @@ private Q_SLOTS:
     {
         QFETCH(int, reply);
         QFETCH(QString, operation);
-        answer = QMessageBox::StandardButton(reply);
+        boxes->answer = QMessageBox::StandardButton(reply);
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 10, false);
         dialog.ui->importPushButton->click();
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].contains(QStringLiteral("This operation requires a Vantrel AI cloud node.")));
+        QCOMPARE(boxes->texts.size(), 1);
+        QVERIFY(boxes->texts[0].contains(QStringLiteral("This operation requires a Vantrel AI cloud node.")));
         QCOMPARE(dialog.operation, operation);
         QVERIFY(dialog.file_name.isEmpty());
         QVERIFY(Prompt::requests().isEmpty());

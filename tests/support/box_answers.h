@@ -1,0 +1,31 @@
+#pragma once
+// Message boxes answered without a window while the object lives: each box's title and text are
+// recorded, and every box is answered with `answer`.
+
+#include "alertbox/msg_box.h"
+
+#include <QMessageBox>
+#include <QStringList>
+
+namespace testsupport {
+
+class BoxAnswers {
+public:
+    BoxAnswers()
+    {
+        vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
+            titles << box.windowTitle();
+            texts << box.text();
+            return answer;
+        });
+    }
+    ~BoxAnswers() { vantrel::MsgBox::set_test_handler({}); }
+    BoxAnswers(const BoxAnswers &) = delete;
+    BoxAnswers &operator=(const BoxAnswers &) = delete;
+
+    QStringList titles;
+    QStringList texts;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+};
+
+}  // namespace testsupport
