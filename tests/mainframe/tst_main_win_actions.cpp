@@ -74,8 +74,9 @@ private Q_SLOTS:
 
     void menus_read_file_tabs_help()
     {
+        // The current Explore tab's menu stands before the placeholder of tab menus.
         QCOMPARE(action_texts(window->menubar->actions()),
-                 (QStringList{QStringLiteral("File"), QString(), QStringLiteral("Help")}));
+                 (QStringList{QStringLiteral("File"), QStringLiteral("Explore"), QString(), QStringLiteral("Help")}));
         QCOMPARE(action_texts(window->menu_file->actions()),
                  (QStringList{"Open", "Copy", "Paste", "Save", "Save As", "Export Data", "Apply Steps to Other Data",
                               "Rename", "Close", "Explore", "Cloud Nodes", "Application Log"}));

@@ -2,11 +2,17 @@
 // from results, cancelled tasks, temporary tasks of dialogs and the Cloud tab made on the way.
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include "pagekeeper_fixture.h"
+#include "support/file_test_util.h"
 
 using namespace vantrel;
 
 namespace {
+
+QPushButton *ok_button(ExploreTab *tab) { return tab->button_box->button(QDialogButtonBox::Ok); }
+QPushButton *cancel_button(ExploreTab *tab) { return tab->button_box->button(QDialogButtonBox::Cancel); }
 
 struct HandlerCalls {
     QList<std::pair<ExploreTaskPtr, ExploreResultPtr>> calls;
@@ -36,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, 3);
         QCOMPARE(explore->explore_task->mode, ExploreMode::LOAD);
         QCOMPARE(explore->explore_task->default_conn_type, std::optional(vantrelcore::VTLConn::LOCAL_FILE));
-        QCOMPARE(explore->ok_pushbutton->text(), QStringLiteral("  Load  "));
+        QCOMPARE(ok_button(explore)->text(), QStringLiteral("  Load  "));
 
         const ExploreTaskPtr first_task = explore->explore_task;
         f.tm->on_explore();
@@ -62,8 +68,11 @@ private Q_SLOTS:
         PagekeeperFixture f;
         f.tm->on_explore();
         ExploreTab *explore = f.tm->single_explore_tab;
-        QTest::keyClicks(explore->path_lineedit, QStringLiteral("/data/sales.csv"));
-        QTest::mouseClick(explore->ok_pushbutton, Qt::LeftButton);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sales.csv"));
+        testsupport::write_file(path, "a,b\n1,2\n");
+        QTest::keyClicks(explore->selected_key_line_edit, path);
+        QTest::mouseClick(ok_button(explore), Qt::LeftButton);
         auto *sheet = qobject_cast<WSTab *>(f.tm->get_current_tab());
         QVERIFY(sheet);
         QCOMPARE(sheet->tab_name(), QStringLiteral("sales"));
@@ -71,7 +80,10 @@ private Q_SLOTS:
 
         f.tm->_display_tab(explore);
         f.tm->on_explore();
-        QTest::mouseClick(explore->ok_pushbutton, Qt::LeftButton);
+        // A new task lists the connection types again, which empties the key field.
+        QVERIFY(explore->selected_key_line_edit->text().isEmpty());
+        QTest::keyClicks(explore->selected_key_line_edit, path);
+        QTest::mouseClick(ok_button(explore), Qt::LeftButton);
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "sales 2"}));
     }
 
@@ -80,7 +92,7 @@ private Q_SLOTS:
         PagekeeperFixture f;
         f.open_sheet(QStringLiteral("a"));
         f.tm->on_explore();
-        QTest::mouseClick(f.tm->single_explore_tab->cancel_pushbutton, Qt::LeftButton);
+        QTest::mouseClick(cancel_button(f.tm->single_explore_tab), Qt::LeftButton);
         QCOMPARE(f.page_titles(), QStringList{"a"});
         QVERIFY(f.tm->single_explore_tab->is_hidden_tab);
         QCOMPARE(f.tm->live_tab_count(), 3);
@@ -95,6 +107,7 @@ private Q_SLOTS:
         auto task = ExploreTask::make({.mode = ExploreMode::SAVE,
                                        .tab_id = sheet->tab_id,
                                        .task_complete_handler = calls.handler(),
+                                       .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,
                                        .ok_button_text = QStringLiteral("Save"),
                                        .tab_name = QStringLiteral("Save to"),
                                        .temporary_task = true});
@@ -103,10 +116,10 @@ private Q_SLOTS:
         QVERIFY(temp && temp != f.tm->single_explore_tab);
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "Save to"}));
         QCOMPARE(f.tm->get_current_tab(), temp);
-        QCOMPARE(temp->ok_pushbutton->text(), QStringLiteral("  Save  "));
+        QCOMPARE(ok_button(temp)->text(), QStringLiteral("  Save  "));
 
-        QTest::keyClicks(temp->path_lineedit, QStringLiteral("/out/result.csv"));
-        QTest::mouseClick(temp->ok_pushbutton, Qt::LeftButton);
+        QTest::keyClicks(temp->selected_key_line_edit, QStringLiteral("/out/result.csv"));
+        QTest::mouseClick(ok_button(temp), Qt::LeftButton);
         QCOMPARE(calls.calls.size(), 1);
         QCOMPARE(calls.calls.first().first, task);
         QVERIFY(!calls.calls.first().second->cancelled);
@@ -124,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(f.tm->single_explore_temp_tab, temp);
         QVERIFY(!temp->explore_result);
         QCOMPARE(f.page_titles().last(), QStringLiteral("Pick a path"));
-        QTest::mouseClick(temp->cancel_pushbutton, Qt::LeftButton);
+        QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
         QCOMPARE(calls.calls.size(), 2);
         QVERIFY(calls.calls.last().second->cancelled);
         // The shared Explore tab is not hidden by a temporary task.

@@ -11,7 +11,7 @@
 #include "prepdialogs/flex_edit_dialog.h"
 #include "prepdialogs/steps_dialog.h"
 #include "runtimecontext/app_state.h"
-#include "standin_browsebase/explore_task.h"
+#include "browsebase/explore_task.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/sampling/sampling_settings.h"

@@ -4,6 +4,7 @@
 #include "mainframe/main_win.h"
 
 #include "alertbox/msg_box.h"
+#include "browsepane/explore_tab.h"
 #include "eventhub/signal_registry.h"
 #include "pagekeeper/tab_manager.h"
 #include "runtimecontext/app_state.h"
@@ -25,21 +26,15 @@ using vantrelcore::VTLError;
 
 namespace {
 
-// The Explore tab shows the local-file source and its default folder, where the tab offers
-// them (its connection-type list and active explorer).
-template <class ExploreTabT>
-void display_default_local_data(ExploreTabT *explore_tab)
+// The Explore tab shows its first connection type (the local files when all are listed) and
+// that explorer's default folder.
+void display_default_local_data(ExploreTab *explore_tab)
 {
-    if constexpr (requires {
-                      explore_tab->conn_type_list_widget->setCurrentItem(explore_tab->conn_type_list_widget->item(0));
-                      explore_tab->active_conn_explorer->display_default_data();
-                  }) {
-        explore_tab->conn_type_list_widget->setCurrentItem(explore_tab->conn_type_list_widget->item(0));
-        if (explore_tab->active_conn_explorer)
-            explore_tab->active_conn_explorer->display_default_data();
-    } else {
-        (void)explore_tab;
-    }
+    if (explore_tab->conn_type_list_widget->count() < 1)
+        return;
+    explore_tab->conn_type_list_widget->setCurrentItem(explore_tab->conn_type_list_widget->item(0));
+    if (IExploreConnections *explorer = explore_tab->active_conn_explorer())
+        explorer->display_default_data();
 }
 
 const QStringList &skipped_suffixes()

@@ -7,7 +7,7 @@
 #include "eventhub/signal_registry.h"
 #include "prepdialogs/flex_edit_dialog.h"
 #include "runtimecontext/app_state.h"
-#include "standin_browsebase/explore_task.h"
+#include "browsebase/explore_task.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 
 #include <QColor>

@@ -1,0 +1,345 @@
+// The explorer contract against the scripted node provider: explore tasks, worker clients per
+// node, the cloud-node question, tree listings (order, placeholders, child levels, stale and
+// failed listings), previews (shown, stale, failed), deleting and creating folders.
+#include <QtTest>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "browsebase/cloud_node_explorer.h"
+#include "browsebase/get_navigate_tree_view_elements_thread.h"
+#include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
+#include "peekpanel/preview_manager.h"
+#include "peekpanel/preview_widget.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+
+using namespace vantrel;
+using vantrelcore::ObjectStorageMeta;
+
+namespace {
+
+// A folder-tree explorer whose storage edits are recorded.
+class ProbeTreeExplorer : public CloudNodeExplorer {
+public:
+    explicit ProbeTreeExplorer(const ExplorerArgs &args) : CloudNodeExplorer(args)
+    {
+        conn_type = vantrelcore::VTLConn::NODE_FILE;
+        navigate_tree_view = new QTreeView(parent_widget);
+    }
+    void create_widgets_and_event_handlers() override {}
+    void display() override {}
+    void hide() override {}
+    void on_tree_view_elements_ready(const QList<VTLDirectoryTreeElementPtr> &elements,
+                                     const QString &parent_element_uuid) override
+    {
+        _place_tree_view_elements(elements, parent_element_uuid);
+    }
+    void _create_folder(const QString &full_path) override { created << full_path; }
+    bool _delete_key(const QString &key, bool is_folder) override
+    {
+        deleted << key + (is_folder ? QStringLiteral(" (folder)") : QString());
+        return true;
+    }
+    std::pair<ConnConfPtr, QString> get_conn_conf() override
+    {
+        return {std::make_shared<vantrelcore::NodeFileConnConf>(key), QString()};
+    }
+    quint64 tree_generation() const { return _tree_generation; }
+
+    QString key = QStringLiteral("data/a.csv");
+    QStringList created;
+    QStringList deleted;
+};
+
+ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
+ObjectStorageMeta folder(const QString &key) { return {.name = key, .key = key, .is_folder = true}; }
+
+vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas)
+{
+    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+}
+
+struct Fixture {
+    Fixture()
+    {
+        icons_glbl.reset_icons();
+        state.icons = &icons_glbl;
+        state.signals = &signals;
+        node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->instance_id = QStringLiteral("i-1");
+        node->ready = true;
+        state.current_ready_node = node;
+        state.active_tab_is_explore = true;
+        scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(scripted);
+        layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        preview = std::make_unique<PreviewManager>(&page, &state, layout, [] {});
+        task = ExploreTask::make({.mode = ExploreMode::LOAD});
+        explorer = std::make_unique<ProbeTreeExplorer>(
+            ExplorerArgs{&page, layout, preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr), &state, task});
+        state.active_conn_explorer = explorer.get();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.text();
+            defaults << (box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton);
+            return answer;
+        });
+        Prompt::set_test_mode(true);
+    }
+    ~Fixture()
+    {
+        MsgBox::set_test_handler({});
+        Prompt::set_test_mode(false);
+        vantrelcore::APIManager::set_provider(nullptr);
+        explorer.reset();
+    }
+
+    runtimecontext::AppState state;
+    SignalRegistry signals;
+    QWidget page;
+    QVBoxLayout *layout = nullptr;
+    std::unique_ptr<PreviewManager> preview;
+    ExploreTaskPtr task;
+    std::shared_ptr<vantrelcore::CloudNode> node;
+    std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted;
+    std::unique_ptr<ProbeTreeExplorer> explorer;
+    QStringList boxes;
+    QList<QMessageBox::StandardButton> defaults;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+QStringList row_keys(QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    QStringList keys;
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        keys << static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(model->index(row, 0, parent)))->ref->key;
+    return keys;
+}
+
+}  // namespace
+
+class TestExplorerContract : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void explore_task_defaults_and_lists()
+    {
+        auto task = ExploreTask::make({.mode = ExploreMode::LOAD});
+        QVERIFY(!task->tab_id && !task->default_conn_type && !task->enabled_conn_type_list);
+        QCOMPARE(task->ok_button_text, QStringLiteral("Load"));
+        QCOMPARE(task->tab_name, QStringLiteral("Explore"));
+        QVERIFY(!task->temporary_task);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 ExploreTask::make({.enabled_conn_type_list = QList{vantrelcore::VTLConn::S3},
+                                                    .disabled_conn_type_list = QList{vantrelcore::VTLConn::MYSQL}}));
+        QVERIFY(!ExploreResult().cancelled);
+    }
+
+    void worker_clients_are_made_once_per_node()
+    {
+        Fixture f;
+        const auto first = f.explorer->get_explore_webs_client();
+        QVERIFY(first);
+        QCOMPARE(f.explorer->get_explore_webs_client(), first);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(), 1);
+
+        f.node->ready = false;
+        f.explorer->update_node_instance_id_webs_client_dict();
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+        f.node->ready = true;
+        QVERIFY(f.explorer->get_explore_webs_client() != first);
+
+        f.state.current_ready_node = nullptr;
+        QVERIFY(!f.explorer->get_explore_webs_client(false));
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(!f.explorer->get_explore_webs_client());
+        QVERIFY(f.boxes.last().contains(QStringLiteral("You must select a cloud node for this operation")));
+
+        // The cloud-node question: Yes asks for a new node, and the operation still stops.
+        int launches = 0;
+        f.signals.connect_to_on_create_new_node(&f.page, [&launches] { ++launches; });
+        QVERIFY(!f.explorer->_verify_cloud_node());
+        QCOMPARE(launches, 1);
+        f.answer = QMessageBox::No;
+        QVERIFY(!f.explorer->_verify_cloud_node());
+        QCOMPARE(launches, 1);
+    }
+
+    void a_failed_worker_start_leaves_no_client()
+    {
+        Fixture f;
+        f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
+        QVERIFY(!f.explorer->get_explore_webs_client(false));
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    void listings_fill_the_tree_folders_first()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                 listing({file("a"), folder("b/"), file("c"), folder("d/")}));
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(f.explorer->tree_model());
+        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"b/", "d/", "a", "c"}));
+        const QModelIndex b = f.explorer->tree_model()->index(0, 0);
+        QCOMPARE(row_keys(f.explorer->tree_model(), b), QStringList{QString()});  // the placeholder
+
+        // A child level goes under the folder it was asked for, which becomes loaded.
+        const QString b_uuid = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(b))->ref->uuid;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("b/x"), folder("b/y/")}));
+        QVERIFY(f.explorer->get_tree_view_elements(QStringLiteral("b/"), b_uuid));
+        QTRY_COMPARE(row_keys(f.explorer->tree_model(), f.explorer->tree_model()->index(0, 0)),
+                     (QStringList{"b/y/", "b/x"}));
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields;
+        QCOMPARE(sent.value("prefix").toString(), QStringLiteral("b/"));
+        QCOMPARE(sent.value("max_size").toInt(), 1000);
+    }
+
+    void stale_and_failed_listings_leave_the_tree_alone()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("first")}));
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(f.explorer->tree_model());
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+
+        // A listing overtaken by a newer one of the tree is dropped.
+        auto *old = new GetNavigateTreeViewElementsThread(&f.page, &f.state, nullptr, nullptr, nullptr, std::nullopt, std::nullopt);
+        old->response = vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), {file("old")}};
+        old->node_instance_id = f.node->instance_id;
+        old->generation = f.explorer->tree_generation() - 1;
+        f.explorer->_on_api_get_tree_view_elements(old);
+        QCOMPARE(f.explorer->tree_model(), model);
+        // So is one of another node.
+        old->generation = f.explorer->tree_generation();
+        old->node_instance_id = QStringLiteral("i-other");
+        f.explorer->_on_api_get_tree_view_elements(old);
+        QCOMPARE(f.explorer->tree_model(), model);
+        // And a child level for a folder that is gone.
+        old->node_instance_id = f.node->instance_id;
+        old->element_uuid = QStringLiteral("no-such-uuid");
+        f.explorer->_on_api_get_tree_view_elements(old);
+        QCOMPARE(row_keys(model), QStringList{"first"});
+        delete old;
+
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("denied"))});
+        QStringList status;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_COMPARE(status.size(), 2);
+        QVERIFY(status.last().startsWith(QStringLiteral("Could not read tree elements.")));
+        QCOMPARE(f.explorer->tree_model(), model);
+
+        f.state.current_ready_node = nullptr;
+        QVERIFY(!f.explorer->get_tree_view_elements());
+    }
+
+    void previews_show_and_count_rows()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("data/a.csv")}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        f.explorer->selected_tree_element =
+            static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(0, 0)))->ref;
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
+                                 vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                              .csv_str = "a,b\n1,2\n3,4\n",
+                                                              .selection_stats = vantrelcore::SelectionStats{100, 2, 500}}
+                                     .to_response());
+        f.explorer->get_preview_data();
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(2));
+        QCOMPARE(f.preview->get_selected_sampling_settings()->total_rows, std::optional<qint64>(500));
+        QCOMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(500));
+        const QVariantMap sent = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).last().fields.value("conn_conf").toMap();
+        QCOMPARE(sent.value("sampling_method").toString(), QStringLiteral("TOP"));
+        QCOMPARE(sent.value("sample_size").toInt(), 1000);
+
+        // A worker failure is shown.
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("bad file"))});
+        f.explorer->get_preview_data();
+        QTRY_COMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("Explore preview error. Please try again.")));
+
+        // Answers that come after the user left the tab are dropped.
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
+                                 vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(), .csv_str = "z\n9\n"}.to_response());
+        f.state.active_tab_is_explore = false;
+        f.explorer->get_preview_data();
+        QTest::qWait(50);
+        QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
+        QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
+    }
+
+    void delete_asks_and_removes_one_row()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({folder("data/"), file("a.csv")}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        QTreeView *view = f.explorer->navigate_tree_view;
+        // The placeholder row stands for nothing.
+        view->setCurrentIndex(f.explorer->tree_model()->index(0, 0, f.explorer->tree_model()->index(0, 0)));
+        f.explorer->on_delete();
+        QVERIFY(f.boxes.last().contains(QStringLiteral("Please select a file or folder to delete.")));
+        QVERIFY(f.explorer->deleted.isEmpty());
+
+        view->setCurrentIndex(f.explorer->tree_model()->index(0, 0));
+        f.answer = QMessageBox::No;
+        f.explorer->on_delete();
+        QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\nall files and folders under:\ndata/"));
+        QCOMPARE(f.defaults.last(), QMessageBox::No);
+        QVERIFY(f.explorer->deleted.isEmpty());
+
+        f.answer = QMessageBox::Yes;
+        view->setCurrentIndex(f.explorer->tree_model()->index(1, 0));
+        f.explorer->on_delete();
+        QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\na.csv"));
+        QCOMPARE(f.defaults.last(), QMessageBox::Yes);
+        QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
+        QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"data/"});
+    }
+
+    void new_folder_names_are_checked_and_the_parent_listed_again()
+    {
+        Fixture f;
+        ObjectStorageMeta raw_file = file("data/raw/x.csv");
+        raw_file.prefix = QStringLiteral("data/raw/");
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({raw_file}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+
+        Prompt::queue_answer({.value = QStringLiteral("x")});
+        f.explorer->on_new_folder();
+        QCOMPARE(Prompt::requests().last().label, QStringLiteral("Create New Folder under : \n data/raw/"));
+        QCOMPARE(Prompt::requests().last().value.toString(), QStringLiteral("New_Folder"));
+        QCOMPARE(f.explorer->created, QStringList{"data/raw/x"});
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields.value("prefix").toString(),
+                 QStringLiteral("data/raw/"));
+
+        for (const QString &bad : {QStringLiteral(""), QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("a\\b")}) {
+            Prompt::queue_answer({.value = bad});
+            f.explorer->on_new_folder();
+        }
+        QCOMPARE(f.explorer->created.size(), 1);
+        QCOMPARE(f.boxes.size(), 4);
+        Prompt::queue_answer({.accepted = false});
+        f.explorer->on_new_folder();
+        QCOMPARE(f.explorer->created.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestExplorerContract)
+#include "tst_explorer_contract.moc"

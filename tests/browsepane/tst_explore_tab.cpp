@@ -1,0 +1,255 @@
+// The Explore tab: its connection-type list for each task, the commands and key field shown per
+// type and kind of task, OK in each mode (results, refusals and their messages), Cancel and
+// leaving the tab, quick load, files the application cannot read, configuration files and
+// notebook pages of node files.
+#include <QtTest>
+
+#include <QToolBar>
+
+#include "eventhub/signal_registry.h"
+#include "explore_tab_fixture.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/core_def.h"
+
+using namespace vantrel;
+using vantrelcore::VTLConn;
+
+namespace {
+
+ExploreTaskPtr load_task() { return ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::LOCAL_FILE}); }
+
+bool action_visible(ExploreTab *tab, const QString &name) { return tab->_find_action(name)->toolbar_action->isVisible(); }
+
+QString local_path(const ExploreResultPtr &result)
+{
+    return static_cast<vantrelcore::LocalFileConnConf &>(*result->conn_conf).file_path();
+}
+
+}  // namespace
+
+class TestExploreTab : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void the_list_follows_the_task()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        QCOMPARE(tab->conn_type_list_widget->count(), 1);
+        QCOMPARE(tab->conn_type_list_widget->item(0)->text(), QStringLiteral("Local File"));
+        QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
+        QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
+        QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Load  "));
+
+        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
+                                                    .enabled_conn_type_list = QList{VTLConn::S3, VTLConn::LOCAL_FILE}}));
+        QCOMPARE(tab->conn_type_list_widget->count(), 1);
+        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}}));
+        QCOMPARE(tab->conn_type_list_widget->count(), 0);
+        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .enabled_conn_type_list = QList<VTLConn>{}}));
+        QCOMPARE(tab->conn_type_list_widget->count(), 0);
+        // The explorer shown before stays the active one.
+        QVERIFY(tab->active_conn_explorer());
+    }
+
+    void commands_and_key_field_per_type_and_task()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        for (const QString &shown : {ExploreTab::ACTION_NAME_RELOAD, ExploreTab::ACTION_NAME_DELETE, ExploreTab::ACTION_NAME_NEW_FOLDER,
+                                     ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE})
+            QVERIFY2(action_visible(tab, shown), qPrintable(shown));
+        for (const QString &hidden : {ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
+                                      ExploreTab::ACTION_NAME_RUN_SCRIPT, ExploreTab::ACTION_NAME_INSTALL_DRIVER})
+            QVERIFY2(!action_visible(tab, hidden), qPrintable(hidden));
+        QVERIFY(tab->selected_key_line_edit->isVisible());
+        QCOMPARE(tab->get_mainframe_actions_to_hide(),
+                 (QStringList{"save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+
+        // A dialog's temporary task: its title in the tool bar before Open, Reload as the only command.
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SAVE,
+                                                         .default_conn_type = VTLConn::LOCAL_FILE,
+                                                         .toolbar_title = QStringLiteral("Select output destination"),
+                                                         .tab_name = QStringLiteral("Save to"),
+                                                         .temporary_task = true}),
+                                      7);
+        QCOMPARE(temp->toolbar_title->text(), QStringLiteral("Select output destination"));
+        const QList<QAction *> actions = f.window->toolbar->actions();
+        QCOMPARE(actions.indexOf(temp->toolbar_title_action) + 1, actions.indexOf(f.window->action_open));
+        QVERIFY(action_visible(temp, ExploreTab::ACTION_NAME_RELOAD));
+        QVERIFY(!action_visible(temp, ExploreTab::ACTION_NAME_DELETE));
+        QVERIFY(temp->selected_key_line_edit->isVisible());
+        temp->reset_toolbar_actions();
+        QCOMPARE(f.window->toolbar->actions().count(temp->toolbar_title_action), 1);
+        // The temporary tab has slots of its own.
+        QVERIFY(f.state->active_conn_explorer_temp && f.state->active_conn_explorer_temp != f.state->active_conn_explorer);
+    }
+
+    void ok_refuses_what_cannot_be_loaded()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        f.ok_with_key(tab, QString());
+        f.ok_with_key(tab, f.data_dir + QStringLiteral("/missing.csv"));
+        f.ok_with_key(tab, f.data_dir);
+        QCOMPARE(f.shown.size(), 3);
+        QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Please select a file to load.")));
+        QVERIFY(f.shown.at(1).text.contains(QStringLiteral("The file does not exist:")));
+        QVERIFY(f.shown.at(2).text.contains(QStringLiteral("A folder cannot be loaded.")));
+        QVERIFY(f.endings.isEmpty());
+    }
+
+    void ok_loads_with_default_or_previewed_sampling()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        const QString path = f.data_dir + QStringLiteral("/orders.csv");
+        f.ok_with_key(tab, path);
+        QCOMPARE(f.endings.size(), 1);
+        const ExploreResultPtr first = f.endings.first().second;
+        QCOMPARE(local_path(first), path);
+        QVERIFY(!first->node && !first->cancelled);
+        QCOMPARE(first->sampling_settings->sample_size_app, std::optional<qint64>(vantrelcore::CoreDef::SAMPLING_SIZE_DEFAULT));
+        QCOMPARE(first->conn_conf->sampling_method, vantrelcore::CoreDef::SAMPLING_METHOD_DEFAULT);
+        QCOMPARE(first->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
+
+        // After a preview the panel's settings go out as a copy; another engine is warned about.
+        tab->preview_manager->display(QString(), nullptr, 100, 3, 3);
+        tab->preview_manager->get_selected_sampling_settings()->engine = vantrelcore::VTLEng::DASK;
+        f.ok_with_key(tab, path);
+        QCOMPARE(f.endings.size(), 2);
+        const ExploreResultPtr second = f.endings.last().second;
+        QVERIFY(second->sampling_settings != tab->preview_manager->get_selected_sampling_settings());
+        QCOMPARE(second->sampling_settings->total_rows, std::optional<qint64>(3));
+        QCOMPARE(second->eng_conf->eng_type, vantrelcore::VTLEng::DASK);
+        QCOMPARE(f.shown.last().text, QStringLiteral("Ignoring engine : DASK \nOnly Pandas engine is supported for Local files. "));
+    }
+
+    void save_keys_cancel_and_leaving()
+    {
+        ExploreTabFixture f;
+        auto task = ExploreTask::make({.mode = ExploreMode::SAVE, .default_conn_type = VTLConn::LOCAL_FILE,
+                                       .ok_button_text = QStringLiteral("Save"), .temporary_task = true});
+        ExploreTab *tab = f.open_tab(task);
+        QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Save  "));
+        for (const QString &refused : {QStringLiteral("/out/a.xlsx"), QStringLiteral("/out/a.CSV")})
+            f.ok_with_key(tab, refused);
+        QCOMPARE(f.shown.size(), 2);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Selected output must end with \n .csv .parquet or .part")));
+        QVERIFY(f.endings.isEmpty());
+        f.ok_with_key(tab, QStringLiteral("/out/a.csv"));
+        QCOMPARE(f.endings.size(), 1);
+        QCOMPARE(local_path(f.endings.first().second), QStringLiteral("/out/a.csv"));
+        // A task with a result does not end again when the tab loses focus.
+        tab->lost_focus();
+        QCOMPARE(f.endings.size(), 1);
+
+        auto second = ExploreTask::make({.mode = ExploreMode::SELECT_PATH, .temporary_task = true});
+        tab->explore_result = nullptr;
+        tab->update_explore_task(second);
+        tab->lost_focus();
+        QCOMPARE(f.endings.size(), 2);
+        QVERIFY(f.endings.last().second->cancelled);
+
+        ExploreTab *shared = f.open_tab(load_task());
+        shared->lost_focus();
+        QCOMPARE(f.endings.size(), 2);
+        QVERIFY(!f.state->active_tab_is_explore);
+        f.focus(shared);
+        QTest::mouseClick(ExploreTabFixture::cancel_button(shared), Qt::LeftButton);
+        QCOMPARE(f.endings.size(), 3);
+        QVERIFY(f.endings.last().second->cancelled);
+    }
+
+    void quick_load_needs_a_sample()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        tab->selected_key_line_edit->setText(f.data_dir + QStringLiteral("/orders.csv"));
+        f.signals->on_quick_load();
+        QCOMPARE(f.shown.last().title, QStringLiteral("No sampling"));
+        QVERIFY(f.endings.isEmpty());
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        tab->preview_manager->get_selected_sampling_settings()->engine = vantrelcore::VTLEng::DASK;
+        f.signals->on_quick_load();
+        QCOMPARE(f.endings.size(), 1);
+        QCOMPARE(f.endings.first().second->conn_conf->sampling_method, QStringLiteral("ALL"));
+        QCOMPARE(f.endings.first().second->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
+    }
+
+    void files_the_application_cannot_read()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        const QString pdf = f.data_dir + QStringLiteral("/notes.pdf");
+        testsupport::write_file(pdf, "%PDF-1.4");
+        f.answer = QMessageBox::No;
+        f.ok_with_key(tab, pdf);
+        QCOMPARE(f.shown.last().default_button, QMessageBox::No);
+        QVERIFY(f.launched.isEmpty());
+        f.answer = QMessageBox::Yes;
+        f.ok_with_key(tab, pdf);
+        QCOMPARE(f.launched, QStringList{pdf});
+        QCOMPARE(f.shown.last().title, QStringLiteral("Opening file"));
+        QVERIFY(f.endings.isEmpty());
+
+        const QString script = f.data_dir + QStringLiteral("/setup.sh");
+        testsupport::write_file(script, "echo hi\n");
+        f.ok_with_key(tab, script);
+        QCOMPARE(f.launched.size(), 1);
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("Programs and scripts are not opened")));
+
+        // A configuration file leads to the settings, never to a worksheet.
+        const QString conf = f.data_dir + QStringLiteral("/team") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        testsupport::write_file(conf, "[add_cloud_config]\nregion=eu\n");
+        QStringList settings;
+        f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &text) { settings << text; });
+        f.ok_with_key(tab, conf);
+        QCOMPARE(f.shown.last().title, QStringLiteral("Add configuration?"));
+        QCOMPARE(settings, QStringList{"[add_cloud_config]\nregion=eu\n"});
+        QVERIFY(f.endings.isEmpty());
+    }
+
+    void notebook_pages_of_node_files_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("notebook");
+        QTest::newRow("notebook") << "notes.ipynb" << true;
+        QTest::newRow("python") << "train.py" << true;
+        QTest::newRow("csv") << "data.csv" << false;
+        QTest::newRow("parquet") << "data.parquet" << false;
+        QTest::newRow("folder") << "work/" << false;
+        QTest::newRow("no extension") << "README" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void notebook_pages_of_node_files()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, notebook);
+        QCOMPARE(ExploreTab::_can_be_opened_with_notebook(path), notebook);
+    }
+
+    void a_notebook_address_is_encoded()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        QStringList urls;
+        f.signals->connect_to_on_open_ext_svc_web_page(
+            f.window.get(), [&urls](const QString &, const QString &url, const CloudNodePtr &, const QString &, const QString &) {
+                urls << url;
+            });
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/a b.ipynb"));
+        QVERIFY(urls.isEmpty());
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("Please select a Cloud Node to use Jupyter Notebook")));
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        f.state->current_ready_node = node;
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/home/ubuntu/a b.ipynb"));
+        QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/home/ubuntu/a%20b.ipynb"});
+    }
+};
+
+QTEST_MAIN(TestExploreTab)
+#include "tst_explore_tab.moc"

@@ -1,0 +1,80 @@
+// Scripts on a node: the job's one worker per run, its request, its result wording, and the
+// worker ended after a failed run too.
+#include <QtTest>
+
+#include "browsepane/run_script_thread.h"
+#include "explore_tab_fixture.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+
+using namespace vantrel;
+using vantrelcore::ScriptedNodeRequestProvider;
+
+class TestRunScript : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { vantrelcore::APIManager::set_provider(nullptr); }
+
+    void runs_report_their_own_result_data()
+    {
+        QTest::addColumn<bool>("node_succeeds");
+        QTest::addColumn<QString>("expected_msg");
+        QTest::newRow("success") << true << "Run script finished";
+        QTest::newRow("failure") << false << "script failed";
+    }
+    void runs_report_their_own_result()
+    {
+        QFETCH(bool, node_succeeds);
+        QFETCH(QString, expected_msg);
+        ExploreTabFixture f;
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_response(vantrelcore::RunScriptRequest::KIND,
+                               vantrelcore::NodeResponse{.op_result = node_succeeds
+                                                                          ? vantrelcore::OPResult::ok(QStringLiteral("done"))
+                                                                          : vantrelcore::OPResult::fail(QStringLiteral("script failed"))});
+        vantrelcore::APIManager::set_provider(scripted);
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->ready = true;
+        f.state->current_ready_node = node;
+        int finished = 0;
+        RunScriptThread job(f.window.get(), f.state.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                            QStringLiteral("/home/ubuntu/setup.sh"), false, [&finished] { ++finished; },
+                            QStringLiteral("Run script finished"), QStringLiteral("Error occurred while running script"));
+        // Changing the node afterwards does not move the job.
+        f.state->current_ready_node = nullptr;
+        job.start();
+        QTRY_COMPARE(finished, 1);
+        QCOMPARE(job.op_result.success, node_succeeds);
+        QCOMPARE(job.op_result.msg, expected_msg);
+        const auto sent = scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().node_name, QStringLiteral("n1"));
+        const auto request = vantrelcore::RunScriptRequest::from_request({sent.first().kind, sent.first().fields});
+        QCOMPARE(request.script_path, QStringLiteral("/home/ubuntu/setup.sh"));
+        QVERIFY(!request.run_as_sudo && request.wait_for_end);
+        QCOMPARE(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
+    }
+
+    void no_worker_no_request()
+    {
+        ExploreTabFixture f;
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
+        vantrelcore::APIManager::set_provider(scripted);
+        f.state->current_ready_node = std::make_shared<vantrelcore::CloudNode>();
+        int finished = 0;
+        RunScriptThread job(f.window.get(), f.state.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                            QStringLiteral("/x.sh"), true, [&finished] { ++finished; });
+        job.start();
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(job.op_result.error);
+        QVERIFY(scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
+        QVERIFY(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRunScript)
+#include "tst_run_script.moc"

@@ -1,0 +1,186 @@
+// The local-file explorer on a temporary home folder: the default folder opened level by level,
+// a click that previews a file (rows and estimate), folders and damaged files, new folders,
+// deletion and reload.
+#include <QtTest>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "disksource/local_file_explorer.h"
+#include "eventhub/signal_registry.h"
+#include "foldbox/collapsible_box.h"
+#include "glyphstore/icon_manager.h"
+#include "peekpanel/preview_manager.h"
+#include "peekpanel/preview_widget.h"
+#include "runtimecontext/app_state.h"
+#include "support/file_test_util.h"
+#include "vantrelcore/frame/data_frame.h"
+
+using namespace vantrel;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        QVERIFY(home.isValid());
+        old_home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        data_dir = home.path() + QStringLiteral("/vantrel/samples/data");
+        QVERIFY(QDir().mkpath(data_dir));
+        QByteArray csv("id,city,price\n");
+        for (int i = 0; i < 30; ++i)
+            csv += QByteArray::number(i) + ",c" + QByteArray::number(i % 3) + "," + QByteArray::number(i * 10) + "\n";
+        testsupport::write_file(data_dir + "/houses.csv", csv);
+        testsupport::write_file(data_dir + "/broken.csv", "a,b\n1,2\n3\n");
+        QVERIFY(QDir().mkpath(data_dir + "/archive"));
+
+        icons_glbl.reset_icons();
+        state.icons = &icons_glbl;
+        state.signals = &signals;
+        state.active_tab_is_explore = true;
+        state.get_explorer_selected_key = [this] { return key; };
+        signals.connect_to_on_explore_select_key(&page, [this](const QString &k) { key = k; });
+        signals.connect_to_on_quick_load(&page, [this] { ++quick_loads; });
+        layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        preview = std::make_unique<PreviewManager>(&page, &state, layout, [] {});
+        explorer = std::make_unique<LocalFileExplorer>(ExplorerArgs{&page, layout, preview.get(), nullptr, &state,
+                                                                    ExploreTask::make({.mode = ExploreMode::LOAD})});
+        state.active_conn_explorer = explorer.get();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.text();
+            return answer;
+        });
+        Prompt::set_test_mode(true);
+        page.resize(900, 700);
+        page.show();
+    }
+    ~Fixture()
+    {
+        MsgBox::set_test_handler({});
+        Prompt::set_test_mode(false);
+        explorer.reset();
+        qputenv("HOME", old_home);
+    }
+
+    QModelIndex index_of(const QString &path) const { return explorer->tree_model()->find_by_key(path); }
+
+    void click(const QString &path, bool twice = false)
+    {
+        QTreeView *view = explorer->navigate_tree_view;
+        const QModelIndex index = index_of(path);
+        QVERIFY2(index.isValid(), qPrintable(path));
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        // The view reports a double click on the row its press landed on.
+        if (twice) {
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        }
+    }
+
+    QTemporaryDir home;
+    QByteArray old_home;
+    QString data_dir;
+    runtimecontext::AppState state;
+    SignalRegistry signals;
+    QWidget page;
+    QVBoxLayout *layout = nullptr;
+    std::unique_ptr<PreviewManager> preview;
+    std::unique_ptr<LocalFileExplorer> explorer;
+    QString key;
+    int quick_loads = 0;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+}  // namespace
+
+class TestLocalFileExplorer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void default_data_opens_the_samples_folder()
+    {
+        Fixture f;
+        f.explorer->display();
+        QVERIFY(!f.explorer->navigate_widget_box->isVisible());  // nothing listed yet
+        f.explorer->display_default_data();
+        QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        QCOMPARE(f.layout->indexOf(f.explorer->navigate_widget_box), 0);
+        QTreeView *view = f.explorer->navigate_tree_view;
+        for (const QString &path : {f.home.path(), f.home.path() + "/vantrel", f.home.path() + "/vantrel/samples", f.data_dir})
+            QVERIFY2(view->isExpanded(f.index_of(path)), qPrintable(path));
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+        // Folders first.
+        QCOMPARE(f.index_of(f.data_dir + "/archive").row(), 0);
+        QVERIFY(!view->currentIndex().isValid());
+
+        f.explorer->reload();
+        QVERIFY(!f.index_of(f.data_dir).isValid());
+        QVERIFY(f.index_of(f.home.path()).isValid());
+    }
+
+    void a_click_previews_the_file()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/houses.csv");
+        QCOMPARE(f.key, f.data_dir + "/houses.csv");
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(30));
+        QCOMPARE(f.preview->get_selected_sampling_settings()->total_rows, std::optional<qint64>(30));
+        QCOMPARE(f.explorer->tree_model()
+                     ->data(f.index_of(f.data_dir + "/houses.csv").siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS))
+                     .toString(),
+                 QStringLiteral("30"));
+        QVERIFY(f.boxes.isEmpty());
+
+        // A folder is selected without a preview.
+        f.click(f.data_dir + "/archive");
+        QCOMPARE(f.key, f.data_dir + "/archive");
+        QVERIFY(!f.preview->widget->df);
+
+        // A damaged file says so.
+        f.click(f.data_dir + "/broken.csv");
+        QTRY_COMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("Could not preview ") + f.data_dir + "/broken.csv"));
+
+        f.click(f.data_dir + "/houses.csv", true);
+        QCOMPARE(f.quick_loads, 1);
+    }
+
+    void new_folders_and_deletion_on_disk()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/archive");
+        Prompt::queue_answer({.value = QStringLiteral("2024")});
+        f.explorer->on_new_folder();
+        QVERIFY(QFileInfo(f.data_dir + "/archive/2024").isDir());
+        QVERIFY(f.index_of(f.data_dir + "/archive/2024").isValid());
+
+        // A name typed at the top level has no folder to go in.
+        f.explorer->selected_tree_element = nullptr;
+        f.explorer->reload();
+        Prompt::queue_answer({.value = QStringLiteral("loose")});
+        f.explorer->on_new_folder();
+        QVERIFY(f.boxes.last().contains(QStringLiteral("Please select the folder in which to create the new folder.")));
+
+        f.explorer->display_default_data();
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/houses.csv"));
+        f.explorer->on_delete();
+        QVERIFY(!QFileInfo::exists(f.data_dir + "/houses.csv"));
+        QVERIFY(!f.index_of(f.data_dir + "/houses.csv").isValid());
+        QVERIFY(QFileInfo::exists(f.data_dir + "/broken.csv"));
+    }
+};
+
+QTEST_MAIN(TestLocalFileExplorer)
+#include "tst_local_file_explorer.moc"

@@ -1,0 +1,142 @@
+// The folder tree and its listing through a worker.
+#include "browsebase/cloud_node_explorer.h"
+
+#include <QItemSelectionModel>
+#include <algorithm>
+
+#include "alertbox/msg_box.h"
+#include "browsebase/get_navigate_tree_view_elements_thread.h"
+#include "eventhub/signal_registry.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/log_manager.h"
+
+namespace vantrel {
+
+CloudNodeExplorer::CloudNodeExplorer(const ExplorerArgs &args) : IExploreConnections(args) {}
+
+CloudNodeExplorer::~CloudNodeExplorer()
+{
+    if (navigate_tree_view)
+        navigate_tree_view->setModel(nullptr);
+}
+
+VTLDirectoryTreeModel *CloudNodeExplorer::tree_model() const { return _tree_model.get(); }
+
+void CloudNodeExplorer::_set_tree_model(std::unique_ptr<VTLDirectoryTreeModel> model)
+{
+    ++_tree_generation;
+    if (navigate_tree_view) {
+        QItemSelectionModel *old_selection = navigate_tree_view->selectionModel();
+        navigate_tree_view->setModel(model.get());
+        delete old_selection;
+    }
+    _tree_model = std::move(model);
+}
+
+void CloudNodeExplorer::_clear_tree_model() { _set_tree_model(nullptr); }
+
+bool CloudNodeExplorer::get_tree_view_elements(const std::optional<QString> &prefix,
+                                               const std::optional<QString> &element_uuid)
+{
+    try {
+        auto [conn_conf, err] = get_conn_conf();
+        if (!err.isEmpty()) {
+            alertbox->error(err);
+            return false;
+        }
+        const auto webs_client = get_explore_webs_client(false);
+        if (!webs_client || !webs_client->node || !webs_client->node->ready) {
+            logger.debug(QStringLiteral("Node does not exist or not ready. Aborting to get object storage meta."));
+            return false;
+        }
+        auto *thread = new GetNavigateTreeViewElementsThread(parent_widget, runtimecontext, webs_client, api_manager,
+                                                             conn_conf, prefix, element_uuid);
+        // A top-level listing makes every listing started before it stale.
+        if (!element_uuid || element_uuid->isEmpty())
+            ++_tree_generation;
+        thread->generation = _tree_generation;
+        runtimecontext->thread_manager->start_dynamic_thread(
+            thread,
+            [this](QThread *finished) {
+                _on_api_get_tree_view_elements(static_cast<GetNavigateTreeViewElementsThread *>(finished));
+            },
+            this);
+        runtimecontext->signals->on_show_status_bar(QStringLiteral("Reading files list from cloud node.."));
+        return true;
+    } catch (const std::exception &) {
+        logger.error(QStringLiteral("Exception occurred while getting object storage meta. prefix: ") +
+                         prefix.value_or(QStringLiteral("None")) + QStringLiteral(" element_uuid: ") +
+                         element_uuid.value_or(QStringLiteral("None")),
+                     true);
+        return false;
+    }
+}
+
+void CloudNodeExplorer::_on_api_get_tree_view_elements(GetNavigateTreeViewElementsThread *thread)
+{
+    if (!thread || !thread->response)
+        return;
+    const vantrelcore::GetObjectStorageMetaResponse &response = *thread->response;
+    if (!response.op_result.success) {
+        logger.warning(QStringLiteral("get_tree_view_elements error ") + response.op_result.msgs.join(QStringLiteral("; ")) +
+                       QLatin1Char(' ') + response.op_result.msg);
+        runtimecontext->signals->on_show_status_bar(
+            QStringLiteral("Could not read tree elements. Please check the app log for more info if the problem persists."),
+            3000);
+        return;
+    }
+    // A listing of another node, or one overtaken by a newer listing of the tree, is dropped.
+    const auto node = runtimecontext->current_ready_node;
+    if (!node || node->instance_id != thread->node_instance_id || thread->generation != _tree_generation) {
+        logger.debug(QStringLiteral("Dropping a listing that no longer matches the tree"));
+        return;
+    }
+    const QList<VTLDirectoryTreeElementPtr> elements = _convert_to_tree_element_list(response.meta_list);
+    on_tree_view_elements_ready(elements, thread->element_uuid.value_or(QString()));
+    show_ui();
+}
+
+QList<VTLDirectoryTreeElementPtr> CloudNodeExplorer::_convert_to_tree_element_list(
+    QList<vantrelcore::ObjectStorageMeta> cloud_node_file_meta_list)
+{
+    std::stable_sort(cloud_node_file_meta_list.begin(), cloud_node_file_meta_list.end(),
+                     [](const auto &a, const auto &b) { return a.is_folder && !b.is_folder; });
+    QList<VTLDirectoryTreeElementPtr> elements;
+    elements.reserve(cloud_node_file_meta_list.size());
+    for (const vantrelcore::ObjectStorageMeta &meta : cloud_node_file_meta_list) {
+        QList<VTLDirectoryTreeElementPtr> sub_elements;
+        const bool loaded = meta.is_folder && meta.children_loaded == vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
+        if (loaded)
+            sub_elements = _convert_to_tree_element_list(meta.children);
+        else if (meta.is_folder)
+            sub_elements.append(VTLDirectoryTreeElement::dummy_element());
+        elements.append(std::make_shared<VTLDirectoryTreeElement>(meta.name, meta.key, meta.prefix, meta.size,
+                                                                  meta.is_folder, meta.last_modified, sub_elements,
+                                                                  loaded));
+    }
+    return elements;
+}
+
+bool CloudNodeExplorer::_place_tree_view_elements(const QList<VTLDirectoryTreeElementPtr> &elements,
+                                                  const QString &parent_element_uuid)
+{
+    if (parent_element_uuid.isEmpty()) {
+        _set_tree_model(VTLDirectoryTreeModel::create(elements));
+        return true;
+    }
+    if (!_tree_model)
+        return false;
+    const QModelIndex parent_index = _tree_model->find_by_uuid(parent_element_uuid);
+    auto *parent_node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(parent_index));
+    if (!parent_index.isValid() || !parent_node) {
+        logger.debug(QStringLiteral("Dropping a listing of a folder that is no longer in the tree"));
+        return false;
+    }
+    parent_node->ref->children_loaded = true;
+    _tree_model->refresh_children(parent_index, elements);
+    return true;
+}
+
+}  // namespace vantrel

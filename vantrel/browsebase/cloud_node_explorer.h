@@ -1,0 +1,72 @@
+#pragma once
+// CloudNodeExplorer: the explorer of a folder tree (local disk, node files, S3). It lists one
+// folder level at a time through a worker on the current node, puts the entries into its tree
+// (folders first, an unlisted folder with a "Loading..." child), creates and deletes entries and
+// shows preview row counts on the tree. GUI thread; listings run as jobs.
+
+#include <QPointer>
+#include <QTreeView>
+#include <memory>
+
+#include "browsebase/i_explore_connections.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
+#include "vantrelcore/storage_meta.h"
+
+namespace vantrel {
+
+class GetNavigateTreeViewElementsThread;
+
+class CloudNodeExplorer : public IExploreConnections {
+    Q_OBJECT
+public:
+    explicit CloudNodeExplorer(const ExplorerArgs &args);
+    ~CloudNodeExplorer() override;
+
+    void refresh_ui() override {}
+    void reload() override {}
+    void show_ui() override {}
+    void display_default_data() override {}
+
+    // Puts one listed level into the tree: the new top level without a parent uuid, otherwise
+    // the children of that folder (a level for a folder no longer in the tree is dropped).
+    virtual void on_tree_view_elements_ready(const QList<VTLDirectoryTreeElementPtr> &elements,
+                                             const QString &parent_element_uuid = QString()) = 0;
+    virtual void _create_folder(const QString &full_path) = 0;
+    // True only when the storage deleted the key; reports its own failures.
+    virtual bool _delete_key(const QString &key, bool is_folder) = 0;
+
+    void on_preview_ready(const QString &key, std::optional<int64_t> total_rows) override;
+    void on_delete() override;
+    void on_new_folder();
+    // Starts the listing of one level; true when it was started.
+    virtual bool get_tree_view_elements(const std::optional<QString> &prefix = std::nullopt,
+                                        const std::optional<QString> &element_uuid = std::nullopt);
+    void _on_api_get_tree_view_elements(GetNavigateTreeViewElementsThread *thread);
+    // Folders first (each group in the order given), an unlisted folder with a placeholder child.
+    static QList<VTLDirectoryTreeElementPtr> _convert_to_tree_element_list(
+        QList<vantrelcore::ObjectStorageMeta> cloud_node_file_meta_list);
+    void _set_estimated_total_rows_for_key(const QString &key, std::optional<int64_t> total_rows);
+
+    // The tree's model, or null before the first top-level listing.
+    VTLDirectoryTreeModel *tree_model() const;
+
+    QPointer<QTreeView> navigate_tree_view;
+
+protected:
+    // The common part of on_tree_view_elements_ready: a new model for the top level, otherwise
+    // the folder's children; false when the folder is no longer in the tree.
+    bool _place_tree_view_elements(const QList<VTLDirectoryTreeElementPtr> &elements,
+                                   const QString &parent_element_uuid);
+    // Takes the model away (the tree is emptied); listings started before are dropped.
+    void _clear_tree_model();
+
+    std::unique_ptr<VTLDirectoryTreeModel> _tree_model;
+    // Raised with every new top-level listing and every model change; a listing that finishes
+    // under another generation, or for another node, is dropped.
+    quint64 _tree_generation = 0;
+
+private:
+    void _set_tree_model(std::unique_ptr<VTLDirectoryTreeModel> model);
+};
+
+}  // namespace vantrel

@@ -1,0 +1,301 @@
+// Cloud checks and the file commands: copy, paste, delete, upload, download, new folder, run
+// script and install driver.
+#include "browsepane/explore_tab.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "browsebase/cloud_node_explorer.h"
+#include "browsepane/run_script_thread.h"
+#include "disksource/local_file_explorer.h"
+#include "eventhub/signal_registry.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/log_manager.h"
+#include "vantrelcore/transfer/file_transfer_def.h"
+
+namespace vantrel {
+
+using vantrelcore::VTLConn;
+
+namespace {
+
+bool is_type(IExploreConnections *explorer, std::initializer_list<VTLConn> types)
+{
+    return explorer && explorer->conn_type && std::find(types.begin(), types.end(), *explorer->conn_type) != types.end();
+}
+
+// The folder part of a key after one trailing "/" is removed: data/sales/ gives data.
+QString parent_path(const QString &key)
+{
+    QString path = key;
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype sep = path.lastIndexOf(QLatin1Char('/'));
+    return sep < 0 ? QString() : path.left(sep);
+}
+
+}  // namespace
+
+bool ExploreTab::_is_cloud_active() const
+{
+    try {
+        return runtimecontext->cloud_manager && runtimecontext->cloud_manager->cloud_conf_manager &&
+               runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf() != nullptr;
+    } catch (const std::exception &) {
+        logger.warning(QStringLiteral("Could not get default cloud conf"), true);
+        return false;
+    }
+}
+
+bool ExploreTab::_verify_cloud_is_active()
+{
+    if (_is_cloud_active())
+        return true;
+    const auto answer = alertbox->question(
+        {.msg = QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"),
+         .title = QStringLiteral("Cloud required"),
+         .buttons = MsgBox::Yes | MsgBox::No,
+         .default_button = MsgBox::Yes,
+         .custom_pixmap_resource = QStringLiteral(":/rc/img/toolbar/cloud.png")});
+    if (answer == MsgBox::Yes)
+        signals()->on_settings();
+    return false;
+}
+
+bool ExploreTab::_verify_cloud_node()
+{
+    IExploreConnections *explorer = active_conn_explorer();
+    // Local files need no node; otherwise the explorer asks for one as it does for itself.
+    if (qobject_cast<LocalFileExplorer *>(explorer))
+        return true;
+    return explorer && explorer->_verify_cloud_node();
+}
+
+void ExploreTab::copy() { _on_copy(); }
+
+void ExploreTab::paste() { _on_paste(); }
+
+void ExploreTab::_on_copy()
+{
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !_verify_cloud_node())
+        return;
+    if (!is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3, VTLConn::LOCAL_FILE})) {
+        popup_error(QStringLiteral("Target explore type to copy is not supported yet"));
+        return;
+    }
+    if (!explorer->selected_tree_element) {
+        alertbox->error({.msg = QStringLiteral("You must select a directory or file to copy"), .user_error = true});
+        return;
+    }
+    _set_source_with_selection();
+}
+
+bool ExploreTab::_set_source_with_selection()
+{
+    if (!runtimecontext->current_ready_node) {
+        logger.error(QStringLiteral("current ready node is None?"));
+        return false;
+    }
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !explorer->selected_tree_element)
+        return false;
+    auto [conn_conf, err] = explorer->get_conn_conf();
+    if (!err.isEmpty() || !conn_conf) {
+        popup_error(err);
+        return false;
+    }
+    // The remembered source changes as a whole, only once everything is known.
+    source_conn_conf = conn_conf;
+    source_node = is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3}) ? runtimecontext->current_ready_node : nullptr;
+    source_path_list = {explorer->selected_tree_element->key};
+    source_path_to_cut = parent_path(explorer->selected_tree_element->key);
+    return true;
+}
+
+void ExploreTab::_on_paste()
+{
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !source_conn_conf || !_verify_cloud_node())
+        return;
+    auto [target_conn_conf, err] = explorer->get_conn_conf();
+    if (!err.isEmpty() || !target_conn_conf) {
+        popup_error(err);
+        return;
+    }
+    if (!is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3, VTLConn::LOCAL_FILE})) {
+        popup_error(QStringLiteral("Target explore type to paste is not supported yet"), {.user_error = true});
+        return;
+    }
+    if (!explorer->selected_tree_element) {
+        alertbox->error({.msg = QStringLiteral("You must select a directory to paste"), .user_error = true});
+        return;
+    }
+    auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
+    transfer->source_conn_conf = source_conn_conf;
+    transfer->source_node = source_node;
+    transfer->target_conn_conf = target_conn_conf;
+    transfer->target_node = runtimecontext->current_ready_node;
+    transfer->source_path_list = source_path_list;
+    transfer->target_dir_path = explorer->selected_tree_element->key;
+    transfer->source_path_to_cut = source_path_to_cut;
+    transfer->skip_unmodified_files = false;
+    signals()->on_file_transfer_request(transfer);
+}
+
+void ExploreTab::_on_delete()
+{
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !_verify_cloud_node())
+        return;
+    auto *tree_explorer = qobject_cast<CloudNodeExplorer *>(explorer);
+    if (!tree_explorer)
+        throw vantrelcore::VTLError(QStringLiteral("Delete is only supported for Cloud Node Files"));
+    tree_explorer->on_delete();
+}
+
+void ExploreTab::_on_upload()
+{
+    logger.debug(QStringLiteral("Upload beginning"));
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !_verify_cloud_node())
+        return;
+    if (!is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3})) {
+        popup_error(QStringLiteral("Target explore type to upload is not supported yet"));
+        return;
+    }
+    if (!explorer->selected_tree_element || !explorer->selected_tree_element->is_folder) {
+        alertbox->error({.msg = QStringLiteral("You must select a directory to upload"), .user_error = true});
+        return;
+    }
+    const CloudNodePtr target_node = runtimecontext->current_ready_node;
+    auto [target_conn_conf, err] = explorer->get_conn_conf();
+    if (!err.isEmpty() || !target_conn_conf) {
+        popup_error(err.isEmpty() ? QStringLiteral("The target of the upload is not configured") : err);
+        return;
+    }
+    const QString target_dir = explorer->selected_tree_element->key;
+    const QStringList paths = Prompt::getOpenFileNames(tab_widget, QStringLiteral("Open File"), runtimecontext->last_used_folder);
+    if (paths.isEmpty())
+        return;
+    auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
+    transfer->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+    transfer->target_conn_conf = target_conn_conf;
+    transfer->target_node = target_node;
+    transfer->source_path_list = paths;
+    transfer->target_dir_path = target_dir;
+    transfer->source_path_to_cut = QFileInfo(paths.first()).absolutePath();
+    transfer->skip_unmodified_files = false;
+    signals()->on_file_transfer_request(transfer);
+}
+
+void ExploreTab::_on_download()
+{
+    logger.debug(QStringLiteral("Download beginning"));
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !_verify_cloud_node())
+        return;
+    if (!is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3})) {
+        popup_error(QStringLiteral("Target explore type to download is not supported yet"));
+        return;
+    }
+    if (!explorer->selected_tree_element) {
+        alertbox->error({.msg = QStringLiteral("You must select a directory or file to download"), .user_error = true});
+        return;
+    }
+    // Without a recorded source there is nothing to download (the reason has been shown).
+    if (!_set_source_with_selection())
+        return;
+    const QString folder = Prompt::getExistingDirectory(tab_widget, QStringLiteral("Select Folder to download"),
+                                                        runtimecontext->last_used_folder);
+    if (folder.isEmpty())
+        return;
+    auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
+    transfer->source_conn_conf = source_conn_conf;
+    transfer->source_node = source_node;
+    transfer->target_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+    transfer->source_path_list = source_path_list;
+    transfer->target_dir_path = folder;
+    transfer->source_path_to_cut = source_path_to_cut;
+    transfer->skip_unmodified_files = false;
+    signals()->on_file_transfer_request(transfer);
+}
+
+void ExploreTab::_on_new_folder()
+{
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !_verify_cloud_node())
+        return;
+    auto *tree_explorer = qobject_cast<CloudNodeExplorer *>(explorer);
+    if (!tree_explorer)
+        throw vantrelcore::VTLError(QStringLiteral("New folders are only supported by folder-tree explorers"));
+    tree_explorer->on_new_folder();
+}
+
+void ExploreTab::_on_run_script()
+{
+    logger.debug(QStringLiteral("Will Run script"));
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !_verify_cloud_node())
+        return;
+    const QString script_error = QStringLiteral("You must select a script file ( .sh | .py | .command ) to run");
+    if (!explorer->selected_tree_element || explorer->selected_tree_element->is_folder) {
+        alertbox->error({.msg = script_error, .user_error = true});
+        return;
+    }
+    const QString script_path = explorer->selected_tree_element->key;
+    logger.debug(script_path);
+    const QString name = script_path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool leading_dots_only = name.left(dot + 1).count(QLatin1Char('.')) == dot + 1;
+    const QString suffix = dot < 0 || leading_dots_only ? QString() : name.mid(dot);
+    if (suffix != QStringLiteral(".sh") && suffix != QStringLiteral(".py") && suffix != QStringLiteral(".command")) {
+        alertbox->error({.msg = script_error, .user_error = true});
+        return;
+    }
+    bool ok = false;
+    // Running as the super user is never the default.
+    const QString choice = Prompt::getItem(tab_widget, QStringLiteral("Run Script Dialog"), QStringLiteral("Run As Sudo?"),
+                                           {QStringLiteral("Yes"), QStringLiteral("No")}, 1, false, &ok);
+    if (!ok || choice.isEmpty())
+        return;
+    _start_script(script_path, choice == QStringLiteral("Yes"), QStringLiteral("Run script finished"),
+                  QStringLiteral("Error occurred while running script"));
+}
+
+void ExploreTab::_on_install_driver()
+{
+    IExploreConnections *explorer = active_conn_explorer();
+    if (!explorer || !explorer->conn_type || !_verify_cloud_node())
+        return;
+    const QString name = vantrelcore::VTLConns::value(*explorer->conn_type);
+    const QString script_path = QStringLiteral("/home/ubuntu/vantrel/scripts/connectors/install_%1_driver.sh").arg(name);
+    show_status_bar(QStringLiteral("Starting to install ") + name + QStringLiteral(" driver."));
+    _start_script(script_path, false, QStringLiteral("Finished installing ") + name + QStringLiteral(" driver."),
+                  QStringLiteral("Error occurred while installing ") + name + QStringLiteral(" driver."));
+}
+
+void ExploreTab::_start_script(const QString &script_path, bool run_as_sudo, const QString &success_msg,
+                               const QString &error_msg)
+{
+    // The finish handler is told which job ended: runs may overlap.
+    auto job = std::make_shared<RunScriptThread *>(nullptr);
+    auto *thread = new RunScriptThread(tab_widget, runtimecontext, api_manager, script_path, run_as_sudo,
+                                       [this, job] { _run_script_finished(*job); }, success_msg, error_msg);
+    *job = thread;
+    run_script_thread = thread;
+    thread->start();
+}
+
+void ExploreTab::_run_script_finished(RunScriptThread *thread)
+{
+    // Each run reports its own result, also when a later run has taken the slot meanwhile.
+    notify_thread_result(thread);
+    thread->deleteLater();
+}
+
+}  // namespace vantrel

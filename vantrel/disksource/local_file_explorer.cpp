@@ -1,0 +1,114 @@
+// The Navigate section, showing and hiding, reloading and the default folder.
+#include "disksource/local_file_explorer.h"
+
+#include <QDir>
+#include <QHeaderView>
+
+#include "foldbox/collapsible_box.h"
+#include "peekpanel/preview_manager.h"
+#include "shared/app_def.h"
+
+namespace vantrel {
+
+LocalFileExplorer::LocalFileExplorer(const ExplorerArgs &args)
+    : CloudNodeExplorer(args), local_file_meta_tree(0, false)
+{
+    conn_type = vantrelcore::VTLConn::LOCAL_FILE;
+}
+
+void LocalFileExplorer::create_widgets_and_event_handlers()
+{
+    if (navigate_widget_box)
+        return;
+    navigate_widget_box = new CollapsibleBox(parent_widget, QStringLiteral("Navigate"));
+    navigate_tree_view = new QTreeView(parent_widget);
+    navigate_tree_view->setObjectName(QStringLiteral("navigate_tree_view"));
+    navigate_tree_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    navigate_tree_view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    navigate_tree_view->setMinimumHeight(AppDef::NAVIGATE_BOX_MIN_HEIGHT);
+    navigate_v_layout = new QVBoxLayout();
+    navigate_v_layout->setObjectName(QStringLiteral("navigate_v_layout"));
+    navigate_v_layout->setContentsMargins(15, 5, 10, 0);
+    navigate_v_layout->addWidget(navigate_tree_view);
+    navigate_widget_box->setContentLayout(navigate_v_layout);
+    parent_v_layout->insertWidget(0, navigate_widget_box, 0, Qt::AlignTop);
+    navigate_tree_view->setAutoScroll(false);
+    _show_widget(false);
+    connect(navigate_tree_view, &QTreeView::expanded, this, &LocalFileExplorer::_on_tree_view_expand);
+    connect(navigate_tree_view, &QTreeView::clicked, this, &LocalFileExplorer::_on_tree_view_item_click);
+    connect(navigate_tree_view, &QTreeView::doubleClicked, this, &LocalFileExplorer::_on_tree_view_item_double_click);
+}
+
+void LocalFileExplorer::_show_widget(bool show)
+{
+    if (show) {
+        if (!navigate_tree_view->model())
+            return;
+        navigate_widget_box->expand_layout();
+        navigate_widget_box->setVisible(true);
+    } else {
+        navigate_widget_box->collapse_layout();
+        navigate_widget_box->setVisible(false);
+    }
+}
+
+void LocalFileExplorer::display()
+{
+    if (!navigate_widget_box)
+        create_widgets_and_event_handlers();
+    _show_widget(true);
+}
+
+void LocalFileExplorer::hide()
+{
+    preview_manager->hide();
+    if (navigate_widget_box)
+        _show_widget(false);
+}
+
+void LocalFileExplorer::display_default_data()
+{
+    _on_browse();
+    _set_default_key();
+}
+
+void LocalFileExplorer::_set_default_key()
+{
+    QString path = QDir::homePath();
+    if (!_go_to_path(path))
+        return;
+    for (const QString &folder : {QStringLiteral("vantrel"), QStringLiteral("samples"), QStringLiteral("data")}) {
+        path = path + QLatin1Char('/') + folder;
+        if (!_go_to_path(path))
+            return;
+    }
+}
+
+bool LocalFileExplorer::_go_to_path(const QString &path)
+{
+    if (!_tree_model)
+        return false;
+    const QModelIndex index = _tree_model->find_by_key(path);
+    if (!index.isValid())
+        return false;
+    navigate_tree_view->expand(index);
+    return true;
+}
+
+void LocalFileExplorer::_on_browse()
+{
+    if (!navigate_widget_box)
+        create_widgets_and_event_handlers();
+    get_tree_view_elements();
+}
+
+void LocalFileExplorer::reload() { _on_browse(); }
+
+void LocalFileExplorer::_resize_columns_to_navigate_tree_view_contents()
+{
+    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_NAME);
+    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED);
+    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE);
+}
+
+}  // namespace vantrel

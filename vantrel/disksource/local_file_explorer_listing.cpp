@@ -1,0 +1,160 @@
+// Listing local folders, the tree's click handlers, the selection's configuration, the preview
+// of a local file, and local folder creation and deletion.
+#include "disksource/local_file_explorer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "alertbox/msg_box.h"
+#include "disksource/local_preview_thread.h"
+#include "foldbox/collapsible_box.h"
+#include "eventhub/signal_registry.h"
+#include "peekpanel/preview_manager.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/log_manager.h"
+
+namespace vantrel {
+
+namespace {
+
+VTLDirectoryTreeElementPtr element_at(const QModelIndex &index)
+{
+    auto *node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(index));
+    return node ? node->ref : nullptr;
+}
+
+}  // namespace
+
+bool LocalFileExplorer::get_tree_view_elements(const std::optional<QString> &prefix,
+                                               const std::optional<QString> &element_uuid)
+{
+    QList<vantrelcore::ObjectStorageMeta> records;
+    try {
+        records = local_file_meta_tree.get_tree(prefix);
+    } catch (const std::exception &error) {
+        // The folder stays unlisted, so the next expansion tries again.
+        alertbox->error({.msg = QStringLiteral("Could not read the folder ") + prefix.value_or(QString()),
+                         .details = QString::fromUtf8(error.what())});
+        return false;
+    }
+    on_tree_view_elements_ready(_convert_to_tree_element_list(records), element_uuid.value_or(QString()));
+    display();
+    return true;
+}
+
+void LocalFileExplorer::on_tree_view_elements_ready(const QList<VTLDirectoryTreeElementPtr> &elements,
+                                                    const QString &parent_element_uuid)
+{
+    if (!navigate_widget_box)
+        create_widgets_and_event_handlers();
+    if (_place_tree_view_elements(elements, parent_element_uuid))
+        _resize_columns_to_navigate_tree_view_contents();
+}
+
+void LocalFileExplorer::_on_tree_view_expand(const QModelIndex &index)
+{
+    const VTLDirectoryTreeElementPtr element = element_at(index);
+    if (element && element->needs_load())
+        get_tree_view_elements(element->key, element->uuid);
+    _resize_columns_to_navigate_tree_view_contents();
+}
+
+void LocalFileExplorer::_on_tree_view_item_click(const QModelIndex &index)
+{
+    const VTLDirectoryTreeElementPtr element = element_at(index);
+    if (!element)
+        return;
+    selected_tree_element = element;
+    runtimecontext->signals->on_explore_select_key(element->key);
+    if (preview_manager)
+        preview_manager->hide_data();
+    get_preview_data();
+}
+
+void LocalFileExplorer::_on_tree_view_item_double_click(const QModelIndex &index)
+{
+    const VTLDirectoryTreeElementPtr element = element_at(index);
+    if (!element)
+        return;
+    selected_tree_element = element;
+    runtimecontext->signals->on_quick_load();
+}
+
+std::pair<ConnConfPtr, QString> LocalFileExplorer::get_conn_conf()
+{
+    return {std::make_shared<vantrelcore::LocalFileConnConf>(get_explorer_selected_key()()), QString()};
+}
+
+void LocalFileExplorer::get_preview_data()
+{
+    auto [conn_conf, err] = get_conn_conf();
+    if (!err.isEmpty()) {
+        alertbox->error(err);
+        return;
+    }
+    const QString file_path = static_cast<vantrelcore::LocalFileConnConf &>(*conn_conf).file_path();
+    // A newer selection makes a preview still running stale, also when it is not a file.
+    const quint64 generation = ++_preview_generation;
+    if (!QFileInfo(file_path).isFile())
+        return;
+    auto *thread = new LocalPreviewThread(parent_widget, runtimecontext, file_path);
+    thread->generation = generation;
+    runtimecontext->thread_manager->start_dynamic_thread(
+        thread, [this](QThread *finished) { _on_local_preview_finished(static_cast<LocalPreviewThread *>(finished)); },
+        this);
+}
+
+void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
+{
+    if (!thread || thread->generation != _preview_generation || active_conn_explorer() != this)
+        return;
+    if (!thread->stats) {
+        logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QLatin1Char(' ') +
+                     thread->op_result.full_text());
+        alertbox->error({.msg = QStringLiteral("Could not preview ") + thread->file_path +
+                                QStringLiteral("\n\nThe file may be damaged or not in a format the application reads."),
+                         .details = thread->op_result.details.isEmpty() ? thread->op_result.msg : thread->op_result.details,
+                         .user_error = true});
+        return;
+    }
+    const vantrelcore::FileReadStats &stats = *thread->stats;
+    std::optional<int64_t> sample_size;
+    if (stats.preview_df)
+        sample_size = stats.preview_df->row_count();
+    preview_manager->display(stats.preview_text, stats.preview_df, stats.file_size, sample_size, stats.estimated_rows);
+    on_preview_ready(thread->file_path, stats.estimated_rows);
+}
+
+void LocalFileExplorer::_create_folder(const QString &full_path)
+{
+    // A name typed at the top level has no folder to go in: it would land wherever the program runs.
+    if (QDir::isRelativePath(full_path)) {
+        alertbox->error({.msg = QStringLiteral("Please select the folder in which to create the new folder."),
+                         .title = QStringLiteral("Create new folder"),
+                         .user_error = true});
+        return;
+    }
+    try {
+        local_file.create_folder(full_path);
+    } catch (const std::exception &error) {
+        alertbox->error({.msg = QStringLiteral("Couldn't create folder : ") + full_path,
+                         .details = QString::fromUtf8(error.what())});
+    }
+}
+
+bool LocalFileExplorer::_delete_key(const QString &key, bool is_folder)
+{
+    try {
+        local_file.delete_keys({key}, is_folder);
+    } catch (const std::exception &error) {
+        alertbox->error({.msg = QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."),
+                         .details = QString::fromUtf8(error.what())});
+        return false;
+    }
+    logger.info(QStringLiteral("Deleted file/folder: ") + key);
+    return true;
+}
+
+}  // namespace vantrel
