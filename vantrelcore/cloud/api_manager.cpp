@@ -1,5 +1,12 @@
 #include "vantrelcore/cloud/api_manager.h"
 
+#include "vantrelcore/cloud/requests/ws_requests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 namespace vantrelcore {
 
 namespace {
@@ -162,6 +169,55 @@ std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const N
     if (response.op_result.success && !response.df)
         response.op_result = OPResult::fail(QStringLiteral("The worker answered without data."));
     return {response.op_result.success ? response.df : nullptr, response.op_result};
+}
+
+void APIManager::download_files(const QStringList &node_path_list, const QString &client_dir_path,
+                                const QString &node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                                const WebSocketClient &webs_client)
+{
+    const NodeResponse response = get_response(
+        DownloadFilesRequest{node_path_list, node_path_to_cut, recursive, skip_unmodified_files}, webs_client);
+    if (!response.op_result.success)
+        throw VTLError(QStringLiteral("Could not download files from the cloud node: %1").arg(response.op_result.msg));
+    const QDir root(client_dir_path);
+    const QString root_path = QDir::cleanPath(root.absolutePath());
+    for (const QVariant &entry : response.value(QStringLiteral("files")).toList()) {
+        const QVariantMap file = entry.toMap();
+        QString relative = file.value(QStringLiteral("path")).toString();
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        while (relative.startsWith(QLatin1Char('/')))
+            relative.remove(0, 1);
+        const QString target = QDir::cleanPath(root.absoluteFilePath(relative));
+        // A node's answer is outside input: it may only write below the chosen folder.
+        if (relative.isEmpty() || QDir::isAbsolutePath(relative) || !target.startsWith(root_path + QLatin1Char('/')))
+            throw VTLError(QStringLiteral("The cloud node answered with a file outside the download folder: %1").arg(relative));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw VTLError(QStringLiteral("Could not create the folder of %1").arg(target));
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.value(QStringLiteral("content")).toByteArray()) < 0 || !out.commit())
+            throw VTLError(QStringLiteral("Could not write %1").arg(target));
+    }
+}
+
+OPResult WebSocketClient::refresh_system_stat()
+{
+    if (!node)
+        return OPResult::fail(QStringLiteral("The worker connection has no cloud node."), {}, OPResultErrorCode::CONNECTION);
+    const NodeResponse response = APIManager::provider()->send(*node, worker_id, RefreshSystemStatRequest{}.to_request());
+    if (!response.op_result.success)
+        return response.op_result;
+    const auto number = [&response](const char *key) -> std::optional<double> {
+        const QVariant v = response.value(QString::fromLatin1(key));
+        return v.isValid() && !v.isNull() ? std::optional<double>(v.toDouble()) : std::nullopt;
+    };
+    node->free_mem_gb = number("free_mem_gb");
+    node->free_mem_percentage = number("free_mem_percentage");
+    if (const auto total = number("disk_total"))
+        node->disk_total = static_cast<int64_t>(*total);
+    if (const auto free = number("disk_free"))
+        node->disk_free = static_cast<int64_t>(*free);
+    node->disk_free_percentage = number("disk_free_percentage");
+    return response.op_result;
 }
 
 void APIManager::set_provider(std::shared_ptr<NodeRequestProvider> new_provider)

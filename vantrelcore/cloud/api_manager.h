@@ -126,6 +126,13 @@ public:
         return get_df(request.to_request(), webs_client);
     }
 
+    // Copies files of the node into client_dir_path through the client's worker: each file
+    // lands at client_dir_path plus its node path without node_path_to_cut. Throws VTLError
+    // when the worker fails or answers with a path that would leave client_dir_path, or when
+    // a file cannot be written.
+    void download_files(const QStringList &node_path_list, const QString &client_dir_path, const QString &node_path_to_cut,
+                        bool recursive, bool skip_unmodified_files, const WebSocketClient &webs_client);
+
     std::shared_ptr<CloudManager> cloud_manager;
 
     // Installs the provider of every manager constructed afterwards; null restores the

@@ -9,4 +9,12 @@ CloudManager::CloudManager(CoreConf *core_conf)
 {
 }
 
+std::shared_ptr<CloudNode> CloudManager::find_node_by_instance_id(const QString &instance_id) const
+{
+    for (const std::shared_ptr<CloudNode> &node : node_list)
+        if (node && !instance_id.isEmpty() && node->instance_id == instance_id)
+            return node;
+    return nullptr;
+}
+
 }  // namespace vantrelcore

@@ -22,6 +22,9 @@ public:
     std::shared_ptr<CloudConfManager> cloud_conf_manager;
     // The user's nodes as last listed; empty until listed.
     QList<std::shared_ptr<CloudNode>> node_list;
+
+    // The listed node with that instance id, or none.
+    std::shared_ptr<CloudNode> find_node_by_instance_id(const QString &instance_id) const;
 };
 
 }  // namespace vantrelcore

@@ -4,6 +4,7 @@
 // manager owns the list and changes it on the GUI thread.
 
 #include "vantrelcore/cloud/cloud_instance_type_def.h"
+#include "vantrelcore/cloud/cloud_region.h"
 #include "vantrelcore/cloud/node_state.h"
 
 #include <QString>
@@ -22,6 +23,8 @@ public:
     // True when the node can take work.
     bool ready = false;
     CloudInstanceTypeDef instance_type_def;
+    // The region the node runs in; none when unknown.
+    CloudRegionDefPtr region;
     // Resource figures; none until the node has reported them.
     std::optional<double> free_mem_gb;
     std::optional<double> free_mem_percentage;

@@ -41,6 +41,10 @@ public:
         : node(std::move(node)), worker_id(std::move(worker_id)) {}
     virtual ~WebSocketClient() = default;
 
+    // Asks the worker for the node's memory and disk figures and stores them in `node`; the
+    // worker's outcome. Blocks; call it on a job's thread.
+    OPResult refresh_system_stat();
+
     std::shared_ptr<CloudNode> node;
     QString worker_id;
 };

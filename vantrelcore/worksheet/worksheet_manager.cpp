@@ -1,5 +1,6 @@
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
+#include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -91,7 +92,8 @@ QVariantMap step_dict(const Step &step, bool include_secrets)
 
 }  // namespace
 
-WorksheetManager::WorksheetManager(const WorksheetManagerArgs &args) : ws(std::make_shared<Worksheet>()), node(args.node)
+WorksheetManager::WorksheetManager(const WorksheetManagerArgs &args)
+    : ws(std::make_shared<Worksheet>()), node(args.node), api_manager(std::make_shared<APIManager>(args.cloud_manager))
 {
     if (args.sampling_settings)
         ws->sampling_settings = *args.sampling_settings;
@@ -150,10 +152,57 @@ void WorksheetManager::set_sampling_settings(const SamplingSettings &settings)
 
 OPResult WorksheetManager::load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf)
 {
-    Q_UNUSED(node_eng_conf);
     if (!conn_conf)
         return OPResult::fail(QStringLiteral("Load failed: no data source given"), {}, OPResultErrorCode::INVALID_INPUT);
     QMutexLocker run_lock(&_run_mutex);
+    if (!node)
+        return _load_local(conn_conf);
+    DataFramePtr node_df;
+    const OPResult on_node = _load_on_node(conn_conf, node_eng_conf, node_df);
+    if (!on_node.success)
+        return on_node;
+    if (SourceLoader::can_load(conn_conf->conn_type) || !node_df)
+        return _load_local(conn_conf);
+    // Only the node can read this source: the worker's sample is the worksheet's data.
+    const QString source = conn_conf->friendly_desc();
+    Step load_step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(conn_conf->clone())}});
+    {
+        QMutexLocker lock(&_mutex);
+        ws->original_df = node_df;
+        ws->df = node_df;
+        ws->step_list = {load_step};
+        if (ws->name.isEmpty())
+            ws->name = source;
+        ws->col_view_stat_list = fresh_view(node_df.get());
+    }
+    add_sys_log_success(QStringLiteral("Loaded data from %1 on the cloud node").arg(source));
+    return OPResult::ok(QStringLiteral("Load complete: %1").arg(source));
+}
+
+OPResult WorksheetManager::_load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df)
+{
+    if (!webs_client) {
+        const APIManager::CreateWorkerResult created = api_manager->create_worker(node);
+        if (!created.op_result.success || !created.webs_client)
+            return OPResult::fail(QStringLiteral("Load failed: could not start a worker on the cloud node %1: %2")
+                                      .arg(node->name, created.op_result.msg),
+                                  created.op_result.details, created.op_result.error_code);
+        webs_client = created.webs_client;
+    }
+    const LoadWSRequest request{conn_conf->to_dict(true), node_eng_conf ? std::optional<QVariantMap>(node_eng_conf->to_dict()) : std::nullopt,
+                                sampling_settings().to_dict()};
+    const NodeResponse response = api_manager->get_response(request, *webs_client);
+    if (!response.op_result.success) {
+        OPResult failed = response.op_result;
+        failed.msg = QStringLiteral("Load failed on the cloud node %1: %2").arg(node->name, failed.msg);
+        return failed;
+    }
+    node_df = response.df;
+    return response.op_result;
+}
+
+OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf)
+{
     const QString source = conn_conf->friendly_desc();
     try {
         if (conn_conf->conn_type == VTLConn::LOCAL_FILE && is_ws_file(conn_conf->text(QStringLiteral("file_path")))) {
@@ -298,13 +347,39 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
     return r.results;
 }
 
+OPResult WorksheetManager::_no_worker_result(const QString &what) const
+{
+    if (!node)
+        return OPResult::fail(QStringLiteral("This worksheet has no cloud node to %1").arg(what));
+    return OPResult::fail(QStringLiteral("This worksheet has no worker on the cloud node %1 to %2; load it on the node first")
+                              .arg(node->name, what),
+                          {}, OPResultErrorCode::CONNECTION);
+}
+
 OPResult WorksheetManager::run_step_list_on_node(const QList<Step> &step_list, bool reset_steps)
 {
-    Q_UNUSED(step_list);
-    Q_UNUSED(reset_steps);
-    if (!node)
-        return OPResult::fail(QStringLiteral("This worksheet has no cloud node to run the steps on"));
-    return OPResult::fail(QStringLiteral("No cloud is reachable: the steps could not be sent to the cloud node %1").arg(node->name));
+    const std::shared_ptr<WebSocketClient> client = webs_client;
+    if (!node || !client)
+        return _no_worker_result(QStringLiteral("run the steps on"));
+    return api_manager->get_op_result(RunStepListRequest{Step::list_to_dicts(step_list), reset_steps}, *client);
+}
+
+OPResult WorksheetManager::create_profile(const std::shared_ptr<WebSocketClient> &client, const QString &profile_uuid,
+                                          const QString &profile_title, bool compare_to_original)
+{
+    if (!client)
+        return _no_worker_result(QStringLiteral("create the profile on"));
+    return api_manager->get_op_result(CreateProfileRequest{profile_uuid, profile_title, compare_to_original}, *client);
+}
+
+std::pair<QString, OPResult> WorksheetManager::export_to_xl_model(const QString &model_conf_path, const QString &xl_path,
+                                                                  qint64 num_rows)
+{
+    const std::shared_ptr<WebSocketClient> client = webs_client;
+    if (!client)
+        return {QString(), _no_worker_result(QStringLiteral("export the model from"))};
+    const NodeResponse response = api_manager->get_response(ExportXLModelRequest{model_conf_path, xl_path, num_rows}, *client);
+    return {response.value(QStringLiteral("node_path")).toString(), response.op_result};
 }
 
 bool WorksheetManager::has_node_only_step(const QList<Step> &step_list)

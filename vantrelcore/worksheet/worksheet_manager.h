@@ -5,6 +5,7 @@
 // only to read or swap them; frames are immutable, so data work and file I/O run outside
 // it. Step runs and loads are serialised among themselves so that no change is lost.
 
+#include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -23,6 +24,8 @@ namespace vantrelcore {
 struct WorksheetManagerArgs {
     std::shared_ptr<CloudNode> node{};
     std::optional<SamplingSettings> sampling_settings{};
+    // The cloud manager the node requests look nodes up in; none outside the application.
+    std::shared_ptr<CloudManager> cloud_manager{};
 };
 
 // The spreadsheet-preparation export: a sample of the data plus a sheet of ".dp" commands.
@@ -55,6 +58,11 @@ public:
     std::shared_ptr<CloudNode> node;
     // Written by the tab.
     QString tab_name;
+    // The client of the node workers, and the connection to this worksheet's own worker on
+    // the node: none until a load on the node has started the worker. Set by load() while
+    // the tab is busy; read by the tab's jobs afterwards.
+    const std::shared_ptr<APIManager> api_manager;
+    std::shared_ptr<WebSocketClient> webs_client;
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;
@@ -67,13 +75,18 @@ public:
     // sampling fields win when set); the worksheet then holds the sample, a LOAD step and a
     // fresh column view state. A worksheet file brings back its saved steps, view, activity
     // and data. On failure the worksheet stays as it was.
+    // With a cloud node the worksheet is first loaded by its worker on the node (started
+    // when there is none yet); a source this computer cannot read takes its sample from the
+    // worker's answer. A node that cannot be reached fails the load.
     OPResult load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf = {});
 
     // ---- Steps. One result per step attempted; the run stops at the first failure and the
     // steps that succeeded are kept. With reset_steps the list replaces the recorded steps
     // after LOAD and is applied to the loaded data (undo and redo use this).
     QList<OPResult> run_step_list(const QList<Step> &step_list, bool reset_steps = false);
-    // Without a cloud node there is nothing to run on: a failed result saying so.
+    // Sends the list to the worksheet's worker on the node; the worker's outcome. Without a
+    // node or a worker there is nothing to run on: a failed result saying so. May throw when
+    // the connection does.
     OPResult run_step_list_on_node(const QList<Step> &step_list, bool reset_steps = false);
     static bool has_node_only_step(const QList<Step> &step_list);
 
@@ -107,6 +120,13 @@ public:
     // Reads an edited preparation workbook back: (".dp" text, errors and warnings, result).
     std::tuple<QString, QString, OPResult> import_from_xl(const QString &import_file_path) const;
 
+    // ---- Work of the worksheet's worker on the node; failed results without a worker.
+    // A data profile of the node's data, stored on the node under profile_uuid.
+    OPResult create_profile(const std::shared_ptr<WebSocketClient> &webs_client, const QString &profile_uuid,
+                            const QString &profile_title, bool compare_to_original = false);
+    // A built model as a spreadsheet on the node: (its node path, result).
+    std::pair<QString, OPResult> export_to_xl_model(const QString &model_conf_path, const QString &xl_path, qint64 num_rows);
+
     // ---- Statistics of the current data.
     // None when the column is unknown or neither numeric nor boolean.
     std::optional<ColStats> get_col_stats(const QString &col_name) const;
@@ -136,6 +156,9 @@ public:
     static DataFramePtr find_ws_df(const QString &ws_uuid);
 
 private:
+    OPResult _load_local(const ConnConfPtr &conn_conf);
+    OPResult _load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df);
+    OPResult _no_worker_result(const QString &what) const;
     DataFramePtr _run_base(bool reset_steps) const;
     void _add_log(const QString &type, const QString &text);
     void _rebuild_col_view_locked(bool keep_existing);

@@ -1,0 +1,407 @@
+// The spreadsheet, download, data export and code export jobs: local files written by the
+// worksheet manager, node requests through the scripted provider, and their failures.
+#include "job_test_util.h"
+
+#include "sheetjobs/download_files_thread.h"
+#include "sheetjobs/export_code_thread.h"
+#include "sheetjobs/export_data_thread.h"
+#include "sheetjobs/xl_export_thread.h"
+#include "sheetjobs/xl_import_thread.h"
+#include "sheetjobs/xl_model_thread.h"
+#include "support/log_capture.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/conf/core_conf.h"
+
+using namespace jobtest;
+using namespace vantrel;
+using vantrelcore::DownloadFilesRequest;
+using vantrelcore::ExportDataRequest;
+using vantrelcore::GenerateCodeRequest;
+using vantrelcore::LocalFileConnConf;
+using vantrelcore::NodeRequest;
+using vantrelcore::NodeResponse;
+
+namespace {
+
+// Answers downloads with one file per asked node path (content "xl:<path>"), unless the path
+// contains "missing".
+void serve_downloads(ScriptedNodeRequestProvider &scripted)
+{
+    scripted.set_handler(DownloadFilesRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &request) {
+        const auto r = DownloadFilesRequest::from_request(request);
+        QVariantList files;
+        for (const QString &path : r.node_path_list)
+            if (!path.contains(QLatin1String("missing")))
+                files << QVariantMap{{"path", path.mid(r.node_path_to_cut.size())}, {"content", QByteArray("xl:") + path.toUtf8()}};
+        NodeResponse response{.op_result = OPResult::ok()};
+        response.fields.insert(QStringLiteral("files"), files);
+        return response;
+    });
+}
+
+template <typename R>
+R sent_as(const ScriptedNodeRequestProvider::Request &r)
+{
+    return R::from_request(NodeRequest{r.kind, r.fields});
+}
+
+}  // namespace
+
+class TestExportJobs : public QObject {
+    Q_OBJECT
+
+private:
+    runtimecontext::AppState *state = nullptr;
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void init() { state = new runtimecontext::AppState(); }
+    void cleanup()
+    {
+        delete state;
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    void xl_round_trip()
+    {
+        auto wsm = loaded_wsm(dir);
+        const QString path = dir.filePath(QStringLiteral("prep.xlsx"));
+        XLExportThread defaults(nullptr, state, wsm, path);
+        QCOMPARE(defaults.sampling_technique, QStringLiteral("all"));
+        QCOMPARE(defaults.sample_size, std::optional<qint64>(50000));
+        XLExportThread out(nullptr, state, wsm, path, {.sampling_technique = "TOP", .sample_size = 2}, {.success_msg = "Excel export completed"});
+        QVERIFY(run_job(&out));
+        QVERIFY2(out.op_result.success, qPrintable(out.op_result.msg));
+        QVERIFY(QFileInfo::exists(path));
+
+        XLImportThread in(nullptr, state, wsm, path, {.success_msg = "Excel Prep completed"});
+        QVERIFY(!in.dp_content);
+        QVERIFY(run_job(&in));
+        QVERIFY2(in.op_result.success, qPrintable(in.op_result.msg));
+        QVERIFY(in.dp_content);
+        QVERIFY(in.dp_err_warning);
+    }
+
+    void xl_import_of_a_damaged_file_fails()
+    {
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        const QString path = dir.filePath(QStringLiteral("broken.xlsx"));
+        testsupport::write_file(path, "not a spreadsheet");
+        XLImportThread in(nullptr, state, loaded_wsm(dir), path, {.error_msg = "Could not import from Excel"});
+        QVERIFY(run_job(&in));
+        QVERIFY(!in.op_result.success);
+    }
+
+    void split_path_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("forward") << "/home/ubuntu/models/m.xlsx" << "/home/ubuntu/models" << "m.xlsx";
+        QTest::newRow("backward") << "C:\\Users\\me\\m.xlsx" << "C:\\Users\\me" << "m.xlsx";
+        QTest::newRow("drive only") << "C:m.xlsx" << "C:" << "m.xlsx";
+        QTest::newRow("root") << "/m.xlsx" << "/" << "m.xlsx";
+        QTest::newRow("bare") << "m.xlsx" << "" << "m.xlsx";
+    }
+
+    void split_path()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        const auto [got_folder, got_name] = XLModelThread::split_path(path);
+        QCOMPARE(got_folder, folder);
+        QCOMPARE(got_name, name);
+    }
+
+    void xl_model_data()
+    {
+        QTest::addColumn<QString>("node_path");  // empty: the export fails on the node
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("replaces the old file") << "/home/ubuntu/models/model_sheet.xlsx" << true
+                                               << QByteArray("xl:/home/ubuntu/models/model_sheet.xlsx");
+        QTest::newRow("failed export keeps it") << "" << false << QByteArray("old");
+        QTest::newRow("download without the file") << "/home/ubuntu/missing/m.xlsx" << false << QByteArray("old");
+    }
+
+    void xl_model()
+    {
+        QFETCH(QString, node_path);
+        QFETCH(bool, success);
+        QFETCH(QByteArray, content);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        serve_downloads(*scripted);
+        NodeResponse answer{.op_result = node_path.isEmpty() ? OPResult::fail(QStringLiteral("no model")) : OPResult::ok()};
+        answer.fields.insert(QStringLiteral("node_path"), node_path);
+        scripted->set_response(vantrelcore::ExportXLModelRequest::KIND, answer);
+        QTemporaryDir out;
+        const QString xl_path = out.filePath(QStringLiteral("mine.xlsx"));
+        testsupport::write_file(xl_path, "old");
+        XLModelThread job(nullptr, state, node_wsm(make_node()), "/home/ubuntu/models/conf.json", xl_path, 100,
+                          {.error_msg = "Could not export model to Excel"});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(testsupport::read_file(xl_path), content);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"mine.xlsx"});
+        const auto exports = scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND);
+        QCOMPARE(exports.size(), 1);
+        QCOMPARE(sent_as<vantrelcore::ExportXLModelRequest>(exports.at(0)).num_rows, 100);
+        QCOMPARE(scripted->requests_of_kind(DownloadFilesRequest::KIND).size(), node_path.isEmpty() ? 0 : 1);
+    }
+
+    void download_files_data()
+    {
+        QTest::addColumn<QString>("node_path");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("file arrives") << "/home/ubuntu/out/a.xlsx" << true;
+        QTest::newRow("file does not arrive") << "/home/ubuntu/out/missing.xlsx" << false;
+    }
+
+    void download_files()
+    {
+        QFETCH(QString, node_path);
+        QFETCH(bool, success);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        serve_downloads(*scripted);
+        QTemporaryDir out;
+        const QVariantMap args{{"local_xl_path", "/tmp/x.xlsx"}};
+        DownloadFilesThread defaults(nullptr, state, node_wsm(make_node()), {node_path}, out.path(), "/home/ubuntu/out");
+        QVERIFY(!defaults.recursive);
+        QVERIFY(defaults.skip_unmodified_files);
+        QVERIFY(!defaults.dynamic_args);
+        DownloadFilesThread job(nullptr, state, node_wsm(make_node()), {node_path}, out.path(), "/home/ubuntu/out",
+                                {.recursive = false, .skip_unmodified_files = false, .dynamic_args = args},
+                                {.error_msg = "Could not download Excel model"});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(job.dynamic_args, std::optional<QVariantMap>(args));
+        const auto request = sent_as<DownloadFilesRequest>(scripted->requests_of_kind(DownloadFilesRequest::KIND).at(0));
+        QVERIFY(!request.skip_unmodified_files);
+        QCOMPARE(request.node_path_to_cut, QStringLiteral("/home/ubuntu/out"));
+    }
+
+    void download_refuses_paths_outside_the_folder()
+    {
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        NodeResponse evil{.op_result = OPResult::ok()};
+        evil.fields.insert(QStringLiteral("files"), QVariantList{QVariantMap{{"path", "../escaped.txt"}, {"content", QByteArray("x")}}});
+        scripted->set_response(DownloadFilesRequest::KIND, evil);
+        QTemporaryDir out;
+        const QString inner = QDir(out.path()).filePath(QStringLiteral("in"));
+        DownloadFilesThread job(nullptr, state, node_wsm(make_node()), {"/n/escaped.txt"}, inner, "/n/");
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QVERIFY(!QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("escaped.txt"))));
+    }
+
+    void local_export_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("details_part");
+        QTest::newRow("csv") << "out.csv" << true << "";
+        QTest::newRow("xlsx") << "out.xlsx" << true << "";
+        QTest::newRow("json") << "out.json" << true << "";
+        QTest::newRow("capital CSV") << "out.CSV" << false << "Exporting to file type not implemented: ";
+        QTest::newRow("part") << "out.part" << false << "Exporting to file type not implemented: ";
+    }
+
+    void local_export()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(bool, success);
+        QFETCH(QString, details_part);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        QTemporaryDir out;
+        const QString path = out.filePath(file_name);
+        ExportDataThread job(nullptr, state, loaded_wsm(dir), std::make_shared<LocalFileConnConf>(path), {},
+                             {.success_msg = "Completed exporting data.", .error_msg = "Could not export data"});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(QFileInfo::exists(path), success);
+        QVERIFY(job.op_result.details.contains(details_part));
+        if (success)
+            QCOMPARE(job.op_result.msg, QStringLiteral("Completed exporting data."));
+        QVERIFY(scripted->requests().isEmpty());
+    }
+
+    void export_to_a_node_destination_uses_the_worksheets_worker()
+    {
+        auto scripted = install_scripted();
+        auto node_dest = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/home/ubuntu/out.parquet"));
+        ExportDataThread job(nullptr, state, node_wsm(make_node()), node_dest);
+        QVERIFY(run_job(&job));
+        QVERIFY(job.op_result.success);
+        QCOMPARE(scripted->requests().size(), 1);
+        const auto r = scripted->requests().at(0);
+        QCOMPARE(r.worker_id_list, QStringList{"worker-7"});
+        const auto request = sent_as<ExportDataRequest>(r);
+        QVERIFY(!request.source_conn_conf);
+        QVERIFY(!request.step_dict_list);
+        QCOMPARE(request.conn_conf.value("file_path").toString(), QStringLiteral("/home/ubuntu/out.parquet"));
+    }
+
+    void apply_steps_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("three steps") << "ok" << true << "" << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"};
+        QTest::newRow("worker not created") << "no worker" << false << "Could not create a new worker to apply steps.\nno memory"
+                                            << QStringList{"CreateWorker"};
+        QTest::newRow("request raises") << "raises" << false << "Could not apply steps"
+                                        << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"};
+        QTest::newRow("no step list") << "no steps" << false << "Could not apply steps" << QStringList{};
+    }
+
+    void apply_steps()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, success);
+        QFETCH(QString, msg);
+        QFETCH(QStringList, kinds);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        if (scenario == QLatin1String("no worker"))
+            scripted->set_create_worker_result(OPResult::fail(QStringLiteral("no memory")));
+        if (scenario == QLatin1String("raises"))
+            scripted->set_handler(ExportDataRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
+                throw vantrelcore::VTLError(QStringLiteral("connection lost"));
+            });
+        auto wsm = node_wsm(make_node());
+        ExportDataThread::Options options{.input_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/in.csv"))};
+        if (scenario != QLatin1String("no steps"))
+            options.step_list = QList<Step>{delete_step("a"), delete_step("b"), sort_step("c")};
+        ExportDataThread job(nullptr, state, wsm, std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/out.csv")), options,
+                             {.success_msg = "Applied", .error_msg = "Could not apply steps"});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, success);
+        if (!msg.isEmpty())
+            QCOMPARE(job.op_result.msg, msg);
+        QStringList got;
+        for (const auto &r : scripted->requests())
+            got << r.kind;
+        QCOMPARE(got, kinds);
+        if (scenario == QLatin1String("ok")) {
+            const auto request = sent_as<ExportDataRequest>(scripted->requests().at(1));
+            QCOMPARE(scripted->requests().at(1).worker_id_list, QStringList{"worker-1"});
+            QCOMPARE(request.step_dict_list->size(), 3);
+            QCOMPARE(request.source_conn_conf->value("file_path").toString(), QStringLiteral("/in.csv"));
+            QCOMPARE(scripted->requests().at(2).worker_id_list, QStringList{"worker-1"});
+        }
+    }
+
+    void export_code_data()
+    {
+        QTest::addColumn<QStringList>("templates");
+        QTest::addColumn<QStringList>("engines");
+        QTest::addColumn<QStringList>("failing_engines");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("one engine") << QStringList{"JUPYTER"} << QStringList{"PANDAS"} << QStringList{} << true
+                                    << "Code location in cloud node:\n~/code/a.ipynb\n~/code/a.py\n" << "";
+        QTest::newRow("airflow note") << QStringList{"AIRFLOW"} << QStringList{"PANDAS"} << QStringList{} << true
+                                      << "Please note that loading the new Airflow DAG can take up to a minute.\n\n"
+                                         "Code location in cloud node:\n~/code/a.ipynb\n~/code/a.py\n"
+                                      << "";
+        QTest::newRow("second engine fails") << QStringList{"JUPYTER"} << QStringList{"PANDAS", "DASK"} << QStringList{"DASK"} << true
+                                             << "Code location cloud node:\nSome parts of code export failed, please view in logs\n"
+                                                "~/code/a.ipynb\n~/code/a.py\n\n"
+                                             << "no dask\n";
+        QTest::newRow("all fail") << QStringList{"JUPYTER"} << QStringList{"PANDAS"} << QStringList{"PANDAS"} << false
+                                  << "Could not export code." << "no pandas\n";
+        QTest::newRow("no engine") << QStringList{"JUPYTER"} << QStringList{} << QStringList{} << false << "Could not export code." << "";
+    }
+
+    void export_code()
+    {
+        QFETCH(QStringList, templates);
+        QFETCH(QStringList, engines);
+        QFETCH(QStringList, failing_engines);
+        QFETCH(bool, success);
+        QFETCH(QString, msg);
+        QFETCH(QString, details);
+        auto scripted = install_scripted();
+        scripted->set_handler(GenerateCodeRequest::KIND, [failing_engines](const CloudNode &, const QString &, const NodeRequest &request) {
+            const auto r = GenerateCodeRequest::from_request(request);
+            if (failing_engines.contains(r.engine))
+                return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no ") + r.engine.toLower())};
+            NodeResponse response{.op_result = OPResult::ok()};
+            // The same file twice: listed once in the message.
+            response.fields.insert("generated_file_paths", QStringList{"/home/ubuntu/code/a.ipynb", "/home/ubuntu/code/a.py", "/home/ubuntu/code/a.py"});
+            return response;
+        });
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}, {"access_key", "AKIA1"}, {"secret_key", "s3cr3t"}}};
+        core_conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        auto wsm = node_wsm(make_node());
+        ExportCodeThread job(nullptr, state, {wsm}, engines, templates, "sales_export", {.dag_flow = ""});
+        QCOMPARE(job.has_airflow_export, templates.contains("AIRFLOW"));
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(job.op_result.msg, msg);
+        QCOMPARE(job.op_result.details, details);
+        QCOMPARE(scripted->requests_of_kind(GenerateCodeRequest::KIND).size(), engines.size());
+        QVERIFY(!job.generated_code_on_multiple_nodes);
+    }
+
+    void export_code_requests_data()
+    {
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<int>("gpu_cores");
+        QTest::newRow("cpu node, no credentials") << false << 0;
+        QTest::newRow("gpu node with credentials") << true << 1;
+    }
+
+    void export_code_requests()
+    {
+        QFETCH(bool, credentials);
+        QFETCH(int, gpu_cores);
+        auto scripted = install_scripted();
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}, {"access_key", "AKIA1"}, {"secret_key", "s3cr3t"}}};
+        core_conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        // Worksheets on nodes A, B, A: the flag is set at B and stays set.
+        auto node_a = make_node("a", "i-a");
+        node_a->instance_type_def.gpu_cores = gpu_cores;
+        node_a->instance_type_def.instance_type = QStringLiteral("m5.large");
+        node_a->region = vantrelcore::CloudRegions::find(vantrelcore::CloudRegions::AWS, QStringLiteral("us-east-1"));
+        QList<std::shared_ptr<WorksheetManager>> wsm_list{node_wsm(node_a), node_wsm(make_node("b", "i-b")), node_wsm(node_a)};
+        wsm_list.first()->ws->export_data_step = delete_step("exported");
+        ExportCodeThread job(nullptr, state, wsm_list, {"PANDAS"}, {"PYTHON_LIB", "AIRFLOW"}, "sales",
+                             {.dag_flow = "a >> b", .save_conn_in_files = false, .save_cloud_credentials = credentials});
+        QVERIFY(run_job(&job));
+        QVERIFY(job.generated_code_on_multiple_nodes);
+        const auto sent = scripted->requests_of_kind(GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), 3);
+        const auto first = sent_as<GenerateCodeRequest>(sent.at(0));
+        QCOMPARE(first.dag_flow, QStringLiteral("a >> b"));
+        QVERIFY(!first.save_conn_in_files);
+        QCOMPARE(first.save_cloud_credentials, credentials);
+        QCOMPARE(first.template_list, (QStringList{"PYTHON_LIB", "AIRFLOW"}));
+        QVERIFY(first.export_data_step_dict);
+        QVERIFY(!sent_as<GenerateCodeRequest>(sent.at(1)).export_data_step_dict);
+        // The main (last) worksheet's node gives the settings.
+        QVariantMap expected{{"region_name", "us-east-1"}, {"user_name", "ann"}, {"instance_type", "m5.large"},
+                             {"disk_size", gpu_cores ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size}};
+        if (credentials) {
+            expected.insert("access_key_id", "AKIA1");
+            expected.insert("secret_access_key", "s3cr3t");
+        }
+        QCOMPARE(*first.params, expected);
+    }
+};
+
+QTEST_MAIN(TestExportJobs)
+#include "tst_export_jobs.moc"

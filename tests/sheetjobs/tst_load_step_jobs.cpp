@@ -1,0 +1,283 @@
+// The loading and step jobs: loads that succeed, fail or raise, the busy timer, local step
+// runs, and the node step job's batches, resets and resend after a failed batch.
+#include "job_test_util.h"
+
+#include "sheetjobs/busy_notification_thread.h"
+#include "sheetjobs/loader_thread.h"
+#include "sheetjobs/step_on_node_thread.h"
+#include "sheetjobs/step_thread.h"
+#include "support/log_capture.h"
+
+#include <QSemaphore>
+
+using namespace jobtest;
+using namespace vantrel;
+using vantrelcore::NodeRequest;
+using vantrelcore::NodeResponse;
+using vantrelcore::RunStepListRequest;
+
+class TestLoadStepJobs : public QObject {
+    Q_OBJECT
+
+private:
+    runtimecontext::AppState *state = nullptr;
+    QTemporaryDir dir;
+
+    QList<RunStepListRequest> batches(const ScriptedNodeRequestProvider &scripted) const
+    {
+        QList<RunStepListRequest> out;
+        for (const auto &r : scripted.requests_of_kind(RunStepListRequest::KIND))
+            out << RunStepListRequest::from_request(NodeRequest{r.kind, r.fields});
+        return out;
+    }
+
+    static QStringList step_names(const QVariantList &dicts)
+    {
+        QStringList out;
+        for (const Step &s : Step::list_from_dicts(dicts))
+            out << s.param(StepParam::COLUMN_LIST).toStringList().join(QLatin1Char(','));
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() { state = new runtimecontext::AppState(); }
+    void cleanup()
+    {
+        delete state;
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    void loader_outcomes_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("node");  // empty: no node; "down": the connection throws
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("msg_start");
+        QTest::addColumn<QString>("details_part");
+        QTest::newRow("csv") << "sales.csv" << "" << true << "Load complete" << "";
+        QTest::newRow("missing file") << "nowhere.csv" << "" << false << "Load failed: " << "";
+        QTest::newRow("no cloud") << "sales.csv" << "node-a" << false << "Load failed: could not start a worker on the cloud node node-a: No cloud is reachable" << "";
+        QTest::newRow("connection raises") << "sales.csv" << "down" << false << "Load failed" << "refused";
+    }
+
+    void loader_outcomes()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, node);
+        QFETCH(bool, success);
+        QFETCH(QString, msg_start);
+        QFETCH(QString, details_part);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        if (node == QLatin1String("down"))
+            install_scripted()->set_throws(node);
+        QTemporaryDir tmp;
+        testsupport::write_file(tmp.filePath(QStringLiteral("sales.csv")), SALES_CSV);
+        auto wsm = std::make_shared<WorksheetManager>(
+            vantrelcore::WorksheetManagerArgs{.node = node.isEmpty() ? nullptr : make_node(node)});
+        bool handled = false;
+        LoaderThread job(nullptr, state, wsm, std::make_shared<vantrelcore::LocalFileConnConf>(tmp.filePath(source)), nullptr,
+                         {.on_finished = [&] { handled = true; }, .success_msg = "Load complete", .error_msg = "Load failed"});
+        QVERIFY(!job.isRunning());
+        QVERIFY(job.op_result.is_unknown());
+        QVERIFY(run_job(&job));
+        QVERIFY(handled);
+        QCOMPARE(job.op_result.success, success);
+        QVERIFY2(job.op_result.msg.startsWith(msg_start), qPrintable(job.op_result.msg));
+        QVERIFY(job.op_result.details.contains(details_part));
+        QCOMPARE(wsm->df() != nullptr, success);
+        if (success)
+            QCOMPARE(wsm->df()->row_count(), 4);
+    }
+
+    void loader_on_a_node_starts_a_worker_and_loads_there()
+    {
+        auto scripted = install_scripted();
+        QTemporaryDir tmp;
+        testsupport::write_file(tmp.filePath(QStringLiteral("sales.csv")), SALES_CSV);
+        auto wsm = std::make_shared<WorksheetManager>(vantrelcore::WorksheetManagerArgs{.node = make_node()});
+        LoaderThread job(nullptr, state, wsm, std::make_shared<vantrelcore::LocalFileConnConf>(tmp.filePath("sales.csv")));
+        QVERIFY(run_job(&job));
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg));
+        QVERIFY(wsm->webs_client);
+        QCOMPARE(wsm->webs_client->worker_id, QStringLiteral("worker-1"));
+        const auto loads = scripted->requests_of_kind(vantrelcore::LoadWSRequest::KIND);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads.at(0).worker_id_list, QStringList{QStringLiteral("worker-1")});
+        const auto request = vantrelcore::LoadWSRequest::from_request(NodeRequest{loads.at(0).kind, loads.at(0).fields});
+        QCOMPARE(request.conn_conf.value(QStringLiteral("file_path")).toString(), tmp.filePath("sales.csv"));
+        QCOMPARE(wsm->df()->row_count(), 4);
+    }
+
+    void loader_refuses_a_missing_source()
+    {
+        auto wsm = std::make_shared<WorksheetManager>();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, LoaderThread(nullptr, state, wsm, nullptr));
+    }
+
+    void busy_timer_ends_with_its_notice()
+    {
+        BusyNotificationThread job(nullptr, state, {.success_msg = QStringLiteral("Loading sales.csv")});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(run_job(&job));
+        QVERIFY(clock.elapsed() >= 1900);
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Loading sales.csv"));
+        QCOMPARE(job.success_msg, QStringLiteral("Loading sales.csv"));
+    }
+
+    void local_steps_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<bool>("reset_steps");
+        QTest::addColumn<QList<bool>>("results");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("two steps") << QList<Step>{sort_step("amount"), delete_step("year")} << false << QList<bool>{true, true} << 2;
+        QTest::newRow("stops at failure") << QList<Step>{delete_step("year"), delete_step("nope")} << false
+                                          << QList<bool>{true, false} << 2;
+        QTest::newRow("reset replays") << QList<Step>{delete_step("region")} << true << QList<bool>{true} << 2;
+    }
+
+    void local_steps()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(bool, reset_steps);
+        QFETCH(QList<bool>, results);
+        QFETCH(int, columns);
+        auto wsm = loaded_wsm(dir);
+        QList<Step> given = steps;
+        StepThread job(nullptr, state, wsm, given, reset_steps, {.success_msg = QStringLiteral("Steps done")});
+        given.clear();
+        QCOMPARE(job.step_list.size(), steps.size());
+        QVERIFY(!job.op_result_list);
+        QVERIFY(run_job(&job));
+        QVERIFY(job.op_result_list);
+        QList<bool> got;
+        for (const OPResult &r : *job.op_result_list)
+            got << r.success;
+        QCOMPARE(got, results);
+        // A failed step shows only in the list.
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Steps done"));
+        QCOMPARE(wsm->df()->column_count(), columns);
+    }
+
+    void node_batches_collect_requests_made_while_one_runs()
+    {
+        auto scripted = install_scripted();
+        QSemaphore entered, release;
+        std::atomic<int> calls{0};
+        scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            if (calls++ == 0) {
+                entered.release();
+                release.acquire();
+            }
+            return NodeResponse{.op_result = OPResult::ok()};
+        });
+        auto wsm = node_wsm(make_node());
+        StepOnNodeThread job(nullptr, state, wsm, {.success_msg = "Steps sent", .error_msg = "Could not run steps on cloud node"});
+        job.add_request({delete_step("a")}, false, false, {});
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(entered.tryAcquire(1, 10000));
+        job.add_request({delete_step("b")}, false, false, {});
+        job.add_request({delete_step("c")}, false, true, {});
+        job.add_request({delete_step("d")}, false, false, {});
+        release.release();
+        QVERIFY(finished.wait(10000));
+        const auto sent = batches(*scripted);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(step_names(sent.at(0).step_dict_list), QStringList{"a"});
+        QCOMPARE(step_names(sent.at(1).step_dict_list), (QStringList{"b", "c", "d"}));
+        QVERIFY(!sent.at(1).reset_steps);
+        QVERIFY(!job.has_node_only_step);
+        QVERIFY(job.op_result.success);
+    }
+
+    void node_resets_data()
+    {
+        QTest::addColumn<QList<Step>>("reset_list");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("replaces pending") << QList<Step>{delete_step("r")} << QStringList{"r", "after"};
+        QTest::newRow("empty reset still sent") << QList<Step>{} << QStringList{"after"};
+    }
+
+    void node_resets()
+    {
+        QFETCH(QList<Step>, reset_list);
+        QFETCH(QStringList, expected);
+        auto scripted = install_scripted();
+        auto wsm = node_wsm(make_node());
+        StepOnNodeThread job(nullptr, state, wsm);
+        job.add_request({delete_step("old")}, false, false, {});
+        job.add_request(reset_list, true, false, {});
+        job.add_request({delete_step("after")}, false, false, {});
+        QVERIFY(run_job(&job));
+        const auto sent = batches(*scripted);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.at(0).reset_steps);
+        QCOMPARE(step_names(sent.at(0).step_dict_list), expected);
+    }
+
+    void node_job_with_nothing_pending_sends_nothing()
+    {
+        auto scripted = install_scripted();
+        StepOnNodeThread job(nullptr, state, node_wsm(make_node()), {.success_msg = QStringLiteral("Steps sent")});
+        QVERIFY(run_job(&job));
+        QVERIFY(scripted->requests().isEmpty());
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Steps sent"));
+    }
+
+    void failed_node_batch_makes_the_next_resend_the_whole_list_data()
+    {
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("node answers failure") << false;
+        QTest::newRow("connection raises") << true;
+    }
+
+    void failed_node_batch_makes_the_next_resend_the_whole_list()
+    {
+        QFETCH(bool, raises);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        std::atomic<int> calls{0};
+        scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            if (calls++ == 0) {
+                if (raises)
+                    throw vantrelcore::VTLError(QStringLiteral("connection lost"));
+                return NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker crashed"))};
+            }
+            return NodeResponse{.op_result = OPResult::ok()};
+        });
+        auto wsm = node_wsm(make_node());
+        StepOnNodeThread job(nullptr, state, wsm, {.error_msg = QStringLiteral("Could not run steps on cloud node")});
+        job.add_request({delete_step("a")}, false, false, {});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, raises ? QStringLiteral("Could not run steps on cloud node") : QStringLiteral("worker crashed"));
+        QVERIFY(job.resend_all);
+
+        job.add_request({delete_step("c")}, false, false, {delete_step("a"), delete_step("b")});
+        QVERIFY(run_job(&job));
+        QVERIFY(job.op_result.success);
+        const auto sent = batches(*scripted);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.at(1).reset_steps);
+        QCOMPARE(step_names(sent.at(1).step_dict_list), (QStringList{"a", "b", "c"}));
+        QVERIFY(!job.resend_all);
+    }
+
+    void node_steps_without_a_cloud_fail_with_the_clear_message()
+    {
+        auto wsm = node_wsm(make_node());
+        StepOnNodeThread job(nullptr, state, wsm);
+        job.add_request({delete_step("a")}, false, false, {});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, vantrelcore::NoCloudNodeRequestProvider::ERROR_MSG);
+    }
+};
+
+QTEST_MAIN(TestLoadStepJobs)
+#include "tst_load_step_jobs.moc"

@@ -1,0 +1,279 @@
+// The model build and registration jobs against the scripted provider, and the Airflow
+// readiness poll against a small local HTTP server.
+#include "job_test_util.h"
+
+#include "sheetjobs/create_and_check_model_thread.h"
+#include "sheetjobs/is_airflow_dag_active_thread.h"
+#include "sheetjobs/register_model_thread.h"
+#include "support/log_capture.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace jobtest;
+using namespace vantrel;
+using vantrelcore::CreateModelRequest;
+using vantrelcore::CreateModelResponse;
+using vantrelcore::ModelConfig;
+using vantrelcore::NodeRequest;
+using vantrelcore::NodeResponse;
+using vantrelcore::OPResultErrorCode;
+
+namespace {
+
+// Answers each HTTP request with the next scripted status code and records the request lines.
+class StatusServer : public QTcpServer {
+public:
+    explicit StatusServer(QList<int> scripted_codes) : codes(std::move(scripted_codes))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    buffer += socket->readAll();
+                    const qsizetype end = buffer.indexOf("\r\n\r\n");
+                    if (end < 0 || !buffer.contains("\"is_paused\": true}"))
+                        return;
+                    request_lines << QString::fromUtf8(buffer.left(buffer.indexOf("\r\n")));
+                    buffer.clear();
+                    const int code = codes.isEmpty() ? 404 : codes.takeFirst();
+                    socket->write("HTTP/1.1 " + QByteArray::number(code) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QList<int> codes;
+    QStringList request_lines;
+    QByteArray buffer;
+};
+
+NodeResponse model_answer(const QString &summary, const QString &log, qint64 position)
+{
+    NodeResponse response{.op_result = OPResult::ok()};
+    ModelConfig config;
+    config.name = QStringLiteral("churn");
+    config.summary = summary;
+    CreateModelResponse{config, log, position}.write_to(response);
+    return response;
+}
+
+}  // namespace
+
+class TestModelJobs : public QObject {
+    Q_OBJECT
+
+private:
+    runtimecontext::AppState *state = nullptr;
+
+    // A worksheet on a node that the cloud manager lists as ready.
+    std::shared_ptr<WorksheetManager> listed_node_wsm(bool ready = true)
+    {
+        auto node = make_node();
+        node->ready = ready;
+        auto cloud_manager = std::make_shared<vantrelcore::CloudManager>();
+        cloud_manager->node_list << node;
+        auto wsm = std::make_shared<WorksheetManager>(vantrelcore::WorksheetManagerArgs{.node = node, .cloud_manager = cloud_manager});
+        wsm->webs_client = std::make_shared<vantrelcore::WebSocketClient>(node, QStringLiteral("worker-7"));
+        return wsm;
+    }
+
+private Q_SLOTS:
+    void init() { state = new runtimecontext::AppState(); }
+    void cleanup()
+    {
+        delete state;
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    void model_build_polls_and_gathers_the_log()
+    {
+        auto scripted = install_scripted();
+        QList<NodeResponse> answers{model_answer("t1 - queued", "first ", 6), model_answer("t1 - queued\nt2 - training - fold 1", "", 0),
+                                    model_answer("t3 - done", "second", 3),
+                                    NodeResponse{.op_result = OPResult::fail("lost", {}, OPResultErrorCode::CONNECTION)},
+                                    model_answer("t4 - more", "", 9)};
+        scripted->set_handler(CreateModelRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) { return answers.takeFirst(); });
+        CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{.name = "churn"}, false,
+                                      {.success_msg = "Started building model", .error_msg = "Could not build model"});
+        QCOMPARE(job.get_last_summary_log_msg(), QStringLiteral("Starting to build AI model"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(run_job(&job));
+        QVERIFY(clock.elapsed() < 1500);  // the first run does not wait
+        QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));
+        QCOMPARE(job.last_reported_log_byte, 6);
+        job.status_check = true;
+        clock.restart();
+        QVERIFY(run_job(&job));
+        QVERIFY(clock.elapsed() >= 1900);  // a status check waits first
+        QCOMPARE(job.last_reported_log_byte, 6);  // 0 keeps the position
+        QCOMPARE(job.get_last_summary_log_msg(), QStringLiteral("training - fold 1"));
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.build_log, QStringLiteral("first second"));
+        QCOMPARE(job.last_reported_log_byte, 3);  // a smaller positive one replaces it
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.subsequent_webs_error_count, 1);
+        QVERIFY(run_job(&job));
+        // A success leaves the failure and the count, but takes the node's configuration.
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.subsequent_webs_error_count, 1);
+        QCOMPARE(job.model_config.summary, QStringLiteral("t4 - more"));
+
+        const auto sent = scripted->requests_of_kind(CreateModelRequest::KIND);
+        QCOMPARE(sent.size(), 5);
+        const auto first = CreateModelRequest::from_request(NodeRequest{sent.at(0).kind, sent.at(0).fields});
+        QVERIFY(!first.status_check);
+        QCOMPARE(first.last_reported_log_byte, 0);
+        const auto third = CreateModelRequest::from_request(NodeRequest{sent.at(2).kind, sent.at(2).fields});
+        QVERIFY(third.status_check);
+        QCOMPARE(third.last_reported_log_byte, 6);
+    }
+
+    void webs_error_count_data()
+    {
+        QTest::addColumn<QList<int>>("codes");  // 1: connection failure, 0: other failure
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("two, then other") << QList<int>{1, 1, 0} << QList<int>{1, 2, 0};
+    }
+
+    void webs_error_count()
+    {
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<int>, counts);
+        auto scripted = install_scripted();
+        QList<int> pending = codes;
+        scripted->set_handler(CreateModelRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            const bool webs = pending.takeFirst() == 1;
+            return NodeResponse{.op_result = OPResult::fail("x", {}, webs ? OPResultErrorCode::CONNECTION : OPResultErrorCode::UNKNOWN)};
+        });
+        CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{});
+        for (int expected : counts) {
+            QVERIFY(run_job(&job));
+            QCOMPARE(job.subsequent_webs_error_count, expected);
+        }
+    }
+
+    void inactive_node_stops_the_checks_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("not ready") << true;
+        QTest::newRow("gone") << false;
+    }
+
+    void inactive_node_stops_the_checks()
+    {
+        QFETCH(bool, listed);
+        auto scripted = install_scripted();
+        auto wsm = listed_node_wsm(false);
+        if (!listed)
+            wsm->api_manager->cloud_manager->node_list.clear();
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
+        CreateAndCheckModelThread job(nullptr, state, wsm, ModelConfig{}, false, {.success_msg = "Started building model"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.node_is_active);
+        QVERIFY(log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
+        QVERIFY(scripted->requests().isEmpty());
+        QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));
+    }
+
+    void last_summary_line_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << "" << "Starting to build AI model";
+        QTest::newRow("two separators") << "a - b\nt - x - y" << "x - y";
+        QTest::newRow("no separator") << "one\nplain line" << "plain line";
+        QTest::newRow("ends with a break") << "t - x\n" << "";
+    }
+
+    void last_summary_line()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, expected);
+        CreateAndCheckModelThread job(nullptr, state, std::make_shared<WorksheetManager>(), ModelConfig{.summary = summary});
+        QCOMPARE(job.get_last_summary_log_msg(), expected);
+    }
+
+    void register_model_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("registered") << false;
+        QTest::newRow("registry refuses") << true;
+    }
+
+    void register_model()
+    {
+        QFETCH(bool, fails);
+        auto scripted = install_scripted();
+        if (fails)
+            scripted->set_response(vantrelcore::RegisterModelRequest::KIND, NodeResponse{.op_result = OPResult::fail("duplicate")});
+        RegisterModelThread job(nullptr, state, node_wsm(make_node()), ModelConfig{.name = "churn", .model_dir = "/home/ubuntu/models/churn"},
+                                {.success_msg = "Successfully registered model churn"});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, !fails);
+        // The registry's own result, as it came.
+        QCOMPARE(job.op_result.msg, fails ? QStringLiteral("duplicate") : QString());
+        const auto sent = scripted->requests_of_kind(vantrelcore::RegisterModelRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).fields, (QVariantMap{{"model_dir", "/home/ubuntu/models/churn"}}));
+    }
+
+    void airflow_address_gets_one_final_slash_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::newRow("without") << "http://127.0.0.1:8080";
+        QTest::newRow("with") << "http://127.0.0.1:8080/";
+    }
+
+    void airflow_address_gets_one_final_slash()
+    {
+        QFETCH(QString, given);
+        IsAirflowDagActiveThread job(nullptr, state, given, "sales");
+        QCOMPARE(job.airflow_web_address, QStringLiteral("http://127.0.0.1:8080/"));
+        QVERIFY(!job.status_code);
+    }
+
+    void airflow_poll_data()
+    {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("last_code");
+        QTest::newRow("404, 404, 200") << QList<int>{404, 404, 200} << 3 << 200;
+        QTest::newRow("200 at once") << QList<int>{200} << 1 << 200;
+        QTest::newRow("500 ends it") << QList<int>{500, 200} << 1 << 500;
+    }
+
+    void airflow_poll()
+    {
+        QFETCH(QList<int>, codes);
+        QFETCH(int, requests);
+        QFETCH(int, last_code);
+        StatusServer server(codes);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()), "sales/2024");
+        QVERIFY(run_job(&job));
+        QCOMPARE(server.request_lines.size(), requests);
+        QCOMPARE(server.request_lines.first(), QStringLiteral("GET /api/v1/dags/sales%2F2024 HTTP/1.1"));
+        QCOMPARE(job.status_code, std::optional<int>(last_code));
+        QVERIFY(job.op_result.success);
+    }
+
+    void airflow_poll_without_a_server_ends_silently()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1/").arg(port), "sales");
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.status_code);
+        QVERIFY(job.op_result.success);
+        QVERIFY(log.lines.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestModelJobs)
+#include "tst_model_jobs.moc"

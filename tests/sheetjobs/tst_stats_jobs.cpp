@@ -1,0 +1,165 @@
+// The statistics and quick pivot jobs: column statistics (failures swallowed), the summary
+// table, the profile request with its id, and the pivot with its summary and failures.
+#include "job_test_util.h"
+
+#include "sheetjobs/col_stats_thread.h"
+#include "sheetjobs/create_profile_thread.h"
+#include "sheetjobs/quick_pivot_thread.h"
+#include "sheetjobs/quick_stat_thread.h"
+#include "support/log_capture.h"
+
+using namespace jobtest;
+using namespace vantrel;
+using vantrelcore::CreateProfileRequest;
+using vantrelcore::NodeRequest;
+using vantrelcore::NodeResponse;
+
+class TestStatsJobs : public QObject {
+    Q_OBJECT
+
+private:
+    runtimecontext::AppState *state = nullptr;
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void init() { state = new runtimecontext::AppState(); }
+    void cleanup()
+    {
+        delete state;
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    void col_stats_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("has_stats");
+        QTest::newRow("numeric") << "amount" << true;
+        QTest::newRow("text") << "region" << false;
+        QTest::newRow("unknown") << "nope" << false;
+    }
+
+    void col_stats()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, has_stats);
+        auto wsm = loaded_wsm(dir);
+        ColStatsThread job(nullptr, state, wsm, column);
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.col_stats.has_value(), has_stats);
+        QCOMPARE(job.col_name, column);
+        QVERIFY(job.op_result.success);
+    }
+
+    void col_stats_through_the_thread_manager()
+    {
+        auto wsm = loaded_wsm(dir);
+        QString got;
+        auto *job = new ColStatsThread(nullptr, state, wsm, QStringLiteral("amount"));
+        state->thread_manager->start_dynamic_thread(job, [&](QThread *t) {
+            auto *finished = static_cast<ColStatsThread *>(t);
+            got = finished->col_stats ? finished->col_name : QStringLiteral("none");
+        });
+        QTRY_COMPARE(got, QStringLiteral("amount"));
+    }
+
+    void quick_stat()
+    {
+        auto wsm = loaded_wsm(dir);
+        QuickStatThread job(nullptr, state, wsm, {.success_msg = "Quick stat generated", .error_msg = "Could not generate quick stat"});
+        QVERIFY(run_job(&job));
+        QVERIFY(job.op_result.success);
+        QVERIFY(job.quick_stat_df);
+        // The statistic names, then the numeric columns only.
+        QCOMPARE(job.quick_stat_df->column_names(), (QStringList{"statistic", "year", "amount"}));
+        QCOMPARE(job.quick_stat_df->row_count(), 8);
+        QCOMPARE(job.quick_stat_df->column(QStringLiteral("amount"))->as_double(0), 3.0);
+    }
+
+    void quick_stat_without_data_fails()
+    {
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        QuickStatThread job(nullptr, state, std::make_shared<WorksheetManager>(), {.error_msg = "Could not generate quick stat"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not generate quick stat"));
+        QVERIFY(!job.quick_stat_df);
+    }
+
+    void profile_request_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("success") << false;
+        QTest::newRow("node failure kept") << true;
+    }
+
+    void profile_request()
+    {
+        QFETCH(bool, fails);
+        auto scripted = install_scripted();
+        if (fails)
+            scripted->set_response(CreateProfileRequest::KIND, NodeResponse{.op_result = OPResult::fail(QStringLiteral("no disk"))});
+        auto wsm = node_wsm(make_node());
+        CreateProfileThread job(nullptr, state, wsm, "Sales", "Sales Profile", true,
+                                {.success_msg = "Started creating advanced profile generated", .error_msg = "Could not generate advanced profile"});
+        CreateProfileThread other(nullptr, state, wsm, "Sales", "Sales Profile");
+        QCOMPARE(job.profile_uuid.size(), 36);
+        QVERIFY(job.profile_uuid != other.profile_uuid);
+        QVERIFY(!other.compare_to_original);
+        const QString uuid = job.profile_uuid;
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, !fails);
+        // The node's own result, as it came.
+        QCOMPARE(job.op_result.msg, fails ? QStringLiteral("no disk") : QString());
+        const auto sent = scripted->requests_of_kind(CreateProfileRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        const auto request = CreateProfileRequest::from_request(NodeRequest{sent.at(0).kind, sent.at(0).fields});
+        QCOMPARE(request.profile_uuid, uuid);
+        QCOMPARE(request.profile_title, QStringLiteral("Sales Profile"));
+        QVERIFY(request.compare_to_original);
+    }
+
+    void quick_pivot_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<std::optional<QString>>("label");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("sum by region and year")
+            << "Sum of sales" << std::optional<QString>(QStringLiteral("year")) << QStringList{"region", "2019", "2020"}
+            << "Quick pivot summary: \nColumn: year \nCells: Sum of sales of amount \nGroup by: ['region'] ";
+        QTest::newRow("without a label column") << "Median" << std::optional<QString>() << QStringList{"region", "Median of amount"}
+                                                << "Quick pivot summary: \nColumn: None \nCells: Median of amount \nGroup by: ['region'] ";
+    }
+
+    void quick_pivot()
+    {
+        QFETCH(QString, method);
+        QFETCH(std::optional<QString>, label);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, summary);
+        auto wsm = loaded_wsm(dir);
+        QuickPivotThread job(nullptr, state, wsm, "amount", {"region"}, label, method, {.success_msg = "Quick pivot generated"});
+        QVERIFY(!job.quick_pivot_df);
+        QVERIFY(run_job(&job));
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.details));
+        QCOMPARE(job.quick_pivot_df->column_names(), columns);
+        QCOMPARE(job.quick_pivot_summary, std::optional<QString>(summary));
+    }
+
+    void quick_pivot_unknown_method_fails()
+    {
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto wsm = loaded_wsm(dir);
+        QuickPivotThread job(nullptr, state, wsm, "amount", {"region"}, std::nullopt, "Mean",
+                             {.error_msg = QStringLiteral("Could not generate quick pivot")});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not generate quick pivot"));
+        QVERIFY(job.op_result.details.contains(QStringLiteral("Unknown Aggregation function for quick pivot: Mean")));
+        QVERIFY(!job.quick_pivot_df);
+        QVERIFY(!job.quick_pivot_summary);
+    }
+};
+
+QTEST_MAIN(TestStatsJobs)
+#include "tst_stats_jobs.moc"

@@ -1,0 +1,71 @@
+#include "sheetjobs/create_and_check_model_thread.h"
+
+#include "shared/app_def.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+
+#include <QElapsedTimer>
+
+namespace vantrel {
+
+CreateAndCheckModelThread::CreateAndCheckModelThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                                     std::shared_ptr<vantrelcore::WorksheetManager> wsm,
+                                                     const vantrelcore::ModelConfig &model_config, bool status_check,
+                                                     JobFinish finish)
+    : VTLThread(parent, runtimecontext, std::move(finish.on_finished), finish.success_msg, finish.error_msg),
+      wsm(std::move(wsm)), model_config(model_config), status_check(status_check)
+{
+}
+
+QString CreateAndCheckModelThread::get_last_summary_log_msg() const
+{
+    QString msg = QStringLiteral("Starting to build AI model");
+    if (model_config.summary.isEmpty())
+        return msg;
+    msg = model_config.summary.split(QLatin1Char('\n')).last();
+    const QString seperator = QStringLiteral(" - ");
+    const qsizetype at = msg.indexOf(seperator);
+    if (!msg.isEmpty() && at >= 0)
+        msg = msg.mid(at + seperator.size());
+    return msg;
+}
+
+void CreateAndCheckModelThread::_run()
+{
+    if (status_check) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < AppDef::CHECK_IF_MODEL_COMPLETED_SEC * 1000) {
+            if (isInterruptionRequested())
+                return;
+            QThread::msleep(20);
+        }
+    }
+    if (!wsm->node)
+        throw vantrelcore::VTLError(QStringLiteral("This worksheet is not on a cloud node"));
+    const std::shared_ptr<vantrelcore::CloudManager> cloud_manager = wsm->api_manager->cloud_manager;
+    const std::shared_ptr<vantrelcore::CloudNode> node =
+        cloud_manager ? cloud_manager->find_node_by_instance_id(wsm->node->instance_id) : nullptr;
+    if (!node || !node->ready) {
+        node_is_active = false;
+        logger.info(NODE_INACTIVE_MSG);
+        return;
+    }
+    const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
+    if (!client)
+        throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on its cloud node"));
+    const vantrelcore::NodeResponse response = wsm->api_manager->get_response(
+        vantrelcore::CreateModelRequest{model_config, status_check, last_reported_log_byte}, *client);
+    if (response.op_result.success) {
+        const auto answer = vantrelcore::CreateModelResponse::from_response(response);
+        model_config = answer.model_config;
+        if (!answer.current_log.isEmpty())
+            build_log += answer.current_log;
+        if (answer.last_reported_log_byte > 0)
+            last_reported_log_byte = answer.last_reported_log_byte;
+        return;
+    }
+    op_result = response.op_result;
+    subsequent_webs_error_count = vantrelcore::is_webs_error(op_result) ? subsequent_webs_error_count + 1 : 0;
+}
+
+}  // namespace vantrel

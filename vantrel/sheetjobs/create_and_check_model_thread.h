@@ -1,0 +1,40 @@
+#pragma once
+// Starts an automated model build on the worksheet's node (status_check false) or asks for
+// its state (true), gathering the build log part by part. One run is one request; the tab's
+// completion handler starts the same object again while the build goes on, so the members
+// carry over between runs. Constructed, restarted and read on the GUI thread.
+
+#include "commonwidgets/vtl_thread.h"
+#include "sheetjobs/job_finish.h"
+#include "vantrelcore/cloud/model_config.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+namespace vantrel {
+
+class CreateAndCheckModelThread : public VTLThread {
+public:
+    static inline const QString NODE_INACTIVE_MSG = QStringLiteral("Node is no longer active. Will not check...");
+
+    CreateAndCheckModelThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                              std::shared_ptr<vantrelcore::WorksheetManager> wsm, const vantrelcore::ModelConfig &model_config,
+                              bool status_check = false, JobFinish finish = {});
+
+    // The last line of the build summary without its "<time> - " prefix.
+    QString get_last_summary_log_msg() const;
+
+    const std::shared_ptr<vantrelcore::WorksheetManager> wsm;
+    // Replaced by the node's copy after every successful answer.
+    vantrelcore::ModelConfig model_config;
+    // Set by the completion handler before each restart.
+    bool status_check;
+    bool notified_user_on_start = false;
+    bool node_is_active = true;
+    int subsequent_webs_error_count = 0;
+    QString build_log;
+    qint64 last_reported_log_byte = 0;
+
+protected:
+    void _run() override;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,42 @@
+#include "sheetjobs/download_files_thread.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantrel {
+
+DownloadFilesThread::DownloadFilesThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                         std::shared_ptr<vantrelcore::WorksheetManager> wsm, const QStringList &node_path_list,
+                                         const QString &client_dir, const QString &node_path_to_cut, const Options &options,
+                                         JobFinish finish)
+    : VTLThread(parent, runtimecontext, std::move(finish.on_finished), finish.success_msg, finish.error_msg),
+      wsm(std::move(wsm)), node_path_list(node_path_list), client_dir(client_dir), node_path_to_cut(node_path_to_cut),
+      recursive(options.recursive), skip_unmodified_files(options.skip_unmodified_files), dynamic_args(options.dynamic_args)
+{
+}
+
+QString DownloadFilesThread::local_path_of(const QString &client_dir, const QString &node_path, const QString &node_path_to_cut)
+{
+    QString relative = node_path;
+    if (!node_path_to_cut.isEmpty() && relative.startsWith(node_path_to_cut))
+        relative = relative.mid(node_path_to_cut.size());
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return QDir(client_dir).filePath(relative);
+}
+
+void DownloadFilesThread::_run()
+{
+    const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
+    if (!client)
+        throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to download from"));
+    wsm->api_manager->download_files(node_path_list, client_dir, node_path_to_cut, recursive, skip_unmodified_files, *client);
+    for (const QString &node_path : node_path_list) {
+        const QString local = local_path_of(client_dir, node_path, node_path_to_cut);
+        if (!QFileInfo::exists(local))
+            throw vantrelcore::VTLError(QStringLiteral("The download from the cloud node did not produce %1").arg(local));
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,90 @@
+#include "sheetjobs/is_airflow_dag_active_thread.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace vantrel {
+
+namespace {
+
+QString with_final_slash(const QString &address)
+{
+    return address.endsWith(QLatin1Char('/')) ? address : address + QLatin1Char('/');
+}
+
+// One HTTP GET with a JSON body over a plain connection; the answer's status code. Throws on
+// a refused or broken connection, a time-out or an answer that is not HTTP.
+int http_get_status(const QUrl &url, const QByteArray &json_body, const std::function<bool()> &stop)
+{
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
+    if (!socket.waitForConnected(IsAirflowDagActiveThread::REQUEST_TIMEOUT_MSEC))
+        throw vantrelcore::VTLError(socket.errorString());
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
+    if (url.port() > 0)
+        request += ':' + QByteArray::number(url.port());
+    request += "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json_body.size())
+        + "\r\nConnection: close\r\n\r\n" + json_body;
+    socket.write(request);
+    if (!socket.waitForBytesWritten(IsAirflowDagActiveThread::REQUEST_TIMEOUT_MSEC))
+        throw vantrelcore::VTLError(socket.errorString());
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer.contains("\r\n")) {
+        if (stop() || clock.elapsed() > IsAirflowDagActiveThread::REQUEST_TIMEOUT_MSEC)
+            throw vantrelcore::VTLError(QStringLiteral("No answer"));
+        if (!socket.waitForReadyRead(100) && socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            throw vantrelcore::VTLError(QStringLiteral("The connection was closed"));
+        answer += socket.readAll();
+    }
+    // "HTTP/1.1 404 Not Found"
+    const QList<QByteArray> parts = answer.left(answer.indexOf("\r\n")).split(' ');
+    bool ok = false;
+    const int code = parts.size() >= 2 && parts.at(0).startsWith("HTTP/") ? parts.at(1).toInt(&ok) : 0;
+    if (!ok)
+        throw vantrelcore::VTLError(QStringLiteral("The answer is not HTTP"));
+    return code;
+}
+
+}  // namespace
+
+IsAirflowDagActiveThread::IsAirflowDagActiveThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                                   const QString &airflow_web_address, const QString &dag_id, JobFinish finish)
+    : VTLThread(parent, runtimecontext, std::move(finish.on_finished), finish.success_msg, finish.error_msg),
+      airflow_web_address(with_final_slash(airflow_web_address)), dag_id(dag_id)
+{
+}
+
+void IsAirflowDagActiveThread::_run()
+{
+    QUrl api_address(airflow_web_address, QUrl::StrictMode);
+    if (!api_address.isValid() || api_address.host().isEmpty())
+        throw vantrelcore::VTLError(QStringLiteral("Not a web address: ") + airflow_web_address);
+    // The pipeline id is one path segment, percent-encoded.
+    api_address.setPath(api_address.path() + QStringLiteral("api/v1/dags/") + QString::fromUtf8(QUrl::toPercentEncoding(dag_id)),
+                        QUrl::TolerantMode);
+    const QByteArray body = R"({"is_paused": true})";
+    const auto stop = [this] { return isInterruptionRequested(); };
+    try {
+        while (!isInterruptionRequested()) {
+            if (second_passed() >= MAX_SECONDS_TO_WAIT)
+                return;
+            status_code = http_get_status(api_address, body, stop);
+            if (*status_code != 404)
+                return;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 1000 && !isInterruptionRequested())
+                QThread::msleep(20);
+        }
+    } catch (...) {
+        // Airflow or the tunnel is not up (yet): the wait ends without a word.
+    }
+}
+
+}  // namespace vantrel

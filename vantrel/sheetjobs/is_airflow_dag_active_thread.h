@@ -1,0 +1,33 @@
+#pragma once
+// Waits until the Airflow service on a node knows a new pipeline: asks its REST interface
+// once a second while the answer is 404, for at most MAX_SECONDS_TO_WAIT seconds, and leaves
+// the last HTTP status code. Talks HTTP to the given address (the local end of the tunnel to
+// the node's Airflow) from the job's thread; connection errors end the wait silently.
+
+#include "commonwidgets/vtl_thread.h"
+#include "sheetjobs/job_finish.h"
+
+#include <optional>
+
+namespace vantrel {
+
+class IsAirflowDagActiveThread : public VTLThread {
+public:
+    static constexpr int MAX_SECONDS_TO_WAIT = 30;
+    // The longest wait for one answer.
+    static constexpr int REQUEST_TIMEOUT_MSEC = 10000;
+
+    IsAirflowDagActiveThread(QObject *parent, runtimecontext::AppState *runtimecontext, const QString &airflow_web_address,
+                             const QString &dag_id, JobFinish finish = {});
+
+    // Ends with "/".
+    const QString airflow_web_address;
+    const QString dag_id;
+    // The status code of the last answer; none until one arrived.
+    std::optional<int> status_code;
+
+protected:
+    void _run() override;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,46 @@
+#pragma once
+// Keeps the worksheet's copy on its cloud node in step with the local one: the GUI thread
+// appends each step request under step_mutex; the job, on its own thread, sends what is
+// pending in batches, one at a time, until nothing is pending, and then finishes. One per
+// worksheet tab, started again for later requests.
+
+#include "commonwidgets/vtl_thread.h"
+#include "sheetjobs/job_finish.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QMutex>
+
+namespace vantrel {
+
+class StepOnNodeThread : public VTLThread {
+public:
+    StepOnNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                     std::shared_ptr<vantrelcore::WorksheetManager> wsm, JobFinish finish = {});
+
+    // Appends one request of the step runner (GUI thread), under step_mutex. A reset request
+    // replaces whatever is pending. After a failed batch the node's copy is no longer known,
+    // so the next batch resends the worksheet's whole list: recorded_steps (the worksheet's
+    // steps before this request) followed by this request's steps, with reset_steps.
+    void add_request(const QList<vantrelcore::Step> &request_steps, bool request_reset_steps, bool request_has_node_only_step,
+                     const QList<vantrelcore::Step> &recorded_steps);
+
+    // Guards step_list, reset_steps, has_node_only_step and resend_all. Never held across a
+    // call to the node.
+    QMutex step_mutex;
+    const std::shared_ptr<vantrelcore::WorksheetManager> wsm;
+    // The pending steps, taken as a whole by the next batch.
+    QList<vantrelcore::Step> step_list;
+    // The next batch replaces the node's steps instead of adding to them.
+    bool reset_steps = false;
+    // Written by the tab for every request; read by its completion handler.
+    bool has_node_only_step = false;
+    // Set by a failed batch: the next request resends the whole list (see add_request).
+    bool resend_all = false;
+
+protected:
+    void _run() override;
+    // Sends one batch; false when nothing was pending.
+    bool _run_steps();
+};
+
+}  // namespace vantrel

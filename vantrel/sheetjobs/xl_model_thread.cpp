@@ -1,0 +1,60 @@
+#include "sheetjobs/xl_model_thread.h"
+
+#include "sheetjobs/download_files_thread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vantrel {
+
+XLModelThread::XLModelThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                             std::shared_ptr<vantrelcore::WorksheetManager> wsm, const QString &model_conf_path,
+                             const QString &xl_path, qint64 num_rows, JobFinish finish)
+    : VTLThread(parent, runtimecontext, std::move(finish.on_finished), finish.success_msg, finish.error_msg),
+      wsm(std::move(wsm)), model_conf_path(model_conf_path), xl_path(xl_path), num_rows(num_rows)
+{
+}
+
+std::pair<QString, QString> XLModelThread::split_path(const QString &path)
+{
+    const bool has_drive = path.size() >= 2 && path.at(1) == QLatin1Char(':');
+    const qsizetype drive = has_drive ? 2 : 0;
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (cut < drive)
+        return {path.left(drive), path.mid(drive)};
+    QString head = path.left(cut + 1);
+    // Separators at the end of the folder part go, unless the folder is the root itself.
+    qsizetype end = head.size();
+    while (end > drive && (head.at(end - 1) == QLatin1Char('/') || head.at(end - 1) == QLatin1Char('\\')))
+        --end;
+    if (end > drive)
+        head.truncate(end);
+    return {head, path.mid(cut + 1)};
+}
+
+void XLModelThread::_run()
+{
+    auto [node_path, result] = wsm->export_to_xl_model(model_conf_path, xl_path, num_rows);
+    op_result = result;
+    if (!op_result.success)
+        return;
+    const auto [local_dir, xl_name] = split_path(xl_path);
+    const auto [node_dir, node_name] = split_path(node_path);
+    const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
+    if (!client)
+        throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to download from"));
+    wsm->api_manager->download_files({node_path}, local_dir, node_dir, false, false, *client);
+    const QString downloaded = DownloadFilesThread::local_path_of(local_dir, node_path, node_dir);
+    if (!QFileInfo::exists(downloaded))
+        throw vantrelcore::VTLError(QStringLiteral("The download from the cloud node did not produce %1").arg(downloaded));
+    if (QFileInfo(downloaded) == QFileInfo(xl_path))
+        return;
+    // Replaces a file already at xl_path; the downloaded copy is not left beside it.
+    if (QFileInfo::exists(xl_path) && !QFile::remove(xl_path))
+        throw vantrelcore::VTLError(QStringLiteral("Could not replace %1").arg(xl_path));
+    if (!QFile::rename(downloaded, xl_path))
+        throw vantrelcore::VTLError(QStringLiteral("Could not move %1 to %2").arg(downloaded, xl_path));
+}
+
+}  // namespace vantrel
