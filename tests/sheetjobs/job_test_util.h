@@ -28,6 +28,21 @@ using vantrelcore::WorksheetManager;
 
 inline const QByteArray SALES_CSV = "region,year,amount\nNorth,2019,10\nSouth,2019,20\nNorth,2020,30\nSouth,2020,\n";
 
+// The application state of one test function; the no-cloud provider comes back after it.
+struct JobFixture {
+    std::unique_ptr<runtimecontext::AppState> app_state;
+    runtimecontext::AppState *begin()
+    {
+        app_state = std::make_unique<runtimecontext::AppState>();
+        return app_state.get();
+    }
+    void end()
+    {
+        app_state.reset();
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+};
+
 // Starts the job and waits until it has finished and its finish handling has run.
 inline bool run_job(vantrel::VTLThread *job, int timeout_ms = 20000)
 {

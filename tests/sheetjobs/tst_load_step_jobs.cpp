@@ -20,6 +20,7 @@ class TestLoadStepJobs : public QObject {
     Q_OBJECT
 
 private:
+    JobFixture fixture;
     runtimecontext::AppState *state = nullptr;
     QTemporaryDir dir;
 
@@ -40,12 +41,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { state = new runtimecontext::AppState(); }
-    void cleanup()
-    {
-        delete state;
-        vantrelcore::APIManager::set_provider(nullptr);
-    }
+    void init() { state = fixture.begin(); }
+    void cleanup() { fixture.end(); }
 
     void loader_outcomes_data()
     {

@@ -64,6 +64,7 @@ class TestModelJobs : public QObject {
     Q_OBJECT
 
 private:
+    JobFixture fixture;
     runtimecontext::AppState *state = nullptr;
 
     // A worksheet on a node that the cloud manager lists as ready.
@@ -79,12 +80,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { state = new runtimecontext::AppState(); }
-    void cleanup()
-    {
-        delete state;
-        vantrelcore::APIManager::set_provider(nullptr);
-    }
+    void init() { state = fixture.begin(); }
+    void cleanup() { fixture.end(); }
 
     void model_build_polls_and_gathers_the_log()
     {

@@ -32,6 +32,7 @@ class TestNodeSyncJobs : public QObject {
     Q_OBJECT
 
 private:
+    JobFixture fixture;
     runtimecontext::AppState *state = nullptr;
     QTemporaryDir dir;
 
@@ -45,12 +46,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { state = new runtimecontext::AppState(); }
-    void cleanup()
-    {
-        delete state;
-        vantrelcore::APIManager::set_provider(nullptr);
-    }
+    void init() { state = fixture.begin(); }
+    void cleanup() { fixture.end(); }
 
     void get_df_data()
     {

@@ -18,16 +18,13 @@ class TestStatsJobs : public QObject {
     Q_OBJECT
 
 private:
+    JobFixture fixture;
     runtimecontext::AppState *state = nullptr;
     QTemporaryDir dir;
 
 private Q_SLOTS:
-    void init() { state = new runtimecontext::AppState(); }
-    void cleanup()
-    {
-        delete state;
-        vantrelcore::APIManager::set_provider(nullptr);
-    }
+    void init() { state = fixture.begin(); }
+    void cleanup() { fixture.end(); }
 
     void col_stats_data()
     {
