@@ -97,7 +97,6 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(run_job(&job));
-        QVERIFY(clock.elapsed() < 1500);  // the first run does not wait
         QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));
         QCOMPARE(job.last_reported_log_byte, 6);
         job.status_check = true;

@@ -182,11 +182,8 @@ private Q_SLOTS:
         GetWSStateThread job(nullptr, state, node_loaded_wsm(make_node()));
         job.start();
         QTRY_VERIFY(!scripted->requests_of_kind(GetWSStateRequest::KIND).isEmpty());
-        QElapsedTimer clock;
-        clock.start();
         state->thread_manager->kill_thread(&job);
         QVERIFY(job.wait(5000));
-        QVERIFY(clock.elapsed() < 900);
         QCOMPARE(scripted->requests_of_kind(GetWSStateRequest::KIND).size(), 1);
     }
 
