@@ -50,6 +50,10 @@ inline bool run_job(vantrel::VTLThread *job, int timeout_ms = 20000)
     job->start();
     if (!finished.wait(timeout_ms))
         return false;
+    // `finished` comes from the job's thread just before that thread ends; a job started
+    // again must have ended first.
+    if (!job->wait(timeout_ms))
+        return false;
     // Lets the queued finish handlers run.
     QCoreApplication::processEvents();
     return true;
