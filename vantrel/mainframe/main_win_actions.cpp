@@ -1,5 +1,6 @@
 // The window's own actions, menus and toolbar, and the commands they run.
 #include "mainframe/main_win.h"
+#include "prepdialogs/about_dialog.h"
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
@@ -235,9 +236,8 @@ void MainWin::_on_about()
         main_win_hooks().show_about(runtimecontext->mainframe, runtimecontext);
         return;
     }
-    MsgBox alertbox(runtimecontext->mainframe);
-    alertbox.information({.msg = QStringLiteral("Vantrel AI version ") + QString::fromLatin1(AppDef::APP_VERSION),
-                          .title = QStringLiteral("About")});
+    AboutDialog dialog(runtimecontext->mainframe, runtimecontext);
+    dialog.exec();
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 // The application log viewer: the end of the log file in a dialog, and saving what it shows.
 #include "mainframe/main_win.h"
+#include "prepdialogs/activity_log_dialog.h"
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
@@ -9,14 +10,8 @@
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/util.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSaveFile>
-#include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace vantrel {
 
@@ -24,30 +19,13 @@ using vantrelcore::VTLError;
 
 namespace {
 
-// Until the dialogs module installs its log dialog: the text in a plain box, OK and Save.
-bool show_log_standin(QWidget *parent, const QString &activity_log, const QString &title)
+// The log text in the activity log dialog; true when the user closed it with Save.
+bool show_log_dialog(QWidget *parent, runtimecontext::AppState *runtimecontext, const QString &activity_log,
+                     const QString &title)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *text_edit = new QPlainTextEdit(&dialog);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPointSize(font.pointSize() + 1);
-    text_edit->setFont(font);
-    text_edit->setPlainText(activity_log);
-    text_edit->verticalScrollBar()->setValue(text_edit->verticalScrollBar()->maximum());
-    layout->addWidget(text_edit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Save, &dialog);
-    layout->addWidget(buttons);
-    bool save_clicked = false;
-    QObject::connect(buttons->button(QDialogButtonBox::Save), &QPushButton::clicked, &dialog, [&] {
-        save_clicked = true;
-        dialog.accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    dialog.resize(900, 600);
+    ActivityLogDialog dialog(parent, runtimecontext, activity_log, title);
     dialog.exec();
-    return save_clicked;
+    return dialog.save_clicked;
 }
 
 }  // namespace
@@ -96,7 +74,7 @@ void MainWin::_on_app_log()
     const QString title = QStringLiteral("Vantrel AI Application Log");
     const bool save_clicked = main_win_hooks().show_activity_log
                                   ? main_win_hooks().show_activity_log(this, runtimecontext, logs, title)
-                                  : show_log_standin(this, logs, title);
+                                  : show_log_dialog(this, runtimecontext, logs, title);
     if (!save_clicked)
         return;
     logger.debug(QStringLiteral("Save Clicked"));

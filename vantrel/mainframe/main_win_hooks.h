@@ -1,7 +1,6 @@
 #pragma once
-// What the main window needs of the dialogs module, which builds after it: the about box and
-// the log dialog, one function each, installed once by whoever links that module. Until then
-// the window uses plain stand-ins of its own. GUI thread.
+// Replaceable ways the main window shows its about box and log dialog (tests answer them);
+// while a function is empty the window shows the dialogs module's own. GUI thread.
 
 #include "eventhub/event_types.h"
 
@@ -32,7 +31,7 @@ struct MainWinHooks {
         show_activity_log;
 };
 
-// Installs the hooks used from now on; an empty function keeps the window's stand-in.
+// Installs the hooks used from now on; an empty function keeps the window's own dialog.
 void set_main_win_hooks(MainWinHooks hooks);
 const MainWinHooks &main_win_hooks();
 
