@@ -13,6 +13,7 @@
 #include "support/file_test_util.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -43,12 +44,22 @@ struct JobFixture {
     }
 };
 
+// Waits until the spied signal has come at least once. A signal that came before the wait
+// counts too (a plain QSignalSpy::wait only counts signals that come while it waits).
+inline bool wait_for_signal(QSignalSpy &spy, int timeout_ms)
+{
+    QDeadlineTimer deadline(timeout_ms);
+    while (spy.count() == 0 && !deadline.hasExpired())
+        spy.wait(20);
+    return spy.count() > 0;
+}
+
 // Starts the job and waits until it has finished and its finish handling has run.
 inline bool run_job(vantrel::VTLThread *job, int timeout_ms = 20000)
 {
     QSignalSpy finished(job, &QThread::finished);
     job->start();
-    if (!finished.wait(timeout_ms))
+    if (!wait_for_signal(finished, timeout_ms))
         return false;
     // `finished` comes from the job's thread just before that thread ends; a job started
     // again must have ended first.

@@ -181,7 +181,7 @@ private Q_SLOTS:
         job.add_request({delete_step("c")}, false, true, {});
         job.add_request({delete_step("d")}, false, false, {});
         release.release();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(wait_for_signal(finished, 10000));
         const auto sent = batches(*scripted);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(step_names(sent.at(0).step_dict_list), QStringList{"a"});
