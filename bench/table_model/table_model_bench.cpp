@@ -1,7 +1,9 @@
 // Scrolling a million-row worksheet: builds a VTLTM over a 1,000,000 x 20 frame of mixed
 // column types (with missing values and a moved column) and asks for the display text of every
-// cell of a 50 x 20 window at 1000 random offsets, plus the window's titles. The last line
-// gives the microseconds per data() call.
+// cell of a 50 x 20 window at 1000 random offsets, plus the window's titles, then builds a model
+// over a sorted copy (columns that pick rows of the loaded ones) and reads it the same way. The
+// last line gives the microseconds per data() call and the milliseconds the sorted model's
+// construction takes.
 #include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
 
@@ -153,7 +155,10 @@ int main(int argc, char **argv)
     auto sorted_sheet = std::make_shared<Sheet>(*sheet);
     sorted_sheet->df = vantrelcore::DataFrame::make(sheet->df->column_names(),
                                                     vantrelcore::Column::take_all(sheet->df->columns(), reversed));
+    // Building the model runs on the GUI thread, so it is timed too.
+    const auto build_sorted_start = std::chrono::steady_clock::now();
     VTLTM sorted_model(VTLTMOptions{.ws = WorksheetRef::of(sorted_sheet)});
+    const double build_sorted_ms = micros_since(build_sorted_start) / 1000.0;
     const auto sorted_start = std::chrono::steady_clock::now();
     for (int top : offsets)
         for (int r = top; r < top + WINDOW_ROWS; ++r)
@@ -179,6 +184,6 @@ int main(int argc, char **argv)
     std::printf("rows=%lld columns=%d data_calls=%lld header_calls=%lld checksum=%lld\n", (long long)model.rowCount(),
                 model.columnCount(), (long long)data_calls, (long long)header_calls, (long long)checksum);
     std::printf("build_us=%.1f header_us=%.3f sorted_data_us=%.3f\n", build_us, header_us, sorted_data_us);
-    std::printf("data_us=%.3f\n", data_us);
+    std::printf("data_us=%.3f build_sorted_ms=%.3f\n", data_us, build_sorted_ms);
     return 0;
 }

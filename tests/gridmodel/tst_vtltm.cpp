@@ -342,6 +342,27 @@ private Q_SLOTS:
         QCOMPARE(m.rowCount(), 1);
     }
 
+    // A sort's or filter's result picks rows of the loaded columns; the model reads them
+    // through the picked positions instead of copying a million rows out on the GUI thread.
+    void a_frame_of_picked_rows_is_read_in_place()
+    {
+        const DataFramePtr loaded = all_types_frame();
+        const std::vector<int64_t> rows = {2, 0, -1, 1, 0};
+        const DataFramePtr picked = DataFrame::make(loaded->column_names(), Column::take_all(loaded->columns(), rows));
+        const int64_t bytes_before = picked->memory_bytes();
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.df = picked}));
+        QCOMPARE(model->rowCount(), int(rows.size()));
+        VTLTM dense(VTLTMOptions{.df = loaded});
+        for (int c = 0; c < loaded->column_count(); ++c) {
+            QVERIFY(picked->column(c)->is_view());
+            for (int r = 0; r < int(rows.size()); ++r) {
+                const QString expected = rows[size_t(r)] < 0 ? QString() : dense.data(dense.index(int(rows[size_t(r)]), c)).toString();
+                QCOMPARE(cell(r, c).toString(), expected);
+            }
+        }
+        QCOMPARE(picked->memory_bytes(), bytes_before);
+    }
+
     void building_shares_the_frame()
     {
         const DataFramePtr frame = all_types_frame();

@@ -35,6 +35,13 @@ VTLTM::~VTLTM() = default;
 
 VTLTM::ColumnReader VTLTM::_make_reader(const Column &column, std::vector<ColumnReader> *category_readers)
 {
+    // A view is read in place through its picked positions: asking it for its arrays would
+    // copy every row out, here on the GUI thread.
+    if (const Column *source = column.view_source()) {
+        ColumnReader r = _make_reader(*source, category_readers);
+        r.pick = column.view_rows().data();
+        return r;
+    }
     ColumnReader r;
     const DType type = column.dtype();
     const auto valid = column.validity();
@@ -199,6 +206,11 @@ int VTLTM::columnCount(const QModelIndex &parent) const
 
 QVariant VTLTM::_cell_text(const ColumnReader &r, int64_t row) const
 {
+    if (r.pick) {
+        row = r.pick[row];
+        if (row < 0)
+            return QString();
+    }
     if (r.valid && !r.valid[row])
         return QString();
     switch (r.kind) {

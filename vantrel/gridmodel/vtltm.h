@@ -97,6 +97,9 @@ private:
         const double *f64 = nullptr;
         const uint8_t *b8 = nullptr;
         const uint8_t *valid = nullptr;  // null when no value is missing
+        // For a view, the source position of each row (-1: missing); the arrays above are the
+        // source's, so the model never copies a sort's or filter's rows out.
+        const int64_t *pick = nullptr;
         const char *text = nullptr;
         const int64_t *offsets = nullptr;
         const int32_t *codes = nullptr;

@@ -98,6 +98,18 @@ const Column &Column::dense() const
     return *_view->dense;
 }
 
+const Column *Column::view_source() const
+{
+    return _view ? _view->source.get() : nullptr;
+}
+
+std::span<const int64_t> Column::view_rows() const
+{
+    if (!_view)
+        return {};
+    return std::span<const int64_t>(*_view->rows).subspan(size_t(_offset), size_t(_length));
+}
+
 int64_t Column::source_row(int64_t pos) const
 {
     return (*_view->rows)[size_t(_offset + pos)];

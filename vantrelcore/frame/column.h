@@ -124,6 +124,11 @@ public:
     static std::vector<ColumnPtr> take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows);
     // True for a view that has not copied its rows out (yet).
     bool is_view() const { return _view != nullptr; }
+    // For a view: the column it picks rows from (never itself a view) and the picked
+    // positions, -1 for a missing row; null and empty for any other column. A reader that
+    // follows the positions itself never makes the view copy its rows out.
+    const Column *view_source() const;
+    std::span<const int64_t> view_rows() const;
     // A category column as a column of its values' type; other columns are copied as is.
     ColumnPtr decode_category() const;
 
