@@ -62,8 +62,17 @@ private Q_SLOTS:
         QTest::newRow("ints with missing are floats") << QByteArray("a,b\n1,x\n,y\n3,z\n") << "a,b" << "float64,object"
                                                       << QStringList{"1.0|x", "<NA>|y", "3.0|z"};
         QTest::newRow("floats") << QByteArray("a\n1.5\n2\n1e-05\n") << "a" << "float64" << QStringList{"1.5", "2.0", "1e-05"};
-        QTest::newRow("int overflow is float") << QByteArray("a\n99999999999999999999\n") << "a" << "float64"
-                                               << QStringList{"1e+20"};
+        // Integers beyond the signed 64-bit range never lose digits to a float.
+        QTest::newRow("beyond int64 is uint64") << QByteArray("a\n18446744073709551615\n+7\n") << "a" << "uint64"
+                                                << QStringList{"18446744073709551615", "7"};
+        QTest::newRow("beyond uint64 is text") << QByteArray("a\n12345678901234567890123\n5\n") << "a" << "object"
+                                               << QStringList{"12345678901234567890123", "5"};
+        QTest::newRow("negative and beyond int64 is text") << QByteArray("a\n-1\n9223372036854775808\n") << "a" << "object"
+                                                           << QStringList{"-1", "9223372036854775808"};
+        QTest::newRow("beyond int64 with missing is text") << QByteArray("a,b\n18446744073709551615,1\n,2\n") << "a,b"
+                                                           << "object,int64" << QStringList{"18446744073709551615|1", "<NA>|2"};
+        QTest::newRow("beyond int64 among floats is float") << QByteArray("a\n99999999999999999999\n0.5\n") << "a"
+                                                            << "float64" << QStringList{"1e+20", "0.5"};
         QTest::newRow("bools") << QByteArray("a\nTrue\nfalse\nTRUE\n") << "a" << "bool" << QStringList{"True", "False", "True"};
         QTest::newRow("bools with missing") << QByteArray("a,b\nTrue,1\n,2\n") << "a,b" << "bool,int64"
                                             << QStringList{"True|1", "<NA>|2"};
@@ -161,14 +170,89 @@ private Q_SLOTS:
         }
     }
 
+    void repeated_header_names_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("suffix taken by a later name") << QByteArray("a,a,a.1,a") << QStringList{"a", "a.1", "a.1.1", "a.2"};
+        QTest::newRow("suffix taken by an earlier name") << QByteArray("a.1,a,a,a") << QStringList{"a.1", "a", "a.2", "a.3"};
+        QTest::newRow("empty names") << QByteArray(",Unnamed: 0,") << QStringList{"Unnamed: 0", "Unnamed: 0.1", "Unnamed: 2"};
+    }
+    void repeated_header_names()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QStringList, names);
+        QCOMPARE(CsvReader::read_bytes(header + '\n')->column_names(), names);
+    }
+
+    // Each repeat of a name costs the same: this header took many minutes while every repeat
+    // searched its suffix from ".1" up.
+    void a_header_of_many_repeated_names()
+    {
+        constexpr int copies = 100000;
+        QByteArray csv = "id";
+        for (int i = 1; i < copies; ++i)
+            csv += ",id";
+        csv += '\n';
+        const auto df = CsvReader::read_bytes(csv);
+        QCOMPARE(df->column_count(), copies);
+        QCOMPARE(df->column_name(1), QStringLiteral("id.1"));
+        QCOMPARE(df->column_name(copies - 1), QStringLiteral("id.%1").arg(copies - 1));
+    }
+
+    void error_lines_count_line_breaks_in_quotes_data()
+    {
+        QTest::addColumn<QByteArray>("line_end");
+        QTest::newRow("lf") << QByteArray("\n");
+        QTest::newRow("crlf") << QByteArray("\r\n");
+        QTest::newRow("cr") << QByteArray("\r");
+    }
     void error_lines_count_line_breaks_in_quotes()
     {
+        QFETCH(QByteArray, line_end);
+        QByteArray csv = "a,b\n\"x\ny\",1\n2,3,4\n";
+        csv.replace("\n", line_end);
         try {
-            CsvReader::read_bytes("a,b\n\"x\ny\",1\n2,3,4\n", {}, "pasted");
+            CsvReader::read_bytes(csv, {}, "pasted");
             QFAIL("no error");
         } catch (const DataReadError &e) {
             QCOMPARE(e.line(), 4);
             QCOMPARE(e.message(), QStringLiteral("pasted: line 4: expected 2 fields, found 3"));
+        }
+    }
+
+    // Sampling that reads every record anyway rejects a file as the full read does, wherever
+    // the bad record lies.
+    void sampling_rejects_what_the_full_read_rejects_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("method");
+        QTest::newRow("ragged, bottom") << "ragged.csv" << int(SamplingMethod::BOTTOM);
+        QTest::newRow("ragged, random") << "ragged.csv" << int(SamplingMethod::RANDOM);
+        QTest::newRow("invalid utf8, bottom") << "invalid_utf8.csv" << int(SamplingMethod::BOTTOM);
+        QTest::newRow("invalid utf8, random") << "invalid_utf8.csv" << int(SamplingMethod::RANDOM);
+    }
+    void sampling_rejects_what_the_full_read_rejects()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, method);
+        QString full_error;
+        try {
+            CsvReader::read_file(data_path(file));
+            QFAIL("the full read takes the file");
+        } catch (const DataReadError &e) {
+            full_error = e.message();
+        }
+        for (qlonglong chunk : {0LL, 8LL}) {
+            CsvReadOptions opt;
+            opt.sampling = {.method = SamplingMethod(method), .rows = 1, .seed = 3};
+            opt.chunk_bytes = chunk;
+            try {
+                const auto df = CsvReader::read_file(data_path(file), opt);
+                QFAIL(qPrintable(QStringLiteral("loaded %1 rows").arg(df->row_count())));
+            } catch (const DataReadError &e) {
+                QCOMPARE(e.message(), full_error);
+            }
         }
     }
 

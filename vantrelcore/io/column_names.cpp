@@ -2,16 +2,21 @@
 
 namespace vantrelcore {
 
-QString unique_column_name(const QString &name, int position, QSet<QString> &used)
+QString ColumnNamer::next(const QString &name, int position)
 {
     QString out = name.isEmpty() ? QStringLiteral("Unnamed: %1").arg(position) : name;
-    if (used.contains(out)) {
-        int k = 1;
-        while (used.contains(out + QLatin1Char('.') + QString::number(k)))
+    if (_used.contains(out)) {
+        // Names only ever get taken, so the search for a free suffix goes on where the last
+        // one for this name stopped: a header of n copies of one name costs n steps, not n².
+        int &k = _next_suffix[out];
+        if (k == 0)
+            k = 1;
+        while (_used.contains(out + QLatin1Char('.') + QString::number(k)))
             ++k;
         out += QLatin1Char('.') + QString::number(k);
+        ++k;
     }
-    used.insert(out);
+    _used.insert(out);
     return out;
 }
 

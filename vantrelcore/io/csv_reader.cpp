@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,7 +102,8 @@ public:
                 for (;;) {
                     while (i < _n && _d[i] != '"') {
                         const auto c = uint8_t(_d[i]);
-                        local_nl += c == '\n';
+                        // A line break is LF, CRLF (counted at its LF) or a lone CR.
+                        local_nl += c == '\n' || (c == '\r' && (i + 1 >= _n || _d[i + 1] != '\n'));
                         hi |= c;
                         ++i;
                     }
@@ -205,14 +207,51 @@ int64_t unescape(const Field &f, char *out)
     return o + std::max<int64_t>(0, rest);
 }
 
-enum Bits : uint8_t { B_INT = 1, B_FLOAT = 2, B_BOOL = 4, B_DT = 8, B_ALL = 15 };
+// What a value can be read as. B_DIGITS: an integer written out (optional sign, digits) of
+// any size; B_UINT: one that fits an unsigned 64-bit integer and has no minus sign.
+enum Bits : uint8_t { B_INT = 1, B_FLOAT = 2, B_BOOL = 4, B_DT = 8, B_UINT = 16, B_DIGITS = 32, B_ALL = 63 };
+
+bool is_integer_text(std::string_view s)
+{
+    size_t i = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (i >= s.size())
+        return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+// An integer of 0 .. 2^64-1, optionally with a plus sign.
+std::optional<uint64_t> parse_uint64(std::string_view s)
+{
+    const char *b = s.data();
+    const char *e = b + s.size();
+    if (b != e && *b == '+')
+        ++b;
+    if (b == e || *b < '0' || *b > '9')
+        return std::nullopt;
+    uint64_t v = 0;
+    const auto res = std::from_chars(b, e, v);
+    if (res.ec != std::errc() || res.ptr != e)
+        return std::nullopt;
+    return v;
+}
 
 uint8_t classify(uint8_t mask, std::string_view s)
 {
     uint8_t r = 0;
-    if ((mask & B_INT) && ValueFormat::parse_int(s))
-        r |= B_INT | B_FLOAT;
-    else if ((mask & B_FLOAT) && ValueFormat::parse_float(s))
+    if ((mask & B_INT) && ValueFormat::parse_int(s)) {
+        r |= B_INT | B_DIGITS | B_FLOAT;
+        if (s[0] != '-')
+            r |= B_UINT;
+    } else if ((mask & B_DIGITS) && is_integer_text(s)) {
+        // Beyond the signed range: kept exactly, as unsigned or as text, never as a float.
+        r |= B_DIGITS;
+        if ((mask & B_UINT) && parse_uint64(s))
+            r |= B_UINT;
+    }
+    if (!(r & B_FLOAT) && (mask & B_FLOAT) && ValueFormat::parse_float(s))
         r |= B_FLOAT;
     if ((mask & B_BOOL) && ValueFormat::parse_bool(s))
         r |= B_BOOL;
@@ -254,6 +293,7 @@ struct ChunkResult {
 struct ColumnOut {
     DType type = DType::OBJECT;
     std::vector<int64_t> i64;
+    std::vector<uint64_t> u64;
     std::vector<double> f64;
     std::vector<uint8_t> b8;
     std::string text;
@@ -322,6 +362,9 @@ private:
         r.err_column = column;
         r.err_problem = problem;
     }
+    // False, with the problem recorded, for a record with the wrong number of fields or a
+    // field that is not valid UTF-8.
+    bool check_record(const FieldList &fields, ChunkResult &r, int64_t rec_nl, std::string &scratch) const;
     double progress_of(Pass pass);
 
     const Input &_in;
@@ -344,7 +387,36 @@ private:
     int _pass_index = 0;
     double _reported = 0;  // progress only moves forward
     int _pass_total = 2;
+    // Whether counting records also checks them: sampling that reads the whole file anyway
+    // rejects what the full read rejects.
+    bool _check_every_record = false;
 };
+
+bool CsvParse::check_record(const FieldList &fields, ChunkResult &r, int64_t rec_nl, std::string &scratch) const
+{
+    if (int(fields.size()) != _ncols) {
+        record_problem(r, rec_nl, QString(), QStringLiteral("expected %1 fields, found %2").arg(_ncols).arg(fields.size()));
+        return false;
+    }
+    for (int j = 0; j < _ncols; ++j) {
+        const Field &f = fields[size_t(j)];
+        if (!f.high)
+            continue;
+        bool valid;
+        if (f.escaped) {
+            scratch.resize(size_t(f.len));
+            scratch.resize(size_t(unescape(f, scratch.data())));
+            valid = is_valid_utf8(scratch.data(), scratch.size());
+        } else {
+            valid = is_valid_utf8(f.p, size_t(f.len));
+        }
+        if (!valid) {
+            record_problem(r, rec_nl, _names[j], QStringLiteral("invalid UTF-8"));
+            return false;
+        }
+    }
+    return true;
+}
 
 void CsvParse::read_header()
 {
@@ -374,7 +446,7 @@ void CsvParse::read_header()
             _body_line += _in.data[i] == '\n' || (_in.data[i] == '\r' && (i + 1 >= start || _in.data[i + 1] != '\n'));
         return;
     }
-    QSet<QString> used;
+    ColumnNamer namer;
     for (int j = 0; j < _ncols; ++j) {
         const Field &f = fields[size_t(j)];
         std::string raw;
@@ -386,7 +458,7 @@ void CsvParse::read_header()
         }
         if (f.high && !is_valid_utf8(raw.data(), raw.size()))
             fail(1, QString(), QStringLiteral("invalid UTF-8 in the name of column %1").arg(j + 1));
-        _names << unique_column_name(QString::fromStdString(raw), j, used);
+        _names << namer.next(QString::fromStdString(raw), j);
     }
     _body_start = pos;
     _body_line = 1 + nl;
@@ -530,8 +602,11 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
         const int64_t this_rec = rec++;
         if ((this_rec & 1023) == 1023 && _runner.abort_requested())
             throw ParallelRunner::Aborted();
-        if (pass == Pass::COUNT)
+        if (pass == Pass::COUNT) {
+            if (_check_every_record && !check_record(fields, r, rec_nl, scratch))
+                break;
             continue;
+        }
         bool selected;
         if (sel.use_picks) {
             while (pick < sel.picks.size() && sel.picks[pick] < this_rec)
@@ -542,15 +617,9 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
         }
         if (!selected)
             continue;
-        if (int(fields.size()) != _ncols) {
-            if (pass == Pass::SCAN) {
-                record_problem(r, rec_nl, QString(),
-                               QStringLiteral("expected %1 fields, found %2").arg(_ncols).arg(fields.size()));
-                break;
-            }
-            continue;
-        }
         if (pass == Pass::SCAN) {
+            if (!check_record(fields, r, rec_nl, scratch))
+                break;
             ++r.selected;
             for (int j = 0; j < _ncols; ++j) {
                 const Field &f = fields[size_t(j)];
@@ -563,33 +632,21 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
                 if (f.escaped) {
                     cs.mask = 0;
                     cs.text_bytes += unescape(f, nullptr);
-                    if (f.high) {
-                        scratch.resize(size_t(f.len));
-                        scratch.resize(size_t(unescape(f, scratch.data())));
-                        if (!is_valid_utf8(scratch.data(), scratch.size())) {
-                            record_problem(r, rec_nl, _names[j], QStringLiteral("invalid UTF-8"));
-                            break;
-                        }
-                    }
                     continue;
                 }
                 cs.text_bytes += f.len;
                 if (f.high) {
                     cs.mask = 0;
-                    if (!is_valid_utf8(f.p, size_t(f.len))) {
-                        record_problem(r, rec_nl, _names[j], QStringLiteral("invalid UTF-8"));
-                        break;
-                    }
                     continue;
                 }
                 if (cs.mask && _opt.infer_types)
                     cs.mask = f.len == 0 ? 0 : classify(cs.mask, std::string_view(f.p, size_t(f.len)));
             }
-            if (r.has_error)
-                break;
             continue;
         }
         // FILL
+        if (int(fields.size()) != _ncols)
+            continue;
         for (int j = 0; j < _ncols; ++j) {
             const Field &f = fields[size_t(j)];
             ColumnOut &o = _out[size_t(j)];
@@ -598,6 +655,9 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
             switch (o.type) {
             case DType::INT64:
                 o.i64[size_t(row)] = *ValueFormat::parse_int(s);
+                break;
+            case DType::UINT64:
+                o.u64[size_t(row)] = *parse_uint64(s);
                 break;
             case DType::FLOAT64:
                 o.f64[size_t(row)] = null ? std::numeric_limits<double>::quiet_NaN() : *ValueFormat::parse_float(s);
@@ -660,6 +720,7 @@ DataFramePtr CsvParse::run()
     read_header();
     const SamplingMethod method = _opt.sampling.method;
     const bool sampled = method != SamplingMethod::ALL;
+    _check_every_record = sampled && method != SamplingMethod::TOP;
     _pass_total = sampled ? 3 : 2;
     if (sampled && _opt.sampling.rows <= 0) {
         std::vector<ColumnPtr> none;
@@ -782,6 +843,11 @@ DataFramePtr CsvParse::run()
                 t = DType::FLOAT64;
             else if (mask & B_INT)
                 t = nulls > 0 ? DType::FLOAT64 : DType::INT64;
+            else if (mask & B_DIGITS)
+                // Integers beyond the signed 64-bit range: a float would round their last
+                // digits away, so they stay exact as uint64 where that holds them all (and no
+                // value is missing), as text otherwise.
+                t = (mask & B_UINT) && nulls == 0 ? DType::UINT64 : DType::OBJECT;
             else if (mask & B_FLOAT)
                 t = DType::FLOAT64;
             else if (mask & B_BOOL)
@@ -800,6 +866,7 @@ DataFramePtr CsvParse::run()
         switch (o.type) {
         case DType::INT64:
         case DType::DATETIME: size_for_fill(o.i64, n); break;
+        case DType::UINT64: size_for_fill(o.u64, n); break;
         case DType::FLOAT64: size_for_fill(o.f64, n); break;
         case DType::BOOL: size_for_fill(o.b8, n); break;
         default:
@@ -824,6 +891,7 @@ DataFramePtr CsvParse::run()
     for (auto &o : _out) {
         switch (o.type) {
         case DType::INT64: cols.push_back(Column::from_int64(std::move(o.i64), std::move(o.valid))); break;
+        case DType::UINT64: cols.push_back(Column::from_uint64(std::move(o.u64), std::move(o.valid))); break;
         case DType::DATETIME: cols.push_back(Column::from_datetime_ns(std::move(o.i64), std::move(o.valid))); break;
         case DType::FLOAT64: cols.push_back(Column::from_double(std::move(o.f64))); break;
         case DType::BOOL: cols.push_back(Column::from_bool(std::move(o.b8), std::move(o.valid))); break;

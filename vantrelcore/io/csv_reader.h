@@ -5,8 +5,10 @@
 // line. Large inputs are split at record boundaries and parsed on all cores. Runs on the
 // calling thread (a job's thread) and uses worker threads internally.
 //
-// Types are inferred per column from the kept rows: all values integers -> int64; numbers ->
-// float64 (an integer column with missing values is float64 too); True/False/true/false/
+// Types are inferred per column from the kept rows: all values integers -> int64; integers
+// beyond the signed 64-bit range -> uint64 when every value fits 0 .. 2^64-1 and none is
+// missing, object (text) otherwise, so no digit is ever rounded away; numbers -> float64 (an
+// int64 column with missing values is float64 too); True/False/true/false/
 // TRUE/FALSE -> bool; ISO date-times ("2021-03-04", "2021-03-04 10:11:12.5",
 // "2021-03-04T10:11") -> datetime64[ns]; anything else, or a mix, -> object (text, kept
 // exactly as in the file). An unquoted empty field is a missing value; a quoted empty field
@@ -18,7 +20,9 @@
 //
 // Errors (DataReadError naming the file, line and column): a missing or unreadable file, an
 // empty file (no header), a record with more or fewer fields than the header, an unterminated
-// quoted field, invalid UTF-8. Cancellation through the control throws CancelledError.
+// quoted field, invalid UTF-8. BOTTOM and RANDOM sampling read every record and report the
+// same errors; TOP reads only as far as it keeps rows. Cancellation through the control
+// throws CancelledError.
 
 #include <QByteArrayView>
 #include <QString>

@@ -68,10 +68,10 @@ DataFramePtr RecordTable::finish()
                 by_col[size_t(col)][size_t(r)] = &cell;
 
     QStringList names;
-    QSet<QString> used;
+    ColumnNamer namer;
     std::vector<ColumnPtr> cols;
     for (int c = 0; c < nc; ++c) {
-        names << unique_column_name(_names[c], c, used);
+        names << namer.next(_names[c], c);
 
         const auto &cells = by_col[size_t(c)];
         bool any = false, all_int = true, all_num = true, all_bool = true, all_dt = true, any_missing = false;
