@@ -6,7 +6,9 @@
 #include "commonwidgets/vtl_sql_highlighter.h"
 #include "commonwidgets/vtl_sql_text_edit.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTextBlock>
 
 using namespace vantrel;
@@ -21,6 +23,13 @@ void type_into(QPlainTextEdit &editor, const QString &text)
 }
 
 QString line_of_cursor(QPlainTextEdit &editor) { return editor.textCursor().block().text(); }
+
+bool has_even_advances(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return qFuzzyCompare(metrics.horizontalAdvance(QStringLiteral("iiiiiiiiii")),
+                         metrics.horizontalAdvance(QStringLiteral("WWWWWWWWWW")));
+}
 
 }  // namespace
 
@@ -166,9 +175,17 @@ private Q_SLOTS:
         QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);
         const QFont font = editor.document()->defaultFont();
         QCOMPARE(font.pointSize(), default_size + 6);
-        QCOMPARE(font.family(), QStringLiteral("Courier New"));
-        // Whatever font the system has in its place, it is a fixed-width one.
-        QVERIFY(QFontInfo(font).fixedPitch());
+        // "Courier New", or the system's fixed-width font where the font set puts a
+        // proportional one in its place.
+        QVERIFY2(font.family() == QStringLiteral("Courier New")
+                     || font.family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                 qPrintable(font.family()));
+        // Whatever font the machine resolves it to, code lines up: narrow and wide letters
+        // take the same room. (Font sets differ in the fixed-pitch flag they report, so the
+        // flag proves nothing.)
+        if (!has_even_advances(QFontDatabase::systemFont(QFontDatabase::FixedFont)))
+            QSKIP("This machine has no fixed-width font at all");
+        QVERIFY2(has_even_advances(font), qPrintable(QFontInfo(font).family()));
     }
 
     void sql_editor_keeps_plain_keys()

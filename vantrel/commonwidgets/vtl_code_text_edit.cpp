@@ -3,12 +3,27 @@
 #include "commonwidgets/vtl_python_highlighter.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextOption>
 
 namespace vantrel {
+
+namespace {
+
+bool has_even_advances(const QFont &font)
+{
+    // What the reader sees: narrow and wide letters take the same room. The font's own
+    // fixed-pitch flag is not trusted; some monospaced substitutes leave it unset.
+    const QFontMetricsF metrics(font);
+    return qFuzzyCompare(metrics.horizontalAdvance(QStringLiteral("iiiiiiiiii")),
+                         metrics.horizontalAdvance(QStringLiteral("WWWWWWWWWW")));
+}
+
+}  // namespace
 
 void apply_code_editor_font(QPlainTextEdit *editor, int extra_points)
 {
@@ -19,6 +34,10 @@ void apply_code_editor_font(QPlainTextEdit *editor, int extra_points)
     font.setFixedPitch(true);
     font.setWeight(QFont::Medium);
     font.setPointSize(font.pointSize() + extra_points);
+    // The font set may put a proportional font in its place; code then gets the system's
+    // fixed-width font.
+    if (!has_even_advances(font))
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     editor->document()->setDefaultFont(font);
 }
 
