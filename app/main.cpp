@@ -19,13 +19,9 @@ int main(int argc, char *argv[])
         vantrel::AppStarter::print_line(true, QStringLiteral("Could not read the settings. ") + QString::fromUtf8(e.what()));
     }
     vantrel::SignalRegistry::set_exception_hook(&vantrel::UncaughtExcHook::registry_exception_hook);
-    // Without its home folder or sample data the program still runs.
-    try {
-        vantrel::AppStarter::verify_create_folders();
-    } catch (const std::exception &e) {
-        vantrel::AppStarter::print_line(true, QStringLiteral("Could not prepare the home folder. ") + QString::fromUtf8(e.what()));
-    }
     vantrel::AppStarter starter(&app);
+    // Without its home folder or sample data the program still runs, and says so in its window.
+    starter.prepare_home_folder();
     starter.start();
     return 0;
 }

@@ -88,17 +88,26 @@ void ThreadManager::kill_thread(QThread *thread)
         _adopt(thread, true);
 }
 
+QList<QThread *> ThreadManager::_all_jobs() const
+{
+    QMutexLocker lock(&_mutex);
+    QSet<QThread *> all = _registered;
+    for (auto it = _adopted.cbegin(); it != _adopted.cend(); ++it)
+        all.insert(it.key());
+    all.unite(_dynamic);
+    return all.values();
+}
+
+void ThreadManager::wait_for_running_threads(int msec)
+{
+    const QDeadlineTimer deadline(msec);
+    for (QThread *thread : _all_jobs())
+        thread->wait(deadline);
+}
+
 void ThreadManager::kill_running_threads()
 {
-    QList<QThread *> jobs;
-    {
-        QMutexLocker lock(&_mutex);
-        QSet<QThread *> all = _registered;
-        for (auto it = _adopted.cbegin(); it != _adopted.cend(); ++it)
-            all.insert(it.key());
-        all.unite(_dynamic);
-        jobs = all.values();
-    }
+    const QList<QThread *> jobs = _all_jobs();
     for (QThread *thread : jobs)
         thread->requestInterruption();
     const QDeadlineTimer deadline(kill_wait_msec);

@@ -42,6 +42,9 @@ public:
     // Stops every registered job (shut-down): interruption is requested of all of them,
     // then they share one bounded wait.
     void kill_running_threads();
+    // Gives the running jobs up to `msec` to end on their own: returns once all have ended
+    // or the time is up, at once when none runs.
+    void wait_for_running_threads(int msec);
 
     // The jobs registered now.
     QList<QThread *> running_threads() const;
@@ -58,6 +61,8 @@ private:
         QMetaObject::Connection finished_conn;
     };
 
+    // Every job the manager knows of: registered, adopted or started dynamically.
+    QList<QThread *> _all_jobs() const;
     void _watch(QThread *thread);
     void _adopt(QThread *thread, bool return_to_parent);
     void _on_adopted_finished(QThread *thread);

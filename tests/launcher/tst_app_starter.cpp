@@ -3,6 +3,7 @@
 // its icon, and the event loop that ends when the window closes.
 #include <QtTest>
 
+#include "alertbox/msg_box.h"
 #include "launcher/app_starter.h"
 #include "launcher/vtl_application.h"
 #include "support/log_capture.h"
@@ -10,7 +11,9 @@
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/os_command.h"
 
+#include <QMessageBox>
 #include <QNetworkProxy>
+#include <QTemporaryDir>
 #include <QStyle>
 #include <QTimer>
 
@@ -107,6 +110,35 @@ private Q_SLOTS:
         QVERIFY(starter.dark_palette);
         QVERIFY(!starter.light_palette);
         QCOMPARE(qApp->styleSheet(), AppStarter::DARK_TOOLTIP_STYLE_SHEET);
+    }
+
+    // A home folder that cannot be made (here a file has its name): the program still comes
+    // up, and says so once in its window rather than only on standard error.
+    void home_folder_problem_is_shown_in_the_window()
+    {
+        desktop_is(false);
+        QTemporaryDir fake_home;
+        const QByteArray saved_home = qgetenv("HOME");
+        qputenv("HOME", fake_home.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&saved_home] {
+            qputenv("HOME", saved_home);
+            MsgBox::set_test_handler({});
+        });
+        QFile in_the_way(fake_home.filePath(QStringLiteral("vantrel")));
+        QVERIFY(in_the_way.open(QIODevice::WriteOnly));
+        in_the_way.close();
+        QStringList boxes;
+        MsgBox::set_test_handler([&](QMessageBox &box) {
+            boxes << QStringLiteral("%1|%2").arg(made.window && made.window->isVisible()).arg(box.text());
+            return QMessageBox::Ok;
+        });
+        AppStarter starter(qApp);
+        starter.prepare_home_folder();
+        starter.start();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("1|Could not prepare the home folder. Could not create the folder ")),
+                 qPrintable(boxes.first()));
+        QVERIFY(made.shown_at_first_event);
     }
 
     void default_window_stands_in_for_the_main_window()

@@ -98,6 +98,34 @@ private Q_SLOTS:
                                  MainWin::read_app_log_for_view(dir.filePath(QStringLiteral("none.log")), MAX));
     }
 
+    // Without a log file (say the home folder could not be made) the viewer says so, and
+    // nothing is raised out of the menu command.
+    void viewer_without_a_log_file_says_so()
+    {
+        const QString log_path = dir.filePath(QStringLiteral("never_written/vantrel.log"));
+        const QString old_conf_path = vantrelcore::core_conf_glbl.log_path;
+        vantrelcore::core_conf_glbl.log_path = log_path;
+        RecordingStarter starter;
+        BoxAnswers boxes;
+        boxes.install();
+        bool viewer_opened = false;
+        set_main_win_hooks({.show_activity_log = [&](QWidget *, runtimecontext::AppState *, const QString &,
+                                                     const QString &) {
+            viewer_opened = true;
+            return false;
+        }});
+        {
+            auto window = make_main_win(&starter);
+            window->action_app_log_menu->trigger();
+        }
+        set_main_win_hooks({});
+        BoxAnswers::uninstall();
+        vantrelcore::core_conf_glbl.log_path = old_conf_path;
+        QVERIFY(!viewer_opened);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("There is no application log file yet: ") + log_path);
+    }
+
     void viewer_shows_and_saves_data()
     {
         QTest::addColumn<bool>("save_clicked");

@@ -3,6 +3,7 @@
 #include "main_win_fixture.h"
 
 #include "commonwidgets/vtl_status_bar.h"
+#include "eventhub/signal_registry.h"
 
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -207,6 +208,47 @@ private Q_SLOTS:
         window->action_open_menu->trigger();
         QVERIFY(log.events.isEmpty());
         QVERIFY(Prompt::requests().last().filter.contains(QStringLiteral("*.vtl")));
+    }
+
+    // A command that fails inside a menu action's slot hands its error to the exception hook
+    // (which shows it); nothing is thrown out of the slot.
+    void failing_commands_reach_the_exception_hook_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("open an unreadable configuration file") << "action_main_open_0" << "Couldn't open file";
+        QTest::newRow("rename without a tab") << "action_main_rename_0" << "There is no tab to rename";
+    }
+    void failing_commands_reach_the_exception_hook()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &origin) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const vantrelcore::VTLError &e) {
+                reported << origin + QStringLiteral(": ") + e.message();
+            } catch (...) {
+                reported << origin + QStringLiteral(": another error");
+            }
+        });
+        const auto restore = qScopeGuard([this] {
+            SignalRegistry::set_exception_hook({});
+            boxes.answer = nullptr;
+        });
+        if (action == QStringLiteral("action_main_open_0")) {
+            // A configuration file the user agrees to read, which cannot be read.
+            boxes.answer = [](QMessageBox &) { return QMessageBox::Yes; };
+            Prompt::queue_answer({.value = QStringList{QStringLiteral("/no/such/folder/settings.vtl")}});
+        } else {
+            window->tab_holder->clear();
+            QVERIFY(!window->pagekeeper->get_current_tab());
+        }
+        QAction *triggered = window->findChild<QAction *>(action);
+        QVERIFY(triggered);
+        triggered->trigger();
+        QCOMPARE(reported, QStringList{action + QStringLiteral(": ") + message});
     }
 
     void status_bar_timeout_data()

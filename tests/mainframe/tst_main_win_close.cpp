@@ -119,6 +119,18 @@ private Q_SLOTS:
         QVERIFY(job->isFinished() || finished.wait(5000));
     }
 
+    // Outside an event loop (the application has quit) the clean-up waits only as long as
+    // jobs still run: with none, it returns at once instead of sleeping a second.
+    void shutdown_without_jobs_does_not_wait()
+    {
+        auto window = make_main_win(&starter);
+        QVERIFY(window->runtimecontext->thread_manager->running_threads().isEmpty());
+        QElapsedTimer took;
+        took.start();
+        window->run_shutdown_cleanup_tasks();
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+    }
+
     void shutdown_in_a_running_loop_does_not_block()
     {
         auto window = make_main_win(&starter);

@@ -64,6 +64,8 @@ private Q_SLOTS:
         QTest::newRow("empty row dropped") << "a\tb\n1\t2\n\t\n3\t4\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
         QTest::newRow("empty") << "" << QStringList{} << -1;
+        // Text that is no table says what is wrong with it, not that there is nothing.
+        QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: expected 2 fields, found 3"} << -1;
     }
     void paste()
     {
@@ -74,13 +76,18 @@ private Q_SLOTS:
         ProbeSheetview *existing = f.open_sheet(QStringLiteral("Sheet"));
         QGuiApplication::clipboard()->setText(text);
         f.tm->on_paste();
+        // The text is read by a job: nothing has happened yet when the command returns.
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QVERIFY(f.shown.isEmpty());
         if (rows < 0) {
-            QCOMPARE(f.shown.size(), 1);
-            QVERIFY(f.shown.first().text.contains(QStringLiteral("Nothing to paste")));
+            QTRY_COMPARE(f.shown.size(), 1);
+            const QString expected = columns.isEmpty() ? QStringLiteral("Nothing to paste") : columns.first();
+            QVERIFY2(f.shown.first().text.contains(expected), qPrintable(f.shown.first().text));
             QVERIFY(f.shown.first().text.contains(QStringLiteral("An error occurred:")));
             QCOMPARE(f.tm->tab_list.size(), 1);
             return;
         }
+        QTRY_COMPARE(f.tm->tab_list.size(), 2);
         auto *pasted = dynamic_cast<ProbeSheetview *>(f.tm->get_current_tab());
         QVERIFY(pasted && pasted != existing);
         QCOMPARE(pasted->tab_name(), QStringLiteral("Sheet 2"));

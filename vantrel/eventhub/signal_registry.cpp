@@ -67,23 +67,22 @@ void SignalRegistry::set_exception_hook(ExceptionHook hook)
     hook_slot() = std::move(hook);
 }
 
-void SignalRegistry::_report_exception(const char *event, std::exception_ptr error)
+void SignalRegistry::report_exception(const QString &origin, std::exception_ptr error)
 {
     ExceptionHook hook;
     {
         QMutexLocker lock(&hook_mutex());
         hook = hook_slot();
     }
-    const QString name = QString::fromLatin1(event);
     // The hook is the last stop: whatever it throws must not leave the handler's wrapper either.
     try {
         if (hook)
-            hook(error, name);
+            hook(error, origin);
         else
-            log_handler_exception(error, name);
+            log_handler_exception(error, origin);
     } catch (...) {
         try {
-            log_handler_exception(error, name);
+            log_handler_exception(error, origin);
             vantrelcore::log_manager_glbl.get_logger().error(
                 QStringLiteral("The exception hook failed:\n%1").arg(vantrelcore::Err::get_err_traceback()));
         } catch (...) {
@@ -109,7 +108,7 @@ void SignalRegistry::_connect(const char *event, void (SignalRegistry::*signal)(
         try {
             call(args...);
         } catch (...) {
-            _report_exception(event, std::current_exception());
+            report_exception(QString::fromLatin1(event), std::current_exception());
         }
     });
 }

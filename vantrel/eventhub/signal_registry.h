@@ -31,6 +31,10 @@ public:
 
     // Process-wide. An empty hook restores the default, which logs the failure.
     static void set_exception_hook(ExceptionHook hook);
+    // Hands an exception caught in some other handler (a menu action's slot, say) to the hook,
+    // as the registry does for its own handlers; `origin` takes the place of the event name.
+    // Never throws.
+    static void report_exception(const QString &origin, std::exception_ptr error);
 
     // Emitters, in the order of the signals below. Texts given as none (a null QString) are
     // sent as the empty text.
@@ -232,8 +236,6 @@ private:
     template <class... SignalArgs, class Call>
     void _connect(const char *event, void (SignalRegistry::*signal)(SignalArgs...), const QObject *context,
                   bool handler_set, Call call);
-
-    static void _report_exception(const char *event, std::exception_ptr error);
 };
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #include "launcher/app_starter.h"
 
+#include "alertbox/msg_box.h"
 #include "launcher/vtl_application.h"
 #include "shared/app_def.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -75,6 +76,10 @@ void AppStarter::start()
                                : QStringLiteral(":/rc/img/vantrel_app_win.png");
     QApplication::setWindowIcon(QIcon(icon));
     main_window->show();
+    if (!home_folder_problem.isEmpty()) {
+        MsgBox alertbox(main_window.get());
+        alertbox.warning(home_folder_problem);
+    }
     if constexpr (AppDef::TRACE_MEMORY) {
         // No allocation tracer is built into this program; the switch only announces itself.
         print_line(false, QStringLiteral("Starting memory trace"));

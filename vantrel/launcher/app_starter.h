@@ -58,6 +58,11 @@ public:
     // Home folder and supporting files.
     static bool is_frozen();
     static void verify_create_folders();
+    // verify_create_folders() for the start script: the program runs on without its home
+    // folder, so a failure is written to standard error and kept in home_folder_problem,
+    // which start() shows in the window once it is up.
+    void prepare_home_folder();
+    QString home_folder_problem;
     static void unpack_supporting_files(const QString &app_path);
     // The user's home application folder: "vantrel" in the home folder.
     static QString home_app_path();

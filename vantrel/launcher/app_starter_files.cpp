@@ -84,11 +84,22 @@ QString AppStarter::library_dir()
 void AppStarter::verify_create_folders()
 {
     const QString app_path = home_app_path();
-    if (!QFileInfo::exists(app_path) && !QDir().mkpath(app_path))
+    if (!QFileInfo(app_path).isDir() && !QDir().mkpath(app_path))
         throw vantrelcore::VTLError(QStringLiteral("Could not create the folder %1").arg(app_path));
     const QString samples_path = QDir(app_path).filePath(QStringLiteral("samples"));
     if (!QFileInfo::exists(samples_path))
         unpack_supporting_files(app_path);
+}
+
+void AppStarter::prepare_home_folder()
+{
+    home_folder_problem.clear();
+    try {
+        verify_create_folders();
+    } catch (const std::exception &e) {
+        home_folder_problem = QStringLiteral("Could not prepare the home folder. ") + QString::fromUtf8(e.what());
+        print_line(true, home_folder_problem);
+    }
 }
 
 void AppStarter::unpack_supporting_files(const QString &app_path)

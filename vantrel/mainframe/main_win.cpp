@@ -218,9 +218,11 @@ void MainWin::run_shutdown_cleanup_tasks()
         });
         return;
     }
-    QThread::msleep(1000);
-    if (thread_manager)
+    // No event loop: the jobs get their second, and quitting waits no longer than they need.
+    if (thread_manager) {
+        thread_manager->wait_for_running_threads(1000);
         thread_manager->kill_running_threads();
+    }
 }
 
 void MainWin::print_top_memory_trace()

@@ -54,12 +54,12 @@ public:
     static void show_exception_box(const QString &err_msg, const QString &details);
 
     // Shut-down clean-up: ends the application's workers on every ready cloud node, closes
-    // every tunnel, and one second later ends the running background jobs. Runs when the
-    // application quits; while an event loop runs on the calling thread the second is not
-    // spent blocking it.
+    // every tunnel, and gives the running background jobs a second before ending them. Runs
+    // when the application quits; while an event loop runs on the calling thread the second
+    // is a timer, otherwise a wait that ends as soon as no job runs any more.
     void run_shutdown_cleanup_tasks();
-    // Memory tracing is not built into this program: always raises "Memory trace not enabled"
-    // unless AppDef::TRACE_MEMORY is set.
+    // Memory tracing is not built into this program: always raises "Memory trace not enabled",
+    // whatever AppDef::TRACE_MEMORY says.
     static void print_top_memory_trace();
 
     AppStarterBase *app = nullptr;

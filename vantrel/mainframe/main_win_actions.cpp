@@ -19,6 +19,23 @@ namespace vantrel {
 
 using vantrelcore::CoreDef;
 
+namespace {
+
+// The slot of a menu or toolbar action: no exception leaves it; what the command throws goes
+// to the uncaught-exception hook, named after the action.
+std::function<void()> guarded(const QString &action_name, std::function<void()> command)
+{
+    return [action_name, command = std::move(command)] {
+        try {
+            command();
+        } catch (...) {
+            SignalRegistry::report_exception(action_name, std::current_exception());
+        }
+    };
+}
+
+}  // namespace
+
 std::pair<QAction *, QAction *> MainWin::_create_action_duo(const QString &name, const QString &title,
                                                             const QIcon &icon,
                                                             const std::function<void()> &on_action,
@@ -34,7 +51,7 @@ std::pair<QAction *, QAction *> MainWin::_create_action_duo(const QString &name,
             action->setToolTip(tooltip);
         if (!shortcut.isEmpty() && i == 0)
             action->setShortcut(QKeySequence(shortcut));
-        connect(action, &QAction::triggered, this, [on_action] { on_action(); });
+        connect(action, &QAction::triggered, this, guarded(action->objectName(), on_action));
         pair[i] = action;
     }
     return {pair[0], pair[1]};
@@ -75,7 +92,7 @@ void MainWin::_create_actions_menus()
     action_copy_menu->setIcon(icons->copy_icon());
     action_copy_menu->setText(QStringLiteral("Copy"));
     action_copy_menu->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    connect(action_copy_menu, &QAction::triggered, this, [this] { _on_copy(); });
+    connect(action_copy_menu, &QAction::triggered, this, guarded(action_copy_menu->objectName(), [this] { _on_copy(); }));
     menu_file->addAction(action_copy_menu);
 
     action_paste_menu = new QAction(this);
@@ -83,7 +100,7 @@ void MainWin::_create_actions_menus()
     action_paste_menu->setIcon(icons->copy_icon());
     action_paste_menu->setText(QStringLiteral("Paste"));
     action_paste_menu->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
-    connect(action_paste_menu, &QAction::triggered, this, [this] { _on_paste(); });
+    connect(action_paste_menu, &QAction::triggered, this, guarded(action_paste_menu->objectName(), [this] { _on_paste(); }));
     menu_file->addAction(action_paste_menu);
 
     std::tie(action_save_menu, action_save) =
@@ -115,7 +132,8 @@ void MainWin::_create_actions_menus()
     action_save_toolbar_popup->setObjectName(QStringLiteral("save_toolbar"));
     action_save_toolbar_popup->setText(QStringLiteral("Save"));
     action_save_toolbar_popup->setIcon(icons->save_icon);
-    connect(action_save_toolbar_popup, &QAction::triggered, this, [this] { _on_save(); });
+    connect(action_save_toolbar_popup, &QAction::triggered, this,
+            guarded(action_save_toolbar_popup->objectName(), [this] { _on_save(); }));
     _add_toolbar_action(action_save_toolbar_popup);
 
     action_rename_menu = _create_action_duo(QStringLiteral("rename"), QStringLiteral("Rename"), icons->rename_icon(),

@@ -11,6 +11,7 @@
 #include "vantrelcore/util.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace vantrel {
@@ -70,6 +71,12 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
 void MainWin::_on_app_log()
 {
     const QString log_path = core_conf->log_path;
+    // No log file (the log folder could not be made, or nothing was logged yet) is no error.
+    if (!QFileInfo(log_path).isFile()) {
+        MsgBox alertbox(this);
+        alertbox.information(QStringLiteral("There is no application log file yet: ") + log_path);
+        return;
+    }
     const QString logs = read_app_log_for_view(log_path, AppDef::APP_LOG_TO_VIEW_MAX_BYTES);
     const QString title = QStringLiteral("Vantrel AI Application Log");
     const bool save_clicked = main_win_hooks().show_activity_log

@@ -29,6 +29,7 @@ class Logger;
 
 namespace vantrel {
 
+class ClipboardTableThread;
 class MsgBox;
 
 // Failure kinds the tab manager raises; they reach the application's handler of uncaught errors.
@@ -169,8 +170,10 @@ public:
     // ---- Main-window commands.
     void on_save(SaveMode save_mode = SaveMode::SAVE);
     void on_copy();
+    // Reads the clipboard text into a table in a job (ClipboardTableThread); the table, or
+    // what was wrong with the text, arrives in _on_clipboard_table.
     void on_paste();
-    static DataFramePtr _create_df_from_clipboard();
+    void _on_clipboard_table(ClipboardTableThread *job);
     void on_delete_key_pressed();
     std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>>
     get_get_tab_name_right_click_actions(int tab_holder_index);

@@ -4,15 +4,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <cmath>
-#include <vector>
 
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_status_bar.h"
+#include "pagekeeper/clipboard_table_thread.h"
 #include "runtimecontext/app_state.h"
+#include "runtimecontext/thread_manager.h"
 #include "shared/app_def.h"
 #include "vantrelcore/frame/data_frame.h"
-#include "vantrelcore/io/tsv_text.h"
 
 namespace vantrel {
 
@@ -34,44 +33,22 @@ void TabManager::on_paste()
         explore_tab->paste();
         return;
     }
-    if (const DataFramePtr df = _create_df_from_clipboard())
-        _display_in_memory_conn(df, QStringLiteral("Sheet"), QStringLiteral("Pasted from clipboard"));
-    else
-        alertbox->error({.msg = QStringLiteral("Nothing to paste"), .user_error = true});
+    // Parsing and scanning a large clipboard takes a while: a job does it.
+    auto *job = new ClipboardTableThread(this, runtimecontext, QGuiApplication::clipboard()->text());
+    runtimecontext->thread_manager->start_dynamic_thread(
+        job, [this](QThread *thread) { _on_clipboard_table(static_cast<ClipboardTableThread *>(thread)); }, this);
 }
 
-DataFramePtr TabManager::_create_df_from_clipboard()
+void TabManager::_on_clipboard_table(ClipboardTableThread *job)
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    try {
-        DataFramePtr df = vantrelcore::TsvText::to_frame(text, true);
-        if (!df || df->row_count() == 0)
-            return nullptr;
-        // Columns with no value at all, then rows with no value at all, are dropped.
-        QStringList empty_columns;
-        for (int col = 0; col < df->column_count(); ++col) {
-            bool all_missing = true;
-            for (int64_t row = 0; row < df->row_count() && all_missing; ++row)
-                all_missing = df->is_null(row, col);
-            if (all_missing)
-                empty_columns.append(df->column_name(col));
-        }
-        if (!empty_columns.isEmpty())
-            df = df->dropped(empty_columns);
-        std::vector<int64_t> kept_rows;
-        for (int64_t row = 0; row < df->row_count(); ++row) {
-            bool all_missing = true;
-            for (int col = 0; col < df->column_count() && all_missing; ++col)
-                all_missing = df->is_null(row, col);
-            if (!all_missing)
-                kept_rows.push_back(row);
-        }
-        if (int64_t(kept_rows.size()) != df->row_count())
-            df = df->take(kept_rows);
-        return df;
-    } catch (...) {
-        return nullptr;
-    }
+    if (job->isInterruptionRequested())
+        return;  // stopped at shut-down
+    if (!job->op_result.success)
+        alertbox->error({.msg = job->op_result.msg, .details = job->op_result.details, .user_error = true});
+    else if (!job->df)
+        alertbox->error({.msg = QStringLiteral("Nothing to paste"), .user_error = true});
+    else
+        _display_in_memory_conn(job->df, QStringLiteral("Sheet"), QStringLiteral("Pasted from clipboard"));
 }
 
 void TabManager::on_delete_key_pressed()
