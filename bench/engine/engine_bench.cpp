@@ -3,16 +3,19 @@
 // the step the worksheet records. Step results pick rows of the loaded columns without
 // copying them; the line before the last shows what copying out the filter's result costs.
 // Prints its figures on the last line:
-//   load=S filter=S sort=S groupby=S join=S peak_mb=M
+//   load=S filter=S sort=S groupby=S join=S peak_mb=M save_s=S open_s=S
+// (save_s and open_s: the loaded data written to a worksheet file with its data and read back).
 // `engine_bench --generate FILE [ROWS]` writes the input file (default 1,000,000 rows);
 // bench/pandas_peer.py runs the same work with pandas for comparison.
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/steps/step_runner.h"
+#include "vantrelcore/worksheet/worksheet_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <random>
 
@@ -174,13 +177,28 @@ int main(int argc, char **argv)
         const double copy_out = seconds(t);
         result.reset();
 
+        // The worksheet saved with its data (loaded and current frames) and opened again.
+        const QString ws_path = args[1] + QStringLiteral(".bench") + CoreDef::APP_FILE_TYPE;
+        WorksheetFileContent content;
+        content.df = df;
+        content.original_df = df;
+        t.restart();
+        WorksheetFile::write(ws_path, content);
+        const double save_s = seconds(t);
+        t.restart();
+        const long long reopened_rows = WorksheetFile::read(ws_path).df->row_count();
+        const double open_s = seconds(t);
+        const double ws_mb = double(QFileInfo(ws_path).size()) / (1024.0 * 1024.0);
+        QFile::remove(ws_path);
+
         std::printf("frame_mb=%.0f filtered_rows=%lld sorted_first_id=%s groups=%lld joined_rows=%lld joined_columns=%d\n",
                     double(df->memory_bytes()) / (1024.0 * 1024.0), filtered_rows, qPrintable(sorted_first_id), groups,
                     joined_rows, joined_columns);
         std::printf("filter_copy_out=%.3f copied_values=%lld peak_mb_with_copy_out=%.0f\n", copy_out,
                     static_cast<long long>(copied), peak_mb());
-        std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f\n", load, filter, sort, groupby, join,
-                    peak);
+        std::printf("worksheet_file_mb=%.0f reopened_rows=%lld\n", ws_mb, reopened_rows);
+        std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f save_s=%.3f open_s=%.3f\n", load, filter,
+                    sort, groupby, join, peak, save_s, open_s);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -129,6 +129,29 @@ private Q_SLOTS:
                                               + QStringLiteral(" from supporting_files.zip. ")));
     }
 
+    // A file that is a link is replaced by the unpacked file, never written through.
+    void file_link_is_replaced_not_followed()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const QString home = root.filePath(QStringLiteral("vantrel"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/samples")));
+        const QString victim = outside.filePath(QStringLiteral("precious.txt"));
+        QFile precious(victim);
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+        precious.close();
+        QVERIFY(QFile::link(victim, home + QStringLiteral("/samples/x.txt")));
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {{"supporting_files/samples/x.txt", "x"}}));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::unpack_supporting_files(home);
+        QCOMPARE(read_file(victim), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(home + QStringLiteral("/samples/x.txt")).isSymLink());
+        QCOMPARE(read_file(home + QStringLiteral("/samples/x.txt")), QByteArray("x"));
+        QVERIFY(stderr_lines.isEmpty());
+    }
+
     void folder_link_leading_out_is_not_followed()
     {
         QTemporaryDir lib;

@@ -2,6 +2,7 @@
 // message, the settings dialog, and the checks of web addresses before a page opens.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QtTest>
 
 #include "pagekeeper/web_address.h"
@@ -121,16 +122,19 @@ private Q_SLOTS:
     void settings_dialog()
     {
         PagekeeperFixture f;
-        AnsweringSettingsDialog *last = nullptr;
+        // A modal run deletes its dialog: what it recorded is kept apart from it.
+        QPointer<AnsweringSettingsDialog> last;
+        std::shared_ptr<int> exec_count;
         bool accept_it = true;
         f.tm->tab_factory.create_settings_dialog = [&](const SettingsDialogArgs &a) {
             last = new AnsweringSettingsDialog(a.parent, a.runtimecontext, a.region, a.auto_config);
             last->accept_it = accept_it;
-            return last;
+            exec_count = last->exec_count;
+            return last.data();
         };
         f.signals->on_settings(QString());
-        QVERIFY(last);
-        QCOMPARE(*last->exec_count, 1);
+        QVERIFY(exec_count);
+        QCOMPARE(*exec_count, 1);
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
 
         f.window->statusbar->clearMessage();
@@ -139,6 +143,7 @@ private Q_SLOTS:
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
 
         f.signals->on_settings(QStringLiteral("[auto]"));
+        QVERIFY(last);
         QCOMPARE(*last->exec_count, 0);
         QCOMPARE(*last->auto_config_count, 1);
         QVERIFY(last->isVisible());

@@ -149,6 +149,52 @@ private Q_SLOTS:
             QVERIFY2(!w.contains(QStringLiteral("Secret")) && !w.contains(QStringLiteral("Pa55")), qPrintable(w));
     }
 
+    // Secrets that could not be read are never written over: restoring the key brings them back.
+    void unreadable_secrets_survive_a_save_data()
+    {
+        QTest::addColumn<QByteArray>("key_now");  // "missing" or the damaged key file's bytes
+        QTest::newRow("key file missing") << QByteArray("missing");
+        QTest::newRow("key file truncated") << QByteArray("short");
+        QTest::newRow("another key") << QByteArray(32, 'k');
+    }
+    void unreadable_secrets_survive_a_save()
+    {
+        QFETCH(QByteArray, key_now);
+        QTemporaryDir dir;
+        const QString key_path = dir.filePath(QStringLiteral("core.key"));
+        {
+            CoreConf conf(dir.path());
+            conf.load();
+            fill(conf);
+            conf.save();
+        }
+        const QByteArray key = read_file(key_path);
+        QVERIFY(QFile::remove(key_path));
+        if (key_now != "missing")
+            testsupport::write_file(key_path, key_now);
+        {
+            LogCapture log(LogLevel::WARNING);
+            CoreConf damaged(dir.path());
+            damaged.load();
+            QVERIFY(damaged.network.proxy_pwd.isEmpty());
+            QCOMPARE(damaged.unreadable_secrets(), (QStringList{QStringLiteral("network: proxy_pwd"), QStringLiteral("mlflow: db_conn_str"),
+                                                                QStringLiteral("cloud_config_0: secret_key")}));
+            damaged.network.proxy_port = QStringLiteral("8080");
+            damaged.save();
+            QVERIFY(!log.lines.isEmpty());
+        }
+        QFile::remove(key_path);
+        testsupport::write_file(key_path, key);
+        CoreConf restored(dir.path());
+        restored.load();
+        QVERIFY(restored.unreadable_secrets().isEmpty());
+        QCOMPARE(restored.network.proxy_port, QStringLiteral("8080"));
+        QCOMPARE(restored.network.proxy_pwd, QStringLiteral("Pr0xy-S3cret!"));
+        QCOMPARE(restored.mlflow.db_conn_str, QStringLiteral("postgresql://ml:Db-Pa55word@db.local/mlflow"));
+        QCOMPARE(restored.cloud_config_list.at(0).value(QStringLiteral("secret_key")).toString(),
+                 QStringLiteral("wJalrXUtnFEMI/K7MDENG/SecretKey"));
+    }
+
     void changed_cipher_text_is_refused()
     {
         QTemporaryDir dir;

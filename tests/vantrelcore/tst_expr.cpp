@@ -194,6 +194,15 @@ private Q_SLOTS:
         QCOMPARE(root->children[1]->text, value);
     }
 
+    // A reference ends at the first unescaped "]", even when a longer column name would match.
+    void reference_ends_at_first_bracket()
+    {
+        const DataFramePtr df = DataFrame::make({QStringLiteral("a] + col[b"), QStringLiteral("a"), QStringLiteral("b")},
+                                                {Column::from_int64({100, 100}), Column::from_int64({1, 5}), Column::from_int64({2, 5})});
+        QCOMPARE(kept(*df, QStringLiteral("col[a] + col[b] == 3")), QStringLiteral("0"));
+        QCOMPARE(kept(*df, ExprEngine::column_ref(QStringLiteral("a] + col[b")) + QStringLiteral(" == 100")), QStringLiteral("0,1"));
+    }
+
     // The texts the filter dialog and the quick filter write parse to what they mean.
     void dialog_texts_data()
     {

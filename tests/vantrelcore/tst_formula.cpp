@@ -128,6 +128,9 @@ private Q_SLOTS:
         QTest::newRow("YEAR of text") << "YEAR('1999-12-31')" << 0 << "int:1999";
         QTest::newRow("DATE") << "DATE(2024, 2, 29)" << 0 << "dt:2024-02-29 00:00:00";
         QTest::newRow("DATE that does not exist") << "DATE(2021, 2, 29)" << 0 << "null";
+        QTest::newRow("DATE at the end of the range") << "DATE(2262, 4, 11)" << 0 << "dt:2262-04-11 00:00:00";
+        QTest::newRow("DATE beyond the range") << "DATE(2262, 4, 12)" << 0 << "null";
+        QTest::newRow("DATE before the range") << "DATE(1677, 9, 21)" << 0 << "null";
         QTest::newRow("DATEDIFF days") << "DATEDIFF(col[day], '2021-03-01')" << 0 << "float:3.0";
         QTest::newRow("DATEDIFF hours") << "DATEDIFF('2021-03-02', '2021-03-01', 'hours')" << 0 << "float:24.0";
         QTest::newRow("DATEVALUE") << "DATEVALUE('2021-03-04 10:20')" << 0 << "dt:2021-03-04 10:20:00";
@@ -181,6 +184,10 @@ private Q_SLOTS:
         QTest::newRow("IF needs a condition") << "IF(1, 2, 3)" << 0 << "ExprTypeError: IF needs True or False, not Integer at position 1";
         QTest::newRow("statistic of text") << "MEAN(col[city])" << 0 << "ExprTypeError: MEAN needs numbers, not Text at position 1";
         QTest::newRow("date from number") << "YEAR(5)" << 0 << "ExprTypeError: YEAR needs a DateTime, not Integer at position 1";
+        // Each call makes the text ten times longer.
+        QTest::newRow("runaway text") << "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE('aaaaaaaaaa', 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa')" << 0
+                                      << "ExprValueError: The formula makes a text longer than 10000000 characters, the most a value "
+                                         "may hold at position 9";
     }
     void errors()
     {
@@ -202,6 +209,8 @@ private Q_SLOTS:
         QTest::newRow("modulo by zero") << "col[age] % 0" << "ExprWarning: Division by zero in % at position 10";
         QTest::newRow("square root") << "SQRT(-4)" << "ExprWarning: Invalid value in SQRT: square root of a negative number at position 1";
         QTest::newRow("logarithm") << "LOG(0)" << "ExprWarning: Invalid value in LOG: logarithm of a number that is not above zero at position 1";
+        QTest::newRow("date beyond the range")
+            << "DATE(9999, 12, 31)" << "ExprWarning: DATE got a day outside the range of date-times (1677-09-22 to 2262-04-11) at position 1";
     }
     void warning_filter()
     {

@@ -112,6 +112,12 @@ private Q_SLOTS:
         QTest::newRow("bad hour") << "2021-02-03 24:00:00" << "text";
         QTest::newRow("fraction too long") << "2021-02-03 10:00:00.1234567891" << "text";
         QTest::newRow("slash date") << "2021/03/04" << "text";
+        QTest::newRow("last day of the calendar is text") << "9999-12-31" << "text";
+        QTest::newRow("beyond the last date-time") << "2262-04-12" << "text";
+        QTest::newRow("last date-time") << "2262-04-11 23:47:16" << "datetime";
+        QTest::newRow("a second beyond it") << "2262-04-11 23:47:17" << "text";
+        QTest::newRow("before the first date-time") << "1677-09-21" << "text";
+        QTest::newRow("first midnight") << "1677-09-22" << "datetime";
     }
     void parse_forms()
     {

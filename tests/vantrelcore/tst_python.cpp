@@ -3,7 +3,9 @@
 // (time limit and cancel), user-defined functions in formulas and the UDF store.
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 
 #include "vantrelcore/expr/data_prep_c.h"
 #include "vantrelcore/expr/expr_engine.h"
@@ -244,6 +246,77 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PythonCancelledError,
                                  PythonRunner::run_code(to_table(*frame()), QStringLiteral("import time\nwhile True:\n    time.sleep(0.01)\n"), o));
         QVERIFY(asked > 3);
+    }
+
+    // Whatever the user's code starts ends with the run, also a child in a session of its
+    // own, whether the code returns, runs out of time or is cancelled.
+    void started_processes_end_with_the_run_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("code returns") << "returns";
+        QTest::newRow("time limit") << "timeout";
+        QTest::newRow("cancelled") << "cancel";
+    }
+    void started_processes_end_with_the_run()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString pid_file = dir.filePath(QStringLiteral("pids"));
+        // A plain child and one that leaves the process group; both would sleep a minute.
+        QString code = QStringLiteral(
+                           "import os, time\n"
+                           "pids = []\n"
+                           "for detach in (False, True):\n"
+                           "    pid = os.fork()\n"
+                           "    if pid == 0:\n"
+                           "        if detach:\n"
+                           "            os.setsid()\n"
+                           "        time.sleep(60)\n"
+                           "        os._exit(0)\n"
+                           "    pids.append(pid)\n"
+                           "with open(%1, 'w') as f:\n"
+                           "    f.write(' '.join(map(str, pids)))\n")
+                           .arg(ExprEngine::quote_text(pid_file));
+        if (how != QLatin1String("returns"))
+            code += QStringLiteral("time.sleep(60)\n");
+        PyRunOptions o;
+        o.timeout_seconds = how == QLatin1String("timeout") ? 10 : 60;
+        if (how == QLatin1String("cancel"))
+            o.cancelled = [&pid_file] { return QFileInfo::exists(pid_file) && QFileInfo(pid_file).size() > 0; };
+        try {
+            PythonRunner::run_code(to_table(*frame()), code, o);
+            QCOMPARE(how, QStringLiteral("returns"));
+        } catch (const PythonTimeoutError &) {
+            QCOMPARE(how, QStringLiteral("timeout"));
+        } catch (const PythonCancelledError &) {
+            QCOMPARE(how, QStringLiteral("cancel"));
+        }
+        QFile f(pid_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pids = f.readAll().split(' ');
+        QCOMPARE(pids.size(), 2);
+        for (const QByteArray &pid : pids)
+            QVERIFY2(::kill(pid_t(pid.toLongLong()), 0) != 0 && errno == ESRCH, pid.constData());
+    }
+
+    // Printed output comes back up to a limit, with a note saying how much was cut.
+    void printed_output_is_capped()
+    {
+        const PyCodeResult r = PythonRunner::run_code(to_table(*frame()), QStringLiteral("print('x' * 30000000)\n"));
+        QVERIFY2(r.console.size() < 1100000, qPrintable(QString::number(r.console.size())));
+        QVERIFY(r.console.startsWith(QStringLiteral("xxxx")));
+        QVERIFY2(r.console.contains(QStringLiteral("The output was cut: 29000001 more characters were printed")),
+                 qPrintable(r.console.right(200)));
+    }
+
+    // The code does not see this program's environment (cloud keys and the like).
+    void environment_is_minimal()
+    {
+        qputenv("AWS_SECRET_ACCESS_KEY", "wJalrXUtnFEMI-from-env");
+        const PyCodeResult r = PythonRunner::run_code(
+            to_table(*frame()), QStringLiteral("import os\nprint(os.environ.get('AWS_SECRET_ACCESS_KEY'), 'PATH' in os.environ)\n"));
+        qunsetenv("AWS_SECRET_ACCESS_KEY");
+        QCOMPARE(r.console, QStringLiteral("None True\n"));
     }
 
     void interpreter_missing()

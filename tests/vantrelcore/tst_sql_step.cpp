@@ -97,6 +97,43 @@ private Q_SLOTS:
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
+    // A statement works on the step's own table; nothing may reach the file system.
+    void file_system_out_of_reach_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("attach") << "ATTACH DATABASE '%1' AS other";
+        QTest::newRow("vacuum into") << "VACUUM INTO '%1'";
+    }
+    void file_system_out_of_reach()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("copy.db"));
+        const DataFramePtr df = sample();
+        const StepListResult r = run_step_list(df, {sql_step(sql.arg(target), QStringLiteral("t"))});
+        QVERIFY(!r.success);
+        QVERIFY(r.results[0].error);
+        QVERIFY2(r.results[0].msg.contains(QStringLiteral("SQL error")), qPrintable(r.results[0].msg));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(r.df, df);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    // Cancel interrupts a statement that is still running.
+    void cancel_interrupts_a_running_query()
+    {
+        int asked = 0;
+        StepRunOptions options;
+        // The third question comes while the statement runs (the first two come while filling).
+        options.control.is_cancelled = [&asked] { return ++asked >= 3; };
+        const QString sql = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000000) "
+                                           "SELECT count(*) AS n FROM c");
+        const StepListResult r = run_step_list(sample(), {sql_step(sql, QStringLiteral("t"))}, options);
+        QVERIFY(!r.success);
+        QCOMPARE(r.results[0].error_code, OPResultErrorCode::CANCELLED);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
     void runs_on_a_worker_thread()
     {
         DataFramePtr out;

@@ -6,8 +6,11 @@
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
 
+#include <QDataStream>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zip.h>
 
 using namespace vantrelcore;
 using steptest::NA;
@@ -30,6 +33,33 @@ DataFramePtr every_type()
         {QStringLiteral("dt"), col({t1, NA, t1.addDays(1)})},
         {QStringLiteral("cat"), Column::from_category({0, -1, 1}, col({QStringLiteral("x"), QStringLiteral("y")}))},
     });
+}
+
+// Saved data of one int64 column whose validity array declares `declared` entries and
+// holds none of them.
+QByteArray declaring_array(quint64 declared)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint16 order_marker = 0x0102;
+    out << quint32(0x56544c46) << quint32(1);
+    out.writeRawData(reinterpret_cast<const char *>(&order_marker), 2);
+    out << qint32(1) << qint64(0) << QStringLiteral("a") << dtype_name(DType::INT64) << qint64(0) << declared;
+    return bytes;
+}
+
+void write_zip(const QString &path, const QList<QPair<QString, QByteArray>> &members)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(z);
+    for (const auto &m : members) {
+        zip_source_t *src = zip_source_buffer(z, m.second.constData(), zip_uint64_t(m.second.size()), 0);
+        QVERIFY(zip_file_add(z, m.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(z), 0);
 }
 
 }  // namespace
@@ -77,6 +107,43 @@ private Q_SLOTS:
         QByteArray bytes = FrameCodec::encode(*every_type());
         bytes = cut == -2 ? bytes.left(bytes.size() / 2) : cut == -1 ? bytes.left(bytes.size() - 1) : bytes.left(cut);
         QVERIFY_THROWS_EXCEPTION(VTLError, FrameCodec::decode(bytes));
+    }
+
+    // A declared length is checked against the bytes present before anything is allocated.
+    void codec_refuses_lengths_beyond_the_data_data()
+    {
+        QTest::addColumn<quint64>("declared");
+        QTest::newRow("4 GB") << (quint64(1) << 32);
+        QTest::newRow("beyond memory") << (quint64(1) << 39);
+        QTest::newRow("one more than present") << quint64(1);
+    }
+    void codec_refuses_lengths_beyond_the_data()
+    {
+        QFETCH(quint64, declared);
+        try {
+            FrameCodec::decode(declaring_array(declared));
+            QFAIL("damaged data was read");
+        } catch (const VTLError &e) {
+            // Refused by the check, not by a failed allocation.
+            QCOMPARE(e.message(), QStringLiteral("The saved data is damaged"));
+        }
+    }
+
+    // A tiny archive whose document unpacks to far more than a document ever holds.
+    void document_bomb_refused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bomb") + CoreDef::APP_FILE_TYPE);
+        const QByteArray doc = "{\"format\": \"" + WorksheetFile::FORMAT_NAME.toUtf8() + "\", \"format_version\": 1"
+            + QByteArray(80 << 20, ' ') + "}";
+        write_zip(path, {{WorksheetFile::DOC_ENTRY, doc}});
+        QVERIFY(QFileInfo(path).size() < (1 << 20));
+        try {
+            WorksheetFile::read(path);
+            QFAIL("the document was read");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("would unpack to 80 MB")), qPrintable(e.message()));
+        }
     }
 
     void document_round_trip()

@@ -129,6 +129,23 @@ private Q_SLOTS:
         QCOMPARE(XlsxCommon::is_date_format(code), is_date);
     }
 
+    // A date beyond the range of date-times keeps its column text rather than wrapping.
+    void dates_beyond_the_range()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("far.xlsx");
+        write_zip(path, workbook_parts("<row><c t=\"inlineStr\"><is><t>when</t></is></c><c t=\"inlineStr\"><is><t>near</t></is></c></row>"
+                                       "<row><c s=\"1\"><v>44256</v></c><c s=\"1\"><v>44256</v></c></row>"
+                                       "<row><c s=\"1\"><v>2958465</v></c><c s=\"1\"><v>44257.5</v></c></row>",
+                                       false));
+        const DataFramePtr df = XlsxReader::read_file(path);
+        QCOMPARE(df->type_names(), (QStringList{"object", "datetime64[ns]"}));
+        QCOMPARE(df->cell_text(1, "when"), QStringLiteral("9999-12-31 00:00:00"));
+        QCOMPARE(df->cell_text(1, "near"), QStringLiteral("2021-03-02 12:00:00"));
+        QVERIFY(!XlsxCommon::serial_to_ns(2958465, false));
+        QCOMPARE(*XlsxCommon::serial_to_ns(44256, false), qint64(1614556800) * 1000000000);
+    }
+
     void cell_references()
     {
         QCOMPARE(XlsxCommon::column_of_ref("A1"), 0);
@@ -167,6 +184,9 @@ private Q_SLOTS:
         QTest::newRow("malformed sheet") << "malformed" << "the workbook part xl/worksheets/data.xml is malformed";
         QTest::newRow("empty sheet") << "empty" << "the first worksheet is empty";
         QTest::newRow("bad shared string") << "badstring" << "the worksheet refers to a missing shared string";
+        QTest::newRow("sheet outside the archive") << "escape" << "the workbook names a worksheet outside the workbook";
+        QTest::newRow("sheet of compressed blanks") << "blanks" << "the workbook part xl/worksheets/data.xml expands to";
+        QTest::newRow("cell grid beyond the limit") << "widegrid" << "the worksheet's cells span 16384 columns";
     }
     void bad_files()
     {
@@ -186,6 +206,17 @@ private Q_SLOTS:
             write_zip(path, workbook_parts("", false));
         } else if (kind == "badstring") {
             write_zip(path, workbook_parts("<row><c t=\"s\"><v>99</v></c></row>", false));
+        } else if (kind == "escape") {
+            auto parts = workbook_parts("<row><c><v>1</v></c></row>", false);
+            parts[1].second.replace("/xl/worksheets/data.xml", "../../x.xml");
+            write_zip(path, parts);
+        } else if (kind == "blanks") {
+            write_zip(path, workbook_parts("<row><c><v>1</v></c></row>" + QByteArray(40 << 20, ' '), false));
+        } else if (kind == "widegrid") {
+            QByteArray rows;
+            for (int r = 1; r <= 13000; ++r)
+                rows += "<row><c r=\"XFD" + QByteArray::number(r) + "\"><v>1</v></c></row>";
+            write_zip(path, workbook_parts(rows, false));
         }
         try {
             XlsxReader::read_file(path);

@@ -161,8 +161,12 @@ void AppStarter::unpack_supporting_files(const QString &app_path)
             if (!member)
                 throw vantrelcore::VTLError(QString::fromUtf8(zip_strerror(archive)));
             const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> member_closer(member, &zip_fclose);
-            // Written under a temporary name and renamed when complete.
-            QSaveFile out(QDir(target_dir).filePath(filename));
+            // Written under a temporary name and renamed when complete. A link in the file's
+            // place is removed first: the save would write through it to its target.
+            const QString target_file = QDir(target_dir).filePath(filename);
+            if (QFileInfo(target_file).isSymLink() && !QFile::remove(target_file))
+                throw vantrelcore::VTLError(QStringLiteral("Could not replace the link %1").arg(target_file));
+            QSaveFile out(target_file);
             if (!out.open(QIODevice::WriteOnly))
                 throw vantrelcore::VTLError(out.errorString());
             char buffer[64 * 1024];

@@ -73,7 +73,9 @@ QString CoreConf::_read_text(const QString &section, const QString &key, const Q
     return config[section].value(key);
 }
 
-QString CoreConf::_read_secret(const QString &section, const QString &key) const
+// A slot names where a secret lives: its section and key, and for a cloud user the user's
+// other values too (the list may be reordered before the next save).
+QString CoreConf::_read_secret(const QString &section, const QString &key, const QString &slot) const
 {
     const QString stored = _read_text(section, key, QString());
     if (stored.isEmpty())
@@ -85,11 +87,48 @@ QString CoreConf::_read_secret(const QString &section, const QString &key) const
         return _secret_box->decrypt(stored);
     } catch (const ConfError &e) {
         log_manager_glbl.get_logger().warning(
-            QStringLiteral("The stored value of %1 in section %2 could not be read (%3); it is left empty.")
+            QStringLiteral("The stored value of %1 in section %2 could not be read (%3); it is kept as stored until the key "
+                           "file is restored or a new value is entered.")
                 .arg(key, section, e.message()));
+        _unreadable << qMakePair(slot, stored);
+        _unreadable_names << section + QStringLiteral(": ") + key;
         return QString();
     }
 }
+
+QString CoreConf::_stored_secret(const QString &slot, const QString &value) const
+{
+    if (value.isEmpty())
+        for (const auto &entry : std::as_const(_unreadable))
+            if (entry.first == slot)
+                return entry.second;
+    return _secret_box->encrypt(value);
+}
+
+QStringList CoreConf::unreadable_secrets() const
+{
+    QMutexLocker lock(&_mutex);
+    return _unreadable_names;
+}
+
+namespace {
+
+QString fixed_slot(const QString &section, const QString &key)
+{
+    return section + QLatin1Char('\n') + key;
+}
+
+// A cloud user's secret: the user's values that are no secrets, then the key.
+QString cloud_slot(const QVariantMap &entry, const QStringList &secret_keys, const QString &key)
+{
+    QStringList parts;
+    for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+        if (!secret_keys.contains(it.key()))
+            parts << it.key() + QLatin1Char('=') + it.value().toString();
+    return QStringLiteral("cloud\n") + parts.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + key;
+}
+
+}  // namespace
 
 bool CoreConf::_read_bool(const QString &section, const QString &key, bool fallback) const
 {
@@ -121,19 +160,21 @@ void CoreConf::load()
 {
     QMutexLocker lock(&_mutex);
     _secret_box = std::make_unique<SecretBox>(QDir(get_default_config_dir()).filePath(KEY_FILE_NAME));
+    _unreadable.clear();
+    _unreadable_names.clear();
     init();
 
     const Network net_defaults;
     network.proxy_host = _read_text(NETWORK, QStringLiteral("proxy_host"), net_defaults.proxy_host);
     network.proxy_port = _read_text(NETWORK, QStringLiteral("proxy_port"), net_defaults.proxy_port);
     network.proxy_user = _read_text(NETWORK, QStringLiteral("proxy_user"), net_defaults.proxy_user);
-    network.proxy_pwd = _read_secret(NETWORK, QStringLiteral("proxy_pwd"));
+    network.proxy_pwd = _read_secret(NETWORK, QStringLiteral("proxy_pwd"), fixed_slot(NETWORK, QStringLiteral("proxy_pwd")));
     network.proxy_custom_ssh = _read_text(NETWORK, QStringLiteral("proxy_custom_ssh"), net_defaults.proxy_custom_ssh);
     network.aws_custom_vpc = _read_text(NETWORK, QStringLiteral("aws_custom_vpc"), net_defaults.aws_custom_vpc);
     network.aws_custom_subnet = _read_text(NETWORK, QStringLiteral("aws_custom_subnet"), net_defaults.aws_custom_subnet);
     network.disable_ssl_check = _read_bool(NETWORK, QStringLiteral("disable_ssl_check"), net_defaults.disable_ssl_check);
 
-    mlflow.db_conn_str = _read_secret(MLFLOW, QStringLiteral("db_conn_str"));
+    mlflow.db_conn_str = _read_secret(MLFLOW, QStringLiteral("db_conn_str"), fixed_slot(MLFLOW, QStringLiteral("db_conn_str")));
     mlflow.artifacts_uri = _read_text(MLFLOW, QStringLiteral("artifacts_uri"), Mlflow().artifacts_uri);
 
     const Cloud cloud_defaults;
@@ -167,7 +208,12 @@ void CoreConf::load()
             break;
         QVariantMap entry;
         for (const QString &key : config[section].keys())
-            entry.insert(key, CLOUD_CONFIG_SECRET_KEYS.contains(key) ? _read_secret(section, key) : config[section].value(key));
+            if (!CLOUD_CONFIG_SECRET_KEYS.contains(key))
+                entry.insert(key, config[section].value(key));
+        const QVariantMap plain = entry;
+        for (const QString &key : config[section].keys())
+            if (CLOUD_CONFIG_SECRET_KEYS.contains(key))
+                entry.insert(key, _read_secret(section, key, cloud_slot(plain, CLOUD_CONFIG_SECRET_KEYS, key)));
         cloud_config_list << entry;
     }
 }
@@ -186,13 +232,13 @@ void CoreConf::save()
     put(NETWORK, QStringLiteral("proxy_host"), network.proxy_host);
     put(NETWORK, QStringLiteral("proxy_port"), network.proxy_port);
     put(NETWORK, QStringLiteral("proxy_user"), network.proxy_user);
-    put(NETWORK, QStringLiteral("proxy_pwd"), _secret_box->encrypt(network.proxy_pwd));
+    put(NETWORK, QStringLiteral("proxy_pwd"), _stored_secret(fixed_slot(NETWORK, QStringLiteral("proxy_pwd")), network.proxy_pwd));
     put(NETWORK, QStringLiteral("proxy_custom_ssh"), network.proxy_custom_ssh);
     put(NETWORK, QStringLiteral("aws_custom_vpc"), network.aws_custom_vpc);
     put(NETWORK, QStringLiteral("aws_custom_subnet"), network.aws_custom_subnet);
     put(NETWORK, QStringLiteral("disable_ssl_check"), bool_text(network.disable_ssl_check));
 
-    put(MLFLOW, QStringLiteral("db_conn_str"), _secret_box->encrypt(mlflow.db_conn_str));
+    put(MLFLOW, QStringLiteral("db_conn_str"), _stored_secret(fixed_slot(MLFLOW, QStringLiteral("db_conn_str")), mlflow.db_conn_str));
     put(MLFLOW, QStringLiteral("artifacts_uri"), mlflow.artifacts_uri);
 
     put(CLOUD, QStringLiteral("default_config_index"), QString::number(cloud.default_config_index));
@@ -215,7 +261,9 @@ void CoreConf::save()
         config.add_section(section);
         for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
             const QString value = it.value().toString();
-            config[section][it.key()] = CLOUD_CONFIG_SECRET_KEYS.contains(it.key()) ? _secret_box->encrypt(value) : value;
+            config[section][it.key()] = CLOUD_CONFIG_SECRET_KEYS.contains(it.key())
+                ? _stored_secret(cloud_slot(entry, CLOUD_CONFIG_SECRET_KEYS, it.key()), value)
+                : value;
         }
     }
     _save();

@@ -103,14 +103,24 @@ public:
 
     const SecretBox &secret_box() const { return *_secret_box; }
 
+    // The secrets the last load() found stored but could not decrypt (the key file is missing,
+    // damaged or another one), as "section: key". They read as empty; while one stays empty,
+    // save() writes its stored form back untouched, so restoring the key file brings it back.
+    // Entering a new value replaces it (encrypted with a usable key).
+    QStringList unreadable_secrets() const;
+
 private:
     QString _read_text(const QString &section, const QString &key, const QString &fallback) const;
-    QString _read_secret(const QString &section, const QString &key) const;
+    QString _read_secret(const QString &section, const QString &key, const QString &slot) const;
+    QString _stored_secret(const QString &slot, const QString &value) const;
     bool _read_bool(const QString &section, const QString &key, bool fallback) const;
     int _read_int(const QString &section, const QString &key, int fallback) const;
 
     QString _config_dir;
     std::unique_ptr<SecretBox> _secret_box;
+    // Stored forms of the secrets that could not be decrypted, by slot (see _read_secret).
+    mutable QList<QPair<QString, QString>> _unreadable;
+    mutable QStringList _unreadable_names;
     mutable QRecursiveMutex _mutex;
     bool _debug_mode = false;
 };

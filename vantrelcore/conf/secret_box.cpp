@@ -64,12 +64,14 @@ void write_new_key(const QString &path, const QByteArray &key)
 
 SecretBox::SecretBox(const QString &key_file_path) : _key_file_path(key_file_path) {}
 
-QByteArray SecretBox::_key() const
+QByteArray SecretBox::_key(bool create) const
 {
     QMutexLocker lock(&_mutex);
     if (!_cached_key.isEmpty())
         return _cached_key;
     if (!QFileInfo::exists(_key_file_path)) {
+        if (!create)
+            throw ConfError(QStringLiteral("The key file %1 is missing").arg(_key_file_path));
         QByteArray key(KEY_BYTES, '\0');
         if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), KEY_BYTES) != 1)
             throw ConfError(QStringLiteral("Could not make a random key"));
@@ -93,7 +95,7 @@ QString SecretBox::encrypt(const QString &plain_text) const
 {
     if (plain_text.isEmpty())
         return QString();
-    const QByteArray key = _key();
+    const QByteArray key = _key(true);
     const QByteArray plain = plain_text.toUtf8();
     QByteArray nonce(NONCE_BYTES, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), NONCE_BYTES) != 1)
@@ -136,7 +138,7 @@ QString SecretBox::decrypt(const QString &stored_text) const
     const QByteArray nonce = bytes.left(NONCE_BYTES);
     const QByteArray tag = bytes.right(TAG_BYTES);
     const QByteArray cipher = bytes.mid(NONCE_BYTES, bytes.size() - NONCE_BYTES - TAG_BYTES);
-    const QByteArray key = _key();
+    const QByteArray key = _key(false);
     CipherCtx ctx = new_ctx();
     QByteArray plain(cipher.size() + 16, '\0');
     int len = 0;

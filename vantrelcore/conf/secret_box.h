@@ -24,14 +24,15 @@ public:
     // Throws ConfError when the key cannot be made or read, or encryption fails.
     QString encrypt(const QString &plain_text) const;
     // The secret of a stored form. Throws ConfError when the text is not one of ours, the key
-    // differs from the one it was made with, or the text was changed.
+    // file is missing or damaged, the key differs from the one it was made with, or the text
+    // was changed. Reading never makes a new key: that would orphan every stored secret.
     QString decrypt(const QString &stored_text) const;
 
     static bool is_encrypted(const QString &stored_text) { return stored_text.startsWith(PREFIX); }
     QString key_file_path() const { return _key_file_path; }
 
 private:
-    QByteArray _key() const;
+    QByteArray _key(bool create) const;
 
     QString _key_file_path;
     mutable QMutex _mutex;

@@ -252,9 +252,14 @@ ExprVec arith(ExprOp op, const ExprVec &a0, const ExprVec &b0, ExprCtx &ctx, int
     if (op == ExprOp::ADD && a0.type == VType::TEXT && b0.type == VType::TEXT) {
         ExprVec r = ExprVec::make(VType::TEXT, n, scalar);
         r.valid = joint_valid({&a0, &b0}, n, scalar);
+        qint64 total = 0;
         for (qsizetype k = 0; k < n; ++k)
-            if (r.valid.empty() || r.valid[size_t(k)])
-                r.s[size_t(k)] = a0.s[size_t(a0.at(k))] + b0.s[size_t(b0.at(k))];
+            if (r.valid.empty() || r.valid[size_t(k)]) {
+                const QString &x = a0.s[size_t(a0.at(k))];
+                const QString &y = b0.s[size_t(b0.at(k))];
+                ctx.count_text(total, qint64(x.size()) + y.size(), pos);
+                r.s[size_t(k)] = x + y;
+            }
         return r;
     }
     if (!a0.is_numeric() || !b0.is_numeric()) {

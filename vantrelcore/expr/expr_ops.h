@@ -32,6 +32,24 @@ struct ExprCtx {
         if (cancelled && cancelled())
             throw CancelledError();
     }
+
+    // The texts a formula makes are bounded, so that a runaway one (nested REPLACE calls that
+    // each multiply a text) stops with a message instead of running for minutes and
+    // exhausting memory. `total` sums the texts of one result.
+    static constexpr qint64 MAX_TEXT_CHARS = 10'000'000;
+    static constexpr qint64 MAX_RESULT_TEXT_CHARS = 200'000'000;
+    void count_text(qint64 &total, qint64 size, int pos) const
+    {
+        total += size;
+        if (size > MAX_TEXT_CHARS)
+            value_error(QStringLiteral("The formula makes a text longer than %1 characters, the most a value may hold")
+                            .arg(MAX_TEXT_CHARS),
+                        pos);
+        if (total > MAX_RESULT_TEXT_CHARS)
+            value_error(QStringLiteral("The formula makes more than %1 characters of text in all, the most a column may hold")
+                            .arg(MAX_RESULT_TEXT_CHARS),
+                        pos);
+    }
 };
 
 namespace exprops {

@@ -59,9 +59,6 @@ public:
         // Longest first, so that a name that continues another one wins.
         std::sort(_names.begin(), _names.end(),
                   [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        for (const QString &n : std::as_const(_names))
-            if (n.contains(QLatin1Char(']')))
-                _bracket_names << n;
     }
 
     std::vector<Token> run()
@@ -207,9 +204,8 @@ private:
                 }
             return -1;
         };
-        int end = raw_match(_bracket_names);
-        if (end >= 0)
-            return end;
+        // The reference ends at the first unescaped "]", so that what column_ref writes always
+        // reads back as the one column it names.
         QString name;
         int e = k;
         bool closed = false;
@@ -232,7 +228,8 @@ private:
             t.text = name;
             return e + 1;
         }
-        end = raw_match(_names);
+        // Not a known column: a name with a "]" that was written without escapes.
+        const int end = raw_match(_names);
         if (end >= 0)
             return end;
         if (!closed)
@@ -271,7 +268,6 @@ private:
 
     const QString &_text;
     QStringList _names;
-    QStringList _bracket_names;
 };
 
 class Parser {

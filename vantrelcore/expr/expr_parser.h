@@ -3,10 +3,11 @@
 // ExprSyntaxError with the position of the fault. Pure function of its input; any thread.
 //
 // The language:
-//   col[Name]             a column; the name runs to the closing "]". A "]" or "\" inside a
+//   col[Name]             a column; the name runs to the first unescaped "]". A "]" or "\" inside a
 //                         name is written "\]" or "\\" (ExprParser::column_ref writes that form).
 //                         When the table's column names are known, a name written without
-//                         escapes (as the filter dialog writes it) is recognised too.
+//                         escapes (as the filter dialog writes it) is recognised too, when
+//                         the name up to the first "]" is no column.
 //   12  -3.5  1e3         numbers
 //   'text'  "text"        text; inside it \' \" \\ \n \t are escapes
 //   True False BLANK      the truth values and the missing value

@@ -221,6 +221,12 @@ static bool read_time(const QString &t, qint64 &ns_of_day)
     return true;
 }
 
+bool civil_to_ns(qint64 y, unsigned m, unsigned d, qint64 ns_of_day, qint64 &ns)
+{
+    qint64 day_ns = 0;
+    return !__builtin_mul_overflow(days_from_civil(y, m, d), NS_PER_DAY, &day_ns) && !__builtin_add_overflow(day_ns, ns_of_day, &ns);
+}
+
 bool parse(const QString &text, qint64 &ns)
 {
     const QString t = text.trimmed();
@@ -258,14 +264,16 @@ bool parse(const QString &text, qint64 &ns)
     qint64 ns_of_day = 0;
     if (!time_part.trimmed().isEmpty() && !read_time(time_part, ns_of_day))
         return false;
-    ns = days_from_civil(y, unsigned(mo), unsigned(d)) * NS_PER_DAY + ns_of_day;
+    if (!civil_to_ns(y, unsigned(mo), unsigned(d), ns_of_day, ns))
+        return false;
     if (!zone.isEmpty() && zone != QLatin1String("Z")) {
         // A written offset is turned into the naive UTC time the rest of the engine uses.
         QString z = zone;
         z.remove(QLatin1Char(':'));
         const int sign = z.startsWith(QLatin1Char('-')) ? -1 : 1;
         const qint64 minutes = z.mid(1, 2).toLongLong() * 60 + z.mid(3, 2).toLongLong();
-        ns -= sign * minutes * 60 * NS_PER_SEC;
+        if (__builtin_sub_overflow(ns, sign * minutes * 60 * NS_PER_SEC, &ns))
+            return false;
     }
     return true;
 }

@@ -82,11 +82,15 @@ constexpr qint64 NS_PER_DAY = 86400LL * NS_PER_SEC;
 
 qint64 days_from_civil(qint64 y, unsigned m, unsigned d);
 void civil_from_days(qint64 z, qint64 &y, unsigned &m, unsigned &d);
+// The date-time of a calendar day and a time of day; false when it lies outside the range of
+// nanosecond date-times (1677-09-21 to 2262-04-11).
+bool civil_to_ns(qint64 y, unsigned m, unsigned d, qint64 ns_of_day, qint64 &ns);
 // Floor division of ns into days and the rest of the day.
 inline qint64 day_of(qint64 ns) { return ns >= 0 ? ns / NS_PER_DAY : -((-ns + NS_PER_DAY - 1) / NS_PER_DAY); }
 
 // Reads "2021-03-04", "2021-03-04 10:20", "2021-03-04 10:20:30.5", "2021-03-04T10:20:30",
-// "2021/03/04 ...", "3/4/2021 ..." (month first), "3/4/21 10:20 AM"; false when not a date.
+// "2021/03/04 ...", "3/4/2021 ..." (month first), "3/4/21 10:20 AM"; false when not a date
+// or beyond the range of date-times.
 bool parse(const QString &text, qint64 &ns);
 // "2021-03-04 00:00:00", with the fraction of a second when there is one.
 QString format(qint64 ns);

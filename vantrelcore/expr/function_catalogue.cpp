@@ -511,10 +511,17 @@ std::vector<BuiltinFunction> build()
             for (qsizetype k = 0; k < c.count(); ++k)
                 parts.push_back(to_text(c.arg(k)));
             // A missing value adds nothing, as in a spreadsheet.
-            for (qsizetype row = 0; row < s.n; ++row)
+            qint64 total = 0;
+            for (qsizetype row = 0; row < s.n; ++row) {
+                qint64 size = 0;
+                for (const ExprVec &p : parts)
+                    if (p.ok(row))
+                        size += p.s[size_t(p.at(row))].size();
+                c.ctx.count_text(total, size, c.pos);
                 for (const ExprVec &p : parts)
                     if (p.ok(row))
                         r.s[size_t(row)] += p.s[size_t(p.at(row))];
+            }
             return r;
         });
     add(QStringLiteral("REPLACE"), TEXT, QStringLiteral("Replaces every occurrence of a text by another"), TXT,
@@ -528,11 +535,18 @@ std::vector<BuiltinFunction> build()
             const ExprVec &b = texts(c, 1, b_store);
             ExprVec d_store;
             const ExprVec &d = texts(c, 2, d_store);
+            qint64 total = 0;
             return fill_present(result_over(c, VType::TEXT, {0, 1, 2}), [&](ExprVec &r, qsizetype k) {
                 QString v = a.s[size_t(a.at(k))];
                 const QString &old = b.s[size_t(b.at(k))];
+                const QString &with = d.s[size_t(d.at(k))];
+                // The size is known before the text is made.
+                qint64 size = v.size();
+                if (!old.isEmpty() && with.size() > old.size())
+                    size += qint64(v.count(old)) * (with.size() - old.size());
+                c.ctx.count_text(total, size, c.pos);
                 if (!old.isEmpty())
-                    v.replace(old, d.s[size_t(d.at(k))]);
+                    v.replace(old, with);
                 r.s[size_t(k)] = v;
             });
         });
@@ -658,8 +672,13 @@ std::vector<BuiltinFunction> build()
                     warn(QStringLiteral("DATE got a day that does not exist"));
                     return;
                 }
-                r.i[size_t(k)] = exprtime::days_from_civil(date.year(), unsigned(date.month()), unsigned(date.day()))
-                                 * exprtime::NS_PER_DAY;
+                qint64 ns = 0;
+                if (!exprtime::civil_to_ns(date.year(), unsigned(date.month()), unsigned(date.day()), 0, ns)) {
+                    r.set_missing(k);
+                    warn(QStringLiteral("DATE got a day outside the range of date-times (1677-09-22 to 2262-04-11)"));
+                    return;
+                }
+                r.i[size_t(k)] = ns;
             });
         });
     add(QStringLiteral("NOW"), DATE, QStringLiteral("The current date and time"), DT, {},

@@ -271,7 +271,8 @@ ColumnPtr Column::from_int64(std::vector<int64_t> values, std::vector<uint8_t> v
 ColumnPtr Column::from_uint64(std::vector<uint64_t> values, std::vector<uint8_t> valid)
 {
     std::vector<int64_t> bits(values.size());
-    std::memcpy(bits.data(), values.data(), values.size() * sizeof(uint64_t));
+    if (!values.empty())
+        std::memcpy(bits.data(), values.data(), values.size() * sizeof(uint64_t));
     return from_int64(std::move(bits), std::move(valid), DType::UINT64);
 }
 
@@ -736,7 +737,8 @@ ColumnPtr Column::take(std::span<const int64_t> rows) const
             for (size_t k = b; k < e; ++k) {
                 if (rows[k] >= 0) {
                     const int64_t len = offsets[rows[k] + 1] - offsets[rows[k]];
-                    std::memcpy(to + at, from + offsets[rows[k]], size_t(len));
+                    if (len > 0)
+                        std::memcpy(to + at, from + offsets[rows[k]], size_t(len));
                     at += len;
                 }
                 s->offsets[k + 1] = at;

@@ -213,7 +213,10 @@ std::optional<int64_t> ValueFormat::parse_datetime(std::string_view s)
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > mdays[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
-    int64_t ns = days_from_civil(year, month, day) * 86400LL * 1000000000LL;
+    // Nanosecond date-times reach from 1677 to 2262; a date beyond is no date-time (it stays text).
+    int64_t ns = 0;
+    if (__builtin_mul_overflow(days_from_civil(year, month, day), 86400LL * 1000000000LL, &ns))
+        return std::nullopt;
     if (s.size() == 10)
         return ns;
     // [T ]HH:MM[:SS[.f{1,9}]]
@@ -243,7 +246,8 @@ std::optional<int64_t> ValueFormat::parse_datetime(std::string_view s)
     }
     if (hh > 23 || mm > 59 || ss > 59)
         return std::nullopt;
-    ns += (int64_t(hh) * 3600 + mm * 60 + ss) * 1000000000LL + frac;
+    if (__builtin_add_overflow(ns, (int64_t(hh) * 3600 + mm * 60 + ss) * 1000000000LL + frac, &ns))
+        return std::nullopt;
     return ns;
 }
 

@@ -1,6 +1,8 @@
 #include "vantrelcore/io/xlsx_common.h"
 
+#include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 #include <cmath>
 
 namespace vantrelcore {
@@ -31,8 +33,11 @@ QString XlsxCommon::column_letters(int column)
     return out;
 }
 
-int64_t XlsxCommon::serial_to_ns(double serial, bool date1904)
+std::optional<int64_t> XlsxCommon::serial_to_ns(double serial, bool date1904)
 {
+    // Far outside any date-time: keeps the conversions below defined.
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e7)
+        return std::nullopt;
     // The 1900 system counts a 29 February 1900 that never was: serials before it are one
     // day later than the plain count says.
     if (!date1904 && serial < 60)
@@ -42,7 +47,25 @@ int64_t XlsxCommon::serial_to_ns(double serial, bool date1904)
     const double whole = std::floor(serial);
     const auto days = int64_t(whole) - (date1904 ? 24107 : 25569);
     const auto ms = int64_t(std::llround((serial - whole) * 86400000.0));
-    return (days * 86400000LL + ms) * 1000000LL;
+    int64_t ns = 0;
+    if (__builtin_mul_overflow(days * 86400000LL + ms, int64_t(1000000), &ns))
+        return std::nullopt;
+    return ns;
+}
+
+QString XlsxCommon::serial_to_text(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e7)
+        return QString();
+    if (!date1904 && serial < 60)
+        serial += 1;
+    const double whole = std::floor(serial);
+    const QDate day = (date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(qint64(whole));
+    const auto ms = qint64(std::llround((serial - whole) * 86400000.0));
+    const QTime time = QTime(0, 0).addMSecs(int(std::min<qint64>(ms, 86399999)));
+    if (!day.isValid())
+        return QString();
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 double XlsxCommon::ns_to_serial(int64_t ns)

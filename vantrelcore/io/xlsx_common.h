@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace vantrelcore {
 
@@ -16,7 +17,11 @@ public:
     static QString column_letters(int column);
     // Day serial number (fractional) to nanoseconds since 1970-01-01, in the 1900 or 1904
     // date system; rounded to the millisecond (the precision a serial holds).
-    static int64_t serial_to_ns(double serial, bool date1904);
+    // No value for a serial outside the range of nanosecond date-times (1677 to 2262).
+    static std::optional<int64_t> serial_to_ns(double serial, bool date1904);
+    // The date-time of a serial as "YYYY-MM-DD HH:MM:SS", for any serial of the calendar
+    // (also those beyond the range of date-times); empty for a serial of no date.
+    static QString serial_to_text(double serial, bool date1904);
     static double ns_to_serial(int64_t ns);
     // A custom number format that shows a date or time (d, m, y, h or s outside quoted text,
     // brackets and escapes).

@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "vantrelcore/frame/value_format.h"
 #include "vantrelcore/io/record_table.h"
@@ -18,8 +20,13 @@ namespace vantrelcore {
 
 namespace {
 
-// Largest part we agree to unpack (guards against zip bombs).
+// Largest part we agree to unpack, and how far beyond its stored size a large part may
+// expand: real workbook XML stays well under a hundredfold, a zip bomb goes far beyond.
 constexpr zip_uint64_t MAX_PART_BYTES = zip_uint64_t(2) << 30;
+constexpr zip_uint64_t RATIO_CHECKED_FROM = zip_uint64_t(16) << 20;
+constexpr zip_uint64_t MAX_EXPANSION_RATIO = 100;
+// Largest grid of cells (columns by kept rows) a sheet may make.
+constexpr int64_t MAX_GRID_CELLS = int64_t(200) * 1000 * 1000;
 
 class Workbook {
 public:
@@ -55,6 +62,12 @@ public:
         if (zip_stat_index(_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
             || st.size > MAX_PART_BYTES)
             fail(QStringLiteral("the workbook part %1 cannot be read").arg(name));
+        if (st.size > RATIO_CHECKED_FROM
+            && (!(st.valid & ZIP_STAT_COMP_SIZE) || st.size / std::max<zip_uint64_t>(st.comp_size, 1) > MAX_EXPANSION_RATIO))
+            fail(QStringLiteral("the workbook part %1 expands to %2 MB from %3 KB stored; it is refused as damaged or hostile")
+                     .arg(name)
+                     .arg(st.size >> 20)
+                     .arg((st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size >> 10 : 0));
         zip_file_t *f = zip_fopen_index(_zip, zip_uint64_t(index), 0);
         if (!f)
             fail(QStringLiteral("the workbook part %1 cannot be read").arg(name));
@@ -84,17 +97,24 @@ void check_xml(const Workbook &wb, const QXmlStreamReader &xml, const QString &p
         wb.fail(QStringLiteral("the workbook part %1 is malformed: %2").arg(part, xml.errorString()), xml.lineNumber());
 }
 
-// Resolves a relationship target against the folder of the part that refers to it.
-QString resolve(const QString &base_dir, const QString &target)
+// Resolves a relationship target against the folder of the part that refers to it; no
+// value when the target leaves the archive's root.
+std::optional<QString> resolve(const QString &base_dir, const QString &target)
 {
+    QStringList parts;
+    QString rest = target;
     if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    QStringList parts = base_dir.isEmpty() ? QStringList() : base_dir.split(QLatin1Char('/'));
-    for (const QString &p : target.split(QLatin1Char('/'))) {
-        if (p == QLatin1String(".."))
+        rest = target.mid(1);
+    else if (!base_dir.isEmpty())
+        parts = base_dir.split(QLatin1Char('/'));
+    for (const QString &p : rest.split(QLatin1Char('/'))) {
+        if (p == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return std::nullopt;
             parts.removeLast();
-        else if (p != QLatin1String(".") && !p.isEmpty())
+        } else if (p != QLatin1String(".") && !p.isEmpty()) {
             parts << p;
+        }
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -131,8 +151,13 @@ SheetInfo first_sheet(const Workbook &wb)
     QXmlStreamReader xml(rels);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
-            && xml.attributes().value(QLatin1String("Id")) == rid)
-            info.part = resolve(QStringLiteral("xl"), xml.attributes().value(QLatin1String("Target")).toString());
+            && xml.attributes().value(QLatin1String("Id")) == rid) {
+            const QString target = xml.attributes().value(QLatin1String("Target")).toString();
+            const std::optional<QString> part = resolve(QStringLiteral("xl"), target);
+            if (!part)
+                wb.fail(QStringLiteral("the workbook names a worksheet outside the workbook: %1").arg(target));
+            info.part = *part;
+        }
     }
     check_xml(wb, xml, QStringLiteral("xl/_rels/workbook.xml.rels"));
     if (info.part.isEmpty())
@@ -261,6 +286,14 @@ DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &o
             for (const auto &kv : row)
                 ensure_columns(kv.first);
             table.add(std::move(row));
+            const int64_t kept = options.sampling.keeps_all() ? table.seen() : std::min(table.seen(), options.sampling.rows);
+            if (int64_t(table.column_count()) * kept > MAX_GRID_CELLS)
+                wb.fail(QStringLiteral("the worksheet's cells span %1 columns by at least %2 rows, beyond the limit of %3 "
+                                       "million cells that can be loaded")
+                            .arg(table.column_count())
+                            .arg(kept)
+                            .arg(MAX_GRID_CELLS / 1000000),
+                        xml.lineNumber());
         }
         row = Record();
         if ((++rows_read & 4095) == 0)
@@ -334,9 +367,14 @@ DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &o
             auto d = ValueFormat::parse_float(text);
             if (!d)
                 wb.fail(QStringLiteral("the worksheet has a malformed number %1").arg(value), xml.lineNumber());
-            if (is_date) {
+            std::optional<int64_t> ns;
+            if (is_date && (ns = XlsxCommon::serial_to_ns(*d, sheet.date1904))) {
                 cell.kind = Cell::DATETIME;
-                cell.i = XlsxCommon::serial_to_ns(*d, sheet.date1904);
+                cell.i = *ns;
+            } else if (is_date) {
+                // Beyond the range of date-times: the date as text, so its column stays text.
+                cell.kind = Cell::STR;
+                cell.s = XlsxCommon::serial_to_text(*d, sheet.date1904).toStdString();
             } else if (auto i = ValueFormat::parse_int(text)) {
                 cell.kind = Cell::INT;
                 cell.i = *i;

@@ -178,6 +178,30 @@ PythonError::PythonError(const QString &type, const QString &message, int line, 
 {
 }
 
+namespace {
+
+// The user's code gets what an interpreter needs and nothing else: no keys or tokens of
+// this program's environment.
+QProcessEnvironment minimal_environment(const QString &work_dir)
+{
+    const QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    for (const char *name : {"PATH", "HOME", "USER", "LOGNAME", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "PYTHONPATH", "PYTHONHOME",
+                             "VIRTUAL_ENV", "CONDA_PREFIX"}) {
+        const QString key = QString::fromLatin1(name);
+        if (all.contains(key))
+            env.insert(key, all.value(key));
+    }
+    if (!env.contains(QStringLiteral("PATH")))
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("TMPDIR"), work_dir);
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    return env;
+}
+
+}  // namespace
+
 QJsonObject PythonRunner::run_script(const QString &script, const QByteArray &request, const PyRunOptions &options)
 {
     const QString exe = options.python_exe.isEmpty() ? PythonSettings::python_exe() : options.python_exe;
@@ -193,25 +217,34 @@ QJsonObject PythonRunner::run_script(const QString &script, const QByteArray &re
         if (!in.open(QIODevice::WriteOnly) || in.write(request) != request.size())
             throw PythonStartError(QStringLiteral("Could not write %1").arg(in.fileName()));
     }
+    {
+        QFile f(dir.filePath(QStringLiteral("reaper.py")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(pyscripts::reaper().toUtf8()) < 0)
+            throw PythonStartError(QStringLiteral("Could not write %1").arg(f.fileName()));
+    }
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(minimal_environment(dir.path()));
     process.setWorkingDirectory(dir.path());
 #ifdef Q_OS_UNIX
     // Its own process group, so that stopping it also stops what the user's code started.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
-    process.start(exe, {QStringLiteral("-B"), dir.filePath(QStringLiteral("runner.py")), dir.path()});
+    // The reaper runs the interpreter and ends whatever the user's code left running, also
+    // processes that left the group (setsid), when the code ends or is stopped.
+    process.start(exe, {QStringLiteral("-B"), dir.filePath(QStringLiteral("reaper.py")), exe, QStringLiteral("-B"),
+                        dir.filePath(QStringLiteral("runner.py")), dir.path()});
     if (!process.waitForStarted(30000))
         throw PythonStartError(QStringLiteral("Could not start the Python interpreter %1: %2")
                                    .arg(exe, process.errorString()));
     auto stop = [&process] {
 #ifdef Q_OS_UNIX
         const qint64 pid = process.processId();
-        if (pid > 0)
+        if (pid > 0) {
+            ::kill(pid_t(pid), SIGTERM);
+            process.waitForFinished(5000);
+            // Whatever is left of the group (the reaper had no time to start, or hangs).
             ::kill(-pid_t(pid), SIGKILL);
+        }
 #endif
         process.kill();
         process.waitForFinished(5000);

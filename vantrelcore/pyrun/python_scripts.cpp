@@ -14,6 +14,36 @@ EPOCH = datetime.datetime(1970, 1, 1)
 NAT = -9223372036854775808
 
 
+CONSOLE_LIMIT = 1000000
+
+
+class CappedConsole(io.TextIOBase):
+    """What the code prints, up to CONSOLE_LIMIT characters; the rest is counted, not kept."""
+
+    def __init__(self):
+        self.parts = []
+        self.kept = 0
+        self.dropped = 0
+
+    def writable(self):
+        return True
+
+    def write(self, text):
+        text = str(text)
+        room = CONSOLE_LIMIT - self.kept
+        if room > 0:
+            self.parts.append(text[:room])
+            self.kept += min(room, len(text))
+        self.dropped += max(0, len(text) - max(room, 0))
+        return len(text)
+
+    def getvalue(self):
+        text = ''.join(self.parts)
+        if self.dropped:
+            text += '\n[The output was cut: %d more characters were printed]\n' % self.dropped
+        return text
+
+
 def read_request():
     with open(os.path.join(WORK, 'in.json'), encoding='utf-8') as f:
         return json.load(f)
@@ -230,7 +260,7 @@ def main():
     code = req['code']
     method = req.get('method_name') or ''
     register_source('<code>', code)
-    buf = io.StringIO()
+    buf = CappedConsole()
     try:
         with contextlib.redirect_stdout(buf):
             namespace = {'__name__': '__vantrel_code__', 'df': df}
@@ -264,7 +294,7 @@ def main():
     for k, code in enumerate(codes):
         name = '<udf>' if k == len(codes) - 1 else '<udf%d>' % k
         register_source(name, code)
-    buf = io.StringIO()
+    buf = CappedConsole()
     names = ['<udf>'] + ['<udf%d>' % k for k in range(len(codes))]
     try:
         with contextlib.redirect_stdout(buf):
@@ -309,7 +339,7 @@ const char *test_udf_main = R"PY(
 def main():
     req = read_request()
     namespace = {'__name__': '__vantrel_udf__'}
-    buf = io.StringIO()
+    buf = CappedConsole()
     # Functions saved before stay callable from the test, as in one long-lived namespace.
     for code in req.get('stored', []):
         try:
@@ -357,6 +387,97 @@ QString call_udf()
 QString test_udf()
 {
     return QString::fromUtf8(common) + QString::fromUtf8(test_udf_main);
+}
+
+QString reaper()
+{
+    return QString::fromUtf8(R"PY(
+import ctypes, os, signal, sys, time
+
+PR_SET_CHILD_SUBREAPER = 36
+try:
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+except Exception:
+    pass
+
+me = os.getpid()
+
+
+def children():
+    found = []
+    try:
+        names = os.listdir('/proc')
+    except OSError:
+        return found
+    for name in names:
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % name, 'rb') as f:
+                stat = f.read()
+            ppid = int(stat[stat.rindex(b')') + 2:].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        if ppid == me:
+            found.append(int(name))
+    return found
+
+
+def end_all():
+    # Orphans keep arriving while their parents end: repeat until no child is left.
+    while True:
+        for pid in children():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        except InterruptedError:
+            continue
+        if pid == 0:
+            time.sleep(0.01)
+
+
+child = 0
+stopping = False
+
+
+def on_term(signum, frame):
+    global stopping
+    stopping = True
+    if child > 0:
+        try:
+            os.kill(child, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+signal.signal(signal.SIGTERM, on_term)
+child = os.fork()
+if child == 0:
+    try:
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        os.execvp(sys.argv[1], sys.argv[1:])
+    finally:
+        os._exit(127)
+if stopping:
+    on_term(signal.SIGTERM, None)
+status = 1
+while True:
+    try:
+        pid, st = os.waitpid(child, 0)
+        status = os.waitstatus_to_exitcode(st) if hasattr(os, 'waitstatus_to_exitcode') else (st >> 8)
+        break
+    except ChildProcessError:
+        break
+    except InterruptedError:
+        pass
+end_all()
+sys.exit(status if 0 <= status < 256 else 1)
+)PY");
 }
 
 }  // namespace vantrelcore::pyscripts

@@ -12,5 +12,9 @@ QString run_code();
 QString call_udf();
 // Runs a user-defined function's code and evaluates a test expression (the UDF editor).
 QString test_udf();
+// Starts the program named by its arguments and, once that ends (or on SIGTERM), ends
+// every process it left behind, also those that left its process group: it is their
+// "child subreaper", so orphans become its children. Exits with the program's status.
+QString reaper();
 
 }  // namespace vantrelcore::pyscripts

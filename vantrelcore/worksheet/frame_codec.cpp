@@ -16,7 +16,8 @@ template <class T>
 void put_array(QDataStream &out, std::span<const T> data)
 {
     out << quint64(data.size());
-    out.writeRawData(reinterpret_cast<const char *>(data.data()), qsizetype(data.size() * sizeof(T)));
+    if (!data.empty())
+        out.writeRawData(reinterpret_cast<const char *>(data.data()), qsizetype(data.size() * sizeof(T)));
 }
 
 template <class T>
@@ -24,7 +25,8 @@ std::vector<T> get_array(QDataStream &in, quint64 limit)
 {
     quint64 n = 0;
     in >> n;
-    if (in.status() != QDataStream::Ok || n > limit)
+    // The declared length must fit in the bytes that are actually left.
+    if (in.status() != QDataStream::Ok || n > limit || n > quint64(in.device()->bytesAvailable()) / sizeof(T))
         throw VTLError(QStringLiteral("The saved data is damaged"));
     std::vector<T> v(n);
     if (n && in.readRawData(reinterpret_cast<char *>(v.data()), qsizetype(n * sizeof(T))) != qsizetype(n * sizeof(T)))
@@ -84,7 +86,8 @@ ColumnPtr get_column(QDataStream &in, int depth)
     if (*type == DType::UINT64) {
         std::vector<int64_t> raw = get_array<int64_t>(in, limit);
         std::vector<uint64_t> u(raw.size());
-        std::memcpy(u.data(), raw.data(), raw.size() * sizeof(int64_t));
+        if (!raw.empty())
+            std::memcpy(u.data(), raw.data(), raw.size() * sizeof(int64_t));
         return Column::from_uint64(std::move(u), std::move(valid));
     }
     if (dtype_is_integer(*type))

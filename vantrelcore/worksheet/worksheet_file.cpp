@@ -8,8 +8,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <cerrno>
 #include <filesystem>
+#include <limits>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef VANTRELCORE_HAVE_LIBZIP
 #include <zip.h>
@@ -18,6 +29,10 @@
 namespace vantrelcore {
 
 namespace {
+
+// What a member of a worksheet file may unpack to.
+constexpr quint64 MAX_DOC_BYTES = quint64(64) << 20;
+constexpr quint64 MAX_DATA_BYTES = quint64(1) << 34;
 
 QMutex g_hook_mutex;
 WorksheetFile::InterruptHook g_hook;
@@ -55,6 +70,49 @@ ColViewStat col_view_from_dict(const QVariantMap &m)
 QString file_label(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// Temporary files of saves running in this process, which a cleaning must leave alone.
+QMutex g_active_mutex;
+QSet<QString> g_active_tmp;
+
+// Removes the temporary files that earlier saves of the same target left behind when they
+// were killed: those of processes that have ended, those of this process that no save uses,
+// and unattributed ones that have not changed for a while.
+void remove_stale_tmp_files(const QFileInfo &target)
+{
+    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-");
+    static const QRegularExpression with_pid(QStringLiteral("^(\\d+)-[0-9a-f]{8}$"));
+    static const QRegularExpression without_pid(QStringLiteral("^[0-9a-f]{8}$"));
+    const QDir dir = target.absoluteDir();
+    const QFileInfoList found = dir.entryInfoList(QStringList{prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    QMutexLocker lock(&g_active_mutex);
+    for (const QFileInfo &f : found) {
+        const QString rest = f.fileName().mid(prefix.size());
+        bool stale = false;
+        if (const QRegularExpressionMatch m = with_pid.match(rest); m.hasMatch()) {
+            const qint64 pid = m.captured(1).toLongLong();
+            if (pid == qint64(::getpid()))
+                stale = !g_active_tmp.contains(f.absoluteFilePath());
+            else
+                stale = pid > 0 && pid < std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        } else if (without_pid.match(rest).hasMatch()) {
+            stale = f.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
+        }
+        if (stale)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
+// Makes the bytes of a file durable before it replaces another one.
+bool sync_path(const QByteArray &native, bool directory)
+{
+    const int fd = ::open(native.constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -99,29 +157,48 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     }
 
     const QFileInfo target(path);
+    remove_stale_tmp_files(target);
     const QString tmp_path = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-        + QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        + QStringLiteral(".tmp-%1-%2").arg(qint64(::getpid())).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QByteArray tmp_native = QFile::encodeName(tmp_path);
+    {
+        QMutexLocker lock(&g_active_mutex);
+        g_active_tmp.insert(tmp_path);
+    }
+    const auto inactive = qScopeGuard([&tmp_path] {
+        QMutexLocker lock(&g_active_mutex);
+        g_active_tmp.remove(tmp_path);
+    });
     bool closed = false;
     zip_t *zip = nullptr;
     try {
+        // Made first with the mode the file must have: the archive keeps the mode of the file it replaces.
+        const int fd = ::open(tmp_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              content.holds_secrets ? (S_IRUSR | S_IWUSR) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+        if (fd < 0)
+            throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
+        ::close(fd);
         int err = 0;
         zip = zip_open(tmp_native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!zip)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
-        const auto add = [&](const QString &name, const QByteArray &bytes) {
+        const auto add = [&](const QString &name, const QByteArray &bytes, zip_uint32_t level) {
             zip_source_t *src = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
             if (!src)
                 throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
-            if (zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            const zip_int64_t index = zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
                 zip_source_free(src);
                 throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
             }
+            if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, level) != 0)
+                throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
         };
-        add(DOC_ENTRY, doc_bytes);
+        // The binary columns are large and already compact: the fastest level keeps saving quick.
+        add(DOC_ENTRY, doc_bytes, 6);
         if (with_data) {
-            add(ORIGINAL_DATA_ENTRY, original_bytes);
-            add(CURRENT_DATA_ENTRY, current_bytes);
+            add(ORIGINAL_DATA_ENTRY, original_bytes, 1);
+            add(CURRENT_DATA_ENTRY, current_bytes, 1);
         }
         run_hook(QStringLiteral("archive_filled"));
         if (zip_close(zip) != 0) {
@@ -133,6 +210,10 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         }
         closed = true;
         zip = nullptr;
+        if (content.holds_secrets && ::chmod(tmp_native.constData(), S_IRUSR | S_IWUSR) != 0)
+            throw VTLError(QStringLiteral("Could not write the worksheet file %1: its permissions could not be set").arg(file_label(path)));
+        if (!sync_path(tmp_native, false))
+            throw VTLError(QStringLiteral("Could not write the worksheet file %1: the data could not be flushed to disk").arg(file_label(path)));
         run_hook(QStringLiteral("written"));
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(tmp_native.toStdString()),
@@ -140,6 +221,8 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         if (ec)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2")
                                .arg(file_label(path), QString::fromStdString(ec.message())));
+        // The rename itself lasts once the folder is on disk.
+        sync_path(QFile::encodeName(target.absolutePath()), true);
     } catch (...) {
         if (zip && !closed)
             zip_discard(zip);
@@ -164,7 +247,9 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!zip)
         throw VTLError(QStringLiteral("%1 is not a worksheet file or it is damaged").arg(file_label(path)));
-    const auto read_entry = [&](const QString &name, bool required) -> QByteArray {
+    // The document is small (settings, steps, logs); the data members are as large as the
+    // saved data. Buffers grow with the bytes actually unpacked, never with a declared size.
+    const auto read_entry = [&](const QString &name, bool required, zip_uint64_t limit) -> QByteArray {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(zip, name.toUtf8().constData(), 0, &st) != 0) {
@@ -172,22 +257,40 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
                 throw VTLError(QStringLiteral("%1 is not a worksheet file of this application").arg(file_label(path)));
             return {};
         }
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > (zip_uint64_t(1) << 34))
+        if (!(st.valid & ZIP_STAT_SIZE))
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
+        if (st.size > limit)
+            throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 would unpack to %3 MB, more than "
+                                          "the %4 MB such a part may hold")
+                               .arg(file_label(path), name)
+                               .arg(st.size >> 20)
+                               .arg(limit >> 20));
         zip_file_t *f = zip_fopen(zip, name.toUtf8().constData(), 0);
         if (!f)
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-        const zip_int64_t got = zip_fread(f, bytes.data(), st.size);
+        QByteArray bytes;
+        const zip_uint64_t chunk = zip_uint64_t(4) << 20;
+        bool failed = false;
+        while (zip_uint64_t(bytes.size()) < st.size) {
+            const qsizetype at = bytes.size();
+            const zip_uint64_t want = std::min(chunk, st.size - zip_uint64_t(at));
+            bytes.resize(at + qsizetype(want));
+            const zip_int64_t got = zip_fread(f, bytes.data() + at, want);
+            if (got <= 0) {
+                failed = true;
+                break;
+            }
+            bytes.resize(at + qsizetype(got));
+        }
         zip_fclose(f);
-        if (got < 0 || zip_uint64_t(got) != st.size)
+        if (failed || zip_uint64_t(bytes.size()) != st.size)
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
         return bytes;
     };
     WorksheetFileContent out;
     try {
         QJsonParseError perr;
-        const QJsonDocument jdoc = QJsonDocument::fromJson(read_entry(DOC_ENTRY, true), &perr);
+        const QJsonDocument jdoc = QJsonDocument::fromJson(read_entry(DOC_ENTRY, true, MAX_DOC_BYTES), &perr);
         if (perr.error != QJsonParseError::NoError || !jdoc.isObject())
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
         const QJsonObject doc = jdoc.object();
@@ -216,8 +319,8 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
             out.activity_log_list << ActivityLog::from_dict(v.toMap());
         if (doc.value(QStringLiteral("has_data")).toBool()) {
             try {
-                out.original_df = FrameCodec::decode(read_entry(ORIGINAL_DATA_ENTRY, true));
-                out.df = FrameCodec::decode(read_entry(CURRENT_DATA_ENTRY, true));
+                out.original_df = FrameCodec::decode(read_entry(ORIGINAL_DATA_ENTRY, true, MAX_DATA_BYTES));
+                out.df = FrameCodec::decode(read_entry(CURRENT_DATA_ENTRY, true, MAX_DATA_BYTES));
             } catch (const VTLError &e) {
                 throw VTLError(QStringLiteral("The worksheet file %1 is damaged: %2").arg(file_label(path), e.message()));
             }

@@ -25,6 +25,9 @@ struct WorksheetFileContent {
     // Both none when the file holds no data.
     DataFramePtr original_df;
     DataFramePtr df;
+    // Set when the document keeps secrets on request: the file is then readable by its
+    // owner only, from the moment it is created.
+    bool holds_secrets = false;
 };
 
 class WorksheetFile {

@@ -75,10 +75,52 @@ ColViewStatList fresh_view(const DataFrame *df)
     return out;
 }
 
+bool looks_secret(const QString &key)
+{
+    const QString k = key.toLower();
+    for (const char *word : {"password", "passwd", "secret", "token", "conn_str", "private_key"})
+        if (k.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+// Leaves out the secrets of every connection in its dictionary form, at any depth: a map
+// with a "conn_type" loses the fields its kind declares secret (or, for an unknown kind,
+// every field that looks like one).
+QVariant without_secrets(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList out;
+        for (const QVariant &v : value.toList())
+            out << without_secrets(v);
+        return out;
+    }
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap map = value.toMap();
+    if (map.contains(QStringLiteral("conn_type"))) {
+        ConnConfPtr conf;
+        try {
+            conf = ConnConfFactory::create_or_get(map);
+        } catch (const std::exception &) {
+        }
+        for (const QString &key : map.keys()) {
+            const ConnConfField *f = conf ? conf->field(key) : nullptr;
+            if (f ? f->is_secret : looks_secret(key))
+                map.remove(key);
+        }
+    }
+    for (auto it = map.begin(); it != map.end(); ++it)
+        it.value() = without_secrets(it.value());
+    return map;
+}
+
 // A step's dictionary form, with the source's secrets kept when asked.
 QVariantMap step_dict(const Step &step, bool include_secrets)
 {
     QVariantMap dict = step.to_dict();
+    if (!include_secrets)
+        dict.insert(QStringLiteral("step_params"), without_secrets(dict.value(QStringLiteral("step_params"))));
     if (include_secrets && step.has(StepParam::CONN_CONF)) {
         const QVariant v = step.param(StepParam::CONN_CONF);
         if (v.canConvert<ConnConfPtr>() && v.value<ConnConfPtr>()) {
@@ -150,19 +192,44 @@ void WorksheetManager::set_sampling_settings(const SamplingSettings &settings)
 
 // ---- Loading
 
-OPResult WorksheetManager::load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf)
+bool WorksheetManager::needs_confirmation(const Step &step)
+{
+    if (step.step_type == StepType::RUN_CODE || step.step_type == StepType::NODE_RUN_SQL)
+        return true;
+    const QVariant udfs = step.param(StepParam::UDF_DEF_CODE_LIST);
+    return udfs.isValid() && !udfs.toList().isEmpty();
+}
+
+QList<Step> WorksheetManager::steps_needing_confirmation(const QList<Step> &step_list)
+{
+    QList<Step> out;
+    for (const Step &s : step_list)
+        if (needs_confirmation(s))
+            out << s;
+    return out;
+}
+
+QList<Step> WorksheetManager::file_steps_needing_confirmation(const QString &path)
+{
+    const WorksheetFileContent content = WorksheetFile::read(path);
+    if (content.df)
+        return {};
+    return steps_needing_confirmation(get_steps_from_dict(content.step_dicts));
+}
+
+OPResult WorksheetManager::load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, const LoadOptions &options)
 {
     if (!conn_conf)
         return OPResult::fail(QStringLiteral("Load failed: no data source given"), {}, OPResultErrorCode::INVALID_INPUT);
     QMutexLocker run_lock(&_run_mutex);
     if (!node)
-        return _load_local(conn_conf);
+        return _load_local(conn_conf, options);
     DataFramePtr node_df;
     const OPResult on_node = _load_on_node(conn_conf, node_eng_conf, node_df);
     if (!on_node.success)
         return on_node;
     if (SourceLoader::can_load(conn_conf->conn_type) || !node_df)
-        return _load_local(conn_conf);
+        return _load_local(conn_conf, options);
     // Only the node can read this source: the worker's sample is the worksheet's data.
     const QString source = conn_conf->friendly_desc();
     Step load_step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(conn_conf->clone())}});
@@ -201,7 +268,7 @@ OPResult WorksheetManager::_load_on_node(const ConnConfPtr &conn_conf, const Eng
     return response.op_result;
 }
 
-OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf)
+OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadOptions &options)
 {
     const QString source = conn_conf->friendly_desc();
     try {
@@ -216,6 +283,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf)
                                          QVariant::fromValue(ConnConfFactory::create_or_get(s.param(StepParam::CONN_CONF))));
             DataFramePtr original = content.original_df;
             DataFramePtr current = content.df;
+            QString stopped;
             if (!current) {
                 // Saved without data: read the original source again when this machine can,
                 // and replay the steps; otherwise the worksheet shows its steps only.
@@ -226,16 +294,41 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf)
                 if (origin && SourceLoader::can_load(origin->conn_type) && origin->conn_type != VTLConn::IN_MEMORY
                     && !(origin->conn_type == VTLConn::LOCAL_FILE && is_ws_file(origin->text(QStringLiteral("file_path"))))) {
                     original = SourceLoader::load(*origin, sampling_for(*origin, content.sampling_settings));
-                    QList<Step> rest;
+                    QList<Step> kept, rest;
                     for (const Step &s : steps)
-                        if (!is_load_step(s.step_type))
-                            rest << s;
+                        (is_load_step(s.step_type) ? kept : rest) << s;
+                    // A file is untrusted: what carries code runs only once the user agreed.
+                    qsizetype allowed = rest.size();
+                    if (!options.run_confirmed_code_steps)
+                        for (qsizetype i = 0; i < rest.size(); ++i)
+                            if (needs_confirmation(rest[i])) {
+                                allowed = i;
+                                break;
+                            }
                     StepRunOptions opts;
+                    opts.control = options.control;
                     opts.join_right_data = [](const Step &st) {
                         return find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString());
                     };
-                    const StepListResult r = vantrelcore::run_step_list(original, rest, opts);
+                    const StepListResult r = vantrelcore::run_step_list(original, rest.mid(0, allowed), opts);
                     current = r.df;
+                    // Only the steps that ran stay on the list.
+                    qsizetype ran = 0;
+                    while (ran < r.results.size() && r.results[ran].success)
+                        ++ran;
+                    kept += rest.mid(0, ran);
+                    if (!r.success)
+                        stopped = r.results.last().msg;
+                    else if (allowed < rest.size())
+                        stopped = QStringLiteral("Step %1 (%2) carries code, SQL or a user-defined function and was not confirmed")
+                                      .arg(allowed + 1)
+                                      .arg(rest[allowed].get_friendly_name());
+                    if (!stopped.isEmpty())
+                        stopped = QStringLiteral("The steps of %1 were replayed only in part: %2. %3 of %4 steps ran")
+                                      .arg(QFileInfo(path).fileName(), stopped)
+                                      .arg(ran)
+                                      .arg(rest.size());
+                    steps = kept;
                 } else {
                     original = DataFrame::empty();
                     current = DataFrame::empty();
@@ -253,6 +346,10 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf)
             ws->col_view_stat_list = content.col_view_stat_list;
             _rebuild_col_view_locked(true);
             lock.unlock();
+            if (!stopped.isEmpty()) {
+                add_sys_log_err(stopped);
+                return OPResult::fail(QStringLiteral("Load failed: %1").arg(stopped), {}, OPResultErrorCode::INVALID_INPUT);
+            }
             add_sys_log_success(QStringLiteral("Opened worksheet file %1").arg(QFileInfo(path).fileName()));
             return OPResult::ok(QStringLiteral("Load complete: %1").arg(source));
         }
@@ -494,6 +591,7 @@ OPResult WorksheetManager::save_ws(const ConnConfPtr &conn_conf, bool include_da
         content.sampling_settings = ws->sampling_settings;
         content.col_view_stat_list = ws->col_view_stat_list;
         content.activity_log_list = ws->activity_log_list;
+        content.holds_secrets = include_secrets;
         try {
             for (const Step &s : std::as_const(ws->step_list))
                 content.step_dicts << step_dict(s, include_secrets);

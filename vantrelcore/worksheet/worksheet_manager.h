@@ -8,6 +8,7 @@
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/frame/progress_control.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/worksheet/worksheet.h"
@@ -35,6 +36,16 @@ struct XLExportArgs {
     QString sampling_method = QStringLiteral("all");
     std::optional<qint64> sample_size = 50000;
     bool for_xl_prep = true;
+};
+
+// How a worksheet file is opened.
+struct LoadOptions {
+    // A file saved without data is rebuilt by replaying its steps. Steps that carry code, SQL or
+    // user-defined functions (steps_needing_confirmation) run only when the caller has shown
+    // them to the user and the user agreed; otherwise the replay stops before the first of them.
+    bool run_confirmed_code_steps = false;
+    // Cancel and progress of the replay.
+    ProgressControl control{};
 };
 
 // What a save writes besides the document.
@@ -74,11 +85,20 @@ public:
     // ---- Loading. Reads the source with the worksheet's sampling (the connection's own
     // sampling fields win when set); the worksheet then holds the sample, a LOAD step and a
     // fresh column view state. A worksheet file brings back its saved steps, view, activity
-    // and data. On failure the worksheet stays as it was.
+    // and data; one saved without data is rebuilt by replaying its steps. On failure the
+    // worksheet stays as it was, except when a replay stops part way (a step failed, or it
+    // needed a confirmation it did not have): then the result is a failure saying so and
+    // the worksheet holds the data and the steps that ran.
     // With a cloud node the worksheet is first loaded by its worker on the node (started
     // when there is none yet); a source this computer cannot read takes its sample from the
     // worker's answer. A node that cannot be reached fails the load.
-    OPResult load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf = {});
+    OPResult load(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf = {}, const LoadOptions &options = {});
+    // The steps of the list that carry code, SQL or user-defined functions.
+    static QList<Step> steps_needing_confirmation(const QList<Step> &step_list);
+    // The steps that opening the worksheet file at path would replay and that need the
+    // user's confirmation first (none when the file holds its data). Throws VTLError when
+    // the file cannot be read.
+    static QList<Step> file_steps_needing_confirmation(const QString &path);
 
     // ---- Steps. One result per step attempted; the run stops at the first failure and the
     // steps that succeeded are kept. With reset_steps the list replaces the recorded steps
@@ -156,9 +176,10 @@ public:
     static DataFramePtr find_ws_df(const QString &ws_uuid);
 
 private:
-    OPResult _load_local(const ConnConfPtr &conn_conf);
+    OPResult _load_local(const ConnConfPtr &conn_conf, const LoadOptions &options);
     OPResult _load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df);
     OPResult _no_worker_result(const QString &what) const;
+    static bool needs_confirmation(const Step &step);
     DataFramePtr _run_base(bool reset_steps) const;
     void _add_log(const QString &type, const QString &text);
     void _rebuild_col_view_locked(bool keep_existing);

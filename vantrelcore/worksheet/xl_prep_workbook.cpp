@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <filesystem>
 
 #ifdef VANTRELCORE_HAVE_LIBZIP
@@ -118,6 +119,10 @@ QByteArray read_entry(zip_t *zip, const QString &name, bool required, const QStr
     }
     if (st.size > (zip_uint64_t(1) << 32))
         throw VTLError(QStringLiteral("%1 is too large").arg(QDir::toNativeSeparators(path)));
+    // A large part far beyond a hundredfold its stored size is a zip bomb, not a workbook.
+    if (st.size > (zip_uint64_t(16) << 20)
+        && (!(st.valid & ZIP_STAT_COMP_SIZE) || st.size / std::max<zip_uint64_t>(st.comp_size, 1) > 100))
+        throw VTLError(QStringLiteral("%1 is damaged: a part of it expands far beyond its stored size").arg(QDir::toNativeSeparators(path)));
     zip_file_t *f = zip_fopen(zip, name.toUtf8().constData(), 0);
     if (!f)
         throw VTLError(QStringLiteral("%1 is damaged").arg(QDir::toNativeSeparators(path)));

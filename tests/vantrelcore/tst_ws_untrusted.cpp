@@ -1,0 +1,225 @@
+// Worksheet files as untrusted input: steps that carry code are replayed only once
+// confirmed, a replay that stops part way says so and keeps only what ran.
+
+#include "support/file_test_util.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/worksheet/worksheet_file.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantrelcore;
+
+namespace {
+
+ConnConfPtr local(const QString &path)
+{
+    return std::make_shared<LocalFileConnConf>(path);
+}
+
+Step sort_step(const QString &col)
+{
+    return Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
+}
+
+Step delete_step(const QString &col)
+{
+    return Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{col}}});
+}
+
+Step sql_step()
+{
+    return Step(StepType::NODE_RUN_SQL, {{StepParam::CODE_BLOCK, Step::encode_code(QStringLiteral("SELECT city, price FROM t"))},
+                                         {StepParam::TABLE_NAME, QStringLiteral("t")}});
+}
+
+Step udf_formula_step()
+{
+    return Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("twice")},
+                                        {StepParam::FORMULA_EXPRESSION, QStringLiteral("col[price] * 2")},
+                                        {StepParam::UDF_DEF_CODE_LIST, QStringList{QStringLiteral("def twice(x):\n    return 2 * x\n")}}});
+}
+
+QList<StepType> types(const QList<Step> &steps)
+{
+    QList<StepType> out;
+    for (const Step &s : steps)
+        out << s.step_type;
+    return out;
+}
+
+const QByteArray kCsv = "city,price,qty\nOslo,12.5,3\nRome,8,1\nLima,20,7\n";
+
+}  // namespace
+
+class TestWsUntrusted : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _tmp;
+
+    // A worksheet over a CSV copy with the given steps, saved without data.
+    QString saved_without_data(const QString &name, const QList<Step> &steps)
+    {
+        const QString csv = _tmp.filePath(name + QStringLiteral(".csv"));
+        testsupport::write_file(csv, kCsv);
+        WorksheetManager wsm;
+        if (!wsm.load(local(csv)).success)
+            return {};
+        for (const OPResult &r : wsm.run_step_list(steps))
+            if (!r.success)
+                return {};
+        const QString path = _tmp.filePath(name + CoreDef::APP_FILE_TYPE);
+        return wsm.save_ws(local(path), false).success ? path : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(_tmp.isValid()); }
+
+    void code_steps_wait_for_confirmation_data()
+    {
+        QTest::addColumn<bool>("sql");
+        QTest::newRow("SQL") << true;
+        QTest::newRow("user-defined function") << false;
+    }
+    void code_steps_wait_for_confirmation()
+    {
+        QFETCH(bool, sql);
+        const Step code_step = sql ? sql_step() : udf_formula_step();
+        const QString path = saved_without_data(sql ? QStringLiteral("code_sql") : QStringLiteral("code_udf"),
+                                                {sort_step(QStringLiteral("price")), code_step, delete_step(QStringLiteral("price"))});
+        QVERIFY(!path.isEmpty());
+        const QList<Step> listed = WorksheetManager::file_steps_needing_confirmation(path);
+        QCOMPARE(types(listed), QList<StepType>{code_step.step_type});
+
+        // Not confirmed: the replay stops before the step and says so.
+        WorksheetManager plain;
+        const OPResult r = plain.load(local(path));
+        QVERIFY(!r.success);
+        QVERIFY2(r.msg.contains(QStringLiteral("not confirmed")), qPrintable(r.msg));
+        QCOMPARE(types(plain.step_list()), (QList<StepType>{StepType::LOAD, StepType::SORT}));
+        QCOMPARE(plain.df()->column_count(), 3);
+        QCOMPARE(plain.df()->cell_text(0, QStringLiteral("price")), QStringLiteral("8.0"));
+
+        // Confirmed: every step runs.
+        WorksheetManager confirmed;
+        const OPResult ok = confirmed.load(local(path), {}, {.run_confirmed_code_steps = true});
+        QVERIFY2(ok.success, qPrintable(ok.full_text()));
+        QCOMPARE(types(confirmed.step_list()),
+                 (QList<StepType>{StepType::LOAD, StepType::SORT, code_step.step_type, StepType::DELETE_COLUMNS}));
+    }
+
+    void files_with_data_replay_nothing()
+    {
+        const QString csv = _tmp.filePath(QStringLiteral("with_data.csv"));
+        testsupport::write_file(csv, kCsv);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(local(csv)).success);
+        QVERIFY(wsm.run_step_list({sql_step()}).value(0).success);
+        const QString path = _tmp.filePath(QStringLiteral("with_data") + CoreDef::APP_FILE_TYPE);
+        QVERIFY(wsm.save_ws(local(path), true).success);
+        QVERIFY(WorksheetManager::file_steps_needing_confirmation(path).isEmpty());
+        WorksheetManager reopened;
+        QVERIFY(reopened.load(local(path)).success);
+        QCOMPARE(reopened.step_list().size(), 2);
+    }
+
+    // A step that fails on replay is reported; only the steps before it stay.
+    void failed_replay_is_reported()
+    {
+        const QString path = saved_without_data(QStringLiteral("failing"),
+                                                {sort_step(QStringLiteral("price")), delete_step(QStringLiteral("qty")),
+                                                 sort_step(QStringLiteral("city"))});
+        QVERIFY(!path.isEmpty());
+        // The source lost a column since the worksheet was saved.
+        testsupport::write_file(_tmp.filePath(QStringLiteral("failing.csv")), "city,price\nOslo,12.5\nRome,8\n");
+        WorksheetManager wsm;
+        const OPResult r = wsm.load(local(path));
+        QVERIFY(!r.success);
+        QVERIFY2(!r.msg.contains(QStringLiteral("Load complete")), qPrintable(r.msg));
+        QVERIFY2(r.msg.contains(QStringLiteral("qty")), qPrintable(r.msg));
+        QCOMPARE(types(wsm.step_list()), (QList<StepType>{StepType::LOAD, StepType::SORT}));
+        QCOMPARE(wsm.df()->cell_text(0, QStringLiteral("city")), QStringLiteral("Rome"));
+        const ActivityLog last = wsm.activity_log_list().value(wsm.activity_log_list().size() - 1);
+        QCOMPARE(last.log_type, ActivityLog::TYPE_SYS_ERROR);
+        QVERIFY(last.text.contains(QStringLiteral("qty")));
+    }
+
+    // Leaving secrets out covers a connection kept in its dictionary form inside any step;
+    // a file that keeps them on request is readable by its owner only.
+    void secrets_in_every_form_data()
+    {
+        QTest::addColumn<bool>("include_secrets");
+        QTest::newRow("without secrets") << false;
+        QTest::newRow("with secrets") << true;
+    }
+    void secrets_in_every_form()
+    {
+        QFETCH(bool, include_secrets);
+        const QString secret = QStringLiteral("pw-Dict-9931");
+        const MYSQLConnConf db(ConnConfArgs{.values = {{QStringLiteral("host"), QStringLiteral("db.example.com")},
+                                                        {QStringLiteral("database"), QStringLiteral("sales")},
+                                                        {QStringLiteral("user"), QStringLiteral("ann")},
+                                                        {QStringLiteral("password"), secret}},
+                                             .bypass_validation = true});
+        const QString csv = _tmp.filePath(QStringLiteral("dict.csv"));
+        testsupport::write_file(csv, kCsv);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(local(csv)).success);
+        // As a reopened file holds it: the connection as a plain dictionary, nested too.
+        const QVariantMap dict = db.to_dict(true);
+        wsm.ws->step_list << Step(StepType::SAVE, {{StepParam::CONN_CONF, dict}})
+                          << Step(StepType::NODE_MODEL_BUILD, {{StepParam::MODEL_CONF, QVariantMap{{QStringLiteral("source"), dict}}}});
+        const QString path = _tmp.filePath(QStringLiteral("dict") + CoreDef::APP_FILE_TYPE);
+        QFile::remove(path);
+        const OPResult saved = wsm.save_ws(local(path), false, include_secrets);
+        QVERIFY2(saved.success, qPrintable(saved.full_text()));
+        const QByteArray steps = QJsonDocument(QJsonArray::fromVariantList(WorksheetFile::read(path).step_dicts)).toJson();
+        QVERIFY(steps.contains("db.example.com"));
+        QCOMPARE(steps.contains(secret.toUtf8()), include_secrets);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        if (include_secrets)
+            QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    // Saves killed part way leave hidden temporary files; the next save of the same target
+    // removes those no running save owns.
+    void stale_temporary_files_removed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForFinished());
+        const qint64 dead_pid = ended.processId() ? ended.processId() : 999999;
+        const QString prefix = dir.filePath(QStringLiteral(".t") + CoreDef::APP_FILE_TYPE + QStringLiteral(".tmp-"));
+        const QStringList stale{prefix + QStringLiteral("0badf00d"), prefix + QStringLiteral("%1-12345678").arg(dead_pid),
+                                prefix + QStringLiteral("%1-0000abcd").arg(qint64(::getpid()))};
+        const QStringList kept{prefix + QStringLiteral("1-12345678"), dir.filePath(QStringLiteral(".other.vtl.tmp-0badf00d"))};
+        for (const QString &f : stale + kept) {
+            testsupport::write_file(f, "partial");
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        WorksheetFile::write(path, WorksheetFileContent());
+        for (const QString &f : stale)
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        for (const QString &f : kept)
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+        QVERIFY(QFileInfo::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWsUntrusted)
+#include "tst_ws_untrusted.moc"
