@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "eventhub/signal_registry.h"
-#include "standin_sheetview/ws_tab.h"
+#include "sheetview/ws_tab.h"
 
 namespace vantrel {
 

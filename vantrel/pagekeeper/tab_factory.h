@@ -19,7 +19,7 @@
 #include "standin_nodepane/cloud_tab.h"
 #include "standin_prefs_window/settings_dialog.h"
 #include "standin_scriptpane/code_tab.h"
-#include "standin_sheetview/ws_tab.h"
+#include "sheetview/ws_tab.h"
 
 namespace vantrel {
 

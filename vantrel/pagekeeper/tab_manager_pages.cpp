@@ -19,7 +19,7 @@ void TabManager::create_chartpane(WSTab *parent_sheetview)
     ++last_tab_id;
     if (!_check_open_tab_limit())
         return;
-    const DataFramePtr df = parent_sheetview->wsm->ws.df;
+    const DataFramePtr df = parent_sheetview->wsm->df();
     QStringList column_list;
     QStringList type_list;
     if (df) {

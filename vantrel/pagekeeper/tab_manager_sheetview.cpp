@@ -30,13 +30,20 @@ std::unique_ptr<WSTab> TabManager::create_sheetview(const CreateSheetviewArgs &a
     if (!_check_open_tab_limit())
         return nullptr;
     const QString tab_name = _get_session_unique_tab_name(args.tab_name);
-    return tab_factory.create_sheetview({.tab_id = last_tab_id,
-                                         .tab_name = tab_name,
-                                         .runtimecontext = runtimecontext,
-                                         .conn_conf = args.conn_conf,
-                                         .node = args.node,
-                                         .node_eng_conf = args.eng_conf,
-                                         .sampling_settings = args.sampling_settings});
+    std::unique_ptr<WSTab> tab = tab_factory.create_sheetview({.tab_id = last_tab_id,
+                                                               .tab_name = tab_name,
+                                                               .runtimecontext = runtimecontext,
+                                                               .conn_conf = args.conn_conf,
+                                                               .node = args.node,
+                                                               .node_eng_conf = args.eng_conf,
+                                                               .sampling_settings = args.sampling_settings});
+    // A worksheet whose source could not be read does not stay behind as an empty tab.
+    if (tab)
+        tab->on_load_failed = [this](WSTab *failed) {
+            if (get_tab(failed->tab_id) == failed)
+                close_tab({.tab = failed, .ask_close_confirmation = false});
+        };
+    return tab;
 }
 
 void TabManager::_on_open_sheetview(const QString &file_path, const QString &tab_name, bool delete_after_open)
@@ -48,6 +55,9 @@ void TabManager::_on_open_sheetview(const QString &file_path, const QString &tab
         {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(file_path), .tab_name = name});
     if (!tab)
         return;
+    // A file that goes when its worksheet goes is no place to save to: Save asks where.
+    if (delete_after_open)
+        tab->save_conn_conf.reset();
     Tab *listed = _open_and_add(std::move(tab));
     // The load reads the file on a worker thread after open() returned: the file goes when
     // its worksheet goes (or at shut-down), never earlier.
@@ -171,7 +181,7 @@ QList<QStringList> TabManager::get_all_sheetviews_column_names() const
     QList<QStringList> column_names;
     for (Tab *tab : tab_list) {
         if (auto *sheetview = qobject_cast<WSTab *>(tab)) {
-            const auto &df = sheetview->wsm->ws.df;
+            const auto df = sheetview->wsm->df();
             column_names.append(df ? df->column_names() : QStringList());
         }
     }

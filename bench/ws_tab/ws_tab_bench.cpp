@@ -1,0 +1,100 @@
+// Worksheet tab benchmark, offscreen: loads a CSV file (the engine benchmark's 1M-row x
+// 20-column input: `engine_bench --generate FILE`) into a WSTab, then runs a filter and a
+// two-key sort through the tab's step runner. A 5 ms repeating timer measures how late the
+// GUI thread's event loop turns from the start of the load to the end of the sort. The engine's
+// own load of the same file is timed first, for comparison. Prints on its last line:
+//   load_s= filter_s= sort_s= max_stall_ms= engine_load_s=
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+
+#include "sheetview/ws_tab.h"
+#include "support/fake_main_win.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/io/csv_reader.h"
+
+namespace {
+
+class BenchWin : public testsupport::FakeMainWinBase {
+public:
+    BenchWin() { toolbar->addAction(action_placeholder_for_tabs); }
+};
+
+double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// Turns the event loop until `done` holds.
+void wait_for(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: ws_tab_bench FILE.csv\n");
+        return 2;
+    }
+    QElapsedTimer t;
+    t.start();
+    vantrelcore::CsvReader::read_file(args[1]);
+    const double engine_load = seconds(t);
+
+    vantrel::icons_glbl.reset_icons();
+    testsupport::AppStateFixture<BenchWin> fixture;
+    fixture.window->show();
+    auto tab = vantrel::Tab::create<vantrel::WSTab>(vantrel::WSTabArgs{
+        .tab_id = 1,
+        .tab_name = QStringLiteral("bench"),
+        .runtimecontext = fixture.state.get(),
+        .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(args[1])});
+    fixture.window->tab_holder->addTab(tab->tab_widget, QStringLiteral("bench"));
+
+    // The stall meter: how much later than due the 5 ms timer fires.
+    qint64 max_stall_ms = 0;
+    QElapsedTimer since_tick;
+    QTimer meter;
+    meter.setTimerType(Qt::PreciseTimer);
+    meter.setInterval(5);
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        max_stall_ms = std::max(max_stall_ms, since_tick.restart() - 5);
+    });
+    since_tick.start();
+    meter.start();
+
+    const auto idle = [&] { return tab->ready() && !tab->load_thread && !(tab->step_thread && tab->step_thread->isRunning()); };
+    t.restart();
+    tab->open();
+    wait_for(idle);
+    const double load = seconds(t);
+
+    t.restart();
+    tab->_run_step(vantrelcore::Step(vantrelcore::StepType::RUN_FILTER,
+                                     {{vantrelcore::StepParam::FILTER_EXPRESSION,
+                                       QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
+    wait_for(idle);
+    const double filter = seconds(t);
+
+    t.restart();
+    tab->_run_step(vantrelcore::Step(vantrelcore::StepType::SORT,
+                                     {{vantrelcore::StepParam::COLUMN_LIST, QStringList{"region", "price"}},
+                                      {vantrelcore::StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
+    wait_for(idle);
+    const double sort = seconds(t);
+    meter.stop();
+
+    std::printf("rows=%lld\n", static_cast<long long>(tab->wsm->df() ? tab->wsm->df()->row_count() : 0));
+    std::printf("load_s=%.3f filter_s=%.3f sort_s=%.3f max_stall_ms=%lld engine_load_s=%.3f\n", load, filter, sort,
+                static_cast<long long>(max_stall_ms), engine_load);
+    tab->delete_();
+    wait_for([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); });
+    delete tab->tab_widget;
+    tab.reset();
+    return 0;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// A worksheet tab on a small main window: the application state, recorded message boxes and
+// file prompts, and helpers that wait for the tab's jobs.
+
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "pagekeeper/tab_manager.h"
+#include "sheetchrome/ws_tab_ui.h"
+#include "sheetview/ws_tab.h"
+#include "support/file_test_util.h"
+#include "tab/tab_fixture.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QString details;
+};
+
+struct SheetviewFixture : TabFixture {
+    SheetviewFixture()
+    {
+        vantrel::icons_glbl.reset_icons();
+        vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
+            shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            return answer;
+        });
+        vantrel::Prompt::set_test_mode(true);
+        window->show();
+    }
+
+    ~SheetviewFixture()
+    {
+        tm_for_test.reset();
+        for (vantrel::WSTab *tab : tabs) {
+            if (!tab)
+                continue;
+            tab->delete_();
+            QTest::qWaitFor([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000);
+            delete tab->tab_widget;
+            delete tab;
+        }
+        vantrel::Prompt::set_test_mode(false);
+        vantrel::MsgBox::set_test_handler({});
+    }
+
+    // A tab in the tab holder, not yet opened.
+    vantrel::WSTab *make_tab(const QString &path, const QString &name = QStringLiteral("sales"))
+    {
+        auto tab = vantrel::Tab::create<vantrel::WSTab>(vantrel::WSTabArgs{
+            .tab_id = ++last_id,
+            .tab_name = name,
+            .runtimecontext = state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
+        vantrel::WSTab *raw = tab.release();
+        window->tab_holder->addTab(raw->tab_widget, name);
+        tabs.append(raw);
+        return raw;
+    }
+
+    // Waits until the tab is ready and none of its jobs runs.
+    static bool wait_idle(vantrel::WSTab *tab)
+    {
+        const auto idle = [tab] {
+            return tab->ready() && !tab->load_thread && !(tab->step_thread && tab->step_thread->isRunning())
+                && !(tab->step_node_thread && tab->step_node_thread->isRunning())
+                && !(tab->get_ws_state_thread && tab->get_ws_state_thread->isRunning())
+                && !(tab->get_df_thread && tab->get_df_thread->isRunning());
+        };
+        if (!QTest::qWaitFor(idle, 20000))
+            return false;
+        QCoreApplication::processEvents();
+        return idle();
+    }
+
+    vantrel::WSTab *open_loaded(const QString &path, const QString &name = QStringLiteral("sales"))
+    {
+        vantrel::WSTab *tab = make_tab(path, name);
+        tab->open();
+        wait_idle(tab);
+        return tab;
+    }
+
+    QString write_csv(const QString &name, const QByteArray &text)
+    {
+        const QString path = dir.filePath(name);
+        testsupport::write_file(path, text);
+        return path;
+    }
+
+    QStringList box_texts() const
+    {
+        QStringList texts;
+        for (const ShownBox &box : shown)
+            texts << box.text;
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<vantrel::TabManager> tm_for_test;
+    QList<QPointer<vantrel::WSTab>> tabs;
+    QList<ShownBox> shown;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    int last_id = 10;
+};
+
+inline const QByteArray SALES_CSV = "city,price,qty\nOslo,12.5,3\nRome,8,1\nLima,20,7\nOslo,3.25,2\nNice,15,4\n";

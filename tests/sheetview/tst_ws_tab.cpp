@@ -1,0 +1,362 @@
+// The worksheet tab: loading a CSV file, column selection by click, Shift and Ctrl, steps, undo
+// and redo, the busy refusal, the action table, saving and reopening, unreadable sources and
+// closing with unsaved work.
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QToolBar>
+
+#include "gridmodel/vtltm.h"
+#include "pagekeeper/tab_manager.h"
+#include "runtimecontext/app_state.h"
+#include "sheetview_fixture.h"
+#include "vantrelcore/steps/step.h"
+
+using vantrel::WSTab;
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+
+namespace {
+
+Step filter_step(const QString &expression)
+{
+    return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}});
+}
+
+Step sort_step(const QStringList &columns, const QVariantList &ascending)
+{
+    return Step(StepType::SORT, {{StepParam::COLUMN_LIST, QVariant(columns)}, {StepParam::ASCENDING_LIST, ascending}});
+}
+
+// The texts of one view column, top to bottom.
+QStringList column_texts(QTableView *view, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << view->model()->index(row, column).data().toString();
+    return texts;
+}
+
+void click_header(QTableView *view, int section, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QHeaderView *header = view->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+}
+
+}  // namespace
+
+class TestWSTab : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void load_shows_rows_and_is_ready()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->ready());
+        QTableView *view = tab->ui->table_view;
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->model()->rowCount(), 5);
+        QCOMPARE(view->model()->columnCount(), 3);
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Oslo", "Nice"}));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales"));
+        QVERIFY(!tab->has_changes());
+    }
+
+    void header_clicks_select_in_click_order()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+
+        click_header(view, 2);
+        QCOMPARE(tab->get_selected_columns(), QStringList{"qty"});
+        // Ctrl adds in click order.
+        f.state->ctl_pressed = true;
+        click_header(view, 0, Qt::ControlModifier);
+        QCOMPARE(tab->get_selected_columns(), (QStringList{"qty", "city"}));
+        f.state->ctl_pressed = false;
+        // Shift extends from the last clicked column, numbering the new ones left to right.
+        click_header(view, 2);
+        f.state->shift_pressed = true;
+        click_header(view, 0, Qt::ShiftModifier);
+        QCOMPARE(tab->get_selected_columns(), (QStringList{"qty", "city", "price"}));
+        f.state->shift_pressed = false;
+        // A plain click without modifiers clears stale flags and selects one column.
+        f.state->ctl_pressed = true;
+        click_header(view, 1);
+        QCOMPARE(tab->get_selected_columns(), QStringList{"price"});
+        // The selection is highlighted in the view around the top row.
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 5);
+    }
+
+    void nothing_selected_names_visible_columns()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->get_selected_columns().isEmpty());
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select visible column(s) for this step."));
+    }
+
+    void filter_sort_undo_redo()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(1, 240);
+        click_header(view, 1);
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(!tab->ready());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Nice"}));
+        tab->_run_step(sort_step({QStringLiteral("city"), QStringLiteral("price")}, {true, false}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Lima", "Nice", "Oslo", "Rome"}));
+        // Widths and the selection survive the runs; the title shows unsaved work.
+        QCOMPARE(view->columnWidth(1), 240);
+        QCOMPARE(tab->get_selected_columns(), QStringList{"price"});
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+        QVERIFY(tab->has_changes());
+
+        tab->on_undo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Nice"}));
+        tab->on_undo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(view->model()->rowCount(), 5);
+        QCOMPARE(tab->undo_step_list.size(), 2);
+        tab->on_redo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(view->model()->rowCount(), 4);
+        tab->on_redo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Lima", "Nice", "Oslo", "Rome"}));
+        tab->on_redo();
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        // A new step after an undo leaves nothing to redo.
+        tab->on_undo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+    }
+
+    void undo_of_the_load_alone_is_refused()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->on_undo();
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nCannot undo first data loading step."));
+    }
+
+    void failed_step_is_listed_and_table_kept()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step_list({filter_step(QStringLiteral("col[price] > 5")), filter_step(QStringLiteral("col[nope] > 1"))});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("Some of the steps failed.")));
+        QCOMPARE(f.shown.last().details.count(QStringLiteral("- ")), 1);
+    }
+
+    void busy_tab_refuses_commands()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->open();
+        QVERIFY(!tab->ready());
+        tab->on_undo();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Busy"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+    }
+
+    void action_table_and_readiness()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QCOMPARE(int(tab->tab_action_list.size()), 62);
+        QStringList names;
+        QStringList shortcuts;
+        for (const auto &action : tab->tab_action_list) {
+            names << action->name;
+            if (action->shortcut)
+                shortcuts << *action->shortcut;
+        }
+        QCOMPARE(names.first(), QStringLiteral("analyze"));
+        QCOMPARE(names.at(32), QStringLiteral("undo"));
+        QCOMPARE(names.last(), QStringLiteral("filter_in_popup"));
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 62);
+        QCOMPARE(shortcuts.size(), 13);
+        QCOMPARE(QSet<QString>(shortcuts.cbegin(), shortcuts.cend()).size(), 13);
+
+        // Busy: everything but the worker and activity buttons is disabled.
+        tab->set_ready(false);
+        QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        QVERIFY(!tab->_find_action(QStringLiteral("filter_to_show"))->popup_action->isEnabled());
+        tab->set_ready(true);
+        QVERIFY(tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+
+        // A local worksheet offers the upload and none of the node entries.
+        tab->reset_toolbar_actions();
+        QVERIFY(tab->_find_action(QStringLiteral("upload_to_cloud"))->popup_action->isVisible());
+        for (const char *name : {"load_from_original", "refresh_from_cloud", "replicate", "view_node_details"})
+            QVERIFY2(!tab->_find_action(QString::fromLatin1(name))->popup_action->isVisible(), name);
+        // The menu bar holds the six menus.
+        QStringList menus;
+        for (QAction *action : f.window->menubar->actions())
+            menus << action->text();
+        for (const char *menu : {"Analyze", "Prepare", "Advanced", "Steps", "Activity", "Cloud Worker"})
+            QVERIFY2(menus.contains(QString::fromLatin1(menu)), menu);
+    }
+
+    void save_and_reopen()
+    {
+        QFETCH(bool, failing);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->has_changes());
+        QStringList renamed;
+        f.signals->connect_to_on_rename_tab(f.window.get(), [&renamed](int, const QString &name) { renamed << name; });
+
+        const QString target = failing ? f.dir.filePath(QStringLiteral("missing/q1.vtl")) : f.dir.filePath(QStringLiteral("q1"));
+        vantrel::Prompt::queue_answer({.value = target});
+        tab->save(vantrel::SaveMode::SAVE);
+        if (failing) {
+            // The failure is shown; the tab keeps no target, its name and its mark.
+            QVERIFY(!f.shown.isEmpty());
+            QVERIFY(!tab->save_conn_conf);
+            QVERIFY(tab->has_changes());
+            QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+            QCOMPARE(renamed.size(), 0);
+            QVERIFY(tab->ready());
+            return;
+        }
+        QVERIFY(f.shown.isEmpty());
+        const QString saved = target + QStringLiteral(".vtl");
+        QVERIFY(QFile::exists(saved));
+        QCOMPARE(tab->save_conn_conf->file_path(), saved);
+        QVERIFY(!tab->has_changes());
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales"));
+        QCOMPARE(renamed.size(), 1);
+        QCOMPARE(renamed.first(), QStringLiteral("q1.vtl"));
+
+        // A plain save of a saved worksheet writes at once, without asking.
+        tab->save(vantrel::SaveMode::SAVE);
+        QCOMPARE(vantrel::Prompt::requests().size(), 1);
+
+        WSTab *reopened = f.open_loaded(saved, QStringLiteral("q1.vtl"));
+        QCOMPARE(reopened->save_conn_conf->file_path(), saved);
+        QCOMPARE(column_texts(reopened->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
+        QCOMPARE(reopened->wsm->step_list().size(), 2);
+    }
+    void save_and_reopen_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failing") << true;
+    }
+
+    void unreadable_source_leaves_no_tab_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("missing") << QStringLiteral("nowhere.csv");
+        QTest::newRow("folder") << QStringLiteral("a_folder");
+        QTest::newRow("empty") << QStringLiteral("empty.csv");
+        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl");
+    }
+    void unreadable_source_leaves_no_tab()
+    {
+        QFETCH(QString, file);
+        SheetviewFixture f;
+        QDir(f.dir.path()).mkdir(QStringLiteral("a_folder"));
+        testsupport::write_file(f.dir.filePath(QStringLiteral("empty.csv")), QByteArray());
+        testsupport::write_file(f.dir.filePath(QStringLiteral("damaged.vtl")), QByteArray("not a zip at all"));
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.dir.filePath(file), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 0, 10000);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(file) || f.shown.first().details.contains(file),
+                 qPrintable(f.shown.first().text + f.shown.first().details));
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Load failed")));
+    }
+
+    void close_with_unsaved_work_asks_and_drops_copy()
+    {
+        SheetviewFixture f;
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(copy.startsWith(vantrelcore::CoreDef::AUTOSAVE_PATH));
+
+        f.answer = QMessageBox::No;
+        f.tm_for_test->close_tab({.tab = tab});
+        QCOMPARE(f.tm_for_test->live_tab_count(), 1);
+        QCOMPARE(f.shown.size(), 1);
+        f.answer = QMessageBox::Yes;
+        f.tm_for_test->close_tab({.tab = tab});
+        QCOMPARE(f.tm_for_test->live_tab_count(), 0);
+        QVERIFY(!QFile::exists(copy));
+    }
+
+    void failed_auto_save_still_counts_as_unsaved()
+    {
+        SheetviewFixture f;
+        // A tab name that cannot become a file: the copy cannot be written.
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("sales"));
+        QDir().mkpath(tab->_get_autosave_path());
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->has_changes());
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+        QVERIFY(f.shown.isEmpty());
+        QDir(tab->_get_autosave_path()).removeRecursively();
+    }
+
+    void auto_save_name_stays_inside_its_folder()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("../../etc/x"));
+        const QString path = tab->_get_autosave_path();
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(vantrelcore::CoreDef::AUTOSAVE_PATH).absolutePath());
+        QVERIFY(!QFileInfo(path).fileName().contains(QLatin1Char('/')));
+        QVERIFY(!QFileInfo(path).fileName().contains(QStringLiteral("..")));
+    }
+
+    void cell_click_opens_cell_menu_when_nothing_selected()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        QMenu *menu = tab->_find_action(QStringLiteral("cell_popup"))->popup_menu;
+        QCOMPARE(menu->actions().size(), 8);
+        const QRect cell = view->visualRect(view->model()->index(2, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(tab->table_cell_click_row_index, 2);
+        QCOMPARE(tab->table_cell_click_column_index, 1);
+        menu->hide();
+        // The quick filter keeps rows equal to the clicked value.
+        tab->_quick_filter(QStringLiteral("=="));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), QStringList{"Lima"});
+    }
+};
+
+QTEST_MAIN(TestWSTab)
+#include "tst_ws_tab.moc"

@@ -1,0 +1,315 @@
+#pragma once
+// WSTab: the worksheet tab, one page per loaded dataset. It owns the worksheet manager (shared
+// with its jobs), the table model shown by its table view, the page layout and one slot per kind
+// of background job. GUI thread; the jobs work on their own threads and report back here.
+
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "eventhub/event_types.h"
+#include "sheetchrome/colab_task.h"
+#include "sheetview/ws_tab_jobs.h"
+#include "standin_modeldialogs/save_mode.h"
+#include "tab/tab.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/steps/step.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+class QPoint;
+class QThread;
+class QModelIndex;
+
+namespace vantrel {
+
+class WSTabUI;
+class VTLTM;
+class NumberFormatUtil;
+
+struct WSTabArgs {
+    int tab_id = -1;
+    QString tab_name{};
+    runtimecontext::AppState *runtimecontext = nullptr;
+    ConnConfPtr conn_conf{};
+    CloudNodePtr node{};
+    EngConfPtr node_eng_conf{};
+    SamplingSettingsPtr sampling_settings{};
+    TabState state = TabState::UNKNOWN;
+};
+
+struct CustomCodeArgs {
+    QString custom_code{};
+    bool is_sql = false;
+    QString sql_table_name{};
+    bool run_on_node = false;
+};
+
+// What the save of a worksheet needs from the save dialog after its OK.
+struct SaveDialogOutcome {
+    ConnConfPtr output_conn_conf{};
+    bool save_mode = true;
+    bool include_data = true;
+    ConnConfPtr input_conn_conf{};
+};
+
+struct RunStepListOptions {
+    bool is_undo_redo = false;
+    bool reset_steps = false;
+    std::optional<QString> success_msg{};
+};
+
+class WSTab : public Tab {
+    Q_OBJECT
+
+public:
+    static inline const QString CLOUD_WORKER_CONFIG = QStringLiteral("cloud_worker_config");
+    static inline const QString ACTIVITY = QStringLiteral("activity");
+
+    // Throws std::invalid_argument without a connection configuration, or without a node for a
+    // source other than a local file or in-memory data.
+    explicit WSTab(const WSTabArgs &args);
+    ~WSTab() override;
+
+    // ---- Construction, state and the tab contract.
+    bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override;
+    void save(const QString &mode = QStringLiteral("save")) override;
+    void copy() override;
+    std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>>
+    get_tab_name_right_click_actions() override;
+    void delete_() override;
+    void gained_focus() override;
+    bool ready() const override;
+    void set_ready(bool is_ready) override;
+    QString tab_name() const override;
+    void set_tab_name(const QString &tab_name) override;
+    std::optional<QIcon> icon() const override;
+    bool has_changes() override;
+    void reset_toolbar_actions() override;
+    void remove_actions() override;
+    void insert_actions() override;
+    QStringList get_mainframe_actions_to_hide() const override;
+    static QString get_menu_name();
+
+    std::optional<vantrelcore::SamplingSettings> sampling_settings() const;
+    void ws_changed();
+    void show_tab_is_busy_msg(const QString &busy_msg);
+    void hide_tab_is_busy_msg();
+    void update_progress_bar(int percent, const QString &text);
+
+    // ---- Column selection.
+    void clear_selection();
+    void save_selected_columns();
+    int select_previously_selected_columns();
+    virtual QStringList get_selected_columns(bool err_if_not_selected = true, bool visible_column_needed = true);
+    void _handle_column_selection();
+    void _highlight_selected_columns();
+
+    // ---- Table model and widths.
+    void _update_gridmodel();
+    void store_column_widths();
+    void restore_column_widths();
+    void refresh_model_view();
+
+    // ---- Undo and redo.
+    void on_undo();
+    void on_redo();
+    void clear_undo_history();
+
+    // ---- Loading and readiness.
+    void load();
+    bool _ws_ready_check();
+
+    // ---- Step runs.
+    void _run_step(const vantrelcore::Step &step, bool is_undo_redo = false,
+                   const std::optional<QString> &success_msg = std::nullopt);
+    void _run_step_list(const QList<vantrelcore::Step> &step_list, const RunStepListOptions &options = {});
+    void _start_get_df_thread(bool prev_req_had_node_only_step = false,
+                              const std::optional<QString> &success_msg = std::nullopt);
+
+    // ---- Saving and export.
+    void save(SaveMode save_mode);
+    QString _get_autosave_path();
+    // True when the file was written.
+    bool _save_ws(const ConnConfPtr &conn_conf, bool include_data = true);
+    void _on_save_dialog_ok(const SaveDialogOutcome &dialog);
+
+    // ---- Commands that the tab manager calls; the other commands are reached through the actions.
+    virtual void on_delete_column();
+    virtual void apply_custom_code(const CustomCodeArgs &args);
+
+    // Called once, after the event loop turned, when a load failed: the tab manager closes the
+    // tab (set by the tab manager; a tab without it stays open and ready).
+    std::function<void(WSTab *)> on_load_failed;
+
+    // Asked before steps that carry code or SQL and come from a file run: true to run them.
+    // The default lists them in a question box.
+    std::function<bool(const QList<vantrelcore::Step> &)> confirm_file_steps;
+
+    // ---- State (the attributes every part of the worksheet shares).
+    WSTabUI *ui = nullptr;
+    ConnConfPtr conn_conf;
+    CloudNodePtr node;
+    EngConfPtr node_eng_conf;
+    std::shared_ptr<vantrelcore::LocalFileConnConf> save_conn_conf;
+    std::shared_ptr<vantrelcore::WorksheetManager> wsm;
+    QList<vantrelcore::ColStats> col_stats_cache_list;
+    QString last_hist_col_name;
+    std::unique_ptr<NumberFormatUtil> number_format_util;
+    QList<vantrelcore::Step> undo_step_list;
+    std::optional<QList<vantrelcore::Step>> initial_steps;
+    std::optional<int> replacing_current_tab_id;
+    bool replicate = false;
+
+    QPointer<LoaderThread> load_thread;
+    QPointer<BusyNotificationThread> busy_notification_thread;
+    QPointer<StepThread> step_thread;
+    QPointer<StepOnNodeThread> step_node_thread;
+    QPointer<GetDFThread> get_df_thread;
+    QPointer<GetWSStateThread> get_ws_state_thread;
+    QPointer<ExportDataThread> export_data_thread;
+    QPointer<CleanUpThread> clean_up_thread;
+
+    int last_displayed_row = -1;
+    bool building_model = false;
+    int column_pressed = -1;
+    int column_entered = -1;
+    int column_clicked = -1;
+    int column_right_clicked = -1;
+    int previous_column_clicked = -1;
+    bool drag_selecting = false;
+    int table_cell_click_row_index = -1;
+    int table_cell_click_column_index = -1;
+    QPointer<VTLTM> gridmodel;
+    int select_order_last_used = 0;
+    QStringList arr_prev_selected_columns_ordered;
+    // Unsaved work since the last successful save (set by ws_changed).
+    bool dirty = false;
+    // A node-only request started the node job: the tab waits for it.
+    bool _waiting_for_node_run = false;
+
+    // The cloud worker configuration task that reloads the data from its original source.
+    static constexpr int LOAD_FROM_ORIGINAL_SOURCE_TASK = 7;
+    // Steps that run code, SQL or user-defined functions on this computer.
+    static bool step_carries_code(const vantrelcore::Step &step);
+
+    // ---- Commands of the action table.
+    void on_analyze();
+    void on_data_prep();
+    void on_graph();
+    void on_code();
+    void on_sql();
+    void on_group_by();
+    void on_quick_stats();
+    void on_quick_pivot();
+    void on_profile();
+    void on_sort_column(bool quick_sort = false, bool quick_sort_is_ascending = true);
+    void _on_sort_asc();
+    void _on_sort_desc();
+    void on_filter();
+    void on_toggle_visible_column();
+    void on_move_column_left();
+    void on_move_column_right();
+    void on_rename_column();
+    void on_split_column();
+    void on_convert_column_type();
+    void on_handle_missing();
+    void on_categorical_map();
+    void on_one_hot();
+    void on_join();
+    void on_xl_prep();
+    void on_formula();
+    void _on_model();
+    void on_predict();
+    void on_steps();
+    void on_activity_log();
+    void on_activity(ColabTask task = ColabTask::VIEW_ALL, bool force_to_visible = false);
+    void _start_activity_task(ColabTask task);
+    void _refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
+    void _on_cloud_worker_config_clicked();
+    void _start_cloud_worker_config_task(int task);
+    void _on_cloud_reload();
+    void on_export_code();
+    void on_change_value();
+    void _quick_filter(const QString &op);
+    std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
+    void _on_filter_hist_low();
+    void _on_filter_hist_high();
+
+    // ---- Column statistics panel.
+    void clear_col_stats_cache();
+    void _handle_col_stats_change();
+    bool display_col_stats(const std::optional<QString> &col_name = std::nullopt);
+    void _hide_col_stats();
+
+    ConnConfPtr _original_conn_conf() const;
+    bool _has_loadable_original_conn_conf() const;
+
+protected:
+    void _create_actions() override;
+    void _create_widgets() override;
+
+    // ---- Table view events.
+    void _on_table_section_pressed(int item);
+    void _on_table_section_clicked(int item);
+    void _on_table_section_entered(int item);
+    void _on_table_section_right_clicked(const QPoint &event);
+    void _on_table_vertical_scrolled(int value);
+    void _on_table_row_pressed(int item);
+    void _on_table_cell_clicked(const QModelIndex &item);
+    void _on_table_cell_right_clicked(const QPoint &event);
+    void _popup_cell_popup();
+    void _reset_cell();
+
+    void _on_comment_entry();
+    void _on_clean_up_thread_finished();
+    void _reset_tab_name_with_edited_info();
+    void _update_data_tab_with_loaded_data();
+    void _update_tab();
+
+    // ---- Load completion.
+    void _load_finished(LoaderThread *job);
+    void _busy_notification_check(BusyNotificationThread *job);
+    void _check_to_load_from_original_source();
+    // True when it started a run that keeps the tab busy.
+    bool _run_initial_step_list();
+    void _send_replace_finished_signal(bool success);
+    bool _confirm_steps_from_file(const QList<vantrelcore::Step> &step_list);
+
+    // ---- Step completion and node state.
+    void _reset_col_view_stat_if_needed(const QList<vantrelcore::Step> &step_list);
+    void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);
+    void _run_step_finished(StepThread *job);
+    void _run_step_node_finished(StepOnNodeThread *job);
+    void _get_ws_state_finished(GetWSStateThread *job);
+    void _get_df_finished(GetDFThread *job);
+    void _set_ready_unless_waiting(QThread *finished_job);
+
+    // ---- Saving.
+    void _auto_save_ws();
+    void _on_export_data_finished(ExportDataThread *job);
+
+    // A finished job's slot is given a new job: the old one goes once it has ended.
+    template <class T>
+    void _replace_job(QPointer<T> &slot, T *job);
+    void _stop_jobs();
+
+private:
+    void _move_selected_columns(int direction);
+    void _set_column_selected(vantrelcore::ColViewStat &stat, bool selected);
+};
+
+template <class T>
+void WSTab::_replace_job(QPointer<T> &slot, T *job)
+{
+    if (T *old = slot.data(); old && old != job) {
+        if (old->isRunning())
+            connect(old, &QThread::finished, old, &QObject::deleteLater);
+        else
+            old->deleteLater();
+    }
+    slot = job;
+}
+
+}  // namespace vantrel

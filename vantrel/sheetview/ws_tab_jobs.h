@@ -1,0 +1,39 @@
+#pragma once
+// How the worksheet tab starts its jobs: the completion handler is bound to the job that
+// finished and runs only while the tab lives. GUI thread.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+#include "runtimecontext/app_state.h"
+#include "sheetjobs/busy_notification_thread.h"
+#include "sheetjobs/clean_up_thread.h"
+#include "sheetjobs/export_data_thread.h"
+#include "sheetjobs/get_df_thread.h"
+#include "sheetjobs/get_ws_state_thread.h"
+#include "sheetjobs/job_finish.h"
+#include "sheetjobs/loader_thread.h"
+#include "sheetjobs/step_on_node_thread.h"
+#include "sheetjobs/step_thread.h"
+
+namespace vantrel {
+
+
+// The job's completion is wired at construction; the handler proper is set once the job exists.
+inline JobFinish deferred_finish(const QString &success_msg = {}, const QString &error_msg = {})
+{
+    return {.on_finished = [] {}, .success_msg = success_msg, .error_msg = error_msg};
+}
+
+template <class Job, class Tab>
+void bind_finish(Tab *tab, Job *job, void (Tab::*handler)(Job *))
+{
+    QPointer<Tab> self(tab);
+    job->on_finished_handler = [self, job, handler] {
+        if (self)
+            (self.data()->*handler)(job);
+    };
+}
+
+}  // namespace vantrel

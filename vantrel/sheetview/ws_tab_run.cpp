@@ -1,0 +1,428 @@
+// Opening and loading, readiness, running step lists locally and on the node, their results,
+// the table refresh and the node's worksheet state and data.
+#include "sheetview/ws_tab.h"
+
+#include <QMutexLocker>
+#include <QTimer>
+
+#include "alertbox/msg_box.h"
+#include "eventhub/signal_registry.h"
+#include "runtimecontext/app_state.h"
+#include "sheetchrome/ws_tab_ui.h"
+#include "sheetview/ws_tab_jobs.h"
+#include "vantrelcore/log_manager.h"
+
+namespace vantrel {
+
+using vantrelcore::OPResult;
+using vantrelcore::Step;
+using vantrelcore::StepType;
+
+namespace {
+
+std::optional<QList<OPResult>> as_optional(const std::optional<QList<OPResult>> &list) { return list; }
+std::optional<QList<OPResult>> as_optional(const QList<OPResult> &list) { return list; }
+
+}  // namespace
+
+// ---- Readiness.
+
+bool WSTab::ready() const { return state() == TabState::READY; }
+
+void WSTab::set_ready(bool is_ready)
+{
+    set_state(is_ready ? TabState::READY : TabState::PROCESSING);
+    set_actions_enabled(ready(), {CLOUD_WORKER_CONFIG, ACTIVITY});
+    if (ui) {
+        if (ui->action_filter_hist_show_low)
+            ui->action_filter_hist_show_low->setEnabled(ready());
+        if (ui->action_filter_hist_show_high)
+            ui->action_filter_hist_show_high->setEnabled(ready());
+    }
+}
+
+bool WSTab::_ws_ready_check()
+{
+    if (state() == TabState::READY)
+        return true;
+    popup_error(QStringLiteral("Worksheet is busy.."), {.title = QStringLiteral("Busy"), .user_error = true});
+    return false;
+}
+
+void WSTab::_set_ready_unless_waiting(QThread *finished_job)
+{
+    // The tab stays busy until every job it waits for has ended; the node batch of a list that
+    // also ran locally goes on in the background and is not waited for. A finish handler runs
+    // right after its job's end, when the job itself may still count as running.
+    const QList<QThread *> jobs{load_thread.data(), step_thread.data(), get_ws_state_thread.data(),
+                                get_df_thread.data(), export_data_thread.data()};
+    for (QThread *job : jobs)
+        if (job && job != finished_job && job->isRunning())
+            return;
+    if (_waiting_for_node_run && step_node_thread && step_node_thread != finished_job && step_node_thread->isRunning())
+        return;
+    set_ready(true);
+}
+
+// ---- Opening and loading.
+
+bool WSTab::open(const std::optional<QVariantMap> &open_dict)
+{
+    if (open_dict) {
+        if (open_dict->contains(QStringLiteral("initial_steps"))) {
+            const StepListPtr steps = open_dict->value(QStringLiteral("initial_steps")).value<StepListPtr>();
+            initial_steps = steps ? std::optional<QList<Step>>(*steps) : std::nullopt;
+        }
+        if (open_dict->contains(QStringLiteral("replacing_current_tab_id")))
+            replacing_current_tab_id = open_dict->value(QStringLiteral("replacing_current_tab_id")).toInt();
+        if (open_dict->contains(QStringLiteral("replicate")))
+            replicate = open_dict->value(QStringLiteral("replicate")).toBool();
+    }
+    load();
+    return true;
+}
+
+void WSTab::load()
+{
+    set_state(TabState::LOADING);
+    auto *loader = new LoaderThread(mainframe(), runtimecontext, wsm, conn_conf, node_eng_conf,
+                                    deferred_finish(QStringLiteral("Load complete"), QStringLiteral("Load failed")));
+    bind_finish(this, loader, &WSTab::_load_finished);
+    _replace_job(load_thread, loader);
+    set_ready(false);
+    loader->start();
+
+    auto *busy = new BusyNotificationThread(mainframe(), runtimecontext,
+                                            deferred_finish(QStringLiteral("Loading ") + conn_conf->friendly_desc()));
+    bind_finish(this, busy, &WSTab::_busy_notification_check);
+    _replace_job(busy_notification_thread, busy);
+    busy->start();
+}
+
+void WSTab::_busy_notification_check(BusyNotificationThread *)
+{
+    // Only while the load itself is still under way: a command that made the tab busy after a
+    // quick load must not bring the loading notice back.
+    if (state() != TabState::READY && load_thread && busy_notification_thread)
+        show_tab_is_busy_msg(busy_notification_thread->success_msg);
+}
+
+void WSTab::_load_finished(LoaderThread *job)
+{
+    const bool success = job->op_result.success;
+    bool initial_run_started = false;
+    {
+        auto closing = qScopeGuard([&] {
+            if (!(initial_run_started && !ready()))
+                set_ready(true);
+            hide_tab_is_busy_msg();
+            load_thread.clear();
+            job->deleteLater();
+            reset_toolbar_actions();
+        });
+        notify_thread_result(job);
+        if (success) {
+            const vantrelcore::DataFramePtr df = wsm->df();
+            if (df && df->row_count() > 0 && df->column_count() > 0) {
+                _update_data_tab_with_loaded_data();
+                initial_run_started = _run_initial_step_list();
+            }
+            _check_to_load_from_original_source();
+            _send_replace_finished_signal(true);
+        }
+    }
+    if (!success) {
+        // A source that cannot be read leaves no half-made tab: a replacing tab tells the tab
+        // manager it failed, any other asks to be closed.
+        if (replacing_current_tab_id) {
+            _send_replace_finished_signal(false);
+        } else if (on_load_failed) {
+            QPointer<WSTab> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && self->on_load_failed)
+                    self->on_load_failed(self.data());
+            });
+        }
+    }
+}
+
+bool WSTab::_run_initial_step_list()
+{
+    if (!initial_steps || initial_steps->isEmpty()) {
+        initial_steps.reset();
+        return false;
+    }
+    const QList<Step> steps = *initial_steps;
+    initial_steps.reset();
+    if (!_confirm_steps_from_file(steps))
+        return false;
+    _run_step_list(steps, {.reset_steps = true});
+    return true;
+}
+
+void WSTab::_check_to_load_from_original_source()
+{
+    if (!_has_loadable_original_conn_conf())
+        return;
+    const auto answer = alertbox->question(
+        {.msg = QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh "
+                               "data from the below data source and re-apply steps?\n\n")
+             + _original_conn_conf()->friendly_long_desc(),
+         .title = QStringLiteral("Load data from its original source?"),
+         .buttons = MsgBox::Yes | MsgBox::No,
+         .default_button = MsgBox::Yes});
+    if (answer == MsgBox::Yes && _confirm_steps_from_file(wsm->step_list()))
+        _start_cloud_worker_config_task(LOAD_FROM_ORIGINAL_SOURCE_TASK);
+}
+
+void WSTab::_send_replace_finished_signal(bool success)
+{
+    if (!replacing_current_tab_id)
+        return;
+    const int current_tab_id = *replacing_current_tab_id;
+    const bool was_replica = replicate;
+    replacing_current_tab_id.reset();
+    replicate = false;
+    signals()->on_replace_sheetview_finished(current_tab_id, tab_id, success, was_replica);
+}
+
+bool WSTab::_confirm_steps_from_file(const QList<Step> &step_list)
+{
+    QStringList listed;
+    for (const Step &step : step_list)
+        if (step_carries_code(step))
+            listed << QStringLiteral("- ") + step.get_friendly_name();
+    if (listed.isEmpty())
+        return true;
+    if (confirm_file_steps)
+        return confirm_file_steps(step_list);
+    const auto answer = alertbox->question(
+        {.msg = QStringLiteral("The steps below come from a file and run code, SQL or user-defined functions on "
+                               "this computer:\n\n")
+             + listed.join(QLatin1Char('\n')) + QStringLiteral("\n\nRun them?"),
+         .title = QStringLiteral("Run code from file?"),
+         .buttons = MsgBox::Yes | MsgBox::No,
+         .default_button = MsgBox::No});
+    return answer == MsgBox::Yes;
+}
+
+bool WSTab::step_carries_code(const Step &step)
+{
+    return step.step_type == StepType::RUN_CODE || step.step_type == StepType::NODE_RUN_SQL
+        || !step.param(vantrelcore::StepParam::UDF_DEF_CODE_LIST).toList().isEmpty();
+}
+
+// ---- Running step lists.
+
+void WSTab::_run_step(const Step &step, bool is_undo_redo, const std::optional<QString> &success_msg)
+{
+    _run_step_list({step}, {.is_undo_redo = is_undo_redo, .reset_steps = false, .success_msg = success_msg});
+}
+
+void WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOptions &options)
+{
+    const std::optional<vantrelcore::SamplingSettings> settings = sampling_settings();
+    const bool node_only = (settings && settings->run_steps_only_on_cloud)
+        || vantrelcore::WorksheetManager::has_node_only_step(step_list);
+    if (node_only && !wsm->node) {
+        popup_error(QStringLiteral("This advanced step can only run on a cloud node.\nPlease start a new cloud node or "
+                                   "use an existing one to run this step."),
+                    {.title = QStringLiteral("Node only step")});
+        return;
+    }
+    if (!options.is_undo_redo)
+        clear_undo_history();
+    save_selected_columns();
+    store_column_widths();
+    clear_col_stats_cache();
+    _hide_col_stats();
+
+    // The worksheet's steps before this request: what a node that missed a batch must replay.
+    QList<Step> recorded_steps;
+    if (wsm->node) {
+        recorded_steps = wsm->step_list();
+        recorded_steps.removeIf([](const Step &s) { return vantrelcore::is_load_step(s.step_type); });
+    }
+    if (!node_only) {
+        logger.debug(QStringLiteral("Does not have node only step. Running local only"));
+        auto *job = new StepThread(mainframe(), runtimecontext, wsm, step_list, options.reset_steps,
+                                   deferred_finish(options.success_msg.value_or(QString())));
+        bind_finish(this, job, &WSTab::_run_step_finished);
+        _replace_job(step_thread, job);
+        set_ready(false);
+        job->start();
+    }
+    if (!wsm->node)
+        return;
+    logger.debug(QStringLiteral("Has node, syncing step. Has node only step:")
+                 + (node_only ? QStringLiteral("True") : QStringLiteral("False")));
+    if (!step_node_thread) {
+        auto *job = new StepOnNodeThread(mainframe(), runtimecontext, wsm,
+                                         deferred_finish(options.success_msg.value_or(QString()),
+                                                         QStringLiteral("Could not run steps on cloud node")));
+        bind_finish(this, job, &WSTab::_run_step_node_finished);
+        step_node_thread = job;
+    }
+    step_node_thread->add_request(step_list, options.reset_steps, node_only, recorded_steps);
+    if (!step_node_thread->isRunning()) {
+        if (node_only) {
+            _waiting_for_node_run = true;
+            set_ready(false);
+        }
+        step_node_thread->start();
+    }
+}
+
+void WSTab::_run_step_finished(StepThread *job)
+{
+    _set_ready_unless_waiting(job);
+    _reset_col_view_stat_if_needed(job->step_list);
+    _update_tab();
+    _display_step_op_result(as_optional(job->op_result_list));
+    ws_changed();
+}
+
+void WSTab::_run_step_node_finished(StepOnNodeThread *job)
+{
+    logger.debug(QStringLiteral("Finished running step on node"));
+    const bool waited = _waiting_for_node_run;
+    _waiting_for_node_run = false;
+    notify_thread_result(job);
+    if (!job->op_result.success) {
+        // The job sends the whole list with the next request, so that the node catches up.
+        if (waited)
+            _set_ready_unless_waiting(job);
+        return;
+    }
+    if (job->has_node_only_step) {
+        logger.debug(QStringLiteral("Has node only step, checking ws state to sync df"));
+        auto *state_job = new GetWSStateThread(
+            mainframe(), runtimecontext, wsm,
+            {.wait_until_free = true, .prev_req_had_node_only_step = true, .refresh_df_when_ready = true},
+            deferred_finish(QString(), QStringLiteral("Could not get worksheet state from cloud node")));
+        bind_finish(this, state_job, &WSTab::_get_ws_state_finished);
+        _replace_job(get_ws_state_thread, state_job);
+        set_ready(false);
+        state_job->start();
+    } else if (waited) {
+        _set_ready_unless_waiting(job);
+    }
+    bool pending = false;
+    {
+        QMutexLocker lock(&job->step_mutex);
+        pending = !job->step_list.isEmpty();
+    }
+    if (pending && !job->isRunning())
+        job->start();
+}
+
+// ---- Results and the table refresh.
+
+void WSTab::_reset_col_view_stat_if_needed(const QList<Step> &step_list)
+{
+    for (const Step &step : step_list) {
+        if (step.step_type == StepType::GROUP_BY || step.step_type == StepType::RUN_CODE
+            || step.step_type == StepType::NODE_RUN_SQL) {
+            wsm->reset_col_view_stat_list();
+            return;
+        }
+    }
+}
+
+void WSTab::_update_tab()
+{
+    auto to_ready = qScopeGuard([this] { set_state(TabState::READY); });
+    wsm->refresh_col_view_stat();
+    _update_gridmodel();
+    restore_column_widths();
+    const int restored = select_previously_selected_columns();
+    if (restored >= 1)
+        _handle_column_selection();
+    if (restored == 1)
+        display_col_stats();
+}
+
+void WSTab::_display_step_op_result(const std::optional<QList<OPResult>> &op_result_list)
+{
+    if (!op_result_list)
+        return;
+    if (op_result_list->size() == 1) {
+        notify_op_result(op_result_list->first());
+        return;
+    }
+    QString failures;
+    for (const OPResult &result : *op_result_list)
+        if (!result.success)
+            failures += QStringLiteral("- ") + result.msg + QLatin1Char('\n');
+    if (!failures.isEmpty())
+        popup_error(QStringLiteral("Some of the steps failed. \n\nPlease see details below, or check activity log for "
+                                   "additional info."),
+                    {.details = failures});
+    else
+        show_status_bar(QStringLiteral("Steps completed successfully"));
+}
+
+// ---- The node's worksheet state and data.
+
+void WSTab::_get_ws_state_finished(GetWSStateThread *job)
+{
+    QString intro = QStringLiteral("Cloud Node worker had the below issues.");
+    if (job->op_result.success) {
+        logger.debug(QStringLiteral("Node ws is ready"));
+        const QString success_text =
+            job->prev_req_had_node_only_step.value_or(false) ? QStringLiteral("Completed running steps on cloud node")
+                                                             : QString();
+        if (job->refresh_df_when_ready) {
+            logger.debug(QStringLiteral("Refreshing df as requested"));
+            _start_get_df_thread(job->prev_req_had_node_only_step.value_or(false), success_text);
+        } else {
+            _set_ready_unless_waiting(job);
+            if (job->async_op_issue_list.isEmpty())
+                notify_thread_result(job, {.force_popup = true});
+            else
+                intro = QStringLiteral("Cloud Node worker had the below issues during data export operation:");
+        }
+    } else {
+        _set_ready_unless_waiting(job);
+        notify_thread_result(job);
+    }
+    if (!job->async_op_issue_list.isEmpty())
+        notify_op_result_list(job->async_op_issue_list, {.force_popup = true, .intro_msg = intro});
+}
+
+void WSTab::_start_get_df_thread(bool prev_req_had_node_only_step, const std::optional<QString> &success_msg)
+{
+    std::optional<qint64> sample_size;
+    QString technique;
+    if (const auto settings = sampling_settings()) {
+        sample_size = settings->sample_size_app;
+        technique = settings->sampling_technique;
+    }
+    auto *job = new GetDFThread(
+        mainframe(), runtimecontext, wsm,
+        {.prev_req_had_node_only_step = prev_req_had_node_only_step, .sample_size_app = sample_size,
+         .sampling_method = technique},
+        deferred_finish(success_msg.value_or(QString()), QStringLiteral("Could not load data frame from cloud node")));
+    bind_finish(this, job, &WSTab::_get_df_finished);
+    _replace_job(get_df_thread, job);
+    job->start();
+}
+
+void WSTab::_get_df_finished(GetDFThread *job)
+{
+    _set_ready_unless_waiting(job);
+    if (!job->op_result.success) {
+        // The table keeps what it showed; the user learns that the node's data did not arrive.
+        notify_thread_result(job);
+        return;
+    }
+    notify_thread_result(job);
+    logger.debug(QStringLiteral("Received DF from node, updating tab"));
+    _update_tab();
+    wsm->add_sys_log_success(QStringLiteral("Finished running step on cloud node"));
+    ws_changed();
+    if (job->prev_req_had_node_only_step.value_or(false))
+        wsm->reset_col_view_stat_list();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,209 @@
+// Saving, the auto-save copy, the save dialog's outcome and the data export.
+#include "sheetview/ws_tab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include "alertbox/prompt.h"
+#include "eventhub/signal_registry.h"
+#include "sheetview/ws_tab_jobs.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/log_manager.h"
+
+namespace vantrel {
+
+using vantrelcore::CoreDef;
+
+namespace {
+
+// A tab name as a file name: no folder separators, no "..", no control characters.
+QString file_name_from_tab_name(const QString &tab_name)
+{
+    QString name;
+    for (const QChar c : tab_name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            name += QLatin1Char('_');
+        else
+            name += c;
+    }
+    while (name.contains(QStringLiteral("..")))
+        name.replace(QStringLiteral(".."), QStringLiteral("_"));
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("worksheet") : name;
+}
+
+bool lies_inside(const QString &path, const QString &folder)
+{
+    const QString clean_folder = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString clean_path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return clean_path.startsWith(clean_folder + QLatin1Char('/'));
+}
+
+}  // namespace
+
+QString WSTab::_get_autosave_path()
+{
+    if (save_conn_conf) {
+        const QFileInfo target(save_conn_conf->file_path());
+        QString stem = target.fileName();
+        if (stem.endsWith(CoreDef::APP_FILE_TYPE))
+            stem.chop(CoreDef::APP_FILE_TYPE.size());
+        const QString user = file_name_from_tab_name(vantrelcore::core_conf_glbl.current_username);
+        return QDir(target.absolutePath())
+            .filePath(QStringLiteral(".") + stem + QStringLiteral(".") + user + CoreDef::APP_FILE_TYPE);
+    }
+    QDir().mkpath(CoreDef::AUTOSAVE_PATH);
+    const QString path =
+        QDir(CoreDef::AUTOSAVE_PATH).filePath(file_name_from_tab_name(tab_name()) + CoreDef::APP_FILE_TYPE);
+    if (!lies_inside(path, CoreDef::AUTOSAVE_PATH))
+        throw vantrelcore::VTLError(QStringLiteral("The auto-save copy would lie outside its folder"));
+    return path;
+}
+
+void WSTab::_auto_save_ws()
+{
+    try {
+        const QString path = _get_autosave_path();
+        const vantrelcore::OPResult result =
+            wsm->save_ws_simple(std::make_shared<vantrelcore::LocalFileConnConf>(path), false);
+        if (!result.success)
+            logger.error(QStringLiteral("Could not auto save worksheet: ") + result.msg);
+    } catch (...) {
+        logger.error(QStringLiteral("Could not auto save worksheet: ") + vantrelcore::Err::get_err_traceback());
+    }
+}
+
+void WSTab::save(const QString &mode)
+{
+    if (mode == QLatin1String("save_as"))
+        save(SaveMode::SAVE_AS);
+    else if (mode == QLatin1String("export_data"))
+        save(SaveMode::EXPORT_DATA);
+    else if (mode == QLatin1String("apply_steps"))
+        save(SaveMode::APPLY_STEPS);
+    else
+        save(SaveMode::SAVE);
+}
+
+void WSTab::save(SaveMode save_mode)
+{
+    if (save_mode == SaveMode::SAVE && save_conn_conf) {
+        _save_ws(save_conn_conf);
+        return;
+    }
+    if (save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS) {
+        // Where the worksheet goes; the full save dialog (row choices, exports, applying steps
+        // to another source) belongs to the data dialogs.
+        const QString start = save_conn_conf ? save_conn_conf->file_path()
+                                             : QDir(runtimecontext->last_used_folder).filePath(tab_name());
+        QString path = Prompt::getSaveFileName(tab_widget, QStringLiteral("Save worksheet"), start,
+                                               QStringLiteral("Worksheet (*") + CoreDef::APP_FILE_TYPE + QLatin1Char(')'));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(CoreDef::APP_FILE_TYPE))
+            path += CoreDef::APP_FILE_TYPE;
+        _on_save_dialog_ok({.output_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
+                            .save_mode = true,
+                            .include_data = true});
+        return;
+    }
+    popup_error(QStringLiteral("Exporting data needs the save dialog, which is not part of this build."));
+}
+
+bool WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, bool include_data)
+{
+    auto target = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(conn_conf_to_save);
+    if (!target)
+        throw vantrelcore::VTLError(QStringLiteral("A worksheet is saved to a local file"));
+    const QString auto_save_path = _get_autosave_path();
+    const vantrelcore::OPResult result = wsm->save_ws(target, include_data);
+    if (result.success && QFile::exists(auto_save_path))
+        QFile::remove(auto_save_path);
+    notify_op_result(result);
+    // A failed save keeps the previous target, so that nothing looks saved that is not.
+    if (!result.success)
+        return false;
+    save_conn_conf = target;
+    dirty = false;
+    _reset_tab_name_with_edited_info();
+    return true;
+}
+
+void WSTab::_on_save_dialog_ok(const SaveDialogOutcome &dialog)
+{
+    const ConnConfPtr output_conn_conf = dialog.output_conn_conf;
+    if (!output_conn_conf) {
+        popup_error(QStringLiteral("Please select destination to save"));
+        return;
+    }
+    if (dialog.save_mode) {
+        const bool was_ready = ready();
+        {
+            set_ready(false);
+            // A save confirmed while a job runs must not mark the tab ready before that job ends.
+            auto restore = qScopeGuard([this, was_ready] { set_ready(was_ready); });
+            if (!_save_ws(output_conn_conf, dialog.include_data))
+                return;
+        }
+        const QString file_name = QFileInfo(output_conn_conf->text(QStringLiteral("file_path"))).fileName();
+        signals()->on_rename_tab(tab_id, file_name);
+        return;
+    }
+    if (!ready()) {
+        popup_error(QStringLiteral("Worksheet is still busy with other operations.\n\nPlease wait for the worksheet to "
+                                   "be free before exporting data."));
+        return;
+    }
+    const ConnConfPtr input_conn_conf = dialog.input_conn_conf;
+    std::optional<QList<vantrelcore::Step>> step_list;
+    QString success_msg;
+    QString error_msg;
+    if (!input_conn_conf) {
+        const bool local_file = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(output_conn_conf) != nullptr;
+        success_msg = local_file ? QStringLiteral("Data export completed successfully..\n")
+                                 : QStringLiteral("Data export started successfully..\nYou will be notified when the "
+                                                  "export is completed.");
+        error_msg = QStringLiteral("Error occurred during Data Export");
+        // The tab is ready: no job is using the worksheet.
+        wsm->ws->export_data_step = vantrelcore::Step(
+            vantrelcore::StepType::SAVE, {{vantrelcore::StepParam::CONN_CONF, QVariant::fromValue(output_conn_conf)}});
+    } else {
+        step_list = wsm->step_list();
+        success_msg = QStringLiteral("Completed applying steps to a new data source and saving the result.");
+        error_msg = QStringLiteral("Could not apply steps to a new data source.");
+    }
+    show_status_bar(QStringLiteral("Communicating with the cloud node to export data.."));
+    auto *job = new ExportDataThread(
+        mainframe(), runtimecontext, wsm, output_conn_conf,
+        {.input_conn_conf = input_conn_conf, .node_eng_conf = node_eng_conf, .step_list = step_list},
+        deferred_finish(success_msg, error_msg));
+    bind_finish(this, job, &WSTab::_on_export_data_finished);
+    _replace_job(export_data_thread, job);
+    set_ready(false);
+    job->start();
+}
+
+void WSTab::_on_export_data_finished(ExportDataThread *job)
+{
+    notify_thread_result(job, {.force_popup = true});
+    if (job->op_result.success && !std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(job->output_conn_conf)) {
+        const bool node_only = step_node_thread && step_node_thread->has_node_only_step;
+        auto *state_job = new GetWSStateThread(mainframe(), runtimecontext, wsm,
+                                               {.wait_until_free = true,
+                                                .prev_req_had_node_only_step = node_only,
+                                                .refresh_df_when_ready = false},
+                                               deferred_finish(QStringLiteral("Completed exporting data."),
+                                                               QStringLiteral("Could not get worksheet state from cloud node.")));
+        bind_finish(this, state_job, &WSTab::_get_ws_state_finished);
+        _replace_job(get_ws_state_thread, state_job);
+        set_ready(false);
+        state_job->start();
+        return;
+    }
+    _set_ready_unless_waiting(job);
+}
+
+}  // namespace vantrel
