@@ -3,7 +3,9 @@
 // named commands, menu bar with its placeholder menu, tab holder, status bar), the application
 // state pointing at it, a recorder of message boxes and a few tab kinds for the tests.
 
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -147,11 +149,22 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         return raw;
     }
 
+    // A small CSV file named `name`.csv.
+    QString csv_path(const QString &name)
+    {
+        const QString path = data_dir.filePath(name + QStringLiteral(".csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("city,qty\nOslo,3\n");
+        return path;
+    }
+
+    // A worksheet over a small CSV file of its own.
     ProbeSheetview *open_sheet(const QString &name)
     {
+        const QString path = csv_path(name);
         auto tab = tm->create_sheetview(
-            {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(name + QStringLiteral(".csv")),
-             .tab_name = name});
+            {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path), .tab_name = name});
         if (!tab)
             return nullptr;
         tab->open();
@@ -176,6 +189,7 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         return titles;
     }
 
+    QTemporaryDir data_dir;
     std::unique_ptr<vantrel::TabManager> tm;
     QList<QStringList> toggled;
     QList<ShownBox> shown;

@@ -92,10 +92,13 @@ private Q_SLOTS:
         auto *pasted = dynamic_cast<ProbeSheetview *>(f.tm->get_current_tab());
         QVERIFY(pasted && pasted != existing);
         QCOMPARE(pasted->tab_name(), QStringLiteral("Sheet 2"));
-        QCOMPARE(pasted->wsm->sys_log_success, QStringList{"Pasted from clipboard"});
         QTRY_COMPARE(pasted->state(), TabState::READY);
-        QCOMPARE(pasted->wsm->ws.df->column_names(), columns);
-        QCOMPARE(int(pasted->wsm->ws.df->row_count()), rows);
+        const auto log = pasted->wsm->activity_log_list();
+        QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
+            return entry.text == QLatin1String("Pasted from clipboard");
+        }));
+        QCOMPARE(pasted->wsm->df()->column_names(), columns);
+        QCOMPARE(int(pasted->wsm->df()->row_count()), rows);
         QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"Sheet", "Sheet 2"}));
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
     }

@@ -218,7 +218,7 @@ private Q_SLOTS:
         f.open_sheet(QStringLiteral("b"));
         const int old_id = sales->tab_id;
         f.signals->on_replace_sheetview(old_id, nullptr,
-                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales2.csv")));
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("sales2"))));
         QCOMPARE(f.page_titles(), (QStringList{"a", "sales 2", "sales", "b"}));
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("sales 2"));
         const int new_id = f.tm->get_current_tab_id();
@@ -235,7 +235,7 @@ private Q_SLOTS:
         ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
         f.open_sheet(QStringLiteral("b"));
         f.signals->on_replace_sheetview(sales->tab_id, nullptr,
-                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s.csv")),
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))),
                                         nullptr, nullptr, nullptr, true);
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
         const int copy_id = f.tm->get_current_tab_id();
@@ -244,7 +244,7 @@ private Q_SLOTS:
 
         // A failed load deletes the new tab and leaves the old one.
         f.signals->on_replace_sheetview(sales->tab_id, nullptr,
-                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s.csv")));
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
         const int failed_id = f.tm->get_current_tab_id();
         f.signals->on_replace_sheetview_finished(sales->tab_id, failed_id, false, false);
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(failed_id)));
@@ -256,7 +256,7 @@ private Q_SLOTS:
         f.tm->close_tab({.tab = sales});
         const qsizetype length = f.tm->tab_list.size();
         f.signals->on_replace_sheetview(sales_id, nullptr,
-                                        std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s.csv")));
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
         QCOMPARE(f.tm->tab_list.size(), length);
         QTest::qWait(0);
     }

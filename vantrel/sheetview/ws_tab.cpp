@@ -181,6 +181,7 @@ void WSTab::_stop_jobs()
 
 void WSTab::delete_()
 {
+    deleted = true;
     if (!clean_up_thread) {
         vantrelcore::Logger *log = &logger;
         QPointer<WSTab> self(this);

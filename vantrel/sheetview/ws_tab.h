@@ -184,6 +184,8 @@ public:
     QPointer<VTLTM> gridmodel;
     int select_order_last_used = 0;
     QStringList arr_prev_selected_columns_ordered;
+    // Set by delete_(): the tab takes no job results any more.
+    bool deleted = false;
     // Unsaved work since the last successful save (set by ws_changed).
     bool dirty = false;
     // A node-only request started the node job: the tab waits for it.

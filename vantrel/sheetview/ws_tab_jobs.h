@@ -31,7 +31,8 @@ void bind_finish(Tab *tab, Job *job, void (Tab::*handler)(Job *))
 {
     QPointer<Tab> self(tab);
     job->on_finished_handler = [self, job, handler] {
-        if (self)
+        // A closed tab takes no results any more.
+        if (self && !self->deleted)
             (self.data()->*handler)(job);
     };
 }

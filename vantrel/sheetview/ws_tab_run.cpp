@@ -139,7 +139,7 @@ void WSTab::_load_finished(LoaderThread *job)
         } else if (on_load_failed) {
             QPointer<WSTab> self(this);
             QTimer::singleShot(0, this, [self] {
-                if (self && self->on_load_failed)
+                if (self && !self->deleted && self->on_load_failed)
                     self->on_load_failed(self.data());
             });
         }
