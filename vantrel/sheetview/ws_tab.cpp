@@ -66,7 +66,22 @@ WSTab::WSTab(const WSTabArgs &args)
     register_thread_member(QStringLiteral("clean_up_thread"), &clean_up_thread);
 }
 
-WSTab::~WSTab() = default;
+WSTab::~WSTab()
+{
+    // A tab destroyed without delete_() (the window closing with the tab manager) still
+    // stops its jobs first: none may report to a tab that is going away.
+    deleted = true;
+    const QList<QThread *> jobs{load_thread.data(), busy_notification_thread.data(), step_thread.data(),
+                                step_node_thread.data(), get_df_thread.data(), get_ws_state_thread.data(),
+                                export_data_thread.data()};
+    for (QThread *job : jobs) {
+        if (!job || !job->isRunning())
+            continue;
+        static_cast<VTLThread *>(job)->on_finished_handler = [] {};
+        job->requestInterruption();
+        job->wait();
+    }
+}
 
 void WSTab::_create_widgets()
 {
