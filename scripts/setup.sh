@@ -10,6 +10,8 @@ PACKAGES=(
   libzip-dev libssl-dev
   xvfb xauth fonts-dejavu-core
   python3 python3-pandas
+  qt6-websockets-dev libqt6sql6-psql libqt6sql6-mysql postgresql
+  python3-dask python3-distributed python3-boto3
 )
 
 missing=()

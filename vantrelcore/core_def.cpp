@@ -7,6 +7,15 @@
 
 namespace vantrelcore {
 
+bool CoreDef::read_debug_flag_from_env()
+{
+    if (qEnvironmentVariableIsSet(DEBUG_ENV_VAR)) {
+        const QString value = qEnvironmentVariable(DEBUG_ENV_VAR).trimmed().toLower();
+        DEBUG = value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes");
+    }
+    return DEBUG;
+}
+
 QString Err::type_name(const std::exception &error)
 {
     const char *mangled = typeid(error).name();

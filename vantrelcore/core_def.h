@@ -28,6 +28,15 @@ struct CoreDef {
     // panels show it) and the number of rows read into the application and on the node.
     static inline const QString SAMPLING_METHOD_DEFAULT = QStringLiteral("Top");
     static constexpr qint64 SAMPLING_SIZE_DEFAULT = 10000;
+    // The folder of the local test node (the node that runs on this computer): its files,
+    // its token and its uploads.
+    static inline const QString NODE_HOME_LOCAL = QDir::homePath() + QStringLiteral("/.vantrel/node");
+    // Where local files are uploaded on the local test node, inside its home.
+    static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = NODE_HOME_LOCAL + QStringLiteral("/uploads");
+    // The environment variable that sets the debug flag at start ("1", "true" or "yes").
+    static inline const char *const DEBUG_ENV_VAR = "VANTREL_DEBUG";
+    // Sets DEBUG from DEBUG_ENV_VAR when the variable is present; returns the flag.
+    static bool read_debug_flag_from_env();
 };
 
 // Base of the engine's own errors.

@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 
 namespace vantrel {
 
@@ -28,8 +32,25 @@ void CloudNodeSelect::refresh_cloud_nodes()
     const QSignalBlocker blocker(cloud_node_combobox);
     cloud_node_combobox->clear();
     cloud_node_combobox->addItem(QStringLiteral("Please select"), QStringLiteral("PLEASE_SELECT"));
+    if (vantrelcore::CoreDef::DEBUG && cloud_manager) {
+        // The local test node joins the list once, not at every refresh.
+        const bool listed = std::any_of(cloud_manager->node_list.cbegin(), cloud_manager->node_list.cend(),
+                                        [](const auto &node) { return node && vantrelcore::LocalTestCloudNode::is_local(*node); });
+        if (!listed) {
+            auto node = std::make_shared<vantrelcore::LocalTestCloudNode>(vantrelcore::NodeState::RUNNING);
+            node->ready = true;
+            cloud_manager->node_list.append(node);
+        }
+    }
     cloud_node_combobox->addItem(QStringLiteral("Launch New"), QStringLiteral("LAUNCH_NEW"));
-    cloud_node_combobox->setCurrentIndex(0);
+    if (cloud_manager) {
+        for (const auto &node : std::as_const(cloud_manager->node_list)) {
+            if (node && node->ready)
+                cloud_node_combobox->addItem(node->name, node->uuid);
+        }
+    }
+    const int current = runtimecontext->current_ready_node ? cloud_node_combobox->findData(runtimecontext->current_ready_node->uuid) : -1;
+    cloud_node_combobox->setCurrentIndex(current > 1 ? current : 0);
 }
 
 void CloudNodeSelect::_on_selection_changed(int index)
@@ -43,6 +64,16 @@ void CloudNodeSelect::_on_selection_changed(int index)
         runtimecontext->signals->on_create_new_node();
     } else if (data == QLatin1String("PLEASE_SELECT")) {
         runtimecontext->current_ready_node.reset();
+    } else if (cloud_manager) {
+        for (const auto &node : std::as_const(cloud_manager->node_list)) {
+            if (node && node->uuid == data) {
+                const bool changed = runtimecontext->current_ready_node != node;
+                runtimecontext->current_ready_node = node;
+                if (changed)
+                    runtimecontext->signals->on_selected_cloud_node_changed();
+                return;
+            }
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include "pagekeeper_fixture.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 
 using namespace vantrel;
 
@@ -120,6 +122,29 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
         click_title(f.window->tab_holder, 0);
         QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+    }
+
+    void the_debug_flag_lists_the_local_test_node_once()
+    {
+        PagekeeperFixture f;
+        vantrelcore::CoreDef::DEBUG = true;
+        auto restore = qScopeGuard([] { vantrelcore::CoreDef::DEBUG = false; });
+        f.tm->on_explore();
+        f.state->signals->on_cloud_nodes_changed();
+        f.state->signals->on_cloud_nodes_changed();
+        QComboBox *combo = f.tm->single_cloud_node_select->cloud_node_combobox;
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(2), vantrelcore::LocalTestCloudNode::NAME);
+        QCOMPARE(f.state->cloud_manager->node_list.size(), 1);
+        int changes = 0;
+        f.state->signals->connect_to_on_selected_cloud_node_changed(f.tm.get(), [&changes] { ++changes; });
+        combo->setCurrentIndex(2);
+        QVERIFY(f.state->current_ready_node);
+        QVERIFY(vantrelcore::LocalTestCloudNode::is_local(*f.state->current_ready_node));
+        QCOMPARE(changes, 1);
+        // A refresh keeps the chosen node.
+        f.state->signals->on_cloud_nodes_changed();
+        QCOMPARE(combo->currentIndex(), 2);
     }
 
     void a_failing_switch_is_reported_once()

@@ -34,6 +34,9 @@ public:
     // Sends one request to a worker and waits for the answer. A failure of the connection is an
     // answer whose op_result has the error code CONNECTION (see is_webs_error).
     virtual NodeResponse send(const CloudNode &node, const QString &worker_id, const NodeRequest &request) = 0;
+    // Called once at shut-down, after the workers were ended: lets go of connections and of
+    // node processes the provider started. Nothing to do by default.
+    virtual void shut_down() {}
 };
 
 // Answers every request with the error that no cloud is reachable.

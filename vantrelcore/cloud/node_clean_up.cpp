@@ -28,6 +28,12 @@ void NodeCleanUp::clean_up_workers()
             logger.info(failed, true);
         }
     }
+    // Lets go of the provider's connections and of a local node process it started.
+    try {
+        APIManager::provider()->shut_down();
+    } catch (...) {
+        logger.info(QStringLiteral("Could not close the connections to the cloud nodes"), true);
+    }
 }
 
 }  // namespace vantrelcore

@@ -13,7 +13,8 @@ public:
     explicit NodeCleanUp(std::shared_ptr<CloudManager> cloud_manager);
 
     // For each ready node with workers, asks the node to end them; a node that fails is
-    // logged ("Could not kill workers of ...") and the next one follows. Never throws.
+    // logged ("Could not kill workers of ...") and the next one follows. Then the request
+    // provider closes its connections (ending a local node process it started). Never throws.
     void clean_up_workers();
 
     std::shared_ptr<CloudManager> cloud_manager;

@@ -1,0 +1,176 @@
+#include "node_databases.h"
+
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/frame/column.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/worksheet/source_loader.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <functional>
+
+namespace vantrelnode {
+
+using namespace vantrelcore;
+
+namespace {
+
+QAtomicInteger<quint64> g_connection_counter;
+
+// The Qt driver of a database kind; empty when the node has none for it.
+QString driver_of(VTLConn conn_type)
+{
+    switch (conn_type) {
+    case VTLConn::SQLITE:
+        return QStringLiteral("QSQLITE");
+    case VTLConn::POSTGRESQL:
+    case VTLConn::REDSHIFT:
+        return QStringLiteral("QPSQL");
+    case VTLConn::MYSQL:
+        return QStringLiteral("QMYSQL");
+    case VTLConn::MSSQL:
+        return QStringLiteral("QODBC");
+    default:
+        return {};
+    }
+}
+
+// Runs `work` on an open connection of this thread's own, removed afterwards.
+void with_database(NodeContext &context, const ConnConf &conf, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString kind = VTLConnNames::get_name(conf.conn_type);
+    const QString driver = driver_of(conf.conn_type);
+    if (driver.isEmpty())
+        throw VTLError(QStringLiteral("The local test node has no driver for %1 databases").arg(kind));
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw VTLError(QStringLiteral("The %1 driver (%2) is not installed on this node").arg(kind, driver));
+    const QString name = QStringLiteral("vantrel_node_%1").arg(g_connection_counter.fetchAndAddRelaxed(1));
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+        if (conf.conn_type == VTLConn::SQLITE) {
+            const QString path = context.paths.resolve(conf.text(QStringLiteral("file_path")));
+            if (!QFileInfo(path).isFile())
+                throw VTLError(QStringLiteral("No such database file on the node: %1").arg(conf.text(QStringLiteral("file_path"))));
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        } else if (conf.conn_type == VTLConn::MSSQL) {
+            // The ODBC connection text is built from the fields, each braced so that none can add
+            // attributes of its own.
+            const auto braced = [&conf](const char *key) {
+                return QLatin1Char('{') + conf.text(QLatin1String(key)).replace(QLatin1Char('}'), QStringLiteral("}}")) + QLatin1Char('}');
+            };
+            db.setDatabaseName(QStringLiteral("DRIVER=%1;SERVER=%2,%3;DATABASE=%4")
+                                   .arg(braced("driver"), braced("host"), QString::number(conf.text(QStringLiteral("port")).toInt()),
+                                        braced("database")));
+            db.setUserName(conf.text(QStringLiteral("user")));
+            db.setPassword(conf.text(QStringLiteral("password")));
+        } else {
+            db.setHostName(conf.text(QStringLiteral("host")));
+            db.setPort(conf.text(QStringLiteral("port")).toInt());
+            db.setDatabaseName(conf.text(QStringLiteral("database")));
+            db.setUserName(conf.text(QStringLiteral("user")));
+            db.setPassword(conf.text(QStringLiteral("password")));
+            db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        }
+        if (!db.open()) {
+            error = QStringLiteral("Could not connect to the %1 database: %2").arg(kind, db.lastError().text());
+        } else {
+            try {
+                work(db);
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty())
+        throw VTLError(error);
+}
+
+NodeResponse test_connection(NodeContext &context, const NodeCall &call)
+{
+    const QVariantMap form = TestRelationalConnRequest::from_request(call.request).conn_conf;
+    if (form.isEmpty())
+        return {.op_result = OPResult::fail(QStringLiteral("The request names no database"), {}, OPResultErrorCode::INVALID_INPUT)};
+    const ConnConfPtr conf = ConnConfFactory::create_or_get(form);
+    NodeDatabases::test_connection(context, *conf);
+    return {.op_result = OPResult::ok(QStringLiteral("Connection successful"))};
+}
+
+}  // namespace
+
+bool NodeDatabases::is_database(VTLConn conn_type)
+{
+    switch (conn_type) {
+    case VTLConn::SQLITE:
+    case VTLConn::POSTGRESQL:
+    case VTLConn::REDSHIFT:
+    case VTLConn::MYSQL:
+    case VTLConn::MSSQL:
+    case VTLConn::SNOWFLAKE:
+    case VTLConn::ORACLE:
+    case VTLConn::HIVE_HADOOP:
+    case VTLConn::ATHENA:
+    case VTLConn::ELASTIC_SEARCH:
+    case VTLConn::AWS_ELASTIC_SEARCH:
+    case VTLConn::CUSTOM_DB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NodeDatabases::test_connection(NodeContext &context, const ConnConf &conn_conf)
+{
+    with_database(context, conn_conf, [](QSqlDatabase &) {});
+}
+
+DataFramePtr NodeDatabases::query(NodeContext &context, const ConnConf &conn_conf, const RowSampling &sampling)
+{
+    const QString query_text = conn_conf.text(QStringLiteral("sql_query")).trimmed();
+    if (query_text.isEmpty())
+        throw VTLError(QStringLiteral("No SQL query given"));
+    DataFramePtr out;
+    with_database(context, conn_conf, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(query_text))
+            throw VTLError(QStringLiteral("The query failed: %1").arg(q.lastError().text()));
+        const QSqlRecord rec = q.record();
+        QStringList names;
+        for (int i = 0; i < rec.count(); ++i)
+            names << rec.fieldName(i);
+        std::vector<QVariantList> values(size_t(rec.count()));
+        const bool top = sampling.method == SamplingMethod::TOP;
+        int64_t n = 0;
+        while (q.next()) {
+            if (top && n >= sampling.rows)
+                break;
+            for (int i = 0; i < rec.count(); ++i)
+                values[size_t(i)] << q.value(i);
+            ++n;
+        }
+        std::vector<ColumnPtr> cols;
+        for (auto &v : values)
+            cols.push_back(Column::from_variants(v));
+        out = DataFrame::make(names, std::move(cols));
+        if (!top)
+            out = SourceLoader::sample(out, sampling);
+    });
+    return out;
+}
+
+void NodeDatabases::register_handlers(NodeDispatcher &dispatcher)
+{
+    dispatcher.add(TestRelationalConnRequest::KIND, test_connection);
+}
+
+}  // namespace vantrelnode

@@ -1,0 +1,49 @@
+#pragma once
+// The request handlers of vantrel-node, by kind. A handler runs on a thread of the server's
+// pool (or on its worker's own thread, for worksheet work) and never lets an exception out:
+// handle() turns one into a failed answer.
+
+#include "node_paths.h"
+#include "node_workers.h"
+
+#include "vantrelcore/cloud/node_request.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace vantrelnode {
+
+struct NodeCall {
+    quint64 connection_id = 0;
+    QString worker_id;
+    vantrelcore::NodeRequest request;
+};
+
+struct NodeContext {
+    NodePaths paths;
+    NodeWorkerRegistry workers;
+};
+
+class NodeDispatcher {
+public:
+    using Handler = std::function<vantrelcore::NodeResponse(NodeContext &context, const NodeCall &call)>;
+
+    explicit NodeDispatcher(NodeContext &context);
+
+    // on_worker_thread: the request works on its worker's worksheet and runs on the worker's
+    // own thread, after the worker's earlier requests of that sort.
+    void add(const QString &kind, Handler handler, bool on_worker_thread = false);
+    bool knows(const QString &kind) const { return _handlers.contains(kind); }
+    bool runs_on_worker_thread(const QString &kind) const { return _worker_kinds.contains(kind); }
+    // The answer to a call; never throws.
+    vantrelcore::NodeResponse handle(const NodeCall &call);
+
+    NodeContext &context;
+
+private:
+    QHash<QString, Handler> _handlers;
+    QSet<QString> _worker_kinds;
+};
+
+}  // namespace vantrelnode

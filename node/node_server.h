@@ -1,0 +1,47 @@
+#pragma once
+// The web-socket server of vantrel-node: listens on 127.0.0.1 on a port chosen at start,
+// admits a connection only after it has presented the node's token, and hands each request
+// to a pool thread (or its worker's own thread), sending the answer back when it is ready.
+// Lives on the main thread.
+
+#include "node_dispatcher.h"
+
+#include <QHash>
+#include <QObject>
+#include <QThreadPool>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace vantrelnode {
+
+class NodeServer : public QObject {
+public:
+    NodeServer(NodeDispatcher &dispatcher, QByteArray token, QObject *parent = nullptr);
+    ~NodeServer() override;
+
+    // Listens on a free loopback port; false when that fails.
+    bool listen();
+    quint16 port() const;
+
+private:
+    struct Client {
+        quint64 connection_id = 0;
+        bool admitted = false;
+    };
+
+    void _on_new_connection();
+    void _on_message(QWebSocket *socket, const QByteArray &message);
+    void _refuse(QWebSocket *socket, const QString &reason);
+    void _reply(QWebSocket *socket, qint64 id, const vantrelcore::NodeResponse &response);
+    void _run(QWebSocket *socket, const NodeCall &call, qint64 id);
+
+    NodeDispatcher &_dispatcher;
+    QByteArray _token;
+    QWebSocketServer *_server = nullptr;
+    QHash<QWebSocket *, Client> _clients;
+    quint64 _next_connection_id = 1;
+    QThreadPool _pool;
+};
+
+}  // namespace vantrelnode

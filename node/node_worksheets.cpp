@@ -1,0 +1,234 @@
+#include "node_worksheets.h"
+
+#include "node_databases.h"
+
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/steps/step.h"
+#include "vantrelcore/worksheet/source_loader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace vantrelnode {
+
+using namespace vantrelcore;
+
+namespace {
+
+std::shared_ptr<NodeWorker> worker_of(NodeContext &context, const NodeCall &call)
+{
+    auto worker = context.workers.find(call.worker_id);
+    if (!worker)
+        throw VTLError(QStringLiteral("The node has no worker %1").arg(call.worker_id));
+    return worker;
+}
+
+// Marks the worker busy while a worksheet request runs.
+class BusyGuard {
+public:
+    explicit BusyGuard(NodeWorker &worker) : _worker(worker) { _worker.busy = true; }
+    ~BusyGuard() { _worker.busy = false; }
+
+private:
+    NodeWorker &_worker;
+};
+
+// The engine a request asks for; engines this node lacks are refused.
+VTLEng engine_of(const QVariant &eng_conf)
+{
+    if (!eng_conf.isValid() || eng_conf.isNull() || eng_conf.toMap().isEmpty())
+        return VTLEng::PANDAS;
+    const VTLEng engine = EngConf::from_dict(eng_conf.toMap())->eng_type;
+    if (engine != VTLEng::PANDAS)
+        throw VTLError(QStringLiteral("The %1 engine is not installed on this node").arg(VTLEngs::display_name(engine)));
+    return engine;
+}
+
+// The sampling the configuration asks of the node; every row when it asks none.
+RowSampling node_sampling(const ConnConf &conf)
+{
+    RowSampling sampling;
+    const auto method = RowSampling::method_from_text(conf.sampling_method);
+    if (!method || *method == SamplingMethod::ALL || conf.sample_size.value_or(0) <= 0)
+        return sampling;
+    sampling.method = *method;
+    sampling.rows = *conf.sample_size;
+    return sampling;
+}
+
+// What a worksheet manager on the node loads for a source: node files become local files of the
+// node (their paths checked), databases are read here.
+ConnConfPtr node_source(NodeContext &context, const QVariantMap &form)
+{
+    if (form.isEmpty())
+        throw VTLError(QStringLiteral("The request names no source"));
+    const ConnConfPtr conf = ConnConfFactory::create_or_get(form);
+    if (conf->conn_type == VTLConn::NODE_FILE || conf->conn_type == VTLConn::LOCAL_FILE) {
+        auto local = std::make_shared<LocalFileConnConf>(context.paths.resolve(conf->text(QStringLiteral("file_path"))));
+        local->sampling_method = RowSampling::method_text(node_sampling(*conf).method);
+        local->sample_size = conf->sample_size;
+        return local;
+    }
+    if (NodeDatabases::is_database(conf->conn_type))
+        return std::make_shared<InMemoryConnConf>(NodeDatabases::query(context, *conf, node_sampling(*conf)));
+    throw VTLError(QStringLiteral("This node cannot load %1 sources").arg(VTLConnNames::get_name(conf->conn_type)));
+}
+
+OPResult first_failure(const QList<OPResult> &results)
+{
+    for (const OPResult &result : results) {
+        if (!result.success)
+            return result;
+    }
+    return OPResult::ok();
+}
+
+NodeResponse load(NodeContext &context, const NodeCall &call)
+{
+    const auto worker = worker_of(context, call);
+    const BusyGuard busy(*worker);
+    engine_of(call.request.fields.value(QStringLiteral("eng_conf")));
+    const ConnConfPtr source = node_source(context, call.request.fields.value(QStringLiteral("conn_conf")).toMap());
+    const OPResult result = worker->wsm->load(source);
+    if (!result.success)
+        return {.op_result = result};
+    const DataFramePtr df = worker->wsm->df();
+    return {.op_result = result, .fields = {{QStringLiteral("total_rows"), df ? qint64(df->row_count()) : qint64(0)}}};
+}
+
+NodeResponse run_steps(NodeContext &context, const NodeCall &call)
+{
+    const auto worker = worker_of(context, call);
+    const BusyGuard busy(*worker);
+    const QList<Step> steps = WorksheetManager::get_steps_from_dict(call.request.fields.value(QStringLiteral("step_dict_list")).toList());
+    const QList<OPResult> results = worker->wsm->run_step_list(steps, call.request.fields.value(QStringLiteral("reset_steps")).toBool());
+    const DataFramePtr df = worker->wsm->df();
+    return {.op_result = first_failure(results), .fields = {{QStringLiteral("total_rows"), df ? qint64(df->row_count()) : qint64(0)}}};
+}
+
+NodeResponse get_state(NodeContext &context, const NodeCall &call)
+{
+    const auto worker = worker_of(context, call);
+    const QStringList issues = worker->take_issues();
+    return {.op_result = OPResult::ok(),
+            .fields = {{QStringLiteral("busy"), worker->busy.load()},
+                       {QStringLiteral("step_dict_list"), Step::list_to_dicts(worker->wsm->step_list())},
+                       {QStringLiteral("async_op_issues_json_list"), issues.isEmpty() ? QVariant() : QVariant(issues)}}};
+}
+
+NodeResponse get_df(NodeContext &context, const NodeCall &call)
+{
+    const auto worker = worker_of(context, call);
+    const DataFramePtr df = worker->wsm->df();
+    if (!df)
+        return {.op_result = OPResult::fail(QStringLiteral("The worksheet on the node holds no data"))};
+    RowSampling sampling;
+    sampling.method = RowSampling::method_from_text(call.request.fields.value(QStringLiteral("sampling_method")).toString()).value_or(SamplingMethod::TOP);
+    const qint64 size = call.request.fields.value(QStringLiteral("sample_size_app")).toLongLong();
+    sampling.rows = size > 0 ? size : CoreDef::SAMPLING_SIZE_DEFAULT;
+    return {.op_result = OPResult::ok(),
+            .fields = {{QStringLiteral("total_rows"), qint64(df->row_count())}},
+            .df = SourceLoader::sample(df, sampling)};
+}
+
+void export_to(const WorksheetManager &wsm, const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (suffix == QLatin1String("json"))
+        wsm.export_to_json(path);
+    else if (suffix == QLatin1String("xlsx"))
+        wsm.export_to_xl(path);
+    else
+        wsm.export_to_csv(path);
+}
+
+NodeResponse export_data(NodeContext &context, const NodeCall &call)
+{
+    const auto worker = worker_of(context, call);
+    const BusyGuard busy(*worker);
+    const QVariantMap &f = call.request.fields;
+    const ConnConfPtr target = ConnConfFactory::create_or_get(f.value(QStringLiteral("conn_conf")).toMap());
+    if (target->conn_type != VTLConn::NODE_FILE && target->conn_type != VTLConn::LOCAL_FILE)
+        return {.op_result = OPResult::fail(QStringLiteral("This node exports to its own files only"), {}, OPResultErrorCode::INVALID_INPUT)};
+    const QString path = context.paths.resolve(target->text(QStringLiteral("file_path")));
+    engine_of(f.value(QStringLiteral("eng_conf")));
+    const QVariant source = f.value(QStringLiteral("source_conn_conf"));
+    if (!source.isValid() || source.isNull()) {
+        export_to(*worker->wsm, path);
+    } else {
+        // Apply Steps: the steps on another source, in a worksheet of its own.
+        WorksheetManager other;
+        const OPResult loaded = other.load(node_source(context, source.toMap()));
+        if (!loaded.success)
+            return {.op_result = loaded};
+        const OPResult ran = first_failure(other.run_step_list(WorksheetManager::get_steps_from_dict(f.value(QStringLiteral("step_dict_list")).toList())));
+        if (!ran.success)
+            return {.op_result = ran};
+        export_to(other, path);
+    }
+    return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
+}
+
+// A readable script: the steps in order, each with its parameters, and the load of the source.
+QString python_script(const QString &worksheet_name, const QString &engine, const QList<Step> &steps)
+{
+    QString text;
+    text += QStringLiteral("# Data preparation of the worksheet \"%1\" for the %2 engine.\n").arg(worksheet_name, engine);
+    text += QStringLiteral("# Generated on the local test node; each step is listed with its parameters.\n");
+    text += QStringLiteral("import json\n\n");
+    text += QStringLiteral("STEPS = [\n");
+    for (const Step &step : steps) {
+        QVariantMap dict = step.to_dict();
+        const QByteArray json = QJsonDocument::fromVariant(dict).toJson(QJsonDocument::Compact);
+        text += QStringLiteral("    json.loads(%1),\n").arg(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{QString::fromUtf8(json)}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    }
+    text += QStringLiteral("]\n\n");
+    text += QStringLiteral("if __name__ == \"__main__\":\n");
+    text += QStringLiteral("    for number, step in enumerate(STEPS, 1):\n");
+    text += QStringLiteral("        print(number, step[\"step_type\"])\n");
+    return text;
+}
+
+QString code_name(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += c.isLetterOrNumber() || c == QLatin1Char('_') ? c : QLatin1Char('_');
+    return out.isEmpty() ? QStringLiteral("worksheet") : out;
+}
+
+NodeResponse generate_code(NodeContext &context, const NodeCall &call)
+{
+    const auto worker = worker_of(context, call);
+    const QVariantMap &f = call.request.fields;
+    const QString engine = f.value(QStringLiteral("engine")).toString().isEmpty() ? QStringLiteral("PANDAS") : f.value(QStringLiteral("engine")).toString();
+    const QString name = code_name(f.value(QStringLiteral("worksheet_name")).toString());
+    const QString path = context.paths.resolve(QStringLiteral("code/%1_%2.py").arg(name, engine.toLower()));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
+    file.write(python_script(name, engine, worker->wsm->step_list()).toUtf8());
+    if (!file.commit())
+        return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("generated_file_paths"), QStringList{path}}}};
+}
+
+}  // namespace
+
+void NodeWorksheets::register_handlers(NodeDispatcher &dispatcher)
+{
+    dispatcher.add(LOAD, load, true);
+    dispatcher.add(RUN_STEPS, run_steps, true);
+    dispatcher.add(EXPORT_DATA, export_data, true);
+    dispatcher.add(GENERATE_CODE, generate_code, true);
+    dispatcher.add(GET_STATE, get_state);
+    dispatcher.add(GET_DF, get_df);
+}
+
+}  // namespace vantrelnode

@@ -1,0 +1,318 @@
+// The local test node end to end: a real vantrel-node process serving workers, file requests,
+// transfers and scripts over its loopback web socket, and refusing what it must refuse.
+#include <QtTest>
+
+#include "local_node_fixture.h"
+#include "support/file_test_util.h"
+
+#include "vantrelcore/cloud/local_node_process.h"
+#include "vantrelcore/cloud/node_wire.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/transfer/file_transfer_manager.h"
+
+#include <QProcess>
+#include <QWebSocket>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace vantrelcore;
+using testsupport::LocalNodeFixture;
+
+namespace {
+
+QVariantMap node_file(const QString &path = {})
+{
+    return conn_conf_request_form(NodeFileConnConf(path));
+}
+
+// A script run with the node's extra fields: arguments and a time limit.
+NodeRequest script(const QString &path, const QStringList &args = {}, int time_limit_s = 60, bool sudo = false)
+{
+    NodeRequest request = RunScriptRequest{path, sudo, true}.to_request();
+    request.fields.insert(QStringLiteral("args"), args);
+    request.fields.insert(QStringLiteral("time_limit_s"), time_limit_s);
+    return request;
+}
+
+QStringList names_of(const NodeResponse &response)
+{
+    QStringList names;
+    for (const QVariant &meta : response.value(QStringLiteral("meta_list")).toList())
+        names << meta.toMap().value(QStringLiteral("name")).toString();
+    return names;
+}
+
+bool alive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+}  // namespace
+
+class TestLocalNode : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void workers_are_created_and_ended()
+    {
+        LocalNodeFixture f;
+        const auto created = f.api->create_worker(f.node);
+        QVERIFY2(created.op_result.success, qPrintable(created.op_result.full_text()));
+        QVERIFY(!created.worker_id.isEmpty());
+        QVERIFY(created.webs_client);
+        const auto second = f.api->create_worker(f.node);
+        QVERIFY(second.worker_id != created.worker_id);
+        QVERIFY(f.api->kill_worker(*f.node, created.worker_id).success);
+        QVERIFY(f.api->kill_workers(*f.node, {second.worker_id}).success);
+
+        // The token file is its owner's alone.
+        QFileInfo token(f.path(LocalNodeProcess::TOKEN_FILE));
+        QCOMPARE(int(token.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)), 0);
+    }
+
+    void a_node_elsewhere_gets_the_no_cloud_answer()
+    {
+        LocalNodeFixture f;
+        auto remote = std::make_shared<CloudNode>();
+        remote->instance_id = QStringLiteral("i-123");
+        const auto created = f.api->create_worker(remote);
+        QCOMPARE(created.op_result.msg, NoCloudNodeRequestProvider::ERROR_MSG);
+        QCOMPARE(f.provider->node_pid(), 0);
+    }
+
+    void files_are_listed_previewed_created_and_deleted()
+    {
+        LocalNodeFixture f;
+        const auto client = f.client();
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("data/sub"), node_file()}, client).success);
+        QVERIFY(QFileInfo(f.path(QStringLiteral("data/sub"))).isDir());
+        testsupport::write_file(f.path(QStringLiteral("data/people.csv")), "name,age\nAda,36\nBob,41\nCy,29\n");
+
+        NodeResponse top = f.api->get_response(GetObjectStorageMetaRequest{.conn_conf = node_file()}, client);
+        QVERIFY2(top.op_result.success, qPrintable(top.op_result.full_text()));
+        QCOMPARE(names_of(top), QStringList{QStringLiteral("data")});  // the node's own files are not listed
+
+        NodeResponse data = f.api->get_response(GetObjectStorageMetaRequest{.conn_conf = node_file(), .prefix = f.path(QStringLiteral("data")),
+                                                                            .element_uuid = QStringLiteral("e-1")},
+                                                client);
+        QCOMPARE(names_of(data), (QStringList{QStringLiteral("sub"), QStringLiteral("people.csv")}));
+        QCOMPARE(data.value(QStringLiteral("element_uuid")).toString(), QStringLiteral("e-1"));
+        const QVariantMap file_meta = data.value(QStringLiteral("meta_list")).toList().at(1).toMap();
+        QCOMPARE(file_meta.value(QStringLiteral("is_folder")).toBool(), false);
+        QCOMPARE(file_meta.value(QStringLiteral("size")).toLongLong(), qint64(29));
+        QCOMPARE(file_meta.value(QStringLiteral("key")).toString(), f.path(QStringLiteral("data/people.csv")));
+        QVERIFY(data.value(QStringLiteral("meta_list")).toList().at(0).toMap().value(QStringLiteral("key")).toString().endsWith(QLatin1String("/sub/")));
+
+        NodeFileConnConf conf(f.path(QStringLiteral("data/people.csv")));
+        conf.sample_size = 2;
+        const NodeResponse preview = f.api->get_response(PreviewRequest{conn_conf_request_form(conf)}, client);
+        QVERIFY2(preview.op_result.success, qPrintable(preview.op_result.full_text()));
+        QCOMPARE(preview.value(QStringLiteral("csv_str")).toString(), QStringLiteral("name,age\nAda,36\nBob,41\n"));
+        const QVariantMap stats = preview.value(QStringLiteral("selection_stats")).toMap();
+        QCOMPARE(stats.value(QStringLiteral("sample_rows")).toLongLong(), qint64(2));
+        QCOMPARE(stats.value(QStringLiteral("total_size_in_bytes")).toLongLong(), qint64(29));
+
+        QVERIFY(f.api->get_op_result(DeleteKeysRequest{{f.path(QStringLiteral("data/people.csv"))}, false, node_file()}, client).success);
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data/people.csv"))));
+        // A folder goes only when its contents may go with it.
+        QVERIFY(!f.api->get_op_result(DeleteKeysRequest{{f.path(QStringLiteral("data"))}, false, node_file()}, client).success);
+        QVERIFY(f.api->get_op_result(DeleteKeysRequest{{f.path(QStringLiteral("data/"))}, true, node_file()}, client).success);
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data"))));
+    }
+
+    void paths_outside_the_node_home_are_refused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("dot-dot") << QStringLiteral("data/../../escape");
+        QTest::newRow("absolute outside") << QStringLiteral("/etc");
+        QTest::newRow("link leading out") << QStringLiteral("out-link/x");
+        QTest::newRow("token file") << QStringLiteral("worker.token");
+    }
+
+    void paths_outside_the_node_home_are_refused()
+    {
+        QFETCH(QString, path);
+        LocalNodeFixture f;
+        const auto client = f.client();
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("data"), node_file()}, client).success);
+        const QString outside = f.dir.path() + QStringLiteral("/outside");
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QFile::link(outside, f.path(QStringLiteral("out-link"))));
+
+        const OPResult created = f.api->get_op_result(CreateFolderRequest{path, node_file()}, client);
+        QVERIFY(!created.success);
+        QCOMPARE(created.error_code, OPResultErrorCode::ACCESS_DENIED);
+        const OPResult listed = f.api->get_response(GetObjectStorageMetaRequest{.conn_conf = node_file(), .prefix = path}, client).op_result;
+        QCOMPARE(listed.error_code, OPResultErrorCode::ACCESS_DENIED);
+        const OPResult deleted = f.api->get_op_result(DeleteKeysRequest{{path}, true, node_file()}, client);
+        QCOMPARE(deleted.error_code, OPResultErrorCode::ACCESS_DENIED);
+        QVERIFY(QFileInfo::exists(f.path(LocalNodeProcess::TOKEN_FILE)));
+        QVERIFY(QDir(outside).isEmpty());
+    }
+
+    void files_travel_both_ways_with_progress()
+    {
+        LocalNodeFixture f;
+        QTemporaryDir local;
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 9 * 1024 * 1024; ++i)
+            bytes += QByteArray::number(i) + ',';
+        QVERIFY(QDir().mkpath(local.filePath(QStringLiteral("up"))));
+        testsupport::write_file(local.filePath(QStringLiteral("up/big.csv")), bytes);
+        testsupport::write_file(local.filePath(QStringLiteral("up/small.txt")), "hello");
+
+        auto up = std::make_shared<FileTransferDef>();
+        up->source_path_list = {local.filePath(QStringLiteral("up"))};
+        up->source_path_to_cut = local.path();
+        up->target_node = f.node;
+        up->target_dir_path = f.path(QStringLiteral("uploads"));
+        up->file_transfer_type = FileTransferType::LOCAL_TO_NODE;
+        qint64 reported = 0;
+        FileTransferManager upload(f.api, up, [&reported](const QString &, qint64 count) { reported += count; });
+        upload.get_ready();
+        QCOMPARE(upload.handler.source_file_status_list.size(), 2);
+        upload.transfer();
+        QCOMPARE(reported, qint64(bytes.size() + 5));
+        QCOMPARE(testsupport::read_file(f.path(QStringLiteral("uploads/up/big.csv"))), bytes);
+
+        auto down = std::make_shared<FileTransferDef>();
+        down->source_node = f.node;
+        down->source_path_list = {f.path(QStringLiteral("uploads/up"))};
+        down->source_path_to_cut = f.path(QStringLiteral("uploads"));
+        down->target_dir_path = local.filePath(QStringLiteral("back"));
+        down->file_transfer_type = FileTransferType::NODE_TO_LOCAL;
+        FileTransferManager download(f.api, down);
+        download.transfer();
+        QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("back/up/big.csv"))), bytes);
+        QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("back/up/small.txt"))), QByteArray("hello"));
+        QCOMPARE(download.handler.target_file_status_list.size(), 2);
+
+        // Nothing is written outside the node's folder.
+        up->target_dir_path = f.dir.path() + QStringLiteral("/elsewhere");
+        FileTransferManager refused(f.api, up);
+        QVERIFY_THROWS_EXCEPTION(VTLError, refused.transfer());
+        QVERIFY(!QFileInfo::exists(f.dir.path() + QStringLiteral("/elsewhere")));
+    }
+
+    void scripts_run_with_arguments_and_a_time_limit()
+    {
+        LocalNodeFixture f;
+        const auto client = f.client();
+        testsupport::write_file(f.path(QStringLiteral("hello.sh")), "echo \"hello $1\"\n");
+        testsupport::write_file(f.path(QStringLiteral("slow.sh")), "sleep 30\n");
+        testsupport::write_file(f.path(QStringLiteral("fail.py")), "import sys\nsys.stderr.write('bad')\nsys.exit(3)\n");
+
+        NodeResponse ran = f.api->get_response(script(f.path(QStringLiteral("hello.sh")), {QStringLiteral("; rm -rf x")}), client);
+        QVERIFY2(ran.op_result.success, qPrintable(ran.op_result.full_text()));
+        QCOMPARE(ran.value(QStringLiteral("stdout")).toString(), QStringLiteral("hello ; rm -rf x\n"));
+
+        NodeResponse failed = f.api->get_response(script(QStringLiteral("fail.py")), client);
+        QVERIFY(!failed.op_result.success);
+        QCOMPARE(failed.value(QStringLiteral("exit_code")).toInt(), 3);
+        QCOMPARE(failed.value(QStringLiteral("stderr")).toString(), QStringLiteral("bad"));
+
+        QElapsedTimer timer;
+        timer.start();
+        NodeResponse slow = f.api->get_response(script(QStringLiteral("slow.sh"), {}, 1), client);
+        QVERIFY(!slow.op_result.success);
+        QVERIFY(slow.op_result.msg.contains(QLatin1String("did not end within 1 seconds")));
+        QVERIFY(timer.elapsed() < 20000);
+
+        QVERIFY(!f.api->get_op_result(script(QStringLiteral("hello.sh"), {}, 60, true), client).success);
+        testsupport::write_file(f.path(QStringLiteral("data.csv")), "a\n1\n");
+        QCOMPARE(f.api->get_op_result(script(QStringLiteral("data.csv")), client).error_code, OPResultErrorCode::INVALID_INPUT);
+    }
+
+    void a_wrong_token_and_a_malformed_request_are_refused()
+    {
+        LocalNodeFixture f;
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        const auto endpoint = LocalNodeProcess::read_endpoint(f.home);
+        QVERIFY(endpoint);
+        QUrl url;
+        url.setScheme(QStringLiteral("ws"));
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(endpoint->port);
+
+        // A request before the token, and a wrong token: the node closes the connection.
+        for (const QByteArray &first : {NodeWire::encode_request(1, {}, CreateFolderRequest{QStringLiteral("x"), node_file()}.to_request()),
+                                        NodeWire::encode_hello(QByteArray(64, 'a'))}) {
+            QWebSocket socket;
+            QSignalSpy connected(&socket, &QWebSocket::connected);
+            QSignalSpy closed(&socket, &QWebSocket::disconnected);
+            socket.open(url);
+            QVERIFY(connected.wait(10000));
+            socket.sendTextMessage(QString::fromUtf8(first));
+            QVERIFY(closed.wait(10000));
+            QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        }
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("x"))));
+
+        // With the token: a malformed request is answered as such, and the next one still works.
+        QWebSocket socket;
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        QSignalSpy replies(&socket, &QWebSocket::binaryMessageReceived);
+        QSignalSpy texts(&socket, &QWebSocket::textMessageReceived);
+        socket.open(url);
+        QVERIFY(connected.wait(10000));
+        socket.sendTextMessage(QString::fromUtf8(NodeWire::encode_hello(endpoint->token)));
+        QVERIFY(texts.wait(10000));
+        QVERIFY(NodeWire::is_welcome(texts.at(0).at(0).toString().toUtf8()));
+        for (const QByteArray &bad : {QByteArray("{not json"), QByteArray("{\"v\":1,\"type\":\"request\"}"), QByteArray(1000, '[')}) {
+            socket.sendBinaryMessage(bad);
+            QVERIFY(replies.wait(10000));
+            qint64 id = -1;
+            const NodeResponse answer = NodeWire::decode_response(replies.takeFirst().at(0).toByteArray(), &id);
+            QCOMPARE(answer.op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+        }
+        socket.sendBinaryMessage(NodeWire::encode_request(7, {}, CreateFolderRequest{QStringLiteral("y"), node_file()}.to_request()));
+        QVERIFY(replies.wait(10000));
+        qint64 id = 0;
+        QVERIFY(NodeWire::decode_response(replies.takeFirst().at(0).toByteArray(), &id).op_result.success);
+        QCOMPARE(id, qint64(7));
+    }
+
+    void a_lost_node_is_a_connection_failure_and_is_started_again()
+    {
+        LocalNodeFixture f;
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        const qint64 first_pid = f.provider->node_pid();
+        QVERIFY(alive(first_pid));
+        ::kill(pid_t(first_pid), SIGKILL);
+        QTRY_VERIFY(!alive(first_pid));
+        const OPResult lost = f.api->get_op_result(CreateFolderRequest{QStringLiteral("e"), node_file()}, f.client());
+        QVERIFY(is_webs_error(lost));
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("e"), node_file()}, f.client()).success);
+        QVERIFY(f.provider->node_pid() != first_pid);
+    }
+
+    void the_node_ends_with_its_application()
+    {
+        QTemporaryDir dir;
+        QProcess parent;
+        parent.start(QStringLiteral("sleep"), {QStringLiteral("1")});
+        QVERIFY(parent.waitForStarted());
+        qint64 node_pid = 0;
+        QVERIFY(QProcess::startDetached(QStringLiteral(VANTREL_NODE_PROGRAM_PATH),
+                                        {QStringLiteral("--home"), dir.path(), QStringLiteral("--parent-pid"), QString::number(parent.processId())},
+                                        QString(), &node_pid));
+        QTRY_VERIFY_WITH_TIMEOUT(LocalNodeProcess::read_endpoint(dir.path()).has_value(), 10000);
+        QVERIFY(parent.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(node_pid), 10000);
+    }
+
+    void shut_down_ends_the_node_it_started()
+    {
+        LocalNodeFixture f;
+        QVERIFY(f.api->create_worker(f.node).op_result.success);
+        const qint64 pid = f.provider->node_pid();
+        QVERIFY(alive(pid));
+        f.provider->shut_down();
+        QTRY_VERIFY(!alive(pid));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalNode)
+#include "tst_local_node.moc"
