@@ -95,7 +95,7 @@ void with_database(NodeContext &context, const ConnConf &conf, const std::functi
         throw VTLError(error);
 }
 
-NodeResponse test_connection(NodeContext &context, const NodeCall &call)
+NodeResponse serve_test_connection(NodeContext &context, const NodeCall &call)
 {
     const QVariantMap form = TestRelationalConnRequest::from_request(call.request).conn_conf;
     if (form.isEmpty())
@@ -170,7 +170,7 @@ DataFramePtr NodeDatabases::query(NodeContext &context, const ConnConf &conn_con
 
 void NodeDatabases::register_handlers(NodeDispatcher &dispatcher)
 {
-    dispatcher.add(TestRelationalConnRequest::KIND, test_connection);
+    dispatcher.add(TestRelationalConnRequest::KIND, serve_test_connection);
 }
 
 }  // namespace vantrelnode

@@ -7,6 +7,7 @@ namespace vantrelnode {
 NodeWorker::NodeWorker(QString id, quint64 connection)
     : worker_id(std::move(id)), connection_id(connection), wsm(std::make_shared<vantrelcore::WorksheetManager>())
 {
+    wsm->runs_on_node = true;
     thread.setMaxThreadCount(1);
     thread.setObjectName(QStringLiteral("worker-") + worker_id);
 }

@@ -163,6 +163,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
     } else {
         // Apply Steps: the steps on another source, in a worksheet of its own.
         WorksheetManager other;
+        other.runs_on_node = true;
         const OPResult loaded = other.load(node_source(context, source.toMap()));
         if (!loaded.success)
             return {.op_result = loaded};

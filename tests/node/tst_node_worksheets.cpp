@@ -9,6 +9,7 @@
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
@@ -30,7 +31,8 @@ NodeRequest run_request(const QList<Step> &steps)
 
 Step sql_step(const QString &sql)
 {
-    return Step(StepType::NODE_RUN_SQL, {{StepParam::CODE_BLOCK, Step::encode_code(sql)}, {StepParam::TABLE_NAME, QStringLiteral("df")}});
+    // Marked to run on the node only, as the worksheet's node-only commands are.
+    return Step(StepType::NODE_RUN_SQL, {{StepParam::CODE_BLOCK, Step::encode_code(sql)}, {StepParam::TABLE_NAME, QStringLiteral("df")}}, true);
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(loaded.value(QStringLiteral("total_rows")).toLongLong(), qint64(25000));
 
         const Step step = sql_step(QStringLiteral("select id from df where grp = 'odd' and id >= 20000 order by id desc"));
-        QVERIFY(StepTypes::is_node_only(step.step_type));
+        QVERIFY(WorksheetManager::has_node_only_step({step}));
         const NodeResponse ran = f.api->get_response(run_request({step}), client);
         QVERIFY2(ran.op_result.success, qPrintable(ran.op_result.full_text()));
         QCOMPARE(ran.value(QStringLiteral("total_rows")).toLongLong(), qint64(2500));

@@ -20,6 +20,8 @@ struct StepRunOptions {
     std::function<DataFramePtr(const Step &)> join_right_data;
     // The data a LOAD step stands for.
     std::function<DataFramePtr(const Step &)> load_data;
+    // True on a node's worker: steps marked to run on the node run here.
+    bool on_node = false;
 };
 
 // The outcome of a step list: the frame after the last step that succeeded (the input

@@ -307,6 +307,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
                             }
                     StepRunOptions opts;
                     opts.control = options.control;
+                    opts.on_node = runs_on_node;
                     opts.join_right_data = [](const Step &st) {
                         return find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString());
                     };
@@ -403,6 +404,7 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
     if (!base)
         return {OPResult::fail(QStringLiteral("There is no data to run the steps on; load data first"))};
     StepRunOptions opts;
+    opts.on_node = runs_on_node;
     opts.join_right_data = [](const Step &st) { return find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString()); };
     opts.load_data = [this](const Step &st) -> DataFramePtr {
         const ConnConfPtr conf = ConnConfFactory::create_or_get(st.param(StepParam::CONN_CONF));

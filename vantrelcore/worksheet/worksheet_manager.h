@@ -15,6 +15,7 @@
 
 #include <QMutex>
 #include <QVariantList>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -74,6 +75,8 @@ public:
     // the tab is busy; read by the tab's jobs afterwards.
     const std::shared_ptr<APIManager> api_manager;
     std::shared_ptr<WebSocketClient> webs_client;
+    // Set by a node's worker: the steps marked to run on the node run in this manager.
+    std::atomic<bool> runs_on_node{false};
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;

@@ -1,0 +1,111 @@
+// Local test node benchmark: starts vantrel-node in a temporary node home, measures the median
+// round trip of a tiny request on loopback, then loads a CSV file on a worker and runs the engine
+// benchmark's filter there (PANDAS), beside the same filter on the local engine.
+// Usage: node_bench FILE   (FILE from `engine_bench --generate FILE`, 1,000,000 rows)
+// The last line: rtt_us=U node_load_s=S node_filter_s=S local_load_s=S local_filter_s=S
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/local_node_provider.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/steps/step.h"
+#include "vantrelcore/steps/step_runner.h"
+#include "vantrelcore/worksheet/source_loader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vantrelcore;
+
+namespace {
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+const QString FILTER = QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'");
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: node_bench FILE\n");
+        return 2;
+    }
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/node");
+    if (!QDir().mkpath(home) || !QFile::copy(source, home + QStringLiteral("/data.csv"))) {
+        std::fprintf(stderr, "cannot copy %s into the node home\n", argv[1]);
+        return 1;
+    }
+    auto provider = std::make_shared<LocalNodeRequestProvider>(
+        LocalNodeProviderOptions{.node_home = home, .program = QStringLiteral(VANTREL_NODE_PROGRAM_PATH)});
+    APIManager::set_provider(provider);
+    APIManager api(nullptr);
+    auto node = std::make_shared<LocalTestCloudNode>();
+    node->ready = true;
+    const auto created = api.create_worker(node);
+    if (!created.op_result.success) {
+        std::fprintf(stderr, "no worker: %s\n", qPrintable(created.op_result.full_text()));
+        return 1;
+    }
+    const WebSocketClient &client = *created.webs_client;
+
+    std::vector<double> rtts;
+    for (int i = 0; i < 300; ++i) {
+        QElapsedTimer t;
+        t.start();
+        api.get_response(NodeRequest{QStringLiteral("GetWSStateRequest"), {}}, client);
+        rtts.push_back(double(t.nsecsElapsed()) / 1e3);
+    }
+    std::nth_element(rtts.begin(), rtts.begin() + long(rtts.size() / 2), rtts.end());
+    const double rtt_us = rtts[rtts.size() / 2];
+
+    QElapsedTimer t;
+    t.start();
+    NodeFileConnConf conf(QStringLiteral("data.csv"));
+    conf.sampling_method = QStringLiteral("All");
+    const NodeResponse loaded = api.get_response(NodeRequest{QStringLiteral("LoadWSRequest"),
+                                                             {{QStringLiteral("conn_conf"), conf.to_dict(true)},
+                                                              {QStringLiteral("eng_conf"), EngConf::create(VTLEng::PANDAS)->to_dict()}}},
+                                                 client);
+    const double node_load = seconds(t);
+    if (!loaded.op_result.success) {
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(loaded.op_result.full_text()));
+        return 1;
+    }
+    const Step filter(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, FILTER}});
+    t.restart();
+    const NodeResponse ran = api.get_response(
+        NodeRequest{QStringLiteral("RunStepListRequest"), {{QStringLiteral("step_dict_list"), Step::list_to_dicts({filter})}}}, client);
+    const double node_filter = seconds(t);
+    if (!ran.op_result.success) {
+        std::fprintf(stderr, "filter failed: %s\n", qPrintable(ran.op_result.full_text()));
+        return 1;
+    }
+
+    t.restart();
+    const DataFramePtr df = SourceLoader::load(LocalFileConnConf(source), RowSampling{});
+    const double local_load = seconds(t);
+    t.restart();
+    const DataFramePtr result = StepRunner().run_step(*df, filter);
+    const double local_filter = seconds(t);
+
+    std::printf("rows=%lld node_filtered_rows=%lld local_filtered_rows=%lld\n", static_cast<long long>(df->row_count()),
+                ran.value(QStringLiteral("total_rows")).toLongLong(), static_cast<long long>(result->row_count()));
+    std::printf("rtt_us=%.0f node_load_s=%.3f node_filter_s=%.3f local_load_s=%.3f local_filter_s=%.3f\n", rtt_us, node_load, node_filter,
+                local_load, local_filter);
+    provider->shut_down();
+    APIManager::set_provider(nullptr);
+    return 0;
+}
