@@ -104,6 +104,21 @@ private:
     bool _running = false;
 };
 
+// Runs the statements on a database of the test's own, set up by `configure`.
+void fill_database(const QString &driver, const std::function<void(QSqlDatabase &)> &configure, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, QStringLiteral("setup"));
+        configure(db);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        for (const QString &statement : statements)
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+}
+
 QVariantMap postgres_form(quint16 port, const QString &password, const QString &query = {})
 {
     PostgreSQLConnConf conf;
@@ -125,16 +140,9 @@ private Q_SLOTS:
     void sqlite_in_the_node_folder()
     {
         LocalNodeFixture f;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-            db.setDatabaseName(f.path(QStringLiteral("shop.db")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("create table items(name text, price real)")));
-            QVERIFY(q.exec(QStringLiteral("insert into items values ('pen', 1.5), ('ink', 3.25), ('pad', 2.0)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        fill_database(QStringLiteral("QSQLITE"), [&f](QSqlDatabase &db) { db.setDatabaseName(f.path(QStringLiteral("shop.db"))); },
+                      {QStringLiteral("create table items(name text, price real)"),
+                       QStringLiteral("insert into items values ('pen', 1.5), ('ink', 3.25), ('pad', 2.0)")});
 
         SqLiteConnConf conf;
         conf.set_values({{QStringLiteral("file_path"), QStringLiteral("shop.db")},
@@ -168,20 +176,16 @@ private Q_SLOTS:
                 QSKIP(qPrintable(why));
             QFAIL(qPrintable(why));
         }
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pg-setup"));
-            db.setHostName(QStringLiteral("127.0.0.1"));
-            db.setPort(server.port);
-            db.setDatabaseName(QStringLiteral("postgres"));
-            db.setUserName(PgServer::USER);
-            db.setPassword(PgServer::PASSWORD);
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("create table people(name text, age int)")));
-            QVERIFY(q.exec(QStringLiteral("insert into people values ('Ada', 36), ('Bob', 41), ('Cy', 29)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("pg-setup"));
+        fill_database(
+            QStringLiteral("QPSQL"),
+            [&server](QSqlDatabase &db) {
+                db.setHostName(QStringLiteral("127.0.0.1"));
+                db.setPort(server.port);
+                db.setDatabaseName(QStringLiteral("postgres"));
+                db.setUserName(PgServer::USER);
+                db.setPassword(PgServer::PASSWORD);
+            },
+            {QStringLiteral("create table people(name text, age int)"), QStringLiteral("insert into people values ('Ada', 36), ('Bob', 41), ('Cy', 29)")});
 
         LocalNodeFixture f;
         const OPResult ok = f.api->get_op_result(TestRelationalConnRequest{postgres_form(server.port, PgServer::PASSWORD)}, f.client());
