@@ -36,7 +36,7 @@ QVariantMap meta_of(const QFileInfo &info)
             {QStringLiteral("size"), info.isDir() ? qint64(0) : info.size()},
             {QStringLiteral("is_folder"), info.isDir()},
             {QStringLiteral("last_modified"), info.lastModified().toUTC().toString(Qt::ISODate)},
-            {QStringLiteral("children_loaded"), QStringLiteral("NOT_LOADED")},
+            {QStringLiteral("children_loaded"), false},
             {QStringLiteral("children"), QVariantList()}};
 }
 

@@ -104,6 +104,12 @@ private Q_SLOTS:
         QCOMPARE(file_meta.value(QStringLiteral("size")).toLongLong(), qint64(29));
         QCOMPARE(file_meta.value(QStringLiteral("key")).toString(), f.path(QStringLiteral("data/people.csv")));
         QVERIFY(data.value(QStringLiteral("meta_list")).toList().at(0).toMap().value(QStringLiteral("key")).toString().endsWith(QLatin1String("/sub/")));
+        // The explorers read the listing as their records.
+        const auto parsed = GetObjectStorageMetaResponse::from_response(data);
+        QCOMPARE(parsed.meta_list.size(), 2);
+        QVERIFY(parsed.meta_list.at(0).is_folder);
+        QVERIFY(parsed.meta_list.at(0).children_loaded != StorageMetaChildrenLoadStatus::LOADED);
+        QVERIFY(parsed.meta_list.at(1).last_modified.has_value());
 
         NodeFileConnConf conf(f.path(QStringLiteral("data/people.csv")));
         conf.sample_size = 2;
