@@ -58,8 +58,9 @@ private Q_SLOTS:
             QVERIFY(sheet);
             QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));
             QCOMPARE(static_cast<vantrelcore::LocalFileConnConf &>(*sheet->conn_conf).file_path(), path);
-            QVERIFY(sheet->sampling_settings);
-            QVERIFY(sheet->sampling_settings->total_rows.value_or(0) > 1000);
+            const std::optional<vantrelcore::SamplingSettings> sampling = sheet->sampling_settings();
+            QVERIFY(sampling);
+            QVERIFY(sampling->total_rows.value_or(0) > 1000);
             QVERIFY(f.shown.isEmpty());
         }
         qputenv("HOME", old_home);
