@@ -9,9 +9,10 @@ struct NodeDef {
     // The node user's home folder.
     static inline const QString NODE_HOME_PATH = QStringLiteral("/home/ubuntu");
     // Where files uploaded for a worksheet go on a node, and on a node that runs on this
-    // computer (inside its node folder).
+    // computer: there relative to the node folder, so that it is CoreDef::UPLOAD_FOLDER_IN_LOCAL_NODE
+    // for the usual node folder and stays inside any other one.
     static inline const QString UPLOAD_FOLDER_IN_NODE = QStringLiteral("/home/ubuntu/vantrel/uploads/");
-    static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = QStringLiteral("vantrel/uploads/");
+    static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = QStringLiteral("uploads/");
 };
 
 }  // namespace vantrelcore

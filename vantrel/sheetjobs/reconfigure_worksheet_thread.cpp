@@ -2,12 +2,13 @@
 
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
-#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/io/csv_writer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace vantrel {
@@ -15,37 +16,29 @@ namespace vantrel {
 using vantrelcore::VTLConn;
 using vantrelcore::VTLError;
 
-namespace {
-
-// A tab name as a file name: blanks become "_", and nothing that could leave the folder.
-QString file_name_of(const QString &tab_name)
-{
-    QString name;
-    for (const QChar c : tab_name) {
-        if (c == QLatin1Char(' '))
-            name += QLatin1Char('_');
-        else if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
-            name += QLatin1Char('_');
-        else
-            name += c;
-    }
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("worksheet") : name;
-}
-
-}  // namespace
-
 ReconfigureWorksheetThread::ReconfigureWorksheetThread(QObject *parent, runtimecontext::AppState *runtimecontext,
                                                        vantrelcore::ConnConfPtr conn_conf,
                                                        const vantrelcore::SamplingSettings &sampling_settings,
                                                        int current_tab_id, const QString &current_tab_name,
                                                        bool requires_cloud_upload, const Options &options, JobFinish finish)
     : VTLThread(parent, runtimecontext, std::move(finish.on_finished), finish.success_msg, finish.error_msg),
-      conn_conf(std::move(conn_conf)), node(options.node), sampling_settings(sampling_settings), current_tab_id(current_tab_id),
-      current_tab_name(current_tab_name), existing_steps(options.existing_steps), requires_cloud_upload(requires_cloud_upload),
-      replicate(options.replicate)
+      conn_conf(std::move(conn_conf)), node(options.node), sampling_settings(sampling_settings),
+      current_tab_id(current_tab_id), current_tab_name(current_tab_name), existing_steps(options.existing_steps),
+      requires_cloud_upload(requires_cloud_upload), replicate(options.replicate)
 {
+}
+
+QString ReconfigureWorksheetThread::upload_file_name(const QString &tab_name)
+{
+    QString name;
+    for (const QChar c : tab_name) {
+        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
+                            || c.category() == QChar::Other_Control;
+        name += (c == QLatin1Char(' ') || unsafe) ? QLatin1Char('_') : c;
+    }
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("worksheet") : name;
 }
 
 void ReconfigureWorksheetThread::_run()
@@ -56,8 +49,9 @@ void ReconfigureWorksheetThread::_run()
         throw VTLError(QStringLiteral("There is no signal registry to announce the new worksheet"));
     const vantrelcore::EngConfPtr eng_conf = sampling_settings.create_eng_conf();
     const auto settings = std::make_shared<vantrelcore::SamplingSettings>(sampling_settings);
-    const auto initial_steps = existing_steps ? std::make_shared<const StepList>(*existing_steps) : StepListPtr();
-    runtimecontext->signals->on_replace_sheetview(current_tab_id, node, conn_conf, eng_conf, settings, initial_steps, replicate);
+    const StepListPtr initial_steps = existing_steps ? std::make_shared<const StepList>(*existing_steps) : StepListPtr();
+    runtimecontext->signals->on_replace_sheetview(current_tab_id, node, conn_conf, eng_conf, settings, initial_steps,
+                                                  replicate);
 }
 
 void ReconfigureWorksheetThread::_upload()
@@ -65,13 +59,14 @@ void ReconfigureWorksheetThread::_upload()
     if (!conn_conf)
         throw VTLError(QStringLiteral("file_path must not be None. file_path: None"));
     const VTLConn conn_type = conn_conf->conn_type;
-    if (conn_type != VTLConn::IN_MEMORY && conn_conf->conn_type != VTLConn::LOCAL_FILE) {
+    if (conn_type != VTLConn::IN_MEMORY && conn_type != VTLConn::LOCAL_FILE) {
         logger.warning(QStringLiteral("conn_type : ") + vantrelcore::VTLConns::name(conn_type)
                        + QStringLiteral(" is not available to upload to cloud. Skipping upload"));
         return;
     }
-    // In-memory data goes to a CSV file in a folder of its own in the temporary folder, so
-    // two uploads never meet; the folder goes when the upload ends, however it ends.
+    // In-memory data go to a CSV file in a folder of its own inside the temporary folder, so
+    // that two uploads of same-named tabs never meet; the folder goes when the upload ends,
+    // however it ends.
     std::optional<QTemporaryDir> temp_dir;
     QString file_path;
     if (conn_type == VTLConn::IN_MEMORY) {
@@ -83,19 +78,20 @@ void ReconfigureWorksheetThread::_upload()
         const auto *memory = dynamic_cast<const vantrelcore::InMemoryConnConf *>(conn_conf.get());
         if (!memory || !memory->df)
             throw VTLError(QStringLiteral("The in-memory worksheet has no data to upload"));
-        file_path = QDir(temp_dir->path()).filePath(file_name_of(current_tab_name) + QStringLiteral(".csv"));
+        file_path = QDir(temp_dir->path()).filePath(upload_file_name(current_tab_name) + QStringLiteral(".csv"));
         vantrelcore::CsvWriter::write_file(*memory->df, file_path);
     } else {
         file_path = conn_conf->text(QStringLiteral("file_path"));
     }
     if (file_path.isEmpty())
         throw VTLError(QStringLiteral("file_path must not be None. file_path: ") + file_path);
-    const QString target_dir = node && vantrelcore::LocalTestCloudNode::is_local(*node) ? vantrelcore::NodeDef::UPLOAD_FOLDER_IN_LOCAL_NODE
-                                                                                      : vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE;
+    const bool local_node = node && vantrelcore::LocalTestCloudNode::is_local(*node);
+    const QString target_dir = local_node ? vantrelcore::NodeDef::UPLOAD_FOLDER_IN_LOCAL_NODE
+                                          : vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE;
     api_manager = std::make_shared<vantrelcore::APIManager>(runtimecontext ? runtimecontext->cloud_manager : nullptr);
     auto def = std::make_shared<vantrelcore::FileTransferDef>();
-    def->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QString());
-    def->target_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QString());
+    def->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+    def->target_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>();
     def->target_node = node;
     def->source_path_list = {file_path};
     def->target_dir_path = target_dir;
@@ -109,8 +105,8 @@ void ReconfigureWorksheetThread::_upload()
         throw VTLError(QStringLiteral("The upload to the cloud node reported no file"));
     upload_node_file_path = file_transfer_mgr->handler.target_file_status_list.first().file_path;
     conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(*upload_node_file_path);
-    logger.debug(QStringLiteral("Upload local file : ") + file_path + QStringLiteral(" to node  (") + *upload_node_file_path
-                 + QStringLiteral(") finished."));
+    logger.debug(QStringLiteral("Upload local file : ") + file_path + QStringLiteral(" to node  (")
+                 + *upload_node_file_path + QStringLiteral(") finished."));
 }
 
 }  // namespace vantrel

@@ -1,13 +1,15 @@
 #pragma once
-// The background half of replacing or replicating a worksheet: uploads the local data to
-// the node when the new configuration needs it there, then raises on_replace_sheetview from
-// the job's thread; the tab manager opens the new worksheet tab on the GUI thread.
+// The background half of replacing or replicating a worksheet: uploads the local data to the
+// node when the new configuration needs it there, then raises on_replace_sheetview from the
+// job's own thread; the tab manager opens the new worksheet tab on the GUI thread.
 
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"
 #include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/sampling/sampling_settings.h"
+#include "vantrelcore/steps/step.h"
 #include "vantrelcore/transfer/file_transfer_manager.h"
-#include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <optional>
 
@@ -26,12 +28,12 @@ class ReconfigureWorksheetThread : public VTLThread {
 public:
     using Options = ReconfigureWorksheetOptions;
 
-    ReconfigureWorksheetThread(QObject *parent, runtimecontext::AppState *runtimecontext, vantrelcore::ConnConfPtr conn_conf,
-                               const vantrelcore::SamplingSettings &sampling_settings, int current_tab_id,
-                               const QString &current_tab_name, bool requires_cloud_upload, const Options &options = {},
-                               JobFinish finish = {});
+    ReconfigureWorksheetThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                               vantrelcore::ConnConfPtr conn_conf, const vantrelcore::SamplingSettings &sampling_settings,
+                               int current_tab_id, const QString &current_tab_name, bool requires_cloud_upload,
+                               const Options &options = {}, JobFinish finish = {});
 
-    // The new tab's source; after an upload, a node file configuration naming the uploaded file.
+    // The new tab's source; after an upload, a node-file configuration naming the uploaded file.
     vantrelcore::ConnConfPtr conn_conf;
     const std::shared_ptr<vantrelcore::CloudNode> node;
     const vantrelcore::SamplingSettings sampling_settings;
@@ -45,6 +47,10 @@ public:
     // Made by an upload only.
     std::shared_ptr<vantrelcore::APIManager> api_manager;
     std::shared_ptr<vantrelcore::FileTransferManager> file_transfer_mgr;
+
+    // The file name that in-memory data of a tab is uploaded under: blanks become "_",
+    // separators and control characters too, and no leading dots.
+    static QString upload_file_name(const QString &tab_name);
 
 protected:
     void _run() override;

@@ -1,0 +1,239 @@
+// The worksheet reconfiguration job: the replacement event it raises, and the upload of local
+// data before it to a real local test node (vantrel-node), to a node elsewhere and on failure.
+#include "job_test_util.h"
+
+#include "node/local_node_fixture.h"
+
+#include "eventhub/signal_registry.h"
+#include "sheetjobs/reconfigure_worksheet_thread.h"
+#include "vantrelcore/cloud/node_def.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/sampling/eng_conf.h"
+
+#include <QDirIterator>
+
+using namespace jobtest;
+using namespace vantrel;
+using vantrelcore::ConnConfPtr;
+using vantrelcore::CoreDef;
+using vantrelcore::NodeDef;
+using vantrelcore::NodeResponse;
+using vantrelcore::VTLConn;
+using vantrelcore::VTLEng;
+
+namespace {
+
+// What one on_replace_sheetview carried.
+struct ReplaceEvent {
+    int current_tab_id = -1;
+    CloudNodePtr node;
+    ConnConfPtr conn_conf;
+    EngConfPtr eng_conf;
+    SamplingSettingsPtr sampling_settings;
+    StepListPtr initial_steps;
+    bool replicate = false;
+};
+
+// The files below the engine's temporary folder whose name is `file_name`.
+QStringList temp_files_named(const QString &file_name)
+{
+    QStringList found;
+    QDirIterator it(CoreDef::TEMP_FOLDER, {file_name}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+const QString SUCCESS = QStringLiteral("Completed reconfiguring worker.");
+const QString FAILURE = QStringLiteral("Could not reconfigure worker. Is your cloud node ready?");
+
+}  // namespace
+
+class TestReconfigureJob : public QObject {
+    Q_OBJECT
+
+private:
+    JobFixture fixture;
+    runtimecontext::AppState *state = nullptr;
+    std::unique_ptr<SignalRegistry> registry;
+    QList<ReplaceEvent> events;
+    QTemporaryDir dir;
+
+    // Runs the job to its end; the events it raised are in `events`.
+    void run(ReconfigureWorksheetThread &job)
+    {
+        QVERIFY(run_job(&job));
+        // The event is queued to this thread from the job's.
+        QCoreApplication::processEvents();
+    }
+
+
+private Q_SLOTS:
+    void init()
+    {
+        state = fixture.begin();
+        registry = std::make_unique<SignalRegistry>();
+        state->signals = registry.get();
+        events.clear();
+        registry->connect_on_replace_sheetview(
+            this, [this](int tab_id, const CloudNodePtr &node, const ConnConfPtr &conn_conf, const EngConfPtr &eng_conf,
+                         const SamplingSettingsPtr &settings, const StepListPtr &steps, bool replicate) {
+                events << ReplaceEvent{tab_id, node, conn_conf, eng_conf, settings, steps, replicate};
+            });
+    }
+    void cleanup()
+    {
+        state->signals = nullptr;
+        registry.reset();
+        fixture.end();
+    }
+
+    void without_upload_the_event_carries_the_new_settings()
+    {
+        const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(dir.filePath(QStringLiteral("a.csv")));
+        const auto node = make_node();
+        const QList<Step> steps{sort_step(QStringLiteral("year"))};
+        ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings({.engine = VTLEng::DASK}), 7,
+                                       QStringLiteral("Sales Q1"), false,
+                                       {.node = node, .existing_steps = steps, .replicate = true}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QCOMPARE(job.op_result.msg, SUCCESS);
+        QCOMPARE(events.size(), 1);
+        const ReplaceEvent &e = events.first();
+        QCOMPARE(e.current_tab_id, 7);
+        QCOMPARE(e.node, node);
+        QCOMPARE(e.conn_conf, ConnConfPtr(conn_conf));
+        QVERIFY(e.eng_conf);
+        QCOMPARE(e.eng_conf->eng_type, VTLEng::DASK);
+        QCOMPARE(e.sampling_settings->engine, std::optional<VTLEng>(VTLEng::DASK));
+        QVERIFY(e.initial_steps);
+        QCOMPARE(e.initial_steps->size(), 1);
+        QCOMPARE(e.initial_steps->first().to_dict(), steps.first().to_dict());
+        QVERIFY(e.replicate);
+        QVERIFY(!job.upload_node_file_path);
+        QVERIFY(!job.file_transfer_mgr);
+    }
+
+    // In-memory data and a local file, uploaded to a real local test node.
+    void upload_to_the_local_node_data()
+    {
+        QTest::addColumn<bool>("in_memory");
+        QTest::newRow("in-memory data") << true;
+        QTest::newRow("local file") << false;
+    }
+
+    void upload_to_the_local_node()
+    {
+        QFETCH(bool, in_memory);
+        testsupport::LocalNodeFixture node_fixture;
+        const QString local_path = dir.filePath(QStringLiteral("sales.csv"));
+        ConnConfPtr conn_conf;
+        QByteArray expected = SALES_CSV;
+        if (in_memory) {
+            auto wsm = loaded_wsm(dir);
+            conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df());
+        } else {
+            QFile f(local_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(expected);
+            f.close();
+            conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(local_path);
+        }
+        ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings(), 3,
+                                       QStringLiteral("Sales Q1"), true, {.node = node_fixture.node}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QCOMPARE(events.size(), 1);
+
+        const QString file_name = in_memory ? QStringLiteral("Sales_Q1.csv") : QStringLiteral("sales.csv");
+        const QString on_node = QFileInfo(node_fixture.path(NodeDef::UPLOAD_FOLDER_IN_LOCAL_NODE + file_name)).absoluteFilePath();
+        QVERIFY(job.upload_node_file_path);
+        QCOMPARE(QFileInfo(*job.upload_node_file_path).absoluteFilePath(), on_node);
+        const auto *node_conf = dynamic_cast<const vantrelcore::NodeFileConnConf *>(events.first().conn_conf.get());
+        QVERIFY(node_conf);
+        QCOMPARE(node_conf->file_path(), *job.upload_node_file_path);
+        QCOMPARE(job.conn_conf, events.first().conn_conf);
+
+        QFile uploaded(on_node);
+        QVERIFY(uploaded.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = uploaded.readAll().trimmed().split('\n');
+        QCOMPARE(lines.first().trimmed(), QByteArray("region,year,amount"));
+        QCOMPARE(lines.size(), 5);
+        // The temporary copy of in-memory data is gone; a local file stays.
+        QCOMPARE(temp_files_named(file_name), QStringList());
+        if (!in_memory)
+            QVERIFY(QFileInfo::exists(local_path));
+    }
+
+    // A node elsewhere gets the file in its own upload folder.
+    void upload_to_a_node_elsewhere()
+    {
+        auto scripted = install_scripted();
+        scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                              [](const CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  return NodeResponse{.op_result = OPResult::ok(),
+                                                      .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                              });
+        const QString local_path = dir.filePath(QStringLiteral("remote.csv"));
+        QFile f(local_path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SALES_CSV);
+        f.close();
+        ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::LocalFileConnConf>(local_path),
+                                       vantrelcore::SamplingSettings(), 3, QStringLiteral("remote"), true, {.node = make_node()},
+                                       {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QCOMPARE(job.upload_node_file_path, std::optional<QString>(NodeDef::UPLOAD_FOLDER_IN_NODE + QStringLiteral("remote.csv")));
+        QCOMPARE(events.size(), 1);
+    }
+
+    void a_failed_upload_raises_no_event()
+    {
+        // The no-cloud provider answers: no node elsewhere is reachable.
+        auto wsm = loaded_wsm(dir);
+        ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df()),
+                                       vantrelcore::SamplingSettings(), 3, QStringLiteral("Lost Upload"), true,
+                                       {.node = make_node()}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY(!job.op_result.success);
+        QVERIFY(job.op_result.msg.startsWith(FAILURE));
+        QVERIFY(events.isEmpty());
+        QVERIFY(!job.upload_node_file_path);
+        QCOMPARE(temp_files_named(QStringLiteral("Lost_Upload.csv")), QStringList());
+    }
+
+    void a_database_source_is_not_uploaded()
+    {
+        const auto conn_conf = std::make_shared<vantrelcore::SqLiteConnConf>();
+        ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings(), 3, QStringLiteral("db"), true,
+                                       {.node = make_node()}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().conn_conf, ConnConfPtr(conn_conf));
+        QVERIFY(!job.upload_node_file_path);
+    }
+
+    void upload_file_names_data()
+    {
+        QTest::addColumn<QString>("tab_name");
+        QTest::addColumn<QString>("file_name");
+        QTest::newRow("blanks") << "Sales Q1" << "Sales_Q1";
+        QTest::newRow("separators") << "../a/b\\c" << "_a_b_c";
+        QTest::newRow("dots only") << ".." << "worksheet";
+        QTest::newRow("empty") << "" << "worksheet";
+    }
+
+    void upload_file_names()
+    {
+        QFETCH(QString, tab_name);
+        QFETCH(QString, file_name);
+        QCOMPARE(ReconfigureWorksheetThread::upload_file_name(tab_name), file_name);
+    }
+};
+
+QTEST_MAIN(TestReconfigureJob)
+#include "tst_reconfigure_job.moc"
