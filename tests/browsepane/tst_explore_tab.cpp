@@ -37,8 +37,18 @@ private Q_SLOTS:
     {
         ExploreTabFixture f;
         ExploreTab *tab = f.open_tab(load_task());
-        QCOMPARE(tab->conn_type_list_widget->count(), 1);
-        QCOMPARE(tab->conn_type_list_widget->item(0)->text(), QStringLiteral("Local File"));
+        QStringList listed;
+        for (int row = 0; row < tab->conn_type_list_widget->count(); ++row)
+            listed << tab->conn_type_list_widget->item(row)->text();
+        QCOMPARE(listed.first(), QStringLiteral("Local File"));
+        // The databases close the list, in their fixed order.
+        QStringList databases;
+        for (VTLConn type : {VTLConn::REDSHIFT, VTLConn::SNOWFLAKE, VTLConn::POSTGRESQL, VTLConn::MYSQL, VTLConn::SQLITE,
+                             VTLConn::ATHENA, VTLConn::HIVE_HADOOP, VTLConn::MSSQL, VTLConn::ORACLE, VTLConn::ELASTIC_SEARCH,
+                             VTLConn::AWS_ELASTIC_SEARCH, VTLConn::CUSTOM_DB})
+            databases << vantrelcore::VTLConnNames::get_name(type);
+        QCOMPARE(listed.mid(listed.size() - databases.size()), databases);
+        const int all_types = int(listed.size());
         QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
         QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
         QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Load  "));
@@ -47,7 +57,7 @@ private Q_SLOTS:
                                                     .enabled_conn_type_list = QList{VTLConn::S3, VTLConn::LOCAL_FILE}}));
         QCOMPARE(tab->conn_type_list_widget->count(), 1);
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}}));
-        QCOMPARE(tab->conn_type_list_widget->count(), 0);
+        QCOMPARE(tab->conn_type_list_widget->count(), all_types - 1);
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .enabled_conn_type_list = QList<VTLConn>{}}));
         QCOMPARE(tab->conn_type_list_widget->count(), 0);
         // The explorer shown before stays the active one.

@@ -4,12 +4,25 @@
 #include <QListWidgetItem>
 
 #include "disksource/local_file_explorer.h"
+#include "sqlsources/db_explorers.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
 
 namespace vantrel {
 
 using vantrelcore::VTLConn;
+
+namespace {
+
+template <typename E>
+ExploreTab::ExplorerType explorer_type(const QString &class_name)
+{
+    return {class_name, [](const ExplorerArgs &args) -> std::unique_ptr<IExploreConnections> {
+                return std::make_unique<E>(args);
+            }};
+}
+
+}  // namespace
 
 QList<ExploreTab::ExplorerType> ExploreTab::default_explorer_types()
 {
@@ -20,6 +33,18 @@ QList<ExploreTab::ExplorerType> ExploreTab::default_explorer_types()
          [](const ExplorerArgs &args) -> std::unique_ptr<IExploreConnections> {
              return std::make_unique<LocalFileExplorer>(args);
          }},
+        explorer_type<RedshiftExplorer>(QStringLiteral("RedshiftExplorer")),
+        explorer_type<SnowflakeExplorer>(QStringLiteral("SnowflakeExplorer")),
+        explorer_type<PostgreSQLExplorer>(QStringLiteral("PostgreSQLExplorer")),
+        explorer_type<MYSQLExplorer>(QStringLiteral("MYSQLExplorer")),
+        explorer_type<SqLiteExplorer>(QStringLiteral("SqLiteExplorer")),
+        explorer_type<AthenaExplorer>(QStringLiteral("AthenaExplorer")),
+        explorer_type<HiveHadoopExplorer>(QStringLiteral("HiveHadoopExplorer")),
+        explorer_type<MSSQLExplorer>(QStringLiteral("MSSQLExplorer")),
+        explorer_type<OracleExplorer>(QStringLiteral("OracleExplorer")),
+        explorer_type<ElasticSearchExplorer>(QStringLiteral("ElasticSearchExplorer")),
+        explorer_type<AWSElasticSearchExplorer>(QStringLiteral("AWSElasticSearchExplorer")),
+        explorer_type<CustomExplorer>(QStringLiteral("CustomExplorer")),
     };
 }
 

@@ -200,6 +200,18 @@ QString ConnConf::mask_secret(const QString &secret)
     return secret.isEmpty() ? QString("") : SECRET_MASK;
 }
 
+QString ConnConf::mask_secrets_in(QString text) const
+{
+    for (const ConnConfField &f : *_fields) {
+        if (!f.is_secret)
+            continue;
+        const QString secret = _values.value(f.name).toString();
+        if (!secret.isEmpty())
+            text.replace(secret, SECRET_MASK);
+    }
+    return text;
+}
+
 QString ConnConf::_display_text(const ConnConfField &f) const
 {
     const QVariant v = _values.value(f.name);

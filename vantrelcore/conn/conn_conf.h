@@ -86,6 +86,9 @@ public:
 
     // The mask for a secret: SECRET_MASK, or the empty text for an empty secret.
     static QString mask_secret(const QString &secret);
+    // The text with every non-empty secret value of this configuration replaced by SECRET_MASK
+    // (for texts that come back from elsewhere, such as a node's error message).
+    QString mask_secrets_in(QString text) const;
     // Lets step parameters hold a ConnConfPtr and write it as its dictionary form (without
     // secrets). Runs once; every constructor calls it.
     static void register_meta_types();

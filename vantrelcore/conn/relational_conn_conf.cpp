@@ -1,5 +1,7 @@
 #include "vantrelcore/conn/relational_conn_conf.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace vantrelcore {
@@ -49,8 +51,23 @@ QString RelationalConnConf::friendly_desc() const
     return kind;
 }
 
+bool RelationalConnConf::is_valid_table_name(const QString &name)
+{
+    // A table name, optionally after one schema name: letters, digits and underscores, not
+    // starting with a digit. Anything else (quotes, blanks, semicolons...) is refused, so the
+    // name can always be written as a quoted identifier.
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    return name.size() <= 128 && pattern.match(name).hasMatch();
+}
+
 std::pair<QString, QString> RelationalConnConf::_validate_kind() const
 {
+    const QString table_name = target_table_name();
+    if (!table_name.isEmpty() && !is_valid_table_name(table_name))
+        return {QStringLiteral("target_table_name"),
+                QStringLiteral("Destination Table Name must start with a letter or an underscore and hold only letters, "
+                               "digits and underscores, optionally after a schema name and a dot.")};
     if (has_field(QStringLiteral("s3_staging_dir"))) {
         const QString dir = text(QStringLiteral("s3_staging_dir")).trimmed();
         if (!dir.startsWith(QStringLiteral("s3://"), Qt::CaseInsensitive))

@@ -16,6 +16,10 @@ public:
     QString target_table_name() const { return text(QStringLiteral("target_table_name")); }
     void set_target_table_name(const QString &name) { set_value(QStringLiteral("target_table_name"), name); }
 
+    // True for a destination table name the program accepts: [schema.]table of letters, digits
+    // and underscores, not starting with a digit, at most 128 characters.
+    static bool is_valid_table_name(const QString &name);
+
     // "<database> (<kind>)", or the host, or the kind alone.
     QString friendly_desc() const override;
 

@@ -1,0 +1,355 @@
+// The database explorers against the scripted node provider: their boxes per explore mode, the
+// sample queries, reading and validating the form, the connection test, the query run and its
+// errors, and destination table names that must never reach SQL text.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "commonwidgets/vtl_sql_text_edit.h"
+#include "foldbox/collapsible_box.h"
+#include "peekpanel/preview_widget.h"
+#include "sql_explorer_fixture.h"
+#include "sqlsources/relational_widget.h"
+#include "sqlsources/sql_query_widget.h"
+#include "sqlsources/test_relational_conn_thread.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+
+using namespace vantrel;
+using vantrelcore::NodeResponse;
+using vantrelcore::OPResult;
+
+namespace {
+
+template <typename E>
+QString default_sample()
+{
+    SqlExplorerFixture<E> f;
+    return f.explorer->get_sample_sql();
+}
+
+template <typename E>
+QString sample_for_sales_50()
+{
+    SqlExplorerFixture<E> f;
+    return f.explorer->get_sample_sql(QStringLiteral("sales"), 50);
+}
+
+using SampleFn = QString (*)();
+using ExplorerTypeFn = std::pair<SampleFn, SampleFn>;
+
+template <typename E>
+ExplorerTypeFn samples()
+{
+    return {&default_sample<E>, &sample_for_sales_50<E>};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ExplorerTypeFn)
+
+class TestRelationalExplorer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sample_queries_data()
+    {
+        QTest::addColumn<ExplorerTypeFn>("fns");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("sales_50");
+        const QString base_plain = "select * \nfrom table1 \n-- where col1 > 1 and col2 > 2 \nlimit 1000";
+        const QString base_sales = "select * \nfrom sales \n-- where col1 > 1 and col2 > 2 \nlimit 50";
+        QTest::newRow("MySQL") << samples<MYSQLExplorer>() << base_plain << base_sales;
+        QTest::newRow("PostgreSQL") << samples<PostgreSQLExplorer>() << base_plain << base_sales;
+        QTest::newRow("custom") << samples<CustomExplorer>() << base_plain << base_sales;
+        QTest::newRow("SQLite") << samples<SqLiteExplorer>()
+                                << "select * \nfrom artists \n-- where Name = 'Queen' \nlimit 1000"
+                                << "select * \nfrom artists \n-- where Name = 'Queen' \nlimit 50";
+        QTest::newRow("Redshift") << samples<RedshiftExplorer>()
+                                  << "SELECT * \nFROM public.sales \n-- WHERE col1 > 1 AND col2 > 2 \nLIMIT 1000"
+                                  << "SELECT * \nFROM sales \n-- WHERE col1 > 1 AND col2 > 2 \nLIMIT 50";
+        QTest::newRow("Snowflake") << samples<SnowflakeExplorer>()
+                                   << "SELECT * \nFROM ITEM \n-- WHERE col1 > 1 AND col2 > 2 \nLIMIT 1000"
+                                   << "SELECT * \nFROM sales \n-- WHERE col1 > 1 AND col2 > 2 \nLIMIT 50";
+        QTest::newRow("SQL Server") << samples<MSSQLExplorer>()
+                                    << "SELECT TOP 1000 * \nFROM user_details \n-- WHERE col1 > 1 AND col2 > 2 "
+                                    << "SELECT TOP 50 * \nFROM sales \n-- WHERE col1 > 1 AND col2 > 2 ";
+        QTest::newRow("Oracle") << samples<OracleExplorer>() << "SELECT  * \nFROM user_details \nWHERE ROWNUM <= 1000 "
+                                << "SELECT  * \nFROM sales \nWHERE ROWNUM <= 50 ";
+        QTest::newRow("Hive") << samples<HiveHadoopExplorer>() << "SELECT  * \nFROM student  " << "SELECT  * \nFROM sales  ";
+        QTest::newRow("Athena") << samples<AthenaExplorer>() << "SELECT  * \nFROM userdata2_parquet  "
+                                << "SELECT  * \nFROM sales  ";
+        QTest::newRow("Elasticsearch") << samples<ElasticSearchExplorer>() << "SELECT  * \nFROM \"\"  "
+                                       << "SELECT  * \nFROM \"sales\"  ";
+        QTest::newRow("AWS Elasticsearch") << samples<AWSElasticSearchExplorer>() << "SELECT  * \nFROM books  "
+                                           << "SELECT  * \nFROM sales  ";
+    }
+
+    void sample_queries()
+    {
+        QFETCH(ExplorerTypeFn, fns);
+        QFETCH(QString, plain);
+        QFETCH(QString, sales_50);
+        QCOMPARE(fns.first(), plain);
+        QCOMPARE(fns.second(), sales_50);
+    }
+
+    void boxes_follow_the_explore_mode()
+    {
+        SqlExplorerFixture<SqLiteExplorer> f;
+        QVERIFY(!f.explorer->widget_box);
+        QCOMPARE(f.explorer->conn_type, vantrelcore::VTLConn::SQLITE);
+        // Hiding before anything was built touches only the preview.
+        f.explorer->hide();
+        QVERIFY(!f.explorer->widget_box);
+
+        f.explorer->display();
+        QCOMPARE(f.explorer->widget_box->toggle_button->text(), f.explorer->get_name() + QStringLiteral(" Connection"));
+        QCOMPARE(f.explorer->sql_query_widget_box->toggle_button->text(), QStringLiteral("SQL Query"));
+        QCOMPARE(f.layout->indexOf(f.explorer->widget_box), 0);
+        QCOMPARE(f.layout->indexOf(f.explorer->sql_query_widget_box), 1);
+        QVERIFY(f.explorer->sql_query_widget->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
+        QCOMPARE(f.explorer->sql_query_widget->run_query_button->text(), QStringLiteral("Run Query"));
+        QCOMPARE(f.explorer->sql_query_widget->sql_query_text_edit->maximumSize(), QSize(800, 150));
+
+        // The user's query survives hiding and choosing the type again; nothing is built twice.
+        QPointer<CollapsibleBox> first_box = f.explorer->widget_box;
+        f.explorer->sql_query_widget->sql_query_text_edit->setPlainText(QStringLiteral("select 42"));
+        f.explorer->hide();
+        QVERIFY(!f.explorer->widget_box->isVisible());
+        f.explorer->create_widgets_and_event_handlers();
+        f.explorer->display();
+        QCOMPARE(f.explorer->widget_box, first_box);
+        QCOMPARE(f.explorer->sql_query_widget->sql_query_text_edit->toPlainText(), QStringLiteral("select 42"));
+
+        // Saving: no query box, a fresh destination table name on every display.
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
+        f.explorer->widget->ui.target_table_line_edit->setText(QStringLiteral("edited"));
+        f.explorer->display();
+        QVERIFY(!f.explorer->sql_query_widget_box->isVisible());
+        QVERIFY(f.explorer->widget->ui.target_table_line_edit->isVisible());
+        QVERIFY(QRegularExpression(QStringLiteral("^table_\\d{6}_\\d{6}$"))
+                    .match(f.explorer->widget->ui.target_table_line_edit->text())
+                    .hasMatch());
+
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        f.explorer->display();
+        QVERIFY(f.explorer->sql_query_widget_box->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->on_delete());
+    }
+
+    void the_form_becomes_a_new_valid_configuration()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        const vantrelcore::ConnConfPtr first = f.explorer->conn_conf;
+
+        // Invalid: one box naming the field by its label, nothing replaced.
+        auto [none, error] = f.explorer->get_conn_conf();
+        QVERIFY(!none);
+        QCOMPARE(error, QStringLiteral("Host field is not valid.\nError: Host is required."));
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().text.endsWith(error));
+        QCOMPARE(f.explorer->conn_conf, first);
+
+        f.fill_valid_form();
+        f.type_into(f.field_edit(QStringLiteral("port")), QStringLiteral("99999"));
+        QCOMPARE(f.explorer->get_conn_conf().second,
+                 QStringLiteral("Port field is not valid.\nError: Port must be a whole number from 1 to 65535."));
+
+        f.type_into(f.field_edit(QStringLiteral("port")), QStringLiteral("3306"));
+        f.explorer->sql_query_widget->sql_query_text_edit->setPlainText(QStringLiteral("select 1"));
+        auto [conf, no_error] = f.explorer->get_conn_conf();
+        QVERIFY(no_error.isEmpty());
+        QCOMPARE(f.boxes.size(), 2);
+        QCOMPARE(conf, f.explorer->conn_conf);
+        auto relational = std::dynamic_pointer_cast<vantrelcore::RelationalConnConf>(conf);
+        QCOMPARE(relational->sql_query(), QStringLiteral("select 1"));
+        QCOMPARE(relational->text(QStringLiteral("host")), QStringLiteral("db.local"));
+        QVERIFY(relational->target_table_name().isEmpty());
+        QVERIFY(f.explorer->get_conn_conf().first != conf);
+        // The typed password is neither shown nor kept in any text form.
+        QVERIFY(!conf->to_log_text().contains(QStringLiteral("s3cr3t-pw")));
+        QCOMPARE(f.field_edit(QStringLiteral("password"))->echoMode(), QLineEdit::Password);
+    }
+
+    void connection_test_reports_the_node_answer()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.fill_valid_form();
+        QPushButton *button = f.explorer->widget->ui.test_connection_button;
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes.first().text, QStringLiteral("Connection Successful."));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!f.explorer->test_relational_conn_thread);
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        const QVariantMap form = sent.first().fields.value(QStringLiteral("conn_conf")).toMap();
+        QCOMPARE(form.value(QStringLiteral("host")).toString(), QStringLiteral("db.local"));
+        // The worker needs the password to reach the database.
+        QCOMPARE(form.value(QStringLiteral("password")).toString(), QStringLiteral("s3cr3t-pw"));
+
+        // A refusal: the node's message and details, with the typed password masked.
+        f.scripted->set_handler(vantrelcore::TestRelationalConnRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    return NodeResponse{.op_result = OPResult::fail(
+                                                            QStringLiteral("Access denied (password s3cr3t-pw)"),
+                                                            QStringLiteral("server said no"))};
+                                });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes.last().text.endsWith(QStringLiteral("Connection error.\nAccess denied (password ********)")));
+        QVERIFY(f.boxes.last().text.contains(QStringLiteral("An error occurred:")));
+        QCOMPARE(f.boxes.last().details, QStringLiteral("\nserver said no"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!f.explorer->test_relational_conn_thread);
+    }
+
+    void connection_test_stops_early_and_gives_the_button_back()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        QPushButton *button = f.explorer->widget->ui.test_connection_button;
+
+        // An invalid form: its one box, no request.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().text.contains(QStringLiteral("Host field is not valid.")));
+        QVERIFY(button->isEnabled());
+
+        // No cloud node.
+        f.fill_valid_form();
+        f.state.current_ready_node = nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes.last().text.contains(QStringLiteral("You must select a cloud node for this operation")));
+        QVERIFY(button->isEnabled());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND).isEmpty());
+        QVERIFY(!f.explorer->test_relational_conn_thread);
+    }
+
+    void the_test_job_on_its_own()
+    {
+        SqlExplorerFixture<> f;
+        auto conf = std::make_shared<vantrelcore::MYSQLConnConf>();
+        int finished = 0;
+        auto *job = new TestRelationalConnThread(&f.page, &f.state, std::make_shared<vantrelcore::APIManager>(nullptr),
+                                                 nullptr, conf, [&finished] { ++finished; });
+        job->start();
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(job->op_result.error);
+        QCOMPARE(job->op_result.msg, QStringLiteral("There is no active cloud node connection."));
+        QVERIFY(f.scripted->requests().isEmpty());
+
+        // A request that throws still ends the job with a failure and reaches the handler.
+        f.scripted->set_throws(f.node->name);
+        auto *throwing = new TestRelationalConnThread(
+            &f.page, &f.state, std::make_shared<vantrelcore::APIManager>(nullptr),
+            std::make_shared<vantrelcore::WebSocketClient>(f.node, QStringLiteral("worker-9")), conf,
+            [&finished] { ++finished; });
+        throwing->start();
+        QTRY_COMPARE(finished, 2);
+        QVERIFY(throwing->op_result.error);
+        QVERIFY(!throwing->op_result.success);
+    }
+
+    void run_query_previews_rows_and_shows_a_bad_query_error()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.fill_valid_form();
+        f.scripted->set_handler(
+            vantrelcore::PreviewRequest::KIND,
+            [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                const QVariantMap conf = vantrelcore::PreviewRequest::from_request(request).conn_conf;
+                if (conf.value(QStringLiteral("sql_query")).toString().contains(QStringLiteral("nope")))
+                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such table: nope"))};
+                return vantrelcore::PreviewResponse{.op_result = OPResult::ok(), .csv_str = "id,name\n1,a\n2,b\n3,\n"}
+                    .to_response();
+            });
+        VTLSQLTextEdit *editor = f.explorer->sql_query_widget->sql_query_text_edit;
+        QPushButton *run = f.explorer->sql_query_widget->run_query_button;
+
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("select id, name from people"));
+        QTest::mouseClick(run, Qt::LeftButton);
+        QTRY_VERIFY(f.preview->widget && f.preview->widget->df);
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(3));
+        const QVariantMap sent =
+            f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).last().fields.value("conn_conf").toMap();
+        QCOMPARE(sent.value(QStringLiteral("sql_query")).toString(), QStringLiteral("select id, name from people"));
+        QCOMPARE(sent.value(QStringLiteral("sampling_method")).toString(), QStringLiteral("TOP"));
+        QVERIFY(f.boxes.isEmpty());
+
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("select * from nope"));
+        QTest::mouseClick(run, Qt::LeftButton);
+        QTRY_COMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().text.contains(QStringLiteral("Explore preview error. Please try again.")));
+        QVERIFY(f.boxes.first().details.contains(QStringLiteral("no such table: nope")));
+
+        // An invalid form starts nothing: the form's box, then the preview's.
+        const auto previews = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size();
+        f.type_into(f.field_edit(QStringLiteral("host")), QString());
+        QTest::mouseClick(run, Qt::LeftButton);
+        QCOMPARE(f.boxes.size(), 3);
+        QVERIFY(f.boxes.at(1).text.endsWith(QStringLiteral("Host field is not valid.\nError: Host is required.")));
+        QVERIFY(f.boxes.at(2).text.endsWith(QStringLiteral("Host field is not valid.\nError: Host is required.")));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size(), previews);
+    }
+
+    void destination_table_names_data()
+    {
+        QTest::addColumn<QString>("table_name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "sales_2024" << true;
+        QTest::newRow("schema") << "public.sales" << true;
+        QTest::newRow("underscore") << "_t1" << true;
+        QTest::newRow("statement") << "t; DROP TABLE users; --" << false;
+        QTest::newRow("quote") << "a\"b" << false;
+        QTest::newRow("single quote") << "o'brien" << false;
+        QTest::newRow("backtick") << "a`b" << false;
+        QTest::newRow("blank") << "my table" << false;
+        QTest::newRow("digit first") << "1abc" << false;
+        QTest::newRow("path") << "../t" << false;
+        QTest::newRow("two dots") << "a.b.c" << false;
+        QTest::newRow("bracket") << "[t]" << false;
+        QTest::newRow("too long") << QString(129, QLatin1Char('t')) << false;
+    }
+
+    void destination_table_names()
+    {
+        QFETCH(QString, table_name);
+        QFETCH(bool, accepted);
+        SqlExplorerFixture<> f(ExploreMode::SAVE);
+        f.explorer->display();
+        f.fill_valid_form();
+        f.type_into(f.explorer->widget->ui.target_table_line_edit, table_name);
+
+        auto [conf, error] = f.explorer->get_conn_conf();
+        if (accepted) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(std::dynamic_pointer_cast<vantrelcore::RelationalConnConf>(conf)->target_table_name(), table_name);
+            QVERIFY(f.boxes.isEmpty());
+            return;
+        }
+        QVERIFY(!conf);
+        QVERIFY(error.startsWith(QStringLiteral("Destination Table Name field is not valid.\nError: ")));
+        QCOMPARE(f.boxes.size(), 1);
+        // Nothing reaches the node with such a name.
+        QTest::mouseClick(f.explorer->widget->ui.test_connection_button, Qt::LeftButton);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND).isEmpty());
+        QVERIFY(f.explorer->widget->ui.test_connection_button->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestRelationalExplorer)
+#include "tst_relational_explorer.moc"

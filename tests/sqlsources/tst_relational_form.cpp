@@ -1,0 +1,190 @@
+// The connection form made from configuration metadata: one labelled row per displayed field of
+// each database kind, defaults, hints and masked inputs, skipped fields, and the fixed rows
+// under the fields.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "sqlsources/relational_widget.h"
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+
+using namespace vantrel;
+using namespace vantrelcore;
+
+namespace {
+
+// A kind with every sort of field: shown and skipped ones, a default beside a hint, a masked
+// default, a field without metadata.
+class ProbeConnConf final : public RelationalConnConf {
+public:
+    explicit ProbeConnConf(const QList<ConnConfField> &fields) : RelationalConnConf(VTLConn::CUSTOM_DB, fields) {}
+    ConnConfPtr clone() const override { return std::make_shared<ProbeConnConf>(*this); }
+};
+
+const QList<ConnConfField> &probe_fields()
+{
+    static const QList<ConnConfField> fields{
+        ConnConfField::form("alpha", {.visible_name = "Alpha", .is_required = true, .default_value = "a0", .tip = "tip-a"}),
+        ConnConfField::form("skipped", {.auto_display = false, .visible_name = "Skipped"}),
+        ConnConfField::plain("no_metadata"),
+        ConnConfField::form("beta", {.visible_name = "Beta", .tip = "tip-b"}),
+        ConnConfField::form("secret", {.visible_name = "Secret", .default_value = "pw0", .is_password = true}),
+        ConnConfField::form("gamma", {.visible_name = "Gamma"}),
+        ConnConfField::plain("sql_query"),
+        ConnConfField::plain("target_table_name"),
+    };
+    return fields;
+}
+
+const QList<ConnConfField> &no_form_fields()
+{
+    static const QList<ConnConfField> fields{ConnConfField::plain("sql_query"), ConnConfField::plain("target_table_name")};
+    return fields;
+}
+
+// Row and column of a widget in the form grid.
+std::pair<int, int> cell_of(QGridLayout *grid, QWidget *widget)
+{
+    int row = -1, column = -1, row_span = 0, column_span = 0;
+    grid->getItemPosition(grid->indexOf(widget), &row, &column, &row_span, &column_span);
+    return {row, column};
+}
+
+}  // namespace
+
+class TestRelationalForm : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rows_of_each_database_kind_data()
+    {
+        QTest::addColumn<VTLConn>("kind");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<int>>("masked_rows");
+        const QStringList server{"Host : ", "Port : ", "Database : ", "User Name : ", "Password : "};
+        QTest::newRow("SQLite") << VTLConn::SQLITE << QStringList{"Database File Path : "} << QList<int>{};
+        QTest::newRow("MySQL") << VTLConn::MYSQL << server << QList<int>{4};
+        QTest::newRow("PostgreSQL") << VTLConn::POSTGRESQL << server << QList<int>{4};
+        QTest::newRow("Redshift") << VTLConn::REDSHIFT << server << QList<int>{4};
+        QTest::newRow("Snowflake") << VTLConn::SNOWFLAKE
+                                   << QStringList{"Account : ", "User Name : ", "Password : ", "Warehouse (Optional): ",
+                                                  "Database : ", "Schema (Optional): ", "Role (Optional): "}
+                                   << QList<int>{2};
+        QTest::newRow("SQL Server") << VTLConn::MSSQL << (server + QStringList{"ODBC Driver (Optional): "}) << QList<int>{4};
+        QTest::newRow("Oracle") << VTLConn::ORACLE
+                                << QStringList{"Host : ", "Port : ", "Service Name : ", "User Name : ", "Password : "}
+                                << QList<int>{4};
+        QTest::newRow("Hive") << VTLConn::HIVE_HADOOP
+                              << QStringList{"Host : ", "Port : ", "Database (Optional): ", "User Name (Optional): ",
+                                             "Password (Optional): "}
+                              << QList<int>{4};
+        QTest::newRow("Athena") << VTLConn::ATHENA
+                                << QStringList{"AWS Region : ", "S3 Staging Directory : ", "Schema (Optional): ",
+                                               "Work Group (Optional): ", "AWS Access Key ID (Optional): ",
+                                               "AWS Secret Access Key (Optional): "}
+                                << QList<int>{4, 5};
+        QTest::newRow("Elasticsearch") << VTLConn::ELASTIC_SEARCH
+                                       << QStringList{"Host : ", "Port : ", "User Name (Optional): ", "Password (Optional): "}
+                                       << QList<int>{3};
+        QTest::newRow("AWS Elasticsearch") << VTLConn::AWS_ELASTIC_SEARCH
+                                           << QStringList{"Host : ", "Port : ", "AWS Region : ",
+                                                          "AWS Access Key ID (Optional): ",
+                                                          "AWS Secret Access Key (Optional): "}
+                                           << QList<int>{3, 4};
+        QTest::newRow("custom") << VTLConn::CUSTOM_DB << QStringList{"Connection String : "} << QList<int>{0};
+    }
+
+    void rows_of_each_database_kind()
+    {
+        QFETCH(VTLConn, kind);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<int>, masked_rows);
+        QWidget parent;
+        RelationalWidget form(&parent, ConnConfFactory::create(kind));
+        QCOMPARE(form.objectName(), QStringLiteral("RelationalWidgetBase"));
+        QCOMPARE(form.layout(), form.ui.relational_vertical_layout);
+        const RelationalWidgetBase &ui = form.ui;
+        QStringList shown_labels;
+        for (QLabel *label : ui.dynamic_field_labels)
+            shown_labels << label->text();
+        QCOMPARE(shown_labels, labels);
+        QCOMPARE(ui.dynamic_field_line_edits.size(), labels.size());
+        for (int row = 0; row < labels.size(); ++row) {
+            QLineEdit *edit = ui.dynamic_field_line_edits.at(row);
+            QCOMPARE(edit->objectName(), QStringLiteral("dynamic_field_line_edit_%1").arg(row));
+            QCOMPARE(ui.dynamic_field_labels.at(row)->objectName(), QStringLiteral("dynamic_field_label_%1").arg(row));
+            QCOMPARE(cell_of(ui.fields_grid_layout, edit), std::make_pair(row, 1));
+            QCOMPARE(edit->echoMode() == QLineEdit::Password, masked_rows.contains(row));
+            QCOMPARE(edit->maximumSize(), QSize(500, 1000));
+            // The property links the input to its field; the field's metadata decides the start.
+            const ConnConfField *field = form.conn_conf->field(edit->property("field_name").toString());
+            QVERIFY(field);
+            QCOMPARE(edit->text(), field->ui_map()->default_value);
+        }
+        QCOMPARE(ui.grid_row_index, labels.size() + 3);
+        QCOMPARE(cell_of(ui.fields_grid_layout, ui.test_connection_button), std::make_pair(int(labels.size()) + 3, 0));
+    }
+
+    void defaults_hints_masks_and_skipped_fields()
+    {
+        QWidget parent;
+        parent.setObjectName(QStringLiteral("my_form"));
+        RelationalWidgetBase ui;
+        ui.setupUi(&parent, ProbeConnConf(probe_fields()));
+        QCOMPARE(parent.objectName(), QStringLiteral("my_form"));
+
+        QStringList labels, names, texts, hints;
+        for (QLabel *label : ui.dynamic_field_labels)
+            labels << label->text();
+        for (QLineEdit *edit : ui.dynamic_field_line_edits) {
+            names << edit->property("field_name").toString();
+            texts << edit->text();
+            hints << edit->placeholderText();
+        }
+        QCOMPARE(labels, (QStringList{"Alpha : ", "Beta (Optional): ", "Secret (Optional): ", "Gamma (Optional): "}));
+        // Skipped fields take no row and leave no gap in the numbering.
+        QCOMPARE(names, (QStringList{"alpha", "beta", "secret", "gamma"}));
+        QCOMPARE(ui.dynamic_field_line_edits.at(1)->objectName(), QStringLiteral("dynamic_field_line_edit_1"));
+        // A default wins over a hint; a hint shows only in an empty input.
+        QCOMPARE(texts, (QStringList{"a0", "", "pw0", ""}));
+        QCOMPARE(hints, (QStringList{"", "tip-b", "", ""}));
+        QCOMPARE(ui.dynamic_field_line_edits.at(2)->echoMode(), QLineEdit::Password);
+        QCOMPARE(ui.dynamic_field_line_edits.at(0)->echoMode(), QLineEdit::Normal);
+        QCOMPARE(ui.dynamic_field_labels.at(0)->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalStretch(), 1);
+    }
+
+    void a_kind_without_rows_keeps_the_fixed_rows()
+    {
+        QWidget parent;
+        RelationalWidgetBase ui;
+        ui.setupUi(&parent, ProbeConnConf(no_form_fields()));
+        QVERIFY(ui.dynamic_field_labels.isEmpty() && ui.dynamic_field_line_edits.isEmpty());
+        QCOMPARE(ui.grid_row_index, 3);
+        QCOMPARE(cell_of(ui.fields_grid_layout, ui.target_table_label), std::make_pair(0, 0));
+        QCOMPARE(cell_of(ui.fields_grid_layout, ui.target_table_line_edit), std::make_pair(0, 1));
+        QCOMPARE(cell_of(ui.fields_grid_layout, ui.save_for_future_use_check_box), std::make_pair(1, 1));
+        QCOMPARE(cell_of(ui.fields_grid_layout, ui.connection_name_line_edit), std::make_pair(2, 1));
+        QCOMPARE(cell_of(ui.fields_grid_layout, ui.test_connection_button), std::make_pair(3, 0));
+        QCOMPARE(ui.target_table_label->text(), QStringLiteral("Destination Table Name : "));
+        QCOMPARE(ui.test_connection_button->text(), QStringLiteral("Test connection"));
+        QVERIFY(ui.target_table_line_edit->text().isEmpty());
+
+        parent.show();
+        QVERIFY(ui.target_table_line_edit->isVisible());
+        QVERIFY(ui.test_connection_button->isVisible() && ui.test_connection_button->isEnabled());
+        for (QWidget *hidden : std::initializer_list<QWidget *>{ui.save_for_future_use_label, ui.save_for_future_use_check_box,
+                                                                 ui.connection_name_label, ui.connection_name_line_edit})
+            QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+    }
+};
+
+QTEST_MAIN(TestRelationalForm)
+#include "tst_relational_form.moc"
