@@ -9,8 +9,12 @@
 #include "eventhub/signal_registry.h"
 #include "explore_tab_fixture.h"
 #include "runtimecontext/app_state.h"
+#include "foldbox/collapsible_box.h"
+#include "sqlsources/db_explorers.h"
+#include "sqlsources/relational_widget.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/core_def.h"
 
 using namespace vantrel;
@@ -62,6 +66,39 @@ private Q_SLOTS:
         QCOMPARE(tab->conn_type_list_widget->count(), 0);
         // The explorer shown before stays the active one.
         QVERIFY(tab->active_conn_explorer());
+    }
+
+    // Choosing a database type shows its form; OK hands on the form read into a configuration.
+    void a_database_type_hands_on_its_form()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        QListWidget *list = tab->conn_type_list_widget;
+        const QList<QListWidgetItem *> items = list->findItems(QStringLiteral("SQLite"), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        auto *explorer = qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer());
+        QVERIFY(explorer);
+        QVERIFY(explorer->widget_box->isVisible() && explorer->sql_query_widget_box->isVisible());
+
+        f.shown.clear();
+        QTest::mouseClick(ExploreTabFixture::ok_button(tab), Qt::LeftButton);
+        QVERIFY(f.endings.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Database File Path field is not valid.")));
+
+        QLineEdit *path = explorer->widget->ui.dynamic_field_line_edits.first();
+        QTest::keyClicks(path, QStringLiteral("data/music.db"));
+        QTest::mouseClick(ExploreTabFixture::ok_button(tab), Qt::LeftButton);
+        QCOMPARE(f.endings.size(), 1);
+        auto *conf = dynamic_cast<vantrelcore::SqLiteConnConf *>(f.endings.first().second->conn_conf.get());
+        QVERIFY(conf);
+        QCOMPARE(conf->text(QStringLiteral("file_path")), QStringLiteral("data/music.db"));
+        QCOMPARE(conf->sql_query(), explorer->get_sample_sql());
+
+        // Back on local files, the database boxes are out of sight.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QVERIFY(!explorer->widget_box->isVisible());
     }
 
     void commands_and_key_field_per_type_and_task()

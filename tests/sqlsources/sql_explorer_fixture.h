@@ -21,19 +21,25 @@ struct RecordedBox {
 
 template <typename E = vantrel::MYSQLExplorer>
 struct SqlExplorerFixture {
-    explicit SqlExplorerFixture(vantrel::ExploreMode mode = vantrel::ExploreMode::LOAD)
+    // Without a provider and node of its own, a scripted provider serves a ready node "n1".
+    explicit SqlExplorerFixture(vantrel::ExploreMode mode = vantrel::ExploreMode::LOAD,
+                                std::shared_ptr<vantrelcore::NodeRequestProvider> provider = nullptr,
+                                std::shared_ptr<vantrelcore::CloudNode> own_node = nullptr)
     {
         vantrel::icons_glbl.reset_icons();
         state.icons = &vantrel::icons_glbl;
         state.signals = &signals;
-        node = std::make_shared<vantrelcore::CloudNode>();
-        node->name = QStringLiteral("n1");
-        node->instance_id = QStringLiteral("i-1");
-        node->ready = true;
+        node = own_node;
+        if (!node) {
+            node = std::make_shared<vantrelcore::CloudNode>();
+            node->name = QStringLiteral("n1");
+            node->instance_id = QStringLiteral("i-1");
+            node->ready = true;
+        }
         state.current_ready_node = node;
         state.active_tab_is_explore = true;
         scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
-        vantrelcore::APIManager::set_provider(scripted);
+        vantrelcore::APIManager::set_provider(provider ? provider : scripted);
         layout = new QVBoxLayout(&page);
         layout->addStretch(100);
         preview = std::make_unique<vantrel::PreviewManager>(&page, &state, layout, [] {});
