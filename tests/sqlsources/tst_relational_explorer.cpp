@@ -271,7 +271,8 @@ private Q_SLOTS:
             [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
                 const QVariantMap conf = vantrelcore::PreviewRequest::from_request(request).conn_conf;
                 if (conf.value(QStringLiteral("sql_query")).toString().contains(QStringLiteral("nope")))
-                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such table: nope"))};
+                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such table: nope"),
+                                                                    QStringLiteral("login me/s3cr3t-pw"))};
                 return vantrelcore::PreviewResponse{.op_result = OPResult::ok(), .csv_str = "id,name\n1,a\n2,b\n3,\n"}
                     .to_response();
             });
@@ -295,6 +296,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.boxes.size(), 1);
         QVERIFY(f.boxes.first().text.contains(QStringLiteral("Explore preview error. Please try again.")));
         QVERIFY(f.boxes.first().details.contains(QStringLiteral("no such table: nope")));
+        // The password a node quotes back is masked.
+        QVERIFY(f.boxes.first().details.contains(QStringLiteral("login me/********")));
+        QVERIFY(!f.boxes.first().details.contains(QStringLiteral("s3cr3t-pw")));
 
         // An invalid form starts nothing: the form's box, then the preview's.
         const auto previews = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size();

@@ -141,6 +141,12 @@ void IExploreConnections::get_preview_data()
     }
 }
 
+QString IExploreConnections::_masked(const PreviewThread *thread, const QString &text)
+{
+    // A worker may quote the connection settings back in its error.
+    return thread && thread->conn_conf ? thread->conn_conf->mask_secrets_in(text) : text;
+}
+
 void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
 {
     if (!runtimecontext->active_tab_is_explore) {
@@ -159,7 +165,7 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
         if (thread->op_result.error)
             alertbox->error({.msg = QStringLiteral("Explore preview error. Please try again.\n\nIf the problem persists "
                                                    "please consider rebooting your cloud node."),
-                             .details = thread->op_result.full_text()});
+                             .details = _masked(thread, thread->op_result.full_text())});
         return;
     }
     const vantrelcore::PreviewResponse &response = *thread->preview_response;
@@ -170,7 +176,7 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
                                                                   : response.op_result.msgs;
         alertbox->error({.msg = QStringLiteral("Explore preview error. Please try again.\n\nIf the problem persists "
                                                "please consider rebooting your cloud node."),
-                         .details = msgs.join(QLatin1Char('\n'))});
+                         .details = _masked(thread, msgs.join(QLatin1Char('\n')))});
         return;
     }
     if (!response.csv_str || response.csv_str->size() <= 3)

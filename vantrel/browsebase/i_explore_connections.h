@@ -107,6 +107,8 @@ public:
     VTLDirectoryTreeElementPtr selected_tree_element;
 
 protected:
+    // A text from the preview's worker with the configuration's secrets masked.
+    static QString _masked(const PreviewThread *thread, const QString &text);
     // The generation of the last preview asked for.
     quint64 _preview_generation = 0;
 };
