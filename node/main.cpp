@@ -4,6 +4,7 @@
 #include "node_databases.h"
 #include "node_dispatcher.h"
 #include "node_files.h"
+#include "node_models.h"
 #include "node_scripts.h"
 #include "node_server.h"
 #include "node_worksheets.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     vantrelnode::NodeScripts::register_handlers(dispatcher);
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
+    vantrelnode::NodeModels::register_handlers(dispatcher);
 
     const QByteArray token = new_token();
     const QString token_path = home + QLatin1Char('/') + vantrelcore::LocalNodeProcess::TOKEN_FILE;

@@ -1,6 +1,7 @@
 #include "node_files.h"
 
 #include "node_databases.h"
+#include "node_s3.h"
 
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
@@ -57,6 +58,8 @@ void require_node_files(const QVariantMap &form)
 NodeResponse list_folder(NodeContext &context, const NodeCall &call)
 {
     const auto request = GetObjectStorageMetaRequest::from_request(call.request);
+    if (NodeS3::is_s3(request.conn_conf))
+        return NodeS3::list_folder(context, call);
     require_node_files(request.conn_conf);
     const QString folder = context.paths.resolve(request.prefix.value_or(QString()));
     const QFileInfo folder_info(folder);
@@ -89,6 +92,8 @@ NodeResponse preview(NodeContext &context, const NodeCall &call)
     const ConnConfPtr conn_conf = conn_conf_of(PreviewRequest::from_request(call.request).conn_conf);
     if (!conn_conf)
         return {.op_result = OPResult::fail(QStringLiteral("The preview names no source"), {}, OPResultErrorCode::INVALID_INPUT)};
+    if (conn_conf->conn_type == VTLConn::S3)
+        return NodeS3::preview(context, call);
     if (NodeDatabases::is_database(conn_conf->conn_type)) {
         RowSampling sampling;
         sampling.method = RowSampling::method_from_text(conn_conf->sampling_method).value_or(SamplingMethod::TOP);
@@ -109,6 +114,8 @@ NodeResponse preview(NodeContext &context, const NodeCall &call)
 NodeResponse create_folder(NodeContext &context, const NodeCall &call)
 {
     const auto request = CreateFolderRequest::from_request(call.request);
+    if (NodeS3::is_s3(request.conn_conf))
+        return NodeS3::create_folder(context, call);
     require_node_files(request.conn_conf);
     const QString path = context.paths.resolve(request.full_path);
     if (QFileInfo(path).isFile())
@@ -121,6 +128,8 @@ NodeResponse create_folder(NodeContext &context, const NodeCall &call)
 NodeResponse delete_keys(NodeContext &context, const NodeCall &call)
 {
     const auto request = DeleteKeysRequest::from_request(call.request);
+    if (NodeS3::is_s3(request.conn_conf))
+        return NodeS3::delete_keys(context, call);
     require_node_files(request.conn_conf);
     if (request.keys.isEmpty())
         return {.op_result = OPResult::fail(QStringLiteral("Nothing to delete"), {}, OPResultErrorCode::INVALID_INPUT)};
@@ -258,6 +267,7 @@ NodeFiles::PreviewData NodeFiles::preview_node_file(NodeContext &context, const 
 void NodeFiles::register_handlers(NodeDispatcher &dispatcher)
 {
     dispatcher.add(GetObjectStorageMetaRequest::KIND, list_folder);
+    dispatcher.add(ListBucketsRequest::KIND, NodeS3::list_buckets);
     dispatcher.add(PreviewRequest::KIND, preview);
     dispatcher.add(CreateFolderRequest::KIND, create_folder);
     dispatcher.add(DeleteKeysRequest::KIND, delete_keys);

@@ -25,7 +25,9 @@ public:
     QString resolve(const QString &path) const;
     // True when the resolved path is the home itself.
     bool is_home(const QString &resolved) const { return resolved == _home; }
-    // The files of the node itself (token, endpoint, log), which requests never touch.
+    // The node's configuration file in its home (INI; "s3/endpoint_url" names the S3 endpoint).
+    static inline const QString CONF_FILE = QStringLiteral("node.conf");
+    // The files of the node itself (token, endpoint, log, configuration), which requests never touch.
     static bool is_control_name(const QString &file_name);
 
 private:

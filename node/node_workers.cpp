@@ -19,6 +19,26 @@ NodeWorker::~NodeWorker()
     cancelled = true;
 }
 
+std::optional<DaskWorksheet> NodeWorker::dask_worksheet() const
+{
+    QMutexLocker lock(&_mutex);
+    return _dask;
+}
+
+void NodeWorker::set_dask_worksheet(std::optional<DaskWorksheet> worksheet)
+{
+    QMutexLocker lock(&_mutex);
+    _dask = std::move(worksheet);
+}
+
+DaskSession &NodeWorker::dask_session()
+{
+    QMutexLocker lock(&_mutex);
+    if (!_dask_session)
+        _dask_session = std::make_unique<DaskSession>();
+    return *_dask_session;
+}
+
 QStringList NodeWorker::take_issues()
 {
     QMutexLocker lock(&_mutex);

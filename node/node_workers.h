@@ -2,6 +2,8 @@
 // The workers of vantrel-node: one per worksheet, each with its own worksheet manager and its
 // own thread for worksheet work, owned by the connection that created it. Thread-safe.
 
+#include "node_dask.h"
+
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QHash>
@@ -12,6 +14,17 @@
 #include <memory>
 
 namespace vantrelnode {
+
+// The worksheet of a worker on the DASK engine: its source and steps, which the Dask session
+// runs lazily on every request, and the columns and rows of the last run.
+struct DaskWorksheet {
+    QJsonObject source;
+    QString scheduler_address;
+    QList<vantrelcore::Step> steps;
+    QStringList source_columns;
+    QStringList columns;
+    qint64 total_rows = 0;
+};
 
 class NodeWorker {
 public:
@@ -27,13 +40,20 @@ public:
     std::atomic<bool> busy{false};
     // Set when the worker is ended: running work stops at its next check.
     std::atomic<bool> cancelled{false};
+    // The worksheet on the DASK engine; none while the worker uses our own engine.
+    std::optional<DaskWorksheet> dask_worksheet() const;
+    void set_dask_worksheet(std::optional<DaskWorksheet> worksheet);
+    // Made on the first DASK request; ended with the worker.
+    DaskSession &dask_session();
     // Issues of work that ran after its request was answered, as JSON texts.
     QStringList take_issues();
     void add_issue(const QString &issue_json);
 
 private:
-    QMutex _mutex;
+    mutable QMutex _mutex;
     QStringList _issues;
+    std::optional<DaskWorksheet> _dask;
+    std::unique_ptr<DaskSession> _dask_session;
 };
 
 class NodeWorkerRegistry {

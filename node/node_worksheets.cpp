@@ -1,17 +1,21 @@
 #include "node_worksheets.h"
 
 #include "node_databases.h"
+#include "node_s3.h"
 
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 #include "vantrelcore/worksheet/source_loader.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace vantrelnode {
 
@@ -43,7 +47,7 @@ VTLEng engine_of(const QVariant &eng_conf)
     if (!eng_conf.isValid() || eng_conf.isNull() || eng_conf.toMap().isEmpty())
         return VTLEng::PANDAS;
     const VTLEng engine = EngConf::from_dict(eng_conf.toMap())->eng_type;
-    if (engine != VTLEng::PANDAS)
+    if (engine != VTLEng::PANDAS && engine != VTLEng::DASK)
         throw VTLError(QStringLiteral("The %1 engine is not installed on this node").arg(VTLEngs::display_name(engine)));
     return engine;
 }
@@ -75,6 +79,16 @@ ConnConfPtr node_source(NodeContext &context, const QVariantMap &form)
     }
     if (NodeDatabases::is_database(conf->conn_type))
         return std::make_shared<InMemoryConnConf>(NodeDatabases::query(context, *conf, node_sampling(*conf)));
+    if (conf->conn_type == VTLConn::S3) {
+        // The object is read into memory from a private folder that goes right after.
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            throw VTLError(QStringLiteral("Could not create a folder for the S3 object"));
+        const QStringList paths = NodeS3::download_keys(context, dynamic_cast<const S3ConnConf &>(*conf), folder.path());
+        if (paths.size() > 1)
+            throw VTLError(QStringLiteral("A worksheet on this node loads one S3 object at a time"));
+        return std::make_shared<InMemoryConnConf>(SourceLoader::load(LocalFileConnConf(paths.first()), node_sampling(*conf)));
+    }
     throw VTLError(QStringLiteral("This node cannot load %1 sources").arg(VTLConnNames::get_name(conf->conn_type)));
 }
 
@@ -87,11 +101,88 @@ OPResult first_failure(const QList<OPResult> &results)
     return OPResult::ok();
 }
 
+// ---- The DASK engine: the worker keeps the source and the steps; the session runs them.
+
+// How long one DASK request may run: the request's "time_limit_s", else the Python default.
+int dask_time_limit(const QVariantMap &fields)
+{
+    const int asked = fields.value(QStringLiteral("time_limit_s")).toInt();
+    return asked > 0 ? asked : PythonSettings::timeout_seconds();
+}
+
+QJsonObject dask_request(const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action)
+{
+    return {{"source", ws.source},
+            {"scheduler_address", ws.scheduler_address},
+            {"steps", NodeDask::operations(steps, ws.source_columns)},
+            {"action", action}};
+}
+
+QStringList string_list(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue &v : value.toArray())
+        out << v.toString();
+    return out;
+}
+
+NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &worker)
+{
+    const QVariantMap &f = call.request.fields;
+    const QVariantMap form = f.value(QStringLiteral("conn_conf")).toMap();
+    if (form.isEmpty())
+        throw VTLError(QStringLiteral("The request names no source"));
+    const ConnConfPtr conf = ConnConfFactory::create_or_get(form);
+    if (conf->conn_type != VTLConn::NODE_FILE && conf->conn_type != VTLConn::LOCAL_FILE)
+        throw VTLError(QStringLiteral("The DASK engine of this node loads files only, not %1 sources").arg(VTLConnNames::get_name(conf->conn_type)));
+    const QString path = context.paths.resolve(conf->text(QStringLiteral("file_path")));
+    if (!QFileInfo(path).isFile())
+        throw VTLError(QStringLiteral("No such file on the node: %1").arg(conf->text(QStringLiteral("file_path"))));
+    DaskWorksheet ws;
+    ws.source = {{"path", path}, {"format", NodeDask::format_of(path)}};
+    const RowSampling sampling = node_sampling(*conf);
+    if (sampling.method == SamplingMethod::TOP && sampling.rows > 0)
+        ws.source.insert(QStringLiteral("top_rows"), qint64(sampling.rows));
+    ws.scheduler_address = f.value(QStringLiteral("eng_conf")).toMap().value(QStringLiteral("scheduler_address")).toString();
+    const QJsonObject answer = worker.dask_session().call(dask_request(ws, {}, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
+    ws.source_columns = string_list(answer.value(QStringLiteral("columns")));
+    ws.columns = ws.source_columns;
+    ws.total_rows = answer.value(QStringLiteral("total_rows")).toInteger();
+    worker.set_dask_worksheet(ws);
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), ws.total_rows}}};
+}
+
+NodeResponse dask_run_steps(const NodeCall &call, NodeWorker &worker, DaskWorksheet ws)
+{
+    const QVariantMap &f = call.request.fields;
+    const QList<Step> steps = WorksheetManager::get_steps_from_dict(f.value(QStringLiteral("step_dict_list")).toList());
+    QList<Step> all = f.value(QStringLiteral("reset_steps")).toBool() ? steps : ws.steps + steps;
+    // Steps that load are the source itself.
+    all.removeIf([](const Step &step) { return StepTypes::is_load_step(step.step_type); });
+    const QJsonObject answer = worker.dask_session().call(dask_request(ws, all, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
+    ws.steps = all;
+    ws.columns = string_list(answer.value(QStringLiteral("columns")));
+    ws.total_rows = answer.value(QStringLiteral("total_rows")).toInteger();
+    worker.set_dask_worksheet(ws);
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), ws.total_rows}}};
+}
+
+NodeResponse dask_get_df(const NodeCall &call, NodeWorker &worker, const DaskWorksheet &ws)
+{
+    const qint64 size = call.request.fields.value(QStringLiteral("sample_size_app")).toLongLong();
+    const QJsonObject action{{"kind", "sample"}, {"rows", size > 0 ? size : CoreDef::SAMPLING_SIZE_DEFAULT}};
+    const QJsonObject answer = worker.dask_session().call(dask_request(ws, ws.steps, action), dask_time_limit(call.request.fields), &worker.cancelled);
+    const DataFramePtr df = PythonRunner::from_py_table(PythonRunner::table_from_json(answer.value(QStringLiteral("table")).toObject()));
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), answer.value(QStringLiteral("total_rows")).toInteger()}}, .df = df};
+}
+
 NodeResponse load(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
     const BusyGuard busy(*worker);
-    engine_of(call.request.fields.value(QStringLiteral("eng_conf")));
+    if (engine_of(call.request.fields.value(QStringLiteral("eng_conf"))) == VTLEng::DASK)
+        return dask_load(context, call, *worker);
+    worker->set_dask_worksheet(std::nullopt);
     const ConnConfPtr source = node_source(context, call.request.fields.value(QStringLiteral("conn_conf")).toMap());
     const OPResult result = worker->wsm->load(source);
     if (!result.success)
@@ -104,6 +195,8 @@ NodeResponse run_steps(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
     const BusyGuard busy(*worker);
+    if (const auto ws = worker->dask_worksheet())
+        return dask_run_steps(call, *worker, *ws);
     const QList<Step> steps = WorksheetManager::get_steps_from_dict(call.request.fields.value(QStringLiteral("step_dict_list")).toList());
     const QList<OPResult> results = worker->wsm->run_step_list(steps, call.request.fields.value(QStringLiteral("reset_steps")).toBool());
     const DataFramePtr df = worker->wsm->df();
@@ -114,15 +207,18 @@ NodeResponse get_state(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
     const QStringList issues = worker->take_issues();
+    const auto ws = worker->dask_worksheet();
     return {.op_result = OPResult::ok(),
             .fields = {{QStringLiteral("busy"), worker->busy.load()},
-                       {QStringLiteral("step_dict_list"), Step::list_to_dicts(worker->wsm->step_list())},
+                       {QStringLiteral("step_dict_list"), Step::list_to_dicts(ws ? ws->steps : worker->wsm->step_list())},
                        {QStringLiteral("async_op_issues_json_list"), issues.isEmpty() ? QVariant() : QVariant(issues)}}};
 }
 
 NodeResponse get_df(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
+    if (const auto ws = worker->dask_worksheet())
+        return dask_get_df(call, *worker, *ws);
     const DataFramePtr df = worker->wsm->df();
     if (!df)
         return {.op_result = OPResult::fail(QStringLiteral("The worksheet on the node holds no data"))};
@@ -158,6 +254,13 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
     const QString path = context.paths.resolve(target->text(QStringLiteral("file_path")));
     engine_of(f.value(QStringLiteral("eng_conf")));
     const QVariant source = f.value(QStringLiteral("source_conn_conf"));
+    if (const auto ws = worker->dask_worksheet(); ws && (!source.isValid() || source.isNull())) {
+        if (QFileInfo(path).suffix().toLower() != QLatin1String("csv"))
+            return {.op_result = OPResult::fail(QStringLiteral("The DASK engine of this node exports CSV files only"), {}, OPResultErrorCode::INVALID_INPUT)};
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        worker->dask_session().call(dask_request(*ws, ws->steps, {{"kind", "export"}, {"path", path}}), dask_time_limit(f), &worker->cancelled);
+        return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
+    }
     if (!source.isValid() || source.isNull()) {
         export_to(*worker->wsm, path);
     } else {
@@ -214,7 +317,8 @@ NodeResponse generate_code(NodeContext &context, const NodeCall &call)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
-    file.write(python_script(name, engine, worker->wsm->step_list()).toUtf8());
+    const auto ws = worker->dask_worksheet();
+    file.write(python_script(name, engine, ws ? ws->steps : worker->wsm->step_list()).toUtf8());
     if (!file.commit())
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("generated_file_paths"), QStringList{path}}}};

@@ -1,8 +1,9 @@
 // Local test node benchmark: starts vantrel-node in a temporary node home, measures the median
 // round trip of a tiny request on loopback, then loads a CSV file on a worker and runs the engine
-// benchmark's filter there (PANDAS), beside the same filter on the local engine.
+// benchmark's filter there on PANDAS (our engine) and on DASK, beside the same filter on the local
+// engine. On DASK the load reads only the file's shape; the filter runs over the whole file.
 // Usage: node_bench FILE   (FILE from `engine_bench --generate FILE`, 1,000,000 rows)
-// The last line: rtt_us=U node_load_s=S node_filter_s=S local_load_s=S local_filter_s=S
+// The last line: rtt_us=U node_load_s=S node_filter_s=S dask_load_s=S dask_filter_s=S local_load_s=S local_filter_s=S
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
@@ -94,6 +95,28 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The same on a worker of the DASK engine (its first request also starts the Dask session).
+    const auto dask_worker = api.create_worker(node);
+    t.restart();
+    const NodeResponse dask_loaded = api.get_response(NodeRequest{QStringLiteral("LoadWSRequest"),
+                                                                  {{QStringLiteral("conn_conf"), conf.to_dict(true)},
+                                                                   {QStringLiteral("eng_conf"), EngConf::create(VTLEng::DASK)->to_dict()}}},
+                                                      *dask_worker.webs_client);
+    const double dask_load = seconds(t);
+    if (!dask_loaded.op_result.success) {
+        std::fprintf(stderr, "DASK load failed: %s\n", qPrintable(dask_loaded.op_result.full_text()));
+        return 1;
+    }
+    t.restart();
+    const NodeResponse dask_ran = api.get_response(
+        NodeRequest{QStringLiteral("RunStepListRequest"), {{QStringLiteral("step_dict_list"), Step::list_to_dicts({filter})}}},
+        *dask_worker.webs_client);
+    const double dask_filter = seconds(t);
+    if (!dask_ran.op_result.success) {
+        std::fprintf(stderr, "DASK filter failed: %s\n", qPrintable(dask_ran.op_result.full_text()));
+        return 1;
+    }
+
     t.restart();
     const DataFramePtr df = SourceLoader::load(LocalFileConnConf(source), RowSampling{});
     const double local_load = seconds(t);
@@ -101,10 +124,11 @@ int main(int argc, char *argv[])
     const DataFramePtr result = StepRunner().run_step(*df, filter);
     const double local_filter = seconds(t);
 
-    std::printf("rows=%lld node_filtered_rows=%lld local_filtered_rows=%lld\n", static_cast<long long>(df->row_count()),
-                ran.value(QStringLiteral("total_rows")).toLongLong(), static_cast<long long>(result->row_count()));
-    std::printf("rtt_us=%.0f node_load_s=%.3f node_filter_s=%.3f local_load_s=%.3f local_filter_s=%.3f\n", rtt_us, node_load, node_filter,
-                local_load, local_filter);
+    std::printf("rows=%lld node_filtered_rows=%lld dask_filtered_rows=%lld local_filtered_rows=%lld\n", static_cast<long long>(df->row_count()),
+                ran.value(QStringLiteral("total_rows")).toLongLong(), dask_ran.value(QStringLiteral("total_rows")).toLongLong(),
+                static_cast<long long>(result->row_count()));
+    std::printf("rtt_us=%.0f node_load_s=%.3f node_filter_s=%.3f dask_load_s=%.3f dask_filter_s=%.3f local_load_s=%.3f local_filter_s=%.3f\n",
+                rtt_us, node_load, node_filter, dask_load, dask_filter, local_load, local_filter);
     provider->shut_down();
     APIManager::set_provider(nullptr);
     return 0;

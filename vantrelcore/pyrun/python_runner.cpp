@@ -178,11 +178,7 @@ PythonError::PythonError(const QString &type, const QString &message, int line, 
 {
 }
 
-namespace {
-
-// The user's code gets what an interpreter needs and nothing else: no keys or tokens of
-// this program's environment.
-QProcessEnvironment minimal_environment(const QString &work_dir)
+QProcessEnvironment PythonRunner::minimal_environment(const QString &work_dir)
 {
     const QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment env;
@@ -199,8 +195,6 @@ QProcessEnvironment minimal_environment(const QString &work_dir)
     env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
     return env;
 }
-
-}  // namespace
 
 QJsonObject PythonRunner::run_script(const QString &script, const QByteArray &request, const PyRunOptions &options)
 {
@@ -323,24 +317,27 @@ PyCodeResult PythonRunner::run_code(const PyTable &table, const QString &code, c
     PyCodeResult result;
     result.console = answer.value(QStringLiteral("console")).toString();
     result.result_type = answer.value(QStringLiteral("result_type")).toString();
-    if (answer.contains(QStringLiteral("table"))) {
-        const QJsonObject t = answer.value(QStringLiteral("table")).toObject();
-        PyTable out;
-        out.rows = t.value(QStringLiteral("rows")).toInteger();
-        for (const QJsonValue &cv : t.value(QStringLiteral("columns")).toArray()) {
-            const QJsonObject col = cv.toObject();
-            out.names << col.value(QStringLiteral("name")).toString();
-            out.dtypes << col.value(QStringLiteral("dtype")).toString();
-            QString kind = col.value(QStringLiteral("kind")).toString();
-            if (kind == QLatin1String("category"))
-                kind = QStringLiteral("text");
-            ExprVec v = values_from_json(kind, col.value(QStringLiteral("values")).toArray());
-            v.compact_mask();
-            out.columns.push_back(std::move(v));
-        }
-        result.table = std::move(out);
-    }
+    if (answer.contains(QStringLiteral("table")))
+        result.table = table_from_json(answer.value(QStringLiteral("table")).toObject());
     return result;
+}
+
+PyTable PythonRunner::table_from_json(const QJsonObject &t)
+{
+    PyTable out;
+    out.rows = t.value(QStringLiteral("rows")).toInteger();
+    for (const QJsonValue &cv : t.value(QStringLiteral("columns")).toArray()) {
+        const QJsonObject col = cv.toObject();
+        out.names << col.value(QStringLiteral("name")).toString();
+        out.dtypes << col.value(QStringLiteral("dtype")).toString();
+        QString kind = col.value(QStringLiteral("kind")).toString();
+        if (kind == QLatin1String("category"))
+            kind = QStringLiteral("text");
+        ExprVec v = values_from_json(kind, col.value(QStringLiteral("values")).toArray());
+        v.compact_mask();
+        out.columns.push_back(std::move(v));
+    }
+    return out;
 }
 
 PyTable PythonRunner::to_py_table(const DataFrame &df)

@@ -10,6 +10,7 @@
 #include "vantrelcore/frame/data_frame.h"
 
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QMutex>
 #include <functional>
 #include <optional>
@@ -131,6 +132,12 @@ public:
     // of blanks stays float64). A table with duplicate column names is refused (FrameError).
     static FrameCodeResult run_code(const DataFrame &df, const QString &code, const PyRunOptions &options = {});
     static PyTable to_py_table(const DataFrame &df);
+    // What an interpreter needs of this program's environment and nothing else (no keys or
+    // tokens), with TMPDIR set to `work_dir`.
+    static QProcessEnvironment minimal_environment(const QString &work_dir);
+
+    // A table in the JSON form the Python programs write ({"rows": n, "columns": [...]}).
+    static PyTable table_from_json(const QJsonObject &table);
     static DataFramePtr from_py_table(const PyTable &table);
 
     // Calls `function_name`, defined by `code`, once per row with the arguments' values

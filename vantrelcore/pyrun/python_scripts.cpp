@@ -150,7 +150,8 @@ def decode_values(col):
     return list(values)
 )PY";
 
-const char *run_code_main = R"PY(
+// Tables between the JSON form and pandas frames.
+const char *frame_helpers = R"PY(
 
 def frame_from(table):
     import numpy as np
@@ -246,7 +247,9 @@ def table_from(df):
                 values.append(None if missing else str(v))
             columns.append({'name': name, 'dtype': 'object', 'kind': 'text', 'values': values})
     return {'rows': int(df.shape[0]), 'columns': columns}
+)PY";
 
+const char *run_code_main = R"PY(
 
 def main():
     req = read_request()
@@ -280,6 +283,186 @@ def main():
             write_answer({'status': 'error', 'error': format_error(e, ('<code>',)), 'console': buf.getvalue()})
             return
     write_answer(answer)
+
+
+main()
+)PY";
+
+const char *dask_session_main = R"PY(
+SCHEDULER = {'address': None, 'client': None}
+
+
+def send(out, answer):
+    out.write(json.dumps(answer, allow_nan=False) + '\n')
+    out.flush()
+
+
+def connect(address):
+    """At an address: a client of that Dask scheduler. Without one, Dask's own scheduler on
+    the threads of this process."""
+    if SCHEDULER['address'] == address and (SCHEDULER['client'] is not None or not address):
+        return
+    if SCHEDULER['client'] is not None:
+        SCHEDULER['client'].close()
+    SCHEDULER.update(address=address, client=None)
+    if address:
+        from dask.distributed import Client
+        SCHEDULER['client'] = Client(address, timeout=30, set_as_default=False)
+
+
+def compute(*values):
+    import dask
+    if SCHEDULER['client'] is not None:
+        return SCHEDULER['client'].compute(list(values), sync=True)
+    return dask.compute(*values, scheduler='threads')
+
+
+class Blank:
+    pass
+
+
+BLANK = Blank()
+
+
+def evaluate(node, df):
+    import pandas as pd
+    k = node['k']
+    if k == 'col':
+        if node['name'] not in df.columns:
+            raise KeyError('No column named %s' % node['name'])
+        return df[node['name']]
+    if k == 'lit':
+        return node['v']
+    if k == 'blank':
+        return BLANK
+    if k == 'list':
+        return [evaluate(c, df) for c in node['items']]
+    if k == 'not':
+        return ~truth(evaluate(node['a'], df))
+    if k == 'neg':
+        return -evaluate(node['a'], df)
+    if k == 'method':
+        target = evaluate(node['a'], df)
+        arg = evaluate(node['args'][0], df)
+        if node['name'] == 'contains':
+            return target.str.contains(arg, regex=False, na=False)
+        return getattr(target.str, node['name'])(arg, na=False)
+    op = node['op']
+    left = evaluate(node['l'], df)
+    right = evaluate(node['r'], df)
+    if op in ('eq', 'ne') and (left is BLANK or right is BLANK):
+        other = right if left is BLANK else left
+        missing = other.isna() if hasattr(other, 'isna') else (other is BLANK)
+        return missing if op == 'eq' else ~missing
+    if op in ('eq', 'ne') and isinstance(right, list):
+        inside = left.isin(right)
+        return inside if op == 'eq' else ~inside
+    if op == 'and':
+        return truth(left) & truth(right)
+    if op == 'or':
+        return truth(left) | truth(right)
+    ops = {'add': lambda a, b: a + b, 'sub': lambda a, b: a - b, 'mul': lambda a, b: a * b,
+           'div': lambda a, b: a / b, 'mod': lambda a, b: a % b, 'eq': lambda a, b: a == b,
+           'ne': lambda a, b: a != b, 'lt': lambda a, b: a < b, 'le': lambda a, b: a <= b,
+           'gt': lambda a, b: a > b, 'ge': lambda a, b: a >= b}
+    result = ops[op](left, right)
+    if op == 'ne':
+        # A missing value is unequal to nothing, as in our own engine: the row does not match.
+        for side in (left, right):
+            if hasattr(side, 'isna'):
+                result = result & ~side.isna()
+    return result
+
+
+def truth(value):
+    if hasattr(value, 'fillna'):
+        return value.fillna(False).astype(bool)
+    return bool(value)
+
+
+def load(source):
+    import dask.dataframe as dd
+    path = source['path']
+    fmt = source['format']
+    if fmt in ('csv', 'tsv', 'txt'):
+        df = dd.read_csv(path, sep='\t' if fmt == 'tsv' else ',', blocksize='64MB', keep_default_na=True)
+    elif fmt == 'json':
+        df = dd.read_json(path, lines=source.get('lines', False), orient='records', blocksize=None)
+    else:
+        raise ValueError('The DASK engine of this node reads CSV, TSV and JSON files, not %s' % fmt)
+    rows = source.get('top_rows')
+    if rows:
+        df = df.head(int(rows), npartitions=-1, compute=False)
+    return df
+
+
+def apply(df, op):
+    kind = op['op']
+    if kind == 'filter':
+        mask = evaluate(op['expr'], df)
+        return df[truth(mask)]
+    if kind == 'formula':
+        return df.assign(**{op['column']: evaluate(op['expr'], df)})
+    if kind == 'sort':
+        by = op['columns']
+        ascending = op['ascending']
+        if len(by) == 1:
+            return df.sort_values(by[0], ascending=ascending[0], na_position='last')
+        # Dask sorts a frame of several partitions by one column only.
+        return df.repartition(npartitions=1).map_partitions(
+            lambda part: part.sort_values(by, ascending=ascending, kind='mergesort', na_position='last'))
+    if kind == 'drop':
+        return df.drop(columns=op['columns'])
+    if kind == 'rename':
+        return df.rename(columns={op['from']: op['to']})
+    raise ValueError('Unknown operation %s' % kind)
+
+
+def run(req):
+    connect(req.get('scheduler_address') or '')
+    df = load(req['source'])
+    for op in req.get('steps', []):
+        df = apply(df, op)
+    action = req.get('action', {'kind': 'count'})
+    kind = action['kind']
+    answer = {'status': 'ok', 'columns': [str(c) for c in df.columns]}
+    if kind == 'export':
+        total, = compute(df.shape[0])
+        if SCHEDULER['client'] is not None:
+            df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': SCHEDULER['client']})
+        else:
+            df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': 'threads'})
+        answer['total_rows'] = int(total)
+    elif kind == 'sample':
+        rows = int(action.get('rows') or 10000)
+        head, total = compute(df.head(rows, npartitions=-1, compute=False), df.shape[0])
+        answer['total_rows'] = int(total)
+        answer['table'] = table_from(head)
+    else:
+        total, = compute(df.shape[0])
+        answer['total_rows'] = int(total)
+    return answer
+
+
+def main():
+    out = os.fdopen(os.dup(1), 'w', encoding='utf-8')
+    # Whatever Dask or pandas print goes to the error stream; the answers keep their own.
+    os.dup2(2, 1)
+    sys.stdout = sys.stderr
+    try:
+        import pandas
+        import dask.dataframe
+        import dask.distributed
+    except Exception as e:
+        send(out, {'status': 'setup_error', 'message': 'Dask cannot be imported by %s: %s' % (sys.executable, e)})
+        return
+    send(out, {'status': 'ready'})
+    for line in sys.stdin:
+        try:
+            answer = run(json.loads(line))
+        except Exception as e:
+            answer = {'status': 'error', 'message': '%s: %s' % (type(e).__name__, e)}
+        send(out, answer)
 
 
 main()
@@ -376,7 +559,12 @@ main()
 
 QString run_code()
 {
-    return QString::fromUtf8(common) + QString::fromUtf8(run_code_main);
+    return QString::fromUtf8(common) + QString::fromUtf8(frame_helpers) + QString::fromUtf8(run_code_main);
+}
+
+QString dask_session()
+{
+    return QString::fromUtf8(common) + QString::fromUtf8(frame_helpers) + QString::fromUtf8(dask_session_main);
 }
 
 QString call_udf()

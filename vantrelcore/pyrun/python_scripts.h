@@ -8,6 +8,10 @@ namespace vantrelcore::pyscripts {
 
 // Runs the user's code on a table (RUN_CODE steps and the code test).
 QString run_code();
+// A long-lived Dask session: reads one JSON request per line on its standard input (a source,
+// operations and what to compute, on Dask's threaded scheduler in its own process or at a
+// Dask scheduler's address) and writes one JSON answer per line; its first line says it is ready.
+QString dask_session();
 // Calls a user-defined function once per row.
 QString call_udf();
 // Runs a user-defined function's code and evaluates a test expression (the UDF editor).

@@ -1,0 +1,305 @@
+#include "node_dask.h"
+
+#include "vantrelcore/expr/expr_parser.h"
+#include "vantrelcore/frame/frame_errors.h"
+#include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/pyrun/python_scripts.h"
+#include "vantrelcore/steps/step_ops.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <exception>
+#include <unistd.h>
+
+namespace vantrelnode {
+
+using vantrelcore::ExprNode;
+using vantrelcore::ExprOp;
+using vantrelcore::Step;
+using vantrelcore::StepOps;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+using vantrelcore::VTLError;
+
+namespace {
+
+constexpr qsizetype STDERR_LIMIT = 16 * 1024;
+
+QString op_name(ExprOp op)
+{
+    switch (op) {
+    case ExprOp::ADD: return QStringLiteral("add");
+    case ExprOp::SUB: return QStringLiteral("sub");
+    case ExprOp::MUL: return QStringLiteral("mul");
+    case ExprOp::DIV: return QStringLiteral("div");
+    case ExprOp::MOD: return QStringLiteral("mod");
+    case ExprOp::EQ: return QStringLiteral("eq");
+    case ExprOp::NE: return QStringLiteral("ne");
+    case ExprOp::LT: return QStringLiteral("lt");
+    case ExprOp::LE: return QStringLiteral("le");
+    case ExprOp::GT: return QStringLiteral("gt");
+    case ExprOp::GE: return QStringLiteral("ge");
+    case ExprOp::AND: return QStringLiteral("and");
+    case ExprOp::OR: return QStringLiteral("or");
+    case ExprOp::NEG: return QStringLiteral("neg");
+    case ExprOp::POS: return QStringLiteral("pos");
+    case ExprOp::NOT: return QStringLiteral("not");
+    }
+    return {};
+}
+
+QJsonObject node_json(const ExprNode &node)
+{
+    switch (node.kind) {
+    case ExprNode::Kind::NUMBER:
+        return {{"k", "lit"}, {"v", node.is_int ? QJsonValue(node.int_value) : QJsonValue(node.num_value)}};
+    case ExprNode::Kind::STRING:
+        return {{"k", "lit"}, {"v", node.text}};
+    case ExprNode::Kind::BOOL:
+        return {{"k", "lit"}, {"v", node.bool_value}};
+    case ExprNode::Kind::BLANK:
+        return {{"k", "blank"}};
+    case ExprNode::Kind::COLUMN:
+        return {{"k", "col"}, {"name", node.text}};
+    case ExprNode::Kind::LIST: {
+        QJsonArray items;
+        for (const auto &child : node.children)
+            items.append(node_json(*child));
+        return {{"k", "list"}, {"items", items}};
+    }
+    case ExprNode::Kind::UNARY:
+        if (node.op == ExprOp::POS)
+            return node_json(*node.children.at(0));
+        return {{"k", op_name(node.op)}, {"a", node_json(*node.children.at(0))}};
+    case ExprNode::Kind::BINARY:
+        return {{"k", "bin"}, {"op", op_name(node.op)}, {"l", node_json(*node.children.at(0))}, {"r", node_json(*node.children.at(1))}};
+    case ExprNode::Kind::METHOD: {
+        const QString name = node.text.toLower();
+        if ((name == QLatin1String("startswith") || name == QLatin1String("endswith") || name == QLatin1String("contains"))
+            && node.children.size() == 2)
+            return {{"k", "method"}, {"name", name}, {"a", node_json(*node.children.at(0))}, {"args", QJsonArray{node_json(*node.children.at(1))}}};
+        break;
+    }
+    case ExprNode::Kind::CALL:
+    case ExprNode::Kind::NAME:
+        break;
+    }
+    throw VTLError(QStringLiteral("%1 is not available on the DASK engine of this node").arg(node.text));
+}
+
+}  // namespace
+
+// ---- The session.
+
+DaskSession::DaskSession()
+{
+    _thread.setObjectName(QStringLiteral("dask-session"));
+    _thread.start();
+    _host = new QObject;
+    _host->moveToThread(&_thread);
+}
+
+DaskSession::~DaskSession()
+{
+    QMetaObject::invokeMethod(_host, [this] { _stop(); delete _host; }, Qt::BlockingQueuedConnection);
+    _thread.quit();
+    _thread.wait();
+    if (!_work_dir.isEmpty())
+        QDir(_work_dir).removeRecursively();
+}
+
+QJsonObject DaskSession::call(const QJsonObject &request, int time_limit_s, const std::atomic<bool> *cancelled)
+{
+    QJsonObject answer;
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        _host,
+        [&] {
+            try {
+                answer = _call(request, time_limit_s, cancelled);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+    return answer;
+}
+
+void DaskSession::_start()
+{
+    if (_work_dir.isEmpty()) {
+        QTemporaryDir dir;
+        dir.setAutoRemove(false);
+        if (!dir.isValid())
+            throw VTLError(QStringLiteral("Could not create a folder for the Dask session"));
+        _work_dir = dir.path();
+    }
+    const QString script = QDir(_work_dir).filePath(QStringLiteral("dask_session.py"));
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(vantrelcore::pyscripts::dask_session().toUtf8()) < 0)
+        throw VTLError(QStringLiteral("Could not write the Dask session's program"));
+    f.close();
+    _process = new QProcess(_host);
+    _process->setProcessEnvironment(vantrelcore::PythonRunner::minimal_environment(_work_dir));
+    _process->setWorkingDirectory(_work_dir);
+    // Its own process group, so that stopping it stops all it started.
+    _process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    const QString exe = vantrelcore::PythonSettings::python_exe();
+    _process->start(exe, {QStringLiteral("-B"), script, _work_dir});
+    if (!_process->waitForStarted(30000)) {
+        const QString why = _process->errorString();
+        _stop();
+        throw VTLError(QStringLiteral("Could not start the Python interpreter %1 for Dask: %2").arg(exe, why));
+    }
+    const QJsonObject ready = _read_answer(START_LIMIT_S, nullptr);
+    if (ready.value(QStringLiteral("status")).toString() != QLatin1String("ready")) {
+        _stop();
+        throw VTLError(ready.value(QStringLiteral("message")).toString(QStringLiteral("The Dask session did not start")));
+    }
+}
+
+QJsonObject DaskSession::_call(const QJsonObject &request, int time_limit_s, const std::atomic<bool> *cancelled)
+{
+    if (!_process || _process->state() != QProcess::Running)
+        _start();
+    const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    if (_process->write(line) != line.size())
+        throw VTLError(QStringLiteral("Could not send the request to the Dask session"));
+    const QJsonObject answer = _read_answer(time_limit_s, cancelled);
+    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        throw VTLError(QStringLiteral("The DASK engine failed: ") + answer.value(QStringLiteral("message")).toString());
+    return answer;
+}
+
+QJsonObject DaskSession::_read_answer(int time_limit_s, const std::atomic<bool> *cancelled)
+{
+    const QDeadlineTimer deadline(qint64(time_limit_s) * 1000);
+    for (;;) {
+        const qsizetype end = _pending.indexOf('\n');
+        if (end >= 0) {
+            const QByteArray line = _pending.left(end);
+            _pending.remove(0, end + 1);
+            QJsonParseError parse_error;
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &parse_error);
+            if (!doc.isObject()) {
+                _stop();
+                throw VTLError(QStringLiteral("The Dask session's answer could not be read: %1").arg(parse_error.errorString()));
+            }
+            return doc.object();
+        }
+        _process->waitForReadyRead(50);
+        _pending += _process->readAllStandardOutput();
+        _stderr_tail += _process->readAllStandardError();
+        if (_stderr_tail.size() > STDERR_LIMIT)
+            _stderr_tail = _stderr_tail.right(STDERR_LIMIT);
+        if (_pending.contains('\n'))
+            continue;
+        if (_process->state() != QProcess::Running) {
+            const QString tail = QString::fromUtf8(_stderr_tail.right(2000)).trimmed();
+            _stop();
+            throw VTLError(QStringLiteral("The Dask session ended without an answer%1").arg(tail.isEmpty() ? QString() : QStringLiteral(":\n") + tail));
+        }
+        if (cancelled && cancelled->load()) {
+            _stop();
+            throw vantrelcore::CancelledError();
+        }
+        if (deadline.hasExpired()) {
+            _stop();
+            throw VTLError(QStringLiteral("The DASK engine did not finish within %1 seconds and was stopped").arg(time_limit_s));
+        }
+    }
+}
+
+void DaskSession::_stop()
+{
+    if (!_process)
+        return;
+    const qint64 pid = _process->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    _process->kill();
+    _process->waitForFinished(5000);
+    delete _process;
+    _process = nullptr;
+    _pending.clear();
+    _stderr_tail.clear();
+}
+
+// ---- Steps as operations.
+
+QJsonObject NodeDask::expression(const QString &text, const QStringList &columns)
+{
+    const vantrelcore::ExprNodePtr tree = vantrelcore::ExprParser::parse(text, columns);
+    return node_json(*tree);
+}
+
+QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns)
+{
+    QJsonArray ops;
+    for (const Step &step : steps) {
+        switch (step.step_type) {
+        case StepType::RUN_FILTER:
+            ops.append(QJsonObject{{"op", "filter"}, {"expr", expression(StepOps::text_param(step, StepParam::FILTER_EXPRESSION), columns)}});
+            break;
+        case StepType::RUN_FORMULA: {
+            if (!StepOps::list_param(step, StepParam::UDF_DEF_CODE_LIST, false).isEmpty())
+                throw VTLError(QStringLiteral("User-defined functions are not available on the DASK engine of this node"));
+            const QString name = StepOps::text_param(step, StepParam::NEW_COLUMN_NAME);
+            ops.append(QJsonObject{{"op", "formula"}, {"column", name},
+                                   {"expr", expression(StepOps::text_param(step, StepParam::FORMULA_EXPRESSION), columns)}});
+            if (!columns.contains(name))
+                columns << name;
+            break;
+        }
+        case StepType::SORT: {
+            const QStringList by = StepOps::list_param(step, StepParam::COLUMN_LIST);
+            QList<bool> ascending = StepOps::bool_list_param(step, StepParam::ASCENDING_LIST);
+            while (ascending.size() < by.size())
+                ascending << true;
+            QJsonArray asc;
+            for (qsizetype i = 0; i < by.size(); ++i)
+                asc.append(ascending.at(i));
+            ops.append(QJsonObject{{"op", "sort"}, {"columns", QJsonArray::fromStringList(by)}, {"ascending", asc}});
+            break;
+        }
+        case StepType::DELETE_COLUMNS: {
+            const QStringList drop = StepOps::list_param(step, StepParam::COLUMN_LIST);
+            ops.append(QJsonObject{{"op", "drop"}, {"columns", QJsonArray::fromStringList(drop)}});
+            for (const QString &name : drop)
+                columns.removeAll(name);
+            break;
+        }
+        case StepType::RENAME_COLUMN: {
+            const QString from = StepOps::text_param(step, StepParam::FROM_COLUMN_NAME);
+            const QString to = StepOps::text_param(step, StepParam::TO_COLUMN_NAME);
+            ops.append(QJsonObject{{"op", "rename"}, {"from", from}, {"to", to}});
+            for (QString &name : columns) {
+                if (name == from)
+                    name = to;
+            }
+            break;
+        }
+        default:
+            throw VTLError(QStringLiteral("The step %1 is not available on the DASK engine of this node")
+                               .arg(vantrelcore::StepTypes::name(step.step_type)));
+        }
+    }
+    return ops;
+}
+
+QString NodeDask::format_of(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("txt") ? QStringLiteral("csv") : suffix;
+}
+
+}  // namespace vantrelnode

@@ -1,0 +1,63 @@
+#pragma once
+// The DASK engine of vantrel-node: a worker's Dask session, a long-lived Python child process
+// (Debian's python3-dask) that computes on Dask's threaded scheduler, or with python3-distributed
+// on the Dask scheduler whose address the engine configuration carries ("scheduler_address"),
+// and the translation of step lists into the operations it runs. The session's process lives on
+// a thread of its own; call() may come from any thread and calls are served one after the other.
+
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/steps/step.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class QProcess;
+
+namespace vantrelnode {
+
+class DaskSession {
+public:
+    // How long the interpreter may take to import Dask and say it is ready.
+    static constexpr int START_LIMIT_S = 180;
+
+    DaskSession();
+    ~DaskSession();
+    DaskSession(const DaskSession &) = delete;
+    DaskSession &operator=(const DaskSession &) = delete;
+
+    // Sends one request and waits for its answer ({"status": "ok", ...}). A failed run, a
+    // process that ended, the time limit or `cancelled` throw VTLError; after a time limit or
+    // a cancel the process is stopped and the next call starts a new one.
+    QJsonObject call(const QJsonObject &request, int time_limit_s, const std::atomic<bool> *cancelled = nullptr);
+
+private:
+    QJsonObject _call(const QJsonObject &request, int time_limit_s, const std::atomic<bool> *cancelled);
+    void _start();
+    QJsonObject _read_answer(int time_limit_s, const std::atomic<bool> *cancelled);
+    void _stop();
+
+    QThread _thread;
+    // Lives on _thread; the process is made there.
+    QObject *_host = nullptr;
+    QProcess *_process = nullptr;
+    QByteArray _pending;
+    QByteArray _stderr_tail;
+    QString _work_dir;
+};
+
+class NodeDask {
+public:
+    // The operations of a step list for the Dask session, given the columns before the first
+    // step. Throws VTLError for a step or a function the DASK engine of this node does not run.
+    static QJsonArray operations(const QList<vantrelcore::Step> &steps, QStringList columns);
+    // The expression of a filter or formula as the session reads it.
+    static QJsonObject expression(const QString &text, const QStringList &columns);
+    // "csv", "tsv", "json"...: the format of a file by its suffix.
+    static QString format_of(const QString &path);
+};
+
+}  // namespace vantrelnode

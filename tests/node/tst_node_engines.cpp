@@ -1,0 +1,184 @@
+// The engines of the local test node: the same step lists run on our own engine (PANDAS) and on
+// Dask (DASK) give the same data, steps Dask does not run are refused clearly, and the Dask
+// session keeps its time limit.
+#include <QtTest>
+
+#include "local_node_fixture.h"
+#include "support/file_test_util.h"
+
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/steps/step.h"
+
+#include <cmath>
+
+using namespace vantrelcore;
+using testsupport::LocalNodeFixture;
+
+namespace {
+
+const QByteArray SALES = "id,region,amount,qty,flag\n"
+                         "1,North,10.5,3,True\n"
+                         "2,South,,4,False\n"
+                         "3,,7.25,1,True\n"
+                         "4,East,12.0,2,False\n"
+                         "5,North,3.5,5,True\n"
+                         "6,West,8.75,2,True\n"
+                         "7,South,9.0,1,False\n"
+                         "8,North,,6,False\n"
+                         "9,East,1.25,3,True\n"
+                         "10,,4.5,2,False\n";
+
+NodeRequest load_request(const QString &path, VTLEng engine)
+{
+    return {QStringLiteral("LoadWSRequest"),
+            {{QStringLiteral("conn_conf"), NodeFileConnConf(path).to_dict(true)},
+             {QStringLiteral("eng_conf"), EngConf::create(engine)->to_dict()},
+             {QStringLiteral("sampling_settings"), QVariantMap()}}};
+}
+
+NodeRequest run_request(const QList<Step> &steps)
+{
+    return {QStringLiteral("RunStepListRequest"), {{QStringLiteral("step_dict_list"), Step::list_to_dicts(steps)}, {QStringLiteral("reset_steps"), true}}};
+}
+
+NodeRequest df_request()
+{
+    return {QStringLiteral("GetDFRequest"), {{QStringLiteral("sampling_method"), QStringLiteral("Top")}, {QStringLiteral("sample_size_app"), 1000}}};
+}
+
+Step filter(const QString &expression)
+{
+    return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}});
+}
+
+Step formula(const QString &name, const QString &expression)
+{
+    return Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expression}});
+}
+
+Step sort(const QStringList &columns, const QVariantList &ascending)
+{
+    return Step(StepType::SORT, {{StepParam::COLUMN_LIST, columns}, {StepParam::ASCENDING_LIST, ascending}});
+}
+
+// Equal data: the same columns with the same types, and the same values row by row.
+QString difference(const DataFrame &a, const DataFrame &b)
+{
+    if (a.column_names() != b.column_names())
+        return QStringLiteral("columns %1 / %2").arg(a.column_names().join(u','), b.column_names().join(u','));
+    if (a.type_names() != b.type_names())
+        return QStringLiteral("types %1 / %2").arg(a.type_names().join(u','), b.type_names().join(u','));
+    if (a.row_count() != b.row_count())
+        return QStringLiteral("rows %1 / %2").arg(a.row_count()).arg(b.row_count());
+    for (int c = 0; c < int(a.column_count()); ++c) {
+        for (int64_t r = 0; r < a.row_count(); ++r) {
+            const QVariant x = a.column(c)->variant(r);
+            const QVariant y = b.column(c)->variant(r);
+            const bool x_missing = x.isNull() || (x.typeId() == QMetaType::Double && std::isnan(x.toDouble()));
+            const bool y_missing = y.isNull() || (y.typeId() == QMetaType::Double && std::isnan(y.toDouble()));
+            if (x_missing && y_missing)
+                continue;
+            if (x_missing != y_missing || x != y)
+                return QStringLiteral("%1 row %2: %3 / %4").arg(a.column_names().at(c)).arg(r).arg(x.toString(), y.toString());
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestNodeEngines : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LocalNodeFixture> f;
+    APIManager::CreateWorkerResult pandas;
+    APIManager::CreateWorkerResult dask;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        f = std::make_unique<LocalNodeFixture>();
+        testsupport::write_file(f->path(QStringLiteral("sales.csv")), SALES);
+        pandas = f->api->create_worker(f->node);
+        dask = f->api->create_worker(f->node);
+        QVERIFY(pandas.op_result.success && dask.op_result.success);
+        for (const auto &[worker, engine] : {std::pair{&pandas, VTLEng::PANDAS}, std::pair{&dask, VTLEng::DASK}}) {
+            const NodeResponse loaded = f->api->get_response(load_request(QStringLiteral("sales.csv"), engine), *worker->webs_client);
+            QVERIFY2(loaded.op_result.success, qPrintable(loaded.op_result.full_text()));
+            QCOMPARE(loaded.value(QStringLiteral("total_rows")).toLongLong(), qint64(10));
+        }
+    }
+    void cleanupTestCase() { f.reset(); }
+
+    void same_data_on_both_engines_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no step") << QList<Step>{} << 10;
+        QTest::newRow("number filter") << QList<Step>{filter("col[amount] > 8")} << 4;
+        QTest::newRow("text and number") << QList<Step>{filter("col[region] == 'North' and col[qty] >= 3")} << 3;
+        QTest::newRow("not equal over blanks") << QList<Step>{filter("col[region] != 'South'")} << 6;
+        QTest::newRow("blank") << QList<Step>{filter("col[amount] == BLANK or not col[flag]")} << 5;
+        QTest::newRow("in a list") << QList<Step>{filter("col[region] == ['East', 'West']")} << 3;
+        QTest::newRow("starts with") << QList<Step>{filter("col[region].startswith('No')")} << 3;
+        QTest::newRow("formula") << QList<Step>{formula("total", "col[amount] * col[qty] + 1")} << 10;
+        QTest::newRow("sort descending") << QList<Step>{sort({"amount"}, {false})} << 10;
+        QTest::newRow("sort on two keys") << QList<Step>{sort({"region", "id"}, {true, false})} << 10;
+        QTest::newRow("delete and rename")
+            << QList<Step>{Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"flag"}}}),
+                           Step(StepType::RENAME_COLUMN, {{StepParam::FROM_COLUMN_NAME, "qty"}, {StepParam::TO_COLUMN_NAME, "quantity"}}),
+                           filter("col[quantity] > 1")}
+            << 8;
+        QTest::newRow("filter, formula, sort")
+            << QList<Step>{filter("col[amount] != BLANK"), formula("double", "col[amount] * 2"), sort({"double"}, {true})} << 8;
+    }
+
+    void same_data_on_both_engines()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(int, rows);
+        DataFramePtr frames[2];
+        int k = 0;
+        for (const APIManager::CreateWorkerResult *worker : {&pandas, &dask}) {
+            const NodeResponse ran = f->api->get_response(run_request(steps), *worker->webs_client);
+            QVERIFY2(ran.op_result.success, qPrintable(ran.op_result.full_text()));
+            const qint64 total = ran.value(QStringLiteral("total_rows")).toLongLong();
+            QVERIFY2(total == rows, qPrintable(QStringLiteral("%1 rows on %2").arg(total).arg(k ? "DASK" : "PANDAS")));
+            const auto [df, got] = f->api->get_df(df_request(), *worker->webs_client);
+            QVERIFY2(got.success, qPrintable(got.full_text()));
+            frames[k++] = df;
+        }
+        const QString diff = difference(*frames[0], *frames[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        // The state lists the steps that ran.
+        const NodeResponse state = f->api->get_response(NodeRequest{QStringLiteral("GetWSStateRequest"), {}}, *dask.webs_client);
+        QCOMPARE(state.value(QStringLiteral("step_dict_list")).toList().size(), steps.size());
+    }
+
+    void steps_dask_does_not_run_are_refused()
+    {
+        const Step group(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"region"}}, {StepParam::GROUP_BY_AGG_DICT, QVariantMap{{"qty", "sum"}}}});
+        const Step function = formula("r", "ROUND(col[amount], 1)");
+        for (const Step &step : {group, function}) {
+            const OPResult ran = f->api->get_op_result(run_request({step}), *dask.webs_client);
+            QVERIFY(!ran.success);
+            QVERIFY2(ran.msg.contains(QLatin1String("not available on the DASK engine")), qPrintable(ran.msg));
+        }
+    }
+
+    void dask_exports_its_result()
+    {
+        QVERIFY(f->api->get_op_result(run_request({filter("col[qty] >= 5")}), *dask.webs_client).success);
+        const NodeResponse exported = f->api->get_response(
+            NodeRequest{QStringLiteral("ExportDataRequest"), {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("out/big.csv")).to_dict(true)}}},
+            *dask.webs_client);
+        QVERIFY2(exported.op_result.success, qPrintable(exported.op_result.full_text()));
+        QCOMPARE(testsupport::read_file(f->path(QStringLiteral("out/big.csv"))), QByteArray("id,region,amount,qty,flag\n5,North,3.5,5,True\n8,North,,6,False\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeEngines)
+#include "tst_node_engines.moc"

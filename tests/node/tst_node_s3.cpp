@@ -1,0 +1,244 @@
+// S3 on the local test node, against a small S3-compatible server of this test on the loopback
+// address: bucket lists, listings, previews, loads, new folders, deletions, refused keys, and no
+// secret in the node's files.
+#include <QtTest>
+
+#include "local_node_fixture.h"
+#include "support/file_test_util.h"
+
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/sampling/eng_conf.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+using namespace vantrelcore;
+using testsupport::LocalNodeFixture;
+
+namespace {
+
+const QString ACCESS_KEY = QStringLiteral("AKTESTNODE");
+const QString SECRET_KEY = QStringLiteral("s3cr3t-never-stored");
+
+// Buckets in memory, filled from a folder (one subfolder per bucket); requests signed with
+// another access key are refused as S3 refuses them.
+const char *FAKE_S3 = R"PY(
+import http.server, os, sys, urllib.parse
+from xml.sax.saxutils import escape
+
+STORE = {}
+for bucket in os.listdir(sys.argv[1]):
+    root = os.path.join(sys.argv[1], bucket)
+    STORE[bucket] = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, 'rb') as f:
+                STORE[bucket][os.path.relpath(path, root).replace(os.sep, '/')] = f.read()
+ACCESS_KEY = sys.argv[2]
+STAMP = '2026-01-02T03:04:05.000Z'
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body=b'', content_type='application/xml'):
+        self.send_response(status)
+        self.send_header('Content-Type', content_type)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def allowed(self):
+        if ('Credential=%s/' % ACCESS_KEY) in self.headers.get('Authorization', ''):
+            return True
+        self.reply(403, b'<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>')
+        return False
+
+    def target(self):
+        url = urllib.parse.urlsplit(self.path)
+        parts = urllib.parse.unquote(url.path).lstrip('/').split('/', 1)
+        return parts[0], (parts[1] if len(parts) > 1 else ''), urllib.parse.parse_qs(url.query, keep_blank_values=True)
+
+    def body(self):
+        return self.rfile.read(int(self.headers.get('Content-Length') or 0))
+
+    def do_GET(self):
+        if not self.allowed():
+            return
+        bucket, key, query = self.target()
+        if not bucket:
+            names = ''.join('<Bucket><Name>%s</Name><CreationDate>%s</CreationDate></Bucket>' % (escape(b), STAMP) for b in sorted(STORE))
+            return self.reply(200, ('<ListAllMyBucketsResult><Buckets>%s</Buckets></ListAllMyBucketsResult>' % names).encode())
+        if bucket not in STORE:
+            return self.reply(404, b'<Error><Code>NoSuchBucket</Code><Message>No such bucket</Message></Error>')
+        if not key:
+            prefix = query.get('prefix', [''])[0]
+            folders, contents = set(), []
+            for k in sorted(STORE[bucket]):
+                if not k.startswith(prefix):
+                    continue
+                rest = k[len(prefix):]
+                if '/' in rest:
+                    folders.add(prefix + rest.split('/', 1)[0] + '/')
+                else:
+                    contents.append('<Contents><Key>%s</Key><LastModified>%s</LastModified><Size>%d</Size></Contents>'
+                                    % (escape(k), STAMP, len(STORE[bucket][k])))
+            common = ''.join('<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>' % escape(p) for p in sorted(folders))
+            xml = ('<ListBucketResult><Name>%s</Name><Prefix>%s</Prefix><KeyCount>%d</KeyCount><IsTruncated>false</IsTruncated>%s%s</ListBucketResult>'
+                   % (escape(bucket), escape(prefix), len(contents) + len(folders), ''.join(contents), common))
+            return self.reply(200, xml.encode())
+        if key not in STORE[bucket]:
+            return self.reply(404, b'<Error><Code>NoSuchKey</Code><Message>No such key</Message></Error>')
+        self.reply(200, STORE[bucket][key], 'application/octet-stream')
+
+    def do_PUT(self):
+        data = self.body()
+        if not self.allowed():
+            return
+        bucket, key, _ = self.target()
+        STORE.setdefault(bucket, {})[key] = data
+        self.reply(200)
+
+    def do_POST(self):
+        data = self.body().decode()
+        if not self.allowed():
+            return
+        bucket, _, _ = self.target()
+        deleted = ''
+        for piece in data.split('<Key>')[1:]:
+            key = piece.split('</Key>', 1)[0]
+            STORE.get(bucket, {}).pop(key, None)
+            deleted += '<Deleted><Key>%s</Key></Deleted>' % key
+        self.reply(200, ('<DeleteResult>%s</DeleteResult>' % deleted).encode())
+
+
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+QVariantMap s3_form(const QString &bucket, const QStringList &keys = {}, const QString &access_key = ACCESS_KEY)
+{
+    S3ConnConf conf;
+    conf.set_value(QStringLiteral("aws_region"), QStringLiteral("eu-west-1"));
+    conf.set_value(QStringLiteral("aws_access_key_id"), access_key);
+    conf.set_value(QStringLiteral("aws_secret_access_key"), SECRET_KEY);
+    conf.set_value(QStringLiteral("s3_bucket"), bucket);
+    conf.set_value(QStringLiteral("s3_keys"), keys);
+    return conn_conf_request_form(conf);
+}
+
+QStringList names_of(const NodeResponse &response)
+{
+    QStringList names;
+    for (const QVariant &meta : response.value(QStringLiteral("meta_list")).toList())
+        names << meta.toMap().value(QStringLiteral("name")).toString();
+    return names;
+}
+
+}  // namespace
+
+class TestNodeS3 : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QProcess server;
+    std::unique_ptr<LocalNodeFixture> f;
+
+    NodeResponse list(const QString &prefix)
+    {
+        GetObjectStorageMetaRequest request;
+        request.conn_conf = s3_form(QStringLiteral("sales"));
+        request.prefix = prefix;
+        return f->api->get_response(request, f->client());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString store = dir.filePath(QStringLiteral("store"));
+        QVERIFY(QDir().mkpath(store + QStringLiteral("/sales/data")));
+        QVERIFY(QDir().mkpath(store + QStringLiteral("/archive")));
+        testsupport::write_file(store + QStringLiteral("/sales/data/a.csv"), "region,amount\nNorth,10\nSouth,20\nEast,30\n");
+        testsupport::write_file(store + QStringLiteral("/sales/top.csv"), "x\n1\n");
+        testsupport::write_file(dir.filePath(QStringLiteral("fake_s3.py")), FAKE_S3);
+        server.start(QStringLiteral("/usr/bin/python3"), {dir.filePath(QStringLiteral("fake_s3.py")), store, ACCESS_KEY});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 30000);
+        const int port = server.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        f = std::make_unique<LocalNodeFixture>();
+        testsupport::write_file(f->path(QStringLiteral("node.conf")), QStringLiteral("[s3]\nendpoint_url=http://127.0.0.1:%1\n").arg(port).toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        f.reset();
+        server.kill();
+        server.waitForFinished();
+    }
+
+    void buckets_are_listed()
+    {
+        const NodeResponse buckets = f->api->get_response(ListBucketsRequest{s3_form(QString())}, f->client());
+        QVERIFY2(buckets.op_result.success, qPrintable(buckets.op_result.full_text()));
+        QCOMPARE(buckets.value(QStringLiteral("bucket_list")).toStringList(), (QStringList{"archive", "sales"}));
+    }
+
+    void folders_are_listed()
+    {
+        const NodeResponse top = list(QString());
+        QVERIFY2(top.op_result.success, qPrintable(top.op_result.full_text()));
+        QCOMPARE(names_of(top), (QStringList{"data", "top.csv"}));
+        QCOMPARE(names_of(list(QStringLiteral("data/"))), QStringList{"a.csv"});
+    }
+
+    void an_object_is_previewed_and_loaded()
+    {
+        const NodeResponse preview = f->api->get_response(PreviewRequest{s3_form(QStringLiteral("sales"), {"data/a.csv"})}, f->client());
+        QVERIFY2(preview.op_result.success, qPrintable(preview.op_result.full_text()));
+        QVERIFY(preview.value(QStringLiteral("csv_str")).toString().startsWith(QLatin1String("region,amount\nNorth,10\n")));
+
+        const auto created = f->api->create_worker(f->node);
+        const NodeResponse loaded = f->api->get_response(
+            NodeRequest{QStringLiteral("LoadWSRequest"),
+                        {{QStringLiteral("conn_conf"), s3_form(QStringLiteral("sales"), {"data/a.csv"})},
+                         {QStringLiteral("eng_conf"), EngConf::create(VTLEng::PANDAS)->to_dict()}}},
+            *created.webs_client);
+        QVERIFY2(loaded.op_result.success, qPrintable(loaded.op_result.full_text()));
+        QCOMPARE(loaded.value(QStringLiteral("total_rows")).toLongLong(), qint64(3));
+    }
+
+    void folders_are_made_and_keys_deleted()
+    {
+        QVERIFY(f->api->get_op_result(CreateFolderRequest{QStringLiteral("new"), s3_form(QStringLiteral("sales"))}, f->client()).success);
+        QCOMPARE(names_of(list(QString())), (QStringList{"data", "new", "top.csv"}));
+        DeleteKeysRequest request;
+        request.keys = {QStringLiteral("top.csv")};
+        request.conn_conf = s3_form(QStringLiteral("sales"));
+        QVERIFY(f->api->get_op_result(request, f->client()).success);
+        QCOMPARE(names_of(list(QString())), (QStringList{"data", "new"}));
+    }
+
+    void wrong_keys_are_refused_and_no_secret_is_kept()
+    {
+        const OPResult refused = f->api->get_op_result(ListBucketsRequest{s3_form(QString(), {}, QStringLiteral("AKOTHER"))}, f->client());
+        QVERIFY(!refused.success);
+        QVERIFY2(refused.msg.contains(QLatin1String("AccessDenied")), qPrintable(refused.msg));
+        QVERIFY(!refused.full_text().contains(SECRET_KEY));
+        QDirIterator it(f->home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(!testsupport::read_file(path).contains(SECRET_KEY.toUtf8()), qPrintable(path));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeS3)
+#include "tst_node_s3.moc"
