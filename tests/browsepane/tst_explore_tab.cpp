@@ -8,6 +8,7 @@
 
 #include "eventhub/signal_registry.h"
 #include "explore_tab_fixture.h"
+#include "nodefilesource/node_file_explorer.h"
 #include "runtimecontext/app_state.h"
 #include "foldbox/collapsible_box.h"
 #include "sqlsources/db_explorers.h"
@@ -23,6 +24,15 @@ using vantrelcore::VTLConn;
 namespace {
 
 ExploreTaskPtr load_task() { return ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::LOCAL_FILE}); }
+
+// The connection types the list shows, top to bottom.
+QList<VTLConn> listed_types(ExploreTab *tab)
+{
+    QList<VTLConn> types;
+    for (int row = 0; row < tab->conn_type_list_widget->count(); ++row)
+        types << tab->conn_type_list_widget->item(row)->data(Qt::UserRole).value<VTLConn>();
+    return types;
+}
 
 bool action_visible(ExploreTab *tab, const QString &name) { return tab->_find_action(name)->toolbar_action->isVisible(); }
 
@@ -53,15 +63,17 @@ private Q_SLOTS:
             databases << vantrelcore::VTLConnNames::get_name(type);
         QCOMPARE(listed.mid(listed.size() - databases.size()), databases);
         const int all_types = int(listed.size());
+        QCOMPARE(listed_types(tab).mid(0, 2), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE}));
         QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
         QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
         QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Load  "));
 
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
-                                                    .enabled_conn_type_list = QList{VTLConn::S3, VTLConn::LOCAL_FILE}}));
-        QCOMPARE(tab->conn_type_list_widget->count(), 1);
+                                                    .enabled_conn_type_list = QList{VTLConn::NODE_FILE, VTLConn::LOCAL_FILE}}));
+        QCOMPARE(listed_types(tab), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE}));
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}}));
         QCOMPARE(tab->conn_type_list_widget->count(), all_types - 1);
+        QCOMPARE(listed_types(tab).first(), VTLConn::NODE_FILE);
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .enabled_conn_type_list = QList<VTLConn>{}}));
         QCOMPARE(tab->conn_type_list_widget->count(), 0);
         // The explorer shown before stays the active one.
@@ -114,6 +126,22 @@ private Q_SLOTS:
         QVERIFY(tab->selected_key_line_edit->isVisible());
         QCOMPARE(tab->get_mainframe_actions_to_hide(),
                  (QStringList{"save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+
+        // The node's files: the commands that work on a node show.
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->instance_id = QStringLiteral("i-1");
+        node->ready = true;
+        f.state->current_ready_node = node;
+        tab->conn_type_list_widget->setCurrentRow(1);
+        QVERIFY(qobject_cast<NodeFileExplorer *>(tab->active_conn_explorer()));
+        for (const QString &shown : {ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD, ExploreTab::ACTION_NAME_RUN_SCRIPT,
+                                     ExploreTab::ACTION_NAME_DELETE, ExploreTab::ACTION_NAME_NEW_FOLDER})
+            QVERIFY2(action_visible(tab, shown), qPrintable(shown));
+        QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_INSTALL_DRIVER));
+        QVERIFY(tab->selected_key_line_edit->isVisible());
+        tab->conn_type_list_widget->setCurrentRow(0);
+        f.state->current_ready_node = nullptr;
 
         // A dialog's temporary task: its title in the tool bar before Open, Reload as the only command.
         ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SAVE,

@@ -92,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(profile_auth.describe(), QStringLiteral("profile work"));
     }
 
+    void profile_keys_come_from_the_shared_credentials_file()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("credentials"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = work-secret\n"
+                   "[other]\naws_access_key_id = AKIAOTHER\n");
+        file.close();
+        const QByteArray old = qgetenv("AWS_SHARED_CREDENTIALS_FILE");
+        qputenv("AWS_SHARED_CREDENTIALS_FILE", QFile::encodeName(path));
+        const CloudAuth work = CloudAuth{QStringLiteral("work"), {}, {}, {}}.with_profile_keys();
+        const CloudAuth missing = CloudAuth{QStringLiteral("gone"), {}, {}, {}}.with_profile_keys();
+        const CloudAuth pair = CloudAuth{{}, QStringLiteral("AKIAOWN"), QStringLiteral("own"), {}}.with_profile_keys();
+        qputenv("AWS_SHARED_CREDENTIALS_FILE", old);
+        QCOMPARE(work.access_key, QStringLiteral("AKIAWORK"));
+        QCOMPARE(work.secret_key, QStringLiteral("work-secret"));
+        QVERIFY(work.session_token.isEmpty());
+        QVERIFY(missing.access_key.isEmpty() && missing.secret_key.isEmpty());
+        QCOMPARE(pair.access_key, QStringLiteral("AKIAOWN"));
+
+        // The instance profile name is kept with the configuration.
+        QVariantMap dict = entry(QStringLiteral("ana"), QString(), QStringLiteral("eu-west-1"));
+        dict.insert(QStringLiteral("instance_profile_name"), QStringLiteral("vantrel-node"));
+        const CloudConfPtr conf = CloudConf::from_conf_dict(dict);
+        QCOMPARE(conf->instance_profile_name, QStringLiteral("vantrel-node"));
+        QCOMPARE(conf->cloud_region_name(), std::optional<QString>(QStringLiteral("eu-west-1")));
+        QVERIFY(!CloudConf::from_conf_dict(entry(QStringLiteral("ben"), QString(), QString()))->cloud_region_name());
+    }
+
     void security_tokens_kept_per_device()
     {
         QTemporaryDir dir;

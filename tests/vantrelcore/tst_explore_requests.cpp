@@ -63,9 +63,13 @@ private Q_SLOTS:
         QCOMPARE(listing.meta_list.first().children_loaded, StorageMetaChildrenLoadStatus::LOADED);
         QCOMPARE(listing.meta_list.first().children.first().size, std::optional<int64_t>(12));
 
-        QCOMPARE(ListBucketsResponse::from_response(ListBucketsResponse{OPResult::ok(), {"b1", "b2"}}.to_response())
-                     .bucket_list,
-                 (QStringList{"b1", "b2"}));
+        QCOMPARE(ListBucketsResponse::from_response(ListBucketsResponse{OPResult::ok(), QStringList{"b1", "b2"}}.to_response())
+                     .buckets,
+                 std::optional(QStringList{"b1", "b2"}));
+        // No list at all differs from an empty one.
+        QVERIFY(!ListBucketsResponse::from_response(NodeResponse{.op_result = OPResult::ok()}).buckets);
+        QCOMPARE(ListBucketsResponse::from_response(ListBucketsResponse{OPResult::ok(), QStringList{}}.to_response()).buckets,
+                 std::optional(QStringList{}));
     }
 
     void the_scripted_provider_serves_a_typed_request()

@@ -7,10 +7,12 @@
 #include "alertbox/msg_box.h"
 #include "browsebase/get_navigate_tree_view_elements_thread.h"
 #include "eventhub/signal_registry.h"
+#include "foldbox/collapsible_box.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
+#include "shared/app_def.h"
 
 namespace vantrel {
 
@@ -36,6 +38,30 @@ void CloudNodeExplorer::_set_tree_model(std::unique_ptr<VTLDirectoryTreeModel> m
 }
 
 void CloudNodeExplorer::_clear_tree_model() { _set_tree_model(nullptr); }
+
+void CloudNodeExplorer::_build_navigate_section(int layout_index)
+{
+    navigate_widget_box = new CollapsibleBox(parent_widget, QStringLiteral("Navigate"));
+    navigate_tree_view = new QTreeView(parent_widget);
+    navigate_tree_view->setObjectName(QStringLiteral("navigate_tree_view"));
+    navigate_tree_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    navigate_tree_view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    navigate_tree_view->setMinimumHeight(AppDef::NAVIGATE_BOX_MIN_HEIGHT);
+    navigate_v_layout = new QVBoxLayout();
+    navigate_v_layout->setObjectName(QStringLiteral("navigate_v_layout"));
+    navigate_v_layout->setContentsMargins(15, 5, 10, 0);
+    navigate_v_layout->addWidget(navigate_tree_view);
+    navigate_widget_box->setContentLayout(navigate_v_layout);
+    parent_v_layout->insertWidget(layout_index, navigate_widget_box, 0, Qt::AlignTop);
+    navigate_tree_view->setAutoScroll(false);
+}
+
+void CloudNodeExplorer::_resize_columns_to_navigate_tree_view_contents()
+{
+    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_NAME);
+    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED);
+    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE);
+}
 
 bool CloudNodeExplorer::get_tree_view_elements(const std::optional<QString> &prefix,
                                                const std::optional<QString> &element_uuid)

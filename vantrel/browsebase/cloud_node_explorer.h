@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "browsebase/i_explore_connections.h"
@@ -14,6 +15,7 @@
 
 namespace vantrel {
 
+class CollapsibleBox;
 class GetNavigateTreeViewElementsThread;
 
 class CloudNodeExplorer : public IExploreConnections {
@@ -49,10 +51,19 @@ public:
 
     // The tree's model, or null before the first top-level listing.
     VTLDirectoryTreeModel *tree_model() const;
+    // Fits the name, last-modified and size columns to their contents.
+    void _resize_columns_to_navigate_tree_view_contents();
 
     QPointer<QTreeView> navigate_tree_view;
+    // The "Navigate" section and its content layout; null until the widgets are built.
+    QPointer<CollapsibleBox> navigate_widget_box;
+    QPointer<QVBoxLayout> navigate_v_layout;
 
 protected:
+    // Builds the "Navigate" section around a new tree view and inserts it into the explorer
+    // area at that index (top-aligned, no stretch). The caller decides what it shows and
+    // connects the tree's signals.
+    void _build_navigate_section(int layout_index);
     // The common part of on_tree_view_elements_ready: a new model for the top level, otherwise
     // the folder's children; false when the folder is no longer in the tree.
     bool _place_tree_view_elements(const QList<VTLDirectoryTreeElementPtr> &elements,

@@ -4,6 +4,7 @@
 #include <QListWidgetItem>
 
 #include "disksource/local_file_explorer.h"
+#include "nodefilesource/node_file_explorer.h"
 #include "sqlsources/db_explorers.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
@@ -33,6 +34,7 @@ QList<ExploreTab::ExplorerType> ExploreTab::default_explorer_types()
          [](const ExplorerArgs &args) -> std::unique_ptr<IExploreConnections> {
              return std::make_unique<LocalFileExplorer>(args);
          }},
+        explorer_type<NodeFileExplorer>(QStringLiteral("NodeFileExplorer")),
         explorer_type<RedshiftExplorer>(QStringLiteral("RedshiftExplorer")),
         explorer_type<SnowflakeExplorer>(QStringLiteral("SnowflakeExplorer")),
         explorer_type<PostgreSQLExplorer>(QStringLiteral("PostgreSQLExplorer")),

@@ -2,11 +2,9 @@
 #include "disksource/local_file_explorer.h"
 
 #include <QDir>
-#include <QHeaderView>
 
 #include "foldbox/collapsible_box.h"
 #include "peekpanel/preview_manager.h"
-#include "shared/app_def.h"
 
 namespace vantrel {
 
@@ -20,19 +18,7 @@ void LocalFileExplorer::create_widgets_and_event_handlers()
 {
     if (navigate_widget_box)
         return;
-    navigate_widget_box = new CollapsibleBox(parent_widget, QStringLiteral("Navigate"));
-    navigate_tree_view = new QTreeView(parent_widget);
-    navigate_tree_view->setObjectName(QStringLiteral("navigate_tree_view"));
-    navigate_tree_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    navigate_tree_view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    navigate_tree_view->setMinimumHeight(AppDef::NAVIGATE_BOX_MIN_HEIGHT);
-    navigate_v_layout = new QVBoxLayout();
-    navigate_v_layout->setObjectName(QStringLiteral("navigate_v_layout"));
-    navigate_v_layout->setContentsMargins(15, 5, 10, 0);
-    navigate_v_layout->addWidget(navigate_tree_view);
-    navigate_widget_box->setContentLayout(navigate_v_layout);
-    parent_v_layout->insertWidget(0, navigate_widget_box, 0, Qt::AlignTop);
-    navigate_tree_view->setAutoScroll(false);
+    _build_navigate_section(0);
     _show_widget(false);
     connect(navigate_tree_view, &QTreeView::expanded, this, &LocalFileExplorer::_on_tree_view_expand);
     connect(navigate_tree_view, &QTreeView::clicked, this, &LocalFileExplorer::_on_tree_view_item_click);
@@ -103,12 +89,5 @@ void LocalFileExplorer::_on_browse()
 }
 
 void LocalFileExplorer::reload() { _on_browse(); }
-
-void LocalFileExplorer::_resize_columns_to_navigate_tree_view_contents()
-{
-    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_NAME);
-    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED);
-    navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE);
-}
 
 }  // namespace vantrel

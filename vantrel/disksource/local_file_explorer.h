@@ -4,16 +4,12 @@
 // first rows with the local engine), a double click asks for a quick load. At start-up it opens
 // the folder data under samples under the application's home folder. GUI thread.
 
-#include <QPointer>
-#include <QVBoxLayout>
-
 #include "browsebase/cloud_node_explorer.h"
 #include "vantrelcore/local_file.h"
 #include "vantrelcore/local_file_meta_tree.h"
 
 namespace vantrel {
 
-class CollapsibleBox;
 class LocalPreviewThread;
 
 class LocalFileExplorer : public CloudNodeExplorer {
@@ -30,7 +26,6 @@ public:
     bool _go_to_path(const QString &path);
     void _on_browse();
     void reload() override;
-    void _resize_columns_to_navigate_tree_view_contents();
 
     void _on_tree_view_expand(const QModelIndex &index);
     void _on_tree_view_item_click(const QModelIndex &index);
@@ -47,8 +42,6 @@ public:
     void _create_folder(const QString &full_path) override;
     bool _delete_key(const QString &key, bool is_folder) override;
 
-    QPointer<CollapsibleBox> navigate_widget_box;
-    QPointer<QVBoxLayout> navigate_v_layout;
     vantrelcore::LocalFile local_file;
     vantrelcore::LocalFileMetaTree local_file_meta_tree;
 };

@@ -18,6 +18,11 @@ public:
 
     // Usable: a profile, or both parts of a key pair.
     bool is_valid() const { return !profile.isEmpty() || (!access_key.isEmpty() && !secret_key.isEmpty()); }
+    // The key pair to hand to a worker: this one's own keys, or for a named profile the keys
+    // that the local shared credentials file holds for it (the file named by
+    // AWS_SHARED_CREDENTIALS_FILE, else .aws/credentials in the home folder). Keys the file
+    // does not hold stay empty. Reads the file; never logs a secret.
+    CloudAuth with_profile_keys() const;
     // For logs and messages: the profile or the access key's last four characters; never a secret.
     QString describe() const;
 };

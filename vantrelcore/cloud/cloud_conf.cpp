@@ -15,6 +15,7 @@ QVariantMap CloudConf::to_conf_dict() const
     out.insert(QStringLiteral("secret_key"), secret_key);
     out.insert(QStringLiteral("mfa_device"), mfa_device);
     out.insert(QStringLiteral("region"), cloud_region_def ? cloud_region_def->name : QString());
+    out.insert(QStringLiteral("instance_profile_name"), instance_profile_name);
     return out;
 }
 
@@ -30,6 +31,7 @@ std::shared_ptr<CloudConf> CloudConf::from_conf_dict(const QVariantMap &conf_dic
     conf->access_key = text("access_key");
     conf->secret_key = text("secret_key");
     conf->mfa_device = text("mfa_device");
+    conf->instance_profile_name = text("instance_profile_name");
     const QString region = text("region");
     if (!region.isEmpty()) {
         try {

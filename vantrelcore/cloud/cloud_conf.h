@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 namespace vantrelcore {
 
@@ -27,6 +28,14 @@ public:
     CloudRegionDefPtr cloud_region_def;
     // Null when the credentials cannot be used.
     CloudAuthPtr cloud_auth;
+    // The instance profile its nodes are launched with; empty when none.
+    QString instance_profile_name;
+
+    // The region's name; none when the configuration names no region.
+    std::optional<QString> cloud_region_name() const
+    {
+        return cloud_region_def ? std::optional(cloud_region_def->name) : std::nullopt;
+    }
 
     QVariantMap to_conf_dict() const;
     // Unknown keys are ignored; cloud_auth is built from the profile or the key pair.

@@ -23,6 +23,8 @@ public:
     // True when the node can take work.
     bool ready = false;
     CloudInstanceTypeDef instance_type_def;
+    // The instance profile the node was launched with; empty when none.
+    QString instance_profile_name;
     // The region the node runs in; none when unknown.
     CloudRegionDefPtr region;
     // Resource figures; none until the node has reported them.

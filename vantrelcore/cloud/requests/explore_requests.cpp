@@ -173,13 +173,17 @@ ListBucketsRequest ListBucketsRequest::from_request(const NodeRequest &request)
 NodeResponse ListBucketsResponse::to_response() const
 {
     NodeResponse response{.op_result = op_result};
-    response.fields.insert(QStringLiteral("bucket_list"), bucket_list);
+    if (buckets)
+        response.fields.insert(QStringLiteral("buckets"), *buckets);
     return response;
 }
 
 ListBucketsResponse ListBucketsResponse::from_response(const NodeResponse &response)
 {
-    return {response.op_result, response.fields.value(QStringLiteral("bucket_list")).toStringList()};
+    const QVariant buckets = response.fields.value(QStringLiteral("buckets"));
+    if (!buckets.isValid() || buckets.isNull())
+        return {response.op_result, std::nullopt};
+    return {response.op_result, buckets.toStringList()};
 }
 
 }  // namespace vantrelcore

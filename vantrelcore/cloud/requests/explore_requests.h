@@ -121,7 +121,8 @@ struct ListBucketsRequest {
 
 struct ListBucketsResponse {
     OPResult op_result;
-    QStringList bucket_list;
+    // The bucket names; none when the worker sent no list.
+    std::optional<QStringList> buckets;
 
     NodeResponse to_response() const;
     static ListBucketsResponse from_response(const NodeResponse &response);

@@ -1,0 +1,384 @@
+// The node-file explorer against the scripted node provider: the Navigate section and its
+// listings, folders opened once, clicks that preview data files, double clicks that quick-load,
+// following the chosen node, stale folder listings, new folders and deletion with their errors.
+#include <QtTest>
+
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QVBoxLayout>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "eventhub/signal_registry.h"
+#include "foldbox/collapsible_box.h"
+#include "glyphstore/icon_manager.h"
+#include "nodefilesource/node_file_explorer.h"
+#include "peekpanel/preview_manager.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+
+using namespace vantrel;
+using vantrelcore::ObjectStorageMeta;
+using vantrelcore::ScriptedNodeRequestProvider;
+
+namespace {
+
+const QString LIST = vantrelcore::GetObjectStorageMetaRequest::KIND;
+const QString PREVIEW = vantrelcore::PreviewRequest::KIND;
+
+ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
+ObjectStorageMeta folder(const QString &key) { return {.name = key, .key = key, .is_folder = true}; }
+
+vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas)
+{
+    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+}
+
+std::shared_ptr<vantrelcore::CloudNode> make_node(const QString &name)
+{
+    auto node = std::make_shared<vantrelcore::CloudNode>();
+    node->name = name;
+    node->instance_id = QStringLiteral("i-") + name;
+    node->ready = true;
+    return node;
+}
+
+struct Fixture {
+    explicit Fixture(ExploreMode mode = ExploreMode::LOAD)
+    {
+        icons_glbl.reset_icons();
+        state.icons = &icons_glbl;
+        state.signals = &signals;
+        state.current_ready_node = make_node(QStringLiteral("n1"));
+        state.active_tab_is_explore = true;
+        state.get_explorer_selected_key = [this] { return key; };
+        signals.connect_to_on_explore_select_key(&page, [this](const QString &k) { key = k; });
+        signals.connect_to_on_quick_load(&page, [this] { ++quick_loads; });
+        signals.connect_to_on_show_status_bar(&page, [this](const QString &msg, int) { status << msg; });
+        signals.connect_to_on_create_new_node(&page, [this] { ++launches; });
+        scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        set_listing({folder("data/"), file("a.csv"), file("notes.txt")});
+        vantrelcore::APIManager::set_provider(scripted);
+        layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        preview = std::make_unique<PreviewManager>(&page, &state, layout, [] {});
+        explorer = std::make_unique<NodeFileExplorer>(ExplorerArgs{&page, layout, preview.get(),
+                                                                   std::make_shared<vantrelcore::APIManager>(nullptr),
+                                                                   &state, ExploreTask::make({.mode = mode})});
+        state.active_conn_explorer = explorer.get();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.text() + QLatin1Char('|') + box.detailedText();
+            return answer;
+        });
+        Prompt::set_test_mode(true);
+        page.resize(900, 700);
+        page.show();
+    }
+    ~Fixture()
+    {
+        MsgBox::set_test_handler({});
+        Prompt::set_test_mode(false);
+        QTRY_VERIFY(state.thread_manager->running_threads().isEmpty());
+        explorer.reset();
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    // What the node lists next, whatever the folder.
+    void set_listing(const QList<ObjectStorageMeta> &metas)
+    {
+        scripted->set_handler(LIST, [answer = listing(metas)](const vantrelcore::CloudNode &, const QString &,
+                                                              const vantrelcore::NodeRequest &) { return answer; });
+    }
+    // Shows the explorer and waits for its top level.
+    void show_listed()
+    {
+        explorer->create_widgets_and_event_handlers();
+        explorer->display();
+        QTRY_VERIFY(explorer->tree_model());
+    }
+    QModelIndex index_of(const QString &k) const { return explorer->tree_model()->find_by_key(k); }
+    void click(const QString &k, bool twice = false)
+    {
+        QTreeView *view = explorer->navigate_tree_view;
+        const QModelIndex index = index_of(k);
+        QVERIFY2(index.isValid(), qPrintable(k));
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        if (twice)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+    void wait_idle() { QTRY_VERIFY(state.thread_manager->running_threads().isEmpty()); }
+    int sent(const QString &kind) const { return scripted->requests_of_kind(kind).size(); }
+
+    runtimecontext::AppState state;
+    SignalRegistry signals;
+    QWidget page;
+    QVBoxLayout *layout = nullptr;
+    std::unique_ptr<PreviewManager> preview;
+    std::shared_ptr<ScriptedNodeRequestProvider> scripted;
+    std::unique_ptr<NodeFileExplorer> explorer;
+    QString key;
+    int quick_loads = 0;
+    int launches = 0;
+    QStringList status;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+QStringList row_keys(QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    QStringList keys;
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        keys << static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(model->index(row, 0, parent)))->ref->key;
+    return keys;
+}
+
+}  // namespace
+
+class TestNodeFileExplorer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void the_navigate_section_lists_the_top_level()
+    {
+        Fixture f;
+        QVERIFY(!f.explorer->navigate_widget_box && !f.explorer->navigate_tree_view);
+        QCOMPARE(f.explorer->get_name().isEmpty(), false);
+        f.explorer->create_widgets_and_event_handlers();
+        f.explorer->create_widgets_and_event_handlers();
+        QCOMPARE(f.layout->count(), 2);  // the section and the stretch
+        QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->navigate_widget_box.data());
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+
+        // Nothing listed yet: a hint instead of an empty section, then the listing shows it.
+        f.explorer->display();
+        QCOMPARE(f.status.first(), QStringLiteral("Please select or create a new cloud node"));
+        QTRY_VERIFY(f.explorer->tree_model());
+        QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv", "notes.txt"}));
+        QVERIFY(!f.scripted->requests_of_kind(LIST).first().fields.contains(QStringLiteral("prefix")));
+
+        // Shown again: the same tree, nothing listed.
+        f.explorer->hide();
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        f.explorer->display();
+        QCOMPARE(f.sent(LIST), 1);
+
+        // No node: the tree is emptied.
+        f.state.current_ready_node = nullptr;
+        f.explorer->display();
+        QVERIFY(!f.explorer->tree_model());
+        QVERIFY(!f.explorer->navigate_tree_view->model());
+    }
+
+    void browsing_without_a_node_asks_for_one()
+    {
+        Fixture f;
+        f.state.current_ready_node = nullptr;
+        f.explorer->reload();
+        QCOMPARE(f.launches, 1);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("You need a cloud node for this operation.")));
+        QVERIFY(!f.explorer->navigate_widget_box);
+        QCOMPARE(f.sent(LIST), 0);
+    }
+
+    void a_folder_is_listed_when_first_opened()
+    {
+        Fixture f;
+        f.show_listed();
+        f.set_listing({file("data/b.parquet")});
+        const QModelIndex data = f.index_of(QStringLiteral("data/"));
+        f.explorer->navigate_tree_view->expand(data);
+        QTRY_COMPARE(row_keys(f.explorer->tree_model(), data), QStringList{"data/b.parquet"});
+        const QVariantMap sent = f.scripted->requests_of_kind(LIST).last().fields;
+        QCOMPARE(sent.value("prefix").toString(), QStringLiteral("data/"));
+        QVERIFY(!sent.value("element_uuid").toString().isEmpty());
+        f.explorer->navigate_tree_view->collapse(data);
+        f.explorer->navigate_tree_view->expand(data);
+        f.wait_idle();
+        QCOMPARE(f.sent(LIST), 2);
+
+        // An empty folder loses its placeholder and stays loaded.
+        f.set_listing({folder("empty/")});
+        f.explorer->reload();
+        QTRY_VERIFY(f.index_of(QStringLiteral("empty/")).isValid());
+        f.set_listing({});
+        f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("empty/")));
+        QTRY_COMPARE(f.explorer->tree_model()->rowCount(f.index_of(QStringLiteral("empty/"))), 0);
+    }
+
+    void a_folder_listing_overtaken_by_a_new_top_level_is_dropped()
+    {
+        Fixture f;
+        f.show_listed();
+        QSemaphore release;
+        f.scripted->set_handler(LIST, [&release](const vantrelcore::CloudNode &, const QString &,
+                                                 const vantrelcore::NodeRequest &request) {
+            if (request.fields.value("prefix").toString() == QLatin1String("data/")) {
+                release.acquire();
+                return listing({file("data/late.csv")});
+            }
+            return listing({folder("data/"), file("new.csv")});
+        });
+        f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("data/")));
+        f.explorer->reload();
+        QTRY_VERIFY(f.index_of(QStringLiteral("new.csv")).isValid());
+        release.release();
+        f.wait_idle();
+        QVERIFY(!f.index_of(QStringLiteral("data/late.csv")).isValid());
+        QCOMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("data/"))), QStringList{QString()});
+    }
+
+    void clicks_preview_data_files_and_folders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("previews");
+        const int load = int(ExploreMode::LOAD);
+        QTest::newRow("csv") << load << "a.csv" << true;
+        QTest::newRow("parquet") << load << "b.parquet" << true;
+        QTest::newRow("part") << load << "c.part" << true;
+        QTest::newRow("folder") << load << "data/" << true;
+        QTest::newRow("text file") << load << "notes.txt" << false;
+        QTest::newRow("capital suffix") << load << "D.CSV" << false;
+        QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH) << "a.csv" << true;
+        QTest::newRow("save") << int(ExploreMode::SAVE) << "a.csv" << false;
+    }
+    void clicks_preview_data_files_and_folders()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, key);
+        QFETCH(bool, previews);
+        Fixture f{ExploreMode(mode)};
+        f.set_listing({folder("data/"), file("a.csv"), file("b.parquet"), file("c.part"),
+                                                file("notes.txt"), file("D.CSV")});
+        f.scripted->set_response(PREVIEW, vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                       .csv_str = "x,y\n1,2\n",
+                                                                       .selection_stats = vantrelcore::SelectionStats{50, 1, 40}}
+                                              .to_response());
+        f.show_listed();
+        f.click(key);
+        QCOMPARE(f.key, key);
+        QCOMPARE(f.explorer->selected_tree_element->key, key);
+        QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);
+        if (previews) {
+            QCOMPARE(f.scripted->requests_of_kind(PREVIEW).first().fields.value("conn_conf").toMap().value("file_path").toString(), key);
+            QTRY_COMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(40));
+        }
+    }
+
+    void double_clicks_quick_load_files_only()
+    {
+        Fixture f;
+        f.show_listed();
+        f.click(QStringLiteral("a.csv"), true);
+        QCOMPARE(f.quick_loads, 1);
+        f.click(QStringLiteral("data/"), true);
+        QCOMPARE(f.quick_loads, 1);
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("data/"));
+
+        Fixture save(ExploreMode::SAVE);
+        save.show_listed();
+        save.explorer->_on_tree_view_item_double_click(save.index_of(QStringLiteral("a.csv")));
+        QCOMPARE(save.quick_loads, 0);
+        QVERIFY(!save.explorer->selected_tree_element);
+    }
+
+    void the_explorer_follows_the_chosen_node()
+    {
+        Fixture f;
+        f.show_listed();
+        // No node any more: the section hides and nothing is listed.
+        f.state.current_ready_node = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QCOMPARE(f.sent(LIST), 1);
+
+        // A new node while shown: its top level replaces the tree.
+        f.set_listing({file("other.csv")});
+        f.state.current_ready_node = make_node(QStringLiteral("n2"));
+        f.signals.on_selected_cloud_node_changed();
+        QTRY_VERIFY(f.index_of(QStringLiteral("other.csv")).isValid());
+        QCOMPARE(f.scripted->requests_of_kind(LIST).last().node_name, QStringLiteral("n2"));
+        QVERIFY(f.explorer->navigate_widget_box->isVisible());
+
+        // While another explorer is shown: only hidden.
+        f.state.active_conn_explorer = nullptr;
+        f.state.current_ready_node = make_node(QStringLiteral("n3"));
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QCOMPARE(f.sent(LIST), 2);
+    }
+
+    void new_folders_are_made_on_the_node()
+    {
+        Fixture f;
+        f.show_listed();
+        f.click(QStringLiteral("data/"));
+        f.wait_idle();
+        Prompt::queue_answer({.value = QStringLiteral("reports")});
+        f.explorer->on_new_folder();
+        const auto made = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().fields.value("full_path").toString(), QStringLiteral("data/reports"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("data/"));
+        QVERIFY(f.boxes.isEmpty());
+
+        // A refused name sends nothing; a failure on the node is shown.
+        Prompt::queue_answer({.value = QStringLiteral("../up")});
+        f.explorer->on_new_folder();
+        QCOMPARE(f.sent(vantrelcore::CreateFolderRequest::KIND), 1);
+        f.scripted->set_response(vantrelcore::CreateFolderRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("disk full"))});
+        Prompt::queue_answer({.value = QStringLiteral("more")});
+        f.explorer->on_new_folder();
+        QVERIFY(f.boxes.last().contains(QStringLiteral("Couldn't create folder : data/more")));
+        QVERIFY(f.boxes.last().contains(QStringLiteral("disk full")));
+    }
+
+    void deleting_asks_the_node_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("is_folder");
+        QTest::addColumn<bool>("worker_agrees");
+        QTest::newRow("file") << "a.csv" << false << true;
+        QTest::newRow("folder") << "data/" << true << true;
+        QTest::newRow("refused") << "a.csv" << false << false;
+    }
+    void deleting_asks_the_node()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, is_folder);
+        QFETCH(bool, worker_agrees);
+        Fixture f;
+        f.show_listed();
+        if (!worker_agrees)
+            f.scripted->set_response(vantrelcore::DeleteKeysRequest::KIND,
+                                     vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("permission denied"))});
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(key));
+        f.explorer->on_delete();
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().fields.value("keys").toStringList(), QStringList{key});
+        QCOMPARE(sent.first().fields.value("delete_sub_keys").toBool(), is_folder);
+        QCOMPARE(f.index_of(key).isValid(), !worker_agrees);
+        if (!worker_agrees)
+            QVERIFY(f.boxes.last().endsWith(QStringLiteral("Couldn't delete : a.csv. Check for details.|permission denied")));
+    }
+
+    void edits_without_a_worker_send_nothing()
+    {
+        Fixture f;
+        f.show_listed();
+        f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("worker did not start")));
+        f.explorer->node_instance_id_webs_client_dict.clear();
+        QVERIFY(!f.explorer->_delete_key(QStringLiteral("a.csv"), false));
+        f.explorer->_create_folder(QStringLiteral("x"));
+        QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND) + f.sent(vantrelcore::CreateFolderRequest::KIND), 0);
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("worker did not start")));
+    }
+};
+
+QTEST_MAIN(TestNodeFileExplorer)
+#include "tst_node_file_explorer.moc"
