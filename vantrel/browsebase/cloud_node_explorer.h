@@ -64,6 +64,9 @@ protected:
     // area at that index (top-aligned, no stretch). The caller decides what it shows and
     // connects the tree's signals.
     void _build_navigate_section(int layout_index);
+    // Has the worker on the current node create the folder and waits for its answer; no worker
+    // or a failure is shown to the user.
+    void _create_folder_on_node(const vantrelcore::ConnConf &conn_conf, const QString &full_path);
     // The common part of on_tree_view_elements_ready: a new model for the top level, otherwise
     // the folder's children; false when the folder is no longer in the tree.
     bool _place_tree_view_elements(const QList<VTLDirectoryTreeElementPtr> &elements,

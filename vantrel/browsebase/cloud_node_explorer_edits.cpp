@@ -3,6 +3,7 @@
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/log_manager.h"
 
 namespace vantrel {
@@ -97,6 +98,25 @@ void CloudNodeExplorer::on_new_folder()
         get_tree_view_elements(root_path);
     else
         get_tree_view_elements(root_path, parent_element->uuid);
+}
+
+void CloudNodeExplorer::_create_folder_on_node(const vantrelcore::ConnConf &conn_conf, const QString &full_path)
+{
+    const vantrelcore::CreateFolderRequest request{.full_path = full_path,
+                                                   .conn_conf = vantrelcore::conn_conf_request_form(conn_conf)};
+    const auto webs_client = get_explore_webs_client();
+    if (!webs_client)
+        return;
+    vantrelcore::OPResult result;
+    try {
+        result = api_manager->get_response(request, *webs_client).op_result;
+    } catch (const std::exception &error) {
+        result = vantrelcore::OPResult::fail(QString::fromUtf8(error.what()));
+    }
+    logger.debug(result.full_text());
+    if (!result.success)
+        alertbox->error({.msg = QStringLiteral("Couldn't create folder : ") + full_path + QStringLiteral(". Check for details."),
+                         .details = result.full_text()});
 }
 
 void CloudNodeExplorer::_set_estimated_total_rows_for_key(const QString &key, std::optional<int64_t> total_rows)

@@ -73,21 +73,7 @@ QString NodeFileExplorer::_node_name() const
 void NodeFileExplorer::_create_folder(const QString &full_path)
 {
     const ConnConfPtr conn_conf = get_conn_conf().first;
-    const vantrelcore::CreateFolderRequest request{.full_path = full_path,
-                                                   .conn_conf = vantrelcore::conn_conf_request_form(*conn_conf)};
-    const auto webs_client = get_explore_webs_client();
-    if (!webs_client)
-        return;
-    vantrelcore::OPResult result;
-    try {
-        result = api_manager->get_response(request, *webs_client).op_result;
-    } catch (const std::exception &error) {
-        result = vantrelcore::OPResult::fail(QString::fromUtf8(error.what()));
-    }
-    logger.debug(result.full_text());
-    if (!result.success)
-        alertbox->error({.msg = QStringLiteral("Couldn't create folder : ") + full_path + QStringLiteral(". Check for details."),
-                         .details = result.full_text()});
+    _create_folder_on_node(*conn_conf, full_path);
 }
 
 bool NodeFileExplorer::_delete_key(const QString &key, bool is_folder)
