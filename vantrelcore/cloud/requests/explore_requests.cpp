@@ -174,13 +174,13 @@ NodeResponse ListBucketsResponse::to_response() const
 {
     NodeResponse response{.op_result = op_result};
     if (buckets)
-        response.fields.insert(QStringLiteral("buckets"), *buckets);
+        response.fields.insert(QStringLiteral("bucket_list"), *buckets);
     return response;
 }
 
 ListBucketsResponse ListBucketsResponse::from_response(const NodeResponse &response)
 {
-    const QVariant buckets = response.fields.value(QStringLiteral("buckets"));
+    const QVariant buckets = response.fields.value(QStringLiteral("bucket_list"));
     if (!buckets.isValid() || buckets.isNull())
         return {response.op_result, std::nullopt};
     return {response.op_result, buckets.toStringList()};
