@@ -3,6 +3,7 @@
 #include "vantrelcore/core_conf.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QThread>
 
 namespace runtimecontext {
@@ -23,7 +24,7 @@ ThreadManager::~ThreadManager()
     }
     for (QThread *thread : in_care)
         thread->requestInterruption();
-    const QDeadlineTimer deadline(kill_wait_msec);
+    const QDeadlineTimer deadline(std::max(kill_wait_msec, shutdown_wait_msec));
     for (QThread *thread : in_care) {
         if (!thread->wait(deadline)) {
             log_manager_glbl.get_logger().warning(

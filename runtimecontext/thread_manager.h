@@ -52,6 +52,11 @@ public:
 
     // How long kill_thread and kill_running_threads wait for jobs to stop, in ms.
     int kill_wait_msec = 1000;
+    // How long the manager, when it goes, waits for the jobs in its care to stop, in ms. A
+    // job asked to stop may not even have been scheduled yet on a busy machine, and every
+    // job reaches the application state through the manager's owner: letting it go early
+    // leaves it running on freed state.
+    int shutdown_wait_msec = 10000;
 
 private:
     // A job that outlived its stop request: it stays with the manager until it ends.

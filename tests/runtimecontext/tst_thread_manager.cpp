@@ -110,6 +110,28 @@ private Q_SLOTS:
         QVERIFY(manager.running_threads().isEmpty());
     }
 
+    // A kept job that is slow to stop (on a busy machine it may not have run at all yet) is
+    // waited for when the manager goes, instead of being left running on freed state.
+    void a_kept_job_is_waited_for_when_the_manager_goes()
+    {
+        std::atomic<bool> ended{false};
+        {
+            ThreadManager manager;
+            manager.kill_wait_msec = 0;
+            QObject owner;
+            auto *job = new Job(&manager, [&](Job *j) {
+                until_interrupted(j);
+                QThread::msleep(300);
+                ended = true;
+            }, &owner);
+            job->start();
+            job->registered.acquire();
+            manager.kill_thread(job);
+            QCOMPARE(job->parent(), &manager);
+        }
+        QVERIFY(ended);
+    }
+
     void a_kept_job_goes_back_to_an_owner_that_still_exists()
     {
         ThreadManager manager;
