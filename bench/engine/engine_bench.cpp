@@ -3,11 +3,14 @@
 // the step the worksheet records. Step results pick rows of the loaded columns without
 // copying them; the line before the last shows what copying out the filter's result costs.
 // Prints its figures on the last line:
-//   load=S filter=S sort=S groupby=S join=S peak_mb=M save_s=S open_s=S
-// (save_s and open_s: the loaded data written to a worksheet file with its data and read back).
+//   load=S filter=S sort=S groupby=S join=S peak_mb=M filter_dense=S sort_dense=S join_dense=S
+//   save_s=S open_s=S
+// (the *_dense figures: the step again with every column of its result made dense; save_s and
+// open_s: the loaded data written to a worksheet file with its data and read back).
 // `engine_bench --generate FILE [ROWS]` writes the input file (default 1,000,000 rows);
 // bench/pandas_peer.py runs the same work with pandas for comparison.
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/frame/dense_columns.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/steps/step_runner.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
@@ -91,6 +94,24 @@ DataFramePtr right_table()
                            {Column::from_int64(std::move(key)), Column::from_qstrings(label), Column::from_double(std::move(weight))});
 }
 
+// Reads the typed arrays of every column, as the grid, statistics and exports do: a column
+// that picks rows of another copies them out. Returns how many values were read.
+int64_t read_every_column(const DataFrame &df)
+{
+    int64_t values = 0;
+    for (const ColumnPtr &c : df.columns()) {
+        switch (c->dtype()) {
+        case DType::FLOAT32:
+        case DType::FLOAT64: values += int64_t(c->double_data().size()); break;
+        case DType::BOOL: values += int64_t(c->bool_data().size()); break;
+        case DType::OBJECT: values += int64_t(c->text_offsets().size()) - 1; break;
+        case DType::CATEGORY: values += int64_t(c->codes().size()); break;
+        default: values += int64_t(c->int64_data().size()); break;
+        }
+    }
+    return values;
+}
+
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -121,17 +142,23 @@ int main(int argc, char **argv)
         options.join_right_data = [right](const Step &) { return right; };
         const StepRunner runner(options);
 
+        const Step filter_step(StepType::RUN_FILTER,
+                               {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}});
+        const Step sort_step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"region", "price"}},
+                                              {StepParam::ASCENDING_LIST, QVariantList{true, false}}});
+        const Step join_step(StepType::JOIN, {{StepParam::LEFT_KEY_COLUMN_NAME, "key"}, {StepParam::RIGHT_KEY_COLUMN_NAME, "key"},
+                                              {StepParam::JOIN_TECHNIQUE, "left"}, {StepParam::JOIN_SUFFIX_FOR_OVERLAP, "_right"},
+                                              {StepParam::JOIN_SUMMARY_COLUMN, false}, {StepParam::RIGHT_WS_NAME, "right"}});
+
         // Each result is dropped after use, as a worksheet keeps only its latest data.
         t.restart();
-        DataFramePtr result = runner.run_step(
-            *df, Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
+        DataFramePtr result = runner.run_step(*df, filter_step);
         const double filter = seconds(t);
         const long long filtered_rows = result->row_count();
         result.reset();
 
         t.restart();
-        result = runner.run_step(*df, Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"region", "price"}},
-                                                            {StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
+        result = runner.run_step(*df, sort_step);
         const double sort = seconds(t);
         const QString sorted_first_id = result->cell_text(0, 0);
         result.reset();
@@ -146,10 +173,7 @@ int main(int argc, char **argv)
         result.reset();
 
         t.restart();
-        result = runner.run_step(
-            *df, Step(StepType::JOIN, {{StepParam::LEFT_KEY_COLUMN_NAME, "key"}, {StepParam::RIGHT_KEY_COLUMN_NAME, "key"},
-                                       {StepParam::JOIN_TECHNIQUE, "left"}, {StepParam::JOIN_SUFFIX_FOR_OVERLAP, "_right"},
-                                       {StepParam::JOIN_SUMMARY_COLUMN, false}, {StepParam::RIGHT_WS_NAME, "right"}}));
+        result = runner.run_step(*df, join_step);
         const double join = seconds(t);
         const long long joined_rows = result->row_count();
         const int joined_columns = result->column_count();
@@ -160,23 +184,28 @@ int main(int argc, char **argv)
         // A step's result picks rows of the loaded columns, and a column copies its rows out
         // when later work first reads its arrays. What copying out every column of the
         // filter's result costs, in time and in peak memory (measured after the figures above).
-        result = runner.run_step(
-            *df, Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
+        result = runner.run_step(*df, filter_step);
         t.restart();
-        int64_t copied = 0;
-        for (const ColumnPtr &c : result->columns()) {
-            switch (c->dtype()) {
-            case DType::FLOAT32:
-            case DType::FLOAT64: copied += int64_t(c->double_data().size()); break;
-            case DType::BOOL: copied += int64_t(c->bool_data().size()); break;
-            case DType::OBJECT: copied += int64_t(c->text_offsets().size()) - 1; break;
-            case DType::CATEGORY: copied += int64_t(c->codes().size()); break;
-            default: copied += int64_t(c->int64_data().size()); break;
-            }
-        }
+        const int64_t copied = read_every_column(*result);
         const double copy_out = seconds(t);
+        const double peak_copy_out = peak_mb();
         result.reset();
 
+        // Each step again, now with every column of its result made dense at once, as work
+        // that reads every column does, timed together.
+        const auto dense_seconds = [&](const Step &step) {
+            t.restart();
+            DataFramePtr r = runner.run_step(*df, step);
+            make_dense(r->columns());
+            read_every_column(*r);
+            const double s = seconds(t);
+            r.reset();
+            return s;
+        };
+        const double filter_dense = dense_seconds(filter_step);
+        const double sort_dense = dense_seconds(sort_step);
+        const double join_dense = dense_seconds(join_step);
+        const double peak_dense = peak_mb();
         // The worksheet saved with its data (loaded and current frames) and opened again.
         const QString ws_path = args[1] + QStringLiteral(".bench") + CoreDef::APP_FILE_TYPE;
         WorksheetFileContent content;
@@ -194,11 +223,12 @@ int main(int argc, char **argv)
         std::printf("frame_mb=%.0f filtered_rows=%lld sorted_first_id=%s groups=%lld joined_rows=%lld joined_columns=%d\n",
                     double(df->memory_bytes()) / (1024.0 * 1024.0), filtered_rows, qPrintable(sorted_first_id), groups,
                     joined_rows, joined_columns);
-        std::printf("filter_copy_out=%.3f copied_values=%lld peak_mb_with_copy_out=%.0f\n", copy_out,
-                    static_cast<long long>(copied), peak_mb());
+        std::printf("filter_copy_out=%.3f copied_values=%lld peak_mb_with_copy_out=%.0f peak_mb_with_dense=%.0f\n", copy_out,
+                    static_cast<long long>(copied), peak_copy_out, peak_dense);
         std::printf("worksheet_file_mb=%.0f reopened_rows=%lld\n", ws_mb, reopened_rows);
-        std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f save_s=%.3f open_s=%.3f\n", load, filter,
-                    sort, groupby, join, peak, save_s, open_s);
+        std::printf("load=%.3f filter=%.3f sort=%.3f groupby=%.3f join=%.3f peak_mb=%.0f filter_dense=%.3f sort_dense=%.3f "
+                    "join_dense=%.3f save_s=%.3f open_s=%.3f\n",
+                    load, filter, sort, groupby, join, peak, filter_dense, sort_dense, join_dense, save_s, open_s);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

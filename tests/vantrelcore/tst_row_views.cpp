@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/frame/dense_columns.h"
 #include "vantrelcore/frame/value_format.h"
 
 using namespace vantrelcore;
@@ -44,6 +45,24 @@ void compare_cells(const Column &view, const Column &copy, const QString &where)
             const double a = view.as_double(r), b = copy.as_double(r);
             QVERIFY2((std::isnan(a) && std::isnan(b)) || a == b, qPrintable(at));
         }
+    }
+}
+// Value k of a column as read from its typed arrays (a view's copy), "null" when missing.
+std::string cell_from_arrays(const Column &c, int64_t k)
+{
+    const size_t i = size_t(k);
+    const auto valid = c.validity();
+    if (!valid.empty() && !valid[i])
+        return "null";
+    switch (c.dtype()) {
+    case DType::FLOAT64: return std::isnan(c.double_data()[i]) ? "null" : std::to_string(c.double_data()[i]);
+    case DType::BOOL: return std::to_string(c.bool_data()[i]);
+    case DType::CATEGORY: return c.codes()[i] < 0 ? "null" : std::to_string(c.codes()[i]);
+    case DType::OBJECT: {
+        const auto offsets = c.text_offsets();
+        return std::string(c.text_buffer().substr(size_t(offsets[i]), size_t(offsets[i + 1] - offsets[i])));
+    }
+    default: return std::to_string(c.int64_data()[i]);
     }
 }
 }  // namespace
@@ -188,6 +207,66 @@ private Q_SLOTS:
             const std::string_view got = buffer.substr(size_t(offsets[size_t(k)]), size_t(offsets[size_t(k) + 1] - offsets[size_t(k)]));
             if (got != expected || text.is_null(k) != missing)
                 QFAIL(qPrintable(QStringLiteral("row %1: '%2'").arg(k).arg(QString::fromStdString(std::string(got)))));
+        }
+    }
+
+    // Large copies write into the arrays of columns freed before them, which still hold old
+    // values, and several columns are copied out at once: every value and every missing
+    // mark of a view of a view lands where a row-by-row read of the source puts it.
+    void large_copies_reuse_freed_memory()
+    {
+        const int64_t n = 400000;
+        const auto make_sources = [n](int64_t seed) {
+            std::vector<int64_t> ints(static_cast<size_t>(n));
+            std::vector<double> reals(static_cast<size_t>(n));
+            std::vector<uint8_t> bools(static_cast<size_t>(n)), present(static_cast<size_t>(n), 1);
+            std::vector<int32_t> codes(static_cast<size_t>(n));
+            std::vector<std::string> texts(static_cast<size_t>(n));
+            for (int64_t i = 0; i < n; ++i) {
+                const size_t k = size_t(i);
+                ints[k] = i * 7 + seed;
+                reals[k] = double(i) / 4 + double(seed);
+                bools[k] = uint8_t((i + seed) % 3 == 0);
+                codes[k] = int32_t((i + seed) % 5) - 1;
+                texts[k] = "v" + std::to_string(i % 977 + seed);
+                present[k] = uint8_t((i + seed) % 11 != 0);
+            }
+            return std::vector<ColumnPtr>{Column::from_int64(ints, present), Column::from_int64(std::move(ints)),
+                                          Column::from_double(std::move(reals), present), Column::from_bool(std::move(bools), present),
+                                          Column::from_strings(texts, present), Column::from_strings(texts),
+                                          Column::from_category(std::move(codes), Column::from_strings({"a", "b", "c", "d"}))};
+        };
+        // Old columns of the same sizes, copied out and freed: their arrays wait for reuse.
+        {
+            std::vector<int64_t> all(static_cast<size_t>(n));
+            for (int64_t i = 0; i < n; ++i)
+                all[size_t(i)] = n - 1 - i;
+            const std::vector<ColumnPtr> old = Column::take_all(make_sources(5), all);
+            make_dense(old);
+        }
+        const std::vector<ColumnPtr> sources = make_sources(0);
+        std::vector<int64_t> outer(static_cast<size_t>(n)), inner(static_cast<size_t>(n) / 2 + 3);
+        for (size_t k = 0; k < outer.size(); ++k)
+            outer[k] = int64_t((k * 7919) % outer.size());
+        for (size_t k = 0; k < inner.size(); ++k)
+            inner[k] = k % 13 == 5 ? -1 : int64_t((k * 104729) % outer.size());
+        const std::vector<ColumnPtr> views = Column::take_all(Column::take_all(sources, outer), inner);
+        make_dense(views);
+        for (size_t c = 0; c < views.size(); ++c) {
+            const Column &view = *views[c], &source = *sources[c];
+            QVERIFY(view.is_view());
+            QCOMPARE(view.size(), int64_t(inner.size()));
+            int64_t nulls = 0;
+            for (size_t k = 0; k < inner.size(); ++k) {
+                const int64_t row = inner[k] < 0 ? -1 : outer[size_t(inner[k])];
+                const bool missing = row < 0 || source.is_null(row);
+                nulls += missing;
+                const std::string got = cell_from_arrays(view, int64_t(k));
+                if (got != (missing ? "null" : cell_from_arrays(source, row)))
+                    QFAIL(qPrintable(QStringLiteral("column %1 row %2: '%3'").arg(c).arg(k).arg(QString::fromStdString(got))));
+            }
+            QCOMPARE(view.null_count(), nulls);
+            QCOMPARE(view.validity().empty(), view.dtype() == DType::FLOAT64 || view.dtype() == DType::CATEGORY || nulls == 0);
         }
     }
 };

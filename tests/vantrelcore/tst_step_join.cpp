@@ -90,6 +90,58 @@ private Q_SLOTS:
         QCOMPARE(texts(*out, "w"), parts("x1|<NA>|<NA>|<NA>|<NA>|x4"));
     }
 
+    // A large left side is probed in ranges on several threads: the pairs come out as one
+    // pass in order gives them, unmatched and missing keys included.
+    void large_left_side_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::newRow("left") << "left";
+        QTest::newRow("inner") << "inner";
+    }
+    void large_left_side()
+    {
+        QFETCH(QString, technique);
+        const int64_t n = 300000, nr = 700;
+        std::vector<int64_t> key(static_cast<size_t>(n)), id(static_cast<size_t>(n));
+        std::vector<uint8_t> present(static_cast<size_t>(n), 1);
+        for (int64_t i = 0; i < n; ++i) {
+            key[size_t(i)] = (i * 7919) % 1000;
+            id[size_t(i)] = i;
+            present[size_t(i)] = i % 17 != 3;
+        }
+        // Right keys 0..599, the first hundred twice: some left keys match twice, some never.
+        std::vector<int64_t> rkey(static_cast<size_t>(nr)), rpos(static_cast<size_t>(nr));
+        for (int64_t j = 0; j < nr; ++j) {
+            rkey[size_t(j)] = j < 600 ? j : j - 600;
+            rpos[size_t(j)] = j;
+        }
+        const DataFramePtr left = DataFrame::make({QStringLiteral("id"), QStringLiteral("key")},
+                                                  {Column::from_int64(id), Column::from_int64(key, present)});
+        const DataFramePtr right = DataFrame::make({QStringLiteral("rkey"), QStringLiteral("rpos")},
+                                                   {Column::from_int64(rkey), Column::from_int64(rpos)});
+        std::vector<int64_t> want_left, want_right;
+        for (int64_t i = 0; i < n; ++i) {
+            bool matched = false;
+            for (int64_t j = 0; present[size_t(i)] && j < nr; ++j) {
+                if (rkey[size_t(j)] == key[size_t(i)]) {
+                    want_left.push_back(i), want_right.push_back(j);
+                    matched = true;
+                }
+            }
+            if (!matched && technique == QLatin1String("left"))
+                want_left.push_back(i), want_right.push_back(-1);
+        }
+        const DataFramePtr out = run_step(*left, join_step(technique, "key", "rkey"), with_right(right));
+        QCOMPARE(out->row_count(), int64_t(want_left.size()));
+        const Column &ids = *out->column(QStringLiteral("id"));
+        const Column &rposes = *out->column(QStringLiteral("rpos"));
+        for (size_t r = 0; r < want_left.size(); ++r) {
+            const int64_t got_right = rposes.is_null(int64_t(r)) ? -1 : rposes.int64_data()[r];
+            if (ids.int64_data()[r] != want_left[r] || got_right != want_right[r])
+                QFAIL(qPrintable(QStringLiteral("row %1: %2/%3").arg(r).arg(ids.int64_data()[r]).arg(got_right)));
+        }
+    }
+
     void cross()
     {
         const DataFramePtr right = frame({{QStringLiteral("k"), col({"p", "q"})}});

@@ -77,6 +77,21 @@ bool is_every_row_in_order(std::span<const int64_t> rows, int64_t length)
 
 }  // namespace
 
+std::shared_ptr<ColumnStorage> new_storage()
+{
+    // The large arrays of a storage that is freed are kept for reuse (see big_array.h).
+    return std::shared_ptr<ColumnStorage>(new ColumnStorage, [](ColumnStorage *s) {
+        recycle_big(s->i64);
+        recycle_big(s->f64);
+        recycle_big(s->b8);
+        recycle_big(s->text);
+        recycle_big(s->offsets);
+        recycle_big(s->codes);
+        recycle_big(s->valid);
+        delete s;
+    });
+}
+
 // The source column (never itself a view) and the picked positions, shared by every view
 // cut from the same selection; `dense` is the copy made on first bulk access.
 struct Column::View {
@@ -261,7 +276,7 @@ ColumnPtr Column::from_int64(std::vector<int64_t> values, std::vector<uint8_t> v
             throw FrameError(QStringLiteral("Value %1 at row %2 does not fit %3")
                                  .arg(values[i]).arg(i).arg(dtype_name(type)));
     }
-    auto s = std::make_shared<ColumnStorage>();
+    auto s = new_storage();
     const auto n = int64_t(values.size());
     s->i64 = std::move(values);
     s->valid = std::move(valid);
@@ -287,7 +302,7 @@ ColumnPtr Column::from_double(std::vector<double> values, std::vector<uint8_t> v
         else if (type == DType::FLOAT32)
             values[i] = double(float(values[i]));
     }
-    auto s = std::make_shared<ColumnStorage>();
+    auto s = new_storage();
     const auto n = int64_t(values.size());
     s->f64 = std::move(values);
     return make(type, std::move(s), 0, n);
@@ -299,7 +314,7 @@ ColumnPtr Column::from_bool(std::vector<uint8_t> values, std::vector<uint8_t> va
     normalise_valid(valid);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = (valid.empty() || valid[i]) && values[i] ? 1 : 0;
-    auto s = std::make_shared<ColumnStorage>();
+    auto s = new_storage();
     const auto n = int64_t(values.size());
     s->b8 = std::move(values);
     s->valid = std::move(valid);
@@ -352,7 +367,7 @@ ColumnPtr Column::from_text_buffer(std::string buffer, std::vector<int64_t> offs
     if (offsets.front() < 0 || offsets.back() > int64_t(buffer.size()))
         throw FrameError(QStringLiteral("Text offsets lie outside the buffer"));
     normalise_valid(valid);
-    auto s = std::make_shared<ColumnStorage>();
+    auto s = new_storage();
     s->text = std::move(buffer);
     s->offsets = std::move(offsets);
     s->valid = std::move(valid);
@@ -367,7 +382,7 @@ ColumnPtr Column::from_datetime_ns(std::vector<int64_t> ns, std::vector<uint8_t>
         for (size_t i = 0; i < ns.size(); ++i)
             if (!valid[i])
                 ns[i] = NAT;
-    auto s = std::make_shared<ColumnStorage>();
+    auto s = new_storage();
     const auto n = int64_t(ns.size());
     s->i64 = std::move(ns);
     s->valid = std::move(valid);
@@ -382,7 +397,7 @@ ColumnPtr Column::from_category(std::vector<int32_t> codes, ColumnPtr categories
         if (codes[i] < -1 || codes[i] >= categories->size())
             throw FrameError(QStringLiteral("Category code %1 at row %2 is out of range").arg(codes[i]).arg(i));
     }
-    auto s = std::make_shared<ColumnStorage>();
+    auto s = new_storage();
     const auto n = int64_t(codes.size());
     s->codes = std::move(codes);
     s->categories = std::move(categories);
@@ -651,27 +666,26 @@ ColumnPtr Column::take(std::span<const int64_t> rows) const
     if (_view) {
         // Picks straight from the source.
         std::vector<int64_t> picked;
-        size_for_fill(picked, rows.size());
+        size_for_overwrite(picked, rows.size());
         for (size_t k = 0; k < rows.size(); ++k)
             picked[k] = rows[k] >= 0 ? source_row(rows[k]) : -1;
         return _view->source->take(picked);
     }
     const size_t n = rows.size();
     const bool has_valid = !_storage->valid.empty();
-    auto s = std::make_shared<ColumnStorage>();
-    bool any_missing = false;
-    for (int64_t r : rows)
-        any_missing |= r < 0;
+    auto s = new_storage();
     // Large selections are copied in row ranges on several threads.
     constexpr size_t kChunk = 65536;
     const size_t chunks = (n + kChunk - 1) / kChunk;
     auto each_range = [&](auto &&fn) {
         parallel_each(chunks, n, [&](size_t c) { fn(c * kChunk, std::min(n, (c + 1) * kChunk)); });
     };
+    // Whether a range picked position -1, noted by the pass over the values.
+    std::vector<uint8_t> range_missing(chunks, 0);
     auto want_valid = [&]() {
-        if (!has_valid && !any_missing)
+        if (!has_valid && std::find(range_missing.begin(), range_missing.end(), uint8_t(1)) == range_missing.end())
             return;
-        size_for_fill(s->valid, n);
+        size_for_overwrite(s->valid, n);
         std::vector<uint8_t> all(chunks, 1);
         const uint8_t *valid = has_valid ? _storage->valid.data() + _offset : nullptr;
         each_range([&](size_t b, size_t e) {
@@ -684,32 +698,37 @@ ColumnPtr Column::take(std::span<const int64_t> rows) const
             all[(b / kChunk)] = every;
         });
         if (std::find(all.begin(), all.end(), uint8_t(0)) == all.end())
-            s->valid = {};
+            recycle_big(s->valid);
     };
     // out[k] = src[rows[k]], or `missing` for position -1.
     auto gather = [&](auto *out, const auto *src, auto missing) {
         each_range([&](size_t b, size_t e) {
-            for (size_t k = b; k < e; ++k)
-                out[k] = rows[k] >= 0 ? src[rows[k]] : missing;
+            uint8_t seen = 0;
+            for (size_t k = b; k < e; ++k) {
+                const int64_t r = rows[k];
+                seen |= r < 0;
+                out[k] = r >= 0 ? src[r] : missing;
+            }
+            range_missing[b / kChunk] = seen;
         });
     };
     switch (store_of(_type)) {
     case Store::I64:
-        size_for_fill(s->i64, n);
+        size_for_overwrite(s->i64, n);
         gather(s->i64.data(), _storage->i64.data() + _offset, _type == DType::DATETIME ? NAT : int64_t(0));
         want_valid();
         break;
     case Store::F64:
-        size_for_fill(s->f64, n);
+        size_for_overwrite(s->f64, n);
         gather(s->f64.data(), _storage->f64.data() + _offset, std::numeric_limits<double>::quiet_NaN());
         break;
     case Store::B8:
-        size_for_fill(s->b8, n);
+        size_for_overwrite(s->b8, n);
         gather(s->b8.data(), _storage->b8.data() + _offset, uint8_t(0));
         want_valid();
         break;
     case Store::CODES:
-        size_for_fill(s->codes, n);
+        size_for_overwrite(s->codes, n);
         gather(s->codes.data(), _storage->codes.data() + _offset, int32_t(-1));
         s->categories = _storage->categories;
         break;
@@ -720,15 +739,20 @@ ColumnPtr Column::take(std::span<const int64_t> rows) const
         std::vector<int64_t> start(chunks + 1, 0);
         each_range([&](size_t b, size_t e) {
             int64_t bytes = 0;
-            for (size_t k = b; k < e; ++k)
+            uint8_t seen = 0;
+            for (size_t k = b; k < e; ++k) {
                 if (rows[k] >= 0)
                     bytes += offsets[rows[k] + 1] - offsets[rows[k]];
+                else
+                    seen = 1;
+            }
             start[b / kChunk + 1] = bytes;
+            range_missing[b / kChunk] = seen;
         });
         for (size_t c = 0; c < chunks; ++c)
             start[c + 1] += start[c];
-        size_for_fill(s->text, size_t(start[chunks]));
-        size_for_fill(s->offsets, n + 1);
+        size_for_overwrite(s->text, size_t(start[chunks]));
+        size_for_overwrite(s->offsets, n + 1);
         s->offsets[0] = 0;
         const char *from = _storage->text.data();
         char *to = s->text.data();

@@ -1,5 +1,7 @@
 #include "vantrelcore/frame/column_builder.h"
 
+#include "vantrelcore/frame/big_array.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
@@ -19,7 +21,7 @@ QString type_error(DType t, const QString &what, int64_t row)
 }
 }  // namespace
 
-ColumnBuilder::ColumnBuilder(DType type, int64_t reserve) : _type(type), _storage(std::make_shared<ColumnStorage>())
+ColumnBuilder::ColumnBuilder(DType type, int64_t reserve) : _type(type), _storage(new_storage())
 {
     const auto n = size_t(std::max<int64_t>(0, reserve));
     if (dtype_uses_int64_storage(type))
@@ -244,7 +246,7 @@ ColumnPtr ColumnBuilder::finish()
 {
     auto s = std::move(_storage);
     const int64_t n = _length;
-    _storage = std::make_shared<ColumnStorage>();
+    _storage = new_storage();
     _length = 0;
     _any_null = false;
     if (_type == DType::OBJECT)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <span>
 
 namespace vantrelcore {
 
@@ -22,6 +23,9 @@ const ColumnPtr &require_column(const DataFrame &df, const QString &name)
         throw ColumnNotFoundError(name);
     return df.column(name);
 }
+
+// Left rows per range of a join's parallel probe.
+constexpr int64_t kParallelProbeRows = 131072;
 
 inline uint64_t mix64(uint64_t x)
 {
@@ -35,8 +39,11 @@ inline uint64_t mix64(uint64_t x)
 struct JoinKeys {
     enum Kind { INT, DOUBLE, TEXT } kind = INT;
     const Column *column = nullptr;
-    std::vector<int64_t> ints;
+    // INT keys: the column's own integers, or `own_ints` for a bool column.
+    std::span<const int64_t> ints;
+    std::vector<int64_t> own_ints;
     std::vector<double> doubles;
+    // Empty when every key is present.
     std::vector<uint8_t> present;
 
     uint64_t hash(int64_t i) const
@@ -57,7 +64,7 @@ struct JoinKeys {
         }
         return 0;
     }
-    bool is_present(int64_t i) const { return present[static_cast<size_t>(i)] != 0; }
+    bool is_present(int64_t i) const { return present.empty() || present[static_cast<size_t>(i)] != 0; }
 };
 
 bool equal_keys(const JoinKeys &a, int64_t i, const JoinKeys &b, int64_t j)
@@ -94,20 +101,23 @@ JoinKeys make_keys(const Column &c, JoinKeys::Kind kind)
     k.kind = kind;
     k.column = &c;
     const int64_t n = c.size();
-    k.present.assign(static_cast<size_t>(n), 1);
-    for (int64_t i = 0; i < n; ++i)
-        if (c.is_null(i))
-            k.present[static_cast<size_t>(i)] = 0;
+    if (c.has_nulls()) {
+        k.present.assign(static_cast<size_t>(n), 1);
+        for (int64_t i = 0; i < n; ++i)
+            if (c.is_null(i))
+                k.present[static_cast<size_t>(i)] = 0;
+    }
     if (kind == JoinKeys::DOUBLE) {
         k.doubles = ColumnKeys::to_doubles(c);
     } else if (kind == JoinKeys::INT) {
         if (c.dtype() == DType::BOOL) {
-            k.ints.resize(static_cast<size_t>(n));
+            const auto b = c.bool_data();
+            k.own_ints.resize(static_cast<size_t>(n));
             for (int64_t i = 0; i < n; ++i)
-                k.ints[static_cast<size_t>(i)] = c.bool_data()[static_cast<size_t>(i)] ? 1 : 0;
+                k.own_ints[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] ? 1 : 0;
+            k.ints = k.own_ints;
         } else {
-            const auto d = c.int64_data();
-            k.ints.assign(d.begin(), d.end());
+            k.ints = c.int64_data();
         }
     }
     return k;
@@ -310,6 +320,39 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
                 }
                 for (; i >= 0; i = index.next(i))
                     li.push_back(i), ri.push_back(j);
+            }
+        } else if (how != QLatin1String("outer") && nl >= kParallelProbeRows) {
+            // Left and inner joins probe ranges of left rows on several threads; the ranges'
+            // pairs are joined in order, so the result is the same as one pass in order.
+            const JoinIndex index(rk);
+            const bool keep_unmatched = how == QLatin1String("left");
+            const size_t ranges = static_cast<size_t>((nl + kParallelProbeRows - 1) / kParallelProbeRows);
+            std::vector<std::vector<int64_t>> range_li(ranges), range_ri(ranges);
+            parallel_each(ranges, static_cast<size_t>(nl), [&](size_t r) {
+                const int64_t b = static_cast<int64_t>(r) * kParallelProbeRows, e = std::min(nl, b + kParallelProbeRows);
+                std::vector<int64_t> &pl = range_li[r], &pr = range_ri[r];
+                pl.reserve(static_cast<size_t>(e - b));
+                pr.reserve(static_cast<size_t>(e - b));
+                for (int64_t i = b; i < e; ++i) {
+                    int64_t j = lk.is_present(i) ? index.find(lk, i) : -1;
+                    if (j < 0) {
+                        if (keep_unmatched)
+                            pl.push_back(i), pr.push_back(-1);
+                        continue;
+                    }
+                    for (; j >= 0; j = index.next(j))
+                        pl.push_back(i), pr.push_back(j);
+                }
+            });
+            control.check();
+            size_t total = 0;
+            for (const auto &v : range_li)
+                total += v.size();
+            li.reserve(total);
+            ri.reserve(total);
+            for (size_t r = 0; r < ranges; ++r) {
+                li.insert(li.end(), range_li[r].begin(), range_li[r].end());
+                ri.insert(ri.end(), range_ri[r].begin(), range_ri[r].end());
             }
         } else {
             const JoinIndex index(rk);
