@@ -50,6 +50,23 @@ struct Shelf {
     std::vector<std::vector<uint8_t>> u8;
     std::vector<std::string> text;
 
+    // Frees shelved arrays of any type, oldest first, until `freed` reaches `bytes`.
+    void drop_until(size_t bytes, size_t freed)
+    {
+        const auto drop = [&](auto &list) {
+            while (freed < bytes && !list.empty()) {
+                freed += bytes_of(list.front());
+                this->bytes -= bytes_of(list.front());
+                list.erase(list.begin());
+            }
+        };
+        drop(i64);
+        drop(f64);
+        drop(text);
+        drop(i32);
+        drop(u8);
+    }
+
     std::vector<std::vector<int64_t>> &list(std::vector<int64_t> *) { return i64; }
     std::vector<std::vector<double>> &list(std::vector<double> *) { return f64; }
     std::vector<std::vector<int32_t>> &list(std::vector<int32_t> *) { return i32; }
@@ -105,8 +122,10 @@ bool take_shelved(C &c, size_t n)
         if (it->size() >= n && (best == list.end() || it->size() < best->size()))
             best = it;
     if (best == list.end()) {
+        size_t freed = 0;
         for (auto it = list.begin(); it != list.end();) {
             if (it->capacity() < n) {
+                freed += bytes_of(*it);
                 s.bytes -= bytes_of(*it);
                 dropped.push_back(std::move(*it));
                 it = list.erase(it);
@@ -114,6 +133,8 @@ bool take_shelved(C &c, size_t n)
                 ++it;
             }
         }
+        // Other types' arrays too, oldest first, until as much is freed as is asked for.
+        s.drop_until(n * sizeof(typename C::value_type), freed);
         return false;
     }
     s.bytes -= bytes_of(*best);

@@ -3,6 +3,7 @@
 #include "vantrelcore/frame/parallel_each.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace vantrelcore {
 
@@ -17,7 +18,7 @@ void make_dense(const std::vector<ColumnPtr> &columns)
         }
     }
     // The first bulk read of a view copies its rows out.
-    parallel_each(views.size(), work, [&](size_t k) {
+    const auto copy_out = [&](size_t k) {
         const Column &c = *views[k];
         switch (c.dtype()) {
         case DType::FLOAT32:
@@ -27,7 +28,14 @@ void make_dense(const std::vector<ColumnPtr> &columns)
         case DType::CATEGORY: c.codes(); break;
         default: c.int64_data(); break;
         }
-    });
+    };
+    // Fewer columns than cores: one after the other, each copied in row ranges on all cores.
+    if (views.size() < std::max(1u, std::thread::hardware_concurrency())) {
+        for (size_t k = 0; k < views.size(); ++k)
+            copy_out(k);
+        return;
+    }
+    parallel_each(views.size(), work, copy_out);
 }
 
 }  // namespace vantrelcore

@@ -1,7 +1,8 @@
 #pragma once
 // Copying out many row-picking columns (views, see Column::take_all) at once, for work that
-// reads every column of a frame: each column is copied on one worker, so all of them cost one
-// wait for the threads instead of several per column. Any thread.
+// reads every column of a frame: with at least as many columns as cores each column is copied
+// on one worker, so all of them cost one wait for the threads instead of several per column.
+// Any thread.
 
 #include "vantrelcore/frame/column.h"
 
