@@ -90,8 +90,8 @@ private Q_SLOTS:
         QCOMPARE(texts(*out, "w"), parts("x1|<NA>|<NA>|<NA>|<NA>|x4"));
     }
 
-    // A large left side is probed in ranges on several threads: the pairs come out as one
-    // pass in order gives them, unmatched and missing keys included.
+    // A large left side whose keys are read in place: the pairs come out in left order,
+    // repeated matches, unmatched and missing keys included.
     void large_left_side_data()
     {
         QTest::addColumn<QString>("technique");

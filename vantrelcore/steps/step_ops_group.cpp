@@ -24,9 +24,6 @@ const ColumnPtr &require_column(const DataFrame &df, const QString &name)
     return df.column(name);
 }
 
-// Left rows per range of a join's parallel probe.
-constexpr int64_t kParallelProbeRows = 131072;
-
 inline uint64_t mix64(uint64_t x)
 {
     x += 0x9e3779b97f4a7c15ULL;
@@ -320,39 +317,6 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
                 }
                 for (; i >= 0; i = index.next(i))
                     li.push_back(i), ri.push_back(j);
-            }
-        } else if (how != QLatin1String("outer") && nl >= kParallelProbeRows) {
-            // Left and inner joins probe ranges of left rows on several threads; the ranges'
-            // pairs are joined in order, so the result is the same as one pass in order.
-            const JoinIndex index(rk);
-            const bool keep_unmatched = how == QLatin1String("left");
-            const size_t ranges = static_cast<size_t>((nl + kParallelProbeRows - 1) / kParallelProbeRows);
-            std::vector<std::vector<int64_t>> range_li(ranges), range_ri(ranges);
-            parallel_each(ranges, static_cast<size_t>(nl), [&](size_t r) {
-                const int64_t b = static_cast<int64_t>(r) * kParallelProbeRows, e = std::min(nl, b + kParallelProbeRows);
-                std::vector<int64_t> &pl = range_li[r], &pr = range_ri[r];
-                pl.reserve(static_cast<size_t>(e - b));
-                pr.reserve(static_cast<size_t>(e - b));
-                for (int64_t i = b; i < e; ++i) {
-                    int64_t j = lk.is_present(i) ? index.find(lk, i) : -1;
-                    if (j < 0) {
-                        if (keep_unmatched)
-                            pl.push_back(i), pr.push_back(-1);
-                        continue;
-                    }
-                    for (; j >= 0; j = index.next(j))
-                        pl.push_back(i), pr.push_back(j);
-                }
-            });
-            control.check();
-            size_t total = 0;
-            for (const auto &v : range_li)
-                total += v.size();
-            li.reserve(total);
-            ri.reserve(total);
-            for (size_t r = 0; r < ranges; ++r) {
-                li.insert(li.end(), range_li[r].begin(), range_li[r].end());
-                ri.insert(ri.end(), range_ri[r].begin(), range_ri[r].end());
             }
         } else {
             const JoinIndex index(rk);
