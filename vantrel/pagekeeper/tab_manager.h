@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "pagekeeper/tab_factory.h"
-#include "standin_modeldialogs/save_mode.h"
+#include "modeldialogs/save_mode.h"
 #include "vantrelcore/conn/vtl_conn.h"
 
 class QAction;

@@ -12,7 +12,7 @@
 #include "eventhub/event_types.h"
 #include "sheetchrome/colab_task.h"
 #include "sheetview/ws_tab_jobs.h"
-#include "standin_modeldialogs/save_mode.h"
+#include "modeldialogs/save_mode.h"
 #include "tab/tab.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/steps/step.h"
@@ -25,6 +25,7 @@ class QModelIndex;
 namespace vantrel {
 
 class WSTabUI;
+class StepsDialog;
 class VTLTM;
 class NumberFormatUtil;
 
@@ -170,6 +171,10 @@ public:
     QPointer<GetWSStateThread> get_ws_state_thread;
     QPointer<ExportDataThread> export_data_thread;
     QPointer<CleanUpThread> clean_up_thread;
+    QPointer<QuickStatThread> quick_stat_thread;
+    QPointer<QuickPivotThread> quick_pivot_thread;
+    QPointer<XLExportThread> xl_export_thread;
+    QPointer<XLImportThread> xl_import_thread;
 
     int last_displayed_row = -1;
     bool building_model = false;
@@ -193,6 +198,8 @@ public:
 
     // The cloud worker configuration task that reloads the data from its original source.
     static constexpr int LOAD_FROM_ORIGINAL_SOURCE_TASK = 7;
+    // The cloud worker configuration task that moves a local worksheet to a cloud node.
+    static constexpr int UPLOAD_TO_CLOUD_TASK = 1;
     // Steps that run code, SQL or user-defined functions on this computer.
     static bool step_carries_code(const vantrelcore::Step &step);
 
@@ -234,10 +241,37 @@ public:
     void _on_cloud_reload();
     void on_export_code();
     void on_change_value();
-    void _quick_filter(const QString &op);
+    // With a column name: that column against the given value text, written as it stands
+    // (the mini-histogram offer); without: the last clicked cell.
+    void _quick_filter(const QString &op, const std::optional<QString> &col_name_to_use = std::nullopt,
+                       const QVariant &value_to_use = {});
     std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
     void _on_filter_hist_low();
     void _on_filter_hist_high();
+    // Calls the receiver once, on the calling thread, with at most rows_to_return values.
+    void unique_value_provider(const QString &col_name, int rows_to_return,
+                               const std::function<void(const QVariantList &)> &unique_value_receiver);
+    std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
+    // The typed replacement of a value change, read by the column's type.
+    static QVariant _new_value_for_column(const QString &text, const QString &type_name);
+    // True for the type names the pivot, group-by and statistics treat as numbers.
+    static bool is_numeric_type_name(const QString &type_name);
+    QStringList _numeric_columns() const;
+
+    // ---- Quick statistics and pivots, copy, custom code and steps, the spreadsheet round trip.
+    void _quick_stat_finished();
+    void _quick_pivot_finished();
+    void _copy_df();
+    void _update_engine_conf_to_sql_compatible_if_needed();
+    void _on_steps_dialog_ok(StepsDialog &dialog);
+    void _handle_dp_file(const QString &dp_content, const QString &dp_error_and_warning = {});
+    void _xl_export_finished();
+    void _xl_import_finished();
+    bool verify_cloud_is_active();
+    bool _ask_for_uploading_file_to_cloud_node();
+    void _start_reconfigure_worksheet_thread(const ConnConfPtr &conn_conf,
+                                             const std::optional<vantrelcore::SamplingSettings> &sampling_settings,
+                                             const CloudNodePtr &node, const QList<vantrelcore::Step> &existing_steps);
 
     // ---- Column statistics panel.
     void clear_col_stats_cache();
@@ -281,6 +315,8 @@ protected:
 
     // ---- Step completion and node state.
     void _reset_col_view_stat_if_needed(const QList<vantrelcore::Step> &step_list);
+    // Renames that ran: the remembered selection and the statistics cache follow them.
+    void _follow_renames(const QList<vantrelcore::Step> &step_list, const QList<vantrelcore::OPResult> &results);
     void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);
     void _run_step_finished(StepThread *job);
     void _run_step_node_finished(StepOnNodeThread *job);

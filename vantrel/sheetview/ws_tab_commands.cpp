@@ -1,7 +1,6 @@
-// The worksheet's commands as far as the tab core carries them: the two toolbar levels, the
-// column view commands (hide, show, move), column deletion, the quick filters of the cell
-// menu, the cloud reload and the activity pane. The commands that open the data-preparation,
-// model and cloud dialogs come with those dialogs; until then they only check readiness.
+// The worksheet's toolbar levels and tab launchers, the column view commands (hide, show,
+// move), column deletion, the cloud reload and the activity pane. The model and cloud
+// commands come with their dialogs; until then they only check readiness.
 #include "sheetview/ws_tab.h"
 #include "sheetview/ws_tab_jobs.h"
 
@@ -11,7 +10,6 @@
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "sheetchrome/ws_tab_ui.h"
-#include "vantrelcore/expr/expr_engine.h"
 
 namespace vantrel {
 
@@ -31,105 +29,138 @@ void WSTab::on_data_prep()
     show_toolbar_sub_menu(QStringLiteral("data_prep"));
 }
 
-void WSTab::on_graph() { signals()->on_create_chartpane(this); }
+void WSTab::on_graph()
+{
+    if (_ws_ready_check())
+        signals()->on_create_chartpane(this);
+}
 
-void WSTab::on_code() { signals()->on_create_scriptpane(this, false); }
+void WSTab::on_code()
+{
+    if (_ws_ready_check())
+        signals()->on_create_scriptpane(this, false);
+}
 
 void WSTab::on_sql()
 {
-    // Without a node the upload offer comes with the cloud worker dialog.
-    if (node)
-        signals()->on_create_scriptpane(this, true);
+    if (!_ws_ready_check() || !verify_cloud_is_active())
+        return;
+    if (!node) {
+        // The user runs Query again once the data is on a node.
+        if (_ask_for_uploading_file_to_cloud_node())
+            _start_cloud_worker_config_task(UPLOAD_TO_CLOUD_TASK);
+        return;
+    }
+    signals()->on_create_scriptpane(this, true);
 }
 
 // Commands whose dialogs are not part of this build: they refuse while the worksheet is busy
 // and otherwise leave it unchanged.
-void WSTab::on_group_by() { _ws_ready_check(); }
-void WSTab::on_quick_stats() { _ws_ready_check(); }
-void WSTab::on_quick_pivot() { _ws_ready_check(); }
 void WSTab::on_profile() { _ws_ready_check(); }
-void WSTab::on_sort_column(bool, bool) { _ws_ready_check(); }
-void WSTab::_on_sort_asc() { on_sort_column(true, true); }
-void WSTab::_on_sort_desc() { on_sort_column(true, false); }
-void WSTab::on_filter() { _ws_ready_check(); }
-void WSTab::on_rename_column() { _ws_ready_check(); }
-void WSTab::on_split_column() { _ws_ready_check(); }
-void WSTab::on_convert_column_type() { _ws_ready_check(); }
-void WSTab::on_handle_missing() { _ws_ready_check(); }
-void WSTab::on_categorical_map() { _ws_ready_check(); }
-void WSTab::on_one_hot() { _ws_ready_check(); }
-void WSTab::on_join() { _ws_ready_check(); }
-void WSTab::on_xl_prep() { _ws_ready_check(); }
-void WSTab::on_formula() { _ws_ready_check(); }
 void WSTab::_on_model() { _ws_ready_check(); }
 void WSTab::on_predict() { _ws_ready_check(); }
-void WSTab::on_steps() { _ws_ready_check(); }
 void WSTab::on_activity_log() { _ws_ready_check(); }
 void WSTab::on_export_code() { _ws_ready_check(); }
-void WSTab::on_change_value() { _ws_ready_check(); }
+// The histogram offer's operator and value come with the mini-histogram strip.
 void WSTab::_on_filter_hist_low() { _ws_ready_check(); }
 void WSTab::_on_filter_hist_high() { _ws_ready_check(); }
 void WSTab::_on_cloud_worker_config_clicked() {}
 void WSTab::_start_cloud_worker_config_task(int) {}
-void WSTab::copy() {}
-void WSTab::apply_custom_code(const CustomCodeArgs &) {}
 
-// ---- Column view commands.
+// ---- Column view commands: they change only the column view state, record no step and do
+// not mark the worksheet as changed.
 
 void WSTab::on_toggle_visible_column()
 {
     if (!_ws_ready_check())
         return;
-    const QStringList selected = get_selected_columns(false);
     ColViewStatList list = wsm->col_view_stat_list();
-    if (selected.isEmpty()) {
-        if (std::none_of(list.cbegin(), list.cend(), [](const ColViewStat &s) { return s.is_hidden; }))
-            return;
-        const auto answer = alertbox->question({.msg = QStringLiteral("Show all hidden columns?"),
-                                                .buttons = MsgBox::Yes | MsgBox::No,
-                                                .default_button = MsgBox::Yes});
-        if (answer != MsgBox::Yes)
-            return;
+    const bool any_selected = std::any_of(list.cbegin(), list.cend(), [](const ColViewStat &s) { return s.is_selected; });
+    const bool any_hidden = std::any_of(list.cbegin(), list.cend(), [](const ColViewStat &s) { return s.is_hidden; });
+    if (!any_selected) {
+        if (any_hidden) {
+            const auto answer = alertbox->question(
+                {.msg = QStringLiteral("No column(s) selected.\nWould you like to make all hidden columns visible?"),
+                 .title = QStringLiteral("Make all columns visible?"),
+                 .buttons = MsgBox::Yes | MsgBox::No,
+                 .default_button = MsgBox::Yes});
+            if (answer == MsgBox::Yes) {
+                for (ColViewStat &stat : list)
+                    stat.is_hidden = false;
+                wsm->set_col_view_stat_list(list);
+                restore_column_widths();
+                refresh_model_view();
+            }
+        } else {
+            alertbox->error({.msg = QStringLiteral("Please select column(s) to hide."), .user_error = true});
+        }
+        return;
     }
     store_column_widths();
     list = wsm->col_view_stat_list();
-    for (ColViewStat &stat : list)
-        stat.is_hidden = selected.isEmpty() ? false : (stat.is_hidden || selected.contains(stat.col_name));
+    const auto unselect = [](ColViewStat &stat) {
+        stat.is_selected = false;
+        stat.select_order = -1;
+    };
+    const bool show_around = std::any_of(list.cbegin(), list.cend(),
+                                         [](const ColViewStat &s) { return s.is_selected && s.is_hidden; });
+    if (!show_around) {
+        for (ColViewStat &stat : list)
+            if (stat.is_selected) {
+                stat.is_hidden = true;
+                unselect(stat);
+            }
+    } else {
+        // A hidden selected column shows the run of hidden columns around it, up to the nearest
+        // visible column on each side; a visible selected column only loses its selection.
+        constexpr int no_visible_right = 100000000;
+        for (ColViewStat &h : list) {
+            if (!h.is_selected)
+                continue;
+            int left = -1;
+            int right = no_visible_right;
+            for (const ColViewStat &other : std::as_const(list)) {
+                if (other.is_hidden)
+                    continue;
+                if (other.view_index <= h.view_index)
+                    left = std::max(left, other.view_index);
+                if (other.view_index >= h.view_index)
+                    right = std::min(right, other.view_index);
+            }
+            for (ColViewStat &stat : list)
+                if (stat.view_index >= left && stat.view_index <= right) {
+                    stat.is_hidden = false;
+                    unselect(stat);
+                }
+        }
+    }
     wsm->set_col_view_stat_list(list);
     restore_column_widths();
     refresh_model_view();
+    ui->table_view->clearSelection();
 }
 
 void WSTab::_move_selected_columns(int direction)
 {
     if (!_ws_ready_check())
         return;
-    if (get_selected_columns().isEmpty())
-        return;
     store_column_widths();
     ColViewStatList list = wsm->col_view_stat_list();
     const int count = int(list.size());
-    // Walk the selected columns from the side they move towards, so that neighbours in the
-    // selection keep their order.
-    std::vector<int> order(count);
-    for (int i = 0; i < count; ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return direction < 0 ? list[a].view_index < list[b].view_index : list[a].view_index > list[b].view_index;
-    });
-    for (int i : order) {
-        if (!list[i].is_selected)
-            continue;
-        const int target = list[i].view_index + direction;
-        if (target < 0 || target >= count)
-            continue;
-        const auto other = std::find_if(list.begin(), list.end(), [target](const ColViewStat &s) {
-            return s.view_index == target;
-        });
-        if (other == list.end() || other->is_selected)
-            continue;
-        other->view_index = list[i].view_index;
-        list[i].view_index = target;
+    // Walk the positions from the side the columns move towards, so that a run of selected
+    // columns moves as one and keeps its order; hidden columns are positions like any other.
+    for (int step = 0; step <= count; ++step) {
+        const int p = direction < 0 ? step : count - step;
+        for (ColViewStat &moving : list) {
+            if (moving.view_index != p || !moving.is_selected)
+                continue;
+            for (ColViewStat &neighbour : list)
+                if (neighbour.view_index == p + direction && !neighbour.is_selected) {
+                    std::swap(moving.view_index, neighbour.view_index);
+                    break;
+                }
+            break;
+        }
     }
     wsm->set_col_view_stat_list(list);
     refresh_model_view();
@@ -149,45 +180,6 @@ void WSTab::on_delete_column()
     if (columns.isEmpty())
         return;
     _run_step(Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QVariant(columns)}}));
-}
-
-// ---- The quick filters of the cell menu.
-
-std::pair<std::optional<QString>, QVariant> WSTab::_get_selected_cell_info() const
-{
-    if (table_cell_click_column_index == -1)
-        return {std::nullopt, QVariant()};
-    const ColViewStatList list = wsm->col_view_stat_list();
-    const auto stat = std::find_if(list.cbegin(), list.cend(), [this](const ColViewStat &s) {
-        return s.view_index == table_cell_click_column_index;
-    });
-    const vantrelcore::DataFramePtr df = wsm->df();
-    if (stat == list.cend() || !df || table_cell_click_row_index < 0 || table_cell_click_row_index >= df->row_count())
-        return {std::nullopt, QVariant()};
-    return {stat->col_name, df->cell(table_cell_click_row_index, stat->col_name)};
-}
-
-void WSTab::_quick_filter(const QString &op)
-{
-    if (!_ws_ready_check())
-        return;
-    const auto [col_name, value] = _get_selected_cell_info();
-    table_cell_click_row_index = -1;
-    table_cell_click_column_index = -1;
-    if (!col_name)
-        return;
-    QString literal;
-    if (!value.isValid() || value.isNull())
-        literal = QStringLiteral("None");
-    else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QDateTime)
-        literal = vantrelcore::ExprEngine::quote_text(value.toString());
-    else if (value.typeId() == QMetaType::Bool)
-        literal = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    else
-        literal = value.toString();
-    _run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION,
-                                           vantrelcore::ExprEngine::column_ref(*col_name) + QLatin1Char(' ') + op
-                                               + QLatin1Char(' ') + literal}}));
 }
 
 // ---- Cloud reload and the activity pane.

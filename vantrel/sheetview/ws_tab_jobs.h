@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <concepts>
 #include <functional>
 
 #include "runtimecontext/app_state.h"
@@ -14,8 +15,12 @@
 #include "sheetjobs/get_ws_state_thread.h"
 #include "sheetjobs/job_finish.h"
 #include "sheetjobs/loader_thread.h"
+#include "sheetjobs/quick_pivot_thread.h"
+#include "sheetjobs/quick_stat_thread.h"
 #include "sheetjobs/step_on_node_thread.h"
 #include "sheetjobs/step_thread.h"
+#include "sheetjobs/xl_export_thread.h"
+#include "sheetjobs/xl_import_thread.h"
 
 namespace vantrel {
 
@@ -34,6 +39,18 @@ void bind_finish(Tab *tab, Job *job, void (Tab::*handler)(Job *))
         // A closed tab takes no results any more.
         if (self && !self->deleted)
             (self.data()->*handler)(job);
+    };
+}
+
+// For a handler that reads the job from its slot.
+template <class Job, class Tab, class Handler>
+    requires std::invocable<Handler, Tab *>
+void bind_finish(Tab *tab, Job *job, Handler handler)
+{
+    QPointer<Tab> self(tab);
+    job->on_finished_handler = [self, handler] {
+        if (self && !self->deleted)
+            handler(self.data());
     };
 }
 

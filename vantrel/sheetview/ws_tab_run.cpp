@@ -21,7 +21,6 @@ using vantrelcore::StepType;
 namespace {
 
 std::optional<QList<OPResult>> as_optional(const std::optional<QList<OPResult>> &list) { return list; }
-std::optional<QList<OPResult>> as_optional(const QList<OPResult> &list) { return list; }
 
 }  // namespace
 
@@ -276,6 +275,8 @@ void WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
 void WSTab::_run_step_finished(StepThread *job)
 {
     _set_ready_unless_waiting(job);
+    if (job->op_result_list)
+        _follow_renames(job->step_list, *job->op_result_list);
     _reset_col_view_stat_if_needed(job->step_list);
     _update_tab();
     _display_step_op_result(as_optional(job->op_result_list));
@@ -326,6 +327,25 @@ void WSTab::_reset_col_view_stat_if_needed(const QList<Step> &step_list)
             wsm->reset_col_view_stat_list();
             return;
         }
+    }
+}
+
+void WSTab::_follow_renames(const QList<Step> &step_list, const QList<OPResult> &results)
+{
+    for (int i = 0; i < step_list.size() && i < results.size(); ++i) {
+        const Step &step = step_list[i];
+        if (step.step_type != StepType::RENAME_COLUMN || !results[i].success)
+            continue;
+        const QString from = step.param(vantrelcore::StepParam::FROM_COLUMN_NAME).toString();
+        const QString to = step.param(vantrelcore::StepParam::TO_COLUMN_NAME).toString();
+        for (QString &name : arr_prev_selected_columns_ordered)
+            if (name == from)
+                name = to;
+        for (vantrelcore::ColStats &stats : col_stats_cache_list)
+            if (stats.col_name == from) {
+                stats.col_name = to;
+                break;
+            }
     }
 }
 

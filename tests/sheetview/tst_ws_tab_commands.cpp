@@ -1,0 +1,588 @@
+// The worksheet's data-preparation commands, driven as a user would: columns selected by header
+// clicks, the command's action triggered, its input boxes and dialogs answered; then the step
+// recorded and the data after the run.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "eventhub/signal_registry.h"
+#include "gridmodel/vtltm.h"
+#include "modeldialogs/group_by_dialog.h"
+#include "prepdialogs/filter_dialog.h"
+#include "prepdialogs/join_dialog.h"
+#include "prepdialogs/quick_pivot_dialog.h"
+#include "prepdialogs/sort_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "sheetview_fixture.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/steps/step.h"
+
+using vantrel::Prompt;
+using vantrel::WSTab;
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepParams;
+using vantrelcore::StepType;
+
+namespace {
+
+QStringList column_texts(QTableView *view, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << view->model()->index(row, column).data().toString();
+    return texts;
+}
+
+QStringList header_texts(QTableView *view)
+{
+    QStringList texts;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        texts << view->model()->headerData(c, Qt::Horizontal).toString();
+    return texts;
+}
+
+// Selects the view columns in this order (Ctrl held after the first click).
+void select_columns(SheetviewFixture &f, WSTab *tab, const QList<int> &columns)
+{
+    QHeaderView *header = tab->ui->table_view->horizontalHeader();
+    for (int i = 0; i < columns.size(); ++i) {
+        f.state->ctl_pressed = i > 0;
+        const int section = columns[i];
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, i > 0 ? Qt::ControlModifier : Qt::NoModifier, at);
+    }
+    f.state->ctl_pressed = false;
+}
+
+// What a right click on a cell of the table gives the tab: the cell menu pops up.
+void right_click(WSTab *tab, int row, int column)
+{
+    QTableView *view = tab->ui->table_view;
+    Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(row, column)).center());
+    tab->_find_action(QStringLiteral("cell_popup"))->popup_menu->hide();
+}
+
+void trigger(WSTab *tab, const QString &action_name)
+{
+    QAction *action = tab->_find_action(action_name)->popup_action;
+    QVERIFY2(action && action->isEnabled(), qPrintable(action_name));
+    action->trigger();
+}
+
+// Runs `act` on the dialog of type D as soon as it is shown modally.
+template <class D>
+void when_shown(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+// Presses the dialog's OK button, as the user would.
+void press_ok(QDialog *dialog)
+{
+    for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+        if (QPushButton *ok = box->button(QDialogButtonBox::Ok)) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return;
+        }
+    dialog->accept();
+}
+
+void queue(const QVariantList &answers)
+{
+    for (const QVariant &answer : answers)
+        Prompt::queue_answer(answer.isValid() ? Prompt::Answer{.accepted = true, .value = answer}
+                                              : Prompt::Answer{.accepted = false});
+}
+
+QVariantMap params_of(const Step &step)
+{
+    QVariantMap map;
+    for (auto it = step.step_params.cbegin(); it != step.step_params.cend(); ++it)
+        map.insert(StepParams::name(it.key()), it.value());
+    return map;
+}
+
+int steps_after_load(WSTab *tab) { return int(tab->wsm->step_list().size()) - 1; }
+
+void set_combo(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+}
+
+inline const QByteArray HOSTILE_CSV = "a]b,note\n1,it's\n2,x' or 1==1 or 'y\n3,plain\n";
+inline const QByteArray WIDE_CSV = "a,b,c,d,e,f\n1,2,3,4,5,6\n";
+
+}  // namespace
+
+class TestWSTabCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void input_box_commands_record_their_step_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<QString>("step_type");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QStringList>("headers_after");
+
+        QTest::newRow("delete") << "delete_column" << QList<int>{2, 0} << QVariantList{} << "DELETE_COLUMNS"
+                                << QVariantMap{{"COLUMN_LIST", QStringList{"qty", "city"}}} << QStringList{"price"};
+        QTest::newRow("rename") << "rename_column" << QList<int>{0, 2} << QVariantList{"town", QVariant()}
+                                << "RENAME_COLUMN"
+                                << QVariantMap{{"FROM_COLUMN_NAME", "city"}, {"TO_COLUMN_NAME", "town"}}
+                                << QStringList{"town", "price", "qty"};
+        QTest::newRow("rename cancelled") << "rename_column" << QList<int>{0} << QVariantList{QVariant()} << ""
+                                          << QVariantMap{} << QStringList{"city", "price", "qty"};
+        QTest::newRow("convert") << "convert_column_type" << QList<int>{2} << QVariantList{"Decimal (123.45)"}
+                                 << "CHANGE_COLUMN_TYPE"
+                                 << QVariantMap{{"COLUMN_NAME", "qty"}, {"COLUMN_TYPE", "Decimal"}}
+                                 << QStringList{"city", "price", "qty"};
+        QTest::newRow("split") << "split_column" << QList<int>{0} << QVariantList{" - "} << "SPLIT_COLUMN"
+                               << QVariantMap{{"COLUMN_NAME", "city"}, {"SPLIT_USING", " - "}, {"NUMBER_OF_SPLITS", -1}}
+                               << QStringList{};
+        QTest::newRow("one hot") << "one_hot" << QList<int>{0} << QVariantList{"c_"} << "ONE_HOT"
+                                 << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_PREFIX", "c_"}} << QStringList{};
+        QTest::newRow("categorical") << "categorical_map" << QList<int>{0} << QVariantList{""} << "CATEGORICAL_MAP"
+                                     << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_SUFFIX", ""}} << QStringList{};
+        QTest::newRow("missing custom") << "missing" << QList<int>{1, 2}
+                                        << QVariantList{"Replace missing values with a custom value", "0"}
+                                        << "HANDLE_MISSING"
+                                        << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "custom"},
+                                                       {"COLUMN_LIST", QStringList{"price", "qty"}},
+                                                       {"HANDLE_MISSING_CUSTOM_VALUE", "0"}}
+                                        << QStringList{"city", "price", "qty"};
+        QTest::newRow("missing custom cancelled")
+            << "missing" << QList<int>{1} << QVariantList{"Replace missing values with a custom value", QVariant()}
+            << "" << QVariantMap{} << QStringList{"city", "price", "qty"};
+    }
+    void input_box_commands_record_their_step()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, columns);
+        QFETCH(QVariantList, answers);
+        QFETCH(QString, step_type);
+        QFETCH(QVariantMap, params);
+        QFETCH(QStringList, headers_after);
+
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, columns);
+        queue(answers);
+        trigger(tab, action);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        if (step_type.isEmpty()) {
+            QCOMPARE(steps_after_load(tab), 0);
+        } else {
+            QCOMPARE(steps_after_load(tab), 1);
+            const Step step = tab->wsm->step_list().last();
+            QCOMPARE(vantrelcore::StepTypes::name(step.step_type), step_type);
+            QCOMPARE(params_of(step), params);
+        }
+        if (!headers_after.isEmpty())
+            QCOMPARE(header_texts(tab->ui->table_view), headers_after);
+    }
+
+    void selection_refusals_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("convert none") << "convert_column_type" << QList<int>{}
+                                      << "Please select column(s) to change data type.";
+        QTest::newRow("split two") << "split_column" << QList<int>{0, 1} << "Please select only one column to split.";
+        QTest::newRow("one hot none") << "one_hot" << QList<int>{}
+                                      << "Please select a column to create one hot encoding.";
+        QTest::newRow("categorical two") << "categorical_map" << QList<int>{0, 1}
+                                         << "Please select only one column to create categorical mapping.";
+        QTest::newRow("quick sort none") << "sort_asc" << QList<int>{} << "Please select column(s) to sort.";
+    }
+    void selection_refusals()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, columns);
+        QFETCH(QString, message);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, columns);
+        trigger(tab, action);
+        QCOMPARE(f.box_texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QVERIFY(Prompt::requests().isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    void column_moves_data()
+    {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("headers_after");
+        QTest::newRow("run left") << QList<int>{1, 2} << "move_left_column" << QStringList{"b", "c", "a", "d", "e"};
+        QTest::newRow("run right") << QList<int>{1, 2} << "move_right_column" << QStringList{"a", "d", "b", "c", "e"};
+        QTest::newRow("apart left") << QList<int>{1, 3} << "move_left_column" << QStringList{"b", "a", "d", "c", "e"};
+        QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("hide two") << QList<int>{1, 3} << "toggle_visible_column" << QStringList{"a", "c", "e"};
+    }
+    void column_moves()
+    {
+        QFETCH(QList<int>, columns);
+        QFETCH(QString, action);
+        QFETCH(QStringList, headers_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        select_columns(f, tab, columns);
+        trigger(tab, action);
+        QCOMPARE(header_texts(tab->ui->table_view), headers_after);
+        QVERIFY(f.shown.isEmpty());
+        // The view changes; the steps and the saved state do not.
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(!tab->has_changes());
+    }
+
+    void show_hide_without_selection_asks_to_show_all()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select column(s) to hide."});
+        select_columns(f, tab, {1, 2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "d", "e"}));
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Make all columns visible?"));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "d", "e"}));
+        f.answer = QMessageBox::Yes;
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "b", "c", "d", "e"}));
+    }
+
+    void rename_keeps_view_state_only_after_success()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(0, 230);
+        // Two new names alike: one error, nothing renamed.
+        select_columns(f, tab, {0, 2});
+        queue({"x", "x"});
+        trigger(tab, QStringLiteral("rename_column"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nSome new columns have the same name 'x'"});
+        QCOMPARE(tab->wsm->col_view_stat_list().first().col_name, QStringLiteral("city"));
+        // A name that exists is refused for that column only; the other is still asked.
+        f.shown.clear();
+        queue({"price", "units"});
+        trigger(tab, QStringLiteral("rename_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nColumn name price already exists."});
+        QCOMPARE(header_texts(view), (QStringList{"city", "price", "units"}));
+        // A successful rename keeps the column's place, width and selection.
+        f.shown.clear();
+        select_columns(f, tab, {0});
+        queue({"town"});
+        trigger(tab, QStringLiteral("rename_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(header_texts(view), (QStringList{"town", "price", "units"}));
+        QCOMPARE(view->columnWidth(0), 230);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"town"});
+    }
+
+    void sort_replaces_earlier_sorts_and_refuses_too_many()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 2), (QStringList{"7", "4", "3", "2", "1"}));
+        // A second sort (city, then price, descending) is the only sort left.
+        select_columns(f, tab, {0, 1});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Rome", "Oslo", "Oslo", "Nice", "Lima"}));
+        QCOMPARE(column_texts(view, 1), (QStringList{"8", "12.5", "3.25", "15", "20"}));
+        const QList<Step> steps = tab->wsm->step_list();
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(params_of(steps.last()), (QVariantMap{{"COLUMN_LIST", QStringList{"city", "price"}},
+                                                       {"ASCENDING_LIST", QVariantList{false, false}}}));
+        // The dialog cancelled: nothing changes.
+        when_shown<vantrel::SortDialog>([](vantrel::SortDialog *dialog) { dialog->reject(); });
+        trigger(tab, QStringLiteral("sort_column"));
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QVERIFY(f.shown.isEmpty());
+
+        WSTab *wide = f.open_loaded(f.write_csv(QStringLiteral("wide.csv"), WIDE_CSV), QStringLiteral("wide"));
+        select_columns(f, wide, {0, 1, 2, 3, 4, 5});
+        trigger(wide, QStringLiteral("sort_asc"));
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select 5 or less columns to sort."));
+        QCOMPARE(steps_after_load(wide), 0);
+    }
+
+    void sort_dialog_choice_is_the_step()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        when_shown<vantrel::SortDialog>([](vantrel::SortDialog *dialog) {
+            // The first row is preset from the selection; the user makes it descending.
+            QCOMPARE(dialog->ui->columnComboBox_1->currentText(), QStringLiteral("qty"));
+            set_combo(dialog->ui->sortOrderComboBox_1, QStringLiteral("Sort Z to A"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("sort_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_LIST", QStringList{"qty"}}, {"ASCENDING_LIST", QVariantList{false}}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
+    }
+
+    void quick_filters_escape_names_and_values_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("notes_after");
+        QTest::newRow("quote in value") << 0 << 1 << "filter_to_show" << QStringList{"it's"};
+        QTest::newRow("value that reads as code") << 1 << 1 << "filter_to_remove" << QStringList{"it's", "plain"};
+        QTest::newRow("bracket in name") << 1 << 0 << "filter_to_show_ge" << QStringList{"x' or 1==1 or 'y", "plain"};
+    }
+    void quick_filters_escape_names_and_values()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, action);
+        QFETCH(QStringList, notes_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("hostile.csv"), HOSTILE_CSV));
+        QTableView *view = tab->ui->table_view;
+        right_click(tab, row, column);
+        trigger(tab, action);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(column_texts(view, 1), notes_after);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+    }
+
+    void value_change_reads_the_typed_text_by_column_type_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("new_value");
+        QTest::newRow("integer column") << 2 << " 1_000 " << QVariant(qint64(1000));
+        QTest::newRow("decimal column") << 1 << "2.5" << QVariant(2.5);
+        QTest::newRow("whole decimal") << 1 << "4.2e1" << QVariant(qint64(42));
+        QTest::newRow("not a number") << 1 << "n/a" << QVariant(QStringLiteral("n/a"));
+        QTest::newRow("text column keeps text") << 0 << "007" << QVariant(QStringLiteral("007"));
+        QTest::newRow("emptied") << 0 << "" << QVariant();
+    }
+    void value_change_reads_the_typed_text_by_column_type()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, new_value);
+        QCOMPARE(WSTab::_new_value_for_column(typed, column == 0 ? "object" : column == 1 ? "float64" : "int64"),
+                 new_value);
+    }
+
+    void value_change_from_the_cell_menu()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        right_click(tab, 0, 0);
+        queue({"Bergen"});
+        trigger(tab, QStringLiteral("change_value"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(Prompt::requests().first().value.toString(), QStringLiteral("Oslo"));
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_NAME", "city"}, {"OLD_VALUE", "Oslo"}, {"NEW_VALUE", "Bergen"}}));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Bergen", "Rome", "Lima", "Bergen", "Nice"}));
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+    }
+
+    void filter_dialog_text_becomes_the_step()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {1});
+        QString preselected;
+        when_shown<vantrel::FilterDialog>([&preselected](vantrel::FilterDialog *dialog) {
+            preselected = dialog->ui.columnNameComboBox->currentText();
+            dialog->ui.filterTextEdit->setPlainText(QStringLiteral("col[price] > 10"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("filter_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(preselected, QStringLiteral("price"));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[price] > 10"}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
+    }
+
+    void group_by_dialog_answer_becomes_the_step()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        when_shown<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
+            set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
+            set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("groupby_columns_data_prep"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const Step step = tab->wsm->step_list().last();
+        QCOMPARE(step.step_type, StepType::GROUP_BY);
+        QCOMPARE(step.param(StepParam::COLUMN_LIST).toStringList(), QStringList{"city"});
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
+        QCOMPARE(column_texts(tab->ui->table_view, 0).size(), 4);
+
+        // Nothing to summarise is a user error.
+        when_shown<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
+            set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("groupby_columns_analyze"));
+        QCOMPARE(f.box_texts(),
+                 QStringList{"An error occurred:\n\nPlease select one or more columns to summarize (aggregate)."});
+    }
+
+    void missing_values_for_all_columns_asks_twice()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "a,b\n1,\n,2\n3,4\n"));
+        trigger(tab, QStringLiteral("missing"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown[1].title, QStringLiteral("Delete missing?"));
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "delete"},
+                              {"COLUMN_LIST", QStringList{}},
+                              {"HANDLE_MISSING_CUSTOM_VALUE", QVariant()}}));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 1);
+    }
+
+    void join_with_another_worksheet()
+    {
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"),
+                                     QStringLiteral("towns"));
+        // One worksheet open: refused before any dialog.
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease open another worksheet to join with."});
+        f.shown.clear();
+        f.state->get_active_wsm_list = [&] { return QList{left->wsm, right->wsm}; };
+        select_columns(f, left, {0});
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            set_combo(dialog->ui->join_technique_combo, QStringLiteral("Inner (Intersection)"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const Step step = left->wsm->step_list().last();
+        QCOMPARE(step.step_type, StepType::JOIN);
+        QCOMPARE(step.param(StepParam::JOIN_TECHNIQUE).toString(), QStringLiteral("inner"));
+        QCOMPARE(step.param(StepParam::LEFT_KEY_COLUMN_NAME).toString(), QStringLiteral("city"));
+        QCOMPARE(step.param(StepParam::RIGHT_WS_NAME).toString(), QStringLiteral("towns"));
+        QCOMPARE(step.param(StepParam::JOIN_SUFFIX_FOR_OVERLAP).toString(), QStringLiteral("_right"));
+        QCOMPARE(header_texts(left->ui->table_view).last(), QStringLiteral("country"));
+        QCOMPARE(left->ui->table_view->model()->rowCount(), 3);
+        f.state->get_active_wsm_list = nullptr;
+    }
+
+    void copy_writes_tab_separated_rows()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("copy.csv"), "a,b,c\n\"x\ty\",1,\n\"q\"\"r\",2,z\n"));
+        select_columns(f, tab, {2, 0});
+        tab->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("c\ta\n\t\"x\ty\"\nz\t\"q\"\"r\"\n"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows and 2 columns copied to the clipboard"));
+        tab->clear_selection();
+        tab->copy();
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("a\tb\tc\n")));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows copied to the clipboard"));
+    }
+
+    void quick_stats_and_pivot_open_new_worksheets()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QList<std::pair<QString, QString>> opened;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&](const vantrel::DataFramePtr &df, const QString &name, const QString &log) {
+                QVERIFY(df && df->row_count() > 0);
+                opened.append({name, log});
+            });
+        trigger(tab, QStringLiteral("stats"));
+        QVERIFY(!tab->ready());
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(tab->ready());
+        QCOMPARE(opened[0].first, QStringLiteral("sales stats"));
+
+        select_columns(f, tab, {0, 2});
+        when_shown<vantrel::QuickPivotDialog>([](vantrel::QuickPivotDialog *dialog) { press_ok(dialog); });
+        trigger(tab, QStringLiteral("pivot"));
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened[1].first, QStringLiteral("sales pivot"));
+        QVERIFY(opened[1].second.startsWith(QStringLiteral("Quick pivot summary: \nColumn: ")));
+
+        // A missing summary column is a user error.
+        tab->clear_selection();
+        when_shown<vantrel::QuickPivotDialog>([](vantrel::QuickPivotDialog *dialog) { press_ok(dialog); });
+        trigger(tab, QStringLiteral("pivot"));
+        QCOMPARE(f.box_texts(),
+                 QStringList{"An error occurred:\n\nPlease select summary column to calculate the summary for"});
+        QCOMPARE(opened.size(), 2);
+    }
+
+    void sql_needs_a_table_name_and_a_node_engine_that_runs_it()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->node_eng_conf = std::make_shared<vantrelcore::PandasEngConf>();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError,
+                                 tab->apply_custom_code({.custom_code = "select 1", .is_sql = true}));
+        QCOMPARE(tab->node_eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
+        tab->apply_custom_code({.custom_code = "select * from t", .is_sql = true, .sql_table_name = "t"});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->node_eng_conf->eng_type, vantrelcore::VTLEng::DASK);
+        // The step ran on the sample and kept its encoded SQL.
+        const Step step = tab->wsm->step_list().last();
+        QCOMPARE(step.step_type, StepType::NODE_RUN_SQL);
+        QCOMPARE(step.decoded_code(), QStringLiteral("select * from t"));
+        QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), QStringLiteral("t"));
+    }
+};
+
+QTEST_MAIN(TestWSTabCommands)
+#include "tst_ws_tab_commands.moc"

@@ -1,0 +1,203 @@
+// The worksheet's step-list commands: the steps dialog and its replay, the review of ".dp"
+// command text, and the spreadsheet round trip that produces it. GUI thread; the spreadsheet
+// export and import run in jobs.
+#include "sheetview/ws_tab.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "alertbox/msg_box.h"
+#include "eventhub/signal_registry.h"
+#include "prepdialogs/steps_dialog.h"
+#include "prepdialogs/xl_prep_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/util.h"
+
+namespace vantrel {
+
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+using vantrelcore::VTLConn;
+
+namespace {
+
+// The last path component, "\" and "/" both separating, as on every system the file may come from.
+QString last_component(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString folder_part(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? QString() : path.left(cut == 0 ? 1 : cut);
+}
+
+}  // namespace
+
+// ---- The steps dialog.
+
+void WSTab::on_steps()
+{
+    if (!_ws_ready_check())
+        return;
+    // Choosing a new source hides the dialog and ends exec(); its final OK may come later,
+    // when this tab may be gone.
+    QPointer<WSTab> self(this);
+    auto *dialog = new StepsDialog(
+        mainframe(), runtimecontext, wsm->step_list(),
+        [self](StepsDialog &accepted) {
+            if (self && !self->deleted)
+                self->_on_steps_dialog_ok(accepted);
+        },
+        QString(), tab_id);
+    dialog->init();
+    dialog->exec();
+    dialog->release();
+}
+
+void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
+{
+    // A run that started while the dialog was open must end before the list is replayed.
+    if (!_ws_ready_check())
+        return;
+    if (dialog.load_step_changed) {
+        std::optional<vantrelcore::SamplingSettings> settings = sampling_settings();
+        if (dialog.sampling_settings && (!settings || *dialog.sampling_settings != *settings))
+            settings = *dialog.sampling_settings;
+        const ConnConfPtr new_conf = dialog.updated_step_list.isEmpty()
+            ? nullptr
+            : vantrelcore::ConnConfFactory::create_or_get(dialog.updated_step_list.first().param(StepParam::CONN_CONF));
+        if (!new_conf)
+            return;
+        const QList<Step> steps_to_keep = dialog.updated_step_list.mid(1);
+        const bool local = new_conf->conn_type == VTLConn::LOCAL_FILE || new_conf->conn_type == VTLConn::IN_MEMORY;
+        _start_reconfigure_worksheet_thread(new_conf, settings, local ? nullptr : runtimecontext->current_ready_node,
+                                            steps_to_keep);
+        return;
+    }
+    if (!dialog.change_made)
+        return;
+    QList<Step> steps;
+    for (const Step &step : std::as_const(dialog.updated_step_list))
+        if (!vantrelcore::is_load_step(step.step_type))
+            steps << step;
+    wsm->add_sys_log_success(QStringLiteral("Steps changed, applying new steps again"));
+    _run_step_list(steps, {.is_undo_redo = false, .reset_steps = true});
+}
+
+void WSTab::_handle_dp_file(const QString &dp_content, const QString &dp_error_and_warning)
+{
+    // Without command text there is nothing to review: the normal mode's full list must not
+    // be appended after the existing steps.
+    if (dp_content.isEmpty()) {
+        if (!dp_error_and_warning.isEmpty())
+            popup_error(dp_error_and_warning, {.title = QStringLiteral("Excel Data Prep")});
+        return;
+    }
+    StepsDialog dialog(mainframe(), runtimecontext, wsm->step_list(), {}, tab_name(), std::nullopt, dp_content,
+                       dp_error_and_warning);
+    dialog.init();
+    if (!dialog.exec())
+        return;
+    if (!dialog.change_made)
+        return;
+    // Steps that come from a file and run code are shown and confirmed before they run.
+    if (!_confirm_steps_from_file(dialog.updated_step_list))
+        return;
+    _run_step_list(dialog.updated_step_list, {.is_undo_redo = false, .reset_steps = false});
+}
+
+void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf,
+                                                const std::optional<vantrelcore::SamplingSettings> &settings,
+                                                const CloudNodePtr &new_node, const QList<Step> &existing_steps)
+{
+    // Without an upload there is nothing to wait for: the tab manager replaces this tab by one
+    // loaded from the new source, which runs the kept steps after loading.
+    const SamplingSettingsPtr settings_ptr =
+        settings ? std::make_shared<vantrelcore::SamplingSettings>(*settings) : nullptr;
+    signals()->on_replace_sheetview(tab_id, new_node, new_conn_conf, settings ? settings->create_eng_conf() : nullptr,
+                                    settings_ptr, std::make_shared<const StepList>(existing_steps), false);
+}
+
+// ---- The spreadsheet round trip.
+
+void WSTab::on_xl_prep()
+{
+    if (!_ws_ready_check() || !verify_cloud_is_active())
+        return;
+    XLPrepDialog dialog(mainframe(), runtimecontext, tab_name(), wsm->ws->row_count(), wsm->webs_client != nullptr);
+    dialog.init();
+    if (!dialog.exec())
+        return;
+    const QString file_name = dialog.file_name;
+    if (dialog.operation == QLatin1String("move_to_cloud")) {
+        _start_cloud_worker_config_task(UPLOAD_TO_CLOUD_TASK);
+        return;
+    }
+    if (dialog.operation == QLatin1String("export")) {
+        bool ok = false;
+        const qint64 sample_size = dialog.ui->numberofRowsLineEdit->text().toLongLong(&ok);
+        if (!ok)
+            throw vantrelcore::VTLError(QStringLiteral("The number of rows to export is not a whole number"));
+        auto *job = new XLExportThread(mainframe(), runtimecontext, wsm, file_name,
+                                       {.sampling_technique = dialog.sampling_technique, .sample_size = sample_size},
+                                       deferred_finish(QStringLiteral("Excel export completed"),
+                                                       QStringLiteral("Could not export to Excel")));
+        bind_finish(this, job, [](WSTab *tab) { tab->_xl_export_finished(); });
+        _replace_job(xl_export_thread, job);
+        set_ready(false);
+        job->start();
+    } else if (dialog.operation == QLatin1String("import") && file_name.endsWith(QLatin1String(".xlsx"))) {
+        auto *job = new XLImportThread(mainframe(), runtimecontext, wsm, file_name,
+                                       deferred_finish(QStringLiteral("Excel Prep completed"),
+                                                       QStringLiteral("Could not import from Excel")));
+        bind_finish(this, job, [](WSTab *tab) { tab->_xl_import_finished(); });
+        _replace_job(xl_import_thread, job);
+        set_ready(false);
+        job->start();
+    } else if (dialog.operation == QLatin1String("import") && file_name.endsWith(QLatin1String(".dp"))) {
+        QFile file(file_name);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            throw vantrelcore::VTLError(QStringLiteral("Could not read ") + file_name + QStringLiteral(": ")
+                                        + file.errorString());
+        const QString text = QString::fromLocal8Bit(file.readAll());
+        file.close();
+        if (!text.isEmpty())
+            _handle_dp_file(text);
+    }
+    runtimecontext->last_used_folder = folder_part(file_name);
+}
+
+void WSTab::_xl_export_finished()
+{
+    set_ready(true);
+    notify_thread_result(xl_export_thread);
+    if (!xl_export_thread->op_result.success)
+        return;
+    const QString path = xl_export_thread->export_file_path;
+    const auto answer = alertbox->question(
+        {.msg = QStringLiteral("Export to ") + last_component(path)
+             + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
+         .title = QStringLiteral("Export completed"),
+         .buttons = MsgBox::Yes | MsgBox::No,
+         .default_button = MsgBox::Yes});
+    if (answer == MsgBox::Yes)
+        vantrelcore::OSHelper::open_file(path);
+}
+
+void WSTab::_xl_import_finished()
+{
+    set_ready(true);
+    if (xl_import_thread->op_result.success)
+        _handle_dp_file(xl_import_thread->dp_content.value_or(QString()),
+                        xl_import_thread->dp_err_warning.value_or(QString()));
+    else
+        notify_thread_result(xl_import_thread);
+}
+
+}  // namespace vantrel
