@@ -5,7 +5,6 @@
 
 #include "runtimecontext/thread_manager.h"
 
-#include <QList>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QObject>
@@ -28,7 +27,6 @@ class SdkInteraction;
 class CloudManager;
 class TCPTunnelManager;
 class CloudNode;
-class WorksheetManager;
 }  // namespace vantrelcore
 
 namespace runtimecontext {
@@ -109,10 +107,6 @@ public:
     std::shared_ptr<vantrelcore::CloudManager> cloud_manager;
     std::shared_ptr<vantrelcore::TCPTunnelManager> tcp_tunnel_manager;
     std::shared_ptr<vantrelcore::CloudNode> current_ready_node;
-
-    // The worksheet managers of every open worksheet tab, the current one included; set by
-    // the tab manager (none answers an empty list).
-    std::function<QList<std::shared_ptr<vantrelcore::WorksheetManager>>()> get_active_wsm_list;
 
     // Written by the Explore tab, read by the explorers: the explorer shown in the shared
     // and in the temporary Explore tab (the tab clears a slot before its explorer goes),

@@ -1,14 +1,25 @@
 // Worksheet tab benchmark, offscreen: loads a CSV file (the engine benchmark's 1M-row x
 // 20-column input: `engine_bench --generate FILE`) into a WSTab, then runs a filter and a
-// two-key sort through the tab's step runner. A 5 ms repeating timer measures how late the
-// GUI thread's event loop turns from the start of the load to the end of the sort. The engine's
-// own load of the same file is timed first, for comparison. Prints on its last line:
-//   load_s= filter_s= sort_s= max_stall_ms= engine_load_s=
+// two-key sort through the tab's step runner, and a formula, a type conversion, a quick filter
+// and a group by through their command handlers, their dialogs and input boxes answered as a
+// user would. A 5 ms repeating timer measures how late the GUI thread's event loop turns from
+// the start of the load to the end of the group by. The engine's own load of the same file is
+// timed first, for comparison. Prints on its last line:
+//   load_s= filter_s= sort_s= formula_s= convert_s= quick_filter_s= group_by_s= max_stall_ms= engine_load_s=
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "modeldialogs/group_by_dialog.h"
+#include "prepdialogs/formula_dialog.h"
 #include "sheetview/ws_tab.h"
 #include "support/fake_main_win.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -28,6 +39,29 @@ void wait_for(const std::function<bool()> &done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Answers the next modal dialog of type D with `fill`, then its OK button.
+template <class D>
+void answer_dialog(std::function<void(D *)> fill)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fill] {
+        auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fill(dialog);
+        for (QDialogButtonBox *box : dialog->template findChildren<QDialogButtonBox *>())
+            if (QPushButton *ok = box->button(QDialogButtonBox::Ok)) {
+                ok->click();
+                return;
+            }
+        dialog->accept();
+    });
+    timer->start();
 }
 
 }  // namespace
@@ -87,11 +121,61 @@ int main(int argc, char **argv)
                                       {vantrelcore::StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
     wait_for(idle);
     const double sort = seconds(t);
+
+    // Every question a command asks is answered Yes; input boxes take the queued answers.
+    vantrel::MsgBox::set_test_handler([](QMessageBox &) { return QMessageBox::Yes; });
+    vantrel::Prompt::set_test_mode(true);
+
+    t.restart();
+    answer_dialog<vantrel::FormulaDialog>([](vantrel::FormulaDialog *dialog) {
+        dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("price2"));
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[price] * 2"));
+    });
+    tab->on_formula();
+    wait_for(idle);
+    const double formula = seconds(t);
+
+    const auto select_only = [&](const QString &column) {
+        vantrelcore::ColViewStatList list = tab->wsm->col_view_stat_list();
+        for (vantrelcore::ColViewStat &stat : list) {
+            stat.is_selected = stat.col_name == column;
+            stat.select_order = stat.is_selected ? 0 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+    };
+    t.restart();
+    select_only(QStringLiteral("qty"));
+    vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("Decimal (123.45)")});
+    tab->on_convert_column_type();
+    wait_for(idle);
+    const double convert = seconds(t);
+
+    t.restart();
+    for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+        if (stat.col_name == QLatin1String("region"))
+            tab->table_cell_click_column_index = stat.view_index;
+    tab->table_cell_click_row_index = 0;
+    tab->_quick_filter(QStringLiteral("=="));
+    wait_for(idle);
+    const double quick_filter = seconds(t);
+
+    t.restart();
+    answer_dialog<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
+        dialog->ui->groupBy1ComboBox->setCurrentText(QStringLiteral("cat"));
+        dialog->ui->summary1ComboBox->setCurrentText(QStringLiteral("price"));
+    });
+    tab->on_group_by();
+    wait_for(idle);
+    const double group_by = seconds(t);
     meter.stop();
+    vantrel::Prompt::set_test_mode(false);
+    vantrel::MsgBox::set_test_handler({});
 
     std::printf("rows=%lld\n", static_cast<long long>(tab->wsm->df() ? tab->wsm->df()->row_count() : 0));
-    std::printf("load_s=%.3f filter_s=%.3f sort_s=%.3f max_stall_ms=%lld engine_load_s=%.3f\n", load, filter, sort,
-                static_cast<long long>(max_stall_ms), engine_load);
+    std::printf("load_s=%.3f filter_s=%.3f sort_s=%.3f formula_s=%.3f convert_s=%.3f quick_filter_s=%.3f "
+                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f\n",
+                load, filter, sort, formula, convert, quick_filter, group_by, static_cast<long long>(max_stall_ms),
+                engine_load);
     tab->delete_();
     wait_for([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); });
     delete tab->tab_widget;

@@ -20,6 +20,7 @@
 #include "prepdialogs/join_dialog.h"
 #include "prepdialogs/quick_pivot_dialog.h"
 #include "prepdialogs/sort_dialog.h"
+#include "prepdialogs/steps_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "sheetview_fixture.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -42,11 +43,13 @@ QStringList column_texts(QTableView *view, int column)
     return texts;
 }
 
+// The headers the user sees, left to right (a hidden column stays as a thin marker).
 QStringList header_texts(QTableView *view)
 {
     QStringList texts;
     for (int c = 0; c < view->model()->columnCount(); ++c)
-        texts << view->model()->headerData(c, Qt::Horizontal).toString();
+        if (view->columnWidth(c) > 1)
+            texts << view->model()->headerData(c, Qt::Horizontal).toString();
     return texts;
 }
 
@@ -389,6 +392,16 @@ private Q_SLOTS:
         QCOMPARE(tab->table_cell_click_column_index, -1);
     }
 
+    void histogram_offer_filters_on_the_raw_bin_edge()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_quick_filter(QStringLiteral(">="), QStringLiteral("qty"), QVariant(3.5));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] >= 3.5"}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4"}));
+    }
+
     void value_change_reads_the_typed_text_by_column_type_data()
     {
         QTest::addColumn<int>("column");
@@ -491,13 +504,11 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"),
-                                     QStringLiteral("towns"));
         // One worksheet open: refused before any dialog.
         trigger(left, QStringLiteral("join"));
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease open another worksheet to join with."});
         f.shown.clear();
-        f.state->get_active_wsm_list = [&] { return QList{left->wsm, right->wsm}; };
+        f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"), QStringLiteral("towns"));
         select_columns(f, left, {0});
         when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
             dialog->ui->right_ws_combo->setCurrentIndex(1);
@@ -516,7 +527,6 @@ private Q_SLOTS:
         QCOMPARE(step.param(StepParam::JOIN_SUFFIX_FOR_OVERLAP).toString(), QStringLiteral("_right"));
         QCOMPARE(header_texts(left->ui->table_view).last(), QStringLiteral("country"));
         QCOMPARE(left->ui->table_view->model()->rowCount(), 3);
-        f.state->get_active_wsm_list = nullptr;
     }
 
     void copy_writes_tab_separated_rows()
@@ -563,6 +573,65 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts(),
                  QStringList{"An error occurred:\n\nPlease select summary column to calculate the summary for"});
         QCOMPARE(opened.size(), 2);
+    }
+
+    void one_numeric_column_shows_its_statistics()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto shown_text = [&] { return f.state->statusbar->floating_status_label->text(); };
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+        QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 5   |   Sum: 17")), qPrintable(shown_text()));
+        QVERIFY(shown_text().contains(QStringLiteral("   |   Std Dev: ")));
+        QVERIFY(shown_text().endsWith(QLatin1Char(' ')));
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        // A text column, or two columns, hide them; the cached column comes back without a job.
+        select_columns(f, tab, {0});
+        QVERIFY(!tab->col_stats_shown);
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        select_columns(f, tab, {1, 2});
+        QVERIFY(!tab->col_stats_shown);
+        // A step run empties the cache.
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+    }
+
+    void steps_dialog_removal_replays_the_rest()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 2")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "15", "20"}));
+        // OK after only looking: nothing runs.
+        when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) { press_ok(dialog); });
+        trigger(tab, QStringLiteral("steps"));
+        QCOMPARE(tab->wsm->step_list().size(), 3);
+        // The filter removed: the sort alone is replayed from the loaded data.
+        when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) {
+            dialog->ui.stepsListWidget->setCurrentRow(1);
+            QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("steps"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list().size(), 2);
+        QCOMPARE(tab->wsm->step_list().last().step_type, StepType::SORT);
+        QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"3.25", "8", "12.5", "15", "20"}));
+        bool logged = false;
+        for (const auto &entry : tab->wsm->activity_log_list())
+            logged = logged || entry.text == QLatin1String("Steps changed, applying new steps again");
+        QVERIFY(logged);
     }
 
     void sql_needs_a_table_name_and_a_node_engine_that_runs_it()

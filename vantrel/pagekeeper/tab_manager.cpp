@@ -27,12 +27,10 @@ TabManager::TabManager(runtimecontext::AppState *runtimecontext)
 {
     _connect_actions();
     _connect_to_global_signals();
-    runtimecontext->get_active_wsm_list = [this] { return get_active_wsm_list(); };
 }
 
 TabManager::~TabManager()
 {
-    runtimecontext->get_active_wsm_list = nullptr;
     for (Tab *tab : std::as_const(tab_list))
         _remove_delete_after_open_file(tab);
     const QList<Tab *> tabs = std::exchange(tab_list, {});

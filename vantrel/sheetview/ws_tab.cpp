@@ -24,6 +24,13 @@ namespace vantrel {
 
 namespace {
 
+// The worksheet tabs alive on the GUI thread, in the order they were made.
+QList<WSTab *> &open_worksheet_tabs()
+{
+    static QList<WSTab *> tabs;
+    return tabs;
+}
+
 std::optional<vantrelcore::SamplingSettings> optional_settings(const SamplingSettingsPtr &settings)
 {
     if (!settings)
@@ -64,10 +71,25 @@ WSTab::WSTab(const WSTabArgs &args)
     register_thread_member(QStringLiteral("get_ws_state_thread"), &get_ws_state_thread);
     register_thread_member(QStringLiteral("export_data_thread"), &export_data_thread);
     register_thread_member(QStringLiteral("clean_up_thread"), &clean_up_thread);
+    register_thread_member(QStringLiteral("quick_stat_thread"), &quick_stat_thread);
+    register_thread_member(QStringLiteral("quick_pivot_thread"), &quick_pivot_thread);
+    register_thread_member(QStringLiteral("xl_export_thread"), &xl_export_thread);
+    register_thread_member(QStringLiteral("xl_import_thread"), &xl_import_thread);
+    open_worksheet_tabs().append(this);
+}
+
+QList<std::shared_ptr<vantrelcore::WorksheetManager>> WSTab::active_wsm_list()
+{
+    QList<std::shared_ptr<vantrelcore::WorksheetManager>> list;
+    for (const WSTab *tab : std::as_const(open_worksheet_tabs()))
+        if (!tab->deleted && tab->wsm)
+            list << tab->wsm;
+    return list;
 }
 
 WSTab::~WSTab()
 {
+    open_worksheet_tabs().removeAll(this);
     // A tab destroyed without delete_() (the window closing with the tab manager) still
     // stops its jobs first: none may report to a tab that is going away.
     deleted = true;

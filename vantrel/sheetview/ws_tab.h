@@ -258,6 +258,9 @@ public:
     static bool is_numeric_type_name(const QString &type_name);
     QStringList _numeric_columns() const;
 
+    // The worksheet managers of every open worksheet tab, the current one included.
+    static QList<std::shared_ptr<vantrelcore::WorksheetManager>> active_wsm_list();
+
     // ---- Quick statistics and pivots, copy, custom code and steps, the spreadsheet round trip.
     void _quick_stat_finished();
     void _quick_pivot_finished();
@@ -278,6 +281,11 @@ public:
     void _handle_col_stats_change();
     bool display_col_stats(const std::optional<QString> &col_name = std::nullopt);
     void _hide_col_stats();
+    void _start_col_stats_thread(const QString &selected_column_name);
+    void _col_stats_thread_finished(ColStatsThread *col_stats_thread);
+    void _display_status_bar_stats(qint64 total_rows, double mean, double std_var);
+    // True while a column's statistics are on screen.
+    bool col_stats_shown = false;
 
     ConnConfPtr _original_conn_conf() const;
     bool _has_loadable_original_conn_conf() const;

@@ -206,24 +206,4 @@ void WSTab::_refresh_activity_pane(std::optional<ColabTask>)
     // The activity panel itself comes with the collaboration widgets.
 }
 
-// ---- The column statistics panel.
-
-void WSTab::clear_col_stats_cache() { col_stats_cache_list.clear(); }
-
-void WSTab::_handle_col_stats_change()
-{
-    if (get_selected_columns(false).size() != 1)
-        _hide_col_stats();
-}
-
-bool WSTab::display_col_stats(const std::optional<QString> &) { return false; }
-
-void WSTab::_hide_col_stats()
-{
-    ui->hide_mini_hist();
-    last_hist_col_name.clear();
-    if (statusbar())
-        show_status_bar2(QString());
-}
-
 }  // namespace vantrel

@@ -135,6 +135,11 @@ void WSTab::_quick_filter(const QString &op, const std::optional<QString> &col_n
     } else {
         col_name = *col_name_to_use;
         literal = value_text(value_to_use);
+        // The offer hands over a bin edge; anything that does not read as a number stays one literal.
+        bool is_number = false;
+        literal.toDouble(&is_number);
+        if (!is_number)
+            literal = vantrelcore::ExprEngine::quote_text(literal);
     }
     table_cell_click_row_index = -1;
     table_cell_click_column_index = -1;

@@ -116,12 +116,22 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf
                                                 const std::optional<vantrelcore::SamplingSettings> &settings,
                                                 const CloudNodePtr &new_node, const QList<Step> &existing_steps)
 {
-    // Without an upload there is nothing to wait for: the tab manager replaces this tab by one
-    // loaded from the new source, which runs the kept steps after loading.
-    const SamplingSettingsPtr settings_ptr =
-        settings ? std::make_shared<vantrelcore::SamplingSettings>(*settings) : nullptr;
-    signals()->on_replace_sheetview(tab_id, new_node, new_conn_conf, settings ? settings->create_eng_conf() : nullptr,
-                                    settings_ptr, std::make_shared<const StepList>(existing_steps), false);
+    // The job announces the replacement; the tab manager then opens the new worksheet, which
+    // runs the kept steps after loading.
+    auto *job = new ReconfigureWorksheetThread(
+        mainframe(), runtimecontext, new_conn_conf, settings.value_or(vantrelcore::SamplingSettings()), tab_id,
+        tab_name(), false, {.node = new_node, .existing_steps = existing_steps},
+        deferred_finish(QStringLiteral("Completed reconfiguring worker."),
+                        QStringLiteral("Could not reconfigure worker. Is your cloud node ready? Please consider "
+                                       "resetting / rebooting if the problem persists.")));
+    QPointer<WSTab> self(this);
+    runtimecontext->thread_manager->start_dynamic_thread(
+        job,
+        [self](QThread *finished) {
+            if (self && !self->deleted)
+                self->notify_thread_result(static_cast<ReconfigureWorksheetThread *>(finished));
+        },
+        this);
 }
 
 // ---- The spreadsheet round trip.

@@ -435,8 +435,15 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
             ws->step_list += done;
         }
         ws->df = r.df;
-        // A replay starts from the loaded data: its renames are already in the view state.
-        _rebuild_col_view_locked(!structure_changed, reset_steps ? QList<Step>{} : done);
+        // A renamed column keeps its place, width and selection under its new name, once the
+        // rename has run; a replay starts from the loaded data, whose renames the view already has.
+        if (!reset_steps)
+            for (const Step &s : done)
+                if (s.step_type == StepType::RENAME_COLUMN)
+                    for (ColViewStat &c : ws->col_view_stat_list)
+                        if (c.col_name == s.param(StepParam::FROM_COLUMN_NAME).toString())
+                            c.col_name = s.param(StepParam::TO_COLUMN_NAME).toString();
+        _rebuild_col_view_locked(!structure_changed);
     }
     for (const OPResult &res : r.results)
         if (!res.success)
@@ -489,7 +496,7 @@ bool WorksheetManager::has_node_only_step(const QList<Step> &step_list)
 
 // ---- Column view state
 
-void WorksheetManager::_rebuild_col_view_locked(bool keep_existing, const QList<Step> &renamed_by)
+void WorksheetManager::_rebuild_col_view_locked(bool keep_existing)
 {
     const DataFrame *df = ws->df.get();
     if (!keep_existing || !df) {
@@ -497,12 +504,8 @@ void WorksheetManager::_rebuild_col_view_locked(bool keep_existing, const QList<
         return;
     }
     QHash<QString, ColViewStat> old;
-    for (ColViewStat c : std::as_const(ws->col_view_stat_list)) {
-        for (const Step &s : renamed_by)
-            if (s.step_type == StepType::RENAME_COLUMN && s.param(StepParam::FROM_COLUMN_NAME).toString() == c.col_name)
-                c.col_name = s.param(StepParam::TO_COLUMN_NAME).toString();
+    for (const ColViewStat &c : std::as_const(ws->col_view_stat_list))
         old.insert(c.col_name, c);
-    }
     // Entry i describes frame column i; kept columns keep their relative view order and new
     // ones follow at the end.
     ColViewStatList out = fresh_view(df);

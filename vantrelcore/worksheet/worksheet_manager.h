@@ -185,9 +185,7 @@ private:
     static bool needs_confirmation(const Step &step);
     DataFramePtr _run_base(bool reset_steps) const;
     void _add_log(const QString &type, const QString &text);
-    // Keeps the view entries of columns that stay (matched by name; `renamed_by` are the
-    // RENAME_COLUMN steps that ran, so a renamed column keeps its place, width and selection).
-    void _rebuild_col_view_locked(bool keep_existing, const QList<Step> &renamed_by = {});
+    void _rebuild_col_view_locked(bool keep_existing);
 
     mutable QMutex _mutex;
     // Serialises loads and step runs (never held by saves).
