@@ -88,8 +88,9 @@ void WSTab::on_toggle_visible_column()
                 for (ColViewStat &stat : list)
                     stat.is_hidden = false;
                 wsm->set_col_view_stat_list(list);
-                restore_column_widths();
+                // The reset of the model resets the header's sections: widths go back after it.
                 refresh_model_view();
+                restore_column_widths();
             }
         } else {
             alertbox->error({.msg = QStringLiteral("Please select column(s) to hide."), .user_error = true});
@@ -135,8 +136,8 @@ void WSTab::on_toggle_visible_column()
         }
     }
     wsm->set_col_view_stat_list(list);
-    restore_column_widths();
     refresh_model_view();
+    restore_column_widths();
     ui->table_view->clearSelection();
 }
 
