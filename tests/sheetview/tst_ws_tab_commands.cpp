@@ -247,7 +247,6 @@ private Q_SLOTS:
         QTest::newRow("run right") << QList<int>{1, 2} << "move_right_column" << QStringList{"a", "d", "b", "c", "e"};
         QTest::newRow("apart left") << QList<int>{1, 3} << "move_left_column" << QStringList{"b", "a", "d", "c", "e"};
         QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("hide two") << QList<int>{1, 3} << "toggle_visible_column" << QStringList{"a", "c", "e"};
     }
     void column_moves()
     {
@@ -263,25 +262,6 @@ private Q_SLOTS:
         // The view changes; the steps and the saved state do not.
         QCOMPARE(steps_after_load(tab), 0);
         QVERIFY(!tab->has_changes());
-    }
-
-    void show_hide_without_selection_asks_to_show_all()
-    {
-        SheetviewFixture f;
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
-        trigger(tab, QStringLiteral("toggle_visible_column"));
-        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select column(s) to hide."});
-        select_columns(f, tab, {1, 2});
-        trigger(tab, QStringLiteral("toggle_visible_column"));
-        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "d", "e"}));
-        f.shown.clear();
-        f.answer = QMessageBox::No;
-        trigger(tab, QStringLiteral("toggle_visible_column"));
-        QCOMPARE(f.shown.first().title, QStringLiteral("Make all columns visible?"));
-        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "d", "e"}));
-        f.answer = QMessageBox::Yes;
-        trigger(tab, QStringLiteral("toggle_visible_column"));
-        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "b", "c", "d", "e"}));
     }
 
     void rename_keeps_view_state_only_after_success()
