@@ -277,8 +277,13 @@ void WSTab::insert_actions()
     if (!ui)
         return;
     ui->insert_actions();
-    connect(ui->action_filter_hist_show_low, &QAction::triggered, this, &WSTab::_on_filter_hist_low);
-    connect(ui->action_filter_hist_show_high, &QAction::triggered, this, &WSTab::_on_filter_hist_high);
+    // The page keeps its filter offers across visits: one connection each.
+    if (ui->action_filter_hist_show_low)
+        connect(ui->action_filter_hist_show_low, &QAction::triggered, this, &WSTab::_on_filter_hist_low,
+                Qt::UniqueConnection);
+    if (ui->action_filter_hist_show_high)
+        connect(ui->action_filter_hist_show_high, &QAction::triggered, this, &WSTab::_on_filter_hist_high,
+                Qt::UniqueConnection);
 }
 
 void WSTab::remove_actions()

@@ -202,9 +202,11 @@ void WSTab::on_activity(ColabTask task, bool force_to_visible)
 
 void WSTab::_start_activity_task(ColabTask task) { on_activity(task, true); }
 
-void WSTab::_refresh_activity_pane(std::optional<ColabTask>)
+void WSTab::_refresh_activity_pane(std::optional<ColabTask> task)
 {
-    // The activity panel itself comes with the collaboration widgets.
+    // An open panel is kept current also while another tab is in front.
+    if (!ui->right_section_widget->isHidden())
+        ui->colab_widget->initialize(wsm, task);
 }
 
 }  // namespace vantrel

@@ -18,6 +18,10 @@
 
 namespace vantrelcore {
 
+// The outcome of a system activity. ERROR_ carries an underscore: ERROR is a macro on some
+// systems.
+enum class ActivityState { SUCCESS = 0, ERROR_ = 1 };
+
 // One entry of a worksheet's activity log: a system message (success or error) or a
 // user's comment.
 struct ActivityLog {
@@ -31,6 +35,13 @@ struct ActivityLog {
     QDateTime created_at;
 
     bool is_comment() const { return log_type == TYPE_COMMENT; }
+    bool is_sys_log() const { return log_type == TYPE_SYS_SUCCESS || log_type == TYPE_SYS_ERROR; }
+    ActivityState activity_state() const
+    {
+        return log_type == TYPE_SYS_ERROR ? ActivityState::ERROR_ : ActivityState::SUCCESS;
+    }
+    // Whether the entry was written by the user of that name.
+    bool belongs_to(const QString &name) const { return user_name == name; }
     QVariantMap to_dict() const;
     static ActivityLog from_dict(const QVariantMap &dict);
     bool operator==(const ActivityLog &other) const = default;

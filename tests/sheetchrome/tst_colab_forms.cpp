@@ -1,0 +1,143 @@
+// The generated forms of the activity panel and of its three kinds of entry: the widget tree
+// with its names, sizes and sample texts, and the comment editor's add shortcut.
+#include <QtTest>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "forms/incomingnote_layout.h"
+#include "forms/outgoingnote_layout.h"
+#include "forms/teamevent_layout.h"
+#include "forms/teamfeed_layout.h"
+
+using namespace vantrel;
+
+namespace {
+
+// Builds one of the four forms on a new widget.
+std::unique_ptr<QWidget> build_form(const QString &form)
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setObjectName(QStringLiteral("owner"));
+    if (form == QLatin1String("teamfeed"))
+        TeamfeedLayout().setupUi(widget.get());
+    else if (form == QLatin1String("incomingnote"))
+        IncomingnoteLayout().setupUi(widget.get());
+    else if (form == QLatin1String("outgoingnote"))
+        OutgoingnoteLayout().setupUi(widget.get());
+    else
+        TeameventLayout().setupUi(widget.get());
+    return widget;
+}
+
+}  // namespace
+
+class TestColabForms : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void top_widget_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("panel") << "teamfeed" << "ws_colab_widget" << QSize(411, 428);
+        QTest::newRow("inbound") << "incomingnote" << "ws_colab_inbound_msg_widget" << QSize(262, 66);
+        QTest::newRow("outbound") << "outgoingnote" << "ws_colab_outbound_msg_widget" << QSize(279, 74);
+        QTest::newRow("activity") << "teamevent" << "ws_colab_activity_widget" << QSize(205, 70);
+    }
+
+    void top_widget()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        const auto widget = build_form(form);
+        QCOMPARE(widget->objectName(), name);
+        QCOMPARE(widget->size(), size);
+        QCOMPARE(widget->windowTitle(), QString());
+    }
+
+    void sample_texts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("inbound") << "incomingnote" << QStringList{"username_label", "date_time_label", "content_label"}
+                                 << QStringList{"username_label", "2022-09-29 08:23:27", "test"};
+        QTest::newRow("outbound") << "outgoingnote" << QStringList{"date_time_label", "content_label"}
+                                  << QStringList{"2022-09-29 08:23:27", "test"};
+        QTest::newRow("activity") << "teamevent" << QStringList{"date_time_label", "content_label"}
+                                  << QStringList{"2022-09-29 08:23:27", "test"};
+    }
+
+    // The entries show their sample texts until the owner writes into them; the text can be
+    // selected but not edited, and only the outbound entry has no author label.
+    void sample_texts()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, texts);
+        const auto widget = build_form(form);
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            auto *label = widget->findChild<QLabel *>(labels.at(i));
+            QVERIFY2(label, qPrintable(labels.at(i)));
+            QCOMPARE(label->text(), texts.at(i));
+        }
+        QCOMPARE(widget->findChildren<QLabel *>().size(), labels.size());
+        auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
+        QVERIFY(content->wordWrap());
+        QVERIFY(content->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(!content->textInteractionFlags().testFlag(Qt::TextEditable));
+        QCOMPARE(widget->findChild<QLabel *>(QStringLiteral("date_time_label"))->styleSheet(),
+                 QStringLiteral("color: rgb(97, 99, 99);"));
+    }
+
+    // The panel: an empty trail above an empty editor with its hint, and an arrow button.
+    void panel_starts_empty()
+    {
+        const auto widget = build_form(QStringLiteral("teamfeed"));
+        auto *scroll = widget->findChild<QScrollArea *>(QStringLiteral("scroll_area"));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(scroll->widget()->objectName(), QStringLiteral("scroll_area_widget_contents"));
+        QCOMPARE(scroll->widget()->layout()->objectName(), QStringLiteral("scroll_area_vl"));
+        QCOMPARE(scroll->widget()->layout()->count(), 0);
+        auto *editor = widget->findChild<QTextEdit *>(QStringLiteral("msg_text_edit"));
+        QVERIFY(editor->document()->isEmpty());
+        QCOMPARE(editor->placeholderText(), QStringLiteral("You can add your comments here..."));
+        QCOMPARE(editor->maximumHeight(), 120);
+        auto *button = widget->findChild<QToolButton *>(QStringLiteral("add_msg_tool_button"));
+        QCOMPARE(button->arrowType(), Qt::RightArrow);
+        QCOMPARE(button->text(), QString());
+        QVERIFY(button->toolTip().startsWith(QStringLiteral("Add your comment to activity trail. \nHint:")));
+    }
+
+    // Ctrl+Return in the editor presses the add button; Return alone starts a new line.
+    void ctrl_return_adds()
+    {
+        const auto widget = build_form(QStringLiteral("teamfeed"));
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+        auto *editor = widget->findChild<QTextEdit *>(QStringLiteral("msg_text_edit"));
+        auto *button = widget->findChild<QToolButton *>(QStringLiteral("add_msg_tool_button"));
+        QSignalSpy clicked(button, &QToolButton::clicked);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("one"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("two"));
+        QCOMPARE(clicked.size(), 0);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("one\ntwo"));
+        // A shortcut presses the button the way a click would, released a moment later.
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(clicked.wait());
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("one\ntwo"));
+    }
+};
+
+QTEST_MAIN(TestColabForms)
+#include "tst_colab_forms.moc"

@@ -1,0 +1,343 @@
+// The activity panel: which entries each view shows and as which kind of entry, what an entry
+// shows (plain text whatever markup it holds, escaped author names, the time, the colours),
+// the links that open, and adding a comment from the editor.
+#include <QtTest>
+
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <memory>
+
+#include "runtimecontext/app_state.h"
+#include "sheetchrome/ws_colab_activity_widget.h"
+#include "sheetchrome/ws_colab_inbound_msg_widget.h"
+#include "sheetchrome/ws_colab_outbound_msg_widget.h"
+#include "sheetchrome/ws_colab_widget.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+using namespace vantrel;
+using vantrelcore::ActivityLog;
+
+namespace {
+
+const QString ME = QStringLiteral("ann");
+
+ActivityLog entry(const QString &type, const QString &text, const QString &user = ME,
+                  const QDateTime &time = QDateTime(QDate(2023, 1, 1), QTime(9, 5, 0)))
+{
+    ActivityLog log;
+    log.log_type = type;
+    log.text = text;
+    log.user_name = user;
+    log.created_at = time;
+    return log;
+}
+
+// What a label shows, read the way the label renders it.
+QString shown_text(const QLabel *label)
+{
+    if (label->textFormat() == Qt::PlainText)
+        return label->text();
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    return doc.toPlainText();
+}
+
+// Which kind each entry widget is: "out", "in" or "sys".
+QStringList kinds(const WSColabWidget &panel)
+{
+    QStringList result;
+    for (WSColabEntryWidget *widget : panel.widgets) {
+        if (dynamic_cast<WSColabOutboundMsgWidget *>(widget))
+            result << QStringLiteral("out");
+        else if (dynamic_cast<WSColabInboundMsgWidget *>(widget))
+            result << QStringLiteral("in");
+        else
+            result << QStringLiteral("sys");
+    }
+    return result;
+}
+
+// The entry widgets that hang on the panel.
+qsizetype entry_widgets_in(const WSColabWidget &panel)
+{
+    static const QStringList names{QStringLiteral("ws_colab_inbound_msg_widget"),
+                                   QStringLiteral("ws_colab_outbound_msg_widget"),
+                                   QStringLiteral("ws_colab_activity_widget")};
+    const QList<QWidget *> children = panel.findChildren<QWidget *>();
+    return std::count_if(children.cbegin(), children.cend(),
+                         [](const QWidget *w) { return names.contains(w->objectName()); });
+}
+
+struct PanelFixture {
+    PanelFixture()
+    {
+        vantrelcore::core_conf_glbl.current_username = ME;
+        panel = std::make_unique<WSColabWidget>(nullptr, &state, [this] {
+            ++comment_calls;
+            panel->initialize(wsm, ColabTask::VIEW_ALL);
+        });
+        panel->resize(420, 400);
+        wsm->ws->activity_log_list = {
+            entry(ActivityLog::TYPE_SYS_SUCCESS, QStringLiteral("Loaded sales.csv")),
+            entry(ActivityLog::TYPE_COMMENT, QStringLiteral("mine")),
+            entry(ActivityLog::TYPE_COMMENT, QStringLiteral("theirs"), QStringLiteral("bob")),
+            entry(ActivityLog::TYPE_SYS_ERROR, QStringLiteral("Step failed")),
+        };
+    }
+    ~PanelFixture() { vantrelcore::OSHelper::set_launcher({}); }
+
+    runtimecontext::AppState state;
+    std::shared_ptr<vantrelcore::WorksheetManager> wsm = std::make_shared<vantrelcore::WorksheetManager>();
+    std::unique_ptr<WSColabWidget> panel;
+    int comment_calls = 0;
+};
+
+}  // namespace
+
+class TestColabWidget : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void views_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QStringList>("expected_kinds");
+        QTest::addColumn<QStringList>("expected_texts");
+        QTest::newRow("all") << int(ColabTask::VIEW_ALL) << QStringList{"sys", "out", "in", "sys"}
+                             << QStringList{"Loaded sales.csv", "mine", "theirs", "Step failed"};
+        QTest::newRow("comments") << int(ColabTask::VIEW_COMMENTS) << QStringList{"out", "in"}
+                                  << QStringList{"mine", "theirs"};
+        QTest::newRow("system") << int(ColabTask::VIEW_SYS_ALL_ACTIVITY) << QStringList{"sys", "sys"}
+                                << QStringList{"Loaded sales.csv", "Step failed"};
+        QTest::newRow("errors") << int(ColabTask::VIEW_SYS_ERR_ACTIVITY) << QStringList{"sys"}
+                                << QStringList{"Step failed"};
+    }
+
+    // Each view shows its entries in log order; a later initialize without a view keeps it, and
+    // the widgets of the earlier trail are gone from the panel.
+    void views()
+    {
+        QFETCH(int, task);
+        QFETCH(QStringList, expected_kinds);
+        QFETCH(QStringList, expected_texts);
+        PanelFixture f;
+        f.panel->initialize(f.wsm, ColabTask::VIEW_ALL);
+        f.panel->initialize(f.wsm, static_cast<ColabTask>(task));
+        f.panel->initialize(f.wsm);
+        QCOMPARE(kinds(*f.panel), expected_kinds);
+        QStringList texts;
+        for (WSColabEntryWidget *widget : f.panel->widgets)
+            texts << shown_text(widget->content_label());
+        QCOMPARE(texts, expected_texts);
+        QCOMPARE(entry_widgets_in(*f.panel), expected_kinds.size());
+    }
+
+    void empty_log_gives_empty_trail()
+    {
+        PanelFixture f;
+        f.wsm->ws->activity_log_list.clear();
+        f.panel->initialize(f.wsm);
+        QVERIFY(f.panel->widgets.isEmpty());
+    }
+
+    // Text from other people is shown as written: markup stays text, the author's name is
+    // escaped inside the bold, and nothing in it becomes a link.
+    void hostile_markup_is_shown_as_text()
+    {
+        PanelFixture f;
+        const QString text = QStringLiteral("<b>urgent</b> <a href=\"file:///etc/passwd\">open</a>\n<img src=\"x\">  end");
+        const QString name = QStringLiteral("<i>eve</i><a href=\"javascript:alert(1)\">x</a>");
+        f.wsm->ws->activity_log_list = {entry(ActivityLog::TYPE_COMMENT, text, name),
+                                        entry(ActivityLog::TYPE_SYS_ERROR, text)};
+        f.panel->initialize(f.wsm);
+        QCOMPARE(kinds(*f.panel), (QStringList{"in", "sys"}));
+        auto *inbound = static_cast<WSColabInboundMsgWidget *>(f.panel->widgets.at(0));
+        for (WSColabEntryWidget *widget : f.panel->widgets) {
+            QCOMPARE(shown_text(widget->content_label()), text);
+            QVERIFY(!widget->content_label()->text().contains(QStringLiteral("<a ")));
+            QVERIFY(!widget->content_label()->openExternalLinks());
+        }
+        QCOMPARE(shown_text(inbound->ui.username_label), name);
+        QVERIFY(inbound->ui.username_label->text().contains(QStringLiteral("font-weight:700")));
+        QVERIFY(!inbound->ui.username_label->text().contains(QStringLiteral("<a ")));
+    }
+
+    void author_name_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("named") << "bob" << "bob";
+        QTest::newRow("no name") << QString() << "unknown user";
+        QTest::newRow("empty name") << QStringLiteral("") << "";
+    }
+
+    void author_name()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, shown);
+        runtimecontext::AppState state;
+        WSColabInboundMsgWidget widget(nullptr, &state, entry(ActivityLog::TYPE_COMMENT, QStringLiteral("hi"), user));
+        QCOMPARE(shown_text(widget.ui.username_label), shown);
+    }
+
+    // Only http and https addresses become links, and a click on one opens it in the browser.
+    void web_links_open()
+    {
+        PanelFixture f;
+        QList<QUrl> opened;
+        vantrelcore::OSHelper::set_launcher([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        f.wsm->ws->activity_log_list = {
+            entry(ActivityLog::TYPE_COMMENT, QStringLiteral("https://example.org/report?id=7"), QStringLiteral("bob")),
+            entry(ActivityLog::TYPE_COMMENT, QStringLiteral("ftp://example.org/x file:///etc/passwd"),
+                  QStringLiteral("bob"))};
+        f.panel->initialize(f.wsm);
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        QLabel *web = f.panel->widgets.at(0)->content_label();
+        QLabel *other = f.panel->widgets.at(1)->content_label();
+        QVERIFY(web->text().contains(QStringLiteral("<a href=\"https://example.org/report?id=7\">")));
+        QVERIFY(!other->text().contains(QStringLiteral("<a ")));
+        QCOMPARE(shown_text(other), QStringLiteral("ftp://example.org/x file:///etc/passwd"));
+
+        const QPoint on_link(10, web->height() / 2);
+        QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, on_link);
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/report?id=7"))});
+        QTest::mouseClick(other, Qt::LeftButton, Qt::NoModifier, QPoint(10, other->height() / 2));
+        QCOMPARE(opened.size(), 1);
+    }
+
+    void sentence_punctuation_is_not_part_of_an_address()
+    {
+        PanelFixture f;
+        f.wsm->ws->activity_log_list = {
+            entry(ActivityLog::TYPE_COMMENT, QStringLiteral("See (http://a.example/x). Thanks"), QStringLiteral("bob"))};
+        f.panel->initialize(f.wsm);
+        QLabel *label = f.panel->widgets.at(0)->content_label();
+        QVERIFY(label->text().contains(QStringLiteral("<a href=\"http://a.example/x\">http://a.example/x</a>).")));
+        QCOMPARE(shown_text(label), QStringLiteral("See (http://a.example/x). Thanks"));
+    }
+
+    void time_and_colours_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("out light") << "out" << false
+                                   << "background-color: rgb(217, 253, 211); border-radius: 10px; padding: 5px 5px 5px 5px;";
+        QTest::newRow("out dark") << "out" << true
+                                  << "background-color: rgb(0, 92, 75); border-radius: 10px; padding: 5px 5px 5px 5px;";
+        QTest::newRow("in light") << "in" << false
+                                  << "background-color: white; border-radius: 10px; padding: 5px 5px 5px 5px;";
+        QTest::newRow("in dark") << "in" << true
+                                 << "background-color: rgb(32, 44, 51); border-radius: 10px; padding: 5px 5px 5px 5px;";
+        QTest::newRow("sys light") << "sys" << false
+                                   << "background-color: lightgray; border-radius: 5px; padding: 2px 2px 2px 2px;";
+        QTest::newRow("sys dark") << "sys" << true
+                                  << "background-color: rgb(36, 36, 36); border-radius: 5px; padding: 2px 2px 2px 2px;";
+        QTest::newRow("error light")
+            << "err" << false
+            << "background-color: lightgray; color: rgb(255, 72, 59); border-radius: 5px; padding: 2px 2px 2px 2px;";
+        QTest::newRow("error dark")
+            << "err" << true
+            << "background-color: rgb(36, 36, 36); color: rgb(255, 72, 59); border-radius: 5px; padding: 2px 2px 2px 2px;";
+    }
+
+    // Each kind of entry takes its colours from the dark-mode flag when it is built, and shows
+    // the entry's local time in one fixed English form.
+    void time_and_colours()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        QFETCH(QString, style);
+        PanelFixture f;
+        f.state.is_dark_mode = dark;
+        const QString type = kind == QLatin1String("sys")   ? ActivityLog::TYPE_SYS_SUCCESS
+                             : kind == QLatin1String("err") ? ActivityLog::TYPE_SYS_ERROR
+                                                            : ActivityLog::TYPE_COMMENT;
+        f.wsm->ws->activity_log_list = {
+            entry(type, QStringLiteral("x"), kind == QLatin1String("in") ? QStringLiteral("bob") : ME)};
+        f.panel->initialize(f.wsm);
+        QCOMPARE(f.panel->widgets.size(), 1);
+        WSColabEntryWidget *widget = f.panel->widgets.at(0);
+        QCOMPARE(widget->content_label()->styleSheet(), style);
+        QCOMPARE(widget->findChild<QLabel *>(QStringLiteral("date_time_label"))->text(),
+                 QStringLiteral("01 Jan 23, Sun 09:05:00"));
+    }
+
+    void entry_without_time_keeps_the_sample()
+    {
+        runtimecontext::AppState state;
+        WSColabActivityWidget widget(nullptr, &state, entry(ActivityLog::TYPE_SYS_SUCCESS, QStringLiteral("x"), ME, {}));
+        QCOMPARE(widget.ui.date_time_label->text(), QStringLiteral("2022-09-29 08:23:27"));
+    }
+
+    void add_comment_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("shortcut");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("button") << "looks fine" << false << true;
+        QTest::newRow("ctrl+return") << "looks fine" << true << true;
+        QTest::newRow("blanks are added") << "   " << false << true;
+        QTest::newRow("empty adds nothing") << "" << false << false;
+        QTest::newRow("empty by shortcut") << "" << true << false;
+    }
+
+    // What the user types becomes the current user's comment, the editor empties and the
+    // owner is told; an empty editor adds nothing.
+    void add_comment()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, shortcut);
+        QFETCH(bool, added);
+        PanelFixture f;
+        f.wsm->ws->activity_log_list.clear();
+        f.panel->initialize(f.wsm);
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        QTextEdit *editor = f.panel->ui.msg_text_edit;
+        editor->setFocus();
+        QTest::keyClicks(editor, typed);
+        QSignalSpy clicked(f.panel->ui.add_msg_tool_button, &QToolButton::clicked);
+        if (shortcut) {
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+            QVERIFY(clicked.wait());
+        } else {
+            QTest::mouseClick(f.panel->ui.add_msg_tool_button, Qt::LeftButton);
+        }
+        const QList<ActivityLog> log = f.wsm->activity_log_list();
+        QCOMPARE(log.size(), added ? 1 : 0);
+        QCOMPARE(f.comment_calls, added ? 1 : 0);
+        if (!added)
+            return;
+        QVERIFY(log.at(0).is_comment());
+        QCOMPARE(log.at(0).text, typed);
+        QCOMPARE(log.at(0).user_name, ME);
+        QVERIFY(editor->toPlainText().isEmpty());
+        QCOMPARE(kinds(*f.panel), QStringList{"out"});
+    }
+
+    void long_trail_is_scrolled_to_its_end()
+    {
+        PanelFixture f;
+        f.wsm->ws->activity_log_list.clear();
+        for (int i = 0; i < 40; ++i)
+            f.wsm->ws->activity_log_list << entry(ActivityLog::TYPE_SYS_SUCCESS, QStringLiteral("step %1").arg(i));
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        f.panel->initialize(f.wsm);
+        QScrollBar *bar = f.panel->ui.scroll_area->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+};
+
+QTEST_MAIN(TestColabWidget)
+#include "tst_colab_widget.moc"

@@ -1,0 +1,323 @@
+// The worksheet page: its layout, the extras it puts on the shared toolbar (made once, taken off
+// and put back with the tab's visits, deleted with the page), and the filter offer of a click on
+// a bar of the mini histogram.
+#include <QtTest>
+
+#include <QBarSeries>
+#include <QCursor>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTabBar>
+#include <memory>
+
+#include "sheetchrome/ws_tab_ui.h"
+#include "support/fake_main_win.h"
+
+using namespace vantrel;
+
+namespace {
+
+class Win : public testsupport::FakeMainWinBase {
+public:
+    Win()
+    {
+        toolbar->addAction(QStringLiteral("Explore"));
+        toolbar->addAction(action_placeholder_for_tabs);
+        resize(1000, 600);
+    }
+};
+
+struct PageFixture : testsupport::AppStateFixture<Win> {
+    // A worksheet page in the tab holder.
+    WSTabUI *add_page(int tab_id)
+    {
+        auto *page = new QWidget(window->tab_holder);
+        window->tab_holder->addTab(page, QStringLiteral("sheet %1").arg(tab_id));
+        return new WSTabUI(page, state.get(), tab_id);
+    }
+    QList<QAction *> toolbar_entries() const { return window->toolbar->actions(); }
+    // The page's strip on the shown toolbar with a histogram of five bars (vertical) or two
+    // values; its chart view once laid out, or null.
+    MiniHistChartView *show_histogram(WSTabUI *ui, bool vertical);
+};
+
+// Five bars over uneven edges, so that the menu text (rounded) and the raw edge differ.
+const QList<double> FIVE_EDGES{0.0, 1.234567891, 2.5, 3.987654321, 5.0, 6.5};
+// Two values: the histogram is drawn as horizontal bars.
+const QList<double> TWO_EDGES{0.0, 0.5, 1.0};
+
+void fill_histogram(MiniHist *hist, bool vertical)
+{
+    if (vertical)
+        hist->update_stats({4, 6, 9, 3, 2}, FIVE_EDGES, 24, 0.0, 1.0, 2.0, 4.0, 6.5, 2.4, 1.1);
+    else
+        hist->update_stats({7, 5}, TWO_EDGES, 12, 0.0, 0.0, 0.0, 1.0, 1.0, 0.4, 0.5, true);
+}
+
+MiniHistChartView *PageFixture::show_histogram(WSTabUI *ui, bool vertical)
+{
+    ui->insert_actions();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    fill_histogram(ui->mini_hist, vertical);
+    ui->display_mini_hist();
+    MiniHistChartView *view = ui->mini_hist->vtl_stats_chart_view;
+    const bool laid_out = QTest::qWaitFor([view] { return view->isVisible() && view->chart()->plotArea().width() > 0; });
+    return laid_out ? view : nullptr;
+}
+
+// Where the chart view's mouse handlers see the middle of bar `bar`.
+QPoint bar_position(const MiniHistChartView *view, double bar)
+{
+    const bool vertical = qobject_cast<QBarSeries *>(view->series) != nullptr;
+    return view->chart()->mapToPosition(vertical ? QPointF(bar, 0.0) : QPointF(0.0, bar)).toPoint();
+}
+
+// The mini histograms that hang on the toolbar.
+qsizetype mini_hists_on(const QToolBar *toolbar)
+{
+    const QList<QWidget *> children = toolbar->findChildren<QWidget *>();
+    return std::count_if(children.cbegin(), children.cend(), [](QWidget *w) { return dynamic_cast<MiniHist *>(w); });
+}
+
+QString formatted(const WSTabUI &ui, double value)
+{
+    return QString::fromStdString(ui.vtl_number_format_util.format_number(value));
+}
+
+}  // namespace
+
+class TestWSTabUI : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Right after construction the page holds the splitter only: table, busy label, progress
+    // bar and the right section (with the activity panel in it) are hidden.
+    void page_layout()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(12);
+        QWidget *page = ui->parentWidget();
+        QCOMPARE(page->layout(), ui->main_v_layout);
+        QCOMPARE(ui->main_v_layout->count(), 1);
+        QCOMPARE(ui->splitter->widget(0), ui->left_section_widget);
+        QCOMPARE(ui->splitter->widget(1), ui->right_section_widget);
+        QCOMPARE(ui->table_view->objectName(), QStringLiteral("tableView_12"));
+        QCOMPARE(ui->tab_is_busy_label->objectName(), QStringLiteral("tab_busy_label12"));
+        QCOMPARE(ui->colab_widget->parentWidget(), ui->right_section_widget);
+        QVERIFY(ui->children().contains(ui->pivotSummaryFrame.data()));
+        QVERIFY(!ui->layout());
+        for (QWidget *hidden : {static_cast<QWidget *>(ui->table_view.data()), static_cast<QWidget *>(ui->tab_is_busy_label),
+                                static_cast<QWidget *>(ui->progress_bar), ui->right_section_widget})
+            QVERIFY(hidden->isHidden());
+        QCOMPARE(ui->left_section_v_layout->indexOf(ui->table_view), 0);
+        QCOMPARE(ui->left_section_v_layout->indexOf(ui->tab_is_busy_label), 1);
+        QCOMPARE(ui->left_section_v_layout->indexOf(ui->progress_bar), 2);
+        QVERIFY(!ui->table_view->horizontalHeader()->sectionsMovable());
+        QCOMPARE(ui->table_view->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(ui->table_view->verticalHeader()->defaultSectionSize(), QFont().pointSize() + 10);
+        QCOMPARE(ui->table_view->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+
+    // The activity section opens at a quarter of the width, beside the table.
+    void right_section_takes_a_quarter()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(3);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        ui->table_view->show();
+        ui->right_section_widget->show();
+        QTRY_VERIFY(ui->right_section_widget->width() > 0);
+        const QList<int> sizes = ui->splitter->sizes();
+        QVERIFY2(sizes.at(0) > 2 * sizes.at(1) && sizes.at(0) < 4 * sizes.at(1),
+                 qPrintable(QStringLiteral("%1 / %2").arg(sizes.at(0)).arg(sizes.at(1))));
+        QVERIFY(ui->colab_widget->isVisible());
+    }
+
+    void new_page_resets_the_pressed_tab()
+    {
+        PageFixture f;
+        f.window->tab_holder->tabBar()->setProperty("previous_index", 2);
+        f.add_page(4);
+        QCOMPARE(f.window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
+    }
+
+    // insert_actions puts five entries at the end of the toolbar, all hidden; the two filter
+    // offers stand only in the mini histogram's menu. The strip shows and hides together.
+    void extras_on_the_toolbar()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(5);
+        const QList<QAction *> before = f.toolbar_entries();
+        ui->display_mini_hist();  // nothing placed yet: nothing happens
+        ui->insert_actions();
+        const QList<QAction *> after = f.toolbar_entries();
+        QCOMPARE(after.size(), before.size() + 5);
+        QCOMPARE(after.mid(0, before.size()), before);
+        QCOMPARE(after.mid(before.size()),
+                 (QList<QAction *>{ui->toolbar_spacer_action, ui->mini_hist_action, ui->toolbar_spacer_right_most_action,
+                                   ui->toolbar_spacer_hist_sampling_action, ui->pivot_summary_frame_action}));
+        for (QAction *entry : after.mid(before.size()))
+            QVERIFY(!entry->isVisible());
+        QCOMPARE(ui->toolbar_mini_hist_actions.size(), 5);
+        QCOMPARE(ui->toolbar_other_actions.size(), 2);
+        QCOMPARE(ui->popup_menu_mini_hist->actions(),
+                 (QList<QAction *>{ui->action_filter_hist_show_low, ui->action_filter_hist_show_high}));
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to show x"));
+        QVERIFY(!ui->action_filter_hist_show_low->icon().isNull());
+        QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral(">"));
+        QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral("<"));
+
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        ui->display_mini_hist();
+        QTRY_VERIFY(ui->mini_hist->isVisible());
+        QVERIFY(ui->mini_hist->width() <= 300 && ui->mini_hist->height() <= 52);
+        QVERIFY(!ui->pivotSummaryFrame->isVisible());
+        QVERIFY(!ui->pivot_summary_frame_action->isVisible());
+        ui->hide_mini_hist();
+        QVERIFY(!ui->mini_hist_action->isVisible());
+    }
+
+    // A tab that leaves and comes back gets the same extras back, hidden, never twice.
+    void extras_are_made_once()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(6);
+        const int base = f.toolbar_entries().size();
+        ui->insert_actions();
+        QAction *const entry = ui->mini_hist_action;
+        QAction *const offer = ui->action_filter_hist_show_low;
+        QMenu *const menu = ui->popup_menu_mini_hist;
+        ui->display_mini_hist();
+        ui->remove_actions();
+        QCOMPARE(f.toolbar_entries().size(), base);
+        ui->remove_actions();
+        QCOMPARE(f.toolbar_entries().size(), base);
+        ui->insert_actions();
+        ui->insert_actions();
+        QCOMPARE(f.toolbar_entries().size(), base + 5);
+        QCOMPARE(ui->mini_hist_action.data(), entry);
+        QCOMPARE(ui->action_filter_hist_show_low.data(), offer);
+        QCOMPARE(ui->popup_menu_mini_hist.data(), menu);
+        QVERIFY(!ui->mini_hist_action->isVisible());
+        QCOMPARE(mini_hists_on(f.window->toolbar), 1);
+    }
+
+    // Switching worksheets swaps their strips; closing a worksheet deletes its extras, whether
+    // they were on the toolbar or not.
+    void extras_go_with_the_page()
+    {
+        PageFixture f;
+        const int base = f.toolbar_entries().size();
+        WSTabUI *a = f.add_page(7);
+        WSTabUI *b = f.add_page(8);
+        a->insert_actions();
+        a->display_mini_hist();
+        a->remove_actions();
+        b->insert_actions();
+        QCOMPARE(f.toolbar_entries().size(), base + 5);
+        QVERIFY(f.toolbar_entries().contains(b->mini_hist_action.data()));
+        QVERIFY(!f.toolbar_entries().contains(a->mini_hist_action.data()));
+
+        QPointer<MiniHist> a_hist = a->mini_hist.data();
+        QPointer<QAction> a_offer = a->action_filter_hist_show_low.data();
+        QPointer<QFrame> a_frame = a->pivotSummaryFrame.data();
+        delete a->parentWidget();
+        QVERIFY(!a_hist && !a_offer && !a_frame);
+
+        QPointer<MiniHist> b_hist = b->mini_hist.data();
+        QPointer<QWidget> b_spacer = b->toolbar_spacer.data();
+        delete b->parentWidget();
+        QVERIFY(!b_hist && !b_spacer);
+        QCOMPARE(f.toolbar_entries().size(), base);
+        QCOMPARE(mini_hists_on(f.window->toolbar), 0);
+    }
+
+    void filter_offer_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("low_op");
+        QTest::addColumn<int>("low_edge");
+        QTest::addColumn<QString>("high_op");
+        QTest::addColumn<int>("high_edge");
+        QTest::newRow("first bar") << true << 0 << "<" << 1 << ">=" << 1;
+        QTest::newRow("middle bar") << true << 1 << ">=" << 1 << "<" << 2;
+        QTest::newRow("other bar") << true << 3 << ">=" << 3 << "<" << 4;
+        QTest::newRow("last bar") << true << 4 << "<" << 4 << ">=" << 4;
+        QTest::newRow("first value") << false << 0 << "==" << 0 << "!=" << 0;
+        QTest::newRow("last value") << false << 1 << "!=" << 2 << "==" << 2;
+    }
+
+    // A click on a bar offers two filters on its edges: the menu shows the formatted edge, the
+    // offer keeps the raw one; choosing an entry triggers it.
+    void filter_offer()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(int, bar);
+        QFETCH(QString, low_op);
+        QFETCH(int, low_edge);
+        QFETCH(QString, high_op);
+        QFETCH(int, high_edge);
+        PageFixture f;
+        WSTabUI *ui = f.add_page(9);
+        MiniHistChartView *view = f.show_histogram(ui, vertical);
+        QVERIFY(view);
+        const QList<double> edges = vertical ? FIVE_EDGES : TWO_EDGES;
+        QCOMPARE(view->bin_edges, edges);
+
+        QCursor::setPos(200, 100);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, bar));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, bar));
+        QCOMPARE(ui->mini_hist_filter_action_low_op, low_op);
+        QVERIFY(ui->mini_hist_filter_action_low_val == edges.at(low_edge));
+        QCOMPARE(ui->mini_hist_filter_action_high_op, high_op);
+        QVERIFY(ui->mini_hist_filter_action_high_val == edges.at(high_edge));
+        QCOMPARE(ui->action_filter_hist_show_low->text(),
+                 QStringLiteral("Filter to keep ") + low_op + QLatin1Char(' ') + formatted(*ui, edges.at(low_edge)));
+        QCOMPARE(ui->action_filter_hist_show_high->text(),
+                 QStringLiteral("Filter to keep ") + high_op + QLatin1Char(' ') + formatted(*ui, edges.at(high_edge)));
+
+        QMenu *menu = ui->popup_menu_mini_hist;
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), QCursor::pos() + QPoint(5, 15));
+        QSignalSpy high_chosen(ui->action_filter_hist_show_high.data(), &QAction::triggered);
+        QSignalSpy low_chosen(ui->action_filter_hist_show_low.data(), &QAction::triggered);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(ui->action_filter_hist_show_high).center());
+        QCOMPARE(high_chosen.size(), 1);
+        QCOMPARE(low_chosen.size(), 0);
+    }
+
+    void press_beside_the_bars_does_nothing_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<double>("where");
+        QTest::newRow("left of the bars") << true << -1.2;
+        QTest::newRow("right of the bars") << true << 5.3;
+        QTest::newRow("below the values") << false << -1.2;
+    }
+
+    void press_beside_the_bars_does_nothing()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(double, where);
+        PageFixture f;
+        WSTabUI *ui = f.add_page(9);
+        MiniHistChartView *view = f.show_histogram(ui, vertical);
+        QVERIFY(view);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, where));
+        QVERIFY(view->current_series_pos < 0 || view->current_series_pos >= view->bin_edges.size() - 1);
+        QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral(">"));
+        QCOMPARE(ui->mini_hist_filter_action_low_val, 0.0);
+        QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral("<"));
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to show x"));
+        QVERIFY(!ui->popup_menu_mini_hist->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWSTabUI)
+#include "tst_ws_tab_ui.moc"

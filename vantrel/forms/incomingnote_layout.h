@@ -1,0 +1,18 @@
+#pragma once
+// One comment bubble by another user: author and time above the bubble at the left.
+
+#include "ui_incomingnote_layout.h"
+
+namespace vantrel {
+
+// The generated form; setupUi gives the widget its name whatever name it had before.
+class IncomingnoteLayout : public Ui::IncomingnoteLayout {
+public:
+    void setupUi(QWidget *ws_colab_inbound_msg_widget)
+    {
+        ws_colab_inbound_msg_widget->setObjectName(QString());
+        Ui::IncomingnoteLayout::setupUi(ws_colab_inbound_msg_widget);
+    }
+};
+
+}  // namespace vantrel

@@ -1,0 +1,18 @@
+#pragma once
+// One comment bubble by the current user: the time above the bubble at the right.
+
+#include "ui_outgoingnote_layout.h"
+
+namespace vantrel {
+
+// The generated form; setupUi gives the widget its name whatever name it had before.
+class OutgoingnoteLayout : public Ui::OutgoingnoteLayout {
+public:
+    void setupUi(QWidget *ws_colab_outbound_msg_widget)
+    {
+        ws_colab_outbound_msg_widget->setObjectName(QString());
+        Ui::OutgoingnoteLayout::setupUi(ws_colab_outbound_msg_widget);
+    }
+};
+
+}  // namespace vantrel

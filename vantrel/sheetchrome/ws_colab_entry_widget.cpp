@@ -1,0 +1,26 @@
+#include "sheetchrome/ws_colab_entry_widget.h"
+
+#include "runtimecontext/app_state.h"
+#include "sheetchrome/colab_text.h"
+
+namespace vantrel {
+
+WSColabEntryWidget::WSColabEntryWidget(QWidget *parent, runtimecontext::AppState *runtimecontext,
+                                       std::optional<vantrelcore::ActivityLog> activity_log)
+    : QWidget(parent), runtimecontext(runtimecontext), activity_log(std::move(activity_log))
+{
+}
+
+bool WSColabEntryWidget::_is_dark_mode() const { return runtimecontext && runtimecontext->is_dark_mode; }
+
+void WSColabEntryWidget::_show_entry(QLabel *date_time_label, QLabel *content_label) const
+{
+    if (!activity_log)
+        return;
+    // Entries come from other people and from nodes too: never read as markup.
+    colab_text::show_plain_text(content_label, activity_log->text);
+    if (activity_log->created_at.isValid())
+        date_time_label->setText(colab_text::entry_time_text(activity_log->created_at));
+}
+
+}  // namespace vantrel
