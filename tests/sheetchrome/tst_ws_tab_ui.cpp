@@ -128,6 +128,8 @@ private Q_SLOTS:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         ui->table_view->show();
+        // The page is laid out with the section closed before the user opens it.
+        QTRY_VERIFY(ui->left_section_widget->width() > 900);
         ui->right_section_widget->show();
         QTRY_VERIFY(ui->right_section_widget->width() > 0);
         const QList<int> sizes = ui->splitter->sizes();

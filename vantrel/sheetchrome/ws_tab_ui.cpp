@@ -119,10 +119,23 @@ void WSTabUI::_create_widgets_core()
     main_v_layout->addWidget(splitter);
 
     const QScreen *screen = page->window()->screen();
-    const int width = screen ? screen->geometry().width() : 0;
+    _split_sections(screen ? screen->geometry().width() : 0);
+    right_section_widget->setVisible(false);
+    right_section_widget->installEventFilter(this);
+}
+
+void WSTabUI::_split_sections(int width)
+{
     const int left = static_cast<int>(width * AppDef::SHEETVIEW_LEFT_SECTION_SCREEN_PERCENT);
     splitter->setSizes({left, width - left});
-    right_section_widget->setVisible(false);
+}
+
+bool WSTabUI::eventFilter(QObject *watched, QEvent *event)
+{
+    // A page laid out while the section was closed gives it no width when it opens.
+    if (watched == right_section_widget && event->type() == QEvent::Show && splitter->sizes().value(1) <= 0)
+        _split_sections(splitter->width());
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vantrel

@@ -115,7 +115,13 @@ public:
     QPointer<QAction> toolbar_spacer_hist_sampling_action;
     QPointer<QAction> pivot_summary_frame_action;
 
+protected:
+    // Opens the activity section at its share of the page when the splitter left it no room.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Splits `width` between the table and the activity section.
+    void _split_sections(int width);
     void _create_widgets_core();
     void _create_widgets_additional();
     void _create_quick_pivot_summary_frame();
