@@ -382,6 +382,26 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4"}));
     }
 
+    // The two entries of the histogram's menu filter the shown column on the raw bin edges.
+    void histogram_menu_entries_filter_the_shown_column()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->ui->action_filter_hist_show_low && tab->ui->action_filter_hist_show_high);
+        tab->last_hist_col_name = QStringLiteral("qty");
+        tab->ui->mini_hist_filter_action_low_op = QStringLiteral(">");
+        tab->ui->mini_hist_filter_action_low_val = 3.0000000001;
+        tab->ui->action_filter_hist_show_low->trigger();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] > 3.0000000001"}}));
+        tab->ui->mini_hist_filter_action_high_op = QStringLiteral("<");
+        tab->ui->mini_hist_filter_action_high_val = 7.0;
+        tab->ui->action_filter_hist_show_high->trigger();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] < 7"}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"4"}));
+    }
+
     void value_change_reads_the_typed_text_by_column_type_data()
     {
         QTest::addColumn<int>("column");

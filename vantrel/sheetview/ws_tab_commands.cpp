@@ -62,8 +62,20 @@ void WSTab::on_predict() { _ws_ready_check(); }
 void WSTab::on_activity_log() { _ws_ready_check(); }
 void WSTab::on_export_code() { _ws_ready_check(); }
 // The histogram offer's operator and value come with the mini-histogram strip.
-void WSTab::_on_filter_hist_low() { _ws_ready_check(); }
-void WSTab::_on_filter_hist_high() { _ws_ready_check(); }
+// The mini-histogram offer: the column whose statistics it shows against the raw bin edge.
+void WSTab::_on_filter_hist_low()
+{
+    if (!_ws_ready_check() || !ui || last_hist_col_name.isEmpty())
+        return;
+    _quick_filter(ui->mini_hist_filter_action_low_op, last_hist_col_name, QVariant(ui->mini_hist_filter_action_low_val));
+}
+
+void WSTab::_on_filter_hist_high()
+{
+    if (!_ws_ready_check() || !ui || last_hist_col_name.isEmpty())
+        return;
+    _quick_filter(ui->mini_hist_filter_action_high_op, last_hist_col_name, QVariant(ui->mini_hist_filter_action_high_val));
+}
 void WSTab::_on_cloud_worker_config_clicked() {}
 void WSTab::_start_cloud_worker_config_task(int) {}
 
