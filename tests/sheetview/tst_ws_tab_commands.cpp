@@ -264,6 +264,65 @@ private Q_SLOTS:
         QVERIFY(!tab->has_changes());
     }
 
+    // Hidden columns leave the grid and keep their place through a step run; showing them again
+    // brings back the widths they had.
+    void hide_and_show_columns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("headers_after");
+        QTest::newRow("all shown on yes") << "ask yes" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("declined") << "ask no" << QStringList{"a", "d", "e"};
+        QTest::newRow("range over the hidden run") << "shift range" << QStringList{"a", "b", "c", "d", "e"};
+    }
+    void hide_and_show_columns()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, headers_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n6,7,8,9,10\n"));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(1, 140);
+        select_columns(f, tab, {1, 2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(header_texts(view), (QStringList{"a", "d", "e"}));
+        QCOMPARE(column_texts(view, 1), (QStringList{"", ""}));
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(!tab->has_changes());
+
+        // A step run rebuilds the table; the hidden columns stay out of it.
+        select_columns(f, tab, {4});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 4), (QStringList{"10", "5"}));
+        QCOMPARE(header_texts(view), (QStringList{"a", "d", QString(QChar(0x2191)) + "e"}));
+
+        if (how == QLatin1String("shift range")) {
+            select_columns(f, tab, {0});
+            QHeaderView *header = view->horizontalHeader();
+            f.state->shift_pressed = true;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                              QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+            f.state->shift_pressed = false;
+            QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"a", "b", "c", "d"}));
+        } else {
+            tab->clear_selection();
+            f.answer = how == QLatin1String("ask yes") ? QMessageBox::Yes : QMessageBox::No;
+        }
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        if (how != QLatin1String("shift range")) {
+            QCOMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown[0].title, QStringLiteral("Make all columns visible?"));
+        }
+        QCOMPARE(header_texts(view).join(QLatin1Char(',')).remove(QChar(0x2191)), headers_after.join(QLatin1Char(',')));
+        if (headers_after.contains(QStringLiteral("b"))) {
+            QCOMPARE(view->columnWidth(1), 140);
+            QCOMPARE(column_texts(view, 1), (QStringList{"7", "2"}));
+        }
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+    }
+
     void rename_keeps_view_state_only_after_success()
     {
         SheetviewFixture f;

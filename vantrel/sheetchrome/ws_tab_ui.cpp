@@ -83,6 +83,9 @@ void WSTabUI::_create_widgets_core()
     table_view->horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignAbsolute);
     table_view->setContextMenuPolicy(Qt::CustomContextMenu);
     table_view->horizontalHeader()->setSectionsMovable(false);
+    // Hidden columns are drawn as hairlines of 1 pixel; the style's minimum section size (some
+    // 20 pixels) would otherwise widen them back into empty but visible columns.
+    table_view->horizontalHeader()->setMinimumSectionSize(1);
     left_section_v_layout->addWidget(table_view);
 
     tab_is_busy_label = new QLabel(left_section_widget);
