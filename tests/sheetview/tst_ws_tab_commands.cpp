@@ -17,6 +17,7 @@
 #include "gridmodel/vtltm.h"
 #include "modeldialogs/group_by_dialog.h"
 #include "prepdialogs/filter_dialog.h"
+#include "prepdialogs/formula_dialog.h"
 #include "prepdialogs/join_dialog.h"
 #include "prepdialogs/quick_pivot_dialog.h"
 #include "prepdialogs/sort_dialog.h"
@@ -166,11 +167,13 @@ private Q_SLOTS:
                                  << QStringList{"city", "price", "qty"};
         QTest::newRow("split") << "split_column" << QList<int>{0} << QVariantList{" - "} << "SPLIT_COLUMN"
                                << QVariantMap{{"COLUMN_NAME", "city"}, {"SPLIT_USING", " - "}, {"NUMBER_OF_SPLITS", -1}}
-                               << QStringList{};
-        QTest::newRow("one hot") << "one_hot" << QList<int>{0} << QVariantList{"c_"} << "ONE_HOT"
-                                 << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_PREFIX", "c_"}} << QStringList{};
+                               << QStringList{"city", "price", "qty", "city_0"};
+        QTest::newRow("one hot") << "one_hot" << QList<int>{0} << QVariantList{"c"} << "ONE_HOT"
+                                 << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_PREFIX", "c"}}
+                                 << QStringList{"price", "qty", "c_Lima", "c_Nice", "c_Oslo", "c_Rome"};
         QTest::newRow("categorical") << "categorical_map" << QList<int>{0} << QVariantList{""} << "CATEGORICAL_MAP"
-                                     << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_SUFFIX", ""}} << QStringList{};
+                                     << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_SUFFIX", ""}}
+                                     << QStringList{"city", "price", "qty", "city_"};
         QTest::newRow("missing custom") << "missing" << QList<int>{1, 2}
                                         << QVariantList{"Replace missing values with a custom value", "0"}
                                         << "HANDLE_MISSING"
@@ -542,6 +545,71 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("groupby_columns_analyze"));
         QCOMPARE(f.box_texts(),
                  QStringList{"An error occurred:\n\nPlease select one or more columns to summarize (aggregate)."});
+    }
+
+    // The formula builder typed into as a user would: its accepted text becomes the step.
+    void formula_from_the_builder_data()
+    {
+        QTest::addColumn<QStringList>("typed_lines");
+        QTest::addColumn<QString>("new_column");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QStringList>("headers_after");
+        QTest::addColumn<QStringList>("last_cells");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("two lines become one") << QStringList{"  col[price] *", "col[qty] "} << "total" << true
+                                              << QVariantMap{{"NEW_COLUMN_NAME", "total"},
+                                                             {"FORMULA_EXPRESSION", "col[price] *col[qty]"}}
+                                              << QStringList{"city", "price", "qty", "total"}
+                                              << QStringList{"37.5", "8", "140", "6.5", "60"} << QStringList{};
+        QTest::newRow("existing column overwritten") << QStringList{"col[qty] + 1"} << "qty" << true
+                                                     << QVariantMap{{"NEW_COLUMN_NAME", "qty"},
+                                                                    {"FORMULA_EXPRESSION", "col[qty] + 1"}}
+                                                     << QStringList{"city", "price", "qty"}
+                                                     << QStringList{"4", "2", "8", "3", "5"}
+                                                     << QStringList{"Overwrite column"};
+        QTest::newRow("cancelled") << QStringList{"col[qty] + 1"} << "more" << false << QVariantMap{}
+                                   << QStringList{"city", "price", "qty"} << QStringList{"3", "1", "7", "2", "4"}
+                                   << QStringList{};
+    }
+    void formula_from_the_builder()
+    {
+        QFETCH(QStringList, typed_lines);
+        QFETCH(QString, new_column);
+        QFETCH(bool, ok);
+        QFETCH(QVariantMap, params);
+        QFETCH(QStringList, headers_after);
+        QFETCH(QStringList, last_cells);
+        QFETCH(QStringList, questions);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        when_shown<vantrel::FormulaDialog>([&](vantrel::FormulaDialog *dialog) {
+            for (int i = 0; i < typed_lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(dialog->ui->formulaTextEdit, Qt::Key_Return);
+                QTest::keyClicks(dialog->ui->formulaTextEdit, typed_lines[i]);
+            }
+            dialog->ui->newColumnNameLineEdit->clear();
+            QTest::keyClicks(dialog->ui->newColumnNameLineEdit, new_column);
+            QTest::mouseClick(ok ? dialog->ui->okPushButton : dialog->ui->cancelPushButton, Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("formula"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (ok) {
+            QCOMPARE(steps_after_load(tab), 1);
+            QCOMPARE(tab->wsm->step_list().last().step_type, StepType::RUN_FORMULA);
+            QCOMPARE(params_of(tab->wsm->step_list().last()), params);
+        } else {
+            QCOMPARE(steps_after_load(tab), 0);
+            QVERIFY(!tab->has_changes());
+        }
+        // Questions are answered Yes.
+        QStringList titles;
+        for (const ShownBox &box : f.shown)
+            titles << box.title;
+        QCOMPARE(titles, questions);
+        QCOMPARE(header_texts(tab->ui->table_view), headers_after);
+        QCOMPARE(column_texts(tab->ui->table_view, int(headers_after.size()) - 1), last_cells);
     }
 
     void missing_values_for_all_columns_asks_twice()
