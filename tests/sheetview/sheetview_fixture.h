@@ -14,6 +14,8 @@
 #include "sheetview/ws_tab.h"
 #include "support/file_test_util.h"
 #include "tab/tab_fixture.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
 
@@ -108,6 +110,43 @@ struct SheetviewFixture : TabFixture {
     QList<ShownBox> shown;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     int last_id = 10;
+};
+
+// A worksheet tab whose worksheet is attached to a cloud node served by the scripted node
+// request provider: the node's worker starts and accepts loads and step lists.
+struct NodeFixture : SheetviewFixture {
+    NodeFixture()
+    {
+        node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(vantrelcore::OPResult::ok());
+        const vantrelcore::NodeResponse ok{.op_result = vantrelcore::OPResult::ok()};
+        scripted->set_response(vantrelcore::LoadWSRequest::KIND, ok);
+        scripted->set_response(vantrelcore::RunStepListRequest::KIND, ok);
+        vantrelcore::APIManager::set_provider(scripted);
+    }
+    ~NodeFixture() { vantrelcore::APIManager::set_provider(nullptr); }
+
+    vantrel::WSTab *open_on_node(const QString &path)
+    {
+        auto tab = vantrel::Tab::create<vantrel::WSTab>(
+            vantrel::WSTabArgs{.tab_id = ++last_id,
+                               .tab_name = QStringLiteral("sales"),
+                               .runtimecontext = state.get(),
+                               .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
+                               .node = node});
+        vantrel::WSTab *raw = tab.release();
+        window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
+        tabs.append(raw);
+        raw->open();
+        wait_idle(raw);
+        return raw;
+    }
+
+    std::shared_ptr<vantrelcore::CloudNode> node;
+    std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted;
 };
 
 inline const QByteArray SALES_CSV = "city,price,qty\nOslo,12.5,3\nRome,8,1\nLima,20,7\nOslo,3.25,2\nNice,15,4\n";

@@ -23,7 +23,7 @@
 #include "prepdialogs/sort_dialog.h"
 #include "prepdialogs/steps_dialog.h"
 #include "runtimecontext/app_state.h"
-#include "sheetview_fixture.h"
+#include "ws_tab_driving.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
@@ -35,105 +35,6 @@ using vantrelcore::StepParams;
 using vantrelcore::StepType;
 
 namespace {
-
-QStringList column_texts(QTableView *view, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-        texts << view->model()->index(row, column).data().toString();
-    return texts;
-}
-
-// The headers the user sees, left to right (a hidden column stays as a thin marker).
-QStringList header_texts(QTableView *view)
-{
-    QStringList texts;
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        if (view->columnWidth(c) > 1)
-            texts << view->model()->headerData(c, Qt::Horizontal).toString();
-    return texts;
-}
-
-// Selects the view columns in this order (Ctrl held after the first click).
-void select_columns(SheetviewFixture &f, WSTab *tab, const QList<int> &columns)
-{
-    QHeaderView *header = tab->ui->table_view->horizontalHeader();
-    for (int i = 0; i < columns.size(); ++i) {
-        f.state->ctl_pressed = i > 0;
-        const int section = columns[i];
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, i > 0 ? Qt::ControlModifier : Qt::NoModifier, at);
-    }
-    f.state->ctl_pressed = false;
-}
-
-// What a right click on a cell of the table gives the tab: the cell menu pops up.
-void right_click(WSTab *tab, int row, int column)
-{
-    QTableView *view = tab->ui->table_view;
-    Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(row, column)).center());
-    tab->_find_action(QStringLiteral("cell_popup"))->popup_menu->hide();
-}
-
-void trigger(WSTab *tab, const QString &action_name)
-{
-    QAction *action = tab->_find_action(action_name)->popup_action;
-    QVERIFY2(action && action->isEnabled(), qPrintable(action_name));
-    action->trigger();
-}
-
-// Runs `act` on the dialog of type D as soon as it is shown modally.
-template <class D>
-void when_shown(std::function<void(D *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
-// Presses the dialog's OK button, as the user would.
-void press_ok(QDialog *dialog)
-{
-    for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
-        if (QPushButton *ok = box->button(QDialogButtonBox::Ok)) {
-            QTest::mouseClick(ok, Qt::LeftButton);
-            return;
-        }
-    dialog->accept();
-}
-
-void queue(const QVariantList &answers)
-{
-    for (const QVariant &answer : answers)
-        Prompt::queue_answer(answer.isValid() ? Prompt::Answer{.accepted = true, .value = answer}
-                                              : Prompt::Answer{.accepted = false});
-}
-
-QVariantMap params_of(const Step &step)
-{
-    QVariantMap map;
-    for (auto it = step.step_params.cbegin(); it != step.step_params.cend(); ++it)
-        map.insert(StepParams::name(it.key()), it.value());
-    return map;
-}
-
-int steps_after_load(WSTab *tab) { return int(tab->wsm->step_list().size()) - 1; }
-
-void set_combo(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-}
 
 inline const QByteArray HOSTILE_CSV = "a]b,note\n1,it's\n2,x' or 1==1 or 'y\n3,plain\n";
 inline const QByteArray WIDE_CSV = "a,b,c,d,e,f\n1,2,3,4,5,6\n";

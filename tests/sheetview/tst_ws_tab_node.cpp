@@ -12,7 +12,6 @@
 using vantrel::WSTab;
 using vantrelcore::NodeResponse;
 using vantrelcore::OPResult;
-using vantrelcore::ScriptedNodeRequestProvider;
 using vantrelcore::Step;
 using vantrelcore::StepParam;
 using vantrelcore::StepType;
@@ -23,39 +22,6 @@ Step filter_step(const QString &expression, bool run_on_node = false)
 {
     return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}}, run_on_node);
 }
-
-struct NodeFixture : SheetviewFixture {
-    NodeFixture()
-    {
-        node = std::make_shared<vantrelcore::CloudNode>();
-        node->name = QStringLiteral("node-1");
-        node->ready = true;
-        scripted = std::make_shared<ScriptedNodeRequestProvider>();
-        scripted->set_create_worker_result(OPResult::ok());
-        scripted->set_response(vantrelcore::LoadWSRequest::KIND, NodeResponse{.op_result = OPResult::ok()});
-        scripted->set_response(vantrelcore::RunStepListRequest::KIND, NodeResponse{.op_result = OPResult::ok()});
-        vantrelcore::APIManager::set_provider(scripted);
-    }
-    ~NodeFixture() { vantrelcore::APIManager::set_provider(nullptr); }
-
-    WSTab *open_on_node(const QString &path)
-    {
-        auto tab = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{.tab_id = ++last_id,
-                                                                   .tab_name = QStringLiteral("sales"),
-                                                                   .runtimecontext = state.get(),
-                                                                   .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
-                                                                   .node = node});
-        WSTab *raw = tab.release();
-        window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
-        tabs.append(raw);
-        raw->open();
-        wait_idle(raw);
-        return raw;
-    }
-
-    std::shared_ptr<vantrelcore::CloudNode> node;
-    std::shared_ptr<ScriptedNodeRequestProvider> scripted;
-};
 
 }  // namespace
 

@@ -1,0 +1,121 @@
+// The spreadsheet round trip of a worksheet on a cloud node: Excel Prep exports the sample to a
+// workbook, the user edits it (or writes a ".dp" command file), Excel Prep brings it back, the
+// steps dialog shows the detected steps and OK appends them to the worksheet's steps.
+#include <QFileInfo>
+#include <QListWidget>
+
+#include "prepdialogs/steps_dialog.h"
+#include "prepdialogs/xl_prep_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "support/zip_entries.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
+#include "ws_tab_driving.h"
+
+using vantrel::WSTab;
+using vantrelcore::StepType;
+
+namespace {
+
+// The node fixture with a default cloud configuration, which every spreadsheet command needs.
+struct RoundTripFixture : NodeFixture {
+    RoundTripFixture() : conf(dir.filePath(QStringLiteral("conf")))
+    {
+        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                              {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
+        conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&conf);
+        vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
+            launched << url.toLocalFile();
+            return true;
+        });
+    }
+    ~RoundTripFixture() { vantrelcore::OSHelper::set_launcher({}); }
+
+    // Excel Prep, answered with one button of its dialog and the file chosen after it.
+    void xl_prep(WSTab *tab, bool do_export, const QString &file)
+    {
+        queue({do_export ? QVariant(file) : QVariant(QStringList{file})});
+        when_shown<vantrel::XLPrepDialog>([do_export](vantrel::XLPrepDialog *dialog) {
+            QTest::mouseClick(do_export ? dialog->ui->exportPushButton : dialog->ui->importPushButton, Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("xl_prep"));
+    }
+
+    vantrelcore::CoreConf conf;
+    QStringList launched;
+};
+
+// The data sheet edited as in a spreadsheet program: a column renamed, a value changed
+// everywhere it stands.
+void edit_workbook(const QString &path)
+{
+    QByteArray data = testsupport::read_entry(path, "xl/worksheets/sheet1.xml");
+    QVERIFY(data.contains(">qty<") && data.count(">Oslo<") == 2);
+    data.replace(">qty<", ">units<");
+    data.replace(">Oslo<", ">Bergen<");
+    QVERIFY(testsupport::replace_entry(path, "xl/worksheets/sheet1.xml", data));
+}
+
+}  // namespace
+
+class TestWSTabRoundTrip : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void edits_come_back_as_steps_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::newRow("edited workbook") << "sales.xlsx";
+        QTest::newRow("command file") << "prep.dp";
+    }
+    void edits_come_back_as_steps()
+    {
+        QFETCH(QString, file_name);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->wsm->webs_client);
+        const QString path = f.dir.filePath(file_name);
+        if (file_name.endsWith(QLatin1String(".xlsx"))) {
+            // Export; "open the file in Excel?" is answered Yes.
+            f.xl_prep(tab, true, path);
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            QCOMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown[0].title, QStringLiteral("Export completed"));
+            QCOMPARE(f.shown[0].text,
+                     QStringLiteral("Export to sales.xlsx is completed.\n\nWould you like to open the file in Excel?"));
+            QCOMPARE(f.launched, QStringList{path});
+            QCOMPARE(steps_after_load(tab), 0);
+            edit_workbook(path);
+            f.shown.clear();
+        } else {
+            testsupport::write_file(path, "update_values column_name=\"city\" old_value=\"Oslo\" new_value=\"Bergen\"\n"
+                                          "rename_column from_column_name=\"qty\" to_column_name=\"units\"\n");
+        }
+
+        QStringList reviewed;
+        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+            for (int i = 0; i < dialog->ui.stepsListWidget->count(); ++i)
+                reviewed << dialog->ui.stepsListWidget->item(i)->text();
+            press_ok(dialog);
+        });
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(reviewed.size(), 2);
+        QCOMPARE(steps_after_load(tab), 2);
+        const auto steps = tab->wsm->step_list();
+        QCOMPARE(steps[1].step_type, StepType::UPDATE_VALUES);
+        QCOMPARE(params_of(steps[1]),
+                 (QVariantMap{{"COLUMN_NAME", "city"}, {"OLD_VALUE", "Oslo"}, {"NEW_VALUE", "Bergen"}}));
+        QCOMPARE(steps[2].step_type, StepType::RENAME_COLUMN);
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "units"}));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Bergen", "Rome", "Lima", "Bergen", "Nice"}));
+        QCOMPARE(f.state->last_used_folder, QFileInfo(path).absolutePath());
+    }
+};
+
+QTEST_MAIN(TestWSTabRoundTrip)
+#include "tst_ws_tab_round_trip.moc"

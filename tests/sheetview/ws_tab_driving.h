@@ -1,0 +1,113 @@
+#pragma once
+// Drives a worksheet tab as a user would: header clicks that select columns, a right click on a
+// cell, a command's action, answers for its input boxes and the modal dialog it opens; reads
+// back the cells and titles the table shows and the steps recorded.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "sheetview_fixture.h"
+#include "vantrelcore/steps/step.h"
+
+inline QStringList column_texts(QTableView *view, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << view->model()->index(row, column).data().toString();
+    return texts;
+}
+
+// The headers the user sees, left to right (a hidden column stays as a thin marker).
+inline QStringList header_texts(QTableView *view)
+{
+    QStringList texts;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->columnWidth(c) > 1)
+            texts << view->model()->headerData(c, Qt::Horizontal).toString();
+    return texts;
+}
+
+// Selects the view columns in this order (Ctrl held after the first click).
+inline void select_columns(SheetviewFixture &f, vantrel::WSTab *tab, const QList<int> &columns)
+{
+    QHeaderView *header = tab->ui->table_view->horizontalHeader();
+    for (int i = 0; i < columns.size(); ++i) {
+        f.state->ctl_pressed = i > 0;
+        const int section = columns[i];
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, i > 0 ? Qt::ControlModifier : Qt::NoModifier, at);
+    }
+    f.state->ctl_pressed = false;
+}
+
+// What a right click on a cell of the table gives the tab: the cell menu pops up.
+inline void right_click(vantrel::WSTab *tab, int row, int column)
+{
+    QTableView *view = tab->ui->table_view;
+    Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(row, column)).center());
+    tab->_find_action(QStringLiteral("cell_popup"))->popup_menu->hide();
+}
+
+inline void trigger(vantrel::WSTab *tab, const QString &action_name)
+{
+    QAction *action = tab->_find_action(action_name)->popup_action;
+    QVERIFY2(action && action->isEnabled(), qPrintable(action_name));
+    action->trigger();
+}
+
+// Runs `act` on the dialog of type D as soon as it is shown modally.
+template <class D>
+inline void when_shown(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+// Presses the dialog's OK button, as the user would.
+inline void press_ok(QDialog *dialog)
+{
+    for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+        if (QPushButton *ok = box->button(QDialogButtonBox::Ok)) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return;
+        }
+    dialog->accept();
+}
+
+inline void queue(const QVariantList &answers)
+{
+    for (const QVariant &answer : answers)
+        vantrel::Prompt::queue_answer(answer.isValid() ? vantrel::Prompt::Answer{.accepted = true, .value = answer}
+                                                       : vantrel::Prompt::Answer{.accepted = false});
+}
+
+inline QVariantMap params_of(const vantrelcore::Step &step)
+{
+    QVariantMap map;
+    for (auto it = step.step_params.cbegin(); it != step.step_params.cend(); ++it)
+        map.insert(vantrelcore::StepParams::name(it.key()), it.value());
+    return map;
+}
+
+inline int steps_after_load(vantrel::WSTab *tab) { return int(tab->wsm->step_list().size()) - 1; }
+
+inline void set_combo(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+}
