@@ -6,6 +6,7 @@
 // the start of the load to the end of the group by. The engine's own load of the same file is
 // timed first, for comparison. Prints on its last line:
 //   load_s= filter_s= sort_s= formula_s= convert_s= quick_filter_s= group_by_s= max_stall_ms= engine_load_s=
+//   followed by the longest stall of each phase (load_stall_ms= ... group_by_stall_ms=)
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -90,15 +91,25 @@ int main(int argc, char **argv)
         .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(args[1])});
     fixture.window->tab_holder->addTab(tab->tab_widget, QStringLiteral("bench"));
 
-    // The stall meter: how much later than due the 5 ms timer fires.
+    // The stall meter: how much later than due the 5 ms timer fires, overall and per phase.
     qint64 max_stall_ms = 0;
+    qint64 phase_stall_ms = 0;
     QElapsedTimer since_tick;
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(5);
     QObject::connect(&meter, &QTimer::timeout, [&] {
-        max_stall_ms = std::max(max_stall_ms, since_tick.restart() - 5);
+        const qint64 late = since_tick.restart() - 5;
+        max_stall_ms = std::max(max_stall_ms, late);
+        phase_stall_ms = std::max(phase_stall_ms, late);
     });
+    // Ends a phase: its time and its longest stall.
+    QStringList phase_stalls;
+    const auto end_phase = [&](const char *name) {
+        phase_stalls << QStringLiteral("%1_stall_ms=%2").arg(QLatin1String(name)).arg(phase_stall_ms);
+        phase_stall_ms = 0;
+        return seconds(t);
+    };
     since_tick.start();
     meter.start();
 
@@ -106,21 +117,21 @@ int main(int argc, char **argv)
     t.restart();
     tab->open();
     wait_for(idle);
-    const double load = seconds(t);
+    const double load = end_phase("load");
 
     t.restart();
     tab->_run_step(vantrelcore::Step(vantrelcore::StepType::RUN_FILTER,
                                      {{vantrelcore::StepParam::FILTER_EXPRESSION,
                                        QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
     wait_for(idle);
-    const double filter = seconds(t);
+    const double filter = end_phase("filter");
 
     t.restart();
     tab->_run_step(vantrelcore::Step(vantrelcore::StepType::SORT,
                                      {{vantrelcore::StepParam::COLUMN_LIST, QStringList{"region", "price"}},
                                       {vantrelcore::StepParam::ASCENDING_LIST, QVariantList{true, false}}}));
     wait_for(idle);
-    const double sort = seconds(t);
+    const double sort = end_phase("sort");
 
     // Every question a command asks is answered Yes; input boxes take the queued answers.
     vantrel::MsgBox::set_test_handler([](QMessageBox &) { return QMessageBox::Yes; });
@@ -133,7 +144,7 @@ int main(int argc, char **argv)
     });
     tab->on_formula();
     wait_for(idle);
-    const double formula = seconds(t);
+    const double formula = end_phase("formula");
 
     const auto select_only = [&](const QString &column) {
         vantrelcore::ColViewStatList list = tab->wsm->col_view_stat_list();
@@ -148,7 +159,7 @@ int main(int argc, char **argv)
     vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("Decimal (123.45)")});
     tab->on_convert_column_type();
     wait_for(idle);
-    const double convert = seconds(t);
+    const double convert = end_phase("convert");
 
     t.restart();
     for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
@@ -157,7 +168,7 @@ int main(int argc, char **argv)
     tab->table_cell_click_row_index = 0;
     tab->_quick_filter(QStringLiteral("=="));
     wait_for(idle);
-    const double quick_filter = seconds(t);
+    const double quick_filter = end_phase("quick_filter");
 
     t.restart();
     answer_dialog<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
@@ -166,16 +177,16 @@ int main(int argc, char **argv)
     });
     tab->on_group_by();
     wait_for(idle);
-    const double group_by = seconds(t);
+    const double group_by = end_phase("group_by");
     meter.stop();
     vantrel::Prompt::set_test_mode(false);
     vantrel::MsgBox::set_test_handler({});
 
     std::printf("rows=%lld\n", static_cast<long long>(tab->wsm->df() ? tab->wsm->df()->row_count() : 0));
     std::printf("load_s=%.3f filter_s=%.3f sort_s=%.3f formula_s=%.3f convert_s=%.3f quick_filter_s=%.3f "
-                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f\n",
+                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f %s\n",
                 load, filter, sort, formula, convert, quick_filter, group_by, static_cast<long long>(max_stall_ms),
-                engine_load);
+                engine_load, qPrintable(phase_stalls.join(QLatin1Char(' '))));
     tab->delete_();
     wait_for([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); });
     delete tab->tab_widget;

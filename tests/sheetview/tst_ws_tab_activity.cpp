@@ -1,14 +1,17 @@
 // The activity panel of a loaded worksheet: the Activity button opens it on the worksheet's
-// log, a comment typed there is recorded and shown at once, and later steps appear as they run.
+// log, a comment typed there is recorded and shown at once, and later steps appear as they run;
+// the Activity menu's view entries open it filtered to comments, system entries or errors.
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "sheetchrome/ws_colab_activity_widget.h"
 #include "sheetchrome/ws_colab_outbound_msg_widget.h"
 #include "sheetview_fixture.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/steps/step.h"
 
+using vantrel::ColabTask;
 using vantrel::WSTab;
 
 namespace {
@@ -59,6 +62,57 @@ private Q_SLOTS:
 
         activity->trigger();
         QVERIFY(!panel->isVisible());
+    }
+
+    // The Activity menu's view entries open the panel (also when it was closed) on their view.
+    void view_entries_open_the_panel_on_their_view_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("task");
+        QTest::addColumn<int>("comments");
+        QTest::addColumn<int>("system");
+        QTest::newRow("comments") << "view_user_comments_only" << int(ColabTask::VIEW_COMMENTS) << 1 << 0;
+        QTest::newRow("system") << "view_system_activities_only" << int(ColabTask::VIEW_SYS_ALL_ACTIVITY) << 0 << -1;
+        QTest::newRow("errors") << "view_system_activity_errors_only" << int(ColabTask::VIEW_SYS_ERR_ACTIVITY) << 0
+                                << 1;
+        QTest::newRow("all") << "view_all_activity_popup" << int(ColabTask::VIEW_ALL) << 1 << -1;
+    }
+    void view_entries_open_the_panel_on_their_view()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, task);
+        QFETCH(int, comments);
+        QFETCH(int, system);
+        SheetviewFixture f;
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // One failed step (an error entry) and one comment.
+        const auto unknown_column = QStringLiteral("col[nope] > 1");
+        tab->_run_step(vantrelcore::Step(vantrelcore::StepType::RUN_FILTER,
+                                         {{vantrelcore::StepParam::FILTER_EXPRESSION, unknown_column}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        f.shown.clear();
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->_find_action(QStringLiteral("activity"))->toolbar_action->trigger();
+        QTest::keyClicks(panel->ui.msg_text_edit, QStringLiteral("checked"));
+        QTest::mouseClick(panel->ui.add_msg_tool_button, Qt::LeftButton);
+        tab->_find_action(QStringLiteral("activity"))->toolbar_action->trigger();
+        QVERIFY(!panel->isVisible());
+
+        tab->_find_action(action)->popup_action->trigger();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(int(panel->task), task);
+        int shown_comments = 0;
+        int shown_system = 0;
+        for (vantrel::WSColabEntryWidget *widget : std::as_const(panel->widgets))
+            ++(dynamic_cast<vantrel::WSColabActivityWidget *>(widget) ? shown_system : shown_comments);
+        QCOMPARE(shown_comments, comments);
+        // -1: every system entry of the worksheet's log (the load's, the failed step's, ...).
+        int system_entries = 0;
+        for (const auto &entry : tab->wsm->activity_log_list())
+            system_entries += entry.is_sys_log() ? 1 : 0;
+        QCOMPARE(shown_system, system < 0 ? system_entries : system);
+        QVERIFY(system_entries >= 2);
     }
 };
 
