@@ -33,12 +33,14 @@ NodeResponse register_model(NodeContext &, const NodeCall &)
 
 NodeResponse get_model_meta(NodeContext &, const NodeCall &)
 {
-    return missing(QStringLiteral("Model metadata cannot be read on this node: it has no MLflow tracking server"));
+    return GetModelMetaResponse{missing(QStringLiteral("Model metadata cannot be read on this node: it has no MLflow tracking server")).op_result}
+        .to_response();
 }
 
 NodeResponse search_models(NodeContext &, const NodeCall &)
 {
-    return missing(QStringLiteral("Models cannot be searched on this node: it has no MLflow tracking server"));
+    return SearchModelsResponse{missing(QStringLiteral("Models cannot be searched on this node: it has no MLflow tracking server")).op_result}
+        .to_response();
 }
 
 NodeResponse export_xl_model(NodeContext &, const NodeCall &)
@@ -114,8 +116,8 @@ void NodeModels::register_handlers(NodeDispatcher &dispatcher)
 {
     dispatcher.add(CreateModelRequest::KIND, create_model);
     dispatcher.add(RegisterModelRequest::KIND, register_model);
-    dispatcher.add(GET_MODEL_META, get_model_meta);
-    dispatcher.add(SEARCH_MODELS, search_models);
+    dispatcher.add(GetModelMetaRequest::KIND, get_model_meta);
+    dispatcher.add(SearchModelsRequest::KIND, search_models);
     dispatcher.add(ExportXLModelRequest::KIND, export_xl_model);
     dispatcher.add(CreateProfileRequest::KIND, create_profile);
     dispatcher.add(RefreshSystemStatRequest::KIND, refresh_system_stat);

@@ -11,9 +11,6 @@ namespace vantrelnode {
 
 class NodeModels {
 public:
-    static inline const QString GET_MODEL_META = QStringLiteral("GetModelMetaRequest");
-    static inline const QString SEARCH_MODELS = QStringLiteral("SearchModelsRequest");
-
     static void register_handlers(NodeDispatcher &dispatcher);
 };
 

@@ -143,7 +143,9 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
     const RowSampling sampling = node_sampling(*conf);
     if (sampling.method == SamplingMethod::TOP && sampling.rows > 0)
         ws.source.insert(QStringLiteral("top_rows"), qint64(sampling.rows));
-    ws.scheduler_address = f.value(QStringLiteral("eng_conf")).toMap().value(QStringLiteral("scheduler_address")).toString();
+    // The address was checked when the configuration was read (engine_of).
+    if (const auto dask = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(f.value(QStringLiteral("eng_conf")).toMap())))
+        ws.scheduler_address = dask->scheduler_address;
     const QJsonObject answer = worker.dask_session().call(dask_request(ws, {}, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
     ws.source_columns = string_list(answer.value(QStringLiteral("columns")));
     ws.columns = ws.source_columns;

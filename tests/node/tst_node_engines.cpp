@@ -11,6 +11,10 @@
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 #include <cmath>
 
 using namespace vantrelcore;
@@ -30,12 +34,30 @@ const QByteArray SALES = "id,region,amount,qty,flag\n"
                          "9,East,1.25,3,True\n"
                          "10,,4.5,2,False\n";
 
-NodeRequest load_request(const QString &path, VTLEng engine)
+NodeRequest load_request(const QString &path, const QVariantMap &eng_conf)
 {
     return {QStringLiteral("LoadWSRequest"),
             {{QStringLiteral("conn_conf"), NodeFileConnConf(path).to_dict(true)},
-             {QStringLiteral("eng_conf"), EngConf::create(engine)->to_dict()},
+             {QStringLiteral("eng_conf"), eng_conf},
              {QStringLiteral("sampling_settings"), QVariantMap()}}};
+}
+
+NodeRequest load_request(const QString &path, VTLEng engine)
+{
+    return load_request(path, EngConf::create(engine)->to_dict());
+}
+
+QVariantMap dask_at(const QString &address)
+{
+    return {{QStringLiteral("eng_type"), QStringLiteral("DASK")}, {QStringLiteral("scheduler_address"), address}};
+}
+
+// Starts a Dask program of Debian's python3-distributed, its output merged into one channel.
+void start_dask(QProcess &process, const QStringList &arguments, const QString &folder)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-m")} + arguments);
 }
 
 NodeRequest run_request(const QList<Step> &steps)
@@ -167,6 +189,86 @@ private Q_SLOTS:
             QVERIFY(!ran.success);
             QVERIFY2(ran.msg.contains(QLatin1String("not available on the DASK engine")), qPrintable(ran.msg));
         }
+    }
+
+    void dask_runs_on_an_existing_scheduler()
+    {
+        QTemporaryDir dir;
+        QProcess scheduler;
+        QProcess worker;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess *process : {&worker, &scheduler}) {
+                process->terminate();
+                if (!process->waitForFinished(15000)) {
+                    process->kill();
+                    process->waitForFinished(5000);
+                }
+            }
+        });
+        start_dask(scheduler, {QStringLiteral("distributed.cli.dask_scheduler"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--no-dashboard")},
+                   dir.path());
+        QByteArray scheduler_log;
+        QString address;
+        const auto read_scheduler = [&] {
+            scheduler_log += scheduler.readAll();
+            const auto match = QRegularExpression(QStringLiteral("Scheduler at:\\s*(tcp://127\\.0\\.0\\.1:[0-9]+)")).match(QString::fromUtf8(scheduler_log));
+            if (match.hasMatch())
+                address = match.captured(1);
+            return scheduler.state() == QProcess::NotRunning || !address.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(read_scheduler(), 90000);
+        QVERIFY2(!address.isEmpty(), scheduler_log.constData());
+        start_dask(worker, {QStringLiteral("distributed.cli.dask_worker"), address, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                            QStringLiteral("--nthreads"), QStringLiteral("2"), QStringLiteral("--no-nanny"), QStringLiteral("--no-dashboard"),
+                            QStringLiteral("--local-directory"), dir.path()},
+                   dir.path());
+        const auto worker_registered = [&] {
+            read_scheduler();
+            return scheduler_log.contains("Register worker");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(worker_registered(), 90000);
+
+        auto remote = f->api->create_worker(f->node);
+        QVERIFY(remote.op_result.success);
+        const NodeResponse loaded = f->api->get_response(load_request(QStringLiteral("sales.csv"), dask_at(address)), *remote.webs_client);
+        QVERIFY2(loaded.op_result.success, qPrintable(loaded.op_result.full_text()));
+        const QList<Step> steps{filter("col[amount] > 4"), sort({"amount"}, {false})};
+        DataFramePtr frames[2];
+        int k = 0;
+        for (const APIManager::CreateWorkerResult *ws : {&pandas, &remote}) {
+            QVERIFY(f->api->get_op_result(run_request(steps), *ws->webs_client).success);
+            const auto [df, got] = f->api->get_df(df_request(), *ws->webs_client);
+            QVERIFY2(got.success, qPrintable(got.full_text()));
+            frames[k++] = df;
+        }
+        const QString diff = difference(*frames[0], *frames[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(frames[1]->row_count(), int64_t(6));
+        // The work went to that scheduler: the node's session connected to it as a client.
+        const auto client_seen = [&] {
+            read_scheduler();
+            return scheduler_log.contains("Receive client connection");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(client_seen(), 30000);
+    }
+
+    void scheduler_addresses_are_checked_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("malformed") << "127.0.0.1; rm -rf /" << "is not of the form host:port";
+        QTest::newRow("nobody there") << "tcp://127.0.0.1:1" << "Could not reach the Dask scheduler at tcp://127.0.0.1:1";
+    }
+
+    void scheduler_addresses_are_checked()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        const auto created = f->api->create_worker(f->node);
+        const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), dask_at(address)), *created.webs_client);
+        QVERIFY(!loaded.success);
+        QVERIFY2(loaded.msg.contains(message), qPrintable(loaded.msg));
     }
 
     void dask_exports_its_result()

@@ -40,6 +40,25 @@ private Q_SLOTS:
         QVERIFY2(answer.msg.contains(missing), qPrintable(answer.msg));
     }
 
+    void model_lookups_fail_through_their_records()
+    {
+        LocalNodeFixture f;
+        const auto created = f.api->create_worker(f.node);
+        const auto meta = GetModelMetaResponse::from_response(f.api->get_response(
+            GetModelMetaRequest{QStringLiteral("http://127.0.0.1:5000"), QStringLiteral("models:/churn/1")}, *created.webs_client));
+        QVERIFY(!meta.op_result.success);
+        QCOMPARE(meta.op_result.error_code, OPResultErrorCode::NOT_FOUND);
+        QVERIFY2(meta.op_result.msg.contains(QLatin1String("MLflow tracking server")), qPrintable(meta.op_result.msg));
+        QVERIFY(!meta.model_config_json && !meta.prepare_ws_b64);
+
+        const auto search = SearchModelsResponse::from_response(
+            f.api->get_response(SearchModelsRequest{.mlflow_tracking_uri = std::nullopt, .filter_string_b64 = QString()}, *created.webs_client));
+        QVERIFY(!search.op_result.success);
+        QCOMPARE(search.op_result.error_code, OPResultErrorCode::NOT_FOUND);
+        QVERIFY2(search.op_result.msg.contains(QLatin1String("searched")), qPrintable(search.op_result.msg));
+        QVERIFY(!search.model_search_results);
+    }
+
     void system_figures_are_read()
     {
         LocalNodeFixture f;

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void validate_data();
     void validate();
     void eng_conf_kinds_and_dict_forms();
+    void dask_scheduler_address_data();
+    void dask_scheduler_address();
     void eng_conf_in_step_params_is_written_as_dict();
     void engine_names();
     void readable_number_data();
@@ -327,6 +329,40 @@ void TestSamplingSettings::eng_conf_kinds_and_dict_forms()
     QVERIFY_THROWS_EXCEPTION(VTLError, EngConf::create_or_get(QVariant(42)));
     QVERIFY_THROWS_EXCEPTION(VTLError, EngConf::from_dict({}));
     QVERIFY_THROWS_EXCEPTION(VTLError, EngConf::from_dict({{QStringLiteral("eng_type"), QStringLiteral("COBOL")}}));
+}
+
+void TestSamplingSettings::dask_scheduler_address_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("host and port") << "127.0.0.1:8786" << true;
+    QTest::newRow("tcp form") << "tcp://dask-scheduler.example.org:8786" << true;
+    QTest::newRow("IPv6") << "tcp://[::1]:8786" << true;
+    QTest::newRow("no port") << "127.0.0.1" << false;
+    QTest::newRow("port zero") << "127.0.0.1:0" << false;
+    QTest::newRow("port too large") << "127.0.0.1:70000" << false;
+    QTest::newRow("other scheme") << "http://127.0.0.1:8786" << false;
+    QTest::newRow("path") << "tcp://127.0.0.1:8786/x" << false;
+    QTest::newRow("space") << "127.0.0.1 :8786" << false;
+    QTest::newRow("option-like host") << "-x:8786" << false;
+}
+
+void TestSamplingSettings::dask_scheduler_address()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, valid);
+    const QVariantMap dict{{QStringLiteral("eng_type"), QStringLiteral("DASK")}, {QStringLiteral("scheduler_address"), address}};
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(VTLError, EngConf::from_dict(dict));
+        return;
+    }
+    const auto conf = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(dict));
+    QVERIFY(conf);
+    QCOMPARE(conf->scheduler_address, address);
+    QCOMPARE(conf->to_dict(), dict);
+    QCOMPARE(std::static_pointer_cast<DaskEngConf>(conf->clone())->scheduler_address, address);
+    // Without an address the dictionary form stays the engine alone.
+    QCOMPARE(DaskEngConf().to_dict(), (QVariantMap{{QStringLiteral("eng_type"), QStringLiteral("DASK")}}));
 }
 
 void TestSamplingSettings::eng_conf_in_step_params_is_written_as_dict()

@@ -290,6 +290,7 @@ main()
 
 const char *dask_session_main = R"PY(
 SCHEDULER = {'address': None, 'client': None}
+CONNECT_TIMEOUT_S = 15
 
 
 def send(out, answer):
@@ -307,7 +308,11 @@ def connect(address):
     SCHEDULER.update(address=address, client=None)
     if address:
         from dask.distributed import Client
-        SCHEDULER['client'] = Client(address, timeout=30, set_as_default=False)
+        try:
+            SCHEDULER['client'] = Client(address, timeout=CONNECT_TIMEOUT_S, set_as_default=False)
+        except Exception as e:
+            SCHEDULER['address'] = None
+            raise RuntimeError('Could not reach the Dask scheduler at %s: %s' % (address, e)) from None
 
 
 def compute(*values):

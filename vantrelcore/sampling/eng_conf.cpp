@@ -2,13 +2,28 @@
 
 #include "vantrelcore/core_def.h"
 
+#include <QRegularExpression>
+
 #include <mutex>
 
 namespace vantrelcore {
 
 namespace {
 const QString kEngType = QStringLiteral("eng_type");
+const QString kSchedulerAddress = QStringLiteral("scheduler_address");
+
+// host:port or tcp://host:port, the host a name, an IPv4 address or a bracketed IPv6 address.
+bool is_scheduler_address(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(?:tcp://)?(?:\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    const int port = match.captured(1).toInt();
+    return port >= 1 && port <= 65535;
 }
+}  // namespace
 
 EngConf::EngConf(VTLEng type) : eng_type(type)
 {
@@ -29,7 +44,10 @@ void EngConf::register_meta_types()
 
 QVariantMap EngConf::to_dict() const
 {
-    return {{kEngType, VTLEngs::name(eng_type)}};
+    QVariantMap dict{{kEngType, VTLEngs::name(eng_type)}};
+    if (const auto *dask = dynamic_cast<const DaskEngConf *>(this); dask && !dask->scheduler_address.isEmpty())
+        dict.insert(kSchedulerAddress, dask->scheduler_address);
+    return dict;
 }
 
 EngConfPtr EngConf::create(VTLEng eng_type)
@@ -57,7 +75,14 @@ EngConfPtr EngConf::from_dict(const QVariantMap &dict)
     const auto eng = VTLEngs::from_name(text);
     if (!eng)
         throw VTLError(QStringLiteral("Unknown engine type \"%1\".").arg(text));
-    return create(*eng);
+    EngConfPtr conf = create(*eng);
+    const QString address = dict.value(kSchedulerAddress).toString().trimmed();
+    if (auto *dask = dynamic_cast<DaskEngConf *>(conf.get()); dask && !address.isEmpty()) {
+        if (!is_scheduler_address(address))
+            throw VTLError(QStringLiteral("The Dask scheduler address \"%1\" is not of the form host:port or tcp://host:port.").arg(address));
+        dask->scheduler_address = address;
+    }
+    return conf;
 }
 
 EngConfPtr EngConf::create_or_get(const QVariant &value)

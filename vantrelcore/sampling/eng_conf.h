@@ -23,7 +23,8 @@ public:
 
     // An independent copy of the same kind.
     virtual EngConfPtr clone() const = 0;
-    // {"eng_type": "DASK"}: what worksheet files and node requests carry.
+    // {"eng_type": "DASK"}, plus "scheduler_address" when a DASK configuration names one: what
+    // worksheet files and node requests carry.
     QVariantMap to_dict() const;
     // "Pandas", "RAPIDS+DASK", ...
     QString friendly_desc() const { return VTLEngs::display_name(eng_type); }
@@ -33,7 +34,8 @@ public:
 
     // A new configuration with the engine's defaults.
     static EngConfPtr create(VTLEng eng_type);
-    // From the dictionary form; throws VTLError for a missing or unknown engine.
+    // From the dictionary form; throws VTLError for a missing or unknown engine or a malformed
+    // scheduler address.
     static EngConfPtr from_dict(const QVariantMap &dict);
     // The object held by the value (a stored step parameter), or one made from its
     // dictionary form. Throws VTLError for anything else.
@@ -58,6 +60,10 @@ class DaskEngConf : public EngConf {
 public:
     DaskEngConf() : EngConf(VTLEng::DASK) {}
     EngConfPtr clone() const override { return std::make_shared<DaskEngConf>(*this); }
+
+    // The existing Dask scheduler that runs the work, "host:port" or "tcp://host:port"; empty:
+    // a scheduler of the node's own. from_dict() refuses any other form.
+    QString scheduler_address;
 };
 
 class RapidsEngConf : public EngConf {

@@ -9,6 +9,7 @@ const QString K_ENG_CONF = QStringLiteral("eng_conf");
 const QString K_STEP_DICT_LIST = QStringLiteral("step_dict_list");
 const QString K_MODEL_CONFIG = QStringLiteral("model_config");
 const QString K_LAST_LOG_BYTE = QStringLiteral("last_reported_log_byte");
+const QString K_SEARCH_RESULTS = QStringLiteral("model_search_results");
 
 template <typename T>
 QVariant opt(const std::optional<T> &value)
@@ -34,6 +35,17 @@ std::optional<QVariantList> opt_list(const QVariant &v)
 QString text_or_null(const QVariant &v)
 {
     return v.isNull() || !v.isValid() ? QString() : v.toString();
+}
+
+std::optional<QString> opt_string(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+std::optional<qint64> opt_number(const QVariantMap &map, const QString &key)
+{
+    const QVariant v = map.value(key);
+    return v.isNull() || !v.isValid() ? std::nullopt : std::optional<qint64>(v.toLongLong());
 }
 
 }  // namespace
@@ -209,6 +221,86 @@ ExportXLModelRequest ExportXLModelRequest::from_request(const NodeRequest &reque
     const QVariantMap &f = request.fields;
     return {f.value(QStringLiteral("model_conf_path")).toString(), f.value(QStringLiteral("xl_path")).toString(),
             f.value(QStringLiteral("num_rows")).toLongLong()};
+}
+
+NodeRequest GetModelMetaRequest::to_request() const
+{
+    return {KIND, {{QStringLiteral("mlflow_tracking_uri"), opt(mlflow_tracking_uri)}, {QStringLiteral("model_uri"), opt(model_uri)}}};
+}
+
+GetModelMetaRequest GetModelMetaRequest::from_request(const NodeRequest &request)
+{
+    const QVariantMap &f = request.fields;
+    return {opt_string(f.value(QStringLiteral("mlflow_tracking_uri"))), opt_string(f.value(QStringLiteral("model_uri")))};
+}
+
+NodeResponse GetModelMetaResponse::to_response() const
+{
+    return {.op_result = op_result,
+            .fields = {{QStringLiteral("model_config_json"), opt(model_config_json)}, {QStringLiteral("prepare_ws_b64"), opt(prepare_ws_b64)}}};
+}
+
+GetModelMetaResponse GetModelMetaResponse::from_response(const NodeResponse &response)
+{
+    return {response.op_result, opt_string(response.value(QStringLiteral("model_config_json"))),
+            opt_string(response.value(QStringLiteral("prepare_ws_b64")))};
+}
+
+NodeRequest SearchModelsRequest::to_request() const
+{
+    return {KIND,
+            {{QStringLiteral("mlflow_tracking_uri"), opt(mlflow_tracking_uri)},
+             {QStringLiteral("filter_string_b64"), opt(filter_string_b64)},
+             {QStringLiteral("max_results"), max_results}}};
+}
+
+SearchModelsRequest SearchModelsRequest::from_request(const NodeRequest &request)
+{
+    const QVariantMap &f = request.fields;
+    return {opt_string(f.value(QStringLiteral("mlflow_tracking_uri"))), opt_string(f.value(QStringLiteral("filter_string_b64"))),
+            f.value(QStringLiteral("max_results"), 100).toInt()};
+}
+
+NodeResponse SearchModelsResponse::to_response() const
+{
+    NodeResponse response{.op_result = op_result};
+    if (!model_search_results) {
+        response.fields.insert(K_SEARCH_RESULTS, QVariant());
+        return response;
+    }
+    QVariantList results;
+    for (const ModelSearchResult &r : model_search_results->results) {
+        results << QVariantMap{{QStringLiteral("model_name"), r.model_name},
+                               {QStringLiteral("latest_v"), opt(r.latest_v)},
+                               {QStringLiteral("latest_v_timestamp"), opt(r.latest_v_timestamp)},
+                               {QStringLiteral("latest_staging_v"), opt(r.latest_staging_v)},
+                               {QStringLiteral("latest_staging_timestamp"), opt(r.latest_staging_timestamp)},
+                               {QStringLiteral("latest_prod_v"), opt(r.latest_prod_v)},
+                               {QStringLiteral("latest_prod_timestamp"), opt(r.latest_prod_timestamp)}};
+    }
+    response.fields.insert(K_SEARCH_RESULTS, QVariantMap{{QStringLiteral("results"), results}});
+    return response;
+}
+
+SearchModelsResponse SearchModelsResponse::from_response(const NodeResponse &response)
+{
+    SearchModelsResponse r{.op_result = response.op_result};
+    const QVariant found = response.value(K_SEARCH_RESULTS);
+    if (!found.isValid() || found.isNull())
+        return r;
+    ModelSearchResults results;
+    for (const QVariant &item : found.toMap().value(QStringLiteral("results")).toList()) {
+        const QVariantMap m = item.toMap();
+        results.results << ModelSearchResult{m.value(QStringLiteral("model_name")).toString(),
+                                             opt_number(m, QStringLiteral("latest_v")),
+                                             opt_number(m, QStringLiteral("latest_v_timestamp")),
+                                             opt_number(m, QStringLiteral("latest_staging_v")),
+                                             opt_number(m, QStringLiteral("latest_staging_timestamp")),
+                                             opt_number(m, QStringLiteral("latest_prod_v")),
+                                             opt_number(m, QStringLiteral("latest_prod_timestamp"))};
+    }
+    r.model_search_results = results;
+    return r;
 }
 
 NodeRequest DownloadFilesRequest::to_request() const

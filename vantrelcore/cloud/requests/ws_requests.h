@@ -1,7 +1,7 @@
 #pragma once
 // The requests a worksheet sends to its worker on a cloud node: loading the worksheet there,
 // running step batches, fetching its state and data, exports, code generation, profiles,
-// model builds and registration, memory figures and file downloads. Each record converts to
+// model builds, registration, metadata and searches, memory figures and file downloads. Each record converts to
 // and from the generic NodeRequest form (api_manager.h); "none" travels as a null value.
 // Connection configurations travel in their dictionary form with their secrets, because the
 // worker needs them to reach the source; the records are never logged.
@@ -155,6 +155,65 @@ struct ExportXLModelRequest {
 
     NodeRequest to_request() const;
     static ExportXLModelRequest from_request(const NodeRequest &request);
+};
+
+// The metadata of a model kept in MLflow: its configuration and, when it was built from a
+// worksheet, that data-preparation worksheet. Texts are none when not given.
+struct GetModelMetaRequest {
+    static inline const QString KIND = QStringLiteral("GetModelMetaRequest");
+    std::optional<QString> mlflow_tracking_uri;
+    std::optional<QString> model_uri;
+
+    NodeRequest to_request() const;
+    static GetModelMetaRequest from_request(const NodeRequest &request);
+};
+
+struct GetModelMetaResponse {
+    OPResult op_result;
+    // The JSON text of the model's configuration; none or empty when there is none.
+    std::optional<QString> model_config_json;
+    // The Base64 text of the model's data-preparation worksheet; none when there is none.
+    std::optional<QString> prepare_ws_b64;
+
+    NodeResponse to_response() const;
+    static GetModelMetaResponse from_response(const NodeResponse &response);
+};
+
+// Registered models whose name matches a filter (Base64 text; "" for no filter, none when
+// not given), at most max_results of them.
+struct SearchModelsRequest {
+    static inline const QString KIND = QStringLiteral("SearchModelsRequest");
+    std::optional<QString> mlflow_tracking_uri;
+    std::optional<QString> filter_string_b64;
+    int max_results = 100;
+
+    NodeRequest to_request() const;
+    static SearchModelsRequest from_request(const NodeRequest &request);
+};
+
+// One registered model: its latest version overall, in staging and in production, each with
+// its time stamp (milliseconds since the Unix epoch); none where the model has no such version.
+struct ModelSearchResult {
+    QString model_name;
+    std::optional<qint64> latest_v;
+    std::optional<qint64> latest_v_timestamp;
+    std::optional<qint64> latest_staging_v;
+    std::optional<qint64> latest_staging_timestamp;
+    std::optional<qint64> latest_prod_v;
+    std::optional<qint64> latest_prod_timestamp;
+};
+
+struct ModelSearchResults {
+    QList<ModelSearchResult> results;
+};
+
+struct SearchModelsResponse {
+    OPResult op_result;
+    // None unless the search succeeded.
+    std::optional<ModelSearchResults> model_search_results;
+
+    NodeResponse to_response() const;
+    static SearchModelsResponse from_response(const NodeResponse &response);
 };
 
 // The node's memory and disk figures.
