@@ -1,5 +1,7 @@
 #include "prepdialogs/graph_dialog.h"
 
+#include <functional>
+
 #include "glyphstore/icon_manager.h"
 #include "shared/app_def.h"
 #include "vantrelcore/util.h"
@@ -95,7 +97,7 @@ GraphDialog::GraphDialog(QWidget *parent, runtimecontext::AppState *runtimeconte
     ui.updateLayerPushButton->hide();
     connect(ui.addLayerPushButton, &QPushButton::clicked, this, &GraphDialog::add_layer);
     for (const GraphKind &kind : graph_kinds())
-        ui.graphTypeComboBox->addItem((icons->*kind.icon)(), QLatin1String(kind.text));
+        ui.graphTypeComboBox->addItem(std::invoke(kind.icon, icons), QLatin1String(kind.text));
     ui.graphTypeComboBox->setCurrentIndex(0);
     _update_widget_visibility();
     _update_layers_list();
@@ -240,7 +242,7 @@ void GraphDialog::_update_layers_list()
             text += QStringLiteral(", ") + layer.at(i).first + QStringLiteral(": ") + layer.at(i).second;
         text += QLatin1Char(')');
         item->setText(text);
-        item->setIcon((icons->*kind->icon)());
+        item->setIcon(std::invoke(kind->icon, icons));
     }
 }
 
