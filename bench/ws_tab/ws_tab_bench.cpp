@@ -98,17 +98,23 @@ int main(int argc, char **argv)
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(5);
+    qint64 ticks = 0;
     QObject::connect(&meter, &QTimer::timeout, [&] {
         const qint64 late = since_tick.restart() - 5;
         max_stall_ms = std::max(max_stall_ms, late);
         phase_stall_ms = std::max(phase_stall_ms, late);
+        ++ticks;
     });
-    // Ends a phase: its time and its longest stall.
+    // Ends a phase: its time and its longest stall. The tick after the phase's last handler
+    // still belongs to the phase: a stall in that handler shows only when the tick comes.
     QStringList phase_stalls;
     const auto end_phase = [&](const char *name) {
+        const double elapsed = seconds(t);
+        const qint64 ticks_before = ticks;
+        wait_for([&] { return ticks != ticks_before; });
         phase_stalls << QStringLiteral("%1_stall_ms=%2").arg(QLatin1String(name)).arg(phase_stall_ms);
         phase_stall_ms = 0;
-        return seconds(t);
+        return elapsed;
     };
     since_tick.start();
     meter.start();
