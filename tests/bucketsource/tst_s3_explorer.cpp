@@ -1,0 +1,522 @@
+// The S3 explorer against the scripted node provider: its form, the two sections, the cloud
+// configuration chooser, the connection configuration per kind of credentials, the bucket list,
+// browsing a bucket, clicks that preview, quick load, stale folder listings, following the
+// chosen node and new folders. Typed secrets never reach the log.
+#include <QtTest>
+
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "bucketsource/s3_explorer.h"
+#include "bucketsource/s3_widget.h"
+#include "eventhub/signal_registry.h"
+#include "foldbox/collapsible_box.h"
+#include "glyphstore/icon_manager.h"
+#include "peekpanel/preview_manager.h"
+#include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+
+using namespace vantrel;
+using vantrelcore::ObjectStorageMeta;
+using vantrelcore::ScriptedNodeRequestProvider;
+
+namespace {
+
+const QString LIST = vantrelcore::GetObjectStorageMetaRequest::KIND;
+const QString BUCKETS = vantrelcore::ListBucketsRequest::KIND;
+const QString PREVIEW = vantrelcore::PreviewRequest::KIND;
+const QString TYPED = QStringLiteral("I will enter my credentials");
+
+ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
+ObjectStorageMeta folder(const QString &key) { return {.name = key, .key = key, .is_folder = true}; }
+
+vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas)
+{
+    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+}
+
+QVariantMap stored(const QString &user, const QString &account, bool with_keys = true, const QString &region = {})
+{
+    QVariantMap entry{{"user_name", user}, {"account_id", account}, {"region", region}};
+    if (with_keys) {
+        entry.insert("access_key", QStringLiteral("AKIA") + user.toUpper());
+        entry.insert("secret_key", QStringLiteral("secret-of-") + user);
+        entry.insert("instance_profile_name", QStringLiteral("profile-") + user);
+    }
+    return entry;
+}
+
+struct Fixture {
+    explicit Fixture(ExploreMode mode = ExploreMode::LOAD, QList<QVariantMap> configs = {}, int default_index = -1)
+        : conf(conf_dir.path())
+    {
+        conf.cloud_config_list = configs;
+        conf.cloud.default_config_index = default_index;
+        icons_glbl.reset_icons();
+        state.icons = &icons_glbl;
+        state.signals = &signals;
+        state.cloud_manager = std::make_shared<vantrelcore::CloudManager>(&conf);
+        node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->instance_id = QStringLiteral("i-1");
+        node->ready = true;
+        state.current_ready_node = node;
+        state.active_tab_is_explore = true;
+        state.get_explorer_selected_key = [this] { return key; };
+        signals.connect_to_on_explore_select_key(&page, [this](const QString &k) { key = k; });
+        signals.connect_to_on_quick_load(&page, [this] { ++quick_loads; });
+        scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        scripted->set_handler(LIST, [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+            return listing({folder("raw/"), file("sales.csv"), file("q1.parquet"), file("notes.txt")});
+        });
+        vantrelcore::APIManager::set_provider(scripted);
+        layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        preview = std::make_unique<PreviewManager>(&page, &state, layout, [] {});
+        explorer = std::make_unique<S3Explorer>(ExplorerArgs{&page, layout, preview.get(),
+                                                             std::make_shared<vantrelcore::APIManager>(nullptr), &state,
+                                                             ExploreTask::make({.mode = mode})});
+        explorer->core_conf = &conf;
+        state.active_conn_explorer = explorer.get();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.windowTitle() + QLatin1Char('|') + box.text();
+            return QMessageBox::Yes;
+        });
+        Prompt::set_test_mode(true);
+        page.resize(900, 800);
+        page.show();
+    }
+    ~Fixture()
+    {
+        MsgBox::set_test_handler({});
+        Prompt::set_test_mode(false);
+        explorer.reset();
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    Ui_S3WidgetBase &ui() { return *explorer->widget->ui; }
+    void type_keys(const QString &access, const QString &secret)
+    {
+        QTest::keyClicks(ui().aws_access_key_edit, access);
+        QTest::keyClicks(ui().aws_secret_key_edit, secret);
+    }
+    void set_buckets(const std::optional<QStringList> &buckets)
+    {
+        scripted->set_response(BUCKETS, vantrelcore::ListBucketsResponse{vantrelcore::OPResult::ok(), buckets}.to_response());
+    }
+    // Picks an entry of the bucket combo from its list, as the user would.
+    void pick_bucket(const QString &text)
+    {
+        QComboBox *combo = ui().bucket_combo;
+        const int row = combo->findText(text);
+        QVERIFY2(row >= 0, qPrintable(text));
+        combo->setCurrentIndex(row);
+    }
+    // Types a bucket name and browses it.
+    void browse(const QString &bucket)
+    {
+        ui().bucket_combo->setEditText(bucket);
+        QTest::mouseClick(ui().browse_bucket_button, Qt::LeftButton);
+        QTRY_VERIFY(explorer->tree_model());
+    }
+    QModelIndex index_of(const QString &k) const { return explorer->tree_model()->find_by_key(k); }
+    void click(const QString &k)
+    {
+        QTreeView *view = explorer->navigate_tree_view;
+        const QModelIndex index = index_of(k);
+        QVERIFY2(index.isValid(), qPrintable(k));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
+    std::shared_ptr<vantrelcore::S3ConnConf> conf_of(const ConnConfPtr &conn_conf) { return std::static_pointer_cast<vantrelcore::S3ConnConf>(conn_conf); }
+    int sent(const QString &kind) const { return scripted->requests_of_kind(kind).size(); }
+    QStringList combo_texts(QComboBox *combo) const
+    {
+        QStringList texts;
+        for (int row = 0; row < combo->count(); ++row)
+            texts << combo->itemText(row);
+        return texts;
+    }
+
+    QTemporaryDir conf_dir;
+    vantrelcore::CoreConf conf;
+    runtimecontext::AppState state;
+    SignalRegistry signals;
+    QWidget page;
+    QVBoxLayout *layout = nullptr;
+    std::unique_ptr<PreviewManager> preview;
+    std::shared_ptr<vantrelcore::CloudNode> node;
+    std::shared_ptr<ScriptedNodeRequestProvider> scripted;
+    std::unique_ptr<S3Explorer> explorer;
+    QString key;
+    int quick_loads = 0;
+    QStringList boxes;
+};
+
+}  // namespace
+
+class TestS3Explorer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void the_form_as_built()
+    {
+        QWidget host;
+        Ui_S3WidgetBase ui;
+        ui.setupUi(&host);
+        QCOMPARE(host.objectName(), QStringLiteral("S3WidgetBase"));
+        QCOMPARE(host.size(), QSize(712, 193));
+        QVERIFY(host.windowTitle().isEmpty());
+        QVERIFY(ui.bucket_combo->isEditable());
+        QCOMPARE(ui.bucket_combo->currentIndex(), 0);
+        QVERIFY(ui.bucket_combo->currentText().isEmpty());
+        QCOMPARE(ui.bucket_combo->itemText(1), QStringLiteral("Click load, or type bucket address"));
+        QCOMPARE(ui.cloud_config_combo->count(), 0);
+        QVERIFY(!ui.cloud_config_combo->isEditable());
+        QCOMPARE(ui.aws_secret_key_edit->echoMode(), QLineEdit::Password);
+        QCOMPARE(ui.aws_access_key_edit->echoMode(), QLineEdit::Normal);
+        QCOMPARE(ui.buket_label->text(), QStringLiteral("Bucket:"));
+        QCOMPARE(ui.browse_bucket_button->text(), QStringLiteral("Browse"));
+        QCOMPARE(ui.browse_bucket_button->toolTip(), QStringLiteral("Browse bucket contents"));
+        QCOMPARE(host.layout(), ui.widget_vertical_Layout);
+        ui.retranslateUi(&host);
+        QCOMPARE(ui.cloud_config_label->text(), QStringLiteral("Cloud Config:"));
+    }
+
+    void two_sections_built_once()
+    {
+        Fixture f;
+        f.explorer->hide();  // before anything is built: only the preview
+        QVERIFY(!f.explorer->widget_box);
+        QVERIFY(f.explorer->get_conn_conf().second == QStringLiteral("Conn Conf is not ready"));
+        f.explorer->create_widgets_and_event_handlers();
+        f.explorer->display();
+        f.explorer->display();
+        QCOMPARE(f.layout->count(), 3);
+        QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->widget_box.data());
+        QCOMPARE(f.layout->itemAt(1)->widget(), f.explorer->navigate_widget_box.data());
+        QCOMPARE(f.explorer->widget_box->toggle_button->text(), QStringLiteral("S3 Properties"));
+        QVERIFY(f.explorer->widget_box->isVisible() && f.explorer->navigate_widget_box->content_area->isVisible());
+        QVERIFY(f.ui().bucket_combo->isVisible());
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
+        QCOMPARE(f.ui().bucket_combo->currentIndex(), -1);
+        QCOMPARE(f.ui().bucket_combo->placeholderText(), QStringLiteral("Type or select bucket"));
+        f.explorer->hide();
+        QVERIFY(f.explorer->widget_box->isHidden() && f.explorer->navigate_widget_box->isHidden());
+    }
+
+    void the_cloud_configuration_chooser_data()
+    {
+        QTest::addColumn<QList<QVariantMap>>("configs");
+        QTest::addColumn<int>("default_index");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("current");
+        const QVariantMap alpha = stored("alpha", "111");
+        const QVariantMap beta = stored("beta", "222");
+        const QVariantMap broken = stored("x", "999", false);
+        QTest::newRow("two, second default") << QList{alpha, beta} << 1
+                                             << QStringList{"alpha - 111", "beta - 222 - Default", TYPED} << 1;
+        QTest::newRow("none") << QList<QVariantMap>{} << -1 << QStringList{TYPED} << 0;
+        QTest::newRow("default matches none") << QList{alpha, beta} << 5 << QStringList{"alpha - 111", "beta - 222", TYPED} << 0;
+        // The stored index decides, not the position in the combo.
+        QTest::newRow("skipped before the default") << QList{alpha, broken, beta} << 2
+                                                    << QStringList{"alpha - 111", "beta - 222 - Default", TYPED} << 1;
+        QTest::newRow("the default is unusable") << QList{alpha, broken, beta} << 1
+                                                 << QStringList{"alpha - 111", "beta - 222", TYPED} << 0;
+    }
+    void the_cloud_configuration_chooser()
+    {
+        QFETCH(QList<QVariantMap>, configs);
+        QFETCH(int, default_index);
+        QFETCH(QStringList, texts);
+        QFETCH(int, current);
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        Fixture f(ExploreMode::LOAD, configs, default_index);
+        f.explorer->display();
+        QComboBox *combo = f.ui().cloud_config_combo;
+        QCOMPARE(f.combo_texts(combo), texts);
+        QCOMPARE(combo->currentIndex(), current);
+        const bool typed = combo->currentText() == TYPED;
+        QCOMPARE(f.ui().aws_access_key_edit->isVisible(), typed);
+        QCOMPARE(f.ui().aws_secret_key_label->isVisible(), typed);
+        QCOMPARE(log.lines.filter(QStringLiteral("Cloud auth is not found for cloud config")).size(), configs.size() == 3 ? 1 : 0);
+
+        // Picking typed credentials shows the key fields; a refill returns to the default.
+        combo->setFocus();
+        for (int step = combo->currentIndex(); step < combo->count() - 1; ++step)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QVERIFY(f.ui().aws_access_key_edit->isVisible() && f.ui().aws_secret_key_edit->isVisible());
+        f.explorer->refresh_ui();
+        QCOMPARE(combo->currentIndex(), current);
+    }
+
+    void the_connection_configuration_per_credentials()
+    {
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1", true, "eu-west-1"), stored("ben", "2", true)}, 1);
+        f.explorer->display();
+        // The default stored configuration, without a region of its own: the default's region (none).
+        auto s3 = f.conf_of(f.explorer->get_conn_conf().first);
+        QCOMPARE(s3->aws_access_key_id(), QStringLiteral("AKIABEN"));
+        QCOMPARE(s3->aws_secret_access_key(), QStringLiteral("secret-of-ben"));
+        QVERIFY(s3->aws_region().isEmpty());
+        QVERIFY(s3->s3_keys().isEmpty());
+
+        // The node runs with the chosen configuration's instance profile: no keys travel.
+        f.node->instance_profile_name = QStringLiteral("profile-ben");
+        s3 = f.conf_of(f.explorer->get_conn_conf().first);
+        QVERIFY(s3->aws_access_key_id().isEmpty() && s3->aws_secret_access_key().isEmpty());
+
+        // Typed keys, checked in order; the region is the default configuration's.
+        f.ui().cloud_config_combo->setCurrentIndex(2);
+        f.explorer->_cloud_config_combo_changed();
+        QTest::keyClicks(f.ui().aws_secret_key_edit, QStringLiteral("typed-secret-1234"));
+        QCOMPARE(f.explorer->get_conn_conf().second, QStringLiteral("Please select or enter AWS access key id"));
+        f.ui().aws_secret_key_edit->clear();
+        QTest::keyClicks(f.ui().aws_access_key_edit, QStringLiteral("AKIATYPED"));
+        QCOMPARE(f.explorer->get_conn_conf().second, QStringLiteral("Please select or enter AWS secret access key"));
+        QTest::keyClicks(f.ui().aws_secret_key_edit, QStringLiteral("typed-secret-1234"));
+        f.ui().bucket_combo->setEditText(QStringLiteral("sales"));
+        s3 = f.conf_of(f.explorer->get_conn_conf().first);
+        QCOMPARE(s3->aws_access_key_id(), QStringLiteral("AKIATYPED"));
+        QCOMPARE(s3->aws_secret_access_key(), QStringLiteral("typed-secret-1234"));
+        QVERIFY(s3->aws_session_token().isEmpty());
+        QCOMPARE(s3->s3_bucket(), QStringLiteral("sales"));
+
+        // Selected keys must be data files or folders; in a saving task the key field decides.
+        f.explorer->widget->s3_keys = {QStringLiteral("raw")};
+        QCOMPARE(f.explorer->get_conn_conf().second,
+                 QStringLiteral("Please select ['.csv', '.parquet', '.part'] files or a directory only"));
+        f.explorer->widget->s3_keys = {QStringLiteral("raw/")};
+        QCOMPARE(f.conf_of(f.explorer->get_conn_conf().first)->s3_keys(), QStringList{"raw/"});
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
+        f.key = QStringLiteral("out/new.csv");
+        QCOMPARE(f.conf_of(f.explorer->get_conn_conf().first)->s3_keys(), QStringList{"out/new.csv"});
+
+        // A bucket list asked with these keys leaves no secret in the log.
+        f.explorer->_on_load_buckets(true);
+        QTRY_COMPARE(f.sent(BUCKETS), 1);
+        QVERIFY(log.lines.filter(QStringLiteral("typed-secret")).isEmpty());
+        QVERIFY(!f.explorer->get_conn_conf().first->to_log_text().contains(QStringLiteral("typed-secret")));
+    }
+
+    void the_bucket_list_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QStringList>("buckets");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("current");
+        const QString load = S3Explorer::LOAD_BUCKETS;
+        const QString select = S3Explorer::PLEASE_SELECT_OR_TYPE;
+        QTest::newRow("two") << true << QStringList{"b1", "b2"} << QStringList{load, select, "b1", "b2"} << 1;
+        QTest::newRow("empty") << true << QStringList{} << QStringList{load, select} << 1;
+        QTest::newRow("no list") << false << QStringList{} << QStringList{load} << -1;
+    }
+    void the_bucket_list()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QStringList, buckets);
+        QFETCH(QStringList, entries);
+        QFETCH(int, current);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(answered ? std::optional(buckets) : std::nullopt);
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.sent(BUCKETS), 1);
+        QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), entries);
+        QTRY_COMPARE(f.ui().bucket_combo->currentIndex(), current);
+        const QVariantMap sent = f.scripted->requests_of_kind(BUCKETS).first().fields.value("conn_conf").toMap();
+        QCOMPARE(sent.value("aws_access_key_id").toString(), QStringLiteral("AKIAANA"));
+        QCOMPARE(f.sent(LIST), 0);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    void the_bucket_list_errors()
+    {
+        Fixture f;
+        f.explorer->display();
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("Please select or enter AWS access key id")));
+        f.type_keys(QStringLiteral("AKIA1"), QStringLiteral("s1"));
+        f.state.current_ready_node = nullptr;
+        f.explorer->_load_buckets();
+        QVERIFY(f.boxes.last().contains(QStringLiteral("You must select a cloud node for this operation")));
+        QCOMPARE(f.sent(BUCKETS), 0);
+    }
+
+    void browsing_a_bucket()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        // Nothing to browse yet.
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QVERIFY(f.boxes.last().startsWith(QStringLiteral("No bucket selected|")));
+        QVERIFY(f.boxes.last().contains(QStringLiteral("Please select or type a bucket to browse")));
+        QVERIFY(!f.explorer->last_browsed_bucket);
+
+        f.set_buckets(QStringList{"b1", "b2"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 4);
+        f.pick_bucket(QStringLiteral("b1"));
+        QTRY_VERIFY(f.explorer->tree_model());
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
+        const QVariantMap sent = f.scripted->requests_of_kind(LIST).last().fields;
+        QCOMPARE(sent.value("prefix").toString(), QString());
+        QCOMPARE(sent.value("conn_conf").toMap().value("s3_bucket").toString(), QStringLiteral("b1"));
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isVisible());
+
+        // The folder is listed when first opened.
+        const QModelIndex raw = f.index_of(QStringLiteral("raw/"));
+        f.explorer->navigate_tree_view->expand(raw);
+        QTRY_COMPARE(f.sent(LIST), 2);
+        QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("raw/"));
+
+        // Back to the placeholder entry: the tree empties and nothing is listed.
+        f.pick_bucket(S3Explorer::PLEASE_SELECT_OR_TYPE);
+        QVERIFY(!f.explorer->tree_model());
+        // The bucket browsed last is not browsed again by choosing it.
+        f.pick_bucket(QStringLiteral("b1"));
+        QVERIFY(!f.explorer->tree_model());
+        QTRY_COMPARE(f.sent(LIST), 2);
+        f.explorer->reload();
+        QTRY_VERIFY(f.explorer->tree_model());
+        QCOMPARE(f.sent(LIST), 3);
+    }
+
+    void a_folder_listing_of_another_bucket_is_dropped()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        QSemaphore release;
+        f.scripted->set_handler(LIST, [&release](const vantrelcore::CloudNode &, const QString &,
+                                                 const vantrelcore::NodeRequest &request) {
+            if (request.fields.value("prefix").toString() == QLatin1String("raw/")) {
+                release.acquire();
+                return listing({file("raw/late.csv")});
+            }
+            return listing({folder("raw/"), file("other.csv")});
+        });
+        f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("raw/")));
+        f.ui().bucket_combo->setEditText(QStringLiteral("b2"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QTRY_VERIFY(f.explorer->tree_model() && f.index_of(QStringLiteral("other.csv")).isValid());
+        release.release();
+        QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
+        QTest::qWait(20);
+        QVERIFY(!f.index_of(QStringLiteral("raw/late.csv")).isValid());
+    }
+
+    void clicks_preview_data_files_and_folders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<bool>("previews");
+        const int load = int(ExploreMode::LOAD);
+        QTest::newRow("parquet") << load << "q1.parquet" << QStringList{"q1.parquet"} << true;
+        QTest::newRow("folder") << load << "raw/" << QStringList{"raw/"} << true;
+        QTest::newRow("text file") << load << "notes.txt" << QStringList{} << false;
+        QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH) << "sales.csv" << QStringList{"sales.csv"} << true;
+        QTest::newRow("save") << int(ExploreMode::SAVE) << "sales.csv" << QStringList{"sales.csv"} << false;
+    }
+    void clicks_preview_data_files_and_folders()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, key);
+        QFETCH(QStringList, selected);
+        QFETCH(bool, previews);
+        Fixture f(ExploreMode(mode), {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        f.click(key);
+        QCOMPARE(f.key, key);
+        QCOMPARE(f.explorer->widget->s3_keys, selected);
+        QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);
+        if (previews)
+            QCOMPARE(f.scripted->requests_of_kind(PREVIEW).first().fields.value("conn_conf").toMap().value("s3_keys").toStringList(),
+                     selected);
+    }
+
+    void double_clicks_quick_load_data_files()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("sales.csv")));
+        QCOMPARE(f.quick_loads, 1);
+        QCOMPARE(f.explorer->widget->s3_keys, QStringList{"sales.csv"});
+        f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("raw/")));
+        QCOMPARE(f.quick_loads, 1);
+        QVERIFY(f.explorer->widget->s3_keys.isEmpty());
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
+        f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("sales.csv")));
+        QCOMPARE(f.quick_loads, 1);
+        QVERIFY(f.explorer->widget->s3_keys.isEmpty());
+    }
+
+    void the_explorer_follows_the_chosen_node()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.state.current_ready_node = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->widget_box->isHidden());
+
+        // A new node while shown: the bucket list loads again, silently.
+        f.set_buckets(QStringList{"b9"});
+        f.state.current_ready_node = f.node;
+        f.signals.on_selected_cloud_node_changed();
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 3);
+        QVERIFY(f.boxes.isEmpty());
+
+        // An incomplete form: nothing shown, nothing listed.
+        f.ui().cloud_config_combo->setCurrentIndex(1);
+        f.signals.on_selected_cloud_node_changed();
+        QCOMPARE(f.sent(BUCKETS), 1);
+        QVERIFY(f.boxes.isEmpty());
+
+        // While another explorer is shown: only hidden.
+        f.explorer->display();
+        f.state.active_conn_explorer = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->widget_box->isHidden());
+    }
+
+    void new_folders_and_no_deletion()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        f.click(QStringLiteral("raw/"));
+        Prompt::queue_answer({.value = QStringLiteral("2024")});
+        f.explorer->on_new_folder();
+        const auto made = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().fields.value("full_path").toString(), QStringLiteral("raw/2024"));
+        QCOMPARE(made.first().fields.value("conn_conf").toMap().value("s3_bucket").toString(), QStringLiteral("b1"));
+
+        // Typed credentials missing: said, and nothing sent.
+        f.ui().cloud_config_combo->setCurrentIndex(1);
+        f.explorer->_create_folder(QStringLiteral("raw/x"));
+        QVERIFY(f.boxes.last().contains(QStringLiteral("Please select or enter AWS access key id")));
+        QCOMPARE(f.sent(vantrelcore::CreateFolderRequest::KIND), 1);
+
+        // Objects are never deleted from here.
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(QStringLiteral("sales.csv")));
+        f.explorer->on_delete();
+        QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
+        QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND), 0);
+    }
+};
+
+QTEST_MAIN(TestS3Explorer)
+#include "tst_s3_explorer.moc"
