@@ -11,7 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <functional>
 
@@ -144,26 +143,7 @@ DataFramePtr NodeDatabases::query(NodeContext &context, const ConnConf &conn_con
         q.setForwardOnly(true);
         if (!q.exec(query_text))
             throw VTLError(QStringLiteral("The query failed: %1").arg(q.lastError().text()));
-        const QSqlRecord rec = q.record();
-        QStringList names;
-        for (int i = 0; i < rec.count(); ++i)
-            names << rec.fieldName(i);
-        std::vector<QVariantList> values(size_t(rec.count()));
-        const bool top = sampling.method == SamplingMethod::TOP;
-        int64_t n = 0;
-        while (q.next()) {
-            if (top && n >= sampling.rows)
-                break;
-            for (int i = 0; i < rec.count(); ++i)
-                values[size_t(i)] << q.value(i);
-            ++n;
-        }
-        std::vector<ColumnPtr> cols;
-        for (auto &v : values)
-            cols.push_back(Column::from_variants(v));
-        out = DataFrame::make(names, std::move(cols));
-        if (!top)
-            out = SourceLoader::sample(out, sampling);
+        out = SourceLoader::read_query(q, sampling);
     });
     return out;
 }

@@ -63,7 +63,8 @@ private Q_SLOTS:
             databases << vantrelcore::VTLConnNames::get_name(type);
         QCOMPARE(listed.mid(listed.size() - databases.size()), databases);
         const int all_types = int(listed.size());
-        QCOMPARE(listed_types(tab).mid(0, 2), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE}));
+        QCOMPARE(listed_types(tab).mid(0, 3), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE, VTLConn::S3}));
+        QCOMPARE(all_types, 3 + int(databases.size()));
         QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
         QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
         QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Load  "));

@@ -8,6 +8,7 @@
 #include "browsebase/get_navigate_tree_view_elements_thread.h"
 #include "eventhub/signal_registry.h"
 #include "foldbox/collapsible_box.h"
+#include "peekpanel/preview_manager.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/core_def.h"
@@ -61,6 +62,32 @@ void CloudNodeExplorer::_resize_columns_to_navigate_tree_view_contents()
     navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_NAME);
     navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED);
     navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE);
+}
+
+VTLDirectoryTreeElementPtr CloudNodeExplorer::_element_at(const QModelIndex &index)
+{
+    auto *node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(index));
+    return index.isValid() && node ? node->ref : nullptr;
+}
+
+void CloudNodeExplorer::_on_tree_view_expand(const QModelIndex &index)
+{
+    const VTLDirectoryTreeElementPtr element = _element_at(index);
+    if (element && element->needs_load())
+        get_tree_view_elements(element->key, element->uuid);
+    _resize_columns_to_navigate_tree_view_contents();
+}
+
+VTLDirectoryTreeElementPtr CloudNodeExplorer::_select_tree_element(const QModelIndex &index)
+{
+    const VTLDirectoryTreeElementPtr element = _element_at(index);
+    if (!element)
+        return nullptr;
+    selected_tree_element = element;
+    runtimecontext->signals->on_explore_select_key(element->key);
+    if (preview_manager)
+        preview_manager->hide_data();
+    return element;
 }
 
 bool CloudNodeExplorer::get_tree_view_elements(const std::optional<QString> &prefix,

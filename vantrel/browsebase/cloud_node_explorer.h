@@ -73,6 +73,13 @@ protected:
                                    const QString &parent_element_uuid);
     // Takes the model away (the tree is emptied); listings started before are dropped.
     void _clear_tree_model();
+    // The tree's entry at an index, or null.
+    static VTLDirectoryTreeElementPtr _element_at(const QModelIndex &index);
+    // An expanded folder that was never listed is listed now.
+    void _on_tree_view_expand(const QModelIndex &index);
+    // Makes the clicked entry the selected one, announces its key and hides the preview shown
+    // before; null when the index holds no entry.
+    VTLDirectoryTreeElementPtr _select_tree_element(const QModelIndex &index);
 
     std::unique_ptr<VTLDirectoryTreeModel> _tree_model;
     // Raised with every new top-level listing and every model change; a listing that finishes

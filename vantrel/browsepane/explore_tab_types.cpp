@@ -5,6 +5,7 @@
 
 #include "disksource/local_file_explorer.h"
 #include "nodefilesource/node_file_explorer.h"
+#include "bucketsource/s3_explorer.h"
 #include "sqlsources/db_explorers.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
@@ -35,6 +36,7 @@ QList<ExploreTab::ExplorerType> ExploreTab::default_explorer_types()
              return std::make_unique<LocalFileExplorer>(args);
          }},
         explorer_type<NodeFileExplorer>(QStringLiteral("NodeFileExplorer")),
+        explorer_type<S3Explorer>(QStringLiteral("S3Explorer")),
         explorer_type<RedshiftExplorer>(QStringLiteral("RedshiftExplorer")),
         explorer_type<SnowflakeExplorer>(QStringLiteral("SnowflakeExplorer")),
         explorer_type<PostgreSQLExplorer>(QStringLiteral("PostgreSQLExplorer")),

@@ -45,7 +45,6 @@ public:
 
     // Lists the root of the bucket named in the combo.
     void _on_browse();
-    void _on_tree_view_expand(const QModelIndex &index);
     void _on_tree_view_item_click(const QModelIndex &index);
     void _on_tree_view_item_double_click(const QModelIndex &index);
 

@@ -18,12 +18,6 @@ namespace vantrel {
 
 namespace {
 
-VTLDirectoryTreeElementPtr element_at(const QModelIndex &index)
-{
-    auto *node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(index));
-    return index.isValid() && node ? node->ref : nullptr;
-}
-
 bool is_data_file(const QString &key)
 {
     return key.endsWith(QStringLiteral(".csv")) || key.endsWith(QStringLiteral(".parquet")) ||
@@ -61,28 +55,16 @@ void S3Explorer::on_tree_view_elements_ready(const QList<VTLDirectoryTreeElement
         _resize_columns_to_navigate_tree_view_contents();
 }
 
-void S3Explorer::_on_tree_view_expand(const QModelIndex &index)
-{
-    const VTLDirectoryTreeElementPtr element = element_at(index);
-    if (element && element->needs_load())
-        get_tree_view_elements(element->key, element->uuid);
-    _resize_columns_to_navigate_tree_view_contents();
-}
-
 void S3Explorer::_on_tree_view_item_click(const QModelIndex &index)
 {
-    const VTLDirectoryTreeElementPtr element = element_at(index);
+    const VTLDirectoryTreeElementPtr element = _select_tree_element(index);
     if (!element)
         return;
-    selected_tree_element = element;
-    runtimecontext->signals->on_explore_select_key(element->key);
     widget->s3_keys.clear();
     if (!element->is_folder && is_data_file(element->key))
         widget->s3_keys = {element->key};
     if (widget->s3_keys.isEmpty() && element->is_folder)
         widget->s3_keys = {element->key};
-    if (preview_manager)
-        preview_manager->hide_data();
     const bool picks_data = explore_task && (explore_task->mode == ExploreMode::LOAD ||
                                              explore_task->mode == ExploreMode::SELECT_PATH);
     if (!picks_data || widget->s3_keys.isEmpty())
@@ -98,7 +80,7 @@ void S3Explorer::_on_tree_view_item_double_click(const QModelIndex &index)
 {
     if (explore_task && explore_task->mode == ExploreMode::SAVE)
         return;
-    const VTLDirectoryTreeElementPtr element = element_at(index);
+    const VTLDirectoryTreeElementPtr element = _element_at(index);
     if (!element)
         return;
     selected_tree_element = element;

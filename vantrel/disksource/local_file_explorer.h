@@ -27,7 +27,6 @@ public:
     void _on_browse();
     void reload() override;
 
-    void _on_tree_view_expand(const QModelIndex &index);
     void _on_tree_view_item_click(const QModelIndex &index);
     void _on_tree_view_item_double_click(const QModelIndex &index);
     // A LocalFileConnConf of the Explore tab's key; never an error.

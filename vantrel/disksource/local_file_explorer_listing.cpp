@@ -17,16 +17,6 @@
 
 namespace vantrel {
 
-namespace {
-
-VTLDirectoryTreeElementPtr element_at(const QModelIndex &index)
-{
-    auto *node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(index));
-    return node ? node->ref : nullptr;
-}
-
-}  // namespace
-
 bool LocalFileExplorer::get_tree_view_elements(const std::optional<QString> &prefix,
                                                const std::optional<QString> &element_uuid)
 {
@@ -53,29 +43,15 @@ void LocalFileExplorer::on_tree_view_elements_ready(const QList<VTLDirectoryTree
         _resize_columns_to_navigate_tree_view_contents();
 }
 
-void LocalFileExplorer::_on_tree_view_expand(const QModelIndex &index)
-{
-    const VTLDirectoryTreeElementPtr element = element_at(index);
-    if (element && element->needs_load())
-        get_tree_view_elements(element->key, element->uuid);
-    _resize_columns_to_navigate_tree_view_contents();
-}
-
 void LocalFileExplorer::_on_tree_view_item_click(const QModelIndex &index)
 {
-    const VTLDirectoryTreeElementPtr element = element_at(index);
-    if (!element)
-        return;
-    selected_tree_element = element;
-    runtimecontext->signals->on_explore_select_key(element->key);
-    if (preview_manager)
-        preview_manager->hide_data();
-    get_preview_data();
+    if (_select_tree_element(index))
+        get_preview_data();
 }
 
 void LocalFileExplorer::_on_tree_view_item_double_click(const QModelIndex &index)
 {
-    const VTLDirectoryTreeElementPtr element = element_at(index);
+    const VTLDirectoryTreeElementPtr element = _element_at(index);
     if (!element)
         return;
     selected_tree_element = element;

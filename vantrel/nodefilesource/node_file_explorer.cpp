@@ -10,12 +10,6 @@ namespace vantrel {
 
 namespace {
 
-VTLDirectoryTreeElementPtr element_at(const QModelIndex &index)
-{
-    auto *node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(index));
-    return index.isValid() && node ? node->ref : nullptr;
-}
-
 bool is_previewable(const VTLDirectoryTreeElement &element)
 {
     return element.is_folder || element.key.endsWith(QStringLiteral(".csv")) ||
@@ -83,23 +77,11 @@ void NodeFileExplorer::_on_browse()
     get_tree_view_elements();
 }
 
-void NodeFileExplorer::_on_tree_view_expand(const QModelIndex &index)
-{
-    const VTLDirectoryTreeElementPtr element = element_at(index);
-    if (element && element->needs_load())
-        get_tree_view_elements(element->key, element->uuid);
-    _resize_columns_to_navigate_tree_view_contents();
-}
-
 void NodeFileExplorer::_on_tree_view_item_click(const QModelIndex &index)
 {
-    const VTLDirectoryTreeElementPtr element = element_at(index);
+    const VTLDirectoryTreeElementPtr element = _select_tree_element(index);
     if (!element)
         return;
-    selected_tree_element = element;
-    runtimecontext->signals->on_explore_select_key(element->key);
-    if (preview_manager)
-        preview_manager->hide_data();
     const bool picks_data = explore_task && (explore_task->mode == ExploreMode::LOAD ||
                                              explore_task->mode == ExploreMode::SELECT_PATH);
     if (picks_data && is_previewable(*element))
@@ -110,7 +92,7 @@ void NodeFileExplorer::_on_tree_view_item_double_click(const QModelIndex &index)
 {
     if (explore_task && explore_task->mode == ExploreMode::SAVE)
         return;
-    const VTLDirectoryTreeElementPtr element = element_at(index);
+    const VTLDirectoryTreeElementPtr element = _element_at(index);
     if (!element)
         return;
     selected_tree_element = element;

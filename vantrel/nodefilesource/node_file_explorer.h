@@ -25,7 +25,6 @@ public:
     void _on_browse();
     void _reset_ui();
 
-    void _on_tree_view_expand(const QModelIndex &index);
     void _on_tree_view_item_click(const QModelIndex &index);
     void _on_tree_view_item_double_click(const QModelIndex &index);
 

@@ -47,26 +47,7 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling)
             if (!q.exec(query_text)) {
                 error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
             } else {
-                const QSqlRecord rec = q.record();
-                QStringList names;
-                for (int i = 0; i < rec.count(); ++i)
-                    names << rec.fieldName(i);
-                std::vector<QVariantList> values(size_t(rec.count()));
-                const bool top = sampling.method == SamplingMethod::TOP;
-                int64_t n = 0;
-                while (q.next()) {
-                    if (top && n >= sampling.rows)
-                        break;
-                    for (int i = 0; i < rec.count(); ++i)
-                        values[size_t(i)] << q.value(i);
-                    ++n;
-                }
-                std::vector<ColumnPtr> cols;
-                for (auto &v : values)
-                    cols.push_back(Column::from_variants(v));
-                out = DataFrame::make(names, std::move(cols));
-                if (!top)
-                    out = SourceLoader::sample(out, sampling);
+                out = SourceLoader::read_query(q, sampling);
             }
             db.close();
         }
@@ -90,6 +71,29 @@ DataFramePtr SourceLoader::sample(const DataFramePtr &df, const RowSampling &sam
         return df;
     const std::vector<int64_t> rows = sample_row_numbers(sampling, df->row_count());
     return df->take(rows);
+}
+
+DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampling)
+{
+    const QSqlRecord rec = query.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    std::vector<QVariantList> values(size_t(rec.count()));
+    const bool top = sampling.method == SamplingMethod::TOP;
+    int64_t n = 0;
+    while (query.next()) {
+        if (top && n >= sampling.rows)
+            break;
+        for (int i = 0; i < rec.count(); ++i)
+            values[size_t(i)] << query.value(i);
+        ++n;
+    }
+    std::vector<ColumnPtr> cols;
+    for (auto &v : values)
+        cols.push_back(Column::from_variants(v));
+    DataFramePtr out = DataFrame::make(names, std::move(cols));
+    return top ? out : sample(out, sampling);
 }
 
 DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &sampling)

@@ -7,6 +7,8 @@
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/row_sampling.h"
 
+class QSqlQuery;
+
 namespace vantrelcore {
 
 class SourceLoader {
@@ -17,6 +19,8 @@ public:
     static DataFramePtr load(const ConnConf &conn_conf, const RowSampling &sampling);
     // The sampling applied to a frame already in memory.
     static DataFramePtr sample(const DataFramePtr &df, const RowSampling &sampling);
+    // The rows of an executed query as a frame, sampled (a TOP sample stops reading early).
+    static DataFramePtr read_query(QSqlQuery &query, const RowSampling &sampling);
 };
 
 }  // namespace vantrelcore
