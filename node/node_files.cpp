@@ -168,6 +168,9 @@ QVariantMap status_of(const QFileInfo &info)
 NodeResponse file_status_list(NodeContext &context, const NodeCall &call)
 {
     const auto request = GetFileStatusListRequest::from_request(call.request);
+    if (request.conn_conf && NodeS3::is_s3(*request.conn_conf))
+        return NodeS3::file_status_list(context, call);
+    require_node_files(request.conn_conf.value_or(QVariantMap()));
     QVariantList list;
     for (const QString &path_text : request.path_list) {
         const QString path = context.paths.resolve(path_text);
@@ -197,6 +200,9 @@ NodeResponse file_status_list(NodeContext &context, const NodeCall &call)
 NodeResponse download_chunk(NodeContext &context, const NodeCall &call)
 {
     const auto request = DownloadFileChunkRequest::from_request(call.request);
+    if (request.conn_conf && NodeS3::is_s3(*request.conn_conf))
+        return NodeS3::download_chunk(context, call);
+    require_node_files(request.conn_conf.value_or(QVariantMap()));
     QFile file(context.paths.resolve(request.node_path));
     if (!file.open(QIODevice::ReadOnly))
         return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(request.node_path), {}, OPResultErrorCode::NOT_FOUND)};
@@ -213,6 +219,9 @@ NodeResponse download_chunk(NodeContext &context, const NodeCall &call)
 NodeResponse upload_chunk(NodeContext &context, const NodeCall &call)
 {
     const auto request = UploadFileChunkRequest::from_request(call.request);
+    if (request.conn_conf && NodeS3::is_s3(*request.conn_conf))
+        return NodeS3::upload_chunk(context, call);
+    require_node_files(request.conn_conf.value_or(QVariantMap()));
     const QString path = context.paths.resolve(request.node_path);
     if (QFileInfo(path).isDir())
         return {.op_result = OPResult::fail(QStringLiteral("%1 is a folder").arg(request.node_path), {}, OPResultErrorCode::INVALID_INPUT)};

@@ -18,7 +18,7 @@ NodePaths::NodePaths(const QString &home)
 bool NodePaths::is_control_name(const QString &file_name)
 {
     return file_name == vantrelcore::LocalNodeProcess::TOKEN_FILE || file_name == vantrelcore::LocalNodeProcess::INFO_FILE
-           || file_name == QLatin1String("node.log") || file_name == CONF_FILE;
+           || file_name == QLatin1String("node.log") || file_name == CONF_FILE || file_name == S3_STAGING_FOLDER;
 }
 
 QString NodePaths::resolve(const QString &path) const

@@ -27,7 +27,10 @@ public:
     bool is_home(const QString &resolved) const { return resolved == _home; }
     // The node's configuration file in its home (INI; "s3/endpoint_url" names the S3 endpoint).
     static inline const QString CONF_FILE = QStringLiteral("node.conf");
-    // The files of the node itself (token, endpoint, log, configuration), which requests never touch.
+    // The node's own folder where uploads to S3 gather their chunks.
+    static inline const QString S3_STAGING_FOLDER = QStringLiteral(".s3-staging");
+    // The files of the node itself (token, endpoint, log, configuration, S3 staging), which
+    // requests never touch.
     static bool is_control_name(const QString &file_name);
 
 private:

@@ -3,21 +3,27 @@
 #include "node_files.h"
 
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/io/csv_writer.h"
 #include "vantrelcore/io/file_reader.h"
 #include "vantrelcore/pyrun/python_runner.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <mutex>
 #include <unistd.h>
 
 namespace vantrelnode {
@@ -60,9 +66,37 @@ def run(req):
                             for o in r.get('Contents', [])],
                 'next_token': r.get('NextContinuationToken') or ''}
     if op == 'get':
-        body = client.get_object(Bucket=req['bucket'], Key=req['key'])['Body']
+        args = {'Bucket': req['bucket'], 'Key': req['key']}
+        if 'offset' in req:
+            args['Range'] = 'bytes=%d-%d' % (req['offset'], req['offset'] + req['max_bytes'] - 1)
+        try:
+            r = client.get_object(**args)
+        except client.exceptions.ClientError as e:
+            # A range from the end of an object (an empty one included) holds no bytes.
+            if 'offset' in req and e.response.get('Error', {}).get('Code') == 'InvalidRange':
+                size = client.head_object(Bucket=req['bucket'], Key=req['key'])['ContentLength']
+                open(req['path'], 'wb').close()
+                return {'file_size': int(size)}
+            raise
         with open(req['path'], 'wb') as f:
-            shutil.copyfileobj(body, f)
+            shutil.copyfileobj(r['Body'], f)
+        total = r.get('ContentRange', '').rpartition('/')[2]
+        return {'file_size': int(total) if total.isdigit() else int(r.get('ContentLength', 0))}
+    if op == 'walk':
+        objects, token = [], None
+        while True:
+            args = {'Bucket': req['bucket'], 'Prefix': req.get('prefix') or ''}
+            if token:
+                args['ContinuationToken'] = token
+            r = client.list_objects_v2(**args)
+            objects += [{'key': o['Key'], 'size': int(o.get('Size', 0)),
+                         'epoch': o['LastModified'].timestamp() if o.get('LastModified') else 0.0}
+                        for o in r.get('Contents', [])]
+            token = r.get('NextContinuationToken')
+            if not r.get('IsTruncated') or not token:
+                return {'objects': objects}
+    if op == 'put_file':
+        client.upload_file(req['path'], req['bucket'], req['key'])
         return {}
     if op == 'put_folder':
         client.put_object(Bucket=req['bucket'], Key=req['key'], Body=b'')
@@ -123,6 +157,36 @@ QString file_name_of(const QString &key, int number)
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     return QString::number(number) + QLatin1Char('_') + (name.isEmpty() ? QStringLiteral("object") : name);
+}
+
+// The node's folder where uploads to S3 gather their chunks; what a stopped node left there goes
+// at the first upload of the next.
+QString staging_folder(const NodeContext &context)
+{
+    const QString folder = QDir(context.paths.home()).filePath(NodePaths::S3_STAGING_FOLDER);
+    static std::once_flag cleared;
+    std::call_once(cleared, [&folder] { QDir(folder).removeRecursively(); });
+    if (!QDir().mkpath(folder))
+        throw VTLError(QStringLiteral("Could not create a folder for uploads to S3"));
+    return folder;
+}
+
+// The staging file of one object; concurrent uploads of the same object share it and the
+// offsets tell a lost chunk.
+QString staging_file(const NodeContext &context, const QString &bucket, const QString &key)
+{
+    const QByteArray id = QCryptographicHash::hash((bucket + QLatin1Char('\n') + key).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(staging_folder(context)).filePath(QString::fromLatin1(id));
+}
+
+QString key_of(const QString &text)
+{
+    QString key = text;
+    while (key.startsWith(QLatin1Char('/')))
+        key.remove(0, 1);
+    if (key.isEmpty() || key.endsWith(QLatin1Char('/')))
+        throw VTLError(QStringLiteral("\"%1\" names no S3 object").arg(text));
+    return key;
 }
 
 }  // namespace
@@ -285,6 +349,94 @@ NodeResponse NodeS3::delete_keys(NodeContext &context, const NodeCall &call)
     if (!errors.isEmpty())
         return {.op_result = OPResult::fail(QStringLiteral("Could not delete ") + errors.first().toString())};
     return {.op_result = OPResult::ok(QStringLiteral("Deleted"))};
+}
+
+NodeResponse NodeS3::file_status_list(NodeContext &context, const NodeCall &call)
+{
+    const auto request = GetFileStatusListRequest::from_request(call.request);
+    const auto conf = s3_conf_of(request.conn_conf.value_or(QVariantMap()));
+    const QString bucket = bucket_of(*conf);
+    QVariantList list;
+    for (const QString &path : request.path_list) {
+        QString prefix = path;
+        while (prefix.startsWith(QLatin1Char('/')))
+            prefix.remove(0, 1);
+        const QJsonArray objects = NodeS3::call(context, *conf, {{"op", "walk"}, {"bucket", bucket}, {"prefix", prefix}})
+                                       .value(QStringLiteral("objects"))
+                                       .toArray();
+        // A key names one object, or the folder of the objects under key + "/".
+        const bool exact = std::any_of(objects.begin(), objects.end(), [&](const QJsonValue &o) {
+            return o.toObject().value(QStringLiteral("key")).toString() == prefix;
+        });
+        const QString folder = prefix.isEmpty() || prefix.endsWith(QLatin1Char('/')) ? prefix : prefix + QLatin1Char('/');
+        qsizetype found = 0;
+        for (const QJsonValue &value : objects) {
+            const QJsonObject object = value.toObject();
+            const QString key = object.value(QStringLiteral("key")).toString();
+            const bool wanted = exact ? key == prefix : key.startsWith(folder) && (request.recursive || !key.mid(folder.size()).contains(QLatin1Char('/')));
+            // Keys ending with "/" are folder markers, no files.
+            if (!wanted || key.endsWith(QLatin1Char('/')))
+                continue;
+            list << QVariantMap{{QStringLiteral("file_path"), key},
+                                {QStringLiteral("file_size"), object.value(QStringLiteral("size")).toInteger()},
+                                {QStringLiteral("file_epoch"), object.value(QStringLiteral("epoch")).toDouble()}};
+            ++found;
+        }
+        if (!found && !exact)
+            return {.op_result = OPResult::fail(QStringLiteral("No such object or folder in the bucket %1: %2").arg(bucket, path), {},
+                                                OPResultErrorCode::NOT_FOUND)};
+    }
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("file_status_list"), list}}};
+}
+
+NodeResponse NodeS3::download_chunk(NodeContext &context, const NodeCall &call)
+{
+    const auto request = DownloadFileChunkRequest::from_request(call.request);
+    const auto conf = s3_conf_of(request.conn_conf.value_or(QVariantMap()));
+    if (request.offset < 0)
+        return {.op_result = OPResult::fail(QStringLiteral("The offset lies outside %1").arg(request.node_path), {}, OPResultErrorCode::INVALID_INPUT)};
+    const qint64 max_bytes = std::clamp<qint64>(request.max_bytes, 1, 64LL * 1024 * 1024);
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw VTLError(QStringLiteral("Could not create a folder for the S3 download"));
+    const QString path = folder.filePath(QStringLiteral("chunk"));
+    const QJsonObject answer = NodeS3::call(context, *conf,
+                                            {{"op", "get"}, {"bucket", bucket_of(*conf)}, {"key", key_of(request.node_path)},
+                                             {"path", path}, {"offset", request.offset}, {"max_bytes", max_bytes}});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VTLError(QStringLiteral("Could not read the downloaded part of %1").arg(request.node_path));
+    const QByteArray data = file.read(max_bytes);
+    const qint64 size = answer.value(QStringLiteral("file_size")).toInteger();
+    return {.op_result = OPResult::ok(),
+            .fields = {{QStringLiteral("data"), data},
+                       {QStringLiteral("file_size"), size},
+                       {QStringLiteral("eof"), request.offset + data.size() >= size}}};
+}
+
+NodeResponse NodeS3::upload_chunk(NodeContext &context, const NodeCall &call)
+{
+    const auto request = UploadFileChunkRequest::from_request(call.request);
+    const auto conf = s3_conf_of(request.conn_conf.value_or(QVariantMap()));
+    const QString bucket = bucket_of(*conf);
+    const QString key = key_of(request.node_path);
+    const QString staged = staging_file(context, bucket, key);
+    if (request.offset == 0)
+        QFile::remove(staged);
+    QFile file(staged);
+    if (!file.open(QIODevice::ReadWrite))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not stage the upload of %1").arg(key))};
+    if (request.offset != file.size())
+        return {.op_result = OPResult::fail(QStringLiteral("The upload of %1 lost a chunk").arg(key), {}, OPResultErrorCode::INVALID_INPUT)};
+    if (!file.seek(request.offset) || file.write(request.data) != request.data.size())
+        return {.op_result = OPResult::fail(QStringLiteral("Could not stage the upload of %1").arg(key))};
+    file.close();
+    if (request.last) {
+        // The staged file goes whatever the outcome.
+        const auto remove = qScopeGuard([&] { QFile::remove(staged); });
+        NodeS3::call(context, *conf, {{"op", "put_file"}, {"bucket", bucket}, {"key", key}, {"path", staged}});
+    }
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("node_path"), key}}};
 }
 
 }  // namespace vantrelnode

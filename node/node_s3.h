@@ -1,6 +1,6 @@
 #pragma once
 // S3 on vantrel-node: bucket lists, folder listings, previews and loads of S3 objects, new
-// folders and deletions, through Debian's python3-boto3 in a Python child process per request.
+// folders, deletions and file transfers, through Debian's python3-boto3 in a Python child process per request.
 // The endpoint comes from the node's configuration file (node.conf, key s3/endpoint_url; AWS
 // itself when it names none). Credentials travel to the child on its standard input only:
 // never on its command line, in its environment, in a file or in a log.
@@ -33,6 +33,11 @@ public:
     static vantrelcore::NodeResponse preview(NodeContext &context, const NodeCall &call);
     static vantrelcore::NodeResponse create_folder(NodeContext &context, const NodeCall &call);
     static vantrelcore::NodeResponse delete_keys(NodeContext &context, const NodeCall &call);
+    // File transfers: the objects under keys, a byte range of an object, and an object written
+    // chunk by chunk (staged in a private folder of the node, sent to S3 with the last chunk).
+    static vantrelcore::NodeResponse file_status_list(NodeContext &context, const NodeCall &call);
+    static vantrelcore::NodeResponse download_chunk(NodeContext &context, const NodeCall &call);
+    static vantrelcore::NodeResponse upload_chunk(NodeContext &context, const NodeCall &call);
 };
 
 }  // namespace vantrelnode

@@ -7,8 +7,10 @@
 #include "support/file_test_util.h"
 
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/transfer/file_transfer_manager.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -20,6 +22,7 @@ namespace {
 
 const QString ACCESS_KEY = QStringLiteral("AKTESTNODE");
 const QString SECRET_KEY = QStringLiteral("s3cr3t-never-stored");
+const QByteArray A_CSV = "region,amount\nNorth,10\nSouth,20\nEast,30\n";
 
 // Buckets in memory, filled from a folder (one subfolder per bucket); requests signed with
 // another access key are refused as S3 refuses them.
@@ -46,12 +49,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body=b'', content_type='application/xml'):
+    def reply(self, status, body=b'', content_type='application/xml', headers=(), length=None):
         self.send_response(status)
         self.send_header('Content-Type', content_type)
-        self.send_header('Content-Length', str(len(body)))
+        self.send_header('Content-Length', str(len(body) if length is None else length))
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(body)
+        if self.command != 'HEAD':
+            self.wfile.write(body)
 
     def allowed(self):
         if ('Credential=%s/' % ACCESS_KEY) in self.headers.get('Authorization', ''):
@@ -83,7 +89,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if not k.startswith(prefix):
                     continue
                 rest = k[len(prefix):]
-                if '/' in rest:
+                if '/' in rest and 'delimiter' in query:
                     folders.add(prefix + rest.split('/', 1)[0] + '/')
                 else:
                     contents.append('<Contents><Key>%s</Key><LastModified>%s</LastModified><Size>%d</Size></Contents>'
@@ -94,7 +100,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, xml.encode())
         if key not in STORE[bucket]:
             return self.reply(404, b'<Error><Code>NoSuchKey</Code><Message>No such key</Message></Error>')
-        self.reply(200, STORE[bucket][key], 'application/octet-stream')
+        data = STORE[bucket][key]
+        asked = self.headers.get('Range', '')
+        if self.command == 'HEAD' or not asked.startswith('bytes='):
+            return self.reply(200, data, 'application/octet-stream', length=len(data))
+        first, last = (int(n) for n in asked[6:].split('-'))
+        if first >= len(data):
+            return self.reply(416, b'<Error><Code>InvalidRange</Code><Message>Not satisfiable</Message></Error>')
+        part = data[first:last + 1]
+        self.reply(206, part, 'application/octet-stream', [('Content-Range', 'bytes %d-%d/%d' % (first, first + len(part) - 1, len(data)))])
+
+    do_HEAD = do_GET
 
     def do_PUT(self):
         data = self.body()
@@ -122,15 +138,20 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 )PY";
 
+std::shared_ptr<S3ConnConf> s3_conf(const QString &bucket, const QStringList &keys = {}, const QString &access_key = ACCESS_KEY)
+{
+    auto conf = std::make_shared<S3ConnConf>();
+    conf->set_value(QStringLiteral("aws_region"), QStringLiteral("eu-west-1"));
+    conf->set_value(QStringLiteral("aws_access_key_id"), access_key);
+    conf->set_value(QStringLiteral("aws_secret_access_key"), SECRET_KEY);
+    conf->set_value(QStringLiteral("s3_bucket"), bucket);
+    conf->set_value(QStringLiteral("s3_keys"), keys);
+    return conf;
+}
+
 QVariantMap s3_form(const QString &bucket, const QStringList &keys = {}, const QString &access_key = ACCESS_KEY)
 {
-    S3ConnConf conf;
-    conf.set_value(QStringLiteral("aws_region"), QStringLiteral("eu-west-1"));
-    conf.set_value(QStringLiteral("aws_access_key_id"), access_key);
-    conf.set_value(QStringLiteral("aws_secret_access_key"), SECRET_KEY);
-    conf.set_value(QStringLiteral("s3_bucket"), bucket);
-    conf.set_value(QStringLiteral("s3_keys"), keys);
-    return conn_conf_request_form(conf);
+    return conn_conf_request_form(*s3_conf(bucket, keys, access_key));
 }
 
 QStringList names_of(const NodeResponse &response)
@@ -165,7 +186,7 @@ private Q_SLOTS:
         const QString store = dir.filePath(QStringLiteral("store"));
         QVERIFY(QDir().mkpath(store + QStringLiteral("/sales/data")));
         QVERIFY(QDir().mkpath(store + QStringLiteral("/archive")));
-        testsupport::write_file(store + QStringLiteral("/sales/data/a.csv"), "region,amount\nNorth,10\nSouth,20\nEast,30\n");
+        testsupport::write_file(store + QStringLiteral("/sales/data/a.csv"), A_CSV);
         testsupport::write_file(store + QStringLiteral("/sales/top.csv"), "x\n1\n");
         testsupport::write_file(dir.filePath(QStringLiteral("fake_s3.py")), FAKE_S3);
         server.start(QStringLiteral("/usr/bin/python3"), {dir.filePath(QStringLiteral("fake_s3.py")), store, ACCESS_KEY});
@@ -224,6 +245,101 @@ private Q_SLOTS:
         request.conn_conf = s3_form(QStringLiteral("sales"));
         QVERIFY(f->api->get_op_result(request, f->client()).success);
         QCOMPARE(names_of(list(QString())), (QStringList{"data", "new"}));
+    }
+
+    void files_travel_between_s3_the_disk_and_the_node()
+    {
+        QTemporaryDir local;
+        // A bucket folder to the local disk; the kind of transfer follows from the two configurations.
+        auto down = std::make_shared<FileTransferDef>();
+        down->source_conn_conf = s3_conf(QStringLiteral("sales"));
+        down->source_node = f->node;
+        down->target_conn_conf = std::make_shared<LocalFileConnConf>();
+        down->source_path_list = {QStringLiteral("data/")};
+        down->source_path_to_cut = QString();
+        down->target_dir_path = local.path();
+        qint64 reported = 0;
+        FileTransferManager download(f->api, down, [&reported](const QString &, qint64 count) { reported += count; });
+        QCOMPARE(down->file_transfer_type, FileTransferType::CLOUD_TO_LOCAL);
+        download.get_ready();
+        QCOMPARE(download.handler.source_file_status_list.size(), 1);
+        QCOMPARE(download.handler.source_file_status_list.first().file_path, QStringLiteral("data/a.csv"));
+        QCOMPARE(download.handler.source_file_status_list.first().file_size, qint64(A_CSV.size()));
+        download.transfer();
+        QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("a.csv"))), A_CSV);
+        QCOMPARE(reported, qint64(A_CSV.size()));
+
+        // A local file of more than one chunk into a bucket folder.
+        QByteArray big;
+        for (int i = 0; big.size() < FileTransferManager::CHUNK_BYTES + 1000; ++i)
+            big += QByteArray::number(i * 7) + '\n';
+        QVERIFY(QDir().mkpath(local.filePath(QStringLiteral("up"))));
+        testsupport::write_file(local.filePath(QStringLiteral("up/big.csv")), big);
+        testsupport::write_file(local.filePath(QStringLiteral("up/empty.csv")), "");
+        auto up = std::make_shared<FileTransferDef>();
+        up->source_conn_conf = std::make_shared<LocalFileConnConf>();
+        up->target_conn_conf = s3_conf(QStringLiteral("archive"));
+        up->target_node = f->node;
+        up->source_path_list = {local.filePath(QStringLiteral("up"))};
+        up->source_path_to_cut = local.path();
+        up->target_dir_path = QStringLiteral("2026/");
+        FileTransferManager upload(f->api, up);
+        QCOMPARE(up->file_transfer_type, FileTransferType::LOCAL_TO_CLOUD);
+        upload.transfer();
+        QStringList written;
+        for (const FileStatus &status : std::as_const(upload.handler.target_file_status_list))
+            written << status.file_path;
+        written.sort();
+        QCOMPARE(written, (QStringList{"2026/up/big.csv", "2026/up/empty.csv"}));
+
+        // From the bucket into the node's folder, byte for byte.
+        auto to_node = std::make_shared<FileTransferDef>();
+        to_node->source_conn_conf = s3_conf(QStringLiteral("archive"));
+        to_node->source_node = f->node;
+        to_node->target_conn_conf = std::make_shared<NodeFileConnConf>();
+        to_node->target_node = f->node;
+        to_node->source_path_list = {QStringLiteral("2026/up")};
+        to_node->source_path_to_cut = QStringLiteral("2026");
+        to_node->target_dir_path = f->path(QStringLiteral("from_s3"));
+        FileTransferManager to_node_transfer(f->api, to_node);
+        QCOMPARE(to_node->file_transfer_type, FileTransferType::CLOUD_TO_NODE);
+        to_node_transfer.transfer();
+        QCOMPARE(testsupport::read_file(f->path(QStringLiteral("from_s3/up/big.csv"))), big);
+        QVERIFY(QFileInfo(f->path(QStringLiteral("from_s3/up/empty.csv"))).isFile());
+        QCOMPARE(QFileInfo(f->path(QStringLiteral("from_s3/up/empty.csv"))).size(), qint64(0));
+
+        // A key that is not there is a clear failure.
+        auto missing = std::make_shared<FileTransferDef>(*down);
+        missing->source_path_list = {QStringLiteral("nothing/here.csv")};
+        FileTransferManager nothing(f->api, missing);
+        QVERIFY_THROWS_EXCEPTION(VTLError, nothing.get_ready());
+    }
+
+    void keys_that_climb_out_of_the_target_folder_are_refused()
+    {
+        const UploadFileChunkRequest put{QStringLiteral("evil/../../escaped.csv"), 0, "x\n1\n", true, s3_form(QStringLiteral("sales"))};
+        const OPResult stored = f->api->get_op_result(put, f->client());
+        QVERIFY2(stored.success, qPrintable(stored.full_text()));
+        QTemporaryDir local;
+        auto down = std::make_shared<FileTransferDef>();
+        down->source_conn_conf = s3_conf(QStringLiteral("sales"));
+        down->source_node = f->node;
+        down->target_conn_conf = std::make_shared<LocalFileConnConf>();
+        down->source_path_list = {QStringLiteral("evil/")};
+        down->source_path_to_cut = QStringLiteral("evil");
+        down->target_dir_path = local.filePath(QStringLiteral("in/target"));
+        FileTransferManager download(f->api, down);
+        download.get_ready();
+        QCOMPARE(download.handler.source_file_status_list.size(), 1);
+        QString refusal;
+        try {
+            download.transfer();
+        } catch (const VTLError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.contains(QLatin1String("outside the folder")), qPrintable(refusal));
+        QVERIFY(!QFileInfo::exists(local.filePath(QStringLiteral("escaped.csv"))));
+        QVERIFY(!QFileInfo::exists(local.filePath(QStringLiteral("in/escaped.csv"))));
     }
 
     void wrong_keys_are_refused_and_no_secret_is_kept()

@@ -1,7 +1,9 @@
 #pragma once
-// Copies the files of a FileTransferDef between the local disk and a node (either way), in
-// chunks through the node's worker, reporting each chunk to a progress callback. get_ready()
-// lists the source files; transfer() copies them. Both block: call them on a job's thread.
+// Copies the files of a FileTransferDef between the local disk, a node and S3 cloud storage (any
+// pair, either way), in chunks through the nodes' workers (a node reaches S3 for the
+// application), reporting each chunk to a progress callback. The kind of a transfer follows
+// from its two connection configurations when it has both. get_ready() lists the source files;
+// transfer() copies them. Both block: call them on a job's thread.
 
 #include "vantrelcore/transfer/file_status.h"
 #include "vantrelcore/transfer/file_transfer_def.h"
@@ -32,10 +34,11 @@ public:
     FileTransferManager(std::shared_ptr<APIManager> api_manager, std::shared_ptr<FileTransferDef> file_transfer_def,
                         ProgressCallback progress_callback = {});
 
-    // Lists the source files (folders walked). Throws VTLError.
+    // Lists the source files (folders and key prefixes walked). Throws VTLError.
     void get_ready();
     // Copies every listed file (get_ready() first when it has not run). Throws VTLError at the
-    // first failure; the files copied before it stay.
+    // first failure (also for a source path that would be written outside a local target
+    // folder); the files copied before it stay.
     void transfer();
 
     FileTransferHandler handler;

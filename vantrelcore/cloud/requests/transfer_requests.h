@@ -1,11 +1,16 @@
 #pragma once
 // File transfer between the application and a node's worker, in chunks: the status of the
-// files under some paths, and one chunk of a file down or up.
+// files under some paths, and one chunk of a file down or up. With an S3 configuration
+// (`conn_conf`, in its request form with the credentials) the paths are keys of its bucket,
+// which the node reaches; without one they are the node's own files.
 
 #include "vantrelcore/cloud/node_request.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace vantrelcore {
 
@@ -15,6 +20,7 @@ struct GetFileStatusListRequest {
     static inline const QString KIND = QStringLiteral("GetFileStatusListRequest");
     QStringList path_list;
     bool recursive = true;
+    std::optional<QVariantMap> conn_conf;
 
     NodeRequest to_request() const;
     static GetFileStatusListRequest from_request(const NodeRequest &request);
@@ -26,6 +32,7 @@ struct DownloadFileChunkRequest {
     QString node_path;
     qint64 offset = 0;
     qint64 max_bytes = 4 * 1024 * 1024;
+    std::optional<QVariantMap> conn_conf;
 
     NodeRequest to_request() const;
     static DownloadFileChunkRequest from_request(const NodeRequest &request);
@@ -39,6 +46,7 @@ struct UploadFileChunkRequest {
     qint64 offset = 0;
     QByteArray data;
     bool last = true;
+    std::optional<QVariantMap> conn_conf;
 
     NodeRequest to_request() const;
     static UploadFileChunkRequest from_request(const NodeRequest &request);
