@@ -288,6 +288,46 @@ QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns)
             }
             break;
         }
+        case StepType::GROUP_BY: {
+            // Aggregations whose Dask form gives what our own engine gives.
+            static const QStringList dask_codes{QStringLiteral("sum"), QStringLiteral("mean"), QStringLiteral("min"), QStringLiteral("max"),
+                                                QStringLiteral("count"), QStringLiteral("std"), QStringLiteral("var"), QStringLiteral("prod")};
+            QStringList keys;
+            for (const QString &key : StepOps::list_param(step, StepParam::COLUMN_LIST)) {
+                if (!keys.contains(key))
+                    keys << key;
+            }
+            if (keys.isEmpty())
+                throw VTLError(QStringLiteral("Please select one or more columns to group by."));
+            QStringList names = keys;
+            QJsonArray aggs;
+            for (const auto &[column, codes] : StepOps::agg_param(step, StepParam::GROUP_BY_AGG_DICT)) {
+                if (!columns.contains(column))
+                    throw vantrelcore::ColumnNotFoundError(column);
+                QStringList unique;
+                for (const QString &code : codes) {
+                    if (unique.contains(code))
+                        continue;
+                    if (!dask_codes.contains(code))
+                        throw VTLError(QStringLiteral("The aggregation %1 is not available on the DASK engine of this node").arg(code));
+                    const QString name = column + QLatin1Char('_') + code;
+                    if (names.contains(name))
+                        throw VTLError(QStringLiteral("Group by would create two columns named '%1'").arg(name));
+                    unique << code;
+                    names << name;
+                }
+                aggs.append(QJsonArray{column, QJsonArray::fromStringList(unique)});
+            }
+            if (aggs.isEmpty())
+                throw VTLError(QStringLiteral("Please select one or more columns to summarize (aggregate)."));
+            for (const QString &key : keys) {
+                if (!columns.contains(key))
+                    throw vantrelcore::ColumnNotFoundError(key);
+            }
+            ops.append(QJsonObject{{"op", "group_by"}, {"keys", QJsonArray::fromStringList(keys)}, {"aggs", aggs}});
+            columns = names;
+            break;
+        }
         default:
             throw VTLError(QStringLiteral("The step %1 is not available on the DASK engine of this node")
                                .arg(vantrelcore::StepTypes::name(step.step_type)));

@@ -80,12 +80,18 @@ Step formula(const QString &name, const QString &expression)
     return Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expression}});
 }
 
+Step group_by(const QStringList &keys, const QVariantMap &aggregations)
+{
+    return Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, keys}, {StepParam::GROUP_BY_AGG_DICT, aggregations}});
+}
+
 Step sort(const QStringList &columns, const QVariantList &ascending)
 {
     return Step(StepType::SORT, {{StepParam::COLUMN_LIST, columns}, {StepParam::ASCENDING_LIST, ascending}});
 }
 
-// Equal data: the same columns with the same types, and the same values row by row.
+// Equal data: the same columns with the same types, and the same values row by row (real
+// numbers to within rounding).
 QString difference(const DataFrame &a, const DataFrame &b)
 {
     if (a.column_names() != b.column_names())
@@ -101,6 +107,11 @@ QString difference(const DataFrame &a, const DataFrame &b)
             const bool x_missing = x.isNull() || (x.typeId() == QMetaType::Double && std::isnan(x.toDouble()));
             const bool y_missing = y.isNull() || (y.typeId() == QMetaType::Double && std::isnan(y.toDouble()));
             if (x_missing && y_missing)
+                continue;
+            // Sums and moments may be added up in another order: the last bits may differ.
+            const bool both_real = x.typeId() == QMetaType::Double && y.typeId() == QMetaType::Double;
+            if (both_real && !x_missing && !y_missing
+                && std::abs(x.toDouble() - y.toDouble()) <= 1e-12 * std::max(1.0, std::abs(x.toDouble())))
                 continue;
             if (x_missing != y_missing || x != y)
                 return QStringLiteral("%1 row %2: %3 / %4").arg(a.column_names().at(c)).arg(r).arg(x.toString(), y.toString());
@@ -156,6 +167,15 @@ private Q_SLOTS:
             << 8;
         QTest::newRow("filter, formula, sort")
             << QList<Step>{filter("col[amount] != BLANK"), formula("double", "col[amount] * 2"), sort({"double"}, {true})} << 8;
+        QTest::newRow("group by, sums and counts")
+            << QList<Step>{group_by({"region"}, {{"amount", QStringList{"sum", "count"}}, {"qty", QStringList{"sum", "mean"}}})} << 4;
+        QTest::newRow("group by two keys, min and max")
+            << QList<Step>{group_by({"region", "flag"}, {{"amount", QStringList{"min", "max"}}, {"id", QStringList{"max"}}})} << 6;
+        QTest::newRow("group by, product and spread")
+            << QList<Step>{group_by({"flag"}, {{"qty", QStringList{"prod", "var"}}, {"amount", QStringList{"std"}}})} << 2;
+        QTest::newRow("filter, group by, sort")
+            << QList<Step>{filter("col[qty] > 1"), group_by({"region"}, {{"amount", QStringList{"mean"}}}), sort({"amount_mean"}, {false})}
+            << 4;
     }
 
     void same_data_on_both_engines()
@@ -182,12 +202,18 @@ private Q_SLOTS:
 
     void steps_dask_does_not_run_are_refused()
     {
-        const Step group(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"region"}}, {StepParam::GROUP_BY_AGG_DICT, QVariantMap{{"qty", "sum"}}}});
+        const Step median = group_by({"region"}, {{"qty", QStringList{"median"}}});
         const Step function = formula("r", "ROUND(col[amount], 1)");
-        for (const Step &step : {group, function}) {
+        const Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QStringLiteral("df = df")}});
+        const Step join(StepType::JOIN, {{StepParam::JOIN_TECHNIQUE, QStringLiteral("inner")},
+                                         {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("region")},
+                                         {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("region")}});
+        for (const auto &[step, named] : {std::pair{median, "median"}, std::pair{function, "ROUND"}, std::pair{code, "RUN_CODE"},
+                                          std::pair{join, "JOIN"}}) {
             const OPResult ran = f->api->get_op_result(run_request({step}), *dask.webs_client);
             QVERIFY(!ran.success);
-            QVERIFY2(ran.msg.contains(QLatin1String("not available on the DASK engine")), qPrintable(ran.msg));
+            QVERIFY2(ran.msg.contains(QLatin1String("not available on the DASK engine")) && ran.msg.contains(QLatin1String(named)),
+                     qPrintable(ran.msg));
         }
     }
 

@@ -416,6 +416,18 @@ def apply(df, op):
         # Dask sorts a frame of several partitions by one column only.
         return df.repartition(npartitions=1).map_partitions(
             lambda part: part.sort_values(by, ascending=ascending, kind='mergesort', na_position='last'))
+    if kind == 'group_by':
+        keys = op['keys']
+        order = [(column, code) for column, codes in op['aggs'] for code in codes]
+        spec = {column: list(codes) for column, codes in op['aggs']}
+        grouped = df.groupby(keys, dropna=True).agg(spec, split_out=1)
+
+        def finish(part):
+            # Groups in ascending key order, one column per aggregation named column_code.
+            part = part.sort_index()[order]
+            part.columns = ['%s_%s' % pair for pair in order]
+            return part.reset_index()
+        return grouped.map_partitions(finish)
     if kind == 'drop':
         return df.drop(columns=op['columns'])
     if kind == 'rename':
