@@ -92,27 +92,38 @@ private Q_SLOTS:
 
     // A large left side whose keys are read in place: the pairs come out in left order,
     // repeated matches, unmatched and missing keys included.
+    // Unique right keys (each left row meets at most one right row) are matched on several
+    // threads; keys spread wide are hashed, keys in a small range looked up directly.
     void large_left_side_data()
     {
         QTest::addColumn<QString>("technique");
-        QTest::newRow("left") << "left";
-        QTest::newRow("inner") << "inner";
+        QTest::addColumn<bool>("unique");
+        QTest::addColumn<qint64>("spread");
+        QTest::newRow("left") << "left" << false << qint64(1);
+        QTest::newRow("inner") << "inner" << false << qint64(1);
+        QTest::newRow("left, unique right keys") << "left" << true << qint64(1);
+        QTest::newRow("inner, unique right keys") << "inner" << true << qint64(1);
+        QTest::newRow("left, unique keys spread wide") << "left" << true << qint64(1000000007);
+        QTest::newRow("inner, keys spread wide") << "inner" << false << qint64(1000000007);
     }
     void large_left_side()
     {
         QFETCH(QString, technique);
-        const int64_t n = 300000, nr = 700;
+        QFETCH(bool, unique);
+        QFETCH(qint64, spread);
+        const int64_t n = 300000, nr = unique ? 600 : 700;
         std::vector<int64_t> key(static_cast<size_t>(n)), id(static_cast<size_t>(n));
         std::vector<uint8_t> present(static_cast<size_t>(n), 1);
         for (int64_t i = 0; i < n; ++i) {
-            key[size_t(i)] = (i * 7919) % 1000;
+            key[size_t(i)] = (i * 7919) % 1000 * spread;
             id[size_t(i)] = i;
             present[size_t(i)] = i % 17 != 3;
         }
-        // Right keys 0..599, the first hundred twice: some left keys match twice, some never.
+        // Right keys 0..599 (times the spread), unless unique the first hundred twice: some
+        // left keys match twice, some never.
         std::vector<int64_t> rkey(static_cast<size_t>(nr)), rpos(static_cast<size_t>(nr));
         for (int64_t j = 0; j < nr; ++j) {
-            rkey[size_t(j)] = j < 600 ? j : j - 600;
+            rkey[size_t(j)] = (j < 600 ? j : j - 600) * spread;
             rpos[size_t(j)] = j;
         }
         const DataFramePtr left = DataFrame::make({QStringLiteral("id"), QStringLiteral("key")},
@@ -140,6 +151,43 @@ private Q_SLOTS:
             if (ids.int64_data()[r] != want_left[r] || got_right != want_right[r])
                 QFAIL(qPrintable(QStringLiteral("row %1: %2/%3").arg(r).arg(ids.int64_data()[r]).arg(got_right)));
         }
+    }
+
+    // Unique right keys keep every left row in place: a left join takes the left columns as
+    // they are, an inner join where some rows miss takes the matched ones in order.
+    void unique_right_keys_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<QString>("right_key");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QString>("scores");
+        QTest::addColumn<QString>("merge");
+        QTest::newRow("left") << "left" << "rid" << "a|b|c|d|e" << "1|2|2|3|<NA>" << "10.0|20.0|20.0|<NA>|<NA>"
+                              << "both|both|both|left_only|left_only";
+        QTest::newRow("inner") << "inner" << "rid" << "a|b|c" << "1|2|2" << "10.0|20.0|20.0" << "both|both|both";
+        QTest::newRow("left, one key column") << "left" << "id" << "a|b|c|d|e" << "1|2|2|3|<NA>"
+                                              << "10.0|20.0|20.0|<NA>|<NA>" << "both|both|both|left_only|left_only";
+        QTest::newRow("inner, one key column") << "inner" << "id" << "a|b|c" << "1|2|2" << "10.0|20.0|20.0"
+                                               << "both|both|both";
+    }
+    void unique_right_keys()
+    {
+        QFETCH(QString, technique);
+        QFETCH(QString, right_key);
+        QFETCH(QString, names);
+        QFETCH(QString, ids);
+        QFETCH(QString, scores);
+        QFETCH(QString, merge);
+        const DataFramePtr left = left_frame();
+        const DataFramePtr right = frame({{right_key, col({2, 4, 1})}, {QStringLiteral("score"), col({20.0, 40.0, 10.0})}});
+        const DataFramePtr out = run_step(*left, join_step(technique, "id", right_key, "_r", true), with_right(right));
+        QCOMPARE(texts(*out, "name"), parts(names));
+        QCOMPARE(texts(*out, "id"), parts(ids));
+        QCOMPARE(texts(*out, "score"), parts(scores));
+        QCOMPARE(texts(*out, "_merge"), parts(merge));
+        if (technique == QLatin1String("left"))
+            QCOMPARE(out->column(QStringLiteral("name")).get(), left->column(QStringLiteral("name")).get());
     }
 
     void cross()

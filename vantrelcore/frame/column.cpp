@@ -107,7 +107,7 @@ const Column &Column::dense() const
     if (!_view)
         return *this;
     std::call_once(_view->once, [this] {
-        _view->dense = _view->source->take(std::span<const int64_t>(*_view->rows).subspan(size_t(_offset), size_t(_length)));
+        _view->dense = _view->source->take_checked(std::span<const int64_t>(*_view->rows).subspan(size_t(_offset), size_t(_length)));
         _view->dense_ready.store(true, std::memory_order_release);
     });
     return *_view->dense;
@@ -160,7 +160,35 @@ int64_t Column::count_view_nulls(const Column &source, std::span<const int64_t> 
     }
 }
 
+namespace {
+
+// A list of positions shared by views; its storage goes on the reuse shelf when the last
+// view lets go of it.
+std::shared_ptr<const std::vector<int64_t>> shared_rows(std::vector<int64_t> &&rows)
+{
+    return std::shared_ptr<const std::vector<int64_t>>(new std::vector<int64_t>(std::move(rows)),
+                                                       [](const std::vector<int64_t> *p) {
+                                                           auto *v = const_cast<std::vector<int64_t> *>(p);
+                                                           recycle_big(*v);
+                                                           delete v;
+                                                       });
+}
+
+}  // namespace
+
 std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows)
+{
+    return take_all(columns, rows, nullptr);
+}
+
+std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, std::vector<int64_t> &&rows)
+{
+    const std::span<const int64_t> span(rows);
+    return take_all(columns, span, shared_rows(std::move(rows)));
+}
+
+std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows,
+                                        std::shared_ptr<const std::vector<int64_t>> owned)
 {
     std::vector<ColumnPtr> out(columns.size());
     std::vector<std::shared_ptr<Column>> views;
@@ -170,7 +198,7 @@ std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, s
         bool every_row_in_order;
     };
     std::vector<Checked> checked;
-    std::shared_ptr<const std::vector<int64_t>> plain;  // the positions, for sources that are not views
+    std::shared_ptr<const std::vector<int64_t>> plain = std::move(owned);  // for sources that are not views
     struct Composed {
         const std::vector<int64_t> *rows;
         int64_t offset;
@@ -194,8 +222,12 @@ std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, s
         v->_length = int64_t(rows.size());
         v->_view = std::make_shared<View>();
         if (!c._view) {
-            if (!plain)
-                plain = std::make_shared<const std::vector<int64_t>>(rows.begin(), rows.end());
+            if (!plain) {
+                std::vector<int64_t> copy;
+                size_for_overwrite(copy, rows.size());
+                std::copy(rows.begin(), rows.end(), copy.begin());
+                plain = shared_rows(std::move(copy));
+            }
             v->_view->source = columns[i];
             v->_view->rows = plain;
         } else {
@@ -204,12 +236,12 @@ std::vector<ColumnPtr> Column::take_all(const std::vector<ColumnPtr> &columns, s
                 return k.rows == c._view->rows.get() && k.offset == c._offset;
             });
             if (it == composed.end()) {
-                auto picked = std::make_shared<std::vector<int64_t>>();
-                size_for_fill(*picked, rows.size());
+                std::vector<int64_t> picked;
+                size_for_overwrite(picked, rows.size());
                 const std::vector<int64_t> &inner = *c._view->rows;
                 for (size_t k = 0; k < rows.size(); ++k)
-                    (*picked)[k] = rows[k] >= 0 ? inner[size_t(c._offset + rows[k])] : -1;
-                composed.push_back({c._view->rows.get(), c._offset, std::move(picked)});
+                    picked[k] = rows[k] >= 0 ? inner[size_t(c._offset + rows[k])] : -1;
+                composed.push_back({c._view->rows.get(), c._offset, shared_rows(std::move(picked))});
                 it = composed.end() - 1;
             }
             v->_view->source = c._view->source;
@@ -663,13 +695,18 @@ ColumnPtr Column::slice(int64_t offset, int64_t length) const
 ColumnPtr Column::take(std::span<const int64_t> rows) const
 {
     check_rows(rows, _length);
+    return take_checked(rows);
+}
+
+ColumnPtr Column::take_checked(std::span<const int64_t> rows) const
+{
     if (_view) {
         // Picks straight from the source.
         std::vector<int64_t> picked;
         size_for_overwrite(picked, rows.size());
         for (size_t k = 0; k < rows.size(); ++k)
             picked[k] = rows[k] >= 0 ? source_row(rows[k]) : -1;
-        return _view->source->take(picked);
+        return _view->source->take_checked(picked);
     }
     const size_t n = rows.size();
     const bool has_valid = !_storage->valid.empty();

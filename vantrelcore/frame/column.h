@@ -122,6 +122,8 @@ public:
     // stack; a selection of every row in order gives the column itself back. Throws
     // PositionError as take() does.
     static std::vector<ColumnPtr> take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows);
+    // The same, keeping `rows` itself as the views' list of positions instead of a copy.
+    static std::vector<ColumnPtr> take_all(const std::vector<ColumnPtr> &columns, std::vector<int64_t> &&rows);
     // True for a view that has not copied its rows out (yet).
     bool is_view() const { return _view != nullptr; }
     // For a view: the column it picks rows from (never itself a view) and the picked
@@ -147,9 +149,14 @@ private:
     Column() = default;
     // The column with its rows copied out, for a view (made on first use); *this otherwise.
     const Column &dense() const;
+    // take() of positions known to lie in the column (or -1).
+    ColumnPtr take_checked(std::span<const int64_t> rows) const;
     // The position in the view's source for a position of this view; -1 for a missing row.
     int64_t source_row(int64_t pos) const;
     static int64_t count_view_nulls(const Column &source, std::span<const int64_t> rows);
+    // take_all over `rows`; `owned` holds the same positions when the caller hands them over.
+    static std::vector<ColumnPtr> take_all(const std::vector<ColumnPtr> &columns, std::span<const int64_t> rows,
+                                           std::shared_ptr<const std::vector<int64_t>> owned);
     static ColumnPtr make(DType type, std::shared_ptr<const ColumnStorage> storage, int64_t offset,
                           int64_t length);
     static int64_t count_nulls(const Column &c);

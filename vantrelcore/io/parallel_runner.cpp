@@ -1,11 +1,12 @@
 #include "vantrelcore/io/parallel_runner.h"
 
+#include "vantrelcore/frame/worker_pool.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace vantrelcore {
 
@@ -21,7 +22,8 @@ void ParallelRunner::run(int64_t count, const std::function<void(int64_t)> &task
     if (count <= 0)
         return;
     _control.check();
-    if (count == 1 || _threads == 1) {
+    // A task of another parallel run (a worker of the pool) runs this one on its own thread.
+    if (count == 1 || _threads == 1 || in_parallel_piece) {
         _inline = true;
         try {
             for (int64_t i = 0; i < count; ++i) {
@@ -40,61 +42,32 @@ void ParallelRunner::run(int64_t count, const std::function<void(int64_t)> &task
         _control.check();
         return;
     }
-    std::atomic<int64_t> next{0};
     std::mutex mutex;
-    std::condition_variable done_cv;
-    int running = int(std::min<int64_t>(_threads, count));
     std::exception_ptr error;
-
-    auto worker = [&]() {
-        for (;;) {
-            if (_abort.load(std::memory_order_relaxed))
-                break;
-            const int64_t i = next.fetch_add(1);
-            if (i >= count)
-                break;
-            try {
-                task(i);
-            } catch (const Aborted &) {
-                break;
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!error)
-                    error = std::current_exception();
-                _abort = true;
-                break;
-            }
+    // The tasks run on the worker pool while this thread reports progress.
+    WorkerBatch batch(size_t(count), size_t(_threads), false, [&](size_t i) {
+        if (_abort.load(std::memory_order_relaxed))
+            return;
+        try {
+            task(int64_t(i));
+        } catch (const Aborted &) {
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!error)
+                error = std::current_exception();
+            _abort = true;
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        done_cv.notify_all();
-    };
-
-    std::vector<std::thread> pool;
-    const int n = running;
-    pool.reserve(size_t(n));
-    for (int t = 0; t < n; ++t)
-        pool.emplace_back(worker);
-
+    });
     bool cancelled = false;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (running > 0) {
-            done_cv.wait_for(lock, std::chrono::milliseconds(40));
-            if (running == 0)
-                break;
-            lock.unlock();
-            if (!cancelled && _control.cancelled()) {
-                cancelled = true;
-                _abort = true;
-            }
-            if (progress)
-                _control.report(progress());
-            lock.lock();
+    while (!batch.wait_for(std::chrono::milliseconds(40))) {
+        if (!cancelled && _control.cancelled()) {
+            cancelled = true;
+            _abort = true;
         }
+        if (progress)
+            _control.report(progress());
     }
-    for (auto &t : pool)
-        t.join();
+    batch.finish();
     if (error)
         std::rethrow_exception(error);
     if (cancelled)

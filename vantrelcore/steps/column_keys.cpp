@@ -8,7 +8,10 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <thread>
 
 namespace vantrelcore {
 
@@ -102,13 +105,128 @@ private:
     size_t _used = 0;
 };
 
+// Codes in order of first appearance. `make_table()` gives a table whose
+// `code(row, first_row)` returns -1 for a missing key and otherwise the code of the row's
+// key, numbering a new key next and appending its row to first_row. A large column is cut
+// into blocks that are coded on all cores, each with its own table; the blocks' codes are
+// then mapped to those of the first block's table, block after block, in the order the keys
+// first appear in them, which gives exactly the codes of one pass from the first row.
+template <class MakeTable>
+Factorized factorize_rows(int64_t n, MakeTable &&make_table)
+{
+    Factorized f;
+    size_for_overwrite(f.codes, static_cast<size_t>(n));
+    constexpr int64_t kMinBlock = 65536;
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t blocks = in_parallel_piece ? 1 : std::clamp<int64_t>(n / kMinBlock, 1, cores);
+    if (blocks == 1) {
+        auto table = make_table();
+        for (int64_t i = 0; i < n; ++i)
+            f.codes[static_cast<size_t>(i)] = table.code(i, f.first_row);
+        return f;
+    }
+    const auto block_begin = [&](int64_t b) { return n * b / blocks; };
+    using Table = decltype(make_table());
+    std::vector<std::optional<Table>> tables(static_cast<size_t>(blocks));
+    std::vector<std::vector<int64_t>> local_first(static_cast<size_t>(blocks));
+    parallel_each(static_cast<size_t>(blocks), static_cast<size_t>(n), [&](size_t b) {
+        Table &table = tables[b].emplace(make_table());
+        for (int64_t i = block_begin(int64_t(b)), e = block_begin(int64_t(b) + 1); i < e; ++i)
+            f.codes[static_cast<size_t>(i)] = table.code(i, local_first[b]);
+        if (b > 0)
+            tables[b].reset();
+    });
+    Table &global = *tables.front();
+    f.first_row = std::move(local_first.front());
+    std::vector<std::vector<int32_t>> to_global(static_cast<size_t>(blocks));
+    for (size_t b = 1; b < size_t(blocks); ++b) {
+        to_global[b].reserve(local_first[b].size());
+        bool same = true;
+        for (const int64_t row : local_first[b]) {
+            to_global[b].push_back(global.code(row, f.first_row));
+            same &= to_global[b].back() == int32_t(to_global[b].size() - 1);
+        }
+        if (same)
+            to_global[b].clear();  // the block's codes are the global ones already
+    }
+    parallel_each(static_cast<size_t>(blocks), static_cast<size_t>(n), [&](size_t b) {
+        const std::vector<int32_t> &map = to_global[b];
+        if (map.empty())
+            return;
+        for (int64_t i = block_begin(int64_t(b)), e = block_begin(int64_t(b) + 1); i < e; ++i) {
+            int32_t &code = f.codes[static_cast<size_t>(i)];
+            if (code >= 0)
+                code = map[static_cast<size_t>(code)];
+        }
+    });
+    return f;
+}
+
+// Keys that hash: `hash(row, h)` says whether the row has a key and gives its hash,
+// `equal(a, b)` compares the keys of two rows.
+template <class Hash, class Equal>
+struct HashedKeys {
+    Hash hash;
+    Equal equal;
+    CodeTable table{1024};
+
+    int32_t code(int64_t row, std::vector<int64_t> &first_row)
+    {
+        uint64_t h;
+        if (!hash(row, h))
+            return -1;
+        return table.find_or_insert(h, row, first_row, equal);
+    }
+};
+
+template <class Hash, class Equal>
+Factorized factorize_hashed(int64_t n, Hash hash, Equal equal)
+{
+    return factorize_rows(n, [&] { return HashedKeys<Hash, Equal>{hash, equal}; });
+}
+
+// Keys that are small numbers in [0, space): `key(row)` gives the number, or -1 for no key.
+template <class Key>
+struct SlotKeys {
+    Key key;
+    std::vector<int32_t> slot;
+
+    int32_t code(int64_t row, std::vector<int64_t> &first_row)
+    {
+        const int64_t k = key(row);
+        if (k < 0)
+            return -1;
+        int32_t &s = slot[static_cast<size_t>(k)];
+        if (s < 0) {
+            s = static_cast<int32_t>(first_row.size());
+            first_row.push_back(row);
+        }
+        return s;
+    }
+};
+
+// Codes of small-number keys; large spaces are coded in one pass, as a table per block
+// would cost more than the keys.
+template <class Key>
+Factorized factorize_slots(int64_t n, int64_t space, Key key)
+{
+    const auto make = [&] { return SlotKeys<Key>{key, std::vector<int32_t>(static_cast<size_t>(space), -1)}; };
+    if (space > (int64_t(1) << 16)) {
+        Factorized f;
+        size_for_overwrite(f.codes, static_cast<size_t>(n));
+        auto table = make();
+        for (int64_t i = 0; i < n; ++i)
+            f.codes[static_cast<size_t>(i)] = table.code(i, f.first_row);
+        return f;
+    }
+    return factorize_rows(n, make);
+}
+
 Factorized factorize_int64(const Column &c)
 {
     const auto data = c.int64_data();
     const auto valid = c.validity();
     const int64_t n = c.size();
-    Factorized f;
-    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
     bool any = false;
     int64_t lo = 0, hi = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -123,57 +241,48 @@ Factorized factorize_int64(const Column &c)
             hi = std::max(hi, v);
         }
     }
-    if (!any)
+    if (!any) {
+        Factorized f;
+        size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
         return f;
+    }
     const unsigned __int128 range = static_cast<unsigned __int128>(static_cast<__int128>(hi) - lo) + 1;
     if (range <= static_cast<unsigned __int128>(std::max<int64_t>(n * 2, 1 << 16))) {
         // A small range: a direct table instead of hashing.
-        std::vector<int32_t> slot(static_cast<size_t>(range), -1);
-        for (int64_t i = 0; i < n; ++i) {
+        return factorize_slots(n, static_cast<int64_t>(range), [data, valid, lo](int64_t i) -> int64_t {
             if (!valid.empty() && !valid[static_cast<size_t>(i)])
-                continue;
-            int32_t &s = slot[static_cast<size_t>(data[static_cast<size_t>(i)] - lo)];
-            if (s < 0) {
-                s = static_cast<int32_t>(f.first_row.size());
-                f.first_row.push_back(i);
-            }
-            f.codes[static_cast<size_t>(i)] = s;
-        }
-        return f;
+                return -1;
+            return data[static_cast<size_t>(i)] - lo;
+        });
     }
-    CodeTable table(1024);
-    for (int64_t i = 0; i < n; ++i) {
-        if (!valid.empty() && !valid[static_cast<size_t>(i)])
-            continue;
-        const int64_t v = data[static_cast<size_t>(i)];
-        f.codes[static_cast<size_t>(i)] = table.find_or_insert(mix64(static_cast<uint64_t>(v)), i, f.first_row,
-                                                               [&](int64_t a, int64_t b) {
-                                                                   return data[static_cast<size_t>(a)] == data[static_cast<size_t>(b)];
-                                                               });
-    }
-    return f;
+    return factorize_hashed(
+        n,
+        [data, valid](int64_t i, uint64_t &h) {
+            if (!valid.empty() && !valid[static_cast<size_t>(i)])
+                return false;
+            h = mix64(static_cast<uint64_t>(data[static_cast<size_t>(i)]));
+            return true;
+        },
+        [data](int64_t a, int64_t b) { return data[static_cast<size_t>(a)] == data[static_cast<size_t>(b)]; });
 }
 
 Factorized factorize_double(const Column &c)
 {
     const auto data = c.double_data();
-    const int64_t n = c.size();
-    Factorized f;
-    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
-    CodeTable table(1024);
-    for (int64_t i = 0; i < n; ++i) {
-        double v = data[static_cast<size_t>(i)];
-        if (std::isnan(v))
-            continue;
-        if (v == 0.0)
-            v = 0.0;  // -0.0 and 0.0 are one value
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        f.codes[static_cast<size_t>(i)] = table.find_or_insert(mix64(bits), i, f.first_row, [&](int64_t a, int64_t b) {
-            return data[static_cast<size_t>(a)] == data[static_cast<size_t>(b)];
-        });
-    }
-    return f;
+    return factorize_hashed(
+        c.size(),
+        [data](int64_t i, uint64_t &h) {
+            double v = data[static_cast<size_t>(i)];
+            if (std::isnan(v))
+                return false;
+            if (v == 0.0)
+                v = 0.0;  // -0.0 and 0.0 are one value
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = mix64(bits);
+            return true;
+        },
+        [data](int64_t a, int64_t b) { return data[static_cast<size_t>(a)] == data[static_cast<size_t>(b)]; });
 }
 
 Factorized factorize_bool(const Column &c)
@@ -197,27 +306,99 @@ Factorized factorize_bool(const Column &c)
     return f;
 }
 
+// Text keys: a table of their hashes that also holds the length and, for texts of up to
+// eight bytes (most keys), the bytes themselves, so that most lookups compare in the table
+// without reading the texts again.
+class TextKeys {
+public:
+    TextKeys(std::string_view buffer, const int64_t *offsets, std::span<const uint8_t> valid)
+        : _buffer(buffer.data()), _end(buffer.data() + buffer.size()), _offsets(offsets), _valid(valid), _slots(1024),
+          _mask(1023)
+    {
+    }
+
+    int32_t code(int64_t row, std::vector<int64_t> &first_row)
+    {
+        if (!_valid.empty() && !_valid[static_cast<size_t>(row)])
+            return -1;
+        const char *p = _buffer + _offsets[row];
+        const size_t len = static_cast<size_t>(_offsets[row + 1] - _offsets[row]);
+        uint64_t word = 0;
+        if (len <= 8) {
+            // Eight bytes read at once and cut to the text, where the buffer has them.
+            if (p + 8 <= _end) {
+                std::memcpy(&word, p, 8);
+                word = len == 8 ? word : word & ((uint64_t(1) << (8 * len)) - 1);
+            } else {
+                std::memcpy(&word, p, len);
+            }
+        }
+        const uint64_t h = len <= 8 ? short_hash(word, len) : hash_text(p, len);
+        size_t i = h & _mask;
+        while (true) {
+            Slot &s = _slots[i];
+            if (s.code < 0) {
+                s = {h, word, static_cast<int32_t>(first_row.size()), static_cast<uint32_t>(len)};
+                first_row.push_back(row);
+                if (++_used * 2 > _slots.size())
+                    grow();
+                return static_cast<int32_t>(first_row.size() - 1);
+            }
+            if (s.hash == h && s.len == len) {
+                if (len <= 8 ? s.word == word : std::memcmp(p, _buffer + _offsets[first_row[static_cast<size_t>(s.code)]], len) == 0)
+                    return s.code;
+            }
+            i = (i + 1) & _mask;
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        uint64_t word = 0;  // the text itself when it has at most eight bytes
+        int32_t code = -1;
+        uint32_t len = 0;
+    };
+
+    // The hash hash_text gives a text of up to eight bytes held in `word`.
+    static uint64_t short_hash(uint64_t word, size_t len)
+    {
+        const uint64_t h = 0x243f6a8885a308d3ULL ^ len;
+        if (len == 8)
+            return mix64(h ^ word);
+        return len == 0 ? h : mix64(h ^ word ^ (uint64_t(len) << 56));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(old.size() * 2, Slot());
+        _mask = _slots.size() - 1;
+        for (const Slot &s : old) {
+            if (s.code < 0)
+                continue;
+            size_t i = s.hash & _mask;
+            while (_slots[i].code >= 0)
+                i = (i + 1) & _mask;
+            _slots[i] = s;
+        }
+    }
+
+    const char *_buffer;
+    const char *_end;
+    const int64_t *_offsets;
+    std::span<const uint8_t> _valid;
+    std::vector<Slot> _slots;
+    size_t _mask;
+    size_t _used = 0;
+};
+
 Factorized factorize_text(const Column &c)
 {
-    const auto valid = c.validity();
-    const int64_t n = c.size();
-    Factorized f;
-    size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
-    CodeTable table(1024);
-    const char *buffer = c.text_buffer().data();
+    const std::string_view buffer = c.text_buffer();
     const int64_t *offsets = c.text_offsets().data();
-    auto text = [&](int64_t i) {
-        return std::string_view(buffer + offsets[i], static_cast<size_t>(offsets[i + 1] - offsets[i]));
-    };
-    for (int64_t i = 0; i < n; ++i) {
-        if (!valid.empty() && !valid[static_cast<size_t>(i)])
-            continue;
-        const std::string_view v = text(i);
-        f.codes[static_cast<size_t>(i)] =
-            table.find_or_insert(hash_text(v.data(), v.size()), i, f.first_row,
-                                 [&](int64_t a, int64_t b) { return text(a) == text(b); });
-    }
-    return f;
+    const auto valid = c.validity();
+    return factorize_rows(c.size(), [&] { return TextKeys(buffer, offsets, valid); });
 }
 
 Factorized factorize_category(const Column &c)
@@ -307,17 +488,21 @@ std::vector<int32_t> ColumnKeys::code_ranks(const Column &column, const Factoriz
 std::vector<int64_t> ColumnKeys::sort_order(const std::vector<const Column *> &keys, const std::vector<bool> &ascending)
 {
     const int64_t n = keys.empty() ? 0 : keys.front()->size();
-    std::vector<int64_t> perm(static_cast<size_t>(n));
+    std::vector<int64_t> perm;
+    size_for_overwrite(perm, static_cast<size_t>(n));
     std::iota(perm.begin(), perm.end(), 0);
     if (keys.empty())
         return perm;
-    std::vector<int64_t> next(static_cast<size_t>(n));
-    std::vector<int32_t> row_rank(static_cast<size_t>(n));
+    // Every pass overwrites these in full.
+    std::vector<int64_t> next;
+    size_for_overwrite(next, static_cast<size_t>(n));
+    std::vector<int32_t> row_rank;
+    size_for_overwrite(row_rank, static_cast<size_t>(n));
     // Least significant key first: each stable counting pass keeps the order of the later keys
     // among equal values of the earlier one.
     for (size_t k = keys.size(); k-- > 0;) {
         const Column &col = *keys[k];
-        const Factorized f = factorize(col);
+        Factorized f = factorize(col);
         const std::vector<int32_t> rank = code_ranks(col, f);
         const int32_t m = f.count();
         const bool asc = k < ascending.size() ? ascending[k] : true;
@@ -335,7 +520,10 @@ std::vector<int64_t> ColumnKeys::sort_order(const std::vector<const Column *> &k
             next[static_cast<size_t>(start[static_cast<size_t>(row_rank[static_cast<size_t>(row)])]++)] = row;
         }
         perm.swap(next);
+        recycle_big(f.codes);
     }
+    recycle_big(next);
+    recycle_big(row_rank);
     return perm;
 }
 
@@ -344,44 +532,32 @@ std::vector<int32_t> ColumnKeys::group_codes(const std::vector<const Column *> &
     group_rows.clear();
     if (keys.empty())
         return {};
-    // Each key on its own, in parallel, then combined in order.
-    std::vector<Factorized> each(keys.size());
-    parallel_each(keys.size(), keys.size() * static_cast<size_t>(keys.front()->size()),
-                  [&](size_t k) { each[k] = factorize(*keys[k]); });
-    Factorized acc = std::move(each.front());
+    // Each key on its own (each on all cores), then combined in order.
+    Factorized acc = factorize(*keys.front());
     for (size_t k = 1; k < keys.size(); ++k) {
-        const Factorized &next = each[k];
+        Factorized next = factorize(*keys[k]);
         const int64_t n = static_cast<int64_t>(acc.codes.size());
         const int64_t width = std::max<int32_t>(next.count(), 1);
         const int64_t space = static_cast<int64_t>(std::max<int32_t>(acc.count(), 1)) * width;
+        const int32_t *a = acc.codes.data();
+        const int32_t *b = next.codes.data();
+        const auto pair = [a, b, width](int64_t i) -> int64_t {
+            return a[i] < 0 || b[i] < 0 ? -1 : a[i] * width + b[i];
+        };
         Factorized combined;
-        size_for_fill(combined.codes, static_cast<size_t>(n), int32_t(-1));
-        if (space <= std::max<int64_t>(n * 2, 1 << 20)) {
-            std::vector<int32_t> slot(static_cast<size_t>(space), -1);
-            for (int64_t i = 0; i < n; ++i) {
-                const int32_t a = acc.codes[static_cast<size_t>(i)], b = next.codes[static_cast<size_t>(i)];
-                if (a < 0 || b < 0)
-                    continue;
-                int32_t &s = slot[static_cast<size_t>(a * width + b)];
-                if (s < 0) {
-                    s = static_cast<int32_t>(combined.first_row.size());
-                    combined.first_row.push_back(i);
-                }
-                combined.codes[static_cast<size_t>(i)] = s;
-            }
-        } else {
-            CodeTable table(1024);
-            std::vector<int64_t> key(static_cast<size_t>(n), -1);
-            for (int64_t i = 0; i < n; ++i) {
-                const int32_t a = acc.codes[static_cast<size_t>(i)], b = next.codes[static_cast<size_t>(i)];
-                if (a < 0 || b < 0)
-                    continue;
-                key[static_cast<size_t>(i)] = a * width + b;
-                combined.codes[static_cast<size_t>(i)] =
-                    table.find_or_insert(mix64(static_cast<uint64_t>(key[static_cast<size_t>(i)])), i, combined.first_row,
-                                         [&](int64_t x, int64_t y) { return key[static_cast<size_t>(x)] == key[static_cast<size_t>(y)]; });
-            }
-        }
+        if (space <= std::max<int64_t>(n * 2, 1 << 20))
+            combined = factorize_slots(n, space, pair);
+        else
+            combined = factorize_hashed(
+                n,
+                [pair](int64_t i, uint64_t &h) {
+                    const int64_t key = pair(i);
+                    h = mix64(static_cast<uint64_t>(key));
+                    return key >= 0;
+                },
+                [pair](int64_t x, int64_t y) { return pair(x) == pair(y); });
+        recycle_big(acc.codes);
+        recycle_big(next.codes);
         acc = std::move(combined);
     }
     group_rows = std::move(acc.first_row);

@@ -15,6 +15,8 @@ class FrameGather {
 public:
     // The frame's rows at the positions, like DataFrame::take.
     static DataFramePtr take(const DataFrame &df, std::span<const int64_t> rows);
+    // The same, the views keeping `rows` itself as their list of positions.
+    static DataFramePtr take(const DataFrame &df, std::vector<int64_t> &&rows);
 };
 
 }  // namespace vantrelcore

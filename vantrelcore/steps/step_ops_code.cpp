@@ -26,11 +26,11 @@ DataFramePtr StepOps::filter(const DataFrame &df, const QString &expression, con
 {
     if (expression.trimmed().isEmpty())
         throw VTLError(QStringLiteral("The filter expression is empty"));
-    const std::vector<int64_t> rows = ExprEngine::filter_rows(df, expression, expr_options(control));
+    std::vector<int64_t> rows = ExprEngine::filter_rows(df, expression, expr_options(control));
     if (int64_t(rows.size()) == df.row_count())
         return std::make_shared<DataFrame>(df);  // every row stays: the columns are shared
     control.check();
-    return FrameGather::take(df, rows);
+    return FrameGather::take(df, std::move(rows));
 }
 
 DataFramePtr StepOps::formula(const DataFrame &df, const QString &new_column_name, const QString &formula,

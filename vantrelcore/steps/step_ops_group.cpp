@@ -1,6 +1,7 @@
 // Group by and join.
 #include "vantrelcore/steps/step_ops.h"
 
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/steps/column_keys.h"
@@ -121,18 +122,33 @@ JoinKeys make_keys(const Column &c, JoinKeys::Kind kind)
 }
 
 // Row chains of the build side by key: `find` gives the first build row equal to a probe row.
+// Integer keys in a small range are looked up in a table indexed by the key itself.
 class JoinIndex {
 public:
     explicit JoinIndex(const JoinKeys &build) : _build(build)
     {
         const int64_t n = build.column->size();
+        _next.assign(static_cast<size_t>(n), -1);
+        std::vector<int64_t> tail(static_cast<size_t>(n), -1);
+        if (build.kind == JoinKeys::INT && use_direct_table(n)) {
+            for (int64_t j = 0; j < n; ++j) {
+                if (!build.is_present(j))
+                    continue;
+                int64_t &head = _direct[static_cast<size_t>(build.ints[static_cast<size_t>(j)] - _low)];
+                if (head < 0) {
+                    head = j;
+                    tail[static_cast<size_t>(j)] = j;
+                } else {
+                    append(tail, head, j);
+                }
+            }
+            return;
+        }
         size_t cap = 16;
         while (cap < static_cast<size_t>(n) * 2)
             cap <<= 1;
         _slots.assign(cap, -1);
         _mask = cap - 1;
-        _next.assign(static_cast<size_t>(n), -1);
-        std::vector<int64_t> tail(static_cast<size_t>(n), -1);
         for (int64_t j = 0; j < n; ++j) {
             if (!build.is_present(j))
                 continue;
@@ -145,9 +161,7 @@ public:
                     break;
                 }
                 if (equal_keys(build, head, build, j)) {
-                    // Append to keep the build side's row order within a key.
-                    _next[static_cast<size_t>(tail[static_cast<size_t>(head)])] = j;
-                    tail[static_cast<size_t>(head)] = j;
+                    append(tail, head, j);
                     break;
                 }
                 s = (s + 1) & _mask;
@@ -156,6 +170,10 @@ public:
     }
     int64_t find(const JoinKeys &probe, int64_t i) const
     {
+        if (!_direct.empty()) {
+            const uint64_t at = static_cast<uint64_t>(probe.ints[static_cast<size_t>(i)]) - static_cast<uint64_t>(_low);
+            return at < _direct.size() ? _direct[at] : -1;
+        }
         size_t s = probe.hash(i) & _mask;
         while (true) {
             const int64_t head = _slots[s];
@@ -167,13 +185,73 @@ public:
         }
     }
     int64_t next(int64_t j) const { return _next[static_cast<size_t>(j)]; }
+    // No key appears twice on the build side: a probe row meets at most one build row.
+    bool unique() const { return _unique; }
 
 private:
+    // Prepares the direct table when the present keys span a range of at most a few times
+    // their number.
+    bool use_direct_table(int64_t n)
+    {
+        bool any = false;
+        int64_t low = 0, high = 0;
+        for (int64_t j = 0; j < n; ++j) {
+            if (!_build.is_present(j))
+                continue;
+            const int64_t v = _build.ints[static_cast<size_t>(j)];
+            low = any ? std::min(low, v) : v;
+            high = any ? std::max(high, v) : v;
+            any = true;
+        }
+        if (!any)
+            return false;
+        const unsigned __int128 range = static_cast<unsigned __int128>(static_cast<__int128>(high) - low) + 1;
+        if (range > static_cast<unsigned __int128>(std::max<int64_t>(4 * n, 1 << 16)))
+            return false;
+        _low = low;
+        _direct.assign(static_cast<size_t>(range), -1);
+        return true;
+    }
+    // Appends j to the chain of `head`, keeping the build side's row order within a key.
+    void append(std::vector<int64_t> &tail, int64_t head, int64_t j)
+    {
+        _next[static_cast<size_t>(tail[static_cast<size_t>(head)])] = j;
+        tail[static_cast<size_t>(head)] = j;
+        _unique = false;
+    }
+
     const JoinKeys &_build;
     std::vector<int64_t> _slots;
     std::vector<int64_t> _next;
     size_t _mask = 0;
+    std::vector<int64_t> _direct;
+    int64_t _low = 0;
+    bool _unique = true;
 };
+
+// Left and inner joins against unique build keys: each probe row meets at most one build
+// row, so the match of every row is found on all cores at once. `unmatched` counts the rows
+// without one.
+std::vector<int64_t> probe_unique(const JoinIndex &index, const JoinKeys &probe, int64_t n, int64_t &unmatched)
+{
+    std::vector<int64_t> match;
+    size_for_overwrite(match, static_cast<size_t>(n));
+    constexpr int64_t kBlock = 65536;
+    const size_t blocks = static_cast<size_t>((n + kBlock - 1) / kBlock);
+    std::vector<int64_t> missed(blocks, 0);
+    parallel_each(blocks, static_cast<size_t>(n), [&](size_t b) {
+        const int64_t first = static_cast<int64_t>(b) * kBlock, last = std::min(n, first + kBlock);
+        int64_t m = 0;
+        for (int64_t i = first; i < last; ++i) {
+            const int64_t j = probe.is_present(i) ? index.find(probe, i) : -1;
+            match[static_cast<size_t>(i)] = j;
+            m += j < 0;
+        }
+        missed[b] = m;
+    });
+    unmatched = std::accumulate(missed.begin(), missed.end(), int64_t(0));
+    return match;
+}
 
 }  // namespace
 
@@ -210,13 +288,8 @@ DataFramePtr StepOps::group_by(const DataFrame &df, const QStringList &keys, con
         group_keys.push_back(c->take(group_rows));
         group_key_ptrs.push_back(group_keys.back().get());
     }
+    // Aggregated by group code (first appearance), then put in that order.
     const std::vector<int64_t> order = ColumnKeys::sort_order(group_key_ptrs, std::vector<bool>(key_cols.size(), true));
-    std::vector<int32_t> position(static_cast<size_t>(g_count));
-    for (size_t p = 0; p < order.size(); ++p)
-        position[static_cast<size_t>(order[p])] = static_cast<int32_t>(p);
-    for (int32_t &c : codes)
-        if (c >= 0)
-            c = position[static_cast<size_t>(c)];
 
     QStringList names;
     std::vector<ColumnPtr> columns;
@@ -248,8 +321,10 @@ DataFramePtr StepOps::group_by(const DataFrame &df, const QStringList &keys, con
     columns.resize(first_aggregate + jobs.size());
     control.check();
     parallel_each(jobs.size(), jobs.size() * codes.size(), [&](size_t k) {
-        columns[first_aggregate + k] = GroupAggregator::aggregate(*jobs[k].values, codes, g_count, jobs[k].code, jobs[k].column_name);
+        columns[first_aggregate + k] =
+            GroupAggregator::aggregate(*jobs[k].values, codes, g_count, jobs[k].code, jobs[k].column_name)->take(order);
     });
+    recycle_big(codes);
     return DataFrame::make(names, std::move(columns));
 }
 
@@ -264,6 +339,8 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
         throw VTLError(QStringLiteral("Unknown join technique '%1'").arg(technique));
 
     std::vector<int64_t> li, ri;  // pairs of rows; -1 = no row on that side
+    // Set when the pairs hold every left row once, in order: `li` then stays empty.
+    bool left_identity = false;
     bool merged_key = false;
     ColumnPtr lkey_col, rkey_col;
     if (cross) {
@@ -305,9 +382,9 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
         const JoinKeys rk = make_keys(*rkey_col, kind);
         control.check();
         const int64_t nl = left.row_count(), nr = right.row_count();
-        li.reserve(static_cast<size_t>(nl));
-        ri.reserve(static_cast<size_t>(nl));
         if (how == QLatin1String("right")) {
+            li.reserve(static_cast<size_t>(nr));
+            ri.reserve(static_cast<size_t>(nr));
             const JoinIndex index(lk);
             for (int64_t j = 0; j < nr; ++j) {
                 int64_t i = rk.is_present(j) ? index.find(rk, j) : -1;
@@ -320,66 +397,97 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
             }
         } else {
             const JoinIndex index(rk);
-            std::vector<uint8_t> right_used;
             const bool outer = how == QLatin1String("outer");
             const bool keep_unmatched = outer || how == QLatin1String("left");
-            if (outer)
-                right_used.assign(static_cast<size_t>(nr), 0);
-            for (int64_t i = 0; i < nl; ++i) {
-                if ((i & 0xFFFFF) == 0)
-                    control.check();
-                int64_t j = lk.is_present(i) ? index.find(lk, i) : -1;
-                if (j < 0) {
-                    if (keep_unmatched)
-                        li.push_back(i), ri.push_back(-1);
-                    continue;
+            if (!outer && index.unique()) {
+                // Every left row meets at most one right row: the pairs keep the left rows in
+                // order, so a left join (or an inner join where every row matches) takes the
+                // left columns as they are.
+                int64_t unmatched = 0;
+                ri = probe_unique(index, lk, nl, unmatched);
+                if (keep_unmatched || unmatched == 0) {
+                    left_identity = true;
+                } else {
+                    li.reserve(static_cast<size_t>(nl - unmatched));
+                    size_t kept = 0;
+                    for (int64_t i = 0; i < nl; ++i) {
+                        const int64_t j = ri[static_cast<size_t>(i)];
+                        if (j >= 0) {
+                            li.push_back(i);
+                            ri[kept++] = j;
+                        }
+                    }
+                    ri.resize(kept);
                 }
-                for (; j >= 0; j = index.next(j)) {
-                    li.push_back(i), ri.push_back(j);
-                    if (outer)
-                        right_used[static_cast<size_t>(j)] = 1;
+            } else {
+                li.reserve(static_cast<size_t>(nl));
+                ri.reserve(static_cast<size_t>(nl));
+                std::vector<uint8_t> right_used;
+                if (outer)
+                    right_used.assign(static_cast<size_t>(nr), 0);
+                for (int64_t i = 0; i < nl; ++i) {
+                    if ((i & 0xFFFFF) == 0)
+                        control.check();
+                    int64_t j = lk.is_present(i) ? index.find(lk, i) : -1;
+                    if (j < 0) {
+                        if (keep_unmatched)
+                            li.push_back(i), ri.push_back(-1);
+                        continue;
+                    }
+                    for (; j >= 0; j = index.next(j)) {
+                        li.push_back(i), ri.push_back(j);
+                        if (outer)
+                            right_used[static_cast<size_t>(j)] = 1;
+                    }
                 }
+                if (outer)
+                    for (int64_t j = 0; j < nr; ++j)
+                        if (!right_used[static_cast<size_t>(j)])
+                            li.push_back(-1), ri.push_back(j);
             }
-            if (outer)
-                for (int64_t j = 0; j < nr; ++j)
-                    if (!right_used[static_cast<size_t>(j)])
-                        li.push_back(-1), ri.push_back(j);
         }
     }
     control.check();
 
     QStringList names;
     std::vector<ColumnPtr> columns;
-    const bool left_missing_rows = std::find(li.begin(), li.end(), -1) != li.end();
-    // Gather both sides in one parallel pass.
+    const size_t result_rows = ri.size();
+    const bool left_missing_rows = !left_identity && std::find(li.begin(), li.end(), -1) != li.end();
+    ColumnPtr merged_key_column;
+    if (merged_key && left_missing_rows) {
+        // One key column for both sides: rows that only the right side has take its key.
+        const bool same_type = lkey_col->dtype() == rkey_col->dtype();
+        const DType type = same_type ? lkey_col->dtype() : DType::FLOAT64;
+        ColumnBuilder b(type, static_cast<int64_t>(result_rows));
+        for (size_t r = 0; r < result_rows; ++r) {
+            const Column &src = li[r] >= 0 ? *lkey_col : *rkey_col;
+            const int64_t row = li[r] >= 0 ? li[r] : ri[r];
+            if (row < 0 || src.is_null(row))
+                b.append_null();
+            else if (same_type)
+                b.append_from(src, row);
+            else
+                b.append_double(src.as_double(row));
+        }
+        merged_key_column = b.finish();
+    }
+    std::vector<int32_t> merge_codes;
+    if (summary_column) {
+        merge_codes.resize(result_rows);
+        for (size_t r = 0; r < result_rows; ++r)
+            merge_codes[r] = !left_identity && li[r] < 0 ? 1 : (ri[r] < 0 ? 0 : 2);
+    }
     std::vector<ColumnPtr> right_cols;
     for (int c = 0; c < right.column_count(); ++c)
         if (!(merged_key && right.column_name(c) == right_key))
             right_cols.push_back(right.column(c));
-    const std::vector<ColumnPtr> left_taken = Column::take_all(left.columns(), li);
-    const std::vector<ColumnPtr> right_taken = Column::take_all(right_cols, ri);
+    // The views keep the lists of rows themselves.
+    const std::vector<ColumnPtr> left_taken = left_identity ? left.columns() : Column::take_all(left.columns(), std::move(li));
+    const std::vector<ColumnPtr> right_taken = Column::take_all(right_cols, std::move(ri));
     for (int c = 0; c < left.column_count(); ++c) {
         const QString &name = left.column_name(c);
-        ColumnPtr col = left_taken[size_t(c)];
-        if (merged_key && name == left_key && left_missing_rows) {
-            // One key column for both sides: rows that only the right side has take its key.
-            const bool same_type = lkey_col->dtype() == rkey_col->dtype();
-            const DType type = same_type ? lkey_col->dtype() : DType::FLOAT64;
-            ColumnBuilder b(type, static_cast<int64_t>(li.size()));
-            for (size_t r = 0; r < li.size(); ++r) {
-                const Column &src = li[r] >= 0 ? *lkey_col : *rkey_col;
-                const int64_t row = li[r] >= 0 ? li[r] : ri[r];
-                if (row < 0 || src.is_null(row))
-                    b.append_null();
-                else if (same_type)
-                    b.append_from(src, row);
-                else
-                    b.append_double(src.as_double(row));
-            }
-            col = b.finish();
-        }
         names << name;
-        columns.push_back(col);
+        columns.push_back(merged_key_column && name == left_key ? merged_key_column : left_taken[size_t(c)]);
     }
     size_t taken = 0;
     for (int c = 0; c < right.column_count(); ++c) {
@@ -397,12 +505,9 @@ DataFramePtr StepOps::join(const DataFrame &left, const DataFrame &right, const 
         QString name = QStringLiteral("_merge");
         if (names.contains(name))
             throw VTLError(QStringLiteral("The joined data already has a column named '%1'").arg(name));
-        std::vector<int32_t> codes(li.size());
-        for (size_t r = 0; r < li.size(); ++r)
-            codes[r] = li[r] < 0 ? 1 : (ri[r] < 0 ? 0 : 2);
         names << name;
         columns.push_back(Column::from_category(
-            std::move(codes),
+            std::move(merge_codes),
             Column::from_qstrings({QStringLiteral("left_only"), QStringLiteral("right_only"), QStringLiteral("both")})));
     }
     return DataFrame::make(names, std::move(columns));

@@ -54,8 +54,7 @@ DataFramePtr StepOps::sort(const DataFrame &df, const QStringList &columns, cons
         keys.push_back(require_column(df, columns[i]).get());
         asc.push_back(i < ascending.size() ? ascending[i] : true);
     }
-    const std::vector<int64_t> order = ColumnKeys::sort_order(keys, asc);
-    return FrameGather::take(df, order);
+    return FrameGather::take(df, ColumnKeys::sort_order(keys, asc));
 }
 
 DataFramePtr StepOps::handle_missing(const DataFrame &df, const QString &technique, const QStringList &columns,
@@ -88,7 +87,7 @@ DataFramePtr StepOps::handle_missing(const DataFrame &df, const QString &techniq
         for (int64_t i = 0; i < n; ++i)
             if (keep[static_cast<size_t>(i)])
                 rows.push_back(i);
-        return FrameGather::take(df, rows);
+        return FrameGather::take(df, std::move(rows));
     }
 
     const bool average = how == QLatin1String("average");
