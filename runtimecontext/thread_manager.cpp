@@ -51,6 +51,14 @@ void ThreadManager::_watch(QThread *thread)
     }, Qt::DirectConnection);
 }
 
+void ThreadManager::track_thread(QThread *thread)
+{
+    if (!thread)
+        return;
+    QMutexLocker lock(&_mutex);
+    _watch(thread);
+}
+
 void ThreadManager::register_thread(QThread *thread)
 {
     if (!thread)
@@ -91,11 +99,20 @@ void ThreadManager::kill_thread(QThread *thread)
 
 QList<QThread *> ThreadManager::_all_jobs() const
 {
-    QMutexLocker lock(&_mutex);
-    QSet<QThread *> all = _registered;
-    for (auto it = _adopted.cbegin(); it != _adopted.cend(); ++it)
-        all.insert(it.key());
-    all.unite(_dynamic);
+    QSet<QThread *> all;
+    QList<QThread *> known;
+    {
+        QMutexLocker lock(&_mutex);
+        all = _registered;
+        for (auto it = _adopted.cbegin(); it != _adopted.cend(); ++it)
+            all.insert(it.key());
+        all.unite(_dynamic);
+        known = _watched.values();
+    }
+    // A job started a moment ago runs before its thread has registered it.
+    for (QThread *thread : known)
+        if (thread->isRunning())
+            all.insert(thread);
     return all.values();
 }
 

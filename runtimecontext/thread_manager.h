@@ -26,6 +26,10 @@ public:
     explicit ThreadManager(QObject *parent = nullptr);
     ~ThreadManager() override;
 
+    // A job makes itself known when it is made, on the thread that makes it: from then on,
+    // once started, it is stopped and waited for with the others even before its own thread
+    // has been scheduled to register it.
+    void track_thread(QThread *thread);
     // A job announces itself from its own thread, before its work begins.
     void register_thread(QThread *thread);
     // A job leaves the registry, on the GUI thread, once it has finished.

@@ -6,6 +6,7 @@
 
 #include <QSemaphore>
 #include <atomic>
+#include <thread>
 
 using runtimecontext::ThreadManager;
 
@@ -22,6 +23,8 @@ public:
     }
     void run() override
     {
+        if (gate)
+            gate->acquire();
         manager->register_thread(this);
         registered.release();
         body(this);
@@ -31,6 +34,8 @@ public:
     ThreadManager *manager;
     std::function<void(Job *)> body;
     QSemaphore registered;
+    // When set, the job waits for it before registering, as an unscheduled job would.
+    QSemaphore *gate = nullptr;
     std::atomic<bool> reached_end{false};
 };
 
@@ -203,6 +208,28 @@ private Q_SLOTS:
             QVERIFY(job->reached_end);
             delete job;
         }
+    }
+
+    void a_job_started_but_not_yet_registered_is_stopped_too()
+    {
+        // On a busy machine a started job may not have been scheduled yet: it has not
+        // registered, but it must not be left running on state that is about to go.
+        ThreadManager manager;
+        manager.kill_wait_msec = 20000;
+        QSemaphore scheduled;
+        Job job(&manager, until_interrupted);
+        job.gate = &scheduled;
+        manager.track_thread(&job);
+        job.start();
+        std::thread late([&scheduled] {
+            QThread::msleep(200);
+            scheduled.release();
+        });
+        QVERIFY(manager.running_threads().isEmpty());
+        manager.kill_running_threads();
+        late.join();
+        QVERIFY(job.isFinished());
+        QVERIFY(job.reached_end);
     }
 };
 

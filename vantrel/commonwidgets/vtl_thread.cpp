@@ -17,6 +17,8 @@ VTLThread::VTLThread(QObject *parent, runtimecontext::AppState *runtimecontext,
     // The unregistration is always the first receiver of `finished`, so the handler
     // below sees the job already unregistered.
     connect(this, &QThread::finished, this, &VTLThread::_on_finished);
+    if (runtimecontext && runtimecontext->thread_manager)
+        runtimecontext->thread_manager->track_thread(this);
     on_finished_handler = std::move(on_finished);
     if (on_finished_handler) {
         // The owner is the context: a handler whose owner is gone is never called.
