@@ -464,6 +464,24 @@ void CsvParse::read_header()
     _body_line = 1 + nl;
 }
 
+namespace {
+
+// Quotes are rare in most files: the C library's vector search skips to each.
+int64_t count_quotes(const char *p, const char *end)
+{
+    int64_t n = 0;
+    while (p < end) {
+        const void *q = std::memchr(p, '"', size_t(end - p));
+        if (!q)
+            break;
+        ++n;
+        p = static_cast<const char *>(q) + 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 void CsvParse::split_by_quote_parity()
 {
     const int64_t len = _in.size - _body_start;
@@ -480,7 +498,7 @@ void CsvParse::split_by_quote_parity()
     _runner.run(nominal, [&](int64_t k) {
         const int64_t a = _body_start + k * chunk;
         const int64_t b = std::min(_in.size, a + chunk);
-        quotes[size_t(k)] = std::count(_in.data + a, _in.data + b, '"');
+        quotes[size_t(k)] = count_quotes(_in.data + a, _in.data + b);
     });
     _bounds.clear();
     _bounds.push_back(_body_start);
