@@ -242,7 +242,7 @@ QJsonObject NodeDask::expression(const QString &text, const QStringList &columns
     return node_json(*tree);
 }
 
-QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns)
+QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns, const JoinSourceReader &join_source)
 {
     QJsonArray ops;
     for (const Step &step : steps) {
@@ -325,6 +325,51 @@ QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns)
                     throw vantrelcore::ColumnNotFoundError(key);
             }
             ops.append(QJsonObject{{"op", "group_by"}, {"keys", QJsonArray::fromStringList(keys)}, {"aggs", aggs}});
+            columns = names;
+            break;
+        }
+        case StepType::JOIN: {
+            if (!join_source)
+                throw VTLError(QStringLiteral("The step JOIN is not available on the DASK engine of this node"));
+            const QString how = StepOps::text_param(step, StepParam::JOIN_TECHNIQUE).trimmed().toLower();
+            static const QStringList techniques{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("inner"),
+                                                QStringLiteral("outer"), QStringLiteral("cross")};
+            if (!techniques.contains(how))
+                throw VTLError(QStringLiteral("Unknown join technique '%1'").arg(StepOps::text_param(step, StepParam::JOIN_TECHNIQUE)));
+            const QString left_key = StepOps::text_param(step, StepParam::LEFT_KEY_COLUMN_NAME, false);
+            const QString right_key = StepOps::text_param(step, StepParam::RIGHT_KEY_COLUMN_NAME, false);
+            const JoinSource right = join_source(step);
+            const bool cross = how == QLatin1String("cross");
+            if (!cross) {
+                if (left_key.isEmpty())
+                    throw VTLError(QStringLiteral("Please select left worksheet column to join on"));
+                if (right_key.isEmpty())
+                    throw VTLError(QStringLiteral("Please select right worksheet column to join on"));
+                if (!columns.contains(left_key))
+                    throw vantrelcore::ColumnNotFoundError(left_key);
+                if (!right.columns.contains(right_key))
+                    throw VTLError(QStringLiteral("Column not found in the right worksheet: %1").arg(right_key));
+            }
+            QString suffix = StepOps::text_param(step, StepParam::JOIN_SUFFIX_FOR_OVERLAP, false);
+            if (suffix.isEmpty())
+                suffix = QStringLiteral("_right");
+            const bool summary = step.param(StepParam::JOIN_SUMMARY_COLUMN, false).toBool();
+            QStringList names = columns;
+            for (const QString &column : right.columns) {
+                if (!cross && left_key == right_key && column == right_key)
+                    continue;
+                const QString name = names.contains(column) ? column + suffix : column;
+                if (names.contains(name))
+                    throw VTLError(QStringLiteral("The joined data would have two columns named '%1'; please choose another suffix").arg(name));
+                names << name;
+            }
+            if (summary) {
+                if (names.contains(QStringLiteral("_merge")))
+                    throw VTLError(QStringLiteral("The joined data already has a column named '_merge'"));
+                names << QStringLiteral("_merge");
+            }
+            ops.append(QJsonObject{{"op", "join"}, {"how", how}, {"left_key", left_key}, {"right_key", right_key},
+                                   {"suffix", suffix}, {"summary", summary}, {"right", right.source}});
             columns = names;
             break;
         }

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -51,9 +52,16 @@ private:
 
 class NodeDask {
 public:
+    // The right data of a JOIN step: its source for the session and its columns.
+    struct JoinSource {
+        QJsonObject source;
+        QStringList columns;
+    };
+    using JoinSourceReader = std::function<JoinSource(const vantrelcore::Step &)>;
     // The operations of a step list for the Dask session, given the columns before the first
-    // step. Throws VTLError for a step or a function the DASK engine of this node does not run.
-    static QJsonArray operations(const QList<vantrelcore::Step> &steps, QStringList columns);
+    // step. Throws VTLError for a step or a function the DASK engine of this node does not run
+    // (a JOIN without `join_source`).
+    static QJsonArray operations(const QList<vantrelcore::Step> &steps, QStringList columns, const JoinSourceReader &join_source = {});
     // The expression of a filter or formula as the session reads it.
     static QJsonObject expression(const QString &text, const QStringList &columns);
     // "csv", "tsv", "json"...: the format of a file by its suffix.

@@ -110,11 +110,34 @@ int dask_time_limit(const QVariantMap &fields)
     return asked > 0 ? asked : PythonSettings::timeout_seconds();
 }
 
-QJsonObject dask_request(const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action)
+// The node file a JOIN step joins: the step's connection names it.
+QString join_right_path(const NodeContext &context, const Step &step)
 {
+    if (!step.has(StepParam::CONN_CONF))
+        throw VTLError(QStringLiteral("The join names no right data"));
+    const ConnConfPtr conf = ConnConfFactory::create_or_get(step.param(StepParam::CONN_CONF));
+    if (conf->conn_type != VTLConn::NODE_FILE && conf->conn_type != VTLConn::LOCAL_FILE)
+        throw VTLError(QStringLiteral("A join on this node reads its right data from a node file, not from %1 sources")
+                           .arg(VTLConnNames::get_name(conf->conn_type)));
+    const QString path = context.paths.resolve(conf->text(QStringLiteral("file_path")));
+    if (!QFileInfo(path).isFile())
+        throw VTLError(QStringLiteral("No such file on the node: %1").arg(conf->text(QStringLiteral("file_path"))));
+    return path;
+}
+
+QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action)
+{
+    const auto join_source = [&context](const Step &step) {
+        const QString path = join_right_path(context, step);
+        RowSampling first_row;
+        first_row.method = SamplingMethod::TOP;
+        first_row.rows = 1;
+        return NodeDask::JoinSource{{{"path", path}, {"format", NodeDask::format_of(path)}},
+                                    SourceLoader::load(LocalFileConnConf(path), first_row)->column_names()};
+    };
     return {{"source", ws.source},
             {"scheduler_address", ws.scheduler_address},
-            {"steps", NodeDask::operations(steps, ws.source_columns)},
+            {"steps", NodeDask::operations(steps, ws.source_columns, join_source)},
             {"action", action}};
 }
 
@@ -146,7 +169,7 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
     // The address was checked when the configuration was read (engine_of).
     if (const auto dask = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(f.value(QStringLiteral("eng_conf")).toMap())))
         ws.scheduler_address = dask->scheduler_address;
-    const QJsonObject answer = worker.dask_session().call(dask_request(ws, {}, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
+    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, {}, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
     ws.source_columns = string_list(answer.value(QStringLiteral("columns")));
     ws.columns = ws.source_columns;
     ws.total_rows = answer.value(QStringLiteral("total_rows")).toInteger();
@@ -154,14 +177,14 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), ws.total_rows}}};
 }
 
-NodeResponse dask_run_steps(const NodeCall &call, NodeWorker &worker, DaskWorksheet ws)
+NodeResponse dask_run_steps(const NodeContext &context, const NodeCall &call, NodeWorker &worker, DaskWorksheet ws)
 {
     const QVariantMap &f = call.request.fields;
     const QList<Step> steps = WorksheetManager::get_steps_from_dict(f.value(QStringLiteral("step_dict_list")).toList());
     QList<Step> all = f.value(QStringLiteral("reset_steps")).toBool() ? steps : ws.steps + steps;
     // Steps that load are the source itself.
     all.removeIf([](const Step &step) { return StepTypes::is_load_step(step.step_type); });
-    const QJsonObject answer = worker.dask_session().call(dask_request(ws, all, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
+    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, all, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
     ws.steps = all;
     ws.columns = string_list(answer.value(QStringLiteral("columns")));
     ws.total_rows = answer.value(QStringLiteral("total_rows")).toInteger();
@@ -169,11 +192,11 @@ NodeResponse dask_run_steps(const NodeCall &call, NodeWorker &worker, DaskWorksh
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), ws.total_rows}}};
 }
 
-NodeResponse dask_get_df(const NodeCall &call, NodeWorker &worker, const DaskWorksheet &ws)
+NodeResponse dask_get_df(const NodeContext &context, const NodeCall &call, NodeWorker &worker, const DaskWorksheet &ws)
 {
     const qint64 size = call.request.fields.value(QStringLiteral("sample_size_app")).toLongLong();
     const QJsonObject action{{"kind", "sample"}, {"rows", size > 0 ? size : CoreDef::SAMPLING_SIZE_DEFAULT}};
-    const QJsonObject answer = worker.dask_session().call(dask_request(ws, ws.steps, action), dask_time_limit(call.request.fields), &worker.cancelled);
+    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, ws.steps, action), dask_time_limit(call.request.fields), &worker.cancelled);
     const DataFramePtr df = PythonRunner::from_py_table(PythonRunner::table_from_json(answer.value(QStringLiteral("table")).toObject()));
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), answer.value(QStringLiteral("total_rows")).toInteger()}}, .df = df};
 }
@@ -198,8 +221,11 @@ NodeResponse run_steps(NodeContext &context, const NodeCall &call)
     const auto worker = worker_of(context, call);
     const BusyGuard busy(*worker);
     if (const auto ws = worker->dask_worksheet())
-        return dask_run_steps(call, *worker, *ws);
+        return dask_run_steps(context, call, *worker, *ws);
     const QList<Step> steps = WorksheetManager::get_steps_from_dict(call.request.fields.value(QStringLiteral("step_dict_list")).toList());
+    worker->wsm->join_right_source = [&context](const Step &step) {
+        return SourceLoader::load(LocalFileConnConf(join_right_path(context, step)), RowSampling());
+    };
     const QList<OPResult> results = worker->wsm->run_step_list(steps, call.request.fields.value(QStringLiteral("reset_steps")).toBool());
     const DataFramePtr df = worker->wsm->df();
     return {.op_result = first_failure(results), .fields = {{QStringLiteral("total_rows"), df ? qint64(df->row_count()) : qint64(0)}}};
@@ -220,7 +246,7 @@ NodeResponse get_df(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
     if (const auto ws = worker->dask_worksheet())
-        return dask_get_df(call, *worker, *ws);
+        return dask_get_df(context, call, *worker, *ws);
     const DataFramePtr df = worker->wsm->df();
     if (!df)
         return {.op_result = OPResult::fail(QStringLiteral("The worksheet on the node holds no data"))};
@@ -260,7 +286,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         if (QFileInfo(path).suffix().toLower() != QLatin1String("csv"))
             return {.op_result = OPResult::fail(QStringLiteral("The DASK engine of this node exports CSV files only"), {}, OPResultErrorCode::INVALID_INPUT)};
         QDir().mkpath(QFileInfo(path).absolutePath());
-        worker->dask_session().call(dask_request(*ws, ws->steps, {{"kind", "export"}, {"path", path}}), dask_time_limit(f), &worker->cancelled);
+        worker->dask_session().call(dask_request(context, *ws, ws->steps, {{"kind", "export"}, {"path", path}}), dask_time_limit(f), &worker->cancelled);
         return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
     }
     if (!source.isValid() || source.isNull()) {

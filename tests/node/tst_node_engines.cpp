@@ -34,6 +34,26 @@ const QByteArray SALES = "id,region,amount,qty,flag\n"
                          "9,East,1.25,3,True\n"
                          "10,,4.5,2,False\n";
 
+// The other side of the joins: one region twice, one the sales lack, one blank.
+const QByteArray REGIONS = "region,manager,target,active\n"
+                           "North,Ann,100,True\n"
+                           "South,Bo,80,False\n"
+                           "North,Cy,120,True\n"
+                           "Central,Di,50,True\n"
+                           ",Ed,10,False\n";
+
+Step join(const QString &technique, const QString &left_key, const QString &right_key, bool summary = false)
+{
+    return Step(StepType::JOIN, {{StepParam::CONN_CONF, NodeFileConnConf(QStringLiteral("regions.csv")).to_dict(true)},
+                                 {StepParam::RIGHT_WS_UUID, QStringLiteral("no-such-worksheet")},
+                                 {StepParam::RIGHT_WS_NAME, QStringLiteral("regions")},
+                                 {StepParam::LEFT_KEY_COLUMN_NAME, left_key},
+                                 {StepParam::RIGHT_KEY_COLUMN_NAME, right_key},
+                                 {StepParam::JOIN_TECHNIQUE, technique},
+                                 {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_r")},
+                                 {StepParam::JOIN_SUMMARY_COLUMN, summary}});
+}
+
 NodeRequest load_request(const QString &path, const QVariantMap &eng_conf)
 {
     return {QStringLiteral("LoadWSRequest"),
@@ -135,6 +155,7 @@ private Q_SLOTS:
     {
         f = std::make_unique<LocalNodeFixture>();
         testsupport::write_file(f->path(QStringLiteral("sales.csv")), SALES);
+        testsupport::write_file(f->path(QStringLiteral("regions.csv")), REGIONS);
         pandas = f->api->create_worker(f->node);
         dask = f->api->create_worker(f->node);
         QVERIFY(pandas.op_result.success && dask.op_result.success);
@@ -176,6 +197,18 @@ private Q_SLOTS:
         QTest::newRow("filter, group by, sort")
             << QList<Step>{filter("col[qty] > 1"), group_by({"region"}, {{"amount", QStringList{"mean"}}}), sort({"amount_mean"}, {false})}
             << 4;
+        QTest::newRow("left join") << QList<Step>{join("left", "region", "region")} << 13;
+        QTest::newRow("inner join with summary") << QList<Step>{join("inner", "region", "region", true)} << 8;
+        QTest::newRow("right join") << QList<Step>{join("right", "region", "region")} << 10;
+        QTest::newRow("outer join with summary") << QList<Step>{join("outer", "region", "region", true)} << 15;
+        QTest::newRow("join on other names") << QList<Step>{Step(StepType::RENAME_COLUMN, {{StepParam::FROM_COLUMN_NAME, "region"},
+                                                                                           {StepParam::TO_COLUMN_NAME, "area"}}),
+                                                            join("left", "area", "region")}
+                                             << 13;
+        QTest::newRow("cross join, then filter") << QList<Step>{join("cross", "", ""), filter("col[qty] > 4")} << 10;
+        QTest::newRow("join, group by, sort")
+            << QList<Step>{join("inner", "region", "region"), group_by({"manager"}, {{"amount", QStringList{"sum"}}}), sort({"amount_sum"}, {true})}
+            << 3;
     }
 
     void same_data_on_both_engines()
@@ -205,11 +238,7 @@ private Q_SLOTS:
         const Step median = group_by({"region"}, {{"qty", QStringList{"median"}}});
         const Step function = formula("r", "ROUND(col[amount], 1)");
         const Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QStringLiteral("df = df")}});
-        const Step join(StepType::JOIN, {{StepParam::JOIN_TECHNIQUE, QStringLiteral("inner")},
-                                         {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("region")},
-                                         {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("region")}});
-        for (const auto &[step, named] : {std::pair{median, "median"}, std::pair{function, "ROUND"}, std::pair{code, "RUN_CODE"},
-                                          std::pair{join, "JOIN"}}) {
+        for (const auto &[step, named] : {std::pair{median, "median"}, std::pair{function, "ROUND"}, std::pair{code, "RUN_CODE"}}) {
             const OPResult ran = f->api->get_op_result(run_request({step}), *dask.webs_client);
             QVERIFY(!ran.success);
             QVERIFY2(ran.msg.contains(QLatin1String("not available on the DASK engine")) && ran.msg.contains(QLatin1String(named)),

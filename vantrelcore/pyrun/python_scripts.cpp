@@ -428,11 +428,61 @@ def apply(df, op):
             part.columns = ['%s_%s' % pair for pair in order]
             return part.reset_index()
         return grouped.map_partitions(finish)
+    if kind == 'join':
+        return join(df, op)
     if kind == 'drop':
         return df.drop(columns=op['columns'])
     if kind == 'rename':
         return df.rename(columns={op['from']: op['to']})
     raise ValueError('Unknown operation %s' % kind)
+
+
+def numbered(df, name):
+    df = df.assign(**{name: 1})
+    return df.assign(**{name: df[name].cumsum() - 1})
+
+
+def join(df, op):
+    """A join as our own engine makes it: missing keys match nothing, rows in the left data's
+    order (the right data's for a right join; an outer join's unmatched right rows last), integer
+    and boolean columns that gain missing values keep their type."""
+    import dask.dataframe as dd
+    right = load(op['right'])
+    how, lk, rk, suffix = op['how'], op['left_key'], op['right_key'], op['suffix']
+    left_types, right_types = dict(df.dtypes), dict(right.dtypes)
+    L, R = numbered(df, '_vtl_l'), numbered(right, '_vtl_r')
+    args = {'suffixes': ('', suffix), 'indicator': bool(op['summary'])}
+    if how == 'cross':
+        L, R = L.assign(_vtl_k=0), R.assign(_vtl_k=0)
+        joined = L.merge(R, how='inner', on='_vtl_k', **args).drop(columns=['_vtl_k'])
+    else:
+        keys = {'on': lk} if lk == rk else {'left_on': lk, 'right_on': rk}
+        l_ok, r_ok = L[lk].notnull(), R[rk].notnull()
+        Lk, Ln, Rk, Rn = L[l_ok], L[~l_ok], R[r_ok], R[~r_ok]
+        parts = [Lk.merge(Rk, how=how, **keys, **args)]
+        if how in ('left', 'outer'):
+            parts.append(Ln.merge(Rk, how='left', **keys, **args))
+        if how in ('right', 'outer'):
+            parts.append(Lk.merge(Rn, how='right', **keys, **args))
+        joined = dd.concat(parts) if len(parts) > 1 else parts[0]
+    order = ['_vtl_r', '_vtl_l'] if how == 'right' else ['_vtl_l', '_vtl_r']
+    originals = dict(left_types)
+    for name, dtype in right_types.items():
+        if how != 'cross' and lk == rk and name == rk:
+            continue
+        originals[name + suffix if name in left_types else name] = dtype
+
+    def finish(part):
+        part = part.sort_values(order, kind='mergesort', na_position='last').drop(columns=order)
+        for name, dtype in originals.items():
+            if name not in part.columns:
+                continue
+            if dtype.kind in 'iu' and part[name].dtype.kind == 'f':
+                part[name] = part[name].astype('Int64')
+            elif dtype.kind == 'b' and part[name].dtype.kind == 'O':
+                part[name] = part[name].astype('boolean')
+        return part
+    return joined.repartition(npartitions=1).map_partitions(finish)
 
 
 def run(req):

@@ -405,7 +405,12 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
         return {OPResult::fail(QStringLiteral("There is no data to run the steps on; load data first"))};
     StepRunOptions opts;
     opts.on_node = runs_on_node;
-    opts.join_right_data = [](const Step &st) { return find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString()); };
+    opts.join_right_data = [source = join_right_source](const Step &st) {
+        DataFramePtr right = find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString());
+        if (!right && source)
+            right = source(st);
+        return right;
+    };
     opts.load_data = [this](const Step &st) -> DataFramePtr {
         const ConnConfPtr conf = ConnConfFactory::create_or_get(st.param(StepParam::CONN_CONF));
         return SourceLoader::load(*conf, sampling_for(*conf, sampling_settings()));

@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -77,6 +78,9 @@ public:
     std::shared_ptr<WebSocketClient> webs_client;
     // Set by a node's worker: the steps marked to run on the node run in this manager.
     std::atomic<bool> runs_on_node{false};
+    // Set by a node's worker before its steps run: reads the right data of a JOIN step from the
+    // step's connection (a node file) when no worksheet of this process has its RIGHT_WS_UUID.
+    std::function<DataFramePtr(const Step &)> join_right_source;
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;
