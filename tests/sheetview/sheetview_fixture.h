@@ -44,7 +44,7 @@ struct SheetviewFixture : TabFixture {
             if (!tab)
                 continue;
             tab->delete_();
-            QTest::qWaitFor([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000);
+            (void)QTest::qWaitFor([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000);
             delete tab->tab_widget;
             delete tab;
         }
