@@ -90,6 +90,11 @@ VTLDirectoryTreeElementPtr CloudNodeExplorer::_select_tree_element(const QModelI
     return element;
 }
 
+bool CloudNodeExplorer::_picks_data() const
+{
+    return explore_task && (explore_task->mode == ExploreMode::LOAD || explore_task->mode == ExploreMode::SELECT_PATH);
+}
+
 bool CloudNodeExplorer::get_tree_view_elements(const std::optional<QString> &prefix,
                                                const std::optional<QString> &element_uuid)
 {

@@ -80,6 +80,8 @@ protected:
     // Makes the clicked entry the selected one, announces its key and hides the preview shown
     // before; null when the index holds no entry.
     VTLDirectoryTreeElementPtr _select_tree_element(const QModelIndex &index);
+    // True when the task picks data to read (load or select a path), so a click previews.
+    bool _picks_data() const;
 
     std::unique_ptr<VTLDirectoryTreeModel> _tree_model;
     // Raised with every new top-level listing and every model change; a listing that finishes

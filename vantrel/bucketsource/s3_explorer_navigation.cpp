@@ -65,9 +65,7 @@ void S3Explorer::_on_tree_view_item_click(const QModelIndex &index)
         widget->s3_keys = {element->key};
     if (widget->s3_keys.isEmpty() && element->is_folder)
         widget->s3_keys = {element->key};
-    const bool picks_data = explore_task && (explore_task->mode == ExploreMode::LOAD ||
-                                             explore_task->mode == ExploreMode::SELECT_PATH);
-    if (!picks_data || widget->s3_keys.isEmpty())
+    if (!_picks_data() || widget->s3_keys.isEmpty())
         return;
     if (runtimecontext->statusbar)
         runtimecontext->statusbar->showMessage(QStringLiteral("Getting preview..."), 5000);

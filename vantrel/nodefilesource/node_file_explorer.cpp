@@ -82,9 +82,7 @@ void NodeFileExplorer::_on_tree_view_item_click(const QModelIndex &index)
     const VTLDirectoryTreeElementPtr element = _select_tree_element(index);
     if (!element)
         return;
-    const bool picks_data = explore_task && (explore_task->mode == ExploreMode::LOAD ||
-                                             explore_task->mode == ExploreMode::SELECT_PATH);
-    if (picks_data && is_previewable(*element))
+    if (_picks_data() && is_previewable(*element))
         get_preview_data();
 }
 

@@ -246,10 +246,9 @@ Factorized factorize_int64(const Column &c)
         size_for_fill(f.codes, static_cast<size_t>(n), int32_t(-1));
         return f;
     }
-    const unsigned __int128 range = static_cast<unsigned __int128>(static_cast<__int128>(hi) - lo) + 1;
-    if (range <= static_cast<unsigned __int128>(std::max<int64_t>(n * 2, 1 << 16))) {
+    if (const int64_t range = ColumnKeys::small_int_range(lo, hi, std::max<int64_t>(n * 2, 1 << 16))) {
         // A small range: a direct table instead of hashing.
-        return factorize_slots(n, static_cast<int64_t>(range), [data, valid, lo](int64_t i) -> int64_t {
+        return factorize_slots(n, range, [data, valid, lo](int64_t i) -> int64_t {
             if (!valid.empty() && !valid[static_cast<size_t>(i)])
                 return -1;
             return data[static_cast<size_t>(i)] - lo;
@@ -562,6 +561,13 @@ std::vector<int32_t> ColumnKeys::group_codes(const std::vector<const Column *> &
     }
     group_rows = std::move(acc.first_row);
     return std::move(acc.codes);
+}
+
+int64_t ColumnKeys::small_int_range(int64_t low, int64_t high, int64_t limit)
+{
+    // The difference of two int64 values always fits an unsigned 64-bit one.
+    const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    return span < static_cast<uint64_t>(limit) ? static_cast<int64_t>(span) + 1 : 0;
 }
 
 std::vector<double> ColumnKeys::to_doubles(const Column &column)

@@ -33,6 +33,9 @@ public:
     // Group codes over several key columns: one code per distinct combination, -1 for a row
     // with a missing key. `group_rows` receives the first row of each group.
     static std::vector<int32_t> group_codes(const std::vector<const Column *> &keys, std::vector<int64_t> &group_rows);
+    // How many integers lie from `low` to `high` (low <= high) when that is at most `limit`,
+    // else 0: whether a table indexed by value - low is small enough to use.
+    static int64_t small_int_range(int64_t low, int64_t high, int64_t limit);
     // Numbers of a numeric or boolean column as doubles (NaN for a missing value).
     static std::vector<double> to_doubles(const Column &column);
 };

@@ -205,8 +205,8 @@ private:
         }
         if (!any)
             return false;
-        const unsigned __int128 range = static_cast<unsigned __int128>(static_cast<__int128>(high) - low) + 1;
-        if (range > static_cast<unsigned __int128>(std::max<int64_t>(4 * n, 1 << 16)))
+        const int64_t range = ColumnKeys::small_int_range(low, high, std::max<int64_t>(4 * n, 1 << 16));
+        if (range == 0)
             return false;
         _low = low;
         _direct.assign(static_cast<size_t>(range), -1);
