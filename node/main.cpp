@@ -20,16 +20,22 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// How long the node may take to end once it is asked to.
+constexpr int SHUT_DOWN_LIMIT_S = 4;
 
 // Writes the token readable by its owner only; the file never exists with wider rights.
 bool write_token(const QString &path, const QByteArray &token)
@@ -41,6 +47,33 @@ bool write_token(const QString &path, const QByteArray &token)
         return false;
     const bool written = ::write(fd, token.constData(), size_t(token.size())) == token.size();
     return ::close(fd) == 0 && written;
+}
+
+// The log, opened beneath the home without following a link: one planted at its place is
+// removed, so that the node never appends to a file elsewhere.
+int open_log(const vantrelnode::NodePaths &paths)
+{
+    const QByteArray name = QFile::encodeName(vantrelnode::NodePaths::LOG_FILE);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::openat(paths.home_fd(), name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        vantrelnode::NodePaths::remove_at(paths.home_fd(), name, true);
+    }
+    return -1;
+}
+
+// SIGTERM (what the application sends on close), SIGINT and SIGHUP end the node the ordinary
+// way: the handler only writes to a pipe that the main thread watches.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_stop_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
 }
 
 QByteArray new_token()
@@ -60,6 +93,20 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("home"), QStringLiteral("The node home."), QStringLiteral("folder")});
     parser.addOption({QStringLiteral("parent-pid"), QStringLiteral("End when this process has ended."), QStringLiteral("pid")});
     parser.process(app);
+    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fputs("vantrel-node: cannot watch for signals\n", stderr);
+        return 2;
+    }
+    QSocketNotifier stop_signal(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop_signal, &QSocketNotifier::activated, &app, [] {
+        vantrelcore::log_manager_glbl.get_logger().info(QStringLiteral("vantrel-node was asked to stop"));
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal_number, &action, nullptr);
     const QString home = parser.value(QStringLiteral("home"));
     if (home.isEmpty()) {
         std::fputs("vantrel-node: --home is required\n", stderr);
@@ -69,19 +116,30 @@ int main(int argc, char *argv[])
         std::fputs("vantrel-node: the node home cannot be prepared\n", stderr);
         return 2;
     }
-    auto &logger = vantrelcore::log_manager_glbl.get_logger();
-    logger.set_log_path(home + QStringLiteral("/node.log"));
-
     std::unique_ptr<vantrelnode::NodeContext> context;
     try {
-        context.reset(new vantrelnode::NodeContext{vantrelnode::NodePaths(home), {}});
+        context.reset(new vantrelnode::NodeContext{vantrelnode::NodePaths(home), {}, {}});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vantrel-node: %s\n", e.what());
         return 2;
     }
+    auto &logger = vantrelcore::log_manager_glbl.get_logger();
+    // Names and texts from requests may hold control characters: none forges a line of the log.
+    logger.set_escape_control_chars(true);
+    const int log_fd = open_log(context->paths);
+    if (log_fd < 0) {
+        std::fputs("vantrel-node: the log file cannot be opened\n", stderr);
+        return 2;
+    }
+    logger.set_log_fd(log_fd, context->paths.home() + QLatin1Char('/') + vantrelnode::NodePaths::LOG_FILE);
+    if (const int stale = vantrelnode::NodeFiles::remove_stale_partials(context->paths); stale > 0)
+        logger.info(QStringLiteral("Removed %1 partial file(s) a stopped node left").arg(stale));
     vantrelnode::NodeDispatcher dispatcher(*context);
     vantrelnode::NodeFiles::register_handlers(dispatcher);
     vantrelnode::NodeScripts::register_handlers(dispatcher);
+    // Declared after the context, so that the scripts it owns go first.
+    QObject script_host;
+    vantrelnode::NodeScripts::set_host(&script_host);
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
@@ -123,5 +181,14 @@ int main(int argc, char *argv[])
         });
         parent_watch.start(500);
     }
-    return app.exec();
+    const int code = app.exec();
+    // Whatever still runs gets a few seconds; then the node ends regardless, so that a node whose
+    // application went away never lingers.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(SHUT_DOWN_LIMIT_S));
+        std::_Exit(0);
+    }).detach();
+    server.shut_down(1000 * (SHUT_DOWN_LIMIT_S - 1));
+    logger.info(QStringLiteral("vantrel-node stopped"));
+    return code;
 }

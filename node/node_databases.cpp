@@ -12,7 +12,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QSqlDriver>
+
+#include <cstring>
 #include <functional>
+
+#include <sqlite3.h>
 
 namespace vantrelnode {
 
@@ -39,6 +44,37 @@ QString driver_of(VTLConn conn_type)
         return {};
     }
 }
+
+// Statements on a node's SQLite file read, nothing more: no writes, no ATTACH (which VACUUM INTO
+// uses too), no extensions.
+int read_only_authorizer(void *, int action, const char *arg1, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return arg1 && std::strcmp(arg1, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+void guard_sqlite(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    if (!sqlite)
+        throw VTLError(QStringLiteral("The node could not secure its SQLite connection"));
+    sqlite3_db_config(sqlite, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(sqlite, &read_only_authorizer, nullptr);
+}
+
+// How long a database may take to accept a connection, and to answer once connected.
+constexpr int CONNECT_TIMEOUT_S = 10;
+constexpr int READ_TIMEOUT_S = 600;
 
 // Runs `work` on an open connection of this thread's own, removed afterwards.
 void with_database(NodeContext &context, const ConnConf &conf, const std::function<void(QSqlDatabase &)> &work)
@@ -70,18 +106,29 @@ void with_database(NodeContext &context, const ConnConf &conf, const std::functi
                                         braced("database")));
             db.setUserName(conf.text(QStringLiteral("user")));
             db.setPassword(conf.text(QStringLiteral("password")));
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2").arg(CONNECT_TIMEOUT_S).arg(READ_TIMEOUT_S));
         } else {
             db.setHostName(conf.text(QStringLiteral("host")));
             db.setPort(conf.text(QStringLiteral("port")).toInt());
             db.setDatabaseName(conf.text(QStringLiteral("database")));
             db.setUserName(conf.text(QStringLiteral("user")));
             db.setPassword(conf.text(QStringLiteral("password")));
-            db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+            if (conf.conn_type == VTLConn::MYSQL)
+                db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                                         .arg(CONNECT_TIMEOUT_S)
+                                         .arg(READ_TIMEOUT_S));
+            else
+                db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                                                    "options=-cstatement_timeout=%2")
+                                         .arg(CONNECT_TIMEOUT_S)
+                                         .arg(READ_TIMEOUT_S * 1000));
         }
         if (!db.open()) {
             error = QStringLiteral("Could not connect to the %1 database: %2").arg(kind, db.lastError().text());
         } else {
             try {
+                if (conf.conn_type == VTLConn::SQLITE)
+                    guard_sqlite(db);
                 work(db);
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());

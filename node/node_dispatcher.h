@@ -4,6 +4,7 @@
 // handle() turns one into a failed answer.
 
 #include "node_paths.h"
+#include "node_script_groups.h"
 #include "node_workers.h"
 
 #include "vantrelcore/cloud/node_request.h"
@@ -23,6 +24,7 @@ struct NodeCall {
 struct NodeContext {
     NodePaths paths;
     NodeWorkerRegistry workers;
+    NodeScriptGroups scripts;
 };
 
 class NodeDispatcher {
@@ -34,6 +36,10 @@ public:
     // on_worker_thread: the request works on its worker's worksheet and runs on the worker's
     // own thread, after the worker's earlier requests of that sort.
     void add(const QString &kind, Handler handler, bool on_worker_thread = false);
+    // Quick requests (listings, state) run on a pool of their own, so that long ones never
+    // keep them waiting.
+    void mark_quick(const QString &kind) { _quick_kinds.insert(kind); }
+    bool is_quick(const QString &kind) const { return _quick_kinds.contains(kind); }
     bool knows(const QString &kind) const { return _handlers.contains(kind); }
     bool runs_on_worker_thread(const QString &kind) const { return _worker_kinds.contains(kind); }
     // The answer to a call; never throws.
@@ -44,6 +50,7 @@ public:
 private:
     QHash<QString, Handler> _handlers;
     QSet<QString> _worker_kinds;
+    QSet<QString> _quick_kinds;
 };
 
 }  // namespace vantrelnode

@@ -17,6 +17,11 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vantrelnode {
 
 using namespace vantrelcore;
@@ -24,16 +29,18 @@ using namespace vantrelcore;
 namespace {
 
 // The key of a folder ends with "/".
-QString key_of(const QFileInfo &info)
+QString key_of(const QString &folder, const QFileInfo &info)
 {
-    return info.isDir() ? info.absoluteFilePath() + QLatin1Char('/') : info.absoluteFilePath();
+    const QString path = QDir(folder).filePath(info.fileName());
+    return info.isDir() ? path + QLatin1Char('/') : path;
 }
 
-QVariantMap meta_of(const QFileInfo &info)
+// `info` is read through the folder's descriptor; names and keys are given under `folder`.
+QVariantMap meta_of(const QString &folder, const QFileInfo &info)
 {
     return {{QStringLiteral("name"), info.fileName()},
-            {QStringLiteral("key"), key_of(info)},
-            {QStringLiteral("prefix"), info.absolutePath() + QLatin1Char('/')},
+            {QStringLiteral("key"), key_of(folder, info)},
+            {QStringLiteral("prefix"), folder + QLatin1Char('/')},
             {QStringLiteral("size"), info.isDir() ? qint64(0) : info.size()},
             {QStringLiteral("is_folder"), info.isDir()},
             {QStringLiteral("last_modified"), info.lastModified().toUTC().toString(Qt::ISODate)},
@@ -62,14 +69,28 @@ NodeResponse list_folder(NodeContext &context, const NodeCall &call)
         return NodeS3::list_folder(context, call);
     require_node_files(request.conn_conf);
     const QString folder = context.paths.resolve(request.prefix.value_or(QString()));
-    const QFileInfo folder_info(folder);
-    if (!folder_info.isDir())
+    // The folder is opened beneath the home and listed through its descriptor.
+    const NodeFd folder_fd = context.paths.open(folder, O_RDONLY | O_DIRECTORY);
+    if (!folder_fd.valid())
         return {.op_result = OPResult::fail(QStringLiteral("No such folder on the node: %1").arg(request.prefix.value_or(QString())), {},
                                             OPResultErrorCode::NOT_FOUND)};
-    QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    if (context.paths.is_home(folder)) {
-        entries.erase(std::remove_if(entries.begin(), entries.end(), [](const QFileInfo &info) { return NodePaths::is_control_name(info.fileName()); }),
-                      entries.end());
+    const QFileInfoList opened = QDir(folder_fd.proc_path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QFileInfoList entries;
+    for (const QFileInfo &info : opened) {
+        if (context.paths.is_home(folder) && NodePaths::is_control_name(info.fileName()))
+            continue;
+        // Links that lead out of the node's folder are left out.
+        if (info.isSymLink()) {
+            try {
+                if (!NodePaths::open_beneath(context.paths.home_fd(), QFile::encodeName(QDir(folder).filePath(info.fileName()).mid(context.paths.home().size() + 1)),
+                                             O_PATH)
+                         .valid())
+                    continue;
+            } catch (const NodePathError &) {
+                continue;
+            }
+        }
+        entries << info;
     }
     std::sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
         if (a.isDir() != b.isDir())
@@ -80,7 +101,7 @@ NodeResponse list_folder(NodeContext &context, const NodeCall &call)
     const qsizetype count = std::clamp<qsizetype>(request.max_size, 1, 100000);
     QVariantList meta_list;
     for (qsizetype i = start; i < entries.size() && i < start + count; ++i)
-        meta_list << meta_of(entries.at(i));
+        meta_list << meta_of(folder, entries.at(i));
     QVariantMap fields{{QStringLiteral("meta_list"), meta_list}, {QStringLiteral("element_uuid"), request.element_uuid ? QVariant(*request.element_uuid) : QVariant()}};
     if (start + count < entries.size())
         fields.insert(QStringLiteral("next_token"), QString::number(start + count));
@@ -118,9 +139,9 @@ NodeResponse create_folder(NodeContext &context, const NodeCall &call)
         return NodeS3::create_folder(context, call);
     require_node_files(request.conn_conf);
     const QString path = context.paths.resolve(request.full_path);
-    if (QFileInfo(path).isFile())
+    if (context.paths.open(path, O_PATH).valid() && !context.paths.open(path, O_PATH | O_DIRECTORY).valid())
         return {.op_result = OPResult::fail(QStringLiteral("A file of that name exists: %1").arg(request.full_path))};
-    if (!QDir().mkpath(path))
+    if (!context.paths.make_folders(path))
         return {.op_result = OPResult::fail(QStringLiteral("Could not create the folder %1").arg(request.full_path))};
     return {.op_result = OPResult::ok(QStringLiteral("Folder created"))};
 }
@@ -141,18 +162,14 @@ NodeResponse delete_keys(NodeContext &context, const NodeCall &call)
         paths << path;
     }
     for (int i = 0; i < paths.size(); ++i) {
-        const QFileInfo info(paths.at(i));
-        if (!info.exists() && !info.isSymLink())
+        // The entry itself, never what a link at its place leads to.
+        const NodePaths::Entry entry = context.paths.open_entry(paths.at(i));
+        struct stat st {};
+        if (!entry.folder.valid() || ::fstatat(entry.folder.get(), entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return {.op_result = OPResult::fail(QStringLiteral("No such file or folder: %1").arg(request.keys.at(i)), {}, OPResultErrorCode::NOT_FOUND)};
-        bool removed = false;
-        if (info.isDir() && !info.isSymLink()) {
-            if (!request.delete_sub_keys)
-                return {.op_result = OPResult::fail(QStringLiteral("%1 is a folder").arg(request.keys.at(i)), {}, OPResultErrorCode::INVALID_INPUT)};
-            removed = QDir(paths.at(i)).removeRecursively();
-        } else {
-            removed = QFile::remove(paths.at(i));
-        }
-        if (!removed)
+        if (S_ISDIR(st.st_mode) && !request.delete_sub_keys)
+            return {.op_result = OPResult::fail(QStringLiteral("%1 is a folder").arg(request.keys.at(i)), {}, OPResultErrorCode::INVALID_INPUT)};
+        if (!NodePaths::remove_at(entry.folder.get(), entry.name, request.delete_sub_keys))
             return {.op_result = OPResult::fail(QStringLiteral("Could not delete %1").arg(request.keys.at(i)))};
     }
     return {.op_result = OPResult::ok()};
@@ -203,8 +220,12 @@ NodeResponse download_chunk(NodeContext &context, const NodeCall &call)
     if (request.conn_conf && NodeS3::is_s3(*request.conn_conf))
         return NodeS3::download_chunk(context, call);
     require_node_files(request.conn_conf.value_or(QVariantMap()));
-    QFile file(context.paths.resolve(request.node_path));
-    if (!file.open(QIODevice::ReadOnly))
+    NodeFd fd = context.paths.open(request.node_path, O_RDONLY);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(request.node_path), {}, OPResultErrorCode::NOT_FOUND)};
+    QFile file;
+    if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(request.node_path), {}, OPResultErrorCode::NOT_FOUND)};
     const qint64 max_bytes = std::clamp<qint64>(request.max_bytes, 1, 64LL * 1024 * 1024);
     if (request.offset < 0 || !file.seek(request.offset))
@@ -223,27 +244,31 @@ NodeResponse upload_chunk(NodeContext &context, const NodeCall &call)
         return NodeS3::upload_chunk(context, call);
     require_node_files(request.conn_conf.value_or(QVariantMap()));
     const QString path = context.paths.resolve(request.node_path);
-    if (QFileInfo(path).isDir())
+    const auto cannot_write = [&request] { return NodeResponse{.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(request.node_path))}; };
+    // The chunks gather under a temporary name in the target's folder, held by its descriptor;
+    // the last one renames the whole file into place.
+    const NodePaths::Entry entry = context.paths.open_entry(path, request.offset == 0);
+    if (!entry.folder.valid())
+        return cannot_write();
+    struct stat st {};
+    if (::fstatat(entry.folder.get(), entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         return {.op_result = OPResult::fail(QStringLiteral("%1 is a folder").arg(request.node_path), {}, OPResultErrorCode::INVALID_INPUT)};
-    const QString partial = path + QStringLiteral(".uploading");
-    context.paths.resolve(partial);
-    if (request.offset == 0) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::remove(partial);
-    }
-    QFile file(partial);
-    if (!file.open(QIODevice::ReadWrite))
-        return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(request.node_path))};
-    if (request.offset != file.size())
+    const QByteArray partial = entry.name + NodeFiles::PARTIAL_SUFFIX.toUtf8();
+    if (request.offset == 0)
+        ::unlinkat(entry.folder.get(), partial.constData(), 0);
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (request.offset == 0 ? O_CREAT | O_EXCL : 0);
+    NodeFd fd(::openat(entry.folder.get(), partial.constData(), flags, 0600));
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return cannot_write();
+    if (request.offset != st.st_size)
         return {.op_result = OPResult::fail(QStringLiteral("The upload of %1 lost a chunk").arg(request.node_path), {}, OPResultErrorCode::INVALID_INPUT)};
-    if (!file.seek(request.offset) || file.write(request.data) != request.data.size())
-        return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(request.node_path))};
+    QFile file;
+    if (!file.open(fd.release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || !file.seek(request.offset)
+        || file.write(request.data) != request.data.size() || !file.flush())
+        return cannot_write();
     file.close();
-    if (request.last) {
-        QFile::remove(path);
-        if (!QFile::rename(partial, path))
-            return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(request.node_path))};
-    }
+    if (request.last && ::renameat(entry.folder.get(), partial.constData(), entry.folder.get(), entry.name.constData()) != 0)
+        return cannot_write();
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("node_path"), path}}};
 }
 
@@ -252,16 +277,21 @@ NodeResponse upload_chunk(NodeContext &context, const NodeCall &call)
 NodeFiles::PreviewData NodeFiles::preview_node_file(NodeContext &context, const ConnConf &conn_conf)
 {
     const QString path = context.paths.resolve(conn_conf.text(QStringLiteral("file_path")));
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw VTLError(QStringLiteral("A folder has no preview on this node: %1").arg(conn_conf.text(QStringLiteral("file_path"))));
-    if (!info.isFile())
+    // Read through a descriptor opened beneath the home, so that the file read is the one checked.
+    const NodeFd fd = context.paths.open(path, O_RDONLY);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
         throw VTLError(QStringLiteral("No such file on the node: %1").arg(conn_conf.text(QStringLiteral("file_path"))));
+    if (S_ISDIR(st.st_mode))
+        throw VTLError(QStringLiteral("A folder has no preview on this node: %1").arg(conn_conf.text(QStringLiteral("file_path"))));
+    if (!S_ISREG(st.st_mode))
+        throw VTLError(QStringLiteral("No such file on the node: %1").arg(conn_conf.text(QStringLiteral("file_path"))));
+    const QFileInfo info(fd.proc_path());
     RowSampling sampling;
     sampling.method = RowSampling::method_from_text(conn_conf.sampling_method).value_or(SamplingMethod::TOP);
     sampling.rows = conn_conf.sample_size.value_or(0) > 0 ? *conn_conf.sample_size : 1000;
     PreviewData data;
-    data.df = FileReader::read(path, {.sampling = sampling, .control = {}});
+    data.df = FileReader::read(fd.proc_path(), {.sampling = sampling, .control = {}, .kind = FileReader::kind_of(path)});
     data.total_size_in_bytes = info.size();
     data.total_rows = data.df->row_count();
     // A sample that filled its size comes from a larger file: estimate the rows by bytes.
@@ -273,14 +303,57 @@ NodeFiles::PreviewData NodeFiles::preview_node_file(NodeContext &context, const 
     return data;
 }
 
+namespace {
+
+int remove_partials_in(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *found = ::readdir(dir)) {
+        const QByteArray name(found->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            const NodeFd child(::openat(::dirfd(dir), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.valid())
+                removed += remove_partials_in(child.get());
+        } else if (S_ISREG(st.st_mode)
+                   && (name.endsWith(NodeFiles::PARTIAL_SUFFIX.toUtf8()) || name.endsWith(NodeFiles::EXPORTING_SUFFIX.toUtf8()))
+                   && ::unlinkat(::dirfd(dir), name.constData(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+}  // namespace
+
+int NodeFiles::remove_stale_partials(const NodePaths &paths)
+{
+    return remove_partials_in(paths.home_fd());
+}
+
 void NodeFiles::register_handlers(NodeDispatcher &dispatcher)
 {
     dispatcher.add(GetObjectStorageMetaRequest::KIND, list_folder);
+    dispatcher.mark_quick(GetObjectStorageMetaRequest::KIND);
     dispatcher.add(ListBucketsRequest::KIND, NodeS3::list_buckets);
     dispatcher.add(PreviewRequest::KIND, preview);
     dispatcher.add(CreateFolderRequest::KIND, create_folder);
     dispatcher.add(DeleteKeysRequest::KIND, delete_keys);
     dispatcher.add(GetFileStatusListRequest::KIND, file_status_list);
+    dispatcher.mark_quick(GetFileStatusListRequest::KIND);
     dispatcher.add(DownloadFileChunkRequest::KIND, download_chunk);
     dispatcher.add(UploadFileChunkRequest::KIND, upload_chunk);
 }

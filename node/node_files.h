@@ -20,6 +20,14 @@ public:
         qint64 total_rows = 0;
     };
     static PreviewData preview_node_file(NodeContext &context, const vantrelcore::ConnConf &conn_conf);
+
+    // The suffixes of files still being written (an upload's chunks, a DASK export) before they
+    // are renamed to their final names.
+    static inline const QString PARTIAL_SUFFIX = QStringLiteral(".uploading");
+    static inline const QString EXPORTING_SUFFIX = QStringLiteral(".exporting");
+    // Removes what a stopped node left under those names anywhere in its home (links are not
+    // followed). The number removed.
+    static int remove_stale_partials(const NodePaths &paths);
 };
 
 }  // namespace vantrelnode

@@ -3,9 +3,105 @@
 #include "vantrelcore/cloud/local_node_process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
+
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace vantrelnode {
+
+namespace {
+
+std::atomic<bool> g_openat2_enabled{true};
+
+QString outside_error(const QString &path)
+{
+    return QStringLiteral("The path lies outside the node's folder: %1").arg(path);
+}
+
+// The path a descriptor was opened at, as the kernel knows it.
+QString real_path_of(int fd)
+{
+    char buffer[PATH_MAX + 1];
+    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
+    if (n <= 0)
+        return {};
+    return QFile::decodeName(QByteArray(buffer, qsizetype(n)));
+}
+
+// The walk taken without openat2: one name at a time, no link followed.
+NodeFd walk_beneath(int folder, const QByteArray &relative, int flags, mode_t mode)
+{
+    const QList<QByteArray> names = relative.split('/');
+    NodeFd current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!current.valid())
+        return {};
+    QList<QByteArray> parts;
+    for (const QByteArray &name : names) {
+        if (!name.isEmpty() && name != ".")
+            parts << name;
+    }
+    if (parts.isEmpty())
+        return NodeFd(::openat(folder, ".", flags | O_CLOEXEC, mode));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i) == "..")
+            throw NodePathError(outside_error(QFile::decodeName(relative)));
+        const bool last = i == parts.size() - 1;
+        const int next = last ? ::openat(current.get(), parts.at(i).constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                              : ::openat(current.get(), parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            struct stat st {};
+            // A link on the way is refused: this walk cannot tell where it leads.
+            if (::fstatat(current.get(), parts.at(i).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                && !(last && (flags & O_PATH)))
+                throw NodePathError(outside_error(QFile::decodeName(relative)));
+            errno = error;
+            return {};
+        }
+        current = NodeFd(next);
+    }
+    return current;
+}
+
+}  // namespace
+
+NodeFd::~NodeFd()
+{
+    if (_fd >= 0)
+        ::close(_fd);
+}
+
+NodeFd &NodeFd::operator=(NodeFd &&other) noexcept
+{
+    if (this != &other) {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = other.release();
+    }
+    return *this;
+}
+
+int NodeFd::release()
+{
+    return std::exchange(_fd, -1);
+}
+
+QString NodeFd::proc_path() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(_fd);
+}
 
 NodePaths::NodePaths(const QString &home)
 {
@@ -13,18 +109,31 @@ NodePaths::NodePaths(const QString &home)
     _home = QFileInfo(home).canonicalFilePath();
     if (_home.isEmpty())
         throw vantrelcore::VTLError(QStringLiteral("The node home %1 cannot be used").arg(home));
+    _home_fd = NodeFd(::open(QFile::encodeName(_home).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!_home_fd.valid())
+        throw vantrelcore::VTLError(QStringLiteral("The node home %1 cannot be opened").arg(home));
 }
 
 bool NodePaths::is_control_name(const QString &file_name)
 {
     return file_name == vantrelcore::LocalNodeProcess::TOKEN_FILE || file_name == vantrelcore::LocalNodeProcess::INFO_FILE
-           || file_name == QLatin1String("node.log") || file_name == CONF_FILE || file_name == S3_STAGING_FOLDER;
+           || file_name == LOG_FILE || file_name == CONF_FILE || file_name == S3_STAGING_FOLDER;
+}
+
+bool NodePaths::has_control_char(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0); });
+}
+
+void NodePaths::set_openat2_enabled(bool enabled)
+{
+    g_openat2_enabled = enabled;
 }
 
 QString NodePaths::resolve(const QString &path) const
 {
-    if (path.contains(QChar(0)))
-        throw NodePathError(QStringLiteral("The path is not valid"));
+    if (has_control_char(path))
+        throw NodePathError(QStringLiteral("Names with control characters are not allowed on the node"));
     const QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     if (parts.contains(QStringLiteral("..")))
         throw NodePathError(QStringLiteral("Paths with \"..\" are not allowed on the node: %1").arg(path));
@@ -33,7 +142,7 @@ QString NodePaths::resolve(const QString &path) const
         return candidate == _home || candidate.startsWith(_home + QLatin1Char('/'));
     };
     if (!inside(absolute))
-        throw NodePathError(QStringLiteral("The path lies outside the node's folder: %1").arg(path));
+        throw NodePathError(outside_error(path));
     // Resolve links on the longest part of the path that exists, so that a link cannot lead out.
     QString existing = absolute;
     QString rest;
@@ -44,12 +153,135 @@ QString NodePaths::resolve(const QString &path) const
     }
     const QString canonical = QFileInfo(existing).canonicalFilePath();
     if (canonical.isEmpty() || !inside(canonical))
-        throw NodePathError(QStringLiteral("The path lies outside the node's folder: %1").arg(path));
+        throw NodePathError(outside_error(path));
     const QString resolved = canonical + rest;
-    if (resolved != _home && resolved.mid(_home.size() + 1).split(QLatin1Char('/')).size() == 1
-        && is_control_name(QFileInfo(resolved).fileName()))
-        throw NodePathError(QStringLiteral("The node's own files cannot be used: %1").arg(path));
+    // The control files and everything in the staging folder, also when reached through a link.
+    for (const QString &candidate : {absolute, resolved}) {
+        if (candidate != _home && is_control_name(candidate.mid(_home.size() + 1).section(QLatin1Char('/'), 0, 0)))
+            throw NodePathError(QStringLiteral("The node's own files cannot be used: %1").arg(path));
+    }
     return resolved;
+}
+
+QByteArray NodePaths::_relative(const QString &path) const
+{
+    const QString resolved = resolve(path);
+    return resolved == _home ? QByteArray() : QFile::encodeName(resolved.mid(_home.size() + 1));
+}
+
+NodeFd NodePaths::open_beneath(int folder, const QByteArray &relative, int flags, mode_t mode)
+{
+    const QByteArray name = relative.isEmpty() ? QByteArrayLiteral(".") : relative;
+    if (g_openat2_enabled.load()) {
+        open_how how{};
+        how.flags = quint64(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const long fd = ::syscall(SYS_openat2, folder, name.constData(), &how, sizeof how);
+            if (fd >= 0)
+                return NodeFd(int(fd));
+            // EAGAIN: a rename elsewhere raced the lookup; the kernel asks to try again.
+            if (errno == EAGAIN)
+                continue;
+            if (errno == EXDEV || errno == ELOOP)
+                throw NodePathError(outside_error(QFile::decodeName(relative)));
+            if (errno != ENOSYS && errno != EPERM)
+                return {};
+            break;
+        }
+        if (errno == EAGAIN)
+            return {};
+        if (errno == ENOSYS)
+            g_openat2_enabled = false;
+    }
+    return walk_beneath(folder, name, flags, mode);
+}
+
+NodeFd NodePaths::open(const QString &path, int flags, mode_t mode) const
+{
+    NodeFd fd = open_beneath(_home_fd.get(), _relative(path), flags, mode);
+    if (fd.valid()) {
+        // What was opened, whatever was swapped meanwhile: never the node's own files.
+        const QString real = real_path_of(fd.get());
+        if (real != _home && (!real.startsWith(_home + QLatin1Char('/')) || is_control_name(real.mid(_home.size() + 1).section(QLatin1Char('/'), 0, 0))))
+            throw NodePathError(QStringLiteral("The node's own files cannot be used: %1").arg(path));
+    }
+    return fd;
+}
+
+NodePaths::Entry NodePaths::open_entry(const QString &path, bool make) const
+{
+    const QByteArray relative = _relative(path);
+    if (relative.isEmpty())
+        throw NodePathError(QStringLiteral("The node's folder itself cannot be used here"));
+    const qsizetype cut = relative.lastIndexOf('/');
+    const QByteArray parent = cut < 0 ? QByteArray() : relative.left(cut);
+    Entry entry;
+    entry.name = relative.mid(cut + 1);
+    const QString parent_path = _home + (parent.isEmpty() ? QString() : QLatin1Char('/') + QFile::decodeName(parent));
+    if (make && !make_folders(parent_path))
+        return entry;
+    entry.folder = open(parent_path, O_PATH | O_DIRECTORY);
+    return entry;
+}
+
+bool NodePaths::make_folders(const QString &path) const
+{
+    const QByteArray relative = _relative(path);
+    QByteArray done;
+    for (const QByteArray &name : relative.split('/')) {
+        if (name.isEmpty())
+            continue;
+        // Each step starts from the folder made or found so far, opened beneath the home.
+        const NodeFd folder = open(_home + (done.isEmpty() ? QString() : QLatin1Char('/') + QFile::decodeName(done)), O_PATH | O_DIRECTORY);
+        if (!folder.valid())
+            return false;
+        if (::mkdirat(folder.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        done += done.isEmpty() ? name : '/' + name;
+    }
+    const NodeFd made = open(path, O_PATH | O_DIRECTORY);
+    return made.valid();
+}
+
+bool NodePaths::remove(const QString &path, bool recursive) const
+{
+    const Entry entry = open_entry(path);
+    return entry.folder.valid() && remove_at(entry.folder.get(), entry.name, recursive);
+}
+
+bool NodePaths::remove_at(int folder, const QByteArray &name, bool recursive)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0;
+    if (!recursive) {
+        errno = EISDIR;
+        return false;
+    }
+    // The folder is opened without following a link, so that one swapped in meanwhile fails here.
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    QList<QByteArray> children;
+    while (const dirent *found = ::readdir(dir)) {
+        const QByteArray child(found->d_name);
+        if (child != "." && child != "..")
+            children << child;
+    }
+    bool ok = true;
+    for (const QByteArray &child : std::as_const(children))
+        ok = remove_at(::dirfd(dir), child, true) && ok;
+    ::closedir(dir);
+    return ok && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace vantrelnode

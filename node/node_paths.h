@@ -1,17 +1,44 @@
 #pragma once
 // The node home of vantrel-node and the check of every path a request names: a path is taken
-// relative to the home (or as an absolute path), must not climb with "..", and must lie inside
-// the home once links are resolved. The node's own control files are out of reach. Any thread.
+// relative to the home (or as an absolute path), must not climb with "..", must hold no control
+// characters, and must lie inside the home once links are resolved. Files and folders are opened,
+// made, removed and renamed relative to a descriptor of the home, resolved beneath it in one step,
+// so that a folder swapped for a link meanwhile cannot lead out. The node's own control files
+// are out of reach. Any thread.
 
 #include "vantrelcore/core_def.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 namespace vantrelnode {
 
 class NodePathError : public vantrelcore::VTLError {
 public:
     using vantrelcore::VTLError::VTLError;
+};
+
+// An open file descriptor, closed with its owner.
+class NodeFd {
+public:
+    NodeFd() = default;
+    explicit NodeFd(int fd) : _fd(fd) {}
+    ~NodeFd();
+    NodeFd(NodeFd &&other) noexcept : _fd(other.release()) {}
+    NodeFd &operator=(NodeFd &&other) noexcept;
+    NodeFd(const NodeFd &) = delete;
+    NodeFd &operator=(const NodeFd &) = delete;
+
+    int get() const { return _fd; }
+    bool valid() const { return _fd >= 0; }
+    int release();
+    // "/proc/self/fd/N": the opened file or folder itself, for code that takes a path.
+    QString proc_path() const;
+
+private:
+    int _fd = -1;
 };
 
 class NodePaths {
@@ -25,16 +52,53 @@ public:
     QString resolve(const QString &path) const;
     // True when the resolved path is the home itself.
     bool is_home(const QString &resolved) const { return resolved == _home; }
+
+    // Opens `path` beneath the home (flags as for open(2); O_CLOEXEC always). Resolution never
+    // leaves the home, whatever links lie or are swapped in on the way: one that would lead out
+    // throws NodePathError. Other failures give an invalid descriptor with errno set.
+    NodeFd open(const QString &path, int flags, mode_t mode = 0600) const;
+    // The folder that holds `path`, opened beneath the home (made first when `make`), and the
+    // last name of the path, for the *at calls. Throws NodePathError for the home itself;
+    // the folder is invalid (errno set) when it cannot be opened or made.
+    struct Entry {
+        NodeFd folder;
+        QByteArray name;
+    };
+    Entry open_entry(const QString &path, bool make = false) const;
+    // Makes the folder and its missing parents beneath the home. False, errno set, on failure.
+    bool make_folders(const QString &path) const;
+    // Removes a file or link, or a folder with everything in it when `recursive`; links inside
+    // are removed, never followed. False, errno set, on failure.
+    bool remove(const QString &path, bool recursive) const;
+    // Removes `name` in the open folder `folder` the same way; used for the node's own files too.
+    static bool remove_at(int folder, const QByteArray &name, bool recursive);
+    // A descriptor of the home itself.
+    int home_fd() const { return _home_fd.get(); }
+
     // The node's configuration file in its home (INI; "s3/endpoint_url" names the S3 endpoint).
     static inline const QString CONF_FILE = QStringLiteral("node.conf");
     // The node's own folder where uploads to S3 gather their chunks.
     static inline const QString S3_STAGING_FOLDER = QStringLiteral(".s3-staging");
+    // The node's log in its home.
+    static inline const QString LOG_FILE = QStringLiteral("node.log");
     // The files of the node itself (token, endpoint, log, configuration, S3 staging), which
     // requests never touch.
     static bool is_control_name(const QString &file_name);
+    // True when the text holds a control character (C0, DEL or C1).
+    static bool has_control_char(const QString &text);
+    // Opens `relative` beneath the folder descriptor `folder`; links may not lead out of it.
+    // Throws NodePathError for one that would; invalid descriptor with errno for other failures.
+    static NodeFd open_beneath(int folder, const QByteArray &relative, int flags, mode_t mode = 0600);
+    // Test seam: false makes open_beneath walk the path one name at a time (the way taken on
+    // kernels without openat2), refusing every link on the way.
+    static void set_openat2_enabled(bool enabled);
 
 private:
+    // The checked path relative to the home, "/"-separated; empty for the home itself.
+    QByteArray _relative(const QString &path) const;
+
     QString _home;
+    NodeFd _home_fd;
 };
 
 }  // namespace vantrelnode

@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrelnode {
@@ -160,23 +162,28 @@ QString file_name_of(const QString &key, int number)
 }
 
 // The node's folder where uploads to S3 gather their chunks; what a stopped node left there goes
-// at the first upload of the next.
-QString staging_folder(const NodeContext &context)
+// at the first upload of the next. Whatever is planted at its place (a link above all) is
+// removed, never followed, and the folder is opened without following links.
+NodeFd staging_folder(const NodeContext &context)
 {
-    const QString folder = QDir(context.paths.home()).filePath(NodePaths::S3_STAGING_FOLDER);
+    const QByteArray name = QFile::encodeName(NodePaths::S3_STAGING_FOLDER);
     static std::once_flag cleared;
-    std::call_once(cleared, [&folder] { QDir(folder).removeRecursively(); });
-    if (!QDir().mkpath(folder))
+    std::call_once(cleared, [&] { NodePaths::remove_at(context.paths.home_fd(), name, true); });
+    struct stat st {};
+    if (::fstatat(context.paths.home_fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        NodePaths::remove_at(context.paths.home_fd(), name, false);
+    ::mkdirat(context.paths.home_fd(), name.constData(), 0700);
+    NodeFd folder(::openat(context.paths.home_fd(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid())
         throw VTLError(QStringLiteral("Could not create a folder for uploads to S3"));
     return folder;
 }
 
-// The staging file of one object; concurrent uploads of the same object share it and the
-// offsets tell a lost chunk.
-QString staging_file(const NodeContext &context, const QString &bucket, const QString &key)
+// The staging file's name of one object; concurrent uploads of the same object share it and
+// the offsets tell a lost chunk.
+QByteArray staging_name(const QString &bucket, const QString &key)
 {
-    const QByteArray id = QCryptographicHash::hash((bucket + QLatin1Char('\n') + key).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QDir(staging_folder(context)).filePath(QString::fromLatin1(id));
+    return QCryptographicHash::hash((bucket + QLatin1Char('\n') + key).toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
 QString key_of(const QString &text)
@@ -420,12 +427,18 @@ NodeResponse NodeS3::upload_chunk(NodeContext &context, const NodeCall &call)
     const auto conf = s3_conf_of(request.conn_conf.value_or(QVariantMap()));
     const QString bucket = bucket_of(*conf);
     const QString key = key_of(request.node_path);
-    const QString staged = staging_file(context, bucket, key);
+    const NodeFd folder = staging_folder(context);
+    const QByteArray staged_name = staging_name(bucket, key);
+    const QString staged = QDir(context.paths.home()).filePath(NodePaths::S3_STAGING_FOLDER + QLatin1Char('/') + QString::fromLatin1(staged_name));
     if (request.offset == 0)
-        QFile::remove(staged);
-    QFile file(staged);
-    if (!file.open(QIODevice::ReadWrite))
+        ::unlinkat(folder.get(), staged_name.constData(), 0);
+    QFile file;
+    const int fd = ::openat(folder.get(), staged_name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return {.op_result = OPResult::fail(QStringLiteral("Could not stage the upload of %1").arg(key))};
+    }
     if (request.offset != file.size())
         return {.op_result = OPResult::fail(QStringLiteral("The upload of %1 lost a chunk").arg(key), {}, OPResultErrorCode::INVALID_INPUT)};
     if (!file.seek(request.offset) || file.write(request.data) != request.data.size())
@@ -433,7 +446,7 @@ NodeResponse NodeS3::upload_chunk(NodeContext &context, const NodeCall &call)
     file.close();
     if (request.last) {
         // The staged file goes whatever the outcome.
-        const auto remove = qScopeGuard([&] { QFile::remove(staged); });
+        const auto remove = qScopeGuard([&] { ::unlinkat(folder.get(), staged_name.constData(), 0); });
         NodeS3::call(context, *conf, {{"op", "put_file"}, {"bucket", bucket}, {"key", key}, {"path", staged}});
     }
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("node_path"), key}}};

@@ -2,8 +2,19 @@
 
 #include "vantrelcore/cloud/requests/explore_requests.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace vantrelnode {
 
@@ -11,12 +22,129 @@ using namespace vantrelcore;
 
 namespace {
 
-// The most output of each stream an answer carries: its end.
-constexpr qsizetype MAX_OUTPUT = 1024 * 1024;
+QPointer<QObject> g_host;
 
-QString tail_of(const QByteArray &bytes)
+// The end of a stream, kept within MAX_OUTPUT however much the script writes.
+class OutputTail {
+public:
+    void add(const QByteArray &bytes)
+    {
+        if (bytes.size() >= NodeScripts::MAX_OUTPUT) {
+            _bytes = bytes.right(NodeScripts::MAX_OUTPUT);
+            return;
+        }
+        _bytes += bytes;
+        // Trimmed in steps, so that a stream of small reads does not copy the tail each time.
+        if (_bytes.size() > 2 * NodeScripts::MAX_OUTPUT)
+            _bytes = _bytes.right(NodeScripts::MAX_OUTPUT);
+    }
+    QString text() const { return QString::fromUtf8(_bytes.size() > NodeScripts::MAX_OUTPUT ? _bytes.right(NodeScripts::MAX_OUTPUT) : _bytes); }
+
+private:
+    QByteArray _bytes;
+};
+
+// In the child before exec: a session (and so a process group) of its own, and the end of the
+// thread that started it (its runner, or the node's main thread) ends it.
+void contain_child(pid_t node_pid)
 {
-    return QString::fromUtf8(bytes.size() > MAX_OUTPUT ? bytes.right(MAX_OUTPUT) : bytes);
+    ::setsid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The node ended before the signal was set.
+    if (::getppid() != node_pid)
+        ::_exit(127);
+}
+
+struct ScriptCommand {
+    QString program;
+    QStringList args;
+    QString folder;
+    int limit_s = NodeScripts::DEFAULT_TIME_LIMIT_S;
+};
+
+NodeResponse wait_for_script(NodeContext &context, const NodeCall &call, const RunScriptRequest &request, const ScriptCommand &command)
+{
+    QProcess process;
+    process.setWorkingDirectory(command.folder);
+    process.setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
+    process.start(command.program, command.args);
+    if (!process.waitForStarted(30000))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path), process.errorString())};
+    const pid_t group = pid_t(process.processId());
+    context.scripts.add(group, call.connection_id, call.worker_id, true);
+    OutputTail out, err;
+    const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
+    bool timed_out = false;
+    while (process.state() != QProcess::NotRunning) {
+        // Short waits, drained each time: output never piles up beyond the kept tail.
+        // (A script that closed its output ends the read at once: the second wait keeps
+        // this loop from spinning.)
+        if (!process.waitForReadyRead(20) && process.state() != QProcess::NotRunning)
+            process.waitForFinished(20);
+        out.add(process.readAllStandardOutput());
+        err.add(process.readAllStandardError());
+        if (process.state() != QProcess::NotRunning && deadline.hasExpired()) {
+            timed_out = true;
+            NodeScriptGroups::end_group(group);
+            process.waitForFinished(5000);
+        }
+    }
+    out.add(process.readAllStandardOutput());
+    err.add(process.readAllStandardError());
+    // What the script left running goes with it.
+    context.scripts.remove(group);
+    const bool ended = !timed_out;
+    const QVariantMap fields{{QStringLiteral("exit_code"), ended ? process.exitCode() : -1},
+                             {QStringLiteral("stdout"), out.text()},
+                             {QStringLiteral("stderr"), err.text()}};
+    if (!ended)
+        return {.op_result = OPResult::fail(QStringLiteral("The script did not end within %1 seconds and was stopped").arg(command.limit_s)), .fields = fields};
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {.op_result = OPResult::fail(QStringLiteral("The script ended with exit code %1").arg(process.exitCode()), fields.value(QStringLiteral("stderr")).toString()),
+                .fields = fields};
+    return {.op_result = OPResult::ok(QStringLiteral("The script ran"), fields.value(QStringLiteral("stdout")).toString()), .fields = fields};
+}
+
+// A script the request does not wait for: started from the main thread, which lives as long as
+// the node, and ended by its time limit, its worker's end or the node's end.
+NodeResponse start_script(NodeContext &context, const NodeCall &call, const RunScriptRequest &request, const ScriptCommand &command)
+{
+    QObject *host = g_host.data();
+    if (!host)
+        return {.op_result = OPResult::fail(QStringLiteral("The node is stopping"))};
+    qint64 pid = 0;
+    QString error;
+    const auto start = [&] {
+        auto *process = new QProcess(host);
+        process->setWorkingDirectory(command.folder);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
+        process->start(command.program, command.args);
+        if (!process->waitForStarted(30000)) {
+            error = process->errorString();
+            delete process;
+            return;
+        }
+        pid = process->processId();
+        const pid_t group = pid_t(pid);
+        context.scripts.add(group, call.connection_id, call.worker_id, false);
+        auto *limit = new QTimer(process);
+        limit->setSingleShot(true);
+        QObject::connect(limit, &QTimer::timeout, process, [group] { NodeScriptGroups::end_group(group); });
+        limit->start(std::chrono::seconds(command.limit_s));
+        QObject::connect(process, &QProcess::finished, process, [&context, process, group] {
+            context.scripts.remove(group);
+            process->deleteLater();
+        });
+    };
+    if (QThread::currentThread() == host->thread())
+        start();
+    else
+        QMetaObject::invokeMethod(host, start, Qt::BlockingQueuedConnection);
+    if (pid <= 0)
+        return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path), error)};
+    return {.op_result = OPResult::ok(QStringLiteral("Script started")), .fields = {{QStringLiteral("pid"), pid}}};
 }
 
 NodeResponse run_script(NodeContext &context, const NodeCall &call)
@@ -30,45 +158,27 @@ NodeResponse run_script(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::fail(QStringLiteral("No such script on the node: %1").arg(request.script_path), {}, OPResultErrorCode::NOT_FOUND)};
     const QString name = QFileInfo(path).fileName();
     const QString suffix = name.lastIndexOf(QLatin1Char('.')) > 0 ? name.mid(name.lastIndexOf(QLatin1Char('.'))) : QString();
-    QString program;
+    ScriptCommand command;
     if (suffix == QLatin1String(".sh") || suffix == QLatin1String(".command"))
-        program = QStringLiteral("/bin/sh");
+        command.program = QStringLiteral("/bin/sh");
     else if (suffix == QLatin1String(".py"))
-        program = QStringLiteral("python3");
+        command.program = QStringLiteral("python3");
     else
         return {.op_result = OPResult::fail(QStringLiteral("Only .sh, .py and .command scripts can be run"), {}, OPResultErrorCode::INVALID_INPUT)};
     // Beyond the record: an argument list and a time limit in seconds, when the caller gives them.
-    const QStringList args = QStringList{path} + call.request.fields.value(QStringLiteral("args")).toStringList();
-    const int time_limit_s = call.request.fields.value(QStringLiteral("time_limit_s"), 3600).toInt();
-    if (!request.wait_for_end) {
-        qint64 pid = 0;
-        if (!QProcess::startDetached(program, args, QFileInfo(path).absolutePath(), &pid))
-            return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path))};
-        return {.op_result = OPResult::ok(QStringLiteral("Script started")), .fields = {{QStringLiteral("pid"), pid}}};
-    }
-    QProcess process;
-    process.setWorkingDirectory(QFileInfo(path).absolutePath());
-    process.start(program, args);
-    if (!process.waitForStarted(30000))
-        return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path), process.errorString())};
-    const int limit_s = time_limit_s > 0 ? time_limit_s : 3600;
-    const bool ended = process.waitForFinished(limit_s * 1000);
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    const QVariantMap fields{{QStringLiteral("exit_code"), ended ? process.exitCode() : -1},
-                             {QStringLiteral("stdout"), tail_of(process.readAllStandardOutput())},
-                             {QStringLiteral("stderr"), tail_of(process.readAllStandardError())}};
-    if (!ended)
-        return {.op_result = OPResult::fail(QStringLiteral("The script did not end within %1 seconds and was stopped").arg(limit_s)), .fields = fields};
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {.op_result = OPResult::fail(QStringLiteral("The script ended with exit code %1").arg(process.exitCode()), fields.value(QStringLiteral("stderr")).toString()),
-                .fields = fields};
-    return {.op_result = OPResult::ok(QStringLiteral("The script ran"), fields.value(QStringLiteral("stdout")).toString()), .fields = fields};
+    command.args = QStringList{path} + call.request.fields.value(QStringLiteral("args")).toStringList();
+    const int asked_s = call.request.fields.value(QStringLiteral("time_limit_s"), NodeScripts::DEFAULT_TIME_LIMIT_S).toInt();
+    command.limit_s = asked_s > 0 ? asked_s : NodeScripts::DEFAULT_TIME_LIMIT_S;
+    command.folder = QFileInfo(path).absolutePath();
+    return request.wait_for_end ? wait_for_script(context, call, request, command) : start_script(context, call, request, command);
 }
 
 }  // namespace
+
+void NodeScripts::set_host(QObject *host)
+{
+    g_host = host;
+}
 
 void NodeScripts::register_handlers(NodeDispatcher &dispatcher)
 {

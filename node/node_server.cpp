@@ -40,13 +40,22 @@ NodeServer::NodeServer(NodeDispatcher &dispatcher, QByteArray token, QObject *pa
     _server = new QWebSocketServer(QStringLiteral("vantrel-node"), QWebSocketServer::NonSecureMode, this);
     _server->setMaxPendingConnections(32);
     _pool.setMaxThreadCount(16);
+    _quick_pool.setMaxThreadCount(4);
     connect(_server, &QWebSocketServer::newConnection, this, &NodeServer::_on_new_connection);
 }
 
 NodeServer::~NodeServer()
 {
+    shut_down(-1);
+}
+
+bool NodeServer::shut_down(int wait_ms)
+{
     _server->close();
-    _pool.waitForDone();
+    _dispatcher.context.scripts.end_all();
+    _dispatcher.context.workers.cancel_all();
+    const bool done = _pool.waitForDone(wait_ms);
+    return _quick_pool.waitForDone(wait_ms) && done;
 }
 
 bool NodeServer::listen()
@@ -63,7 +72,10 @@ void NodeServer::_on_new_connection()
 {
     while (QWebSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
-        socket->setMaxAllowedIncomingMessageSize(NodeWire::MAX_MESSAGE_BYTES);
+        // Until the token is shown, frames and messages stay small: no one unknown makes the
+        // node hold much memory.
+        socket->setMaxAllowedIncomingFrameSize(quint64(MAX_HELLO_BYTES));
+        socket->setMaxAllowedIncomingMessageSize(quint64(MAX_HELLO_BYTES));
         _clients.insert(socket, Client{_next_connection_id++, false});
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) { _on_message(socket, text.toUtf8()); });
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &bytes) { _on_message(socket, bytes); });
@@ -73,6 +85,7 @@ void NodeServer::_on_new_connection()
             const int ended = _dispatcher.context.workers.kill_connection(client.connection_id);
             if (ended > 0)
                 logger().info(QStringLiteral("A connection closed; ended its %1 worker(s)").arg(ended));
+            _dispatcher.context.scripts.end_connection(client.connection_id);
             socket->deleteLater();
         });
         QTimer::singleShot(HELLO_TIMEOUT_MS, socket, [this, socket] {
@@ -101,6 +114,8 @@ void NodeServer::_on_message(QWebSocket *socket, const QByteArray &message)
             return;
         }
         client->admitted = true;
+        socket->setMaxAllowedIncomingFrameSize(QWebSocket::maxIncomingFrameSize());
+        socket->setMaxAllowedIncomingMessageSize(NodeWire::MAX_MESSAGE_BYTES);
         socket->sendTextMessage(QString::fromUtf8(NodeWire::encode_welcome()));
         return;
     }
@@ -119,7 +134,9 @@ void NodeServer::_on_message(QWebSocket *socket, const QByteArray &message)
         return;
     }
     if (call.request.kind == NodeWire::KILL_WORKERS) {
-        const int ended = _dispatcher.context.workers.kill(call.request.fields.value(QStringLiteral("worker_id_list")).toStringList());
+        const QStringList ids = call.request.fields.value(QStringLiteral("worker_id_list")).toStringList();
+        const int ended = _dispatcher.context.workers.kill(ids);
+        _dispatcher.context.scripts.end_workers(ids);
         _reply(socket, wire->id, {.op_result = OPResult::ok(), .fields = {{QStringLiteral("ended"), ended}}});
         return;
     }
@@ -137,7 +154,7 @@ void NodeServer::_run(QWebSocket *socket, const NodeCall &call, qint64 id)
             return;
         }
     }
-    QThreadPool &pool = worker ? worker->thread : _pool;
+    QThreadPool &pool = worker ? worker->thread : _dispatcher.is_quick(call.request.kind) ? _quick_pool : _pool;
     pool.start([this, target, call, id, worker]() mutable {
         // The worker goes back to this object's thread with the answer, so that its last owner
         // is never its own thread.

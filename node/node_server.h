@@ -1,7 +1,8 @@
 #pragma once
 // The web-socket server of vantrel-node: listens on 127.0.0.1 on a port chosen at start,
-// admits a connection only after it has presented the node's token, and hands each request
-// to a pool thread (or its worker's own thread), sending the answer back when it is ready.
+// admits a connection only after it has presented the node's token (taking no message over
+// 4 KiB before that), and hands each request to a pool thread (quick ones to a pool of their
+// own, worksheet work to its worker's own thread), sending the answer back when it is ready.
 // Lives on the main thread.
 
 #include "node_dispatcher.h"
@@ -22,6 +23,11 @@ public:
 
     // Listens on a free loopback port; false when that fails.
     bool listen();
+    // Stops taking connections and ends the work under way: scripts and workers. Waits at
+    // most `wait_ms` for the running requests; false when some were still running.
+    bool shut_down(int wait_ms);
+    // The largest message a connection may send before it has shown the token.
+    static constexpr qint64 MAX_HELLO_BYTES = 4096;
     quint16 port() const;
 
 private:
@@ -42,6 +48,8 @@ private:
     QHash<QWebSocket *, Client> _clients;
     quint64 _next_connection_id = 1;
     QThreadPool _pool;
+    // Quick requests (listings, state) only: never kept waiting by long ones.
+    QThreadPool _quick_pool;
 };
 
 }  // namespace vantrelnode

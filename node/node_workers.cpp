@@ -95,6 +95,13 @@ int NodeWorkerRegistry::kill_connection(quint64 connection_id)
     return kill(ids);
 }
 
+void NodeWorkerRegistry::cancel_all()
+{
+    QMutexLocker lock(&_mutex);
+    for (const auto &worker : std::as_const(_workers))
+        worker->cancelled = true;
+}
+
 int NodeWorkerRegistry::count() const
 {
     QMutexLocker lock(&_mutex);

@@ -64,6 +64,8 @@ public:
     int kill(const QStringList &worker_id_list);
     // Ends every worker of a connection that went away.
     int kill_connection(quint64 connection_id);
+    // Flags every worker's work to stop (the node ends).
+    void cancel_all();
     int count() const;
 
 private:

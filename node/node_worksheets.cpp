@@ -1,10 +1,12 @@
 #include "node_worksheets.h"
 
 #include "node_databases.h"
+#include "node_files.h"
 #include "node_s3.h"
 
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
@@ -16,6 +18,9 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantrelnode {
 
@@ -285,8 +290,17 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
     if (const auto ws = worker->dask_worksheet(); ws && (!source.isValid() || source.isNull())) {
         if (QFileInfo(path).suffix().toLower() != QLatin1String("csv"))
             return {.op_result = OPResult::fail(QStringLiteral("The DASK engine of this node exports CSV files only"), {}, OPResultErrorCode::INVALID_INPUT)};
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        worker->dask_session().call(dask_request(context, *ws, ws->steps, {{"kind", "export"}, {"path", path}}), dask_time_limit(f), &worker->cancelled);
+        // Written under a temporary name and renamed when complete: no reader ever sees a
+        // partial file under the final name.
+        const NodePaths::Entry entry = context.paths.open_entry(path, true);
+        if (!entry.folder.valid())
+            return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
+        const QByteArray partial = entry.name + NodeFiles::EXPORTING_SUFFIX.toUtf8();
+        const auto discard = qScopeGuard([&] { ::unlinkat(entry.folder.get(), partial.constData(), 0); });
+        worker->dask_session().call(dask_request(context, *ws, ws->steps, {{"kind", "export"}, {"path", path + NodeFiles::EXPORTING_SUFFIX}}),
+                                    dask_time_limit(f), &worker->cancelled);
+        if (::renameat(entry.folder.get(), partial.constData(), entry.folder.get(), entry.name.constData()) != 0)
+            return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
         return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
     }
     if (!source.isValid() || source.isNull()) {
@@ -338,10 +352,16 @@ NodeResponse generate_code(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
     const QVariantMap &f = call.request.fields;
-    const QString engine = f.value(QStringLiteral("engine")).toString().isEmpty() ? QStringLiteral("PANDAS") : f.value(QStringLiteral("engine")).toString();
+    // The engine's text goes into the script: only a known engine's own name does.
+    const QString asked = f.value(QStringLiteral("engine")).toString();
+    const std::optional<VTLEng> known = asked.isEmpty() ? std::optional<VTLEng>(VTLEng::PANDAS) : VTLEngs::from_name(asked);
+    if (!known)
+        return {.op_result = OPResult::fail(QStringLiteral("Unknown engine: %1").arg(Logger::escaped(asked.left(100))), {}, OPResultErrorCode::INVALID_INPUT)};
+    const QString engine = VTLEngs::name(*known);
     const QString name = code_name(f.value(QStringLiteral("worksheet_name")).toString());
     const QString path = context.paths.resolve(QStringLiteral("code/%1_%2.py").arg(name, engine.toLower()));
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!context.paths.make_folders(QFileInfo(path).absolutePath()))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
@@ -361,6 +381,7 @@ void NodeWorksheets::register_handlers(NodeDispatcher &dispatcher)
     dispatcher.add(EXPORT_DATA, export_data, true);
     dispatcher.add(GENERATE_CODE, generate_code, true);
     dispatcher.add(GET_STATE, get_state);
+    dispatcher.mark_quick(GET_STATE);
     dispatcher.add(GET_DF, get_df);
 }
 

@@ -46,6 +46,11 @@ void Logger::log(LogLevel level, const QString &msg, bool exc_info)
         if (!trace.isEmpty())
             text += QStringLiteral("\nTraceback:\n") + trace;
     }
+    {
+        QMutexLocker lock(&_mutex);
+        if (_escape)
+            text = escaped(text);
+    }
     const QString line = QStringLiteral("%1 %2 [%3] %4\n")
                              .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
                                   QString::fromLatin1(level_name(level)),
@@ -90,6 +95,46 @@ void Logger::set_log_path(const QString &path)
     _path = path;
     _file.reset();
     _file_failed = false;
+}
+
+void Logger::set_log_fd(int fd, const QString &path)
+{
+    QMutexLocker lock(&_mutex);
+    _path = path;
+    _file = std::make_unique<QFile>();
+    _file_failed = false;
+    if (!_file->open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        _file.reset();
+        _file_failed = true;
+    }
+}
+
+void Logger::set_escape_control_chars(bool escape)
+{
+    QMutexLocker lock(&_mutex);
+    _escape = escape;
+}
+
+QString Logger::escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString Logger::log_path() const

@@ -27,7 +27,15 @@ public:
 
     // Where entries go. An empty path keeps entries on standard error only.
     void set_log_path(const QString &path);
+    // Entries go to a file already open for appending (taken over, closed by the logger); `path`
+    // is what log_path() tells.
+    void set_log_fd(int fd, const QString &path);
     QString log_path() const;
+    // When on, control characters in a message are written escaped ("\n", "\x1b"), so that no
+    // text from outside can forge a line of its own.
+    void set_escape_control_chars(bool escape);
+    // The text with its control characters escaped.
+    static QString escaped(const QString &text);
     void set_level(LogLevel level);
     void set_stderr_enabled(bool enabled);
 
@@ -42,6 +50,7 @@ private:
     bool _file_failed = false;
     LogLevel _level = LogLevel::DEBUG_LEVEL;
     bool _stderr_enabled = true;
+    bool _escape = false;
     Listener _listener;
 };
 

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <unistd.h>
 
@@ -156,6 +157,60 @@ private Q_SLOTS:
         // A database file outside the node's folder is refused.
         conf.set_value(QStringLiteral("file_path"), QStringLiteral("/etc/passwd"));
         QCOMPARE(f.api->get_op_result(TestRelationalConnRequest{conn_conf_request_form(conf)}, f.client()).error_code, OPResultErrorCode::ACCESS_DENIED);
+    }
+
+    // A query on a node's SQLite file only reads: nothing that writes, attaches a file (VACUUM
+    // INTO does) or loads an extension runs, and no file appears outside.
+    void sqlite_queries_only_read_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("select") << "select name from items" << true;
+        QTest::newRow("with") << "with t as (select price from items) select sum(price) from t" << true;
+        QTest::newRow("vacuum into") << "vacuum into '%1'" << false;
+        QTest::newRow("attach") << "attach database '%1' as other" << false;
+        QTest::newRow("extension") << "select load_extension('%1')" << false;
+        QTest::newRow("write") << "insert into items values ('x', 1)" << false;
+    }
+    void sqlite_queries_only_read()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, allowed);
+        LocalNodeFixture f;
+        fill_database(QStringLiteral("QSQLITE"), [&f](QSqlDatabase &db) { db.setDatabaseName(f.path(QStringLiteral("shop.db"))); },
+                      {QStringLiteral("create table items(name text, price real)"), QStringLiteral("insert into items values ('pen', 1.5)")});
+        const QString outside = f.dir.path() + QStringLiteral("/outside.db");
+        SqLiteConnConf conf;
+        conf.set_values({{QStringLiteral("file_path"), QStringLiteral("shop.db")}, {QStringLiteral("sql_query"), query.arg(outside)}});
+        const OPResult preview = f.api->get_op_result(PreviewRequest{conn_conf_request_form(conf)}, f.client());
+        QVERIFY2(preview.success == allowed, qPrintable(preview.full_text()));
+        QVERIFY(!QFileInfo::exists(outside));
+    }
+
+    // A database server that accepts the connection and then says nothing is given up on.
+    void a_silent_server_is_given_up_on()
+    {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
+            QSKIP("The MySQL driver of Qt is not installed");
+        LocalNodeFixture f;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket *> held;
+        connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection())
+                held << socket;
+        });
+        const ConnConfPtr conf = ConnConfFactory::create(VTLConn::MYSQL);
+        conf->set_values({{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("port"), QString::number(silent.serverPort())},
+                          {QStringLiteral("database"), QStringLiteral("db")},
+                          {QStringLiteral("user"), QStringLiteral("u")},
+                          {QStringLiteral("password"), QStringLiteral("p")}});
+        // Answered by the node (not lost with the connection), as a failure to connect.
+        const OPResult result = f.api->get_op_result(TestRelationalConnRequest{conn_conf_request_form(*conf)}, f.client());
+        QVERIFY(!result.success);
+        QVERIFY2(result.msg.contains(QLatin1String("Could not connect")), qPrintable(result.full_text()));
+        QVERIFY(!held.isEmpty());
     }
 
     void a_kind_without_a_driver_says_so()

@@ -32,7 +32,7 @@ FileKind FileReader::kind_of(const QString &path)
 
 DataFramePtr FileReader::read(const QString &path, const FileReadOptions &options)
 {
-    const FileKind kind = kind_of(path);
+    const FileKind kind = options.kind.value_or(kind_of(path));
     switch (kind) {
     case FileKind::CSV:
     case FileKind::TSV:

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/frame/progress_control.h"
 #include "vantrelcore/io/io_errors.h"
@@ -18,6 +20,9 @@ enum class FileKind { CSV, TSV, TEXT, JSON, JSON_LINES, XLSX, UNKNOWN };
 struct FileReadOptions {
     RowSampling sampling;
     ProgressControl control;
+    // The kind to read the file as; by the path's extension when none (a path without one,
+    // such as an open descriptor's, needs it).
+    std::optional<FileKind> kind;
 };
 
 class FileReader {

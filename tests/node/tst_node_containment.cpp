@@ -1,0 +1,442 @@
+// The local test node against hostile local clients: a folder swapped for a link while requests
+// run, links planted at the node's own files, SQLite statements that write, scripts that outlive
+// their limits, large messages before the token, long requests that would starve quick ones,
+// engines and names carrying code or control characters, and partial files.
+#include <QtTest>
+
+#include "local_node_fixture.h"
+#include "support/file_test_util.h"
+
+#include "vantrelcore/cloud/local_node_process.h"
+#include "vantrelcore/cloud/node_wire.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+
+#include <QProcess>
+#include <QWebSocket>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vantrelcore;
+using testsupport::LocalNodeFixture;
+
+namespace {
+
+QVariantMap node_file(const QString &path = {})
+{
+    return conn_conf_request_form(NodeFileConnConf(path));
+}
+
+NodeRequest script(const QString &path, int time_limit_s, bool wait_for_end = true)
+{
+    NodeRequest request = RunScriptRequest{path, false, wait_for_end}.to_request();
+    request.fields.insert(QStringLiteral("time_limit_s"), time_limit_s);
+    return request;
+}
+
+// Writes a file, making its folders first.
+void put_file(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    testsupport::write_file(path, bytes);
+}
+
+// True while a process runs (a zombie waiting to be reaped does not).
+bool process_lives(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && end + 2 < text.size() && text.at(end + 2) != 'Z' && text.at(end + 2) != 'X';
+}
+
+QList<qint64> pids_in(const QString &path)
+{
+    QList<qint64> pids;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                pids << line.trimmed().toLongLong();
+        }
+    }
+    return pids;
+}
+
+// A client of the node's socket that sends requests without waiting for their answers.
+class RawClient {
+public:
+    explicit RawClient(const QString &home) : _home(home)
+    {
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [this](const QByteArray &message) {
+            qint64 id = -1;
+            const NodeResponse response = NodeWire::decode_response(message, &id);
+            answers.insert(id, response);
+        });
+    }
+    bool open(bool with_token = true)
+    {
+        const auto endpoint = LocalNodeProcess::read_endpoint(_home);
+        if (!endpoint)
+            return false;
+        QUrl url;
+        url.setScheme(QStringLiteral("ws"));
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(endpoint->port);
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(url);
+        if (!connected.wait(10000))
+            return false;
+        if (!with_token)
+            return true;
+        QSignalSpy welcome(&socket, &QWebSocket::textMessageReceived);
+        socket.sendTextMessage(QString::fromUtf8(NodeWire::encode_hello(endpoint->token)));
+        return welcome.wait(10000);
+    }
+    void send(qint64 id, const NodeRequest &request) { socket.sendBinaryMessage(NodeWire::encode_request(id, {}, request)); }
+
+    QWebSocket socket;
+    QHash<qint64, NodeResponse> answers;
+
+private:
+    QString _home;
+};
+
+// Swaps a folder and a link to a folder outside with each other, over and over, until stopped.
+class Swapper {
+public:
+    Swapper(const QString &first, const QString &second)
+        : _thread([this, a = QFile::encodeName(first), b = QFile::encodeName(second)] {
+              while (!_stop.load())
+                  ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+          })
+    {
+    }
+    ~Swapper()
+    {
+        _stop = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+}  // namespace
+
+class TestNodeContainment : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // While a folder of the node and a link to a folder outside are swapped again and again,
+    // every request is refused or works inside: nothing is read, written, made or removed
+    // outside.
+    void a_folder_swapped_for_a_link_never_leads_out_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("count");
+        QTest::newRow("download") << "download" << 3000;
+        QTest::newRow("upload") << "upload" << 1000;
+        QTest::newRow("new folder") << "new folder" << 1000;
+        QTest::newRow("delete") << "delete" << 1000;
+        QTest::newRow("listing") << "listing" << 1000;
+    }
+    void a_folder_swapped_for_a_link_never_leads_out()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, count);
+        LocalNodeFixture f;
+        const QString outside = f.dir.path() + QStringLiteral("/outside");
+        put_file(outside + QStringLiteral("/data.txt"), "OUTSIDE");
+        put_file(outside + QStringLiteral("/outside-only.txt"), "OUTSIDE");
+        put_file(f.path(QStringLiteral("inside/data.txt")), "INSIDE");
+        for (int i = 0; i < count; ++i) {
+            if (operation == QLatin1String("delete")) {
+                put_file(outside + QStringLiteral("/victim%1.txt").arg(i), "keep");
+                put_file(f.path(QStringLiteral("inside/victim%1.txt").arg(i)), "go");
+            }
+        }
+        QVERIFY(QFile::link(outside, f.path(QStringLiteral("link"))));
+        const auto client = f.client();
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("warm"), node_file()}, client).success);
+
+        int inside = 0;
+        {
+            const Swapper swapper(f.path(QStringLiteral("inside")), f.path(QStringLiteral("link")));
+            for (int i = 0; i < count; ++i) {
+                const QString name = QStringLiteral("inside/%1%2").arg(operation.left(3)).arg(i);
+                NodeResponse answer;
+                if (operation == QLatin1String("download")) {
+                    answer = f.api->get_response(DownloadFileChunkRequest{QStringLiteral("inside/data.txt"), 0, 1024, node_file()}, client);
+                    if (answer.op_result.success)
+                        QCOMPARE(answer.value(QStringLiteral("data")).toByteArray(), QByteArray("INSIDE"));
+                } else if (operation == QLatin1String("upload")) {
+                    answer = f.api->get_response(UploadFileChunkRequest{name, 0, "x", true, node_file()}, client);
+                } else if (operation == QLatin1String("new folder")) {
+                    answer = f.api->get_response(CreateFolderRequest{name, node_file()}, client);
+                } else if (operation == QLatin1String("delete")) {
+                    answer = f.api->get_response(DeleteKeysRequest{{QStringLiteral("inside/victim%1.txt").arg(i)}, false, node_file()}, client);
+                } else {
+                    GetObjectStorageMetaRequest listing;
+                    listing.conn_conf = node_file();
+                    listing.prefix = QStringLiteral("inside");
+                    answer = f.api->get_response(listing, client);
+                    if (answer.op_result.success) {
+                        for (const QVariant &meta : answer.value(QStringLiteral("meta_list")).toList())
+                            QVERIFY(meta.toMap().value(QStringLiteral("name")).toString() != QLatin1String("outside-only.txt"));
+                    }
+                }
+                inside += answer.op_result.success ? 1 : 0;
+            }
+        }
+        // The race was run: some requests found the folder in place.
+        QVERIFY(inside > 0);
+        QDir out(outside);
+        const QStringList left = out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList expected{QStringLiteral("data.txt"), QStringLiteral("outside-only.txt")};
+        for (int i = 0; operation == QLatin1String("delete") && i < count; ++i)
+            expected << QStringLiteral("victim%1.txt").arg(i);
+        expected.sort();
+        QStringList sorted = left;
+        sorted.sort();
+        QCOMPARE(sorted, expected);
+        QCOMPARE(testsupport::read_file(outside + QStringLiteral("/data.txt")), QByteArray("OUTSIDE"));
+    }
+
+    // Links planted at the node's log and staging folder lead nowhere, the staging folder's
+    // files are out of reach, and partial files a stopped node left go at the start.
+    void planted_links_and_partial_files()
+    {
+        LocalNodeFixture f;
+        const QString outside = f.dir.path() + QStringLiteral("/outside");
+        put_file(outside + QStringLiteral("/log.txt"), "mine\n");
+        put_file(outside + QStringLiteral("/staged/precious"), "keep");
+        QVERIFY(QFile::link(outside + QStringLiteral("/log.txt"), f.path(QStringLiteral("node.log"))));
+        QVERIFY(QFile::link(outside + QStringLiteral("/staged"), f.path(QStringLiteral(".s3-staging"))));
+        put_file(f.path(QStringLiteral("sub/up.csv.uploading")), "a\n1");
+        put_file(f.path(QStringLiteral("out.csv.exporting")), "a\n1");
+        put_file(f.path(QStringLiteral("kept.csv")), "a\n1\n");
+        const auto client = f.client();
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, client).success);
+
+        QCOMPARE(testsupport::read_file(outside + QStringLiteral("/log.txt")), QByteArray("mine\n"));
+        QVERIFY(QFileInfo(f.path(QStringLiteral("node.log"))).isFile() && !QFileInfo(f.path(QStringLiteral("node.log"))).isSymLink());
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("sub/up.csv.uploading"))));
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("out.csv.exporting"))));
+        QVERIFY(QFileInfo::exists(f.path(QStringLiteral("kept.csv"))));
+
+        // The staging folder is the node's own, reached neither directly nor through a link.
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("real"))));
+        QFile::remove(f.path(QStringLiteral(".s3-staging")));
+        put_file(f.path(QStringLiteral(".s3-staging/abc")), "staged");
+        QVERIFY(QFile::link(f.path(QStringLiteral(".s3-staging")), f.path(QStringLiteral("real/alias"))));
+        for (const QString &path : {QStringLiteral(".s3-staging/abc"), QStringLiteral("real/alias/abc"), f.path(QStringLiteral(".s3-staging/abc"))}) {
+            const OPResult read = f.api->get_op_result(DownloadFileChunkRequest{path, 0, 1024, node_file()}, client);
+            QVERIFY2(!read.success && read.error_code == OPResultErrorCode::ACCESS_DENIED, qPrintable(path));
+        }
+        QVERIFY(!f.api->get_op_result(DeleteKeysRequest{{QStringLiteral("real/alias/abc")}, false, node_file()}, client).success);
+        QCOMPARE(testsupport::read_file(f.path(QStringLiteral(".s3-staging/abc"))), QByteArray("staged"));
+        QCOMPARE(testsupport::read_file(outside + QStringLiteral("/staged/precious")), QByteArray("keep"));
+    }
+
+    // A script's output is read as it comes: of 4 MiB written, the answer carries the last MiB.
+    void a_script_s_output_keeps_its_end()
+    {
+        LocalNodeFixture f;
+        put_file(f.path(QStringLiteral("loud.py")), "import sys\nsys.stdout.write('a' * 3145728 + 'b' * 1048576)\n");
+        const NodeResponse ran = f.api->get_response(script(QStringLiteral("loud.py"), 120), f.client());
+        QVERIFY2(ran.op_result.success, qPrintable(ran.op_result.full_text()));
+        QCOMPARE(ran.value(QStringLiteral("stdout")).toString(), QString(1048576, QLatin1Char('b')));
+    }
+
+    // A script and the ten children it starts all end with its time limit, its worker, the
+    // node asked to stop, or the node's application gone.
+    void scripts_end_with_all_they_started_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("time limit") << "time limit";
+        QTest::newRow("time limit, not waited for") << "detached time limit";
+        QTest::newRow("worker ended") << "worker";
+        QTest::newRow("node asked to stop") << "stop";
+        QTest::newRow("application gone") << "application";
+    }
+    void scripts_end_with_all_they_started()
+    {
+        QFETCH(QString, end);
+        LocalNodeFixture f;
+        QTemporaryDir own_home;
+        // The application's case: a node whose parent is a process of the test's own.
+        QProcess parent;
+        qint64 node_pid = 0;
+        QString home = f.home;
+        if (end == QLatin1String("application")) {
+            home = own_home.path();
+            parent.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            QVERIFY(parent.waitForStarted());
+            QVERIFY(QProcess::startDetached(QStringLiteral(VANTREL_NODE_PROGRAM_PATH),
+                                            {QStringLiteral("--home"), home, QStringLiteral("--parent-pid"), QString::number(parent.processId())},
+                                            QString(), &node_pid));
+            QTRY_VERIFY_WITH_TIMEOUT(LocalNodeProcess::read_endpoint(home).has_value(), 20000);
+        }
+        put_file(home + QStringLiteral("/many.sh"),
+                                "for i in 1 2 3 4 5 6 7 8 9 10; do sleep 300 & echo $! >> pids; done\necho $$ >> pids\nsleep 300\n");
+        const QString pid_file = home + QStringLiteral("/pids");
+        const bool waited = end == QLatin1String("time limit");
+        const int limit_s = end.contains(QLatin1String("time limit")) ? 1 : 600;
+        if (end == QLatin1String("application")) {
+            RawClient raw(home);
+            QVERIFY(raw.open());
+            raw.send(1, script(QStringLiteral("many.sh"), limit_s, false));
+            QTRY_VERIFY_WITH_TIMEOUT(raw.answers.contains(1), 20000);
+            QVERIFY(raw.answers.value(1).op_result.success);
+        } else if (end == QLatin1String("worker")) {
+            const auto worker = f.api->create_worker(f.node);
+            QVERIFY(worker.op_result.success);
+            QVERIFY(f.api->get_op_result(script(QStringLiteral("many.sh"), limit_s, false), *worker.webs_client).success);
+            QTRY_COMPARE_WITH_TIMEOUT(pids_in(pid_file).size(), 11, 20000);
+            QVERIFY(f.api->kill_worker(*f.node, worker.worker_id).success);
+        } else {
+            const NodeResponse ran = f.api->get_response(script(QStringLiteral("many.sh"), limit_s, waited), f.client());
+            QCOMPARE(ran.op_result.success, !waited);
+            if (waited)
+                QVERIFY(ran.op_result.msg.contains(QLatin1String("did not end within 1 seconds")));
+            node_pid = f.provider->node_pid();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(pids_in(pid_file).size(), 11, 20000);
+        if (end == QLatin1String("stop"))
+            ::kill(pid_t(node_pid), SIGTERM);
+        if (end == QLatin1String("application")) {
+            parent.kill();
+            QVERIFY(parent.waitForFinished());
+        }
+        if (end == QLatin1String("stop") || end == QLatin1String("application"))
+            QTRY_VERIFY_WITH_TIMEOUT(!process_lives(node_pid), 20000);
+        for (const qint64 pid : pids_in(pid_file))
+            QTRY_VERIFY2_WITH_TIMEOUT(!process_lives(pid), qPrintable(QString::number(pid)), 20000);
+    }
+
+    // Before a connection has shown the token, a message over 4 KiB closes it; after, large
+    // messages are taken.
+    void a_large_message_before_the_token_closes_the_connection()
+    {
+        LocalNodeFixture f;
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        RawClient stranger(f.home);
+        QVERIFY(stranger.open(false));
+        QSignalSpy closed(&stranger.socket, &QWebSocket::disconnected);
+        stranger.socket.sendBinaryMessage(QByteArray(64 * 1024, 'x'));
+        QVERIFY(closed.wait(10000));
+
+        RawClient admitted(f.home);
+        QVERIFY(admitted.open());
+        admitted.send(1, UploadFileChunkRequest{QStringLiteral("big.bin"), 0, QByteArray(1024 * 1024, 'y'), true, node_file()}.to_request());
+        QTRY_VERIFY_WITH_TIMEOUT(admitted.answers.contains(1), 20000);
+        QVERIFY(admitted.answers.value(1).op_result.success);
+        QCOMPARE(QFileInfo(f.path(QStringLiteral("big.bin"))).size(), qint64(1024 * 1024));
+    }
+
+    // Sixteen long requests fill the pool; a listing is still answered while they run.
+    void quick_requests_are_not_kept_waiting_by_long_ones()
+    {
+        LocalNodeFixture f;
+        put_file(f.path(QStringLiteral("wait.sh")), "touch started.$$\nwhile [ ! -e release ]; do sleep 0.05; done\n");
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        RawClient raw(f.home);
+        QVERIFY(raw.open());
+        for (int i = 1; i <= 16; ++i)
+            raw.send(i, script(QStringLiteral("wait.sh"), 120));
+        const auto started = [&f] { return QDir(f.home).entryList({QStringLiteral("started.*")}, QDir::Files).size(); };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), qsizetype(16), 30000);
+        GetObjectStorageMetaRequest listing;
+        listing.conn_conf = node_file();
+        raw.send(100, listing.to_request());
+        QTRY_VERIFY_WITH_TIMEOUT(raw.answers.contains(100), 30000);
+        QVERIFY(raw.answers.value(100).op_result.success);
+        QCOMPARE(raw.answers.size(), qsizetype(1));
+        put_file(f.path(QStringLiteral("release")), "");
+        QTRY_COMPARE_WITH_TIMEOUT(raw.answers.size(), qsizetype(17), 30000);
+    }
+
+    // Generated code takes its engine from the known names only.
+    void generated_code_takes_known_engines_only_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("none: our own") << "" << "code/w_pandas.py";
+        QTest::newRow("known, any case") << "dask" << "code/w_dask.py";
+        QTest::newRow("a line of Python") << "PANDAS\nimport os; os.system('touch pwned')" << "";
+        QTest::newRow("unknown") << "COBOL" << "";
+    }
+    void generated_code_takes_known_engines_only()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, file);
+        LocalNodeFixture f;
+        const auto worker = f.api->create_worker(f.node);
+        QVERIFY(worker.op_result.success);
+        const NodeResponse generated = f.api->get_response(
+            NodeRequest{QStringLiteral("GenerateCodeRequest"), {{QStringLiteral("engine"), engine}, {QStringLiteral("worksheet_name"), QStringLiteral("w")}}},
+            *worker.webs_client);
+        QCOMPARE(generated.op_result.success, !file.isEmpty());
+        if (file.isEmpty()) {
+            QCOMPARE(generated.op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+            QVERIFY2(generated.op_result.msg.contains(engine.section(QLatin1Char('\n'), 0, 0)), qPrintable(generated.op_result.msg));
+            QVERIFY(!QDir(f.path(QStringLiteral("code"))).exists() || QDir(f.path(QStringLiteral("code"))).isEmpty());
+        } else {
+            QCOMPARE(generated.value(QStringLiteral("generated_file_paths")).toStringList(), QStringList{f.path(file)});
+            QVERIFY(!testsupport::read_file(f.path(file)).contains("import os"));
+        }
+    }
+
+    // Names with control characters are refused, and no text from a request forges a line of
+    // the node's log.
+    void control_characters_neither_name_nor_forge()
+    {
+        LocalNodeFixture f;
+        const auto client = f.client();
+        const OPResult refused = f.api->get_op_result(CreateFolderRequest{QStringLiteral("a\nb"), node_file()}, client);
+        QCOMPARE(refused.error_code, OPResultErrorCode::ACCESS_DENIED);
+        QVERIFY(QDir(f.home).entryList({QStringLiteral("a*")}, QDir::AllEntries).isEmpty());
+        QVERIFY(!f.api->get_op_result(UploadFileChunkRequest{QStringLiteral("x\x1b[2J.csv"), 0, "a", true, node_file()}, client).success);
+
+        const QString forged = QStringLiteral("2020-01-01T00:00:00.000 ERROR [1] forged");
+        const OPResult failed = f.api->get_op_result(PreviewRequest{QVariantMap{{QStringLiteral("conn_type"), QStringLiteral("X\n") + forged}}}, client);
+        QVERIFY(!failed.success);
+        const QByteArray log = testsupport::read_file(f.path(QStringLiteral("node.log")));
+        QVERIFY2(log.contains("X\\n" + forged.toUtf8()), log.constData());
+        for (const QByteArray &line : log.split('\n'))
+            QVERIFY2(!line.startsWith(forged.toUtf8()), line.constData());
+    }
+
+    // An upload cut off midway leaves no file under its final name, and its chunks go when
+    // the node starts again.
+    void an_upload_cut_off_leaves_no_file()
+    {
+        LocalNodeFixture f;
+        QVERIFY(f.api->get_op_result(UploadFileChunkRequest{QStringLiteral("up/part.csv"), 0, "a,b\n", false, node_file()}, f.client()).success);
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("up/part.csv"))));
+        QVERIFY(QFileInfo::exists(f.path(QStringLiteral("up/part.csv.uploading"))));
+        const qint64 pid = f.provider->node_pid();
+        ::kill(pid_t(pid), SIGKILL);
+        // Gone for good (reaped), as the provider sees it.
+        QTRY_VERIFY(::kill(pid_t(pid), 0) != 0);
+        // The first request after the loss fails as a lost connection; the next starts a node.
+        f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client());
+        const OPResult again = f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client());
+        QVERIFY2(again.success, qPrintable(again.full_text()));
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("up/part.csv.uploading"))));
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("up/part.csv"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeContainment)
+#include "tst_node_containment.moc"
