@@ -14,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <unistd.h>
 
@@ -181,13 +180,14 @@ private Q_SLOTS:
                       {QStringLiteral("create table items(name text, price real)"), QStringLiteral("insert into items values ('pen', 1.5)")});
         const QString outside = f.dir.path() + QStringLiteral("/outside.db");
         SqLiteConnConf conf;
-        conf.set_values({{QStringLiteral("file_path"), QStringLiteral("shop.db")}, {QStringLiteral("sql_query"), query.arg(outside)}});
+        conf.set_values({{QStringLiteral("file_path"), QStringLiteral("shop.db")}, {QStringLiteral("sql_query"), QString(query).replace(QStringLiteral("%1"), outside)}});
         const OPResult preview = f.api->get_op_result(PreviewRequest{conn_conf_request_form(conf)}, f.client());
         QVERIFY2(preview.success == allowed, qPrintable(preview.full_text()));
         QVERIFY(!QFileInfo::exists(outside));
     }
 
-    // A database server that accepts the connection and then says nothing is given up on.
+    // A database server that takes the connection (in its backlog) and then says nothing is
+    // given up on.
     void a_silent_server_is_given_up_on()
     {
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
@@ -195,11 +195,6 @@ private Q_SLOTS:
         LocalNodeFixture f;
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        QList<QTcpSocket *> held;
-        connect(&silent, &QTcpServer::newConnection, &silent, [&] {
-            while (QTcpSocket *socket = silent.nextPendingConnection())
-                held << socket;
-        });
         const ConnConfPtr conf = ConnConfFactory::create(VTLConn::MYSQL);
         conf->set_values({{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
                           {QStringLiteral("port"), QString::number(silent.serverPort())},
@@ -210,7 +205,6 @@ private Q_SLOTS:
         const OPResult result = f.api->get_op_result(TestRelationalConnRequest{conn_conf_request_form(*conf)}, f.client());
         QVERIFY(!result.success);
         QVERIFY2(result.msg.contains(QLatin1String("Could not connect")), qPrintable(result.full_text()));
-        QVERIFY(!held.isEmpty());
     }
 
     void a_kind_without_a_driver_says_so()

@@ -1,6 +1,7 @@
 // The user's Python in its own interpreter process: RUN_CODE code on a table with every
 // column type, printed output, failures with the user's line numbers, code that never ends
 // (time limit and cancel), user-defined functions in formulas and the UDF store.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -43,6 +44,17 @@ QStringList column_texts(const PyTable &t, int col)
     for (qsizetype k = 0; k < v.size; ++k)
         out << (v.ok(k) ? exprops::to_text(v.row_scalar(k)).s[0] : QStringLiteral("<blank>"));
     return out;
+}
+
+// True while a process runs (a zombie waiting to be reaped does not).
+bool process_lives(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && end + 2 < text.size() && text.at(end + 2) != 'Z' && text.at(end + 2) != 'X';
 }
 
 }  // namespace
@@ -297,6 +309,56 @@ private Q_SLOTS:
         QCOMPARE(pids.size(), 2);
         for (const QByteArray &pid : pids)
             QVERIFY2(::kill(pid_t(pid.toLongLong()), 0) != 0 && errno == ESRCH, pid.constData());
+    }
+
+    // Nothing of a run outlives its helper: not when the program that ran it is killed, nor
+    // when the user's code kills the helper itself; a child in a session of its own included.
+    void nothing_outlives_the_helper_data()
+    {
+        QTest::addColumn<bool>("code_kills_helper");
+        QTest::newRow("the program is killed") << false;
+        QTest::newRow("the code kills its helper") << true;
+    }
+    void nothing_outlives_the_helper()
+    {
+        QFETCH(bool, code_kills_helper);
+        QTemporaryDir dir;
+        const QString pid_file = dir.filePath(QStringLiteral("pids"));
+        // The helper, the code's own process, a plain child and one in a session of its own.
+        const QString code = QStringLiteral(
+                                 "import os, signal, time\n"
+                                 "pids = [os.getppid(), os.getpid()]\n"
+                                 "for detach in (False, True):\n"
+                                 "    pid = os.fork()\n"
+                                 "    if pid == 0:\n"
+                                 "        if detach:\n"
+                                 "            os.setsid()\n"
+                                 "        time.sleep(120)\n"
+                                 "        os._exit(0)\n"
+                                 "    pids.append(pid)\n"
+                                 "with open(%1 + '.part', 'w') as f:\n"
+                                 "    f.write(' '.join(map(str, pids)))\n"
+                                 "os.rename(%1 + '.part', %1)\n"
+                                 "if %2:\n"
+                                 "    os.kill(os.getppid(), signal.SIGKILL)\n"
+                                 "time.sleep(120)\n")
+                                 .arg(ExprEngine::quote_text(pid_file), code_kills_helper ? QStringLiteral("True") : QStringLiteral("False"));
+        QProcess holder;
+        holder.start(QStringLiteral(VANTREL_PYTHON_HOLDER_PATH), {code});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 60000);
+        QFile f(pid_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pids = f.readAll().split(' ');
+        QCOMPARE(pids.size(), 4);
+        if (!code_kills_helper) {
+            for (const QByteArray &pid : pids)
+                QVERIFY2(process_lives(pid_t(pid.toLongLong())), pid.constData());
+            ::kill(pid_t(holder.processId()), SIGKILL);
+        }
+        QVERIFY(holder.waitForFinished(60000));
+        for (const QByteArray &pid : pids)
+            QTRY_VERIFY2_WITH_TIMEOUT(!process_lives(pid_t(pid.toLongLong())), pid.constData(), 20000);
     }
 
     // Printed output comes back up to a limit, with a note saying how much was cut.

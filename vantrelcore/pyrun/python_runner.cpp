@@ -10,11 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <cmath>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 #endif
 
@@ -139,6 +143,51 @@ QString error_text(const QJsonObject &err)
            + err.value(QStringLiteral("traceback")).toString();
 }
 
+#ifdef Q_OS_UNIX
+// The name of the variable that marks every process of one run, also those that left its
+// process group and session.
+constexpr char RUN_MARK[] = "VANTREL_PYRUN_MARK";
+
+// True when a process lives (a zombie no longer does).
+bool process_lives(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && end + 2 < text.size() && text.at(end + 2) != 'Z' && text.at(end + 2) != 'X';
+}
+
+// Ends every process whose environment carries `mark`: what the user's code left running after
+// its helper ended, also a process that left the group with setsid. Rounds go on until none is
+// found, since a process may fork while the others end.
+void end_marked(const QByteArray &mark)
+{
+    const QByteArray needle = QByteArray(RUN_MARK) + '=' + mark;
+    for (int round = 0; round < 50; ++round) {
+        int found = 0;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool numeric = false;
+            const pid_t pid = pid_t(entry.toInt(&numeric));
+            if (!numeric || pid <= 1 || pid == ::getpid())
+                continue;
+            QFile env_file(QStringLiteral("/proc/%1/environ").arg(entry));
+            if (!env_file.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> vars = env_file.readAll().split('\0');
+            if (vars.contains(needle) && process_lives(pid)) {
+                ::kill(pid, SIGKILL);
+                ++found;
+            }
+        }
+        if (found == 0)
+            return;
+    }
+}
+#endif
+
 }  // namespace
 
 QMutex &PythonSettings::mutex()
@@ -217,11 +266,24 @@ QJsonObject PythonRunner::run_script(const QString &script, const QByteArray &re
             throw PythonStartError(QStringLiteral("Could not write %1").arg(f.fileName()));
     }
     QProcess process;
-    process.setProcessEnvironment(minimal_environment(dir.path()));
+    QProcessEnvironment env = minimal_environment(dir.path());
+    const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::Id128);
+#ifdef Q_OS_UNIX
+    env.insert(QString::fromLatin1(RUN_MARK), QString::fromLatin1(mark));
+#endif
+    process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
 #ifdef Q_OS_UNIX
-    // Its own process group, so that stopping it also stops what the user's code started.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own process group, so that stopping it also stops what the user's code started; and
+    // the end of this thread (this program killed above all) asks the helper to end it all.
+    process.setChildProcessModifier([parent = ::getpid()] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+    // However the helper ends (the user's code may kill it), nothing of the run outlives it.
+    const auto end_leftovers = qScopeGuard([&mark] { end_marked(mark); });
 #endif
     // The reaper runs the interpreter and ends whatever the user's code left running, also
     // processes that left the group (setsid), when the code ends or is stopped.

@@ -704,10 +704,11 @@ def on_term(signum, frame):
     global stopping
     stopping = True
     if child > 0:
-        try:
-            os.kill(child, signal.SIGKILL)
-        except OSError:
-            pass
+        for end in (lambda: os.killpg(child, signal.SIGKILL), lambda: os.kill(child, signal.SIGKILL)):
+            try:
+                end()
+            except OSError:
+                pass
 
 
 signal.signal(signal.SIGTERM, on_term)
@@ -715,6 +716,15 @@ child = os.fork()
 if child == 0:
     try:
         signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        # The user's code runs in a process group of its own, ended with this helper.
+        os.setpgid(0, 0)
+        PR_SET_PDEATHSIG = 1
+        try:
+            ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+        except Exception:
+            pass
+        if os.getppid() != me:
+            os._exit(127)
         os.execvp(sys.argv[1], sys.argv[1:])
     finally:
         os._exit(127)
@@ -730,6 +740,10 @@ while True:
         break
     except InterruptedError:
         pass
+try:
+    os.killpg(child, signal.SIGKILL)
+except OSError:
+    pass
 end_all()
 sys.exit(status if 0 <= status < 256 else 1)
 )PY");
