@@ -116,6 +116,9 @@ int main(int argc, char *argv[])
         std::fputs("vantrel-node: the node home cannot be prepared\n", stderr);
         return 2;
     }
+    // Test seam: the path walk that kernels without openat2 get.
+    if (qEnvironmentVariableIsSet("VANTREL_NODE_WALK_PATHS"))
+        vantrelnode::NodePaths::set_openat2_enabled(false);
     std::unique_ptr<vantrelnode::NodeContext> context;
     try {
         context.reset(new vantrelnode::NodeContext{vantrelnode::NodePaths(home), {}, {}});

@@ -6,6 +6,7 @@
 
 #include "local_node_fixture.h"
 #include "support/file_test_util.h"
+#include "support/process_test_util.h"
 
 #include "vantrelcore/cloud/local_node_process.h"
 #include "vantrelcore/cloud/node_wire.h"
@@ -45,17 +46,6 @@ void put_file(const QString &path, const QByteArray &bytes)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     testsupport::write_file(path, bytes);
-}
-
-// True while a process runs (a zombie waiting to be reaped does not).
-bool process_lives(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    return end > 0 && end + 2 < text.size() && text.at(end + 2) != 'Z' && text.at(end + 2) != 'X';
 }
 
 QList<qint64> pids_in(const QString &path)
@@ -144,16 +134,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("count");
-        QTest::newRow("download") << "download" << 3000;
-        QTest::newRow("upload") << "upload" << 1000;
-        QTest::newRow("new folder") << "new folder" << 1000;
-        QTest::newRow("delete") << "delete" << 1000;
-        QTest::newRow("listing") << "listing" << 1000;
+        // Kernels without openat2 walk the path one name at a time.
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("download") << "download" << 3000 << false;
+        QTest::newRow("upload") << "upload" << 1000 << false;
+        QTest::newRow("new folder") << "new folder" << 1000 << false;
+        QTest::newRow("delete") << "delete" << 1000 << false;
+        QTest::newRow("listing") << "listing" << 1000 << false;
+        QTest::newRow("download, walked") << "download" << 1000 << true;
+        QTest::newRow("upload, walked") << "upload" << 1000 << true;
     }
     void a_folder_swapped_for_a_link_never_leads_out()
     {
         QFETCH(QString, operation);
         QFETCH(int, count);
+        QFETCH(bool, walk);
+        if (walk)
+            qputenv("VANTREL_NODE_WALK_PATHS", "1");
+        const auto unset = qScopeGuard([] { qunsetenv("VANTREL_NODE_WALK_PATHS"); });
         LocalNodeFixture f;
         const QString outside = f.dir.path() + QStringLiteral("/outside");
         put_file(outside + QStringLiteral("/data.txt"), "OUTSIDE");
@@ -319,9 +317,9 @@ private Q_SLOTS:
             QVERIFY(parent.waitForFinished());
         }
         if (end == QLatin1String("stop") || end == QLatin1String("application"))
-            QTRY_VERIFY_WITH_TIMEOUT(!process_lives(node_pid), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
         for (const qint64 pid : pids_in(pid_file))
-            QTRY_VERIFY2_WITH_TIMEOUT(!process_lives(pid), qPrintable(QString::number(pid)), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(pid), qPrintable(QString::number(pid)), 20000);
     }
 
     // Before a connection has shown the token, a message over 4 KiB closes it; after, large

@@ -334,6 +334,8 @@ private Q_SLOTS:
             *dask.webs_client);
         QVERIFY2(exported.op_result.success, qPrintable(exported.op_result.full_text()));
         QCOMPARE(testsupport::read_file(f->path(QStringLiteral("out/big.csv"))), QByteArray("id,region,amount,qty,flag\n5,North,3.5,5,True\n8,North,,6,False\n"));
+        // Written under a temporary name and renamed when complete: nothing of it is left.
+        QCOMPARE(QDir(f->path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("big.csv")});
     }
 };
 

@@ -15,6 +15,7 @@
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/pyrun/udf_store.h"
 #include "vantrelcore/expr_test_frame.h"
+#include "support/process_test_util.h"
 
 using namespace vantrelcore;
 using namespace exprtest;
@@ -44,17 +45,6 @@ QStringList column_texts(const PyTable &t, int col)
     for (qsizetype k = 0; k < v.size; ++k)
         out << (v.ok(k) ? exprops::to_text(v.row_scalar(k)).s[0] : QStringLiteral("<blank>"));
     return out;
-}
-
-// True while a process runs (a zombie waiting to be reaped does not).
-bool process_lives(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    return end > 0 && end + 2 < text.size() && text.at(end + 2) != 'Z' && text.at(end + 2) != 'X';
 }
 
 }  // namespace
@@ -353,12 +343,12 @@ private Q_SLOTS:
         QCOMPARE(pids.size(), 4);
         if (!code_kills_helper) {
             for (const QByteArray &pid : pids)
-                QVERIFY2(process_lives(pid_t(pid.toLongLong())), pid.constData());
+                QVERIFY2(testsupport::process_lives(pid_t(pid.toLongLong())), pid.constData());
             ::kill(pid_t(holder.processId()), SIGKILL);
         }
         QVERIFY(holder.waitForFinished(60000));
         for (const QByteArray &pid : pids)
-            QTRY_VERIFY2_WITH_TIMEOUT(!process_lives(pid_t(pid.toLongLong())), pid.constData(), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(pid_t(pid.toLongLong())), pid.constData(), 20000);
     }
 
     // Printed output comes back up to a limit, with a note saying how much was cut.
