@@ -196,6 +196,10 @@ private Q_SLOTS:
         QVERIFY(port > 0);
         f = std::make_unique<LocalNodeFixture>();
         testsupport::write_file(f->path(QStringLiteral("node.conf")), QStringLiteral("[s3]\nendpoint_url=http://127.0.0.1:%1\n").arg(port).toUtf8());
+        // A link planted where the node stages its uploads, to a folder of someone else's.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+        testsupport::write_file(dir.filePath(QStringLiteral("elsewhere/precious")), "keep");
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), f->path(QStringLiteral(".s3-staging"))));
     }
 
     void cleanupTestCase()
@@ -340,6 +344,16 @@ private Q_SLOTS:
         QVERIFY2(refusal.contains(QLatin1String("outside the folder")), qPrintable(refusal));
         QVERIFY(!QFileInfo::exists(local.filePath(QStringLiteral("escaped.csv"))));
         QVERIFY(!QFileInfo::exists(local.filePath(QStringLiteral("in/escaped.csv"))));
+    }
+
+    // The link planted at the staging folder was removed, never followed: the uploads above
+    // staged in a folder of the node's own and left the other folder as it was.
+    void a_planted_staging_link_leads_nowhere()
+    {
+        const QFileInfo staging(f->path(QStringLiteral(".s3-staging")));
+        QVERIFY(staging.isDir() && !staging.isSymLink());
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("elsewhere"))).entryList(QDir::Files), QStringList{QStringLiteral("precious")});
+        QCOMPARE(testsupport::read_file(dir.filePath(QStringLiteral("elsewhere/precious"))), QByteArray("keep"));
     }
 
     void wrong_keys_are_refused_and_no_secret_is_kept()
