@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <exception>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vantrelnode {
@@ -151,8 +152,14 @@ void DaskSession::_start()
     _process = new QProcess(_host);
     _process->setProcessEnvironment(vantrelcore::PythonRunner::minimal_environment(_work_dir));
     _process->setWorkingDirectory(_work_dir);
-    // Its own process group, so that stopping it stops all it started.
-    _process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own process group, so that stopping it stops all it started; and it ends with the
+    // session's thread, so that a node that ends without clean-up leaves no session behind.
+    _process->setChildProcessModifier([node_pid = ::getpid()] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != node_pid)
+            ::_exit(127);
+    });
     const QString exe = vantrelcore::PythonSettings::python_exe();
     _process->start(exe, {QStringLiteral("-B"), script, _work_dir});
     if (!_process->waitForStarted(30000)) {
