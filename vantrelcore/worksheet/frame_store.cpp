@@ -1,6 +1,7 @@
 #include "vantrelcore/worksheet/frame_store.h"
 
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/frame/big_array.h"
 #include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
 
@@ -305,24 +306,25 @@ struct InBuffer {
     std::vector<double> f64;
     std::string text;
 
+    // Every byte is overwritten by the blocks: shelved or advised storage, not zeroed.
     void allocate()
     {
         const size_t n = size_t(bytes / kind_size(kind));
         switch (kind) {
         case Kind::U8:
-            u8.resize(n);
+            size_for_overwrite(u8, n);
             break;
         case Kind::I32:
-            i32.resize(n);
+            size_for_overwrite(i32, n);
             break;
         case Kind::I64:
-            i64.resize(n);
+            size_for_overwrite(i64, n);
             break;
         case Kind::F64:
-            f64.resize(n);
+            size_for_overwrite(f64, n);
             break;
         case Kind::TEXT:
-            text.resize(n);
+            size_for_overwrite(text, n);
             break;
         }
     }
