@@ -2,6 +2,7 @@
 // the first format, and the answers to damaged, foreign, newer, oversized and expanding files.
 
 #include "step_test_util.h"
+#include "support/zip_entries.h"
 
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
@@ -69,23 +70,7 @@ void write_zip(const QString &path, const QList<QPair<QString, QByteArray>> &mem
 
 QByteArray read_member(const QString &path, const QString &name)
 {
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return {};
-    zip_stat_t st;
-    zip_stat_init(&st);
-    QByteArray bytes;
-    if (zip_stat(z, name.toUtf8().constData(), 0, &st) == 0) {
-        bytes.resize(qsizetype(st.size));
-        zip_file_t *f = zip_fopen(z, name.toUtf8().constData(), 0);
-        if (!f || zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size))
-            bytes.clear();
-        if (f)
-            zip_fclose(f);
-    }
-    zip_discard(z);
-    return bytes;
+    return testsupport::read_entry(path, name.toUtf8().constData());
 }
 
 QByteArray read_all(const QString &path)

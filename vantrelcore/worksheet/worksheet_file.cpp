@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <limits>
 
 #include <fcntl.h>
@@ -257,6 +258,32 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
 
 namespace {
 
+// The bytes of a member, in a buffer that grows with the bytes actually unpacked; none when
+// they are not as many as the archive declares.
+std::optional<QByteArray> unpack_member(zip_t *zip, const zip_stat_t &st)
+{
+    zip_file_t *f = zip_fopen_index(zip, st.index, 0);
+    if (!f)
+        return std::nullopt;
+    QByteArray bytes;
+    bool failed = false;
+    while (zip_uint64_t(bytes.size()) < st.size) {
+        const qsizetype at = bytes.size();
+        const zip_uint64_t want = std::min(zip_uint64_t(4) << 20, st.size - zip_uint64_t(at));
+        bytes.resize(at + qsizetype(want));
+        const zip_int64_t got = zip_fread(f, bytes.data() + at, want);
+        if (got <= 0) {
+            failed = true;
+            break;
+        }
+        bytes.resize(at + qsizetype(got));
+    }
+    zip_fclose(f);
+    if (failed || zip_uint64_t(bytes.size()) != st.size)
+        return std::nullopt;
+    return bytes;
+}
+
 // The frames of a format 2 file. The data member normally starts the archive and is
 // stored: its blocks are then read in place, in parallel, with the blocks' own checksums
 // in place of the archive's. A member that another tool moved or compressed is unpacked
@@ -314,25 +341,10 @@ std::vector<DataFramePtr> read_frames(zip_t *zip, const QString &path, const Fra
                            .arg(limits.max_data_bytes >> 20));
     if (zip_expands_too_far(st.size, st.comp_size))
         throw VTLError(QStringLiteral("The saved data expands far beyond its stored size"));
-    zip_file_t *f = zip_fopen_index(zip, st.index, 0);
-    if (!f)
+    const std::optional<QByteArray> unpacked = unpack_member(zip, st);
+    if (!unpacked)
         throw VTLError(QStringLiteral("The saved data is damaged"));
-    QByteArray bytes;
-    bool failed = false;
-    while (zip_uint64_t(bytes.size()) < st.size) {
-        const qsizetype at = bytes.size();
-        const zip_uint64_t want_now = std::min(zip_uint64_t(4) << 20, st.size - zip_uint64_t(at));
-        bytes.resize(at + qsizetype(want_now));
-        const zip_int64_t got = zip_fread(f, bytes.data() + at, want_now);
-        if (got <= 0) {
-            failed = true;
-            break;
-        }
-        bytes.resize(at + qsizetype(got));
-    }
-    zip_fclose(f);
-    if (failed || zip_uint64_t(bytes.size()) != st.size)
-        throw VTLError(QStringLiteral("The saved data is damaged"));
+    const QByteArray &bytes = *unpacked;
     return FrameStore::decode(st.size, st.comp_size, [&bytes](uint64_t offset, uint64_t size, char *to) {
         if (offset > uint64_t(bytes.size()) || size > uint64_t(bytes.size()) - offset)
             throw VTLError(QStringLiteral("The saved data is damaged"));
@@ -381,27 +393,10 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
         if (zip_expands_too_far(st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0))
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 expands far beyond its stored size")
                                .arg(file_label(path), name));
-        zip_file_t *f = zip_fopen(zip, name.toUtf8().constData(), 0);
-        if (!f)
+        std::optional<QByteArray> bytes = unpack_member(zip, st);
+        if (!bytes)
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        QByteArray bytes;
-        const zip_uint64_t chunk = zip_uint64_t(4) << 20;
-        bool failed = false;
-        while (zip_uint64_t(bytes.size()) < st.size) {
-            const qsizetype at = bytes.size();
-            const zip_uint64_t want = std::min(chunk, st.size - zip_uint64_t(at));
-            bytes.resize(at + qsizetype(want));
-            const zip_int64_t got = zip_fread(f, bytes.data() + at, want);
-            if (got <= 0) {
-                failed = true;
-                break;
-            }
-            bytes.resize(at + qsizetype(got));
-        }
-        zip_fclose(f);
-        if (failed || zip_uint64_t(bytes.size()) != st.size)
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        return bytes;
+        return *std::move(bytes);
     };
     WorksheetFileContent out;
     try {
