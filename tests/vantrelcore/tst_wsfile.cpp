@@ -8,6 +8,8 @@
 #include "vantrelcore/worksheet/worksheet_file.h"
 
 #include <QDataStream>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -273,6 +275,9 @@ private Q_SLOTS:
         QVERIFY(back.col_view_stat_list[0].is_hidden);
         QCOMPARE(back.activity_log_list, c.activity_log_list);
         QVERIFY(!back.df);
+        // Without data the file is one of the first format, which older versions open.
+        const QJsonObject doc = QJsonDocument::fromJson(read_member(path, WorksheetFile::DOC_ENTRY)).object();
+        QCOMPARE(doc.value(QStringLiteral("format_version")).toInt(), 1);
 
         c.df = every_type();
         c.original_df = every_type()->head(1);

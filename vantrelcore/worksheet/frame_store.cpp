@@ -566,6 +566,8 @@ std::vector<DataFramePtr> FrameStore::decode(uint64_t member_size, uint64_t stor
     if (index_at < kHeaderBytes || index_at > member_size || index_comp != member_size - index_at || index_raw > kMaxIndexBytes
         || index_comp > ZSTD_compressBound(size_t(index_raw)) || index_comp == 0)
         damaged();
+    if (zip_expands_too_far(index_raw, index_comp))
+        throw VTLError(QStringLiteral("The saved data expands far beyond its stored size"));
     std::vector<char> comp(static_cast<size_t>(index_comp));
     read_at(index_at, index_comp, comp.data());
     std::vector<char> index(static_cast<size_t>(index_raw));

@@ -150,7 +150,10 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         throw VTLError(QStringLiteral("No file path given to save the worksheet"));
     QJsonObject doc;
     doc.insert(QStringLiteral("format"), FORMAT_NAME);
-    doc.insert(QStringLiteral("format_version"), FORMAT_VERSION);
+    // A document without data is laid out as in the first format: versions that know only
+    // that one still open it (auto-save copies hold no data).
+    const bool with_data = content.df != nullptr;
+    doc.insert(QStringLiteral("format_version"), with_data ? FORMAT_VERSION : 1);
     doc.insert(QStringLiteral("ws_uuid"), content.ws_uuid);
     doc.insert(QStringLiteral("name"), content.name);
     doc.insert(QStringLiteral("source_conn_conf"), QJsonObject::fromVariantMap(content.source_conn_conf));
@@ -164,7 +167,6 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     for (const ActivityLog &a : content.activity_log_list)
         logs << a.to_dict();
     doc.insert(QStringLiteral("activity_log"), QJsonArray::fromVariantList(logs));
-    const bool with_data = content.df != nullptr;
     doc.insert(QStringLiteral("has_data"), with_data);
 
     // Every buffer lives until the archive is closed. Data the format cannot hold is
