@@ -2,11 +2,12 @@
 // 20-column input: `engine_bench --generate FILE`) into a WSTab, then runs a filter and a
 // two-key sort through the tab's step runner, and a formula, a type conversion, a quick filter
 // and a group by through their command handlers, their dialogs and input boxes answered as a
-// user would. A 5 ms repeating timer measures how late the GUI thread's event loop turns from
-// the start of the load to the end of the group by. The engine's own load of the same file is
-// timed first, for comparison. Prints on its last line:
+// user would. While the filter runs, an auto-save copy of the loaded worksheet with its data
+// is written on another thread. A 5 ms repeating timer measures how late the GUI thread's
+// event loop turns from the start of the load to the end of the group by. The engine's own
+// load of the same file is timed first, for comparison. Prints on its last line:
 //   load_s= filter_s= sort_s= formula_s= convert_s= quick_filter_s= group_by_s= max_stall_ms= engine_load_s=
-//   followed by the longest stall of each phase (load_stall_ms= ... group_by_stall_ms=)
+//   auto_save_s= followed by the longest stall of each phase (load_stall_ms= ... group_by_stall_ms=)
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,7 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 
 #include "alertbox/msg_box.h"
@@ -25,6 +29,7 @@
 #include "support/fake_main_win.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/worksheet/worksheet_file.h"
 
 namespace {
 
@@ -125,12 +130,37 @@ int main(int argc, char **argv)
     wait_for(idle);
     const double load = end_phase("load");
 
+    // The auto-save copy of the loaded data, written while the filter runs.
+    QTemporaryDir save_dir;
+    vantrelcore::WorksheetFileContent saved;
+    saved.df = tab->wsm->df();
+    saved.original_df = saved.df;
+    std::atomic<bool> saved_done{false};
+    double auto_save = 0;
+    QThread *saver = QThread::create([&] {
+        QElapsedTimer save_timer;
+        save_timer.start();
+        try {
+            vantrelcore::WorksheetFile::write(save_dir.filePath(QStringLiteral("auto.vtl")), saved);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "auto-save failed: %s\n", e.what());
+        }
+        auto_save = seconds(save_timer);
+        saved_done = true;
+    });
+
     t.restart();
+    saver->start();
     tab->_run_step(vantrelcore::Step(vantrelcore::StepType::RUN_FILTER,
                                      {{vantrelcore::StepParam::FILTER_EXPRESSION,
                                        QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'")}}));
     wait_for(idle);
-    const double filter = end_phase("filter");
+    const double filter = seconds(t);
+    // The save's stalls count in the filter phase, however long it lasts.
+    wait_for([&] { return bool(saved_done); });
+    end_phase("filter");
+    saver->wait();
+    delete saver;
 
     t.restart();
     tab->_run_step(vantrelcore::Step(vantrelcore::StepType::SORT,
@@ -190,9 +220,9 @@ int main(int argc, char **argv)
 
     std::printf("rows=%lld\n", static_cast<long long>(tab->wsm->df() ? tab->wsm->df()->row_count() : 0));
     std::printf("load_s=%.3f filter_s=%.3f sort_s=%.3f formula_s=%.3f convert_s=%.3f quick_filter_s=%.3f "
-                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f %s\n",
+                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f auto_save_s=%.3f %s\n",
                 load, filter, sort, formula, convert, quick_filter, group_by, static_cast<long long>(max_stall_ms),
-                engine_load, qPrintable(phase_stalls.join(QLatin1Char(' '))));
+                engine_load, auto_save, qPrintable(phase_stalls.join(QLatin1Char(' '))));
     tab->delete_();
     wait_for([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); });
     delete tab->tab_widget;

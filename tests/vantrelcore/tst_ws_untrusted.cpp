@@ -192,8 +192,9 @@ private Q_SLOTS:
             QCOMPARE(st.st_mode & 0777, 0600u);
     }
 
-    // Saves killed part way leave hidden temporary files; the next save of the same target
-    // removes those no running save owns.
+    // Saves killed part way leave hidden temporary files, ours and the zip library's (our
+    // name and six more characters); the next save of the same target removes those no
+    // running save owns.
     void stale_temporary_files_removed()
     {
         QTemporaryDir dir;
@@ -204,8 +205,12 @@ private Q_SLOTS:
         const qint64 dead_pid = ended.processId() ? ended.processId() : 999999;
         const QString prefix = dir.filePath(QStringLiteral(".t") + CoreDef::APP_FILE_TYPE + QStringLiteral(".tmp-"));
         const QStringList stale{prefix + QStringLiteral("0badf00d"), prefix + QStringLiteral("%1-12345678").arg(dead_pid),
-                                prefix + QStringLiteral("%1-0000abcd").arg(qint64(::getpid()))};
-        const QStringList kept{prefix + QStringLiteral("1-12345678"), dir.filePath(QStringLiteral(".other.vtl.tmp-0badf00d"))};
+                                prefix + QStringLiteral("%1-0000abcd").arg(qint64(::getpid())),
+                                prefix + QStringLiteral("0badf00d.Ab12Cd"), prefix + QStringLiteral("%1-12345678.x9Y8z7").arg(dead_pid),
+                                prefix + QStringLiteral("%1-0000abcd.QwErTy").arg(qint64(::getpid()))};
+        const QStringList kept{prefix + QStringLiteral("1-12345678"), prefix + QStringLiteral("1-12345678.aBcDeF"),
+                               dir.filePath(QStringLiteral(".other.vtl.tmp-0badf00d")),
+                               dir.filePath(QStringLiteral(".other.vtl.tmp-0badf00d.Ab12Cd"))};
         for (const QString &f : stale + kept) {
             testsupport::write_file(f, "partial");
             QFile file(f);

@@ -1,14 +1,19 @@
-// The worksheet file: the binary frame form of every column type, the document, and the
-// answers to damaged, foreign and newer files.
+// The worksheet file: the binary frame forms of every column type, the document, files of
+// the first format, and the answers to damaged, foreign, newer, oversized and expanding files.
 
 #include "step_test_util.h"
+#include "support/zip_entries.h"
 
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
 
 #include <QDataStream>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 
 #include <zip.h>
 
@@ -50,16 +55,103 @@ QByteArray declaring_array(quint64 declared)
     return bytes;
 }
 
-void write_zip(const QString &path, const QList<QPair<QString, QByteArray>> &members)
+void write_zip(const QString &path, const QList<QPair<QString, QByteArray>> &members, bool stored = false)
 {
     int err = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     QVERIFY(z);
     for (const auto &m : members) {
         zip_source_t *src = zip_source_buffer(z, m.second.constData(), zip_uint64_t(m.second.size()), 0);
-        QVERIFY(zip_file_add(z, m.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE) >= 0);
+        const zip_int64_t index = zip_file_add(z, m.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE);
+        QVERIFY(index >= 0);
+        if (stored)
+            QCOMPARE(zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
     }
     QCOMPARE(zip_close(z), 0);
+}
+
+QByteArray read_member(const QString &path, const QString &name)
+{
+    return testsupport::read_entry(path, name.toUtf8().constData());
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_all(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+template <class T>
+T field(const QByteArray &bytes, qsizetype at)
+{
+    T v{};
+    if (at >= 0 && at + qsizetype(sizeof v) <= bytes.size())
+        std::memcpy(&v, bytes.constData() + at, sizeof v);
+    return v;
+}
+
+// Where the saved data starts in a file written here: right after the archive's first
+// local header (30 bytes, the member's name, its extra field).
+qsizetype data_start(const QByteArray &file)
+{
+    return 30 + field<quint16>(file, 26) + field<quint16>(file, 28);
+}
+
+// Frames for the round trips, by name.
+DataFramePtr table(const QString &which)
+{
+    if (which == QLatin1String("every type"))
+        return every_type();
+    if (which == QLatin1String("a slice"))
+        return every_type()->slice(1, 2);
+    if (which == QLatin1String("no rows"))
+        return every_type()->head(0);
+    if (which == QLatin1String("no columns"))
+        return DataFrame::empty();
+    if (which == QLatin1String("picked rows")) {
+        const DataFramePtr df = every_type();
+        std::vector<ColumnPtr> cols;
+        for (int i = 0; i < df->column_count(); ++i)
+            cols.push_back(df->column(i));
+        const std::vector<int64_t> rows{2, 0, -1, 2};
+        return DataFrame::make(df->column_names(), Column::take_all(cols, rows));
+    }
+    if (which == QLatin1String("wide")) {
+        QStringList names;
+        std::vector<ColumnPtr> cols;
+        for (int i = 0; i < 300; ++i) {
+            names << QStringLiteral("c%1").arg(i);
+            cols.push_back(i % 2 ? Column::from_int64({i, -i}, {1, 0}) : Column::from_strings({"x", std::to_string(i)}));
+        }
+        return DataFrame::make(names, std::move(cols));
+    }
+    // Larger than one block at the default block size (1 MiB per block).
+    const int64_t n = 300000;
+    std::vector<int64_t> ints(static_cast<size_t>(n));
+    std::vector<uint8_t> valid(size_t(n), 1);
+    std::vector<std::string> texts(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        ints[size_t(i)] = i * 7919 % 100003;
+        texts[size_t(i)] = std::to_string(i * 31);
+        if (i % 1000 == 3)
+            valid[size_t(i)] = 0;
+    }
+    return DataFrame::make({QStringLiteral("n"), QStringLiteral("t")},
+                           {Column::from_int64(std::move(ints), valid), Column::from_strings(texts, valid)})
+        ->slice(which == QLatin1String("over a block, sliced") ? 5 : 0, n - 10);
+}
+
+// Brings the data limits back to their defaults when a test ends, passed or not.
+auto reset_limits_at_end()
+{
+    return qScopeGuard([] { WorksheetFile::set_data_limits(FrameStoreLimits()); });
 }
 
 }  // namespace
@@ -71,15 +163,21 @@ private Q_SLOTS:
     void codec_round_trip_data()
     {
         QTest::addColumn<int>("which");
-        QTest::newRow("every type") << 0;
-        QTest::newRow("a slice of it") << 1;
-        QTest::newRow("no rows") << 2;
-        QTest::newRow("no columns") << 3;
+        QTest::addColumn<qint64>("chunk");
+        QTest::newRow("every type") << 0 << qint64(1 << 30);
+        QTest::newRow("a slice of it") << 1 << qint64(1 << 30);
+        QTest::newRow("no rows") << 2 << qint64(1 << 30);
+        QTest::newRow("no columns") << 3 << qint64(1 << 30);
+        // Arrays are written and read in pieces (as those over 2 GiB are).
+        QTest::newRow("every type, in pieces of 3 bytes") << 0 << qint64(3);
     }
 
     void codec_round_trip()
     {
         QFETCH(int, which);
+        QFETCH(qint64, chunk);
+        FrameCodec::set_chunk_bytes(chunk);
+        const auto reset = qScopeGuard([] { FrameCodec::set_chunk_bytes(qint64(1) << 30); });
         DataFramePtr df = every_type();
         if (which == 1)
             df = df->slice(1, 2);
@@ -177,6 +275,9 @@ private Q_SLOTS:
         QVERIFY(back.col_view_stat_list[0].is_hidden);
         QCOMPARE(back.activity_log_list, c.activity_log_list);
         QVERIFY(!back.df);
+        // Without data the file is one of the first format, which older versions open.
+        const QJsonObject doc = QJsonDocument::fromJson(read_member(path, WorksheetFile::DOC_ENTRY)).object();
+        QCOMPARE(doc.value(QStringLiteral("format_version")).toInt(), 1);
 
         c.df = every_type();
         c.original_df = every_type()->head(1);
@@ -184,6 +285,236 @@ private Q_SLOTS:
         back = WorksheetFile::read(path);
         QVERIFY(back.df->equals(*c.df));
         QVERIFY(back.original_df->equals(*c.original_df));
+    }
+
+    void file_round_trip_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<quint64>("block_bytes");
+        const quint64 normal = FrameStoreLimits().block_bytes;
+        QTest::newRow("every type") << "every type" << "a slice" << normal;
+        QTest::newRow("no rows") << "no rows" << "every type" << normal;
+        QTest::newRow("no columns") << "no columns" << "no columns" << normal;
+        QTest::newRow("picked rows") << "picked rows" << "every type" << normal;
+        QTest::newRow("wide") << "wide" << "wide" << normal;
+        QTest::newRow("over a block") << "over a block" << "no rows" << normal;
+        QTest::newRow("over a block, sliced") << "over a block, sliced" << "over a block" << normal;
+        // Every array in many pieces, text offsets of a slice among them.
+        QTest::newRow("blocks of 64 bytes") << "every type" << "a slice" << quint64(64);
+        QTest::newRow("blocks of 8 bytes") << "a slice" << "picked rows" << quint64(8);
+        QTest::newRow("sliced, blocks of 4 KiB") << "over a block, sliced" << "no columns" << quint64(4096);
+    }
+
+    void file_round_trip()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, original);
+        QFETCH(quint64, block_bytes);
+        const auto reset = reset_limits_at_end();
+        WorksheetFile::set_data_limits({.block_bytes = block_bytes});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = table(current);
+        c.original_df = table(original);
+        WorksheetFile::write(path, c);
+        const WorksheetFileContent back = WorksheetFile::read(path);
+        QVERIFY(back.df && back.original_df);
+        QVERIFY(back.df->equals(*c.df));
+        QCOMPARE(back.df->type_names(), c.df->type_names());
+        QVERIFY(back.original_df->equals(*c.original_df));
+        QCOMPARE(back.original_df->type_names(), c.original_df->type_names());
+    }
+
+    // A column both frames hold is stored once and comes back shared; each frame keeps its own.
+    void shared_columns_stored_once()
+    {
+        QTemporaryDir dir;
+        const QString shared_path = dir.filePath(QStringLiteral("shared") + CoreDef::APP_FILE_TYPE);
+        const QString apart_path = dir.filePath(QStringLiteral("apart") + CoreDef::APP_FILE_TYPE);
+        const DataFramePtr big = table(QStringLiteral("over a block"));
+        WorksheetFileContent c;
+        c.original_df = big;
+        c.df = DataFrame::make({QStringLiteral("t"), QStringLiteral("flag")},
+                               {big->column(1), Column::nulls(DType::BOOL, big->row_count())});
+        WorksheetFile::write(shared_path, c);
+        c.original_df = table(QStringLiteral("over a block"));
+        WorksheetFile::write(apart_path, c);
+        QVERIFY(QFileInfo(shared_path).size() < QFileInfo(apart_path).size());
+        const WorksheetFileContent back = WorksheetFile::read(shared_path);
+        QVERIFY(back.df->equals(*c.df));
+        QVERIFY(back.original_df->equals(*big));
+        QCOMPARE(back.df->column(0).get(), back.original_df->column(1).get());
+    }
+
+    // A file saved in the first format (two deflated frames) opens as it did.
+    void first_format_still_opens()
+    {
+        const WorksheetFileContent back = WorksheetFile::read(QStringLiteral(VANTREL_TEST_DATA_DIR "/worksheet/format1.vtl"));
+        QCOMPARE(back.ws_uuid, QStringLiteral("fixture-1"));
+        QCOMPARE(back.name, QStringLiteral("every type"));
+        QCOMPARE(back.source_conn_conf.value(QStringLiteral("file_path")).toString(), QStringLiteral("/data/every.csv"));
+        QCOMPARE(back.step_dicts.size(), 1);
+        QVERIFY(back.df && back.original_df);
+        QVERIFY(back.df->equals(*every_type()));
+        QCOMPARE(back.df->type_names(), every_type()->type_names());
+        QVERIFY(back.original_df->equals(*every_type()->head(2)));
+    }
+
+    // Another zip tool may move the data member or compress it: it still opens.
+    void repacked_file_opens()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        const QString repacked = dir.filePath(QStringLiteral("r") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = every_type();
+        c.original_df = table(QStringLiteral("over a block"));
+        WorksheetFile::write(path, c);
+        write_zip(repacked, {{WorksheetFile::DOC_ENTRY, read_member(path, WorksheetFile::DOC_ENTRY)},
+                             {WorksheetFile::DATA_ENTRY, read_member(path, WorksheetFile::DATA_ENTRY)}});
+        const WorksheetFileContent back = WorksheetFile::read(repacked);
+        QVERIFY(back.df->equals(*c.df));
+        QVERIFY(back.original_df->equals(*c.original_df));
+    }
+
+    // Damage anywhere in the saved data is a clear error, never a crash or part of a table.
+    void damaged_data_refused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a byte of a block changed") << "block";
+        QTest::newRow("a byte of the index changed") << "index";
+        QTest::newRow("the header's mark changed") << "header";
+        QTest::newRow("the index said to lie beyond the data") << "index place";
+        QTest::newRow("the file cut in the data") << "cut";
+        QTest::newRow("the file cut in the data, directory kept") << "hole";
+    }
+
+    void damaged_data_refused()
+    {
+        QFETCH(QString, damage);
+        const auto reset = reset_limits_at_end();
+        WorksheetFile::set_data_limits({.block_bytes = 4096});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = table(QStringLiteral("over a block"));
+        WorksheetFile::write(path, c);
+        QByteArray file = read_all(path);
+        const qsizetype data = data_start(file);
+        const qsizetype index = data + qsizetype(field<quint64>(file, data + 16));
+        QCOMPARE(file.mid(data, 4), QByteArray("VTLB"));
+        if (damage == QLatin1String("block"))
+            file[data + (index - data) / 2] = char(file[data + (index - data) / 2] ^ 0x10);
+        else if (damage == QLatin1String("index"))
+            file[index + 20] = char(file[index + 20] ^ 0x01);
+        else if (damage == QLatin1String("header"))
+            file[data + 1] = 'X';
+        else if (damage == QLatin1String("index place")) {
+            const quint64 beyond = quint64(index - data) + 1000;
+            std::memcpy(file.data() + data + 16, &beyond, 8);
+        } else if (damage == QLatin1String("cut"))
+            file.truncate(index - 100);
+        else
+            std::memset(file.data() + data + 100, 0, size_t(index - data - 200));
+        write_all(path, file);
+        try {
+            WorksheetFile::read(path);
+            QFAIL("damaged data was read");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("damaged")) || e.message().contains(QStringLiteral("not in a known form")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // Data beyond what a worksheet file may hold is refused before anything is written: the
+    // file saved before stays as it was, and no temporary file is left. Opening a file that
+    // holds more than the limit is refused the same way.
+    void data_beyond_the_limit_refused()
+    {
+        const auto reset = reset_limits_at_end();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = every_type();
+        WorksheetFile::write(path, c);
+        const QByteArray before = read_all(path);
+
+        WorksheetFile::set_data_limits({.max_data_bytes = 1 << 20});
+        c.df = table(QStringLiteral("over a block"));
+        try {
+            WorksheetFile::write(path, c);
+            QFAIL("data beyond the limit was saved");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("more than the 1 MB a worksheet file can hold")), qPrintable(e.message()));
+        }
+        QCOMPARE(read_all(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.vtl")});
+
+        WorksheetFile::set_data_limits(FrameStoreLimits());
+        WorksheetFile::write(path, c);
+        WorksheetFile::set_data_limits({.max_data_bytes = 1 << 20});
+        try {
+            WorksheetFile::read(path);
+            QFAIL("data beyond the limit was read");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("more than the 1 MB a worksheet file may hold")), qPrintable(e.message()));
+        }
+    }
+
+    // A small file whose data declares far more than its stored bytes can hold is refused
+    // before anything is unpacked; long runs of one value saved here still reopen.
+    void expansion_refused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("zeros saved here") << "saved" << true;
+        QTest::newRow("zeros, padding taken out") << "unpadded" << false;
+        QTest::newRow("zeros, data deflated by another tool") << "deflated" << false;
+        QTest::newRow("zeros in the first format") << "first format" << false;
+    }
+
+    void expansion_refused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = DataFrame::make({QStringLiteral("z")}, {Column::from_int64(std::vector<int64_t>(5000000, 0))});
+        WorksheetFile::write(path, c);
+        if (kind == QLatin1String("unpadded")) {
+            // The data without the zeros that pad it: header, blocks, index.
+            QByteArray member = read_member(path, WorksheetFile::DATA_ENTRY);
+            const qsizetype index = qsizetype(field<quint64>(member, 16));
+            qsizetype end = index;
+            while (end > 40 && member[end - 1] == 0)
+                --end;
+            const quint64 moved = quint64(end);
+            member = member.left(end) + member.mid(index);
+            std::memcpy(member.data() + 16, &moved, 8);
+            write_zip(path, {{WorksheetFile::DATA_ENTRY, member}, {WorksheetFile::DOC_ENTRY, read_member(path, WorksheetFile::DOC_ENTRY)}},
+                      true);
+        } else if (kind == QLatin1String("deflated")) {
+            write_zip(path, {{WorksheetFile::DOC_ENTRY, read_member(path, WorksheetFile::DOC_ENTRY)},
+                             {WorksheetFile::DATA_ENTRY, read_member(path, WorksheetFile::DATA_ENTRY)}});
+        } else if (kind == QLatin1String("first format")) {
+            const QByteArray frame = FrameCodec::encode(*c.df);
+            const QByteArray doc = "{\"format\": \"" + WorksheetFile::FORMAT_NAME.toUtf8() + "\", \"format_version\": 1, \"has_data\": true}";
+            write_zip(path, {{WorksheetFile::DOC_ENTRY, doc}, {WorksheetFile::ORIGINAL_DATA_ENTRY, frame}, {WorksheetFile::CURRENT_DATA_ENTRY, frame}});
+        }
+        QVERIFY(QFileInfo(path).size() < (1 << 20));
+        if (opens) {
+            QVERIFY(WorksheetFile::read(path).df->equals(*c.df));
+            return;
+        }
+        try {
+            WorksheetFile::read(path);
+            QFAIL("an expanding file was read");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("expands far beyond its stored size")), qPrintable(e.message()));
+        }
     }
 
     void write_into_missing_folder_fails()

@@ -3,6 +3,8 @@
 #include "vantrelcore/core_def.h"
 
 #include <QDataStream>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace vantrelcore {
@@ -12,12 +14,41 @@ namespace {
 const quint32 kMagic = 0x56544c46;  // "VTLF"
 const quint32 kVersion = 1;
 
+// The stream's raw reads and writes take an int: larger arrays go in pieces of this size.
+std::atomic<qint64> g_chunk_bytes{qint64(1) << 30};
+
+bool write_chunked(QDataStream &out, const char *data, qint64 size)
+{
+    const qint64 chunk = g_chunk_bytes;
+    while (size > 0) {
+        const int n = int(std::min(size, chunk));
+        if (out.writeRawData(data, n) != n)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool read_chunked(QDataStream &in, char *data, qint64 size)
+{
+    const qint64 chunk = g_chunk_bytes;
+    while (size > 0) {
+        const int n = int(std::min(size, chunk));
+        if (in.readRawData(data, n) != n)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 template <class T>
 void put_array(QDataStream &out, std::span<const T> data)
 {
     out << quint64(data.size());
-    if (!data.empty())
-        out.writeRawData(reinterpret_cast<const char *>(data.data()), qsizetype(data.size() * sizeof(T)));
+    if (!write_chunked(out, reinterpret_cast<const char *>(data.data()), qint64(data.size_bytes())))
+        throw VTLError(QStringLiteral("The data could not be written"));
 }
 
 template <class T>
@@ -29,7 +60,7 @@ std::vector<T> get_array(QDataStream &in, quint64 limit)
     if (in.status() != QDataStream::Ok || n > limit || n > quint64(in.device()->bytesAvailable()) / sizeof(T))
         throw VTLError(QStringLiteral("The saved data is damaged"));
     std::vector<T> v(n);
-    if (n && in.readRawData(reinterpret_cast<char *>(v.data()), qsizetype(n * sizeof(T))) != qsizetype(n * sizeof(T)))
+    if (!read_chunked(in, reinterpret_cast<char *>(v.data()), qint64(n * sizeof(T))))
         throw VTLError(QStringLiteral("The saved data is damaged"));
     return v;
 }
@@ -104,6 +135,11 @@ ColumnPtr get_column(QDataStream &in, int depth)
 }
 
 }  // namespace
+
+void FrameCodec::set_chunk_bytes(qint64 bytes)
+{
+    g_chunk_bytes = std::clamp<qint64>(bytes, 1, qint64(1) << 30);
+}
 
 QByteArray FrameCodec::encode(const DataFrame &df)
 {

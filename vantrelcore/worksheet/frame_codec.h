@@ -14,6 +14,9 @@ public:
     static QByteArray encode(const DataFrame &df);
     // Throws VTLError for bytes that are not a frame of this form (damaged or foreign).
     static DataFramePtr decode(const QByteArray &bytes);
+    // Test seam: the largest piece one raw read or write of an array handles (arrays over
+    // 2 GiB go in pieces).
+    static void set_chunk_bytes(qint64 bytes);
 };
 
 }  // namespace vantrelcore

@@ -1,6 +1,7 @@
 #include "vantrelcore/worksheet/worksheet_file.h"
 
 #include "vantrelcore/worksheet/frame_codec.h"
+#include "vantrelcore/worksheet/zip_expansion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <limits>
 
 #include <fcntl.h>
@@ -30,12 +33,12 @@ namespace vantrelcore {
 
 namespace {
 
-// What a member of a worksheet file may unpack to.
+// What the document of a worksheet file may unpack to.
 constexpr quint64 MAX_DOC_BYTES = quint64(64) << 20;
-constexpr quint64 MAX_DATA_BYTES = quint64(1) << 34;
 
 QMutex g_hook_mutex;
 WorksheetFile::InterruptHook g_hook;
+FrameStoreLimits g_limits;
 
 void run_hook(const QString &stage)
 {
@@ -78,12 +81,14 @@ QSet<QString> g_active_tmp;
 
 // Removes the temporary files that earlier saves of the same target left behind when they
 // were killed: those of processes that have ended, those of this process that no save uses,
-// and unattributed ones that have not changed for a while.
+// and unattributed ones that have not changed for a while. The zip library writes the
+// archive into a temporary of its own beside ours (our name and ".XXXXXX"), which belongs
+// to the same save.
 void remove_stale_tmp_files(const QFileInfo &target)
 {
     const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-");
-    static const QRegularExpression with_pid(QStringLiteral("^(\\d+)-[0-9a-f]{8}$"));
-    static const QRegularExpression without_pid(QStringLiteral("^[0-9a-f]{8}$"));
+    static const QRegularExpression with_pid(QStringLiteral("^(\\d+)-[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$"));
+    static const QRegularExpression without_pid(QStringLiteral("^[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$"));
     const QDir dir = target.absoluteDir();
     const QFileInfoList found = dir.entryInfoList(QStringList{prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     QMutexLocker lock(&g_active_mutex);
@@ -92,8 +97,10 @@ void remove_stale_tmp_files(const QFileInfo &target)
         bool stale = false;
         if (const QRegularExpressionMatch m = with_pid.match(rest); m.hasMatch()) {
             const qint64 pid = m.captured(1).toLongLong();
-            if (pid == qint64(::getpid()))
-                stale = !g_active_tmp.contains(f.absoluteFilePath());
+            if (pid == qint64(::getpid())) {
+                const QString ours = m.captured(2).isEmpty() ? f.absoluteFilePath() : f.absoluteFilePath().chopped(7);
+                stale = !g_active_tmp.contains(ours);
+            }
             else
                 stale = pid > 0 && pid < std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
         } else if (without_pid.match(rest).hasMatch()) {
@@ -123,6 +130,18 @@ void WorksheetFile::set_interrupt_hook(InterruptHook hook)
     g_hook = std::move(hook);
 }
 
+void WorksheetFile::set_data_limits(const FrameStoreLimits &limits)
+{
+    QMutexLocker lock(&g_hook_mutex);
+    g_limits = limits;
+}
+
+FrameStoreLimits WorksheetFile::data_limits()
+{
+    QMutexLocker lock(&g_hook_mutex);
+    return g_limits;
+}
+
 #ifdef VANTRELCORE_HAVE_LIBZIP
 
 void WorksheetFile::write(const QString &path, const WorksheetFileContent &content)
@@ -131,7 +150,10 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         throw VTLError(QStringLiteral("No file path given to save the worksheet"));
     QJsonObject doc;
     doc.insert(QStringLiteral("format"), FORMAT_NAME);
-    doc.insert(QStringLiteral("format_version"), FORMAT_VERSION);
+    // A document without data is laid out as in the first format: versions that know only
+    // that one still open it (auto-save copies hold no data).
+    const bool with_data = content.df != nullptr;
+    doc.insert(QStringLiteral("format_version"), with_data ? FORMAT_VERSION : 1);
     doc.insert(QStringLiteral("ws_uuid"), content.ws_uuid);
     doc.insert(QStringLiteral("name"), content.name);
     doc.insert(QStringLiteral("source_conn_conf"), QJsonObject::fromVariantMap(content.source_conn_conf));
@@ -145,15 +167,18 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     for (const ActivityLog &a : content.activity_log_list)
         logs << a.to_dict();
     doc.insert(QStringLiteral("activity_log"), QJsonArray::fromVariantList(logs));
-    const bool with_data = content.df != nullptr;
     doc.insert(QStringLiteral("has_data"), with_data);
 
-    // Every buffer lives until the archive is closed.
+    // Every buffer lives until the archive is closed. Data the format cannot hold is
+    // refused here, before anything is written.
     const QByteArray doc_bytes = QJsonDocument(doc).toJson(QJsonDocument::Indented);
-    QByteArray original_bytes, current_bytes;
+    std::unique_ptr<FrameStore::Encoded> data;
     if (with_data) {
-        current_bytes = FrameCodec::encode(*content.df);
-        original_bytes = FrameCodec::encode(content.original_df ? *content.original_df : *content.df);
+        try {
+            data = FrameStore::encode({content.df, content.original_df ? content.original_df : content.df}, data_limits());
+        } catch (const VTLError &e) {
+            throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2").arg(file_label(path), e.message()));
+        }
     }
 
     const QFileInfo target(path);
@@ -171,6 +196,7 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     });
     bool closed = false;
     zip_t *zip = nullptr;
+    std::vector<zip_buffer_fragment_t> fragments;
     try {
         // Made first with the mode the file must have: the archive keeps the mode of the file it replaces.
         const int fd = ::open(tmp_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -182,8 +208,7 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         zip = zip_open(tmp_native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!zip)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
-        const auto add = [&](const QString &name, const QByteArray &bytes, zip_uint32_t level) {
-            zip_source_t *src = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const auto add = [&](const QString &name, zip_source_t *src, zip_int32_t method, zip_uint32_t level) {
             if (!src)
                 throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
             const zip_int64_t index = zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
@@ -191,15 +216,17 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
                 zip_source_free(src);
                 throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
             }
-            if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, level) != 0)
+            if (zip_set_file_compression(zip, zip_uint64_t(index), method, level) != 0)
                 throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
         };
-        // The binary columns are large and already compact: the fastest level keeps saving quick.
-        add(DOC_ENTRY, doc_bytes, 6);
+        // The data member comes first, stored as it is (its blocks are compressed already),
+        // so that a reader finds it right after the archive's first header.
         if (with_data) {
-            add(ORIGINAL_DATA_ENTRY, original_bytes, 1);
-            add(CURRENT_DATA_ENTRY, current_bytes, 1);
+            for (const FrameStore::Encoded::Piece &p : data->pieces)
+                fragments.push_back({reinterpret_cast<zip_uint8_t *>(const_cast<char *>(p.data)), p.size});
+            add(DATA_ENTRY, zip_source_buffer_fragment(zip, fragments.data(), fragments.size(), 0), ZIP_CM_STORE, 0);
         }
+        add(DOC_ENTRY, zip_source_buffer(zip, doc_bytes.constData(), zip_uint64_t(doc_bytes.size()), 0), ZIP_CM_DEFLATE, 6);
         run_hook(QStringLiteral("archive_filled"));
         if (zip_close(zip) != 0) {
             const QString why = QString::fromUtf8(zip_strerror(zip));
@@ -231,6 +258,104 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     }
 }
 
+namespace {
+
+// The bytes of a member, in a buffer that grows with the bytes actually unpacked; none when
+// they are not as many as the archive declares.
+std::optional<QByteArray> unpack_member(zip_t *zip, const zip_stat_t &st)
+{
+    zip_file_t *f = zip_fopen_index(zip, st.index, 0);
+    if (!f)
+        return std::nullopt;
+    QByteArray bytes;
+    bool failed = false;
+    while (zip_uint64_t(bytes.size()) < st.size) {
+        const qsizetype at = bytes.size();
+        const zip_uint64_t want = std::min(zip_uint64_t(4) << 20, st.size - zip_uint64_t(at));
+        bytes.resize(at + qsizetype(want));
+        const zip_int64_t got = zip_fread(f, bytes.data() + at, want);
+        if (got <= 0) {
+            failed = true;
+            break;
+        }
+        bytes.resize(at + qsizetype(got));
+    }
+    zip_fclose(f);
+    if (failed || zip_uint64_t(bytes.size()) != st.size)
+        return std::nullopt;
+    return bytes;
+}
+
+// The frames of a format 2 file. The data member normally starts the archive and is
+// stored: its blocks are then read in place, in parallel, with the blocks' own checksums
+// in place of the archive's. A member that another tool moved or compressed is unpacked
+// through the zip library first.
+std::vector<DataFramePtr> read_frames(zip_t *zip, const QString &path, const FrameStoreLimits &limits)
+{
+    const QByteArray name = WorksheetFile::DATA_ENTRY.toUtf8();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip, name.constData(), 0, &st) != 0)
+        throw VTLError(QStringLiteral("The saved data is missing"));
+    const zip_uint64_t want = ZIP_STAT_INDEX | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & want) != want)
+        throw VTLError(QStringLiteral("The saved data is damaged"));
+    if (st.index == 0 && st.comp_method == ZIP_CM_STORE && st.comp_size == st.size) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw VTLError(QStringLiteral("The saved data could not be read"));
+        const auto closer = qScopeGuard([fd] { ::close(fd); });
+        struct stat file_stat {};
+        if (::fstat(fd, &file_stat) != 0)
+            throw VTLError(QStringLiteral("The saved data could not be read"));
+        const auto read_at = [fd](uint64_t offset, uint64_t size, char *to) {
+            while (size > 0) {
+                const ssize_t got = ::pread(fd, to, size_t(std::min<uint64_t>(size, uint64_t(1) << 30)), off_t(offset));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    throw VTLError(QStringLiteral("The saved data is damaged: it ends early"));
+                to += got;
+                offset += uint64_t(got);
+                size -= uint64_t(got);
+            }
+        };
+        // The local header: signature, method at 8, name and extra field lengths at 26 and 28.
+        unsigned char header[30];
+        read_at(0, sizeof header, reinterpret_cast<char *>(header));
+        const auto u16 = [&header](int at) { return uint32_t(header[at]) | (uint32_t(header[at + 1]) << 8); };
+        if (header[0] == 'P' && header[1] == 'K' && header[2] == 3 && header[3] == 4 && u16(8) == 0 && u16(26) == uint32_t(name.size())) {
+            QByteArray local_name(name.size(), Qt::Uninitialized);
+            read_at(30, uint64_t(name.size()), local_name.data());
+            const uint64_t data_at = 30 + uint64_t(u16(26)) + u16(28);
+            if (local_name == name && data_at <= uint64_t(file_stat.st_size) && st.size <= uint64_t(file_stat.st_size) - data_at) {
+                return FrameStore::decode(st.size, st.size, [&](uint64_t offset, uint64_t size, char *to) {
+                    if (offset > st.size || size > st.size - offset)
+                        throw VTLError(QStringLiteral("The saved data is damaged"));
+                    read_at(data_at + offset, size, to);
+                }, limits);
+            }
+        }
+    }
+    if (st.size > limits.max_data_bytes)
+        throw VTLError(QStringLiteral("The saved data would unpack to %1 MB, more than the %2 MB a worksheet file may hold")
+                           .arg(st.size >> 20)
+                           .arg(limits.max_data_bytes >> 20));
+    if (zip_expands_too_far(st.size, st.comp_size))
+        throw VTLError(QStringLiteral("The saved data expands far beyond its stored size"));
+    const std::optional<QByteArray> unpacked = unpack_member(zip, st);
+    if (!unpacked)
+        throw VTLError(QStringLiteral("The saved data is damaged"));
+    const QByteArray &bytes = *unpacked;
+    return FrameStore::decode(st.size, st.comp_size, [&bytes](uint64_t offset, uint64_t size, char *to) {
+        if (offset > uint64_t(bytes.size()) || size > uint64_t(bytes.size()) - offset)
+            throw VTLError(QStringLiteral("The saved data is damaged"));
+        std::memcpy(to, bytes.constData() + offset, size_t(size));
+    }, limits);
+}
+
+}  // namespace
+
 WorksheetFileContent WorksheetFile::read(const QString &path)
 {
     const QFileInfo info(path);
@@ -247,8 +372,10 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!zip)
         throw VTLError(QStringLiteral("%1 is not a worksheet file or it is damaged").arg(file_label(path)));
+    const FrameStoreLimits limits = data_limits();
     // The document is small (settings, steps, logs); the data members are as large as the
-    // saved data. Buffers grow with the bytes actually unpacked, never with a declared size.
+    // saved data. Buffers grow with the bytes actually unpacked, never with a declared size,
+    // and a member that unpacks far beyond its stored size is refused.
     const auto read_entry = [&](const QString &name, bool required, zip_uint64_t limit) -> QByteArray {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -265,27 +392,13 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
                                .arg(file_label(path), name)
                                .arg(st.size >> 20)
                                .arg(limit >> 20));
-        zip_file_t *f = zip_fopen(zip, name.toUtf8().constData(), 0);
-        if (!f)
+        if (zip_expands_too_far(st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0))
+            throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 expands far beyond its stored size")
+                               .arg(file_label(path), name));
+        std::optional<QByteArray> bytes = unpack_member(zip, st);
+        if (!bytes)
             throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        QByteArray bytes;
-        const zip_uint64_t chunk = zip_uint64_t(4) << 20;
-        bool failed = false;
-        while (zip_uint64_t(bytes.size()) < st.size) {
-            const qsizetype at = bytes.size();
-            const zip_uint64_t want = std::min(chunk, st.size - zip_uint64_t(at));
-            bytes.resize(at + qsizetype(want));
-            const zip_int64_t got = zip_fread(f, bytes.data() + at, want);
-            if (got <= 0) {
-                failed = true;
-                break;
-            }
-            bytes.resize(at + qsizetype(got));
-        }
-        zip_fclose(f);
-        if (failed || zip_uint64_t(bytes.size()) != st.size)
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        return bytes;
+        return *std::move(bytes);
     };
     WorksheetFileContent out;
     try {
@@ -319,8 +432,16 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
             out.activity_log_list << ActivityLog::from_dict(v.toMap());
         if (doc.value(QStringLiteral("has_data")).toBool()) {
             try {
-                out.original_df = FrameCodec::decode(read_entry(ORIGINAL_DATA_ENTRY, true, MAX_DATA_BYTES));
-                out.df = FrameCodec::decode(read_entry(CURRENT_DATA_ENTRY, true, MAX_DATA_BYTES));
+                if (version == 1) {
+                    out.original_df = FrameCodec::decode(read_entry(ORIGINAL_DATA_ENTRY, true, limits.max_data_bytes));
+                    out.df = FrameCodec::decode(read_entry(CURRENT_DATA_ENTRY, true, limits.max_data_bytes));
+                } else {
+                    const std::vector<DataFramePtr> frames = read_frames(zip, path, limits);
+                    if (frames.size() != 2)
+                        throw VTLError(QStringLiteral("The saved data is damaged"));
+                    out.df = frames[0];
+                    out.original_df = frames[1];
+                }
             } catch (const VTLError &e) {
                 throw VTLError(QStringLiteral("The worksheet file %1 is damaged: %2").arg(file_label(path), e.message()));
             }

@@ -1,10 +1,13 @@
 #pragma once
 // The worksheet file (CoreDef::APP_FILE_TYPE): a zip archive holding "worksheet.json" (format,
 // version, source connection, steps, sampling, column view state, activity log) and, when
-// asked, the loaded and the current data in the compact binary frame form. Written to a
+// asked, the loaded and the current data: since format 2 in one stored member of
+// compressed column blocks (FrameStore), first in the archive so that it is read in place;
+// format 1 files (two deflated members in the binary frame form) still open. Written to a
 // temporary file beside the target and then renamed over it, so an interrupted save never
-// destroys the previous file. Any thread; no shared state besides the test seam.
+// destroys the previous file. Any thread; no shared state besides the test seams.
 
+#include "vantrelcore/worksheet/frame_store.h"
 #include "vantrelcore/worksheet/worksheet.h"
 
 #include <QVariantList>
@@ -33,8 +36,11 @@ struct WorksheetFileContent {
 class WorksheetFile {
 public:
     static inline const QString FORMAT_NAME = QStringLiteral("vantrel-worksheet");
-    static constexpr int FORMAT_VERSION = 1;
+    static constexpr int FORMAT_VERSION = 2;
     static inline const QString DOC_ENTRY = QStringLiteral("worksheet.json");
+    // Format 2: the current and the loaded frame, in that order.
+    static inline const QString DATA_ENTRY = QStringLiteral("data/frames.vtb");
+    // Format 1.
     static inline const QString ORIGINAL_DATA_ENTRY = QStringLiteral("data/original.vtf");
     static inline const QString CURRENT_DATA_ENTRY = QStringLiteral("data/current.vtf");
 
@@ -49,6 +55,9 @@ public:
     // (before the rename); a hook that throws interrupts the save at that point.
     using InterruptHook = std::function<void(const QString &stage)>;
     static void set_interrupt_hook(InterruptHook hook);
+    // Test seam: the block size and the data limit of saves and opens from now on.
+    static void set_data_limits(const FrameStoreLimits &limits);
+    static FrameStoreLimits data_limits();
 };
 
 }  // namespace vantrelcore

@@ -3,6 +3,7 @@
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/io/xlsx_common.h"
+#include "vantrelcore/worksheet/zip_expansion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,8 +121,7 @@ QByteArray read_entry(zip_t *zip, const QString &name, bool required, const QStr
     if (st.size > (zip_uint64_t(1) << 32))
         throw VTLError(QStringLiteral("%1 is too large").arg(QDir::toNativeSeparators(path)));
     // A large part far beyond a hundredfold its stored size is a zip bomb, not a workbook.
-    if (st.size > (zip_uint64_t(16) << 20)
-        && (!(st.valid & ZIP_STAT_COMP_SIZE) || st.size / std::max<zip_uint64_t>(st.comp_size, 1) > 100))
+    if (zip_expands_too_far(st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0))
         throw VTLError(QStringLiteral("%1 is damaged: a part of it expands far beyond its stored size").arg(QDir::toNativeSeparators(path)));
     zip_file_t *f = zip_fopen(zip, name.toUtf8().constData(), 0);
     if (!f)

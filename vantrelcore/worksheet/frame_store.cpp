@@ -1,0 +1,635 @@
+#include "vantrelcore/worksheet/frame_store.h"
+
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/frame/big_array.h"
+#include "vantrelcore/frame/parallel_each.h"
+#include "vantrelcore/worksheet/zip_expansion.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include <zstd.h>
+
+namespace vantrelcore {
+
+namespace {
+
+// Member layout: a fixed header, the blocks, then the index (one compressed frame). All
+// numbers little-endian, as this machine writes them; the order mark refuses other machines.
+constexpr char kMagic[4] = {'V', 'T', 'L', 'B'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kOrderMark = 0x01020304;
+constexpr uint64_t kHeaderBytes = 40;
+// A fast level: columns are large, and saving runs at every auto-save.
+constexpr int kLevel = 1;
+// What a reader accepts whatever the writer's block size was: it bounds the memory one
+// piece of work holds.
+constexpr uint64_t kMaxBlockBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxIndexBytes = uint64_t(256) << 20;
+constexpr int kMaxDepth = 2;
+
+[[noreturn]] void damaged(const QString &why = QString())
+{
+    throw VTLError(why.isEmpty() ? QStringLiteral("The saved data is damaged")
+                                 : QStringLiteral("The saved data is damaged: %1").arg(why));
+}
+
+struct CCtxFree {
+    void operator()(ZSTD_CCtx *c) const { ZSTD_freeCCtx(c); }
+};
+struct DCtxFree {
+    void operator()(ZSTD_DCtx *c) const { ZSTD_freeDCtx(c); }
+};
+
+ZSTD_CCtx *thread_cctx()
+{
+    thread_local std::unique_ptr<ZSTD_CCtx, CCtxFree> ctx;
+    if (!ctx) {
+        ctx.reset(ZSTD_createCCtx());
+        if (!ctx)
+            throw VTLError(QStringLiteral("Out of memory while saving the data"));
+        ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, kLevel);
+        ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_checksumFlag, 1);
+    }
+    return ctx.get();
+}
+
+ZSTD_DCtx *thread_dctx()
+{
+    thread_local std::unique_ptr<ZSTD_DCtx, DCtxFree> ctx;
+    if (!ctx) {
+        ctx.reset(ZSTD_createDCtx());
+        if (!ctx)
+            throw VTLError(QStringLiteral("Out of memory while reading the data"));
+    }
+    return ctx.get();
+}
+
+// Compresses `raw` into a buffer owned by the caller; only the pages written are touched.
+std::pair<std::unique_ptr<char[]>, uint64_t> compress(const char *raw, size_t size)
+{
+    const size_t bound = ZSTD_compressBound(size);
+    std::unique_ptr<char[]> out(new char[bound]);
+    const size_t got = ZSTD_compress2(thread_cctx(), out.get(), bound, raw, size);
+    if (ZSTD_isError(got))
+        throw VTLError(QStringLiteral("The data could not be compressed: %1").arg(QString::fromUtf8(ZSTD_getErrorName(got))));
+    return {std::move(out), got};
+}
+
+// Decompresses one whole frame of exactly `raw` bytes.
+void decompress(const char *comp, size_t comp_size, char *to, size_t raw)
+{
+    const unsigned long long declared = ZSTD_getFrameContentSize(comp, comp_size);
+    if (declared != raw)
+        damaged();
+    const size_t got = ZSTD_decompressDCtx(thread_dctx(), to, raw, comp, comp_size);
+    if (ZSTD_isError(got) || got != raw)
+        damaged();
+}
+
+template <class T>
+void put(std::string &out, T v)
+{
+    out.append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+void put_text(std::string &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    put(out, uint32_t(u.size()));
+    out.append(u.constData(), size_t(u.size()));
+}
+
+// Reads the index; every read is bounded by what is left.
+class IndexReader {
+public:
+    explicit IndexReader(const std::vector<char> &bytes) : _p(bytes.data()), _end(bytes.data() + bytes.size()) {}
+    template <class T>
+    T get()
+    {
+        T v;
+        if (size_t(_end - _p) < sizeof v)
+            damaged();
+        std::memcpy(&v, _p, sizeof v);
+        _p += sizeof v;
+        return v;
+    }
+    QString text()
+    {
+        const uint32_t n = get<uint32_t>();
+        if (size_t(_end - _p) < n)
+            damaged();
+        const QString s = QString::fromUtf8(_p, qsizetype(n));
+        _p += n;
+        return s;
+    }
+    bool at_end() const { return _p == _end; }
+
+private:
+    const char *_p;
+    const char *_end;
+};
+
+// ---- Writing
+
+// One typed array of a column as written: its bytes, and for text offsets the value to
+// subtract so that they start at 0 (a slice may start anywhere in its buffer).
+struct OutBuffer {
+    const char *data = nullptr;
+    uint64_t bytes = 0;
+    int64_t rebase = 0;
+    size_t first_block = 0;
+    size_t block_count = 0;
+};
+
+struct OutBlock {
+    size_t buffer;
+    uint64_t start;
+    uint64_t raw;
+    std::unique_ptr<char[]> comp;
+    uint64_t comp_size = 0;
+};
+
+class Writer {
+public:
+    explicit Writer(const FrameStoreLimits &limits) : _block(std::max<uint64_t>(8, limits.block_bytes & ~uint64_t(7))) {}
+
+    // Lays out a column's arrays (categories nested); the index names them in this order.
+    void add_column(const Column &c)
+    {
+        _layout.push_back(&c);
+        const DType t = c.dtype();
+        if (t == DType::CATEGORY) {
+            add_span(c.codes());
+            add_column(*c.categories());
+            return;
+        }
+        add_span(c.validity());
+        if (dtype_uses_int64_storage(t))
+            add_span(c.int64_data());
+        else if (dtype_is_float(t))
+            add_span(c.double_data());
+        else if (t == DType::BOOL)
+            add_span(c.bool_data());
+        else {
+            const auto offs = c.text_offsets();
+            const int64_t base = offs.empty() ? 0 : offs.front();
+            const int64_t end = offs.empty() ? 0 : offs.back();
+            add_span(offs, base);
+            const std::string_view buf = c.text_buffer().substr(size_t(base), size_t(end - base));
+            add_span(std::span<const char>(buf.data(), buf.size()));
+        }
+    }
+
+    uint64_t raw_bytes() const
+    {
+        uint64_t sum = 0;
+        for (const OutBuffer &b : _buffers)
+            sum += b.bytes;
+        return sum;
+    }
+
+    void compress_all()
+    {
+        parallel_each(_blocks.size(), size_t(raw_bytes() / 8), [this](size_t i) {
+            OutBlock &blk = _blocks[i];
+            const OutBuffer &buf = _buffers[blk.buffer];
+            const char *raw = buf.data + blk.start;
+            std::unique_ptr<int64_t[]> rebased;
+            if (buf.rebase != 0) {
+                const size_t n = size_t(blk.raw / sizeof(int64_t));
+                rebased.reset(new int64_t[n]);
+                const auto *src = reinterpret_cast<const int64_t *>(raw);
+                for (size_t k = 0; k < n; ++k)
+                    rebased[k] = src[k] - buf.rebase;
+                raw = reinterpret_cast<const char *>(rebased.get());
+            }
+            auto [comp, size] = compress(raw, size_t(blk.raw));
+            blk.comp = std::move(comp);
+            blk.comp_size = size;
+        });
+    }
+
+    // The index once every block's place is known (they follow the header in order).
+    std::string index(const std::vector<DataFramePtr> &frames, const std::unordered_map<const Column *, uint32_t> &ids,
+                      uint32_t column_count)
+    {
+        std::string out;
+        put(out, column_count);
+        size_t next_buffer = 0;
+        uint64_t at = kHeaderBytes;
+        for (const Column *col : _layout) {
+            put_text(out, dtype_name(col->dtype()));
+            put(out, uint64_t(col->size()));
+            const int arrays = col->dtype() == DType::CATEGORY ? 1 : (dtype_uses_int64_storage(col->dtype()) || dtype_is_float(col->dtype()) || col->dtype() == DType::BOOL) ? 2 : 3;
+            for (int a = 0; a < arrays; ++a) {
+                const OutBuffer &b = _buffers[next_buffer++];
+                put(out, b.bytes);
+                put(out, uint64_t(b.block_count));
+                for (size_t k = b.first_block; k < b.first_block + b.block_count; ++k) {
+                    put(out, at);
+                    put(out, _blocks[k].comp_size);
+                    put(out, _blocks[k].raw);
+                    at += _blocks[k].comp_size;
+                }
+            }
+        }
+        put(out, uint32_t(frames.size()));
+        for (const DataFramePtr &f : frames) {
+            put(out, uint64_t(f->row_count()));
+            put(out, uint32_t(f->column_count()));
+            for (int i = 0; i < f->column_count(); ++i) {
+                put_text(out, f->column_name(i));
+                put(out, ids.at(f->column(i).get()));
+            }
+        }
+        return out;
+    }
+
+    std::vector<OutBlock> &blocks() { return _blocks; }
+
+private:
+    template <class T>
+    void add_span(std::span<const T> data, int64_t rebase = 0)
+    {
+        OutBuffer b;
+        b.data = reinterpret_cast<const char *>(data.data());
+        b.bytes = uint64_t(data.size_bytes());
+        b.rebase = rebase;
+        b.first_block = _blocks.size();
+        for (uint64_t start = 0; start < b.bytes; start += _block)
+            _blocks.push_back({_buffers.size(), start, std::min(_block, b.bytes - start), nullptr, 0});
+        b.block_count = _blocks.size() - b.first_block;
+        _buffers.push_back(b);
+    }
+
+    uint64_t _block;
+    std::vector<const Column *> _layout;
+    std::vector<OutBuffer> _buffers;
+    std::vector<OutBlock> _blocks;
+};
+
+// ---- Reading
+
+enum class Kind { U8, I32, I64, F64, TEXT };
+
+size_t kind_size(Kind k)
+{
+    switch (k) {
+    case Kind::U8:
+    case Kind::TEXT:
+        return 1;
+    case Kind::I32:
+        return 4;
+    case Kind::I64:
+    case Kind::F64:
+        return 8;
+    }
+    return 1;
+}
+
+struct InBlock {
+    size_t buffer;
+    uint64_t start;
+    uint64_t offset;
+    uint64_t comp;
+    uint64_t raw;
+};
+
+// One typed array, allocated in place before its blocks are read into it.
+struct InBuffer {
+    Kind kind = Kind::U8;
+    uint64_t bytes = 0;
+    std::vector<uint8_t> u8;
+    std::vector<int32_t> i32;
+    std::vector<int64_t> i64;
+    std::vector<double> f64;
+    std::string text;
+
+    // Every byte is overwritten by the blocks: shelved or advised storage, not zeroed.
+    void allocate()
+    {
+        const size_t n = size_t(bytes / kind_size(kind));
+        switch (kind) {
+        case Kind::U8:
+            size_for_overwrite(u8, n);
+            break;
+        case Kind::I32:
+            size_for_overwrite(i32, n);
+            break;
+        case Kind::I64:
+            size_for_overwrite(i64, n);
+            break;
+        case Kind::F64:
+            size_for_overwrite(f64, n);
+            break;
+        case Kind::TEXT:
+            size_for_overwrite(text, n);
+            break;
+        }
+    }
+    char *data()
+    {
+        switch (kind) {
+        case Kind::U8:
+            return reinterpret_cast<char *>(u8.data());
+        case Kind::I32:
+            return reinterpret_cast<char *>(i32.data());
+        case Kind::I64:
+            return reinterpret_cast<char *>(i64.data());
+        case Kind::F64:
+            return reinterpret_cast<char *>(f64.data());
+        case Kind::TEXT:
+            return text.data();
+        }
+        return nullptr;
+    }
+};
+
+struct InColumn {
+    DType type = DType::INT64;
+    uint64_t length = 0;
+    std::vector<size_t> buffers;
+    std::unique_ptr<InColumn> categories;
+};
+
+class Reader {
+public:
+    Reader(uint64_t data_end, const FrameStoreLimits &limits) : _data_end(data_end), _limits(limits) {}
+
+    std::unique_ptr<InColumn> column(IndexReader &in, int depth)
+    {
+        if (depth > kMaxDepth)
+            damaged();
+        auto c = std::make_unique<InColumn>();
+        const std::optional<DType> type = dtype_from_name(in.text());
+        if (!type)
+            damaged();
+        c->type = *type;
+        c->length = in.get<uint64_t>();
+        check_limit(c->length);
+        const uint64_t n = c->length;
+        if (*type == DType::CATEGORY) {
+            c->buffers.push_back(buffer(in, Kind::I32, n, false));
+            c->categories = column(in, depth + 1);
+            return c;
+        }
+        c->buffers.push_back(buffer(in, Kind::U8, n, true));
+        if (dtype_uses_int64_storage(*type))
+            c->buffers.push_back(buffer(in, Kind::I64, n, false));
+        else if (dtype_is_float(*type))
+            c->buffers.push_back(buffer(in, Kind::F64, n, false));
+        else if (*type == DType::BOOL)
+            c->buffers.push_back(buffer(in, Kind::U8, n, false));
+        else {
+            c->buffers.push_back(buffer(in, Kind::I64, n + 1, false));
+            c->buffers.push_back(buffer(in, Kind::TEXT, 0, false));
+        }
+        return c;
+    }
+
+    // Checks every declared size against the limits and the member before anything is
+    // allocated.
+    void check_totals(uint64_t stored_size) const
+    {
+        check_limit(_declared);
+        if (zip_expands_too_far(_declared, stored_size))
+            throw VTLError(QStringLiteral("The saved data expands far beyond its stored size"));
+    }
+
+    void check_limit(uint64_t declared) const
+    {
+        if (declared > _limits.max_data_bytes)
+            throw VTLError(QStringLiteral("The saved data would unpack to %1 MB, more than the %2 MB a worksheet file may hold")
+                               .arg(declared >> 20)
+                               .arg(_limits.max_data_bytes >> 20));
+    }
+
+    void read_all(const FrameStore::ReadAt &read_at)
+    {
+        parallel_each(_buffers.size(), size_t(_declared / 8), [this](size_t i) { _buffers[i].allocate(); });
+        parallel_each(_blocks.size(), size_t(_declared / 8), [this, &read_at](size_t i) {
+            const InBlock &b = _blocks[i];
+            thread_local std::vector<char> scratch;
+            if (scratch.size() < b.comp)
+                scratch.resize(size_t(b.comp));
+            read_at(b.offset, b.comp, scratch.data());
+            decompress(scratch.data(), size_t(b.comp), _buffers[b.buffer].data() + b.start, size_t(b.raw));
+        });
+    }
+
+    ColumnPtr build(InColumn &c)
+    {
+        const auto take_u8 = [this](size_t i) { return std::move(_buffers[i].u8); };
+        const auto take_i64 = [this](size_t i) { return std::move(_buffers[i].i64); };
+        if (c.type == DType::CATEGORY)
+            return Column::from_category(std::move(_buffers[c.buffers[0]].i32), build(*c.categories));
+        std::vector<uint8_t> valid = take_u8(c.buffers[0]);
+        if (c.type == DType::DATETIME)
+            return Column::from_datetime_ns(take_i64(c.buffers[1]), std::move(valid));
+        if (c.type == DType::UINT64) {
+            std::vector<int64_t> raw = take_i64(c.buffers[1]);
+            std::vector<uint64_t> u(raw.size());
+            if (!raw.empty())
+                std::memcpy(u.data(), raw.data(), raw.size() * sizeof(int64_t));
+            return Column::from_uint64(std::move(u), std::move(valid));
+        }
+        if (dtype_is_integer(c.type))
+            return Column::from_int64(take_i64(c.buffers[1]), std::move(valid), c.type);
+        if (dtype_is_float(c.type))
+            return Column::from_double(std::move(_buffers[c.buffers[1]].f64), std::move(valid), c.type);
+        if (c.type == DType::BOOL)
+            return Column::from_bool(take_u8(c.buffers[1]), std::move(valid));
+        return Column::from_text_buffer(std::move(_buffers[c.buffers[2]].text), take_i64(c.buffers[1]), std::move(valid));
+    }
+
+private:
+    // `elements`: the count the column's length requires; `optional`: may also be empty.
+    size_t buffer(IndexReader &in, Kind kind, uint64_t elements, bool optional)
+    {
+        InBuffer b;
+        b.kind = kind;
+        b.bytes = in.get<uint64_t>();
+        check_limit(b.bytes);
+        check_limit(_declared + b.bytes);
+        if (b.bytes % kind_size(kind) != 0)
+            damaged();
+        if (kind != Kind::TEXT && b.bytes / kind_size(kind) != elements && !(optional && b.bytes == 0))
+            damaged();
+        _declared += b.bytes;
+        const uint64_t count = in.get<uint64_t>();
+        if (count > b.bytes)
+            damaged();
+        const size_t index = _buffers.size();
+        uint64_t start = 0;
+        for (uint64_t k = 0; k < count; ++k) {
+            InBlock blk{index, start, in.get<uint64_t>(), in.get<uint64_t>(), in.get<uint64_t>()};
+            // Every block lies in the member before the index, holds part of its array and
+            // is no larger than compression can make it.
+            if (blk.offset < kHeaderBytes || blk.offset > _data_end || blk.comp > _data_end - blk.offset || blk.raw == 0
+                || blk.raw > kMaxBlockBytes || blk.raw > b.bytes - start || blk.comp > ZSTD_compressBound(size_t(blk.raw)))
+                damaged();
+            start += blk.raw;
+            _blocks.push_back(blk);
+        }
+        if (start != b.bytes)
+            damaged();
+        _buffers.push_back(std::move(b));
+        return index;
+    }
+
+    uint64_t _data_end;
+    FrameStoreLimits _limits;
+    uint64_t _declared = 0;
+    std::vector<InBuffer> _buffers;
+    std::vector<InBlock> _blocks;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameStore::Encoded> FrameStore::encode(const std::vector<DataFramePtr> &frames, const FrameStoreLimits &limits)
+{
+    Writer writer(limits);
+    std::unordered_map<const Column *, uint32_t> ids;
+    uint32_t column_count = 0;
+    for (const DataFramePtr &f : frames) {
+        for (int i = 0; i < f->column_count(); ++i) {
+            const Column *c = f->column(i).get();
+            if (ids.emplace(c, column_count).second) {
+                ++column_count;
+                writer.add_column(*c);
+            }
+        }
+    }
+    const uint64_t raw = writer.raw_bytes();
+    if (raw > limits.max_data_bytes)
+        throw VTLError(QStringLiteral("The data takes %1 MB, more than the %2 MB a worksheet file can hold")
+                           .arg(raw >> 20)
+                           .arg(limits.max_data_bytes >> 20));
+    writer.compress_all();
+
+    auto out = std::make_unique<Encoded>();
+    uint64_t blocks_end = kHeaderBytes;
+    for (const OutBlock &b : writer.blocks())
+        blocks_end += b.comp_size;
+    const std::string index = writer.index(frames, ids, column_count);
+    auto [index_comp, index_comp_size] = compress(index.data(), index.size());
+    // Data that compresses beyond what the zip bomb rule lets a reader unpack (long runs of
+    // one value) is padded, so that every file written here opens again.
+    const uint64_t plain_size = blocks_end + index_comp_size;
+    uint64_t padding = 0;
+    if (zip_expands_too_far(raw, plain_size))
+        padding = raw / ZIP_EXPANSION_MAX_RATIO + 1 - plain_size;
+    const uint64_t index_at = blocks_end + padding;
+
+    out->_head.append(kMagic, 4);
+    put(out->_head, kVersion);
+    put(out->_head, kOrderMark);
+    put(out->_head, uint32_t(0));
+    put(out->_head, index_at);
+    put(out->_head, uint64_t(index_comp_size));
+    put(out->_head, uint64_t(index.size()));
+    out->pieces.push_back({out->_head.data(), out->_head.size()});
+    for (OutBlock &b : writer.blocks()) {
+        out->pieces.push_back({b.comp.get(), b.comp_size});
+        out->_owned.push_back(std::move(b.comp));
+    }
+    out->_tail.assign(size_t(padding), '\0');
+    if (padding)
+        out->pieces.push_back({out->_tail.data(), padding});
+    out->pieces.push_back({index_comp.get(), index_comp_size});
+    out->_owned.push_back(std::move(index_comp));
+    out->size = index_at + index_comp_size;
+    return out;
+}
+
+std::vector<DataFramePtr> FrameStore::decode(uint64_t member_size, uint64_t stored_size, const ReadAt &read_at,
+                                             const FrameStoreLimits &limits)
+{
+    if (member_size < kHeaderBytes)
+        damaged();
+    char head[kHeaderBytes];
+    read_at(0, kHeaderBytes, head);
+    if (std::memcmp(head, kMagic, 4) != 0)
+        throw VTLError(QStringLiteral("The saved data is not in a known form"));
+    uint32_t version = 0, order = 0;
+    uint64_t index_at = 0, index_comp = 0, index_raw = 0;
+    std::memcpy(&version, head + 4, 4);
+    std::memcpy(&order, head + 8, 4);
+    std::memcpy(&index_at, head + 16, 8);
+    std::memcpy(&index_comp, head + 24, 8);
+    std::memcpy(&index_raw, head + 32, 8);
+    if (order != kOrderMark)
+        throw VTLError(QStringLiteral("The saved data was written on a machine of another byte order"));
+    if (version > kVersion)
+        throw VTLError(QStringLiteral("The saved data was written by a newer version of the application"));
+    if (index_at < kHeaderBytes || index_at > member_size || index_comp != member_size - index_at || index_raw > kMaxIndexBytes
+        || index_comp > ZSTD_compressBound(size_t(index_raw)) || index_comp == 0)
+        damaged();
+    if (zip_expands_too_far(index_raw, index_comp))
+        throw VTLError(QStringLiteral("The saved data expands far beyond its stored size"));
+    std::vector<char> comp(static_cast<size_t>(index_comp));
+    read_at(index_at, index_comp, comp.data());
+    std::vector<char> index(static_cast<size_t>(index_raw));
+    decompress(comp.data(), comp.size(), index.data(), index.size());
+
+    try {
+        IndexReader in(index);
+        Reader reader(index_at, limits);
+        const uint32_t column_count = in.get<uint32_t>();
+        if (column_count > index_raw)
+            damaged();
+        std::vector<std::unique_ptr<InColumn>> layout;
+        layout.reserve(column_count);
+        for (uint32_t i = 0; i < column_count; ++i)
+            layout.push_back(reader.column(in, 0));
+        reader.check_totals(stored_size);
+
+        struct FrameLayout {
+            uint64_t rows;
+            QStringList names;
+            std::vector<uint32_t> ids;
+        };
+        const uint32_t frame_count = in.get<uint32_t>();
+        if (frame_count > 16)
+            damaged();
+        std::vector<FrameLayout> frame_layouts(frame_count);
+        for (FrameLayout &f : frame_layouts) {
+            f.rows = in.get<uint64_t>();
+            const uint32_t n = in.get<uint32_t>();
+            if (n > index_raw)
+                damaged();
+            for (uint32_t i = 0; i < n; ++i) {
+                f.names << in.text();
+                const uint32_t id = in.get<uint32_t>();
+                if (id >= column_count || layout[id]->length != f.rows)
+                    damaged();
+                f.ids.push_back(id);
+            }
+        }
+        if (!in.at_end())
+            damaged();
+
+        reader.read_all(read_at);
+        std::vector<ColumnPtr> columns(column_count);
+        parallel_each(column_count, size_t(column_count) * 100000, [&](size_t i) { columns[i] = reader.build(*layout[i]); });
+        std::vector<DataFramePtr> frames;
+        for (const FrameLayout &f : frame_layouts) {
+            std::vector<ColumnPtr> cols;
+            for (uint32_t id : f.ids)
+                cols.push_back(columns[id]);
+            frames.push_back(DataFrame::make(f.names, std::move(cols)));
+        }
+        return frames;
+    } catch (const FrameError &e) {
+        damaged(e.message());
+    } catch (const VTLError &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw VTLError(QStringLiteral("Not enough memory to read the saved data"));
+    } catch (const std::exception &e) {
+        damaged(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace vantrelcore
