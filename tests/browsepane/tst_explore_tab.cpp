@@ -48,6 +48,19 @@ QString local_path(const ExploreResultPtr &result)
 class TestExploreTab : public QObject {
     Q_OBJECT
 
+private:
+    // The addresses of the notebook pages the tab asks to open, in order.
+    QStringList notebook_urls;
+    const QStringList &record_notebook_urls(ExploreTabFixture &f)
+    {
+        notebook_urls.clear();
+        f.signals->connect_to_on_open_ext_svc_web_page(
+            f.window.get(), [this](const QString &, const QString &url, const CloudNodePtr &, const QString &, const QString &) {
+                notebook_urls << url;
+            });
+        return notebook_urls;
+    }
+
 private Q_SLOTS:
     void the_list_follows_the_task()
     {
@@ -313,11 +326,7 @@ private Q_SLOTS:
     {
         ExploreTabFixture f;
         ExploreTab *tab = f.open_tab(load_task());
-        QStringList urls;
-        f.signals->connect_to_on_open_ext_svc_web_page(
-            f.window.get(), [&urls](const QString &, const QString &url, const CloudNodePtr &, const QString &, const QString &) {
-                urls << url;
-            });
+        const QStringList &urls = record_notebook_urls(f);
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/a b.ipynb"));
         QVERIFY(urls.isEmpty());
         QVERIFY(f.shown.last().text.contains(QStringLiteral("Please select a Cloud Node to use Jupyter Notebook")));
@@ -334,11 +343,7 @@ private Q_SLOTS:
     {
         ExploreTabFixture f;
         ExploreTab *tab = f.open_tab(load_task());
-        QStringList urls;
-        f.signals->connect_to_on_open_ext_svc_web_page(
-            f.window.get(), [&urls](const QString &, const QString &url, const CloudNodePtr &, const QString &, const QString &) {
-                urls << url;
-            });
+        const QStringList &urls = record_notebook_urls(f);
         QTemporaryDir node_dir;
         const QString node_home = QFileInfo(node_dir.path()).canonicalFilePath() + QStringLiteral("/node");
         QVERIFY(QDir().mkpath(node_home + QStringLiteral("/work")));
