@@ -123,6 +123,9 @@ NodeResponse preview(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("csv_str"), QString::fromUtf8(CsvWriter::to_bytes(*df))}}};
     }
     require_node_files(PreviewRequest::from_request(call.request).conn_conf);
+    // A folder has no preview: the answer carries no rows, and the explorer shows nothing.
+    if (QFileInfo(context.paths.resolve(conn_conf->text(QStringLiteral("file_path")))).isDir())
+        return {.op_result = OPResult::ok()};
     const NodeFiles::PreviewData data = NodeFiles::preview_node_file(context, *conn_conf);
     return {.op_result = OPResult::ok(),
             .fields = {{QStringLiteral("csv_str"), QString::fromUtf8(CsvWriter::to_bytes(*data.df))},

@@ -29,28 +29,47 @@ CloudNodeSelect::CloudNodeSelect(QWidget *parent, std::shared_ptr<vantrelcore::C
 
 void CloudNodeSelect::refresh_cloud_nodes()
 {
-    const QSignalBlocker blocker(cloud_node_combobox);
-    cloud_node_combobox->clear();
-    cloud_node_combobox->addItem(QStringLiteral("Please select"), QStringLiteral("PLEASE_SELECT"));
-    if (vantrelcore::CoreDef::DEBUG && cloud_manager) {
-        // The local test node joins the list once, not at every refresh.
-        const bool listed = std::any_of(cloud_manager->node_list.cbegin(), cloud_manager->node_list.cend(),
-                                        [](const auto &node) { return node && vantrelcore::LocalTestCloudNode::is_local(*node); });
-        if (!listed) {
-            auto node = std::make_shared<vantrelcore::LocalTestCloudNode>(vantrelcore::NodeState::RUNNING);
-            node->ready = true;
-            cloud_manager->node_list.append(node);
+    std::shared_ptr<vantrelcore::CloudNode> kept;
+    std::shared_ptr<vantrelcore::CloudNode> next_in_line;
+    {
+        const QSignalBlocker blocker(cloud_node_combobox);
+        const QString remembered = cloud_node_combobox->currentData().toString();
+        cloud_node_combobox->clear();
+        cloud_node_combobox->addItem(QStringLiteral("Please select"), QStringLiteral("PLEASE_SELECT"));
+        if (vantrelcore::CoreDef::DEBUG && cloud_manager) {
+            // The local test node joins the list once, not at every refresh.
+            const bool listed = std::any_of(cloud_manager->node_list.cbegin(), cloud_manager->node_list.cend(),
+                                            [](const auto &node) { return node && vantrelcore::LocalTestCloudNode::is_local(*node); });
+            if (!listed) {
+                auto node = std::make_shared<vantrelcore::LocalTestCloudNode>(vantrelcore::NodeState::RUNNING);
+                node->ready = true;
+                cloud_manager->node_list.append(node);
+            }
         }
-    }
-    cloud_node_combobox->addItem(QStringLiteral("Launch New"), QStringLiteral("LAUNCH_NEW"));
-    if (cloud_manager) {
-        for (const auto &node : std::as_const(cloud_manager->node_list)) {
-            if (node && node->ready)
+        cloud_node_combobox->addItem(QStringLiteral("Launch New"), QStringLiteral("LAUNCH_NEW"));
+        if (cloud_manager) {
+            for (const auto &node : std::as_const(cloud_manager->node_list)) {
+                if (!node || !node->ready)
+                    continue;
                 cloud_node_combobox->addItem(node->name, node->uuid);
+                // The node shown before stays when it is still ready; otherwise the first
+                // ready node is next in line.
+                if (node->uuid == remembered)
+                    kept = node;
+                else if (!next_in_line)
+                    next_in_line = node;
+            }
         }
+        cloud_node_combobox->setCurrentIndex(0);
     }
-    const int current = runtimecontext->current_ready_node ? cloud_node_combobox->findData(runtimecontext->current_ready_node->uuid) : -1;
-    cloud_node_combobox->setCurrentIndex(current > 1 ? current : 0);
+    // Without a ready node the selector shows "Please select" and the application keeps the
+    // node it held. Showing the chosen node makes it current (announced when it changed).
+    const std::shared_ptr<vantrelcore::CloudNode> chosen = kept ? kept : next_in_line;
+    if (!chosen)
+        return;
+    const int index = cloud_node_combobox->findData(chosen->uuid);
+    if (index > 1)
+        cloud_node_combobox->setCurrentIndex(index);
 }
 
 void CloudNodeSelect::_on_selection_changed(int index)
@@ -63,7 +82,8 @@ void CloudNodeSelect::_on_selection_changed(int index)
         }
         runtimecontext->signals->on_create_new_node();
     } else if (data == QLatin1String("PLEASE_SELECT")) {
-        runtimecontext->current_ready_node.reset();
+        // The application keeps its current node.
+        return;
     } else if (cloud_manager) {
         for (const auto &node : std::as_const(cloud_manager->node_list)) {
             if (node && node->uuid == data) {

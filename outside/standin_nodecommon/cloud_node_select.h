@@ -23,7 +23,8 @@ public:
     CloudNodeSelect(QWidget *parent, std::shared_ptr<vantrelcore::CloudManager> cloud_manager,
                     runtimecontext::AppState *runtimecontext);
 
-    // Rebuilds the combo with its signals blocked.
+    // Rebuilds the combo with its signals blocked, then shows the node shown before when it is
+    // still ready, else the first ready node, and makes it the current ready node.
     virtual void refresh_cloud_nodes();
 
     std::shared_ptr<vantrelcore::CloudManager> cloud_manager;

@@ -14,6 +14,8 @@
 #include "sqlsources/db_explorers.h"
 #include "sqlsources/relational_widget.h"
 #include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/cloud/local_node_provider.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/core_def.h"
@@ -45,6 +47,19 @@ QString local_path(const ExploreResultPtr &result)
 
 class TestExploreTab : public QObject {
     Q_OBJECT
+
+private:
+    // The addresses of the notebook pages the tab asks to open, in order.
+    QStringList notebook_urls;
+    const QStringList &record_notebook_urls(ExploreTabFixture &f)
+    {
+        notebook_urls.clear();
+        f.signals->connect_to_on_open_ext_svc_web_page(
+            f.window.get(), [this](const QString &, const QString &url, const CloudNodePtr &, const QString &, const QString &) {
+                notebook_urls << url;
+            });
+        return notebook_urls;
+    }
 
 private Q_SLOTS:
     void the_list_follows_the_task()
@@ -311,11 +326,7 @@ private Q_SLOTS:
     {
         ExploreTabFixture f;
         ExploreTab *tab = f.open_tab(load_task());
-        QStringList urls;
-        f.signals->connect_to_on_open_ext_svc_web_page(
-            f.window.get(), [&urls](const QString &, const QString &url, const CloudNodePtr &, const QString &, const QString &) {
-                urls << url;
-            });
+        const QStringList &urls = record_notebook_urls(f);
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/a b.ipynb"));
         QVERIFY(urls.isEmpty());
         QVERIFY(f.shown.last().text.contains(QStringLiteral("Please select a Cloud Node to use Jupyter Notebook")));
@@ -324,6 +335,25 @@ private Q_SLOTS:
         f.state->current_ready_node = node;
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/home/ubuntu/a b.ipynb"));
         QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/home/ubuntu/a%20b.ipynb"});
+    }
+
+    // The local test node's notebook server is rooted at its node folder: a notebook there is
+    // addressed by its path inside that folder, whatever the user's home is.
+    void a_notebook_on_the_local_test_node_is_addressed_inside_its_folder()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        const QStringList &urls = record_notebook_urls(f);
+        QTemporaryDir node_dir;
+        const QString node_home = QFileInfo(node_dir.path()).canonicalFilePath() + QStringLiteral("/node");
+        QVERIFY(QDir().mkpath(node_home + QStringLiteral("/work")));
+        auto provider = std::make_shared<vantrelcore::LocalNodeRequestProvider>(
+            vantrelcore::LocalNodeProviderOptions{.node_home = node_home});
+        vantrelcore::APIManager::set_provider(provider);
+        f.state->current_ready_node = std::make_shared<vantrelcore::LocalTestCloudNode>();
+        tab->_on_open_node_file_with_notebook(node_home + QStringLiteral("/work/a b.ipynb"));
+        vantrelcore::APIManager::set_provider(nullptr);
+        QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/a%20b.ipynb"});
     }
 };
 

@@ -119,6 +119,11 @@ private Q_SLOTS:
         const QVariantMap stats = preview.value(QStringLiteral("selection_stats")).toMap();
         QCOMPARE(stats.value(QStringLiteral("sample_rows")).toLongLong(), qint64(2));
         QCOMPARE(stats.value(QStringLiteral("total_size_in_bytes")).toLongLong(), qint64(29));
+        // A folder has no preview: a plain answer without rows, not a failure.
+        const NodeResponse folder_preview =
+            f.api->get_response(PreviewRequest{conn_conf_request_form(NodeFileConnConf(f.path(QStringLiteral("data/sub/"))))}, client);
+        QVERIFY2(folder_preview.op_result.success, qPrintable(folder_preview.op_result.full_text()));
+        QVERIFY(!PreviewResponse::from_response(folder_preview).csv_str);
 
         QVERIFY(f.api->get_op_result(DeleteKeysRequest{{f.path(QStringLiteral("data/people.csv"))}, false, node_file()}, client).success);
         QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data/people.csv"))));

@@ -136,15 +136,23 @@ private Q_SLOTS:
         QCOMPARE(combo->count(), 3);
         QCOMPARE(combo->itemText(2), vantrelcore::LocalTestCloudNode::NAME);
         QCOMPARE(f.state->cloud_manager->node_list.size(), 1);
-        int changes = 0;
-        f.state->signals->connect_to_on_selected_cloud_node_changed(f.tm.get(), [&changes] { ++changes; });
-        combo->setCurrentIndex(2);
+        // The ready node is shown and handed on at once.
+        QCOMPARE(combo->currentIndex(), 2);
         QVERIFY(f.state->current_ready_node);
         QVERIFY(vantrelcore::LocalTestCloudNode::is_local(*f.state->current_ready_node));
-        QCOMPARE(changes, 1);
-        // A refresh keeps the chosen node.
+        int changes = 0;
+        f.state->signals->connect_to_on_selected_cloud_node_changed(f.tm.get(), [&changes] { ++changes; });
+        // "Please select" keeps the current node; the next refresh shows it again, unannounced.
+        combo->setCurrentIndex(0);
+        QVERIFY(f.state->current_ready_node);
         f.state->signals->on_cloud_nodes_changed();
         QCOMPARE(combo->currentIndex(), 2);
+        QCOMPARE(changes, 0);
+        // A node made current anew is announced once.
+        f.state->current_ready_node.reset();
+        f.state->signals->on_cloud_nodes_changed();
+        QCOMPARE(combo->currentIndex(), 2);
+        QCOMPARE(changes, 1);
     }
 
     void a_failing_switch_is_reported_once()

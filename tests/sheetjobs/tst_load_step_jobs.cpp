@@ -229,18 +229,28 @@ private Q_SLOTS:
     void failed_node_batch_makes_the_next_resend_the_whole_list_data()
     {
         QTest::addColumn<bool>("raises");
-        QTest::newRow("node answers failure") << false;
-        QTest::newRow("connection raises") << true;
+        // A node-only step queued while the failed batch runs: it never ran locally.
+        QTest::addColumn<bool>("queue_node_only");
+        QTest::addColumn<QStringList>("resent");
+        QTest::newRow("node answers failure") << false << false << QStringList{"a", "b", "c"};
+        QTest::newRow("connection raises") << true << false << QStringList{"a", "b", "c"};
+        QTest::newRow("node-only step queued meanwhile") << false << true << QStringList{"a", "b", "n", "c"};
+        QTest::newRow("node-only step queued, connection raises") << true << true << QStringList{"a", "b", "n", "c"};
     }
 
     void failed_node_batch_makes_the_next_resend_the_whole_list()
     {
         QFETCH(bool, raises);
+        QFETCH(bool, queue_node_only);
+        QFETCH(QStringList, resent);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
         auto scripted = install_scripted();
+        QSemaphore entered, release;
         std::atomic<int> calls{0};
         scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
             if (calls++ == 0) {
+                entered.release();
+                release.acquire();
                 if (raises)
                     throw vantrelcore::VTLError(QStringLiteral("connection lost"));
                 return NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker crashed"))};
@@ -250,10 +260,17 @@ private Q_SLOTS:
         auto wsm = node_wsm(make_node());
         StepOnNodeThread job(nullptr, state, wsm, {.error_msg = QStringLiteral("Could not run steps on cloud node")});
         job.add_request({delete_step("a")}, false, false, {});
-        QVERIFY(run_job(&job));
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(entered.tryAcquire(1, 10000));
+        if (queue_node_only)
+            job.add_request({delete_step("n")}, false, true, {delete_step("a")});
+        release.release();
+        QVERIFY(wait_for_signal(finished, 10000));
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.op_result.msg, raises ? QStringLiteral("Could not run steps on cloud node") : QStringLiteral("worker crashed"));
         QVERIFY(job.resend_all);
+        QCOMPARE(batches(*scripted).size(), 1);
 
         job.add_request({delete_step("c")}, false, false, {delete_step("a"), delete_step("b")});
         QVERIFY(run_job(&job));
@@ -261,7 +278,7 @@ private Q_SLOTS:
         const auto sent = batches(*scripted);
         QCOMPARE(sent.size(), 2);
         QVERIFY(sent.at(1).reset_steps);
-        QCOMPARE(step_names(sent.at(1).step_dict_list), (QStringList{"a", "b", "c"}));
+        QCOMPARE(step_names(sent.at(1).step_dict_list), resent);
         QVERIFY(!job.resend_all);
     }
 

@@ -287,6 +287,8 @@ private Q_SLOTS:
         QVERIFY2(f.shown.first().text.contains(file) || f.shown.first().details.contains(file),
                  qPrintable(f.shown.first().text + f.shown.first().details));
         QVERIFY(f.shown.first().text.contains(QStringLiteral("Load failed")));
+        // The file is the user's to mend: told as the user's error, not the system's.
+        QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("An error occurred:\n\n")), qPrintable(f.shown.first().text));
     }
 
     void close_with_unsaved_work_asks_and_drops_copy()

@@ -11,25 +11,8 @@
 #include <QTimer>
 
 #include "sheetview_fixture.h"
+#include "support/view_texts.h"
 #include "vantrelcore/steps/step.h"
-
-inline QStringList column_texts(QTableView *view, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-        texts << view->model()->index(row, column).data().toString();
-    return texts;
-}
-
-// The headers the user sees, left to right (a hidden column stays as a thin marker).
-inline QStringList header_texts(QTableView *view)
-{
-    QStringList texts;
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        if (view->columnWidth(c) > 1)
-            texts << view->model()->headerData(c, Qt::Horizontal).toString();
-    return texts;
-}
 
 // Selects the view columns in this order (Ctrl held after the first click).
 inline void select_columns(SheetviewFixture &f, vantrel::WSTab *tab, const QList<int> &columns)

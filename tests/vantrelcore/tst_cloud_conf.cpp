@@ -5,6 +5,7 @@
 #include "vantrelcore/cloud/cloud_conf_manager.h"
 #include "vantrelcore/cloud/security_token.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
@@ -192,12 +193,57 @@ private Q_SLOTS:
         QVERIFY(!token);
     }
 
+    // The local test node's built-in configuration: offered as the default only while the
+    // debug flag is set and no configuration exists, and never stored.
+    void local_configuration_with_the_debug_flag_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("expected");  // "local", "ana" or empty: none
+        QTest::newRow("debug, nothing configured") << true << false << QStringLiteral("local");
+        QTest::newRow("debug, a configuration exists") << true << true << QStringLiteral("ana");
+        QTest::newRow("no debug, nothing configured") << false << false << QString();
+    }
+    void local_configuration_with_the_debug_flag()
+    {
+        QFETCH(bool, debug);
+        QFETCH(bool, configured);
+        QFETCH(QString, expected);
+        const bool was_debug = CoreDef::DEBUG;
+        CoreDef::DEBUG = debug;
+        auto restore = qScopeGuard([was_debug] { CoreDef::DEBUG = was_debug; });
+        QTemporaryDir dir;
+        {
+            CoreConf conf(dir.path());
+            if (configured) {
+                conf.cloud_config_list = {entry(QStringLiteral("ana"), QString(), QStringLiteral("eu-west-1"))};
+                conf.cloud.default_config_index = 0;
+            }
+            CloudConfManager manager(conf);
+            const CloudConfPtr found = manager.get_default_cloud_conf();
+            QCOMPARE(found ? found->user_name : QString(), expected);
+            if (expected == QLatin1String("local")) {
+                QCOMPARE(found->cloud_name, CloudRegions::LOCAL);
+                QVERIFY(found->cloud_region_def);
+                QCOMPARE(found->cloud_region_def->name, QStringLiteral("local"));
+                QVERIFY(found->access_key.isEmpty() && found->secret_key.isEmpty());
+                QVERIFY(!found->cloud_auth);
+                QVERIFY(manager.get_cloud_config_list().isEmpty());
+            }
+            conf.save();
+        }
+        CoreConf reread(dir.path());
+        reread.load();
+        QCOMPARE(reread.cloud_config_list.size(), configured ? 1 : 0);
+    }
+
     void regions()
     {
         QVERIFY(CloudRegions::default_region());
         QCOMPARE(CloudRegions::find(CloudRegions::AWS, QStringLiteral("eu-central-1"))->cloud_name, CloudRegions::AWS);
         QVERIFY_THROWS_EXCEPTION(VTLError, CloudRegions::find(CloudRegions::AWS, QStringLiteral("nowhere-1")));
         QVERIFY(CloudRegions::regions(QStringLiteral("other")).isEmpty());
+        QCOMPARE(CloudRegions::find(CloudRegions::LOCAL, QStringLiteral("local")), CloudRegions::local_region());
     }
 
     void tunnels_closed_per_node_and_all()

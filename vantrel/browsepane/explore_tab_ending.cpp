@@ -2,6 +2,7 @@
 // a node and configuration files.
 #include "browsepane/explore_tab.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QToolBar>
@@ -11,6 +12,7 @@
 #include "disksource/local_file_explorer.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/local_file.h"
@@ -280,6 +282,13 @@ void ExploreTab::_on_open_node_file_with_notebook(const QString &path)
     QString relative = path;
     if (relative.startsWith(NODE_HOME_FOLDER))
         relative.remove(0, NODE_HOME_FOLDER.size());
+    // The local test node's notebook server is rooted at the node folder, not at the home.
+    if (vantrelcore::LocalTestCloudNode::is_local(*node)) {
+        relative = QDir::fromNativeSeparators(relative);
+        const QString folder = QDir::fromNativeSeparators(vantrelcore::LocalTestCloudNode::node_home()) + QLatin1Char('/');
+        if (relative.startsWith(folder))
+            relative.remove(0, folder.size());
+    }
     // The path goes into the address percent-encoded, its folder separators kept.
     const QString local_url = QStringLiteral("http://127.0.0.1:{port}/doc/tree/") +
                               QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"));

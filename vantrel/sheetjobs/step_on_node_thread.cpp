@@ -18,13 +18,19 @@ void StepOnNodeThread::add_request(const QList<Step> &request_steps, bool reques
     has_node_only_step = request_has_node_only_step;
     if (request_reset_steps) {
         step_list = request_steps;
+        pending_node_only_steps.clear();
         reset_steps = true;
     } else if (resend_all) {
-        step_list = recorded_steps + request_steps;
+        // Steps queued for the node alone while the failed batch ran are in neither the
+        // recorded list nor this request: they go with the resend, in their order.
+        step_list = recorded_steps + pending_node_only_steps + request_steps;
+        pending_node_only_steps.clear();
         reset_steps = true;
     } else {
         step_list += request_steps;
     }
+    if (request_has_node_only_step)
+        pending_node_only_steps += request_steps;
     resend_all = false;
 }
 
@@ -39,6 +45,7 @@ bool StepOnNodeThread::_run_steps()
         batch_reset = reset_steps;
         reset_steps = false;
         batch.swap(step_list);
+        pending_node_only_steps.clear();
     }
     try {
         op_result = wsm->run_step_list_on_node(batch, batch_reset);

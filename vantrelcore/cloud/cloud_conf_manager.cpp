@@ -1,6 +1,7 @@
 #include "vantrelcore/cloud/cloud_conf_manager.h"
 
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/core_def.h"
 
 namespace vantrelcore {
 
@@ -16,10 +17,21 @@ QList<CloudConfPtr> CloudConfManager::get_cloud_config_list() const
 
 CloudConfPtr CloudConfManager::get_default_cloud_conf() const
 {
+    if (_core_conf.cloud_config_list.isEmpty())
+        return CoreDef::DEBUG ? local_debug_cloud_conf() : nullptr;
     const int index = _core_conf.cloud.default_config_index;
     if (index < 0 || index >= _core_conf.cloud_config_list.size())
         return nullptr;
     return CloudConf::from_conf_dict(_core_conf.cloud_config_list.at(index));
+}
+
+CloudConfPtr CloudConfManager::local_debug_cloud_conf()
+{
+    auto conf = std::make_shared<CloudConf>();
+    conf->cloud_name = CloudRegions::LOCAL;
+    conf->user_name = QStringLiteral("local");
+    conf->cloud_region_def = CloudRegions::local_region();
+    return conf;
 }
 
 void CloudConfManager::save_security_token(const QString &mfa_device, SecurityTokenPtr security_token)

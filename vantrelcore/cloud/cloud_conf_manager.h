@@ -24,8 +24,12 @@ public:
     // One configuration per entry of the core configuration's cloud_config_list, in order.
     QList<CloudConfPtr> get_cloud_config_list() const;
     CloudConfPtr from_conf_dict(const QVariantMap &conf_dict) const { return CloudConf::from_conf_dict(conf_dict); }
-    // The configuration at cloud.default_config_index; null when that designates none.
+    // The configuration at cloud.default_config_index; null when that designates none. While
+    // the debug flag is set and no configuration exists: the built-in local configuration.
     CloudConfPtr get_default_cloud_conf() const;
+    // The configuration of the local test node: no keys, the LOCAL cloud's one region. Offered
+    // only as the default above; never part of the stored list, never written.
+    static CloudConfPtr local_debug_cloud_conf();
 
     // Keeps the token for the device (replacing an earlier one); a null token forgets it.
     void save_security_token(const QString &mfa_device, SecurityTokenPtr security_token);

@@ -37,6 +37,8 @@ QList<CloudRegionDefPtr> CloudRegions::regions(const QString &cloud_name)
 {
     if (cloud_name == AWS)
         return aws_regions();
+    if (cloud_name == LOCAL)
+        return {local_region()};
     return {};
 }
 
@@ -47,6 +49,13 @@ CloudRegionDefPtr CloudRegions::find(const QString &cloud_name, const QString &r
             return region;
     }
     throw VTLError(QStringLiteral("Unknown region %1 of cloud %2").arg(region_name, cloud_name));
+}
+
+CloudRegionDefPtr CloudRegions::local_region()
+{
+    static const CloudRegionDefPtr region =
+        std::make_shared<const CloudRegionDef>(CloudRegionDef{LOCAL, QStringLiteral("local"), QStringLiteral("This computer")});
+    return region;
 }
 
 CloudRegionDefPtr CloudRegions::default_region()

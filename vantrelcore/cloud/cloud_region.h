@@ -21,6 +21,8 @@ using CloudRegionDefPtr = std::shared_ptr<const CloudRegionDef>;
 class CloudRegions {
 public:
     static inline const QString AWS = QStringLiteral("AWS");
+    // The cloud of this computer alone: one region, "local", holding only the local test node.
+    static inline const QString LOCAL = QStringLiteral("LOCAL");
 
     // Every region of the cloud, in the table's order; empty for an unknown cloud.
     static QList<CloudRegionDefPtr> regions(const QString &cloud_name);
@@ -28,6 +30,8 @@ public:
     static CloudRegionDefPtr find(const QString &cloud_name, const QString &region_name);
     // The region used when a configuration names none.
     static CloudRegionDefPtr default_region();
+    // The one region of the LOCAL cloud.
+    static CloudRegionDefPtr local_region();
 };
 
 }  // namespace vantrelcore

@@ -1,7 +1,10 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 
+#include "vantrelcore/cloud/local_node_provider.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QThread>
@@ -49,6 +52,16 @@ LocalTestCloudNode::LocalTestCloudNode(NodeState node_state)
 bool LocalTestCloudNode::is_local(const CloudNode &node)
 {
     return node.instance_id == INSTANCE_ID;
+}
+
+QString LocalTestCloudNode::node_home()
+{
+    QString home = CoreDef::NODE_HOME_LOCAL;
+    if (const auto local = std::dynamic_pointer_cast<LocalNodeRequestProvider>(APIManager::provider()))
+        home = local->options().node_home;
+    // The node names its files by their resolved path.
+    const QString canonical = QFileInfo(home).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(home).absoluteFilePath()) : canonical;
 }
 
 OPResult LocalTestCloudNode::refresh_system_stat(const QString &node_home)

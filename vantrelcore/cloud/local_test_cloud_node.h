@@ -17,6 +17,9 @@ public:
 
     // True for a node that runs on this computer (told by its instance id).
     static bool is_local(const CloudNode &node);
+    // The folder the local test node serves: that of the installed local provider, else
+    // CoreDef::NODE_HOME_LOCAL. Absolute, without a trailing separator.
+    static QString node_home();
     // Reads the free memory of this computer and the disk figures of the node's home.
     OPResult refresh_system_stat(const QString &node_home = CoreDef::NODE_HOME_LOCAL);
 };

@@ -225,10 +225,11 @@ OPResult WorksheetManager::load(const ConnConfPtr &conn_conf, const EngConfPtr &
     if (!node)
         return _load_local(conn_conf, options);
     DataFramePtr node_df;
-    const OPResult on_node = _load_on_node(conn_conf, node_eng_conf, node_df);
+    std::optional<qint64> node_total_rows;
+    const OPResult on_node = _load_on_node(conn_conf, node_eng_conf, node_df, node_total_rows);
     if (!on_node.success)
         return on_node;
-    if (SourceLoader::can_load(conn_conf->conn_type) || !node_df)
+    if (SourceLoader::can_load(conn_conf->conn_type))
         return _load_local(conn_conf, options);
     // Only the node can read this source: the worker's sample is the worksheet's data.
     const QString source = conn_conf->friendly_desc();
@@ -241,12 +242,15 @@ OPResult WorksheetManager::load(const ConnConfPtr &conn_conf, const EngConfPtr &
         if (ws->name.isEmpty())
             ws->name = source;
         ws->col_view_stat_list = fresh_view(node_df.get());
+        if (node_total_rows)
+            ws->sampling_settings.total_rows = node_total_rows;
     }
     add_sys_log_success(QStringLiteral("Loaded data from %1 on the cloud node").arg(source));
     return OPResult::ok(QStringLiteral("Load complete: %1").arg(source));
 }
 
-OPResult WorksheetManager::_load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df)
+OPResult WorksheetManager::_load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df,
+                                         std::optional<qint64> &total_rows)
 {
     if (!webs_client) {
         const APIManager::CreateWorkerResult created = api_manager->create_worker(node);
@@ -265,6 +269,22 @@ OPResult WorksheetManager::_load_on_node(const ConnConfPtr &conn_conf, const Eng
         return failed;
     }
     node_df = response.df;
+    if (const QVariant rows = response.value(QStringLiteral("total_rows")); rows.isValid() && !rows.isNull())
+        total_rows = rows.toLongLong();
+    if (node_df || SourceLoader::can_load(conn_conf->conn_type))
+        return response.op_result;
+    // The worker keeps the whole data and answers the load without it: the worksheet's sample
+    // is fetched from the worker, as the source's sampling asks.
+    const SamplingSettings settings = sampling_settings();
+    GetDFRequest sample_request{conn_conf->sampling_method.isEmpty() ? settings.sampling_technique : conn_conf->sampling_method,
+                                conn_conf->sample_size_app ? conn_conf->sample_size_app : settings.sample_size_app};
+    const auto [df, fetched] = api_manager->get_df(sample_request, *webs_client);
+    if (!fetched.success) {
+        OPResult failed = fetched;
+        failed.msg = QStringLiteral("Load failed on the cloud node %1: %2").arg(node->name, failed.msg);
+        return failed;
+    }
+    node_df = df;
     return response.op_result;
 }
 
@@ -382,10 +402,15 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
         lock.unlock();
         add_sys_log_success(QStringLiteral("Loaded data from %1").arg(source));
         return OPResult::ok(QStringLiteral("Load complete: %1").arg(source));
+    } catch (const VTLError &e) {
+        // The source could not be read as it stands: the reason is the user's to act on.
+        log_manager_glbl.get_logger().warning(QStringLiteral("Could not load %1: %2").arg(source, e.message()));
+        return OPResult::fail(QStringLiteral("Load failed: %1").arg(e.message()), Err::get_err_traceback(),
+                              OPResultErrorCode::INVALID_INPUT);
     } catch (const std::exception &e) {
         log_manager_glbl.get_logger().warning(QStringLiteral("Could not load %1: %2").arg(source, QString::fromUtf8(e.what())));
         return OPResult::fail(QStringLiteral("Load failed: %1").arg(QString::fromUtf8(e.what())), Err::get_err_traceback(),
-                              OPResultErrorCode::INVALID_INPUT);
+                              OPResultErrorCode::UNKNOWN);
     }
 }
 

@@ -184,7 +184,10 @@ public:
 
 private:
     OPResult _load_local(const ConnConfPtr &conn_conf, const LoadOptions &options);
-    OPResult _load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df);
+    // Loads on the worker (started when needed); node_df is the worker's sample, fetched from it when
+    // the load answers without data and this computer cannot read the source.
+    OPResult _load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df,
+                           std::optional<qint64> &total_rows);
     OPResult _no_worker_result(const QString &what) const;
     static bool needs_confirmation(const Step &step);
     DataFramePtr _run_base(bool reset_steps) const;

@@ -1,0 +1,184 @@
+// The local road as a user walks it: a sample CSV chosen in Explore and loaded, filtered,
+// given a formula column, grouped and the grouping undone, saved, closed and opened again; and
+// files that cannot be read (or read only in part) told to the user as such.
+#include "road_fixture.h"
+
+using roads::RoadFixture;
+
+namespace {
+
+const QByteArray ORDERS_CSV = "id,city,qty,price\n"
+                              "1,Oslo,3,2.5\n"
+                              "2,Lima,1,4\n"
+                              "3,Oslo,7,1.5\n"
+                              "4,Nice,2,3\n"
+                              "5,Lima,4,2\n";
+
+// A CSV whose 12th line has one field more than the header.
+QByteArray long_row_csv()
+{
+    QByteArray csv = "a,b,c,d\n";
+    for (int i = 2; i <= 11; ++i)
+        csv += QByteArray::number(i) + ",x,y,z\n";
+    csv += "12,x,y,z,extra\n13,x,y,z\n";
+    return csv;
+}
+
+}  // namespace
+
+class TestLocalRoad : public QObject {
+    Q_OBJECT
+
+    // Clicks the sample file in the Explore tab's local files and waits for its preview.
+    static void select_sample(RoadFixture &f, const QString &name, bool wait_for_preview = true)
+    {
+        QTreeView *tree = nullptr;
+        QModelIndex row;
+        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && (row = RoadFixture::find_row(tree, name)).isValid(),
+                                 20000);
+        RoadFixture::click_row(tree, row);
+        QCOMPARE(f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"))->text(), f.samples + QLatin1Char('/') + name);
+        if (wait_for_preview)
+            QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
+                                         && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() > 0,
+                                     20000);
+    }
+
+private Q_SLOTS:
+    void load_prepare_save_and_reopen()
+    {
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        select_sample(f, QStringLiteral("orders.csv"));
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table), (QStringList{"id", "city", "qty", "price"}));
+        QCOMPARE(column_texts(table, 1), (QStringList{"Oslo", "Lima", "Oslo", "Nice", "Lima"}));
+
+        f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4", "5"}));
+
+        RoadFixture::when_dialog(QStringLiteral("FormulaDialog"), [](QDialog *dialog) {
+            QTest::keyClicks(dialog->findChild<QTextEdit *>(QStringLiteral("formulaTextEdit")), QStringLiteral("col[qty] * col[price]"));
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("newColumnNameLineEdit"));
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("total"));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okPushButton")), Qt::LeftButton);
+        });
+        f.pick_sheet_menu(QStringLiteral("formula"));
+        QVERIFY(f.wait_quiet());
+        const QStringList after_formula{"id", "city", "qty", "price", "total"};
+        QCOMPARE(header_texts(table), after_formula);
+        QCOMPARE(column_texts(table, 4), (QStringList{"7.5", "10.5", "6", "8"}));
+
+        RoadFixture::when_dialog(QStringLiteral("GroupByDialog"), [](QDialog *dialog) {
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("groupBy1ComboBox")), QStringLiteral("city"));
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("summary1ComboBox")), QStringLiteral("qty"));
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_sheet_menu(QStringLiteral("groupby_columns_data_prep"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(header_texts(table).first(), QStringLiteral("city"));
+
+        // Undo gives back the rows and the column order from before the grouping.
+        f.pick_sheet_menu(QStringLiteral("undo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4", "5"}));
+        QCOMPARE(header_texts(table), after_formula);
+        const QStringList steps = f.shown_steps();
+        QCOMPARE(steps.size(), 3);
+        QVERIFY2(steps.at(1).contains(QStringLiteral("Filter")) && steps.at(2).contains(QStringLiteral("Formula")),
+                 qPrintable(steps.join(QLatin1Char('|'))));
+
+        const QString saved = f.home + QStringLiteral("/work/orders_prepared") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        QVERIFY(QDir().mkpath(f.home + QStringLiteral("/work")));
+        vantrel::Prompt::queue_answer({.accepted = true, .value = saved});
+        f.pick_file_menu(QStringLiteral("save"));
+        QVERIFY(f.wait_quiet());
+        QVERIFY(QFileInfo(saved).isFile());
+
+        f.pick_file_menu(QStringLiteral("close"));
+        QTRY_VERIFY(!f.tab_names().contains(QStringLiteral("orders_prepared")) && !f.tab_names().contains(QStringLiteral("orders")));
+
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringList{saved}});
+        f.click_toolbar(QStringLiteral("open"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders_prepared"), 20000);
+        QVERIFY(f.wait_quiet());
+        table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table), after_formula);
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4", "5"}));
+        QCOMPARE(column_texts(table, 4), (QStringList{"7.5", "10.5", "6", "8"}));
+        QCOMPARE(f.shown_steps(), steps);
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
+    void unreadable_files_are_the_users_errors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // What the message itself must say; empty: some reason after the file's name.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("binary bytes named .csv") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33)
+                                                 << QString();
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("empty");
+        QTest::newRow("row longer than the header") << long_row_csv() << QStringLiteral("line 12 has 5 fields, the header has 4");
+    }
+    void unreadable_files_are_the_users_errors()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("bad.csv"), bytes);
+        f.start();
+        select_sample(f, QStringLiteral("bad.csv"), false);
+        QVERIFY(f.wait_quiet());
+        const QStringList tabs_before = f.tab_names();
+        const qsizetype boxes_before = f.boxes.size();
+        f.click_explore_ok();
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
+        QVERIFY(f.wait_quiet());
+        const QString text = f.boxes.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("An error occurred:\n\n")), qPrintable(text));
+        if (reason.isEmpty()) {
+            const qsizetype named = text.lastIndexOf(QStringLiteral("bad.csv"));
+            QVERIFY2(named >= 0 && text.mid(named + 7).trimmed().size() > 2, qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(reason, Qt::CaseInsensitive), qPrintable(text));
+        }
+        // No worksheet is left half-open.
+        QTRY_COMPARE(f.tab_names(), tabs_before);
+    }
+
+    void short_rows_load_with_their_missing_fields_empty()
+    {
+        RoadFixture f;
+        f.write_sample(QStringLiteral("releases.csv"), "name,version,date,notes\n"
+                                                       "alpha,1.0,2026-01-02,first\n"
+                                                       "beta,1.1\n"
+                                                       "gamma,2.0,2026-03-04\n");
+        f.start();
+        select_sample(f, QStringLiteral("releases.csv"));
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("releases"), 20000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table), (QStringList{"name", "version", "date", "notes"}));
+        QCOMPARE(column_texts(table, 0), (QStringList{"alpha", "beta", "gamma"}));
+        QCOMPARE(column_texts(table, 3), (QStringList{"first", "", ""}));
+        QCOMPARE(column_texts(table, 2).at(1), QString());
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+};
+
+QTEST_MAIN(TestLocalRoad)
+#include "tst_local.moc"
