@@ -229,22 +229,6 @@ bool is_integer_text(std::string_view s)
     return true;
 }
 
-// An integer of 0 .. 2^64-1, optionally with a plus sign.
-std::optional<uint64_t> parse_uint64(std::string_view s)
-{
-    const char *b = s.data();
-    const char *e = b + s.size();
-    if (b != e && *b == '+')
-        ++b;
-    if (b == e || *b < '0' || *b > '9')
-        return std::nullopt;
-    uint64_t v = 0;
-    const auto res = std::from_chars(b, e, v);
-    if (res.ec != std::errc() || res.ptr != e)
-        return std::nullopt;
-    return v;
-}
-
 uint8_t classify(uint8_t mask, std::string_view s)
 {
     uint8_t r = 0;
@@ -255,7 +239,7 @@ uint8_t classify(uint8_t mask, std::string_view s)
     } else if ((mask & B_DIGITS) && is_integer_text(s)) {
         // Beyond the signed range: kept exactly, as unsigned or as text, never as a float.
         r |= B_DIGITS;
-        if ((mask & B_UINT) && parse_uint64(s))
+        if ((mask & B_UINT) && ValueFormat::parse_uint64(s))
             r |= B_UINT;
     }
     if (!(r & B_FLOAT) && (mask & B_FLOAT) && ValueFormat::parse_float(s))
@@ -697,7 +681,7 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
                 o.i64[size_t(row)] = *ValueFormat::parse_int(s);
                 break;
             case DType::UINT64:
-                o.u64[size_t(row)] = *parse_uint64(s);
+                o.u64[size_t(row)] = *ValueFormat::parse_uint64(s);
                 break;
             case DType::FLOAT64:
                 o.f64[size_t(row)] = null ? std::numeric_limits<double>::quiet_NaN() : *ValueFormat::parse_float(s);

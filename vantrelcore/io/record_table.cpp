@@ -1,7 +1,6 @@
 #include "vantrelcore/io/record_table.h"
 
 #include <QSet>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -44,22 +43,6 @@ void RecordTable::add(Record &&record)
 
 namespace {
 
-// The value of an unsigned integer written as digits, optionally with a plus sign.
-std::optional<uint64_t> parse_uint64(const std::string &text)
-{
-    const char *b = text.data();
-    const char *e = b + text.size();
-    if (b != e && *b == '+')
-        ++b;
-    if (b == e || *b < '0' || *b > '9')
-        return std::nullopt;
-    uint64_t v = 0;
-    const auto res = std::from_chars(b, e, v);
-    if (res.ec != std::errc() || res.ptr != e)
-        return std::nullopt;
-    return v;
-}
-
 std::string cell_text(const Cell &c)
 {
     switch (c.kind) {
@@ -101,7 +84,7 @@ DataFramePtr RecordTable::finish()
             const bool big = p->kind == Cell::BIGINT;
             any_big |= big;
             all_int &= p->kind == Cell::INT || big;
-            all_unsigned &= big ? parse_uint64(p->s).has_value() : p->kind == Cell::INT && p->i >= 0;
+            all_unsigned &= big ? ValueFormat::parse_uint64(p->s).has_value() : p->kind == Cell::INT && p->i >= 0;
             all_num &= p->kind == Cell::INT || p->kind == Cell::FLOAT || big;
             all_bool &= p->kind == Cell::BOOL;
             if (all_dt)
@@ -129,7 +112,7 @@ DataFramePtr RecordTable::finish()
             }
             switch (t) {
             case DType::INT64: b.append_int(p->i); break;
-            case DType::UINT64: b.append_uint64(p->kind == Cell::BIGINT ? *parse_uint64(p->s) : uint64_t(p->i)); break;
+            case DType::UINT64: b.append_uint64(p->kind == Cell::BIGINT ? *ValueFormat::parse_uint64(p->s) : uint64_t(p->i)); break;
             case DType::FLOAT64: b.append_double(p->kind == Cell::INT ? double(p->i) : p->d); break;
             case DType::BOOL: b.append_bool(p->i != 0); break;
             case DType::DATETIME:
