@@ -27,6 +27,9 @@ NodeResponse NodeDispatcher::handle(const NodeCall &call)
         return (*found)(context, call);
     } catch (const NodePathError &e) {
         return {.op_result = OPResult::fail(e.message(), {}, OPResultErrorCode::ACCESS_DENIED)};
+    } catch (const vantrelcore::VTLUserError &e) {
+        // A file or value the user chose cannot be used: the application tells them so.
+        return {.op_result = OPResult::fail(e.message(), {}, OPResultErrorCode::USER_ERROR)};
     } catch (const std::exception &e) {
         // Only the kind is logged: the fields may carry passwords or keys.
         vantrelcore::log_manager_glbl.get_logger().error(QStringLiteral("Request %1 failed: %2").arg(call.request.kind, QString::fromUtf8(e.what())));

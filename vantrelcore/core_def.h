@@ -47,6 +47,13 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// An error the user can put right: a file or a value they chose cannot be used. The message
+// says why in words meant for them, so it is shown as it stands.
+class VTLUserError : public VTLError {
+public:
+    using VTLError::VTLError;
+};
+
 // Error codes an operation result may carry.
 enum class OPResultErrorCode {
     NONE = 0,
@@ -57,6 +64,9 @@ enum class OPResultErrorCode {
     INVALID_INPUT = 5,
     // The connection to a node's worker failed: lost, timed out or answered with a malformed reply.
     CONNECTION = 6,
+    // The failure is the user's: a file or a value they chose cannot be used (VTLUserError);
+    // the message says why.
+    USER_ERROR = 7,
 };
 
 // The information of the exception being handled, as text.

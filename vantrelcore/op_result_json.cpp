@@ -34,7 +34,7 @@ OPResult op_result_from_json(const QString &text)
         r.msgs << m.toString();
     r.status = o.value(QStringLiteral("status")).toString(r.success ? OPResult::STATUS_SUCCESS : OPResult::STATUS_ERROR);
     const int code = o.value(QStringLiteral("error_code")).toInt(0);
-    r.error_code = code >= 0 && code <= static_cast<int>(OPResultErrorCode::CONNECTION) ? static_cast<OPResultErrorCode>(code)
+    r.error_code = code >= 0 && code <= static_cast<int>(OPResultErrorCode::USER_ERROR) ? static_cast<OPResultErrorCode>(code)
                                                                                           : OPResultErrorCode::UNKNOWN;
     return r;
 }

@@ -36,7 +36,7 @@ struct Fixture {
         for (int i = 0; i < 30; ++i)
             csv += QByteArray::number(i) + ",c" + QByteArray::number(i % 3) + "," + QByteArray::number(i * 10) + "\n";
         testsupport::write_file(data_dir + "/houses.csv", csv);
-        testsupport::write_file(data_dir + "/broken.csv", "a,b\n1,2\n3\n");
+        testsupport::write_file(data_dir + "/broken.csv", "a,b\n1,2\n3,4,5\n");
         QVERIFY(QDir().mkpath(data_dir + "/archive"));
 
         icons_glbl.reset_icons();

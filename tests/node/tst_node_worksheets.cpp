@@ -125,6 +125,18 @@ private Q_SLOTS:
         const OPResult loaded = f.api->get_op_result(load_request(QStringLiteral("../secret.csv")), *created.webs_client);
         QCOMPARE(loaded.error_code, OPResultErrorCode::ACCESS_DENIED);
     }
+
+    // A node file that cannot be read as a table is the user's error, its reason in the message.
+    void an_unreadable_node_file_is_the_users_error()
+    {
+        LocalNodeFixture f;
+        testsupport::write_file(f.path(QStringLiteral("long.csv")), "a,b\n1,2\n3,4,5\n");
+        const auto created = f.api->create_worker(f.node);
+        const OPResult loaded = f.api->get_op_result(load_request(QStringLiteral("long.csv")), *created.webs_client);
+        QVERIFY(!loaded.success);
+        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(loaded.msg.contains(QLatin1String("line 3: this row has 3 fields, the header has 2")), qPrintable(loaded.msg));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNodeWorksheets)

@@ -66,7 +66,7 @@ private Q_SLOTS:
         QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
         QTest::newRow("empty") << "" << QStringList{} << -1;
         // Text that is no table says what is wrong with it, not that there is nothing.
-        QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: expected 2 fields, found 3"} << -1;
+        QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: this row has 3 fields, the header has 2"} << -1;
     }
     void paste()
     {

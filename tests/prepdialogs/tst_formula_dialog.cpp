@@ -25,9 +25,10 @@ struct ShownBox {
 
 DataFramePtr sample_frame()
 {
-    return DataFrame::make({"price", "qty", "name", "First Name"},
+    return DataFrame::make({"price", "qty", "name", "First Name", "grade"},
                            {Column::from_double({1.5, 2.25, 40.0}), Column::from_int64({3, 4, 5}),
-                            Column::from_qstrings({"ant", "bee", "cat"}), Column::from_qstrings({"Ann", "Bo", "Cy"})});
+                            Column::from_qstrings({"ant", "bee", "cat"}), Column::from_qstrings({"Ann", "Bo", "Cy"}),
+                            Column::from_category({0, 1, 0}, Column::from_qstrings({"A", "B"}))});
 }
 
 QTreeWidgetItem *find_function(QTreeWidget *tree, const QString &category, const QString &name)
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->okPushButton->isVisible());
         QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QVERIFY(!dialog->current_vtl_function);
-        QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name"}));
+        QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name", "grade"}));
     }
 
     void bare_form_shows_its_design_content_until_the_dialog_replaces_it()
@@ -259,6 +260,12 @@ private Q_SLOTS:
         QTest::newRow("typed number for text") << "UPPER" << "42" << "Integer";
         QTest::newRow("typed decimal for text") << "UPPER" << "1e3" << "Decimal";
         QTest::newRow("typed date for text") << "UPPER" << "2021-03-04" << "";
+        // Blanks around a typed number leave it a number.
+        QTest::newRow("typed number with blanks for text") << "UPPER" << " 42 " << "Integer";
+        QTest::newRow("typed decimal with blanks for text") << "UPPER" << " 4.5" << "Decimal";
+        QTest::newRow("typed number with blanks for a number") << "ABS" << " 42" << "";
+        // A category column is exempt whatever the expected type.
+        QTest::newRow("category column for a number") << "ABS" << "grade" << "";
     }
     void type_warnings()
     {

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTest::newRow("binary bytes named .csv") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33)
                                                  << QString();
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("empty");
-        QTest::newRow("row longer than the header") << long_row_csv() << QStringLiteral("line 12 has 5 fields, the header has 4");
+        QTest::newRow("row longer than the header") << long_row_csv() << QStringLiteral("line 12: this row has 5 fields, the header has 4");
     }
     void unreadable_files_are_the_users_errors()
     {

@@ -268,27 +268,38 @@ private Q_SLOTS:
     void unreadable_source_leaves_no_tab_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("missing") << QStringLiteral("nowhere.csv");
-        QTest::newRow("folder") << QStringLiteral("a_folder");
-        QTest::newRow("empty") << QStringLiteral("empty.csv");
-        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("user_error");
+        QTest::newRow("missing") << QStringLiteral("nowhere.csv") << "File not found" << true;
+        QTest::newRow("folder") << QStringLiteral("a_folder") << "is a folder" << true;
+        QTest::newRow("empty") << QStringLiteral("empty.csv") << "the file is empty" << true;
+        QTest::newRow("binary bytes") << QStringLiteral("picture.csv") << "line 1: invalid UTF-8" << true;
+        QTest::newRow("long row") << QStringLiteral("long.csv") << "line 3: this row has 3 fields, the header has 2" << true;
+        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl") << "damaged" << false;
     }
+    // A file the user chose that cannot be read is their error, with the reason in the message
+    // itself; no half-open tab stays.
     void unreadable_source_leaves_no_tab()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QFETCH(bool, user_error);
         SheetviewFixture f;
         QDir(f.dir.path()).mkdir(QStringLiteral("a_folder"));
         testsupport::write_file(f.dir.filePath(QStringLiteral("empty.csv")), QByteArray());
+        testsupport::write_file(f.dir.filePath(QStringLiteral("picture.csv")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 16));
+        testsupport::write_file(f.dir.filePath(QStringLiteral("long.csv")), QByteArray("a,b\n1,2\n3,4,5\n"));
         testsupport::write_file(f.dir.filePath(QStringLiteral("damaged.vtl")), QByteArray("not a zip at all"));
         f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
         f.signals->on_open_sheetview(f.dir.filePath(file), QString(), false);
         QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 0, 10000);
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY2(f.shown.first().text.contains(file) || f.shown.first().details.contains(file),
-                 qPrintable(f.shown.first().text + f.shown.first().details));
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Load failed")));
-        // The file is the user's to mend: told as the user's error, not the system's.
-        QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("An error occurred:\n\n")), qPrintable(f.shown.first().text));
+        const QString text = f.shown.first().text;
+        QVERIFY2(text.contains(file) || f.shown.first().details.contains(file), qPrintable(text + f.shown.first().details));
+        QVERIFY2(text.startsWith(user_error ? QStringLiteral("An error occurred:\n\nLoad failed: ")
+                                            : QStringLiteral("A system error occurred:\n\nLoad failed: ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
     }
 
     void close_with_unsaved_work_asks_and_drops_copy()

@@ -335,6 +335,21 @@ private Q_SLOTS:
         QCOMPARE(tab->table_cell_click_column_index, -1);
     }
 
+    // A picked decimal is written as it reads, in the step and in what the status line shows.
+    void quick_filter_writes_the_shortest_number()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("prices.csv"), "item,unit_price\npen,35.9\ncup,12.5\nmug,40.1\n"));
+        right_click(tab, 0, 1);
+        trigger(tab, QStringLiteral("filter_to_show_ge"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list().last().get_friendly_name(), QStringLiteral("Filter: col[unit_price] >= 35.9"));
+        QVERIFY2(f.state->statusbar->currentMessage().contains(QStringLiteral("col[unit_price] >= 35.9")),
+                 qPrintable(f.state->statusbar->currentMessage()));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"pen", "mug"}));
+    }
+
     void histogram_offer_filters_on_the_raw_bin_edge()
     {
         SheetviewFixture f;

@@ -17,6 +17,7 @@
 
 using namespace vantrel;
 using vantrelcore::OPResult;
+using vantrelcore::OPResultErrorCode;
 
 namespace {
 
@@ -274,15 +275,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<bool>("user_error");
         QTest::newRow("job's own text") << "Load complete" << true << "Load complete" << "Load complete" << ""
-                                        << QStringList();
+                                        << QStringList() << false;
         QTest::newRow("more specific text") << "Load complete" << true << "3 rows" << "Load complete - 3 rows"
-                                            << "" << QStringList();
+                                            << "" << QStringList() << false;
         QTest::newRow("failure") << "Load complete" << false << "No such file" << ""
                                  << "A system error occurred:\n\nLoad failed\n\nNo such file"
-                                 << QStringList({"No such file\nNone"});
+                                 << QStringList({"No such file\nNone"}) << false;
+        QTest::newRow("the user's failure") << "Load complete" << false << "line 3: this row has 3 fields" << ""
+                                            << "An error occurred:\n\nLoad failed\n\nline 3: this row has 3 fields"
+                                            << QStringList({"line 3: this row has 3 fields\nNone"}) << true;
         QTest::newRow("no success text") << QString() << true << "3 rows" << "3 rows" << ""
-                                         << QStringList({"Could not generate intro_msg"});
+                                         << QStringList({"Could not generate intro_msg"}) << false;
     }
 
     void finished_job_texts()
@@ -290,9 +295,13 @@ private Q_SLOTS:
         QFETCH(QString, success_msg);
         QFETCH(bool, success);
         QFETCH(QString, result_msg);
+        QFETCH(bool, user_error);
         IdleJob job(nullptr, fx->state.get(), {}, success_msg, QStringLiteral("Load failed"));
         job.op_result = success ? OPResult({.success = true, .msg = result_msg})
-                                : OPResult({.msg = result_msg, .status = OPResult::STATUS_ERROR});
+                                : OPResult({.msg = result_msg,
+                                            .status = OPResult::STATUS_ERROR,
+                                            .error_code = user_error ? OPResultErrorCode::USER_ERROR
+                                                                     : OPResultErrorCode::NONE});
         tab->notify_thread_result(&job);
         QTEST(status_text(), "status");
         QTEST(boxes.isEmpty() ? QString() : boxes[0].text, "box");

@@ -38,6 +38,7 @@ void fill(CoreConf &conf)
     conf.cloud.always_wait_until_cloud_vendor_ready = true;
     conf.cloud.never_wait_until_cloud_vendor_ready = false;
     conf.development_settings.use_development_ami = true;
+    conf.reading.max_columns = 2500;
     conf.cloud_latest_node_number = 7;
     conf.cloud_config_region = CloudRegions::find(CloudRegions::AWS, QStringLiteral("eu-west-1"));
     conf.cloud_config_list = {QVariantMap{{QStringLiteral("user_name"), QStringLiteral("ana")},
@@ -60,6 +61,7 @@ private Q_SLOTS:
         QVERIFY(conf.network.proxy_host.isEmpty());
         QCOMPARE(conf.network.disable_ssl_check, false);
         QCOMPARE(conf.cloud.default_config_index, -1);
+        QCOMPARE(conf.reading.max_columns, 100000);
         QVERIFY(conf.cloud.default_cpu_node_disk_size > 0);
         QVERIFY(conf.cloud.default_gpu_node_disk_size > 0);
         QVERIFY(conf.cloud_config_list.isEmpty());
@@ -100,6 +102,7 @@ private Q_SLOTS:
         QCOMPARE(again.cloud.always_wait_until_cloud_vendor_ready, true);
         QCOMPARE(again.cloud.never_wait_until_cloud_vendor_ready, false);
         QCOMPARE(again.development_settings.use_development_ami, true);
+        QCOMPARE(again.reading.max_columns, 2500);
         QCOMPARE(again.cloud_latest_node_number, 7);
         QVERIFY(again.cloud_config_region);
         QCOMPARE(again.cloud_config_region->name, QStringLiteral("eu-west-1"));

@@ -135,7 +135,7 @@ private Q_SLOTS:
         if (file == "header_only.csv")
             QCOMPARE(df->column_names(), QStringList({"a", "b", "c"}));
         if (file == "duplicate_names.csv")
-            QCOMPARE(df->column_names(), QStringList({"a", "b", "a.1", "Unnamed: 3", "a.1.1"}));
+            QCOMPARE(df->column_names(), QStringList({"a", "b", "a.2", "Unnamed: 3", "a.1"}));
     }
 
     void bad_input_data()
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::addColumn<qlonglong>("line");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("ragged") << "ragged.csv" << 3LL << QString() << "expected 3 fields, found 2";
+        QTest::newRow("long row") << "long_row.csv" << 3LL << QString() << "this row has 4 fields, the header has 3";
         QTest::newRow("unterminated") << "unterminated.csv" << 2LL << "b" << "unterminated quoted field";
         QTest::newRow("invalid utf8") << "invalid_utf8.csv" << 3LL << "b" << "invalid UTF-8";
         QTest::newRow("empty") << "empty.csv" << 0LL << QString() << "the file is empty";
@@ -174,7 +174,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("suffix taken by a later name") << QByteArray("a,a,a.1,a") << QStringList{"a", "a.1", "a.1.1", "a.2"};
+        // A repeat never takes the name of a real column, wherever that column stands.
+        QTest::newRow("suffix taken by a later name") << QByteArray("a,a,a.1,a") << QStringList{"a", "a.2", "a.1", "a.3"};
+        QTest::newRow("suffix of a suffix") << QByteArray("a.1,a,a,a.1") << QStringList{"a.1", "a", "a.2", "a.1.1"};
         QTest::newRow("suffix taken by an earlier name") << QByteArray("a.1,a,a,a") << QStringList{"a.1", "a", "a.2", "a.3"};
         QTest::newRow("empty names") << QByteArray(",Unnamed: 0,") << QStringList{"Unnamed: 0", "Unnamed: 0.1", "Unnamed: 2"};
     }
@@ -200,6 +202,79 @@ private Q_SLOTS:
         QCOMPARE(df->column_name(copies - 1), QStringLiteral("id.%1").arg(copies - 1));
     }
 
+    // Real files leave out empty trailing fields and hold one-field comment lines: such rows
+    // read with the fields they leave out missing, and the report counts them, however the
+    // file is split into pieces and sampled.
+    void short_rows_read_as_missing_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qlonglong>("chunk");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<qlonglong>("short_rows");
+        const QStringList all{"1.0|Ash|2001-02-03 00:00:00|2001-06-01 00:00:00|2003-01-31 00:00:00",
+                              "2.0|Birch|2002-02-03 00:00:00|2002-06-01 00:00:00|<NA>",
+                              "3.0|Cedar|2003-02-03 00:00:00|<NA>|<NA>", "# the next one is planned|<NA>|<NA>|<NA>|<NA>"};
+        QTest::newRow("whole file") << int(SamplingMethod::ALL) << 0LL << all << 3LL;
+        QTest::newRow("small pieces") << int(SamplingMethod::ALL) << 16LL << all << 3LL;
+        QTest::newRow("top two") << int(SamplingMethod::TOP) << 0LL << all.mid(0, 2) << 1LL;
+        QTest::newRow("bottom one, small pieces") << int(SamplingMethod::BOTTOM) << 16LL << all.mid(3) << 1LL;
+    }
+    void short_rows_read_as_missing()
+    {
+        QFETCH(int, method);
+        QFETCH(qlonglong, chunk);
+        QFETCH(QStringList, rows);
+        QFETCH(qlonglong, short_rows);
+        ReadReport report;
+        CsvReadOptions opt;
+        opt.sampling = {.method = SamplingMethod(method), .rows = int64_t(rows.size()), .seed = 1};
+        opt.chunk_bytes = chunk;
+        opt.report = &report;
+        const auto df = CsvReader::read_file(data_path(QStringLiteral("short_rows.csv")), opt);
+        QCOMPARE(df->column_names(), QStringList({"version", "name", "created", "release", "retired"}));
+        if (SamplingMethod(method) == SamplingMethod::ALL)
+            QCOMPARE(df->type_names(),
+                     QStringList({"object", "object", "datetime64[ns]", "datetime64[ns]", "datetime64[ns]"}));
+        QCOMPARE(rows_of(*df), rows);
+        QCOMPARE(report.short_rows, short_rows);
+    }
+
+    // A header of more names than the limit is refused with the count and the limit, and
+    // without holding every name first.
+    void header_wider_than_the_limit_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("header");
+        QTest::newRow("at the limit") << 50 << true;
+        QTest::newRow("one past the limit") << 51 << true;
+        QTest::newRow("first row without a header") << 51 << false;
+        QTest::newRow("far past the limit") << 400000 << true;
+    }
+    void header_wider_than_the_limit()
+    {
+        QFETCH(int, columns);
+        QFETCH(bool, header);
+        QByteArray csv = "x";
+        for (int i = 1; i < columns; ++i)
+            csv += ",x";
+        csv += "\n";
+        CsvReadOptions opt;
+        opt.max_columns = 50;
+        opt.header = header;
+        if (columns <= opt.max_columns) {
+            QCOMPARE(CsvReader::read_bytes(csv, opt)->column_count(), columns);
+            return;
+        }
+        try {
+            CsvReader::read_bytes(csv, opt, QStringLiteral("wide.csv"));
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.message(), QStringLiteral("wide.csv: line 1: the %1 has %2 columns, more than the limit of 50 columns")
+                                      .arg(header ? QStringLiteral("header") : QStringLiteral("first row"))
+                                      .arg(columns));
+        }
+    }
+
     void error_lines_count_line_breaks_in_quotes_data()
     {
         QTest::addColumn<QByteArray>("line_end");
@@ -217,7 +292,7 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const DataReadError &e) {
             QCOMPARE(e.line(), 4);
-            QCOMPARE(e.message(), QStringLiteral("pasted: line 4: expected 2 fields, found 3"));
+            QCOMPARE(e.message(), QStringLiteral("pasted: line 4: this row has 3 fields, the header has 2"));
         }
     }
 
@@ -227,8 +302,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("method");
-        QTest::newRow("ragged, bottom") << "ragged.csv" << int(SamplingMethod::BOTTOM);
-        QTest::newRow("ragged, random") << "ragged.csv" << int(SamplingMethod::RANDOM);
+        QTest::newRow("long row, bottom") << "long_row.csv" << int(SamplingMethod::BOTTOM);
+        QTest::newRow("long row, random") << "long_row.csv" << int(SamplingMethod::RANDOM);
         QTest::newRow("invalid utf8, bottom") << "invalid_utf8.csv" << int(SamplingMethod::BOTTOM);
         QTest::newRow("invalid utf8, random") << "invalid_utf8.csv" << int(SamplingMethod::RANDOM);
     }
@@ -366,7 +441,7 @@ private Q_SLOTS:
         QByteArray csv = "a,b\n";
         for (int i = 0; i < 500; ++i)
             csv += "\"x\ny\"," + QByteArray::number(i) + '\n';
-        csv += "1\n";
+        csv += "1,2,3\n";
         CsvReadOptions opt;
         opt.chunk_bytes = 300;
         try {
@@ -471,7 +546,7 @@ private Q_SLOTS:
     void tsv_errors_name_the_clipboard()
     {
         try {
-            TsvText::to_frame("a\tb\n1\n");
+            TsvText::to_frame("a\tb\n1\t2\t3\n");
             QFAIL("no error");
         } catch (const DataReadError &e) {
             QCOMPARE(e.file(), QStringLiteral("clipboard"));

@@ -79,6 +79,14 @@ private Q_SLOTS:
         QTest::newRow("ROUND digits") << "ROUND(3.14159, 2)" << 0 << "float:3.14";
         QTest::newRow("ROUND half away from zero") << "ROUND(-2.5)" << 0 << "float:-3.0";
         QTest::newRow("ROUND int") << "ROUND(col[age])" << 0 << "int:30";
+        // Rounded as the value reads (306.945), not as it is stored (306.94499999999994).
+        QTest::newRow("ROUND of a product as it reads") << "ROUND(9 * 35.9 * 0.95, 2)" << 0 << "float:306.95";
+        QTest::newRow("ROUND of a negative product") << "ROUND(-9 * 35.9 * 0.95, 2)" << 0 << "float:-306.95";
+        QTest::newRow("ROUND of a stored half below") << "ROUND(1.005, 2)" << 0 << "float:1.01";
+        QTest::newRow("ROUND a half to one") << "ROUND(0.5)" << 0 << "float:1.0";
+        QTest::newRow("ROUND below the first digit") << "ROUND(0.0004, 2)" << 0 << "float:0.0";
+        QTest::newRow("ROUND to hundreds") << "ROUND(1250, -2)" << 0 << "float:1300.0";
+        QTest::newRow("ROUND past the digits held") << "ROUND(0.1 + 0.2, 20)" << 0 << "float:0.30000000000000004";
         QTest::newRow("SQRT") << "SQRT(16)" << 0 << "float:4.0";
         QTest::newRow("SQRT negative is blank") << "SQRT(-1)" << 0 << "null";
         QTest::newRow("POWER") << "POWER(2, 10)" << 0 << "float:1024.0";
@@ -133,6 +141,16 @@ private Q_SLOTS:
         QTest::newRow("DATE before the range") << "DATE(1677, 9, 21)" << 0 << "null";
         QTest::newRow("DATEDIFF days") << "DATEDIFF(col[day], '2021-03-01')" << 0 << "float:3.0";
         QTest::newRow("DATEDIFF hours") << "DATEDIFF('2021-03-02', '2021-03-01', 'hours')" << 0 << "float:24.0";
+        // Over the whole range of date-times, whose first day starts just above the smallest value.
+        QTest::newRow("DATEDIFF of three centuries") << "DATEDIFF(DATE(2000, 1, 1), DATE(1700, 1, 1))" << 0 << "float:109572.0";
+        QTest::newRow("DATEDIFF backwards") << "DATEDIFF(DATE(1700, 1, 1), DATE(2000, 1, 1))" << 0 << "float:-109572.0";
+        QTest::newRow("DATEDIFF of the whole range") << "DATEDIFF(DATE(2262, 4, 11), DATE(1677, 9, 22))" << 0
+                                                     << "float:213502.0";
+        QTest::newRow("YEAR on the first day") << "YEAR(DATE(1677, 9, 22))" << 0 << "int:1677";
+        QTest::newRow("MONTH on the first day") << "MONTH(DATE(1677, 9, 22))" << 0 << "int:9";
+        QTest::newRow("DAY on the first day") << "DAY(DATE(1677, 9, 22))" << 0 << "int:22";
+        QTest::newRow("WEEKDAY on the first day") << "WEEKDAY(DATE(1677, 9, 22))" << 0 << "int:2";
+        QTest::newRow("HOUR on the first day") << "HOUR(DATE(1677, 9, 22))" << 0 << "int:0";
         QTest::newRow("DATEVALUE") << "DATEVALUE('2021-03-04 10:20')" << 0 << "dt:2021-03-04 10:20:00";
         QTest::newRow("date compared") << "col[day] > DATE(2021, 1, 1)" << 0 << "bool:true";
         QTest::newRow("IF true") << "IF(col[age] > 35, 'old', 'young')" << 1 << "text:old";

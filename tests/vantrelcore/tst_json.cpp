@@ -39,6 +39,18 @@ private Q_SLOTS:
         QTest::newRow("empty array") << QByteArray("[]") << "" << "" << QStringList{};
         QTest::newRow("exponent") << QByteArray("[{\"a\": 1e-5}, {\"a\": -2E3}]") << "a" << "float64"
                                   << QStringList{"1e-05", "-2000.0"};
+        // Integers beyond the signed 64-bit range never lose digits to a float, as in CSV.
+        QTest::newRow("beyond int64 is uint64") << QByteArray("[{\"a\": 18446744073709551615}, {\"a\": 7}]") << "a"
+                                                << "uint64" << QStringList{"18446744073709551615", "7"};
+        QTest::newRow("beyond uint64 is text") << QByteArray("[{\"a\": 18446744073709551616}, {\"a\": 5}]") << "a"
+                                               << "object" << QStringList{"18446744073709551616", "5"};
+        QTest::newRow("negative and beyond int64 is text") << QByteArray("{\"a\": -1}\n{\"a\": 9223372036854775808}\n")
+                                                           << "a" << "object" << QStringList{"-1", "9223372036854775808"};
+        QTest::newRow("beyond int64 with missing is text") << QByteArray("[{\"a\": 18446744073709551615}, {\"b\": 1}]")
+                                                           << "a,b" << "object,float64"
+                                                           << QStringList{"18446744073709551615|<NA>", "<NA>|1.0"};
+        QTest::newRow("beyond int64 among floats is float") << QByteArray("[{\"a\": 99999999999999999999}, {\"a\": 0.5}]")
+                                                            << "a" << "float64" << QStringList{"1e+20", "0.5"};
     }
     void read_cases()
     {

@@ -94,7 +94,7 @@ private Q_SLOTS:
         const LocalFile local;
         QVERIFY_THROWS_EXCEPTION(VTLError, local.get_file_read_stats(dir.filePath("missing.csv")));
         QVERIFY_THROWS_EXCEPTION(VTLError, local.get_file_read_stats(dir.path()));
-        testsupport::write_file(dir.filePath("broken.csv"), "a,b\n1,2\n3\n");
+        testsupport::write_file(dir.filePath("broken.csv"), "a,b\n1,2\n3,4,5\n");
         QVERIFY_THROWS_EXCEPTION(DataReadError, local.get_file_read_stats(dir.filePath("broken.csv")));
         testsupport::write_file(dir.filePath("notes.pdf"), "%PDF");
         const FileReadStats other = local.get_file_read_stats(dir.filePath("notes.pdf"));

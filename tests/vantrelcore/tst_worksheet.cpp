@@ -3,6 +3,7 @@
 
 #include "support/file_test_util.h"
 #include "support/log_capture.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
@@ -288,6 +289,72 @@ private Q_SLOTS:
             QVERIFY2(r.msg.contains(expected), qPrintable(r.msg));
         QCOMPARE(wsm.df().get(), before.get());
         QCOMPARE(dicts(wsm.step_list()), steps_before);
+    }
+
+    // A file the user chose that cannot be read is their error, told with its reason in the
+    // message; the load of a worksheet file that cannot be read says so too.
+    void files_that_cannot_be_read_are_user_errors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("binary bytes") << "picture.csv" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x01", 17)
+                                      << "line 1: invalid UTF-8 in the name of column 1";
+        QTest::newRow("empty") << "empty.csv" << QByteArray() << "the file is empty";
+        QTest::newRow("long row") << "long.csv" << QByteArray("a,b\n1,2\n3,4,5\n")
+                                  << "line 3: this row has 3 fields, the header has 2";
+        QTest::newRow("not a table file") << "notes.pdf" << QByteArray("%PDF-1.4") << "cannot be loaded";
+    }
+    void files_that_cannot_be_read_are_user_errors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = _tmp.filePath(name);
+        testsupport::write_file(path, bytes);
+        WorksheetManager wsm;
+        const OPResult r = wsm.load(local(path));
+        QVERIFY(!r.success);
+        QCOMPARE(r.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(r.msg.startsWith(QStringLiteral("Load failed: ")), qPrintable(r.msg));
+        QVERIFY2(r.msg.contains(reason), qPrintable(r.msg));
+        QVERIFY(!wsm.df());
+    }
+
+    // Rows that leave out empty trailing fields load padded, and the status says how many.
+    void short_rows_load_and_are_counted()
+    {
+        const QString path = _tmp.filePath(QStringLiteral("releases.csv"));
+        testsupport::write_file(path, "name,start,end\nAsh,2001-01-01,2002-01-01\nBirch,2003-01-01\nCedar\n");
+        WorksheetManager wsm;
+        const OPResult r = wsm.load(local(path));
+        QVERIFY2(r.success, qPrintable(r.full_text()));
+        QVERIFY2(r.msg.endsWith(QStringLiteral("(2 rows had fewer fields than the header; their missing fields are empty)")),
+                 qPrintable(r.msg));
+        QCOMPARE(wsm.df()->row_count(), 3);
+        QVERIFY(wsm.df()->column("end")->is_null(1));
+        QVERIFY(wsm.df()->column("start")->is_null(2));
+
+        testsupport::write_file(path, "name,start\nAsh,2001-01-01\n");
+        const OPResult full = wsm.load(local(path));
+        QVERIFY2(full.success && !full.msg.contains(QStringLiteral("fewer fields")), qPrintable(full.msg));
+    }
+
+    // The column limit of the core configuration holds for every load.
+    void column_limit_from_the_configuration()
+    {
+        const QString path = _tmp.filePath(QStringLiteral("wide.csv"));
+        testsupport::write_file(path, "a,b,c,d\n1,2,3,4\n");
+        const int before = core_conf_glbl.reading.max_columns;
+        const auto restore = qScopeGuard([before] { core_conf_glbl.reading.max_columns = before; });
+        core_conf_glbl.reading.max_columns = 3;
+        WorksheetManager wsm;
+        const OPResult r = wsm.load(local(path));
+        QCOMPARE(r.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(r.msg.endsWith(QStringLiteral("line 1: the header has 4 columns, more than the limit of 3 columns")),
+                 qPrintable(r.msg));
+        core_conf_glbl.reading.max_columns = 4;
+        QVERIFY(wsm.load(local(path)).success);
     }
 
     void unreadable_file()

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +192,69 @@ private Q_SLOTS:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         if (include_secrets)
             QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    // The query of a SQLite source may come from a file: it only reads. Nothing it names is
+    // written or attached, whether loaded directly or replayed from a worksheet file.
+    void sqlite_sources_only_read_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("select") << "SELECT city FROM sales" << true;
+        QTest::newRow("with") << "  -- cities\nWITH c AS (SELECT city FROM sales) SELECT * FROM c" << true;
+        QTest::newRow("vacuum into") << "VACUUM INTO '%1'" << false;
+        QTest::newRow("vacuum after a comment") << "/* copy */ VACUUM INTO '%1'" << false;
+        QTest::newRow("attach") << "ATTACH DATABASE '%1' AS outside" << false;
+        QTest::newRow("with leading to a write") << "WITH c AS (SELECT 1) INSERT INTO sales SELECT 'x' FROM c" << false;
+        QTest::newRow("select that attaches") << "SELECT city FROM sales; ATTACH DATABASE '%1' AS outside" << false;
+        QTest::newRow("select that loads code") << "SELECT load_extension('%1')" << false;
+    }
+    void sqlite_sources_only_read()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, reads);
+        QTemporaryDir dir;
+        const QString db_path = dir.filePath(QStringLiteral("sales.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("untrusted_fixture"));
+            db.setDatabaseName(db_path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE sales (city TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO sales VALUES ('Oslo'), ('Rome')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("untrusted_fixture"));
+        const QString outside = dir.filePath(QStringLiteral("outside.db"));
+        auto source = std::make_shared<SqLiteConnConf>();
+        source->set_value(QStringLiteral("file_path"), db_path);
+        source->set_sql_query(query.contains(QStringLiteral("%1")) ? query.arg(outside) : query);
+
+        WorksheetManager direct;
+        const OPResult loaded = direct.load(source);
+        QCOMPARE(loaded.success, reads);
+        QVERIFY(!QFile::exists(outside));
+
+        // A worksheet file saved without data whose LOAD step names that source.
+        const QString csv = dir.filePath(QStringLiteral("cities.csv"));
+        testsupport::write_file(csv, "city\nOslo\n");
+        WorksheetManager crafting;
+        QVERIFY(crafting.load(local(csv)).success);
+        crafting.ws->step_list = {Step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(ConnConfPtr(source))}})};
+        const QString path = dir.filePath(QStringLiteral("crafted") + CoreDef::APP_FILE_TYPE);
+        QVERIFY(crafting.save_ws(local(path), false).success);
+        WorksheetManager reopened;
+        const OPResult opened = reopened.load(local(path));
+        QCOMPARE(opened.success, reads);
+        QVERIFY(!QFile::exists(outside));
+        if (reads) {
+            QCOMPARE(reopened.df()->row_count(), 2);
+        } else {
+            QCOMPARE(opened.error_code, OPResultErrorCode::USER_ERROR);
+            QVERIFY2(!opened.msg.contains(QStringLiteral("Load complete")), qPrintable(opened.msg));
+        }
+        // Nothing reached beside the database either.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 3);
     }
 
     // Saves killed part way leave hidden temporary files, ours and the zip library's (our

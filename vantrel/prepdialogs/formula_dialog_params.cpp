@@ -235,7 +235,6 @@ QString FormulaDialog::_check_df_param_type(const QString &param_name, DType dty
             provided = QStringLiteral("Decimal (%1)").arg(type_name);
             break;
         case DType::OBJECT:
-        case DType::CATEGORY:
             if (expected_type.contains(QLatin1String("Text")))
                 return {};
             provided = QStringLiteral("Text");
@@ -251,6 +250,7 @@ QString FormulaDialog::_check_df_param_type(const QString &param_name, DType dty
             provided = QStringLiteral("Date Time (%1)").arg(type_name);
             break;
         default:
+            // Unsigned integers, 16-bit floats and categories are exempt.
             return {};
         }
         return warning_text(param_name, expected_type, provided);
@@ -267,7 +267,8 @@ QString FormulaDialog::_check_typed_param_type(const QString &param_name, const 
         if (typed_text.isEmpty() || expected_type.contains(QLatin1String("Any")))
             return {};
         const auto accepts = [&expected_type](const char *kind) { return expected_type.contains(QLatin1String(kind)); };
-        const std::string text = typed_text.toStdString();
+        // Blanks around a typed number do not make it text.
+        const std::string text = typed_text.trimmed().toStdString();
         std::optional<double> number = ValueFormat::parse_float(text);
         if (!number && typed_text.trimmed().compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0)
             number = std::nan("");

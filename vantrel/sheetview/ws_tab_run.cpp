@@ -119,14 +119,7 @@ void WSTab::_load_finished(LoaderThread *job)
             job->deleteLater();
             reset_toolbar_actions();
         });
-        const vantrelcore::OPResult &outcome = job->op_result;
-        if (!success && outcome.error_code == vantrelcore::OPResultErrorCode::INVALID_INPUT) {
-            // A source that cannot be read is the user's to mend: its reason is the message.
-            logger.error(outcome.msg + QLatin1Char('\n') + outcome.details);
-            popup_error(outcome.msg, {.details = outcome.details, .user_error = true});
-        } else {
-            notify_thread_result(job);
-        }
+        notify_thread_result(job);
         if (success) {
             const vantrelcore::DataFramePtr df = wsm->df();
             if (df && df->row_count() > 0 && df->column_count() > 0) {

@@ -64,8 +64,12 @@ void Tab::popup_op_result(const std::optional<OPResult> &op_result, const QStrin
         return;
     if (intro_msg.isEmpty() && op_result->msg.isEmpty() && op_result->details.isEmpty())
         return;
+    // A failure the user can put right (a file they chose cannot be read) says so, with its
+    // reason in the message itself.
     popup_result(!op_result->error, op_result->msg,
-                 {.details = op_result->details, .intro_msg = intro_msg, .user_error = false});
+                 {.details = op_result->details,
+                  .intro_msg = intro_msg,
+                  .user_error = op_result->error_code == vantrelcore::OPResultErrorCode::USER_ERROR});
 }
 
 int Tab::_status_timeout(const QString &msg, std::optional<int> timeout_msec)

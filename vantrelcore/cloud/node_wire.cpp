@@ -250,7 +250,7 @@ OPResult NodeWire::op_result_from_json(const QJsonObject &object)
         result.msgs << item.toString();
     result.status = object.value(QStringLiteral("status")).toString(OPResult::STATUS_UNKNOWN);
     const int code = object.value(QStringLiteral("error_code")).toInt();
-    result.error_code = code >= 0 && code <= static_cast<int>(OPResultErrorCode::CONNECTION)
+    result.error_code = code >= 0 && code <= static_cast<int>(OPResultErrorCode::USER_ERROR)
                             ? static_cast<OPResultErrorCode>(code)
                             : OPResultErrorCode::UNKNOWN;
     return result;

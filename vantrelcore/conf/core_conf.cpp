@@ -3,6 +3,7 @@
 #include "vantrelcore/core_def.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QNetworkProxy>
 #include <QStandardPaths>
 
@@ -19,6 +20,7 @@ const QString NETWORK = QStringLiteral("network");
 const QString MLFLOW = QStringLiteral("mlflow");
 const QString CLOUD = QStringLiteral("cloud");
 const QString DEVELOPMENT_SETTINGS = QStringLiteral("development_settings");
+const QString READING = QStringLiteral("reading");
 
 QString default_config_dir()
 {
@@ -200,6 +202,7 @@ void CoreConf::load()
 
     development_settings.use_development_ami =
         _read_bool(DEVELOPMENT_SETTINGS, QStringLiteral("use_development_ami"), DevelopmentSettings().use_development_ami);
+    reading.max_columns = std::max(1, _read_int(READING, QStringLiteral("max_columns"), Reading().max_columns));
 
     cloud_config_list.clear();
     for (int i = 0;; ++i) {
@@ -250,6 +253,7 @@ void CoreConf::save()
     put(CLOUD, QStringLiteral("config_region"), cloud_config_region ? cloud_config_region->name : QString());
 
     put(DEVELOPMENT_SETTINGS, QStringLiteral("use_development_ami"), bool_text(development_settings.use_development_ami));
+    put(READING, QStringLiteral("max_columns"), QString::number(reading.max_columns));
 
     for (const QString &section : config.sections()) {
         if (section.startsWith(CLOUD_CONFIG_SECTION_PREFIX))

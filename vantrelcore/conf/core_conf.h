@@ -74,6 +74,12 @@ public:
         bool use_development_ami = false;
     } development_settings;
 
+    // Reading data files. Read by load jobs when they start.
+    struct Reading {
+        // The most columns a delimited text file may have; a wider header is refused.
+        int max_columns = 100000;
+    } reading;
+
     // The stored cloud user configurations, in stored order (their dictionary form).
     QList<QVariantMap> cloud_config_list;
     // The region chosen in the Cloud Nodes tab; null while none.

@@ -85,8 +85,14 @@ void civil_from_days(qint64 z, qint64 &y, unsigned &m, unsigned &d);
 // The date-time of a calendar day and a time of day; false when it lies outside the range of
 // nanosecond date-times (1677-09-21 to 2262-04-11).
 bool civil_to_ns(qint64 y, unsigned m, unsigned d, qint64 ns_of_day, qint64 &ns);
-// Floor division of ns into days and the rest of the day.
-inline qint64 day_of(qint64 ns) { return ns >= 0 ? ns / NS_PER_DAY : -((-ns + NS_PER_DAY - 1) / NS_PER_DAY); }
+// Floor division of ns into days and the rest of the day; neither overflows anywhere in the
+// range of date-times (its first day starts less than a day above the smallest value).
+inline qint64 day_of(qint64 ns) { return ns / NS_PER_DAY - (ns % NS_PER_DAY < 0 ? 1 : 0); }
+inline qint64 ns_of_day(qint64 ns)
+{
+    const qint64 rest = ns % NS_PER_DAY;
+    return rest < 0 ? rest + NS_PER_DAY : rest;
+}
 
 // Reads "2021-03-04", "2021-03-04 10:20", "2021-03-04 10:20:30.5", "2021-03-04T10:20:30",
 // "2021/03/04 ...", "3/4/2021 ..." (month first), "3/4/21 10:20 AM"; false when not a date

@@ -2,14 +2,50 @@
 
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace vantrelcore {
 
 using namespace exprops;
 
 namespace {
+
+// x rounded to `digits` decimal places (to tens, hundreds, ... when negative), halves away from
+// zero, on the decimal form a user reads: the value's 15 significant digits (what a double
+// holds reliably). So 9 * 35.9 * 0.95, stored as 306.94499999999994 and shown as 306.945,
+// rounds to 306.95.
+double round_decimal(double x, double digits)
+{
+    if (!std::isfinite(x) || !std::isfinite(digits) || x == 0)
+        return x;
+    constexpr int SIGNIFICANT = 15;
+    char buf[64];
+    // "d.dddddddddddddde±x"
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, SIGNIFICANT - 1);
+    const std::string text(buf, res.ptr);
+    const size_t e_at = text.find('e');
+    const int exponent = std::stoi(text.substr(e_at + 1));
+    std::string mantissa = text.substr(0, 1) + text.substr(2, e_at - 2);
+    // The number of significant digits that stay: those above the rounding place.
+    const double keep_d = double(exponent) + 1 + std::trunc(digits);
+    if (keep_d >= SIGNIFICANT)
+        return x;
+    const int keep = int(std::max(-1.0, keep_d));
+    if (keep < 0)
+        return 0.0;
+    const bool up = mantissa[size_t(keep)] >= '5';
+    int64_t kept = keep == 0 ? 0 : std::stoll(mantissa.substr(0, size_t(keep)));
+    if (up)
+        ++kept;
+    // kept × 10^(exponent + 1 - keep), read back as the double nearest to that decimal.
+    const std::string rounded = std::to_string(kept) + "e" + std::to_string(exponent + 1 - keep);
+    double out = 0;
+    std::from_chars(rounded.data(), rounded.data() + rounded.size(), out);
+    return out == 0 ? 0.0 : std::copysign(out, x);
+}
 
 const QString NUM = QStringLiteral("Integer, Decimal");
 const QString INT_T = QStringLiteral("Integer");
@@ -313,7 +349,7 @@ qint64 ymd_part(qint64 ns, int which)
 
 qint64 time_of_day(qint64 ns)
 {
-    return ns - exprtime::day_of(ns) * exprtime::NS_PER_DAY;
+    return exprtime::ns_of_day(ns);
 }
 
 // Brings several arguments to one kind (IF, COALESCE).
@@ -414,8 +450,7 @@ std::vector<BuiltinFunction> build()
             if (c.arg(0).type == VType::INT && (!c.has(1) || (c.arg(1).is_scalar && c.arg(1).ok(0) && c.arg(1).num(0) >= 0)))
                 return c.arg(0);
             return float_map(c, [](double x, double d) {
-                const double p = std::pow(10.0, std::trunc(d));
-                const double v = std::round(x * p) / p;
+                const double v = round_decimal(x, d);
                 return std::isfinite(v) ? v : x;
             }, 0, QStringLiteral("Invalid value in ROUND"));
         });
@@ -716,7 +751,13 @@ std::vector<BuiltinFunction> build()
             ExprVec r = ExprVec::make(VType::FLOAT, s.n, s.scalar);
             r.valid = joint_valid({&a, &b}, s.n, s.scalar);
             return fill_present(std::move(r), [&](ExprVec &out, qsizetype k) {
-                out.f[size_t(k)] = double(a.i[size_t(a.at(k))] - b.i[size_t(b.at(k))]) / unit;
+                // In whole days and the rest: the difference of two date-times can exceed the
+                // range of nanoseconds that each of them fits.
+                const qint64 x = a.i[size_t(a.at(k))];
+                const qint64 y = b.i[size_t(b.at(k))];
+                const qint64 days = exprtime::day_of(x) - exprtime::day_of(y);
+                const qint64 rest = exprtime::ns_of_day(x) - exprtime::ns_of_day(y);
+                out.f[size_t(k)] = (double(days) * double(exprtime::NS_PER_DAY) + double(rest)) / unit;
             });
         });
     add(QStringLiteral("DATEVALUE"), DATE, QStringLiteral("A text read as a date, such as '2021-03-04 10:30'"), DT,

@@ -140,6 +140,21 @@ std::string ValueFormat::datetime_text(int64_t ns)
     return std::string(buf, size_t(len));
 }
 
+std::optional<uint64_t> ValueFormat::parse_uint64(std::string_view s)
+{
+    const char *b = s.data();
+    const char *e = b + s.size();
+    if (b != e && *b == '+')
+        ++b;
+    if (b == e || *b < '0' || *b > '9')
+        return std::nullopt;
+    uint64_t v = 0;
+    const auto res = std::from_chars(b, e, v);
+    if (res.ec != std::errc() || res.ptr != e)
+        return std::nullopt;
+    return v;
+}
+
 std::optional<int64_t> ValueFormat::parse_int(std::string_view s)
 {
     if (s.empty())

@@ -30,6 +30,8 @@ public:
     // around it) and returns nullopt when the text is not of that form.
     // An optional sign and decimal digits that fit in int64_t.
     static std::optional<int64_t> parse_int(std::string_view text);
+    // An integer of 0 .. 2^64-1 written as digits, optionally with a plus sign.
+    static std::optional<uint64_t> parse_uint64(std::string_view text);
     // A decimal number with optional fraction and exponent, or inf/-inf/infinity (any case).
     // Texts that are integers also parse. "nan" does not (a missing value is an empty cell).
     static std::optional<double> parse_float(std::string_view text);

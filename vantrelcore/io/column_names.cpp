@@ -1,22 +1,39 @@
 #include "vantrelcore/io/column_names.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace vantrelcore {
 
-QString ColumnNamer::next(const QString &name, int position)
+QStringList unique_column_names(const QStringList &names)
 {
-    QString out = name.isEmpty() ? QStringLiteral("Unnamed: %1").arg(position) : name;
-    if (_used.contains(out)) {
-        // Names only ever get taken, so the search for a free suffix goes on where the last
-        // one for this name stopped: a header of n copies of one name costs n steps, not n².
-        int &k = _next_suffix[out];
+    QStringList out;
+    out.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        out << (names[i].isEmpty() ? QStringLiteral("Unnamed: %1").arg(i) : names[i]);
+    // Every name the table holds is taken before any suffix is chosen.
+    QSet<QString> used;
+    std::vector<qsizetype> repeats;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (used.contains(out[i]))
+            repeats.push_back(i);
+        else
+            used.insert(out[i]);
+    }
+    // Per repeated name, the suffix to try first: every smaller one is taken, so n copies of
+    // one name cost n steps, not n².
+    QHash<QString, int> next_suffix;
+    for (const qsizetype i : repeats) {
+        int &k = next_suffix[out[i]];
         if (k == 0)
             k = 1;
-        while (_used.contains(out + QLatin1Char('.') + QString::number(k)))
-            ++k;
-        out += QLatin1Char('.') + QString::number(k);
+        QString candidate = out[i] + QLatin1Char('.') + QString::number(k);
+        while (used.contains(candidate))
+            candidate = out[i] + QLatin1Char('.') + QString::number(++k);
         ++k;
+        used.insert(candidate);
+        out[i] = candidate;
     }
-    _used.insert(out);
     return out;
 }
 

@@ -1,24 +1,16 @@
 #pragma once
 // Column names as the readers give them.
 
-#include <QHash>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace vantrelcore {
 
-// Hands out the column names of one table in column order: "Unnamed: <position>" for an empty
-// name; a name already given gets the first free suffix ".1", ".2", ... Each name costs about
-// the same however often it repeats.
-class ColumnNamer {
-public:
-    // The name of the column at `position` (from 0).
-    QString next(const QString &name, int position);
-
-private:
-    QSet<QString> _used;
-    // Per repeated name, the suffix to try first: every smaller one is taken.
-    QHash<QString, int> _next_suffix;
-};
+// The names of one table's columns, unique, in column order: "Unnamed: <position>" (from 0)
+// for an empty name; the first column of a name keeps it, and each further column of that
+// name gets the first suffix ".1", ".2", ... that no column of the table uses, so a repeated
+// "a" never takes the name of a real "a.1" column. Each name costs about the same however
+// often it repeats.
+QStringList unique_column_names(const QStringList &names);
 
 }  // namespace vantrelcore

@@ -40,16 +40,19 @@ struct Field {
 };
 
 // The fields of one record. Holds at most its capacity (fields beyond it are counted only,
-// which is enough to report a ragged record) unless it may grow.
+// which is enough to report a ragged record) unless it may grow, and then at most `most`.
 class FieldList {
 public:
-    explicit FieldList(size_t capacity, bool grow) : _store(std::max<size_t>(capacity, 1)), _grow(grow) {}
+    explicit FieldList(size_t capacity, bool grow, size_t most = std::numeric_limits<size_t>::max())
+        : _store(std::max<size_t>(capacity, 1)), _grow(grow), _most(most)
+    {
+    }
     void clear() { _count = 0; }
     void push(const Field &f)
     {
         if (_count < _store.size())
             _store[_count] = f;
-        else if (_grow)
+        else if (_grow && _store.size() < _most)
             _store.push_back(f);
         ++_count;
     }
@@ -60,7 +63,11 @@ private:
     std::vector<Field> _store;
     size_t _count = 0;
     bool _grow;
+    size_t _most;
 };
+
+// A field a short record leaves out: missing.
+const Field MISSING_FIELD;
 
 enum class RecordStatus { OK, BLANK, END, UNTERMINATED };
 
@@ -222,22 +229,6 @@ bool is_integer_text(std::string_view s)
     return true;
 }
 
-// An integer of 0 .. 2^64-1, optionally with a plus sign.
-std::optional<uint64_t> parse_uint64(std::string_view s)
-{
-    const char *b = s.data();
-    const char *e = b + s.size();
-    if (b != e && *b == '+')
-        ++b;
-    if (b == e || *b < '0' || *b > '9')
-        return std::nullopt;
-    uint64_t v = 0;
-    const auto res = std::from_chars(b, e, v);
-    if (res.ec != std::errc() || res.ptr != e)
-        return std::nullopt;
-    return v;
-}
-
 uint8_t classify(uint8_t mask, std::string_view s)
 {
     uint8_t r = 0;
@@ -248,7 +239,7 @@ uint8_t classify(uint8_t mask, std::string_view s)
     } else if ((mask & B_DIGITS) && is_integer_text(s)) {
         // Beyond the signed range: kept exactly, as unsigned or as text, never as a float.
         r |= B_DIGITS;
-        if ((mask & B_UINT) && parse_uint64(s))
+        if ((mask & B_UINT) && ValueFormat::parse_uint64(s))
             r |= B_UINT;
     }
     if (!(r & B_FLOAT) && (mask & B_FLOAT) && ValueFormat::parse_float(s))
@@ -287,6 +278,8 @@ struct ChunkResult {
     QString err_column;  // null when the problem has no column
     QString err_problem;
     int64_t selected = 0;
+    // Kept records with fewer fields than the header.
+    int64_t short_records = 0;
     std::vector<ColScan> scans;
 };
 
@@ -362,8 +355,9 @@ private:
         r.err_column = column;
         r.err_problem = problem;
     }
-    // False, with the problem recorded, for a record with the wrong number of fields or a
-    // field that is not valid UTF-8.
+    // False, with the problem recorded, for a record with more fields than the header or a
+    // field that is not valid UTF-8. A record with fewer fields is fine: the fields it leaves
+    // out are missing.
     bool check_record(const FieldList &fields, ChunkResult &r, int64_t rec_nl, std::string &scratch) const;
     double progress_of(Pass pass);
 
@@ -394,11 +388,12 @@ private:
 
 bool CsvParse::check_record(const FieldList &fields, ChunkResult &r, int64_t rec_nl, std::string &scratch) const
 {
-    if (int(fields.size()) != _ncols) {
-        record_problem(r, rec_nl, QString(), QStringLiteral("expected %1 fields, found %2").arg(_ncols).arg(fields.size()));
+    if (fields.size() > size_t(_ncols)) {
+        record_problem(r, rec_nl, QString(),
+                       QStringLiteral("this row has %1 fields, the header has %2").arg(fields.size()).arg(_ncols));
         return false;
     }
-    for (int j = 0; j < _ncols; ++j) {
+    for (int j = 0; j < int(fields.size()); ++j) {
         const Field &f = fields[size_t(j)];
         if (!f.high)
             continue;
@@ -424,17 +419,27 @@ void CsvParse::read_header()
     if (_in.size >= 3 && std::memcmp(_in.data, "\xEF\xBB\xBF", 3) == 0)
         pos = 3;
     int64_t nl = 0;
-    FieldList fields(16, true);
+    // Fields past the limit are only counted: a header of millions of names costs no memory.
+    const size_t limit = size_t(std::max(1, _opt.max_columns));
+    FieldList fields(16, true, limit + 1);
     RecordStatus st;
     int64_t start = pos;
+    int64_t nl_before = 0;
     do {
         start = pos;
+        nl_before = nl;
         st = _tok.next(pos, fields, nl);
     } while (st == RecordStatus::BLANK);
     if (st == RecordStatus::END)
         fail(0, QString(), QStringLiteral("the file is empty"));
     if (st == RecordStatus::UNTERMINATED)
         fail(1 + nl, QString(), QStringLiteral("unterminated quoted field"));
+    if (fields.size() > limit)
+        fail(1 + nl_before, QString(),
+             QStringLiteral("the %1 has %2 columns, more than the limit of %3 columns")
+                 .arg(_opt.header ? QStringLiteral("header") : QStringLiteral("first row"))
+                 .arg(fields.size())
+                 .arg(limit));
     _ncols = int(fields.size());
     if (!_opt.header) {
         for (int j = 0; j < _ncols; ++j)
@@ -446,7 +451,7 @@ void CsvParse::read_header()
             _body_line += _in.data[i] == '\n' || (_in.data[i] == '\r' && (i + 1 >= start || _in.data[i + 1] != '\n'));
         return;
     }
-    ColumnNamer namer;
+    QStringList raw_names;
     for (int j = 0; j < _ncols; ++j) {
         const Field &f = fields[size_t(j)];
         std::string raw;
@@ -458,8 +463,9 @@ void CsvParse::read_header()
         }
         if (f.high && !is_valid_utf8(raw.data(), raw.size()))
             fail(1, QString(), QStringLiteral("invalid UTF-8 in the name of column %1").arg(j + 1));
-        _names << namer.next(QString::fromStdString(raw), j);
+        raw_names << QString::fromStdString(raw);
     }
+    _names = unique_column_names(raw_names);
     _body_start = pos;
     _body_line = 1 + nl;
 }
@@ -590,6 +596,7 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
     if (pass == Pass::SCAN) {
         r.scans.assign(size_t(_ncols), ColScan());
         r.selected = 0;
+        r.short_records = 0;
         r.has_error = false;
     }
     if (pass == Pass::COUNT)
@@ -639,8 +646,9 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
             if (!check_record(fields, r, rec_nl, scratch))
                 break;
             ++r.selected;
+            r.short_records += fields.size() < size_t(_ncols);
             for (int j = 0; j < _ncols; ++j) {
-                const Field &f = fields[size_t(j)];
+                const Field &f = size_t(j) < fields.size() ? fields[size_t(j)] : MISSING_FIELD;
                 ColScan &cs = r.scans[size_t(j)];
                 if (f.len == 0 && !f.quoted) {
                     ++cs.nulls;
@@ -662,11 +670,9 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
             }
             continue;
         }
-        // FILL
-        if (int(fields.size()) != _ncols)
-            continue;
+        // FILL (the scan refused records with more fields than the header)
         for (int j = 0; j < _ncols; ++j) {
-            const Field &f = fields[size_t(j)];
+            const Field &f = size_t(j) < fields.size() ? fields[size_t(j)] : MISSING_FIELD;
             ColumnOut &o = _out[size_t(j)];
             const bool null = f.len == 0 && !f.quoted;
             const std::string_view s(f.p, size_t(f.len));
@@ -675,7 +681,7 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
                 o.i64[size_t(row)] = *ValueFormat::parse_int(s);
                 break;
             case DType::UINT64:
-                o.u64[size_t(row)] = *parse_uint64(s);
+                o.u64[size_t(row)] = *ValueFormat::parse_uint64(s);
                 break;
             case DType::FLOAT64:
                 o.f64[size_t(row)] = null ? std::numeric_limits<double>::quiet_NaN() : *ValueFormat::parse_float(s);
@@ -832,6 +838,11 @@ DataFramePtr CsvParse::run()
                 fail(line_of_chunk(k) + r.err_nl, r.err_column, r.err_problem);
         }
         chunks = busy;
+    }
+    if (_opt.report) {
+        _opt.report->short_rows = 0;
+        for (int64_t k : chunks)
+            _opt.report->short_rows += _res[size_t(k)].short_records;
     }
 
     // Merge the per-chunk findings into one type per column and place each chunk's rows.

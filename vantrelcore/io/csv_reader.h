@@ -15,12 +15,15 @@
 // ("") is an empty text. A column with no values at all is float64 (all missing).
 //
 // Header: names come from the first record; an empty name becomes "Unnamed: <position>",
-// a repeated name gets ".1", ".2", ... ("a", "a.1"), as pandas does. A file with only a
-// header gives a frame with those object columns and no rows. Blank lines are skipped.
+// a repeated name gets the first free suffix ".1", ".2", ... (unique_column_names). A file
+// with only a header gives a frame with those object columns and no rows. Blank lines are
+// skipped. A record with fewer fields than the header (real files leave out empty trailing
+// fields, or hold one-field comment lines) is read with the fields it leaves out missing and
+// counted in the report.
 //
 // Errors (DataReadError naming the file, line and column): a missing or unreadable file, an
-// empty file (no header), a record with more or fewer fields than the header, an unterminated
-// quoted field, invalid UTF-8. BOTTOM and RANDOM sampling read every record and report the
+// empty file (no header), a header of more than max_columns names, a record with more fields
+// than the header, an unterminated quoted field, invalid UTF-8. BOTTOM and RANDOM sampling read every record and report the
 // same errors; TOP reads only as far as it keeps rows. Cancellation through the control
 // throws CancelledError.
 
@@ -30,6 +33,7 @@
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/frame/progress_control.h"
 #include "vantrelcore/io/io_errors.h"
+#include "vantrelcore/io/read_report.h"
 #include "vantrelcore/io/row_sampling.h"
 
 namespace vantrelcore {
@@ -47,6 +51,12 @@ struct CsvReadOptions {
     // Bytes per parallel piece; 0 chooses from the input size (small inputs are one piece).
     int64_t chunk_bytes = 0;
     ProgressControl control;
+    // The most columns a file may have: a header past it is refused before it costs memory.
+    int max_columns = DEFAULT_MAX_COLUMNS;
+    // Filled with what the read met, when given.
+    ReadReport *report = nullptr;
+
+    static constexpr int DEFAULT_MAX_COLUMNS = 100000;
 };
 
 class CsvReader {

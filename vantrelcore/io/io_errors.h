@@ -9,11 +9,12 @@ namespace vantrelcore {
 
 // A file (or pasted text) that cannot be read as a table: empty, ragged rows, an
 // unterminated quote, invalid UTF-8, malformed JSON or workbook, or a missing file.
-// Message: "<file>: line <n>, column "<name>": <problem>" (the parts that apply).
-class DataReadError : public VTLError {
+// Message: "<file>: line <n>, column "<name>": <problem>" (the parts that apply). The file is
+// the user's choice, so this is an error they can put right.
+class DataReadError : public VTLUserError {
 public:
     DataReadError(const QString &file, int64_t line, const QString &column, const QString &problem)
-        : VTLError(compose(file, line, column, problem)), _file(file), _line(line), _column(column), _problem(problem)
+        : VTLUserError(compose(file, line, column, problem)), _file(file), _line(line), _column(column), _problem(problem)
     {
     }
     QString file() const { return _file; }

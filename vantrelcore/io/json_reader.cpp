@@ -204,8 +204,14 @@ private:
             _p = start;
             fail(QStringLiteral("malformed number"));
         }
-        c.kind = Cell::FLOAT;
         c.d = *v;
+        if (!is_float) {
+            // Beyond the signed 64-bit range: the digits are kept, so no digit is rounded away.
+            c.kind = Cell::BIGINT;
+            c.s.assign(text);
+            return;
+        }
+        c.kind = Cell::FLOAT;
     }
 
     static void append_utf8(std::string &out, uint32_t cp)

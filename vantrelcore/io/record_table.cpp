@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <optional>
 
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/frame/value_format.h"
@@ -67,22 +68,24 @@ DataFramePtr RecordTable::finish()
             if (cell.kind != Cell::NUL)
                 by_col[size_t(col)][size_t(r)] = &cell;
 
-    QStringList names;
-    ColumnNamer namer;
+    const QStringList names = unique_column_names(_names);
     std::vector<ColumnPtr> cols;
     for (int c = 0; c < nc; ++c) {
-        names << namer.next(_names[c], c);
-
         const auto &cells = by_col[size_t(c)];
         bool any = false, all_int = true, all_num = true, all_bool = true, all_dt = true, any_missing = false;
+        // Integers beyond the signed range: unsigned 64-bit where every value fits, else text.
+        bool any_big = false, all_unsigned = true;
         for (const Cell *p : cells) {
             if (!p) {
                 any_missing = true;
                 continue;
             }
             any = true;
-            all_int &= p->kind == Cell::INT;
-            all_num &= p->kind == Cell::INT || p->kind == Cell::FLOAT;
+            const bool big = p->kind == Cell::BIGINT;
+            any_big |= big;
+            all_int &= p->kind == Cell::INT || big;
+            all_unsigned &= big ? ValueFormat::parse_uint64(p->s).has_value() : p->kind == Cell::INT && p->i >= 0;
+            all_num &= p->kind == Cell::INT || p->kind == Cell::FLOAT || big;
             all_bool &= p->kind == Cell::BOOL;
             if (all_dt)
                 all_dt = p->kind == Cell::DATETIME || (p->kind == Cell::STR && ValueFormat::parse_datetime(p->s));
@@ -90,6 +93,9 @@ DataFramePtr RecordTable::finish()
         DType t = DType::OBJECT;
         if (!any)
             t = nr > 0 ? DType::FLOAT64 : DType::OBJECT;
+        else if (all_int && any_big)
+            // A float would round their last digits away.
+            t = all_unsigned && !any_missing ? DType::UINT64 : DType::OBJECT;
         else if (all_int)
             t = any_missing ? DType::FLOAT64 : DType::INT64;
         else if (all_num)
@@ -106,6 +112,7 @@ DataFramePtr RecordTable::finish()
             }
             switch (t) {
             case DType::INT64: b.append_int(p->i); break;
+            case DType::UINT64: b.append_uint64(p->kind == Cell::BIGINT ? *ValueFormat::parse_uint64(p->s) : uint64_t(p->i)); break;
             case DType::FLOAT64: b.append_double(p->kind == Cell::INT ? double(p->i) : p->d); break;
             case DType::BOOL: b.append_bool(p->i != 0); break;
             case DType::DATETIME:

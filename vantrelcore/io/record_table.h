@@ -16,11 +16,12 @@
 namespace vantrelcore {
 
 struct Cell {
-    enum Kind : uint8_t { NUL, BOOL, INT, FLOAT, STR, DATETIME, RAW };
+    // BIGINT: an integer beyond the signed 64-bit range, kept exactly as its digits.
+    enum Kind : uint8_t { NUL, BOOL, INT, FLOAT, STR, DATETIME, RAW, BIGINT };
     Kind kind = NUL;
     int64_t i = 0;  // BOOL (0/1), INT, DATETIME (ns)
-    double d = 0;   // FLOAT
-    std::string s;  // STR (UTF-8), RAW (compact JSON)
+    double d = 0;   // FLOAT, BIGINT (the nearest double)
+    std::string s;  // STR (UTF-8), RAW (compact JSON), BIGINT (the digits as written)
 };
 
 // One record: (column position, value) pairs; absent columns are missing.

@@ -3,6 +3,7 @@
 #include "vantrelcore/steps/step_ops.h"
 
 #include "vantrelcore/frame/value_format.h"
+#include "vantrelcore/steps/sqlite_guard.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -14,7 +15,6 @@
 #include <QUuid>
 #include <cmath>
 #include <cstring>
-#include <sqlite3.h>
 
 namespace vantrelcore {
 
@@ -194,47 +194,6 @@ private:
     QString _name;
 };
 
-sqlite3 *sqlite_handle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-// The user's statement works on the step's own table only: nothing that reaches the file
-// system (ATTACH, VACUUM INTO, extensions) is allowed.
-int deny_outside_access(void *, int action, const char *arg1, const char *, const char *, const char *)
-{
-    switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-        return SQLITE_DENY;
-    case SQLITE_FUNCTION:
-        return arg1 && (std::strcmp(arg1, "load_extension") == 0) ? SQLITE_DENY : SQLITE_OK;
-    default:
-        return SQLITE_OK;
-    }
-}
-
-// Called by SQLite every few thousand virtual machine steps: a non-zero answer interrupts
-// the statement, so that cancel stops even a runaway recursive query.
-int interrupt_when_cancelled(void *control)
-{
-    return static_cast<const ProgressControl *>(control)->cancelled() ? 1 : 0;
-}
-
-void guard_connection(sqlite3 *handle, const ProgressControl &control)
-{
-    if (!handle)
-        throw VTLError(QStringLiteral("The SQL step could not secure its database connection"));
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    // VACUUM INTO attaches its target file internally; no attached database is ever needed here.
-    sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_set_authorizer(handle, &deny_outside_access, nullptr);
-    sqlite3_progress_handler(handle, 10000, &interrupt_when_cancelled, const_cast<ProgressControl *>(&control));
-}
-
 }  // namespace
 
 DataFramePtr StepOps::run_sql(const DataFrame &df, const QString &sql, const QString &table_name,
@@ -277,12 +236,7 @@ DataFramePtr StepOps::run_sql(const DataFrame &df, const QString &sql, const QSt
             db.commit();
         }
         control.check();
-        sqlite3 *handle = sqlite_handle(db);
-        guard_connection(handle, control);
-        const auto unguard = qScopeGuard([handle] {
-            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-            sqlite3_set_authorizer(handle, nullptr, nullptr);
-        });
+        const SqliteGuard guard(db, SqliteGuard::Access::OWN_DATABASE, &control);
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.exec(sql)) {

@@ -1,10 +1,12 @@
 #include "vantrelcore/worksheet/source_loader.h"
 
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/io/json_reader.h"
 #include "vantrelcore/io/xlsx_reader.h"
+#include "vantrelcore/steps/sqlite_guard.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -25,11 +27,15 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling)
     const QString path = conf.text(QStringLiteral("file_path"));
     const QString query_text = conf.text(QStringLiteral("sql_query")).trimmed();
     if (path.isEmpty())
-        throw VTLError(QStringLiteral("No SQLite database file given"));
+        throw VTLUserError(QStringLiteral("No SQLite database file given"));
     if (!QFileInfo::exists(path))
-        throw VTLError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
+        throw VTLUserError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
     if (query_text.isEmpty())
-        throw VTLError(QStringLiteral("No SQL query given for the SQLite database %1").arg(QDir::toNativeSeparators(path)));
+        throw VTLUserError(QStringLiteral("No SQL query given for the SQLite database %1").arg(QDir::toNativeSeparators(path)));
+    // The query may come from a worksheet file: it reads, and nothing else.
+    if (!SqliteGuard::is_query_text(query_text))
+        throw VTLUserError(QStringLiteral("The query on the SQLite database %1 must be a SELECT or WITH query")
+                               .arg(QDir::toNativeSeparators(path)));
     // A connection of this thread's own, removed before returning.
     const QString name = QStringLiteral("vantrel_load_%1").arg(g_connection_counter.fetchAndAddRelaxed(1));
     DataFramePtr out;
@@ -42,19 +48,23 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling)
             error = QStringLiteral("Could not open the SQLite database %1: %2")
                         .arg(QDir::toNativeSeparators(path), db.lastError().text());
         } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(query_text)) {
-                error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
-            } else {
-                out = SourceLoader::read_query(q, sampling);
+            try {
+                const SqliteGuard guard(db, SqliteGuard::Access::READ_ONLY);
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                if (!q.exec(query_text))
+                    error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
+                else
+                    out = SourceLoader::read_query(q, sampling);
+            } catch (const VTLError &e) {
+                error = e.message();
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
     if (!error.isEmpty())
-        throw VTLError(error);
+        throw VTLUserError(error);
     return out;
 }
 
@@ -96,29 +106,31 @@ DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampl
     return top ? out : sample(out, sampling);
 }
 
-DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &sampling)
+DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &sampling, ReadReport *report)
 {
     switch (conf.conn_type) {
     case VTLConn::LOCAL_FILE: {
         const QString path = conf.text(QStringLiteral("file_path"));
         if (path.isEmpty())
-            throw VTLError(QStringLiteral("No file path given"));
+            throw VTLUserError(QStringLiteral("No file path given"));
         const QFileInfo info(path);
         if (!info.exists())
-            throw VTLError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
+            throw VTLUserError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
         if (info.isDir())
-            throw VTLError(QStringLiteral("%1 is a folder, not a data file").arg(QDir::toNativeSeparators(path)));
+            throw VTLUserError(QStringLiteral("%1 is a folder, not a data file").arg(QDir::toNativeSeparators(path)));
         const QString suffix = info.suffix().toLower();
         if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv") || suffix == QLatin1String("tab")
             || suffix == QLatin1String("txt")) {
             CsvReadOptions options;
             options.sampling = sampling;
+            options.report = report;
+            options.max_columns = core_conf_glbl.reading.max_columns;
             options.delimiter = suffix == QLatin1String("csv") ? ',' : '\t';
             if (suffix == QLatin1String("txt")) {
                 // Tab-separated when the first line holds a tab, comma-separated otherwise.
                 QFile f(path);
                 if (!f.open(QIODevice::ReadOnly))
-                    throw VTLError(QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+                    throw VTLUserError(QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
                 options.delimiter = f.readLine(1 << 20).contains('\t') ? '\t' : ',';
             }
             return CsvReader::read_file(path, options);
@@ -133,7 +145,7 @@ DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &samplin
             options.sampling = sampling;
             return XlsxReader::read_file(path, options);
         }
-        throw VTLError(QStringLiteral("The file type of %1 cannot be loaded").arg(QDir::toNativeSeparators(path)));
+        throw VTLUserError(QStringLiteral("The file type of %1 cannot be loaded").arg(QDir::toNativeSeparators(path)));
     }
     case VTLConn::IN_MEMORY: {
         const auto *mem = dynamic_cast<const InMemoryConnConf *>(&conf);

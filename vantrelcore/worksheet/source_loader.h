@@ -5,6 +5,7 @@
 
 #include "vantrelcore/conn/conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/io/read_report.h"
 #include "vantrelcore/io/row_sampling.h"
 
 class QSqlQuery;
@@ -15,8 +16,11 @@ class SourceLoader {
 public:
     // True for the kinds read here (the rest need a cloud node).
     static bool can_load(VTLConn conn_type);
-    // Throws VTLError (or a reader's error) with a message naming the source.
-    static DataFramePtr load(const ConnConf &conn_conf, const RowSampling &sampling);
+    // Throws VTLUserError (a reader's DataReadError among them) with a message naming the
+    // source when the source the user chose cannot be read, VTLError for other failures. A
+    // SQLite source runs its query read-only (SELECT or WITH, nothing reaching other files).
+    // What a reader met and read anyway goes to `report` when given.
+    static DataFramePtr load(const ConnConf &conn_conf, const RowSampling &sampling, ReadReport *report = nullptr);
     // The sampling applied to a frame already in memory.
     static DataFramePtr sample(const DataFramePtr &df, const RowSampling &sampling);
     // The rows of an executed query as a frame, sampled (a TOP sample stops reading early).

@@ -383,7 +383,8 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
                     return OPResult::fail(QStringLiteral("Load failed: %1").arg(why), {}, OPResultErrorCode::INVALID_INPUT);
             }
         }
-        DataFramePtr loaded = SourceLoader::load(*conn_conf, sampling);
+        ReadReport report;
+        DataFramePtr loaded = SourceLoader::load(*conn_conf, sampling, &report);
         const ConnConfPtr stored = conn_conf->clone();
         Step load_step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(stored)}});
         QMutexLocker lock(&_mutex);
@@ -400,13 +401,13 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
             ws->sampling_settings.total_rows = loaded->row_count();
         ws->col_view_stat_list = fresh_view(loaded.get());
         lock.unlock();
-        add_sys_log_success(QStringLiteral("Loaded data from %1").arg(source));
-        return OPResult::ok(QStringLiteral("Load complete: %1").arg(source));
-    } catch (const VTLError &e) {
-        // The source could not be read as it stands: the reason is the user's to act on.
+        const QString notes = report.summary();
+        add_sys_log_success(QStringLiteral("Loaded data from %1").arg(source) + (notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes)));
+        return OPResult::ok(QStringLiteral("Load complete: %1").arg(source) + (notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes)));
+    } catch (const VTLUserError &e) {
+        // The user's file or query cannot be read: the message itself says why.
         log_manager_glbl.get_logger().warning(QStringLiteral("Could not load %1: %2").arg(source, e.message()));
-        return OPResult::fail(QStringLiteral("Load failed: %1").arg(e.message()), Err::get_err_traceback(),
-                              OPResultErrorCode::INVALID_INPUT);
+        return OPResult::fail(QStringLiteral("Load failed: %1").arg(e.message()), {}, OPResultErrorCode::USER_ERROR);
     } catch (const std::exception &e) {
         log_manager_glbl.get_logger().warning(QStringLiteral("Could not load %1: %2").arg(source, QString::fromUtf8(e.what())));
         return OPResult::fail(QStringLiteral("Load failed: %1").arg(QString::fromUtf8(e.what())), Err::get_err_traceback(),
