@@ -113,13 +113,22 @@ struct CommandsFixture : ExploreTabFixture {
         QTRY_VERIFY(widget->hasFocus());
     }
 
-    void click_key(CloudNodeExplorer *explorer, const QString &key)
+    // The node's files shown with `key` clicked (none for an empty key), no box left over.
+    void select_on_node(const QString &key)
     {
-        QTreeView *view = explorer->navigate_tree_view;
-        const QModelIndex index = explorer->tree_model()->find_by_key(key);
+        show_node_files();
+        if (!key.isEmpty())
+            click_key(explorer, key);
+        shown.clear();
+    }
+
+    void click_key(CloudNodeExplorer *tree, const QString &key)
+    {
+        QTreeView *view = tree->navigate_tree_view;
+        const QModelIndex index = tree->tree_model()->find_by_key(key);
         QVERIFY2(index.isValid(), qPrintable(key));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        QCOMPARE(explorer->selected_tree_element->key, key);
+        QCOMPARE(tree->selected_tree_element->key, key);
     }
 
     void click_command(const QString &name)
@@ -189,10 +198,7 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, errors);
         CommandsFixture f;
-        f.show_node_files();
-        if (!selected.isEmpty())
-            f.click_key(f.explorer, selected);
-        f.shown.clear();
+        f.select_on_node(selected);
         f.state->last_used_folder = f.home.path();
         Prompt::queue_answer({.accepted = chosen.isValid(), .value = chosen, .failure = failure});
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
@@ -255,10 +261,7 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, errors);
         CommandsFixture f;
-        f.show_node_files();
-        if (!selected.isEmpty())
-            f.click_key(f.explorer, selected);
-        f.shown.clear();
+        f.select_on_node(selected);
         Prompt::queue_answer({.accepted = !chosen.isEmpty(), .value = chosen, .failure = failure});
         f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
 
