@@ -5,6 +5,7 @@
 
 #include "runtimecontext/thread_manager.h"
 
+#include <QDir>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QObject>
@@ -99,8 +100,8 @@ public:
     // The Shift and Ctrl (or Meta) key flags, kept by the main window's key handlers.
     bool shift_pressed = false;
     bool ctl_pressed = false;
-    // The folder in which file dialogs open.
-    QString last_used_folder;
+    // The folder in which file dialogs open: the user's home folder until a dialog moves it.
+    QString last_used_folder = QDir::homePath();
 
     // Filled by the cloud subsystems: the core engine's cloud manager, the tunnel manager
     // and the cloud node chosen in the toolbar (null while none is ready).

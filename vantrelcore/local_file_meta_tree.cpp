@@ -3,6 +3,7 @@
 #include "vantrelcore/core_def.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QFileInfo>
 
 namespace vantrelcore {
@@ -19,6 +20,14 @@ QString join_key(const QString &folder, const QString &name)
 LocalFileMetaTree::LocalFileMetaTree(int max_level, bool get_dates_in_utc)
     : max_level(max_level), get_dates_in_utc(get_dates_in_utc)
 {
+}
+
+QDateTime LocalFileMetaTree::_dated(const QDateTime &modified) const
+{
+    if (get_dates_in_utc)
+        return modified.toUTC();
+    // A file time carries the zone it is read in, so that its text can name that zone.
+    return modified.toTimeZone(QTimeZone::systemTimeZone());
 }
 
 QList<ObjectStorageMeta> LocalFileMetaTree::get_tree(const std::optional<QString> &prefix) const
@@ -46,7 +55,7 @@ ObjectStorageMeta LocalFileMetaTree::_folder_entry(const QString &name, const QS
     const QFileInfo info(key);
     if (info.exists()) {
         const QDateTime modified = info.lastModified();
-        meta.last_modified = get_dates_in_utc ? modified.toUTC() : modified;
+        meta.last_modified = _dated(modified);
     }
     return meta;
 }
@@ -72,7 +81,7 @@ QList<ObjectStorageMeta> LocalFileMetaTree::_list_folder(const QString &folder, 
             meta.size = entry.size();
         const QDateTime modified = entry.lastModified();
         if (modified.isValid())
-            meta.last_modified = get_dates_in_utc ? modified.toUTC() : modified;
+            meta.last_modified = _dated(modified);
         if (meta.is_folder && level < max_level && entry.isReadable()) {
             meta.children = _list_folder(meta.key, level + 1);
             meta.children_loaded = StorageMetaChildrenLoadStatus::LOADED;

@@ -5,6 +5,7 @@
 
 #include "vantrelcore/storage_meta.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -14,7 +15,8 @@ namespace vantrelcore {
 class LocalFileMetaTree {
 public:
     // max_level 0: each listing returns one level; n: n more levels come loaded with it.
-    // get_dates_in_utc: modification dates in UTC rather than local time.
+    // get_dates_in_utc: modification dates in UTC rather than in the system's time zone; either
+    // way a date carries its zone.
     explicit LocalFileMetaTree(int max_level = 0, bool get_dates_in_utc = false);
 
     // The entries of the folder `prefix` (none or empty: the top level), folders first, each
@@ -26,6 +28,7 @@ public:
 
 private:
     QList<ObjectStorageMeta> _list_folder(const QString &folder, int level) const;
+    QDateTime _dated(const QDateTime &modified) const;
     ObjectStorageMeta _folder_entry(const QString &name, const QString &key, const QString &prefix) const;
 };
 

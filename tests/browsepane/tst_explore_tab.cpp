@@ -218,6 +218,34 @@ private Q_SLOTS:
         QCOMPARE(f.shown.last().text, QStringLiteral("Ignoring engine : DASK \nOnly Pandas engine is supported for Local files. "));
     }
 
+    // Enter in the key field does what OK does with the typed key.
+    void enter_in_the_key_field_is_ok_data()
+    {
+        QTest::addColumn<QString>("typed");  // relative to the samples folder
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("an existing file") << "/orders.csv" << true << QString();
+        QTest::newRow("a missing file") << "/nothing.csv" << false << "The file does not exist:";
+    }
+    void enter_in_the_key_field_is_ok()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, loaded);
+        QFETCH(QString, box);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        f.shown.clear();
+        tab->selected_key_line_edit->clear();
+        QTest::keyClicks(tab->selected_key_line_edit, f.data_dir + typed);
+        QTest::keyClick(tab->selected_key_line_edit, Qt::Key_Return);
+        QCOMPARE(f.endings.size(), loaded ? 1 : 0);
+        if (loaded)
+            QCOMPARE(local_path(f.endings.first().second), f.data_dir + typed);
+        QCOMPARE(f.shown.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+    }
+
     void save_keys_cancel_and_leaving()
     {
         ExploreTabFixture f;

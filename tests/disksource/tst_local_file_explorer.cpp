@@ -14,6 +14,7 @@
 #include "eventhub/signal_registry.h"
 #include "foldbox/collapsible_box.h"
 #include "glyphstore/icon_manager.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
 #include "peekpanel/preview_manager.h"
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
@@ -118,6 +119,15 @@ private Q_SLOTS:
         for (const QString &path : {f.home.path(), f.home.path() + "/vantrel", f.home.path() + "/vantrel/samples", f.data_dir})
             QVERIFY2(view->isExpanded(f.index_of(path)), qPrintable(path));
         QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+        // A file's time names the zone it is shown in, whichever zone the machine is in.
+        const QString modified = f.index_of(f.data_dir + "/houses.csv")
+                                     .siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED)
+                                     .data()
+                                     .toString();
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d  \d\d:\d\d:\d\d \([^()]+\)$)"))
+                     .match(modified)
+                     .hasMatch(),
+                 qPrintable(modified));
         // Folders first.
         QCOMPARE(f.index_of(f.data_dir + "/archive").row(), 0);
         QVERIFY(!view->currentIndex().isValid());

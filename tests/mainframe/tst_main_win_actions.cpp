@@ -155,13 +155,21 @@ private Q_SLOTS:
 
     void each_shortcut_on_one_action()
     {
+        // Window-wide keys only: an entry that answers its key only while its menu is open
+        // (the Explore tab's New Folder, Ctrl+N) cannot make the window's key ambiguous.
         QHash<QString, int> counts;
+        QStringList menu_only;
         for (QAction *action : window->findChildren<QAction *>()) {
-            if (!action->shortcut().isEmpty())
+            if (action->shortcut().isEmpty())
+                continue;
+            if (action->shortcutContext() == Qt::WidgetShortcut)
+                menu_only << action->text() + QLatin1Char('=') + action->shortcut().toString();
+            else
                 ++counts[action->shortcut().toString()];
         }
         for (const char *key : {"Ctrl+O", "Ctrl+C", "Ctrl+V", "Ctrl+S", "Ctrl+W", "Ctrl+E", "Ctrl+N", "Ctrl+L"})
             QCOMPARE(counts.value(QString::fromLatin1(key)), 1);
+        QCOMPARE(menu_only, QStringList{"New Folder=Ctrl+N"});
     }
 
     void help_and_settings_raise_events()
@@ -208,6 +216,8 @@ private Q_SLOTS:
         window->action_open_menu->trigger();
         QVERIFY(log.events.isEmpty());
         QVERIFY(Prompt::requests().last().filter.contains(QStringLiteral("*.vtl")));
+        // A first Open starts in the home folder, not in the program's working folder.
+        QCOMPARE(Prompt::requests().last().dir, QDir::homePath());
     }
 
     // A command that fails inside a menu action's slot hands its error to the exception hook

@@ -1,6 +1,8 @@
 // The application state as the main window builds it.
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
@@ -80,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(state->thread_manager);
         QVERIFY(!state->shift_pressed);
         QVERIFY(!state->ctl_pressed);
-        QVERIFY(state->last_used_folder.isEmpty());
+        QCOMPARE(state->last_used_folder, QDir::homePath());
         // The cloud and tunnel managers are usable as soon as the state exists.
         QVERIFY(state->cloud_manager);
         QVERIFY(state->cloud_manager->cloud_conf_manager);
@@ -97,6 +99,17 @@ private Q_SLOTS:
         QVERIFY(!state.signals);
         QVERIFY(state.thread_manager);
         QVERIFY(!state.mainframe);
+    }
+
+    // File dialogs open in the user's home folder until one of them moves the folder.
+    void file_dialogs_start_at_home()
+    {
+        QTemporaryDir home;
+        const QByteArray old_home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&old_home] { qputenv("HOME", old_home); });
+        runtimecontext::AppState state;
+        QCOMPARE(QDir(state.last_used_folder).canonicalPath(), QDir(home.path()).canonicalPath());
     }
 
     void a_window_without_some_members_leaves_them_null()

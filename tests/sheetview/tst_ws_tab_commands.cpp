@@ -2,6 +2,7 @@
 // clicks, the command's action triggered, its input boxes and dialogs answered; then the step
 // recorded and the data after the run.
 #include <QApplication>
+#include <numeric>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "commonwidgets/mini_hist.h"
 #include "eventhub/signal_registry.h"
 #include "gridmodel/vtltm.h"
 #include "modeldialogs/group_by_dialog.h"
@@ -289,6 +291,33 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(wide), 0);
     }
 
+    // The header of a sorted column carries the direction of the sort that holds now: a sort
+    // replaces the earlier ones, so the last one the user chose decides the arrow.
+    void sort_indicator_follows_the_last_sort_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("headers");
+        QTest::newRow("ascending") << QStringList{"sort_asc"} << QStringList{"city", "price", "\u2193qty"};
+        QTest::newRow("descending") << QStringList{"sort_desc"} << QStringList{"city", "price", "\u2191qty"};
+        QTest::newRow("ascending, then descending")
+            << QStringList{"sort_asc", "sort_desc"} << QStringList{"city", "price", "\u2191qty"};
+        QTest::newRow("descending, then ascending")
+            << QStringList{"sort_desc", "sort_asc"} << QStringList{"city", "price", "\u2193qty"};
+    }
+    void sort_indicator_follows_the_last_sort()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, headers);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        for (const QString &action : std::as_const(actions)) {
+            select_columns(f, tab, {2});
+            trigger(tab, action);
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        QCOMPARE(header_texts(tab->ui->table_view), headers);
+    }
+
     void sort_dialog_choice_is_the_step()
     {
         SheetviewFixture f;
@@ -463,6 +492,44 @@ private Q_SLOTS:
                  QStringList{"An error occurred:\n\nPlease select one or more columns to summarize (aggregate)."});
     }
 
+    // A group by puts its key columns first; undoing it brings back the order the user had
+    // arranged, also after a redo and a second undo.
+    void undoing_a_group_by_brings_back_the_column_order()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(view), (QStringList{"city", "qty", "price"}));
+        const auto group_by_qty = [] {
+            when_shown<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
+                set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("qty"));
+                set_combo(dialog->ui->summary1ComboBox, QStringLiteral("price"));
+                press_ok(dialog);
+            });
+        };
+        group_by_qty();
+        trigger(tab, QStringLiteral("groupby_columns_data_prep"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(header_texts(view).first(), QStringLiteral("qty"));
+        QVERIFY(header_texts(view) != (QStringList{"city", "qty", "price"}));
+
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(header_texts(view), (QStringList{"city", "qty", "price"}));
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Oslo", "Nice"}));
+
+        trigger(tab, QStringLiteral("redo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(view->model()->rowCount(), 5);
+        QCOMPARE(header_texts(view).first(), QStringLiteral("qty"));
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(header_texts(view), (QStringList{"city", "qty", "price"}));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // The formula builder typed into as a user would: its accepted text becomes the step.
     void formula_from_the_builder_data()
     {
@@ -630,6 +697,17 @@ private Q_SLOTS:
         QVERIFY(shown_text().contains(QStringLiteral("   |   Std Dev: ")));
         QVERIFY(shown_text().endsWith(QLatin1Char(' ')));
         QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        // The strip in the tool bar shows the column's figures (1, 2, 3, 4 and 7; mean 3.4).
+        vantrel::MiniHist *hist = tab->ui->mini_hist;
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
+        QCOMPARE(std::accumulate(hist->vtl_stats_chart_view->hist_values.cbegin(),
+                                 hist->vtl_stats_chart_view->hist_values.cend(), qint64(0)),
+                 qint64(5));
+        const QStringList figures{hist->left1Label->text() + QLatin1Char('=') + hist->left1ValueLabel->text(),
+                                  hist->right1Label->text() + QLatin1Char('=') + hist->right1ValueLabel->text(),
+                                  hist->right3Label->text() + QLatin1Char('=') + hist->right3ValueLabel->text()};
+        QCOMPARE(figures, (QStringList{"Min=1", "Avg=3.4", "Max=7"}));
         // A text column, or two columns, hide them; the cached column comes back without a job.
         select_columns(f, tab, {0});
         QVERIFY(!tab->col_stats_shown);

@@ -1,5 +1,7 @@
 #include "alertbox/prompt.h"
 
+#include <stdexcept>
+
 #include <QInputDialog>
 #include <QQueue>
 #include <QtGlobal>
@@ -57,7 +59,10 @@ Prompt::Answer Prompt::_answer(const Request &request)
         qWarning("Prompt: no answer queued for \"%s\"; answering as cancelled", qUtf8Printable(request.title));
         return Answer{.accepted = false};
     }
-    return state().answers.dequeue();
+    Answer answer = state().answers.dequeue();
+    if (!answer.failure.isEmpty())
+        throw std::runtime_error(answer.failure.toStdString());
+    return answer;
 }
 
 QString Prompt::getText(QWidget *parent, const QString &title, const QString &label, QLineEdit::EchoMode mode,

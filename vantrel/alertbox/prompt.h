@@ -48,11 +48,13 @@ public:
     };
 
     // A queued answer: accepted with a value (QString, int, double or QStringList), or
-    // cancelled.
+    // cancelled. A non-empty `failure` makes the call throw a std::runtime_error with that text
+    // instead, as a dialog that cannot be shown would.
     struct Answer {
         bool accepted = true;
         QVariant value{};
         QString selected_filter{};
+        QString failure{};
     };
 
     // Test mode: calls answer from the queue (an empty queue answers as cancelled) and

@@ -1,6 +1,7 @@
 // Construction, page layout, commands and their visibility.
 #include "browsepane/explore_tab.h"
 
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QToolBar>
 #include <algorithm>
@@ -141,6 +142,11 @@ void ExploreTab::create_event_handlers()
 {
     connect(button_box, &QDialogButtonBox::accepted, this, &ExploreTab::_on_ok);
     connect(button_box, &QDialogButtonBox::rejected, this, &ExploreTab::_on_cancel);
+    // Enter in the key field confirms the typed key as OK does.
+    connect(selected_key_line_edit, &QLineEdit::returnPressed, this, [this] {
+        if (QPushButton *ok = button_box->button(QDialogButtonBox::Ok); ok && ok->isEnabled())
+            ok->click();
+    });
 }
 
 void ExploreTab::_connect_to_global_signals()
@@ -181,9 +187,7 @@ void ExploreTab::_create_actions()
     create_action(ACTION_NAME_NEW_FOLDER, {.text = QStringLiteral("New Folder"), .icon = i->new_folder_icon(),
                                            .on_action = [this] { _on_new_folder(); },
                                            .tooltip = QStringLiteral("Add new folder"),
-                                           // Ctrl+N belongs to the main window's Cloud command: one
-                                           // key on two visible commands would trigger neither.
-                                           .menu_parent_name = menu});
+                                           .shortcut = QStringLiteral("Ctrl+N"), .menu_parent_name = menu});
     create_action(ACTION_NAME_DELETE, {.text = QStringLiteral("Delete"), .icon = i->delete_icon(),
                                        .on_action = [this] { _on_delete(); },
                                        .tooltip = QStringLiteral("Delete selected files and folders"),
@@ -193,6 +197,36 @@ void ExploreTab::_create_actions()
                                                .on_action = [this] { _on_install_driver(); },
                                                .tooltip = QStringLiteral("Install Driver on Node"),
                                                .shortcut = QStringLiteral("Ctrl+I"), .menu_parent_name = menu});
+    // Ctrl+N is also the main window's Cloud key. The same key on two window-wide actions would
+    // trigger neither, so the Explore menu's entry answers it only while the menu is open, and
+    // the page claims it while the keyboard focus is inside it (see eventFilter).
+    if (TabAction *new_folder = _find_action(ACTION_NAME_NEW_FOLDER); new_folder && new_folder->popup_action)
+        new_folder->popup_action->setShortcutContext(Qt::WidgetShortcut);
+    if (tab_widget)
+        tab_widget->installEventFilter(this);
+}
+
+bool ExploreTab::_new_folder_key(QEvent *event) const
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key_event = static_cast<QKeyEvent *>(event);
+    if (key_event->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_N))
+        return false;
+    const TabAction *new_folder = _find_action(ACTION_NAME_NEW_FOLDER);
+    return new_folder && new_folder->popup_action && new_folder->popup_action->isVisible()
+           && new_folder->popup_action->isEnabled();
+}
+
+bool ExploreTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != tab_widget || !_new_folder_key(event))
+        return Tab::eventFilter(watched, event);
+    // Accepting the override turns the key into a key press for the page instead of a shortcut.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        _find_action(ACTION_NAME_NEW_FOLDER)->popup_action->trigger();
+    return true;
 }
 
 QStringList ExploreTab::get_mainframe_actions_to_hide() const

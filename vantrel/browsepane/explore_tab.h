@@ -160,9 +160,13 @@ public:
 protected:
     void _create_widgets() override;
     void _create_actions() override;
+    // Ctrl+N inside the page creates a folder, also where the main window uses the key.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _set_action_visible(const QString &name, bool visible);
+    // True for the Ctrl+N override or key press while New Folder is shown and enabled.
+    bool _new_folder_key(QEvent *event) const;
     // The Open action of the main window's tool bar, before which the task's title stands.
     QAction *_toolbar_open_action() const;
     // Asks before handing a file the application cannot read to the desktop; programs and

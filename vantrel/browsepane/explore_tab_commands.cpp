@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
@@ -179,18 +180,24 @@ void ExploreTab::_on_upload()
         return;
     }
     const QString target_dir = explorer->selected_tree_element->key;
-    const QStringList paths = Prompt::getOpenFileNames(tab_widget, QStringLiteral("Open File"), runtimecontext->last_used_folder);
-    if (paths.isEmpty())
-        return;
-    auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
-    transfer->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
-    transfer->target_conn_conf = target_conn_conf;
-    transfer->target_node = target_node;
-    transfer->source_path_list = paths;
-    transfer->target_dir_path = target_dir;
-    transfer->source_path_to_cut = QFileInfo(paths.first()).absolutePath();
-    transfer->skip_unmodified_files = false;
-    signals()->on_file_transfer_request(transfer);
+    try {
+        const QStringList paths =
+            Prompt::getOpenFileNames(tab_widget, QStringLiteral("Open File"), runtimecontext->last_used_folder);
+        if (paths.isEmpty())
+            return;
+        auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
+        transfer->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+        transfer->target_conn_conf = target_conn_conf;
+        transfer->target_node = target_node;
+        transfer->source_path_list = paths;
+        transfer->target_dir_path = target_dir;
+        transfer->source_path_to_cut = QFileInfo(paths.first()).absolutePath();
+        transfer->skip_unmodified_files = false;
+        signals()->on_file_transfer_request(transfer);
+    } catch (...) {
+        // The cause travels with the error to the handler of uncaught errors.
+        std::throw_with_nested(vantrelcore::VTLError(QStringLiteral("Couldn't open file")));
+    }
 }
 
 void ExploreTab::_on_download()
@@ -210,19 +217,23 @@ void ExploreTab::_on_download()
     // Without a recorded source there is nothing to download (the reason has been shown).
     if (!_set_source_with_selection())
         return;
-    const QString folder = Prompt::getExistingDirectory(tab_widget, QStringLiteral("Select Folder to download"),
-                                                        runtimecontext->last_used_folder);
-    if (folder.isEmpty())
-        return;
-    auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
-    transfer->source_conn_conf = source_conn_conf;
-    transfer->source_node = source_node;
-    transfer->target_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
-    transfer->source_path_list = source_path_list;
-    transfer->target_dir_path = folder;
-    transfer->source_path_to_cut = source_path_to_cut;
-    transfer->skip_unmodified_files = false;
-    signals()->on_file_transfer_request(transfer);
+    try {
+        const QString folder = Prompt::getExistingDirectory(tab_widget, QStringLiteral("Select Folder to download"),
+                                                            runtimecontext->last_used_folder);
+        if (folder.isEmpty())
+            return;
+        auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
+        transfer->source_conn_conf = source_conn_conf;
+        transfer->source_node = source_node;
+        transfer->target_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+        transfer->source_path_list = source_path_list;
+        transfer->target_dir_path = folder;
+        transfer->source_path_to_cut = source_path_to_cut;
+        transfer->skip_unmodified_files = false;
+        signals()->on_file_transfer_request(transfer);
+    } catch (...) {
+        std::throw_with_nested(vantrelcore::VTLError(QStringLiteral("Couldn't open directory")));
+    }
 }
 
 void ExploreTab::_on_new_folder()

@@ -3,6 +3,7 @@
 // with its jobs), the table model shown by its table view, the page layout and one slot per kind
 // of background job. GUI thread; the jobs work on their own threads and report back here.
 
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -159,6 +160,12 @@ public:
     QString last_hist_col_name;
     std::unique_ptr<NumberFormatUtil> number_format_util;
     QList<vantrelcore::Step> undo_step_list;
+    // The column view state just before each step that rebuilds the columns (group by, code,
+    // SQL), keyed by the number of steps after the load that came before it: undoing such a
+    // step brings back the column order, hidden columns and widths the user had.
+    QMap<int, vantrelcore::ColViewStatList> col_views_before_rebuild;
+    // Set by an undo for its run to adopt once it has finished.
+    std::optional<vantrelcore::ColViewStatList> col_view_after_undo;
     std::optional<QList<vantrelcore::Step>> initial_steps;
     std::optional<int> replacing_current_tab_id;
     bool replicate = false;
@@ -323,6 +330,9 @@ protected:
 
     // ---- Step completion and node state.
     void _reset_col_view_stat_if_needed(const QList<vantrelcore::Step> &step_list);
+    // Before a run: remembers the column view state that a rebuilding step among `step_list`
+    // replaces.
+    void _remember_col_view(const QList<vantrelcore::Step> &step_list, const RunStepListOptions &options);
     // Renames that ran: the remembered selection and the statistics cache follow them.
     void _follow_renames(const QList<vantrelcore::Step> &step_list, const QList<vantrelcore::OPResult> &results);
     void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);

@@ -4,6 +4,7 @@
 // until the next step run. GUI thread; only the computation runs on the jobs' threads.
 #include "sheetview/ws_tab.h"
 
+#include "commonwidgets/mini_hist.h"
 #include "runtimecontext/app_state.h"
 #include "sheetchrome/ws_tab_ui.h"
 #include "shared/number_format_util.h"
@@ -58,6 +59,12 @@ bool WSTab::display_col_stats(const std::optional<QString> &col_name)
             if (!mean_ok || !std_ok)
                 throw vantrelcore::VTLError(QStringLiteral("The mean or the standard deviation is not a number"));
             const qint64 count = stats.value(QStringLiteral("count")).toLongLong();
+            // The strip is shown only once it holds this column's figures.
+            ui->mini_hist->update_stats(entry.hist_values, entry.bin_edges, count, stats.value(QStringLiteral("min")),
+                                        stats.value(QStringLiteral("25%")), stats.value(QStringLiteral("50%")),
+                                        stats.value(QStringLiteral("75%")), stats.value(QStringLiteral("max")),
+                                        stats.value(QStringLiteral("mean")), stats.value(QStringLiteral("std")),
+                                        entry.is_boolean_field);
             ui->display_mini_hist();
             col_stats_shown = true;
             _display_status_bar_stats(count, mean, std_var);

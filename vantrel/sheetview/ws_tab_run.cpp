@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 #include <QTimer>
+#include <algorithm>
 
 #include "alertbox/msg_box.h"
 #include "eventhub/signal_registry.h"
@@ -224,13 +225,17 @@ void WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
     const bool node_only = (settings && settings->run_steps_only_on_cloud)
         || vantrelcore::WorksheetManager::has_node_only_step(step_list);
     if (node_only && !wsm->node) {
+        col_view_after_undo.reset();
         popup_error(QStringLiteral("This advanced step can only run on a cloud node.\nPlease start a new cloud node or "
                                    "use an existing one to run this step."),
                     {.title = QStringLiteral("Node only step")});
         return;
     }
-    if (!options.is_undo_redo)
+    if (!options.is_undo_redo) {
         clear_undo_history();
+        col_view_after_undo.reset();
+    }
+    _remember_col_view(step_list, options);
     save_selected_columns();
     store_column_widths();
     clear_col_stats_cache();
@@ -278,6 +283,10 @@ void WSTab::_run_step_finished(StepThread *job)
     if (job->op_result_list)
         _follow_renames(job->step_list, *job->op_result_list);
     _reset_col_view_stat_if_needed(job->step_list);
+    if (col_view_after_undo) {
+        wsm->set_col_view_stat_list(*col_view_after_undo);
+        col_view_after_undo.reset();
+    }
     _update_tab();
     _display_step_op_result(as_optional(job->op_result_list));
     ws_changed();
@@ -319,12 +328,42 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
 
 // ---- Results and the table refresh.
 
+namespace {
+
+// Steps whose result has columns of its own: the column view state starts afresh after them.
+bool rebuilds_columns(const Step &step)
+{
+    return step.step_type == StepType::GROUP_BY || step.step_type == StepType::RUN_CODE
+        || step.step_type == StepType::NODE_RUN_SQL;
+}
+
+}  // namespace
+
 void WSTab::_reset_col_view_stat_if_needed(const QList<Step> &step_list)
 {
-    for (const Step &step : step_list) {
-        if (step.step_type == StepType::GROUP_BY || step.step_type == StepType::RUN_CODE
-            || step.step_type == StepType::NODE_RUN_SQL) {
-            wsm->reset_col_view_stat_list();
+    if (std::any_of(step_list.begin(), step_list.end(), rebuilds_columns))
+        wsm->reset_col_view_stat_list();
+}
+
+void WSTab::_remember_col_view(const QList<Step> &step_list, const RunStepListOptions &options)
+{
+    if (options.reset_steps) {
+        // A new list from the loaded data: what was remembered no longer matches its steps.
+        if (!options.is_undo_redo)
+            col_views_before_rebuild.clear();
+        return;
+    }
+    int before = 0;
+    for (const Step &step : wsm->step_list())
+        if (!vantrelcore::is_load_step(step.step_type))
+            ++before;
+    // Steps appended here replace whatever followed this position before an undo.
+    col_views_before_rebuild.erase(col_views_before_rebuild.lowerBound(before), col_views_before_rebuild.end());
+    for (qsizetype i = 0; i < step_list.size(); ++i) {
+        if (rebuilds_columns(step_list[i])) {
+            // Only the first is known now: what a later one replaces has not been shown yet.
+            if (i == 0)
+                col_views_before_rebuild.insert(before, wsm->col_view_stat_list());
             return;
         }
     }

@@ -371,6 +371,10 @@ void WSTab::on_undo()
         if (!vantrelcore::is_load_step(steps[i].step_type))
             new_step_list << steps[i];
     undo_step_list.append(steps.last());
+    // The run starts from the loaded data; a step that rebuilt the columns takes the column
+    // view state it replaced with it.
+    if (const auto it = col_views_before_rebuild.constFind(int(new_step_list.size())); it != col_views_before_rebuild.constEnd())
+        col_view_after_undo = *it;
     save_selected_columns();
     wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
     _run_step_list(new_step_list, {.is_undo_redo = true, .reset_steps = true});

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
 
 namespace vantrel {
@@ -90,9 +91,15 @@ TabAction::TabAction(runtimecontext::AppState *runtimecontext, int tab_id, const
     for (QAction *action : {toolbar_action.data(), popup_action.data()}) {
         if (!action)
             continue;
-        QObject::connect(action, &QAction::triggered, context ? context : action, [handler] {
-            if (handler)
-                handler();
+        // No exception leaves the slot: what the command throws goes to the uncaught-exception
+        // hook, named after the command.
+        QObject::connect(action, &QAction::triggered, context ? context : action, [handler, name] {
+            try {
+                if (handler)
+                    handler();
+            } catch (...) {
+                SignalRegistry::report_exception(name, std::current_exception());
+            }
         });
     }
 

@@ -1,0 +1,393 @@
+// The Explore tab's Upload, Download and New Folder, clicked in the tool bar or typed as their
+// keys over a scripted node: the transfer request each sends, its refusals, a closed dialog,
+// a dialog that fails, the node question, and Ctrl+N although the main window uses that key.
+#include <QtTest>
+
+#include <QToolBar>
+#include <QTreeView>
+#include <exception>
+
+#include "eventhub/signal_registry.h"
+#include "explore_tab_fixture.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
+#include "nodefilesource/node_file_explorer.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/transfer/file_transfer_def.h"
+
+using namespace vantrel;
+using vantrelcore::ObjectStorageMeta;
+using vantrelcore::VTLConn;
+
+namespace {
+
+ObjectStorageMeta node_file(const QString &key) { return {.name = key, .key = key, .size = 10}; }
+ObjectStorageMeta node_folder(const QString &key) { return {.name = key, .key = key, .is_folder = true}; }
+
+// The error the uncaught-exception hook received: its origin, message and the cause's message.
+QString described(const QString &origin, std::exception_ptr error)
+{
+    QString text = origin;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        text += QStringLiteral(": ") + QString::fromUtf8(e.what());
+        try {
+            std::rethrow_if_nested(e);
+        } catch (const std::exception &cause) {
+            text += QStringLiteral(" <- ") + QString::fromUtf8(cause.what());
+        }
+    }
+    return text;
+}
+
+struct CommandsFixture : ExploreTabFixture {
+    CommandsFixture()
+    {
+        scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        const vantrelcore::NodeResponse listing =
+            vantrelcore::GetObjectStorageMetaResponse{
+                vantrelcore::OPResult::ok(),
+                {node_folder(QStringLiteral("reports/2022/")), node_file(QStringLiteral("a.csv"))}}
+                .to_response();
+        scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                              [listing](const vantrelcore::CloudNode &, const QString &,
+                                        const vantrelcore::NodeRequest &) { return listing; });
+        vantrelcore::APIManager::set_provider(scripted);
+        node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->instance_id = QStringLiteral("i-n1");
+        node->ready = true;
+        state->current_ready_node = node;
+        signals->connect_to_on_file_transfer_request(
+            window.get(), [this](const FileTransferDefPtr &transfer) { transfers << transfer; });
+        SignalRegistry::set_exception_hook(
+            [this](std::exception_ptr error, const QString &origin) { errors << described(origin, error); });
+        // The main window's own Ctrl+N (its Cloud command).
+        cloud_action = new QAction(QStringLiteral("Cloud"), window.get());
+        cloud_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+        window->addAction(cloud_action);
+        QObject::connect(cloud_action, &QAction::triggered, [this] { ++cloud_opened; });
+        tab = open_tab(ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::LOCAL_FILE}));
+    }
+
+    ~CommandsFixture()
+    {
+        QTRY_VERIFY(state->thread_manager->running_threads().isEmpty());
+        SignalRegistry::set_exception_hook({});
+        tabs.clear();
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+
+    // Clicks the connection type in the list, as the user picks it.
+    void choose(VTLConn type)
+    {
+        QListWidget *list = tab->conn_type_list_widget;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->data(Qt::UserRole).value<VTLConn>() == type)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QVERIFY(tab->active_conn_explorer()->conn_type == type);
+    }
+
+    // The node's files listed, the "Cloud required" question of the switch answered and forgotten.
+    void show_node_files()
+    {
+        answer = QMessageBox::No;
+        choose(VTLConn::NODE_FILE);
+        explorer = qobject_cast<NodeFileExplorer *>(tab->active_conn_explorer());
+        QVERIFY(explorer);
+        if (node)
+            QTRY_VERIFY(explorer->tree_model());
+        shown.clear();
+    }
+
+    // Focus in the window as the user's click gives it.
+    void focus_on(QWidget *widget)
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+    }
+
+    // The node's files shown with `key` clicked (none for an empty key), no box left over.
+    void select_on_node(const QString &key)
+    {
+        show_node_files();
+        if (!key.isEmpty())
+            click_key(explorer, key);
+        shown.clear();
+    }
+
+    void click_key(CloudNodeExplorer *tree, const QString &key)
+    {
+        QTreeView *view = tree->navigate_tree_view;
+        const QModelIndex index = tree->tree_model()->find_by_key(key);
+        QVERIFY2(index.isValid(), qPrintable(key));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QCOMPARE(tree->selected_tree_element->key, key);
+    }
+
+    void click_command(const QString &name)
+    {
+        QAction *action = tab->_find_action(name)->toolbar_action;
+        QVERIFY2(action->isVisible(), qPrintable(name));
+        QWidget *button = window->toolbar->widgetForAction(action);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QStringList box_texts() const
+    {
+        QStringList texts;
+        for (const ShownBox &box : shown)
+            texts << box.text;
+        return texts;
+    }
+
+    std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted;
+    std::shared_ptr<vantrelcore::CloudNode> node;
+    ExploreTab *tab = nullptr;
+    CloudNodeExplorer *explorer = nullptr;
+    QList<FileTransferDefPtr> transfers;
+    QStringList errors;
+    QAction *cloud_action = nullptr;
+    int cloud_opened = 0;
+};
+
+QString local_path_of(const ConnConfPtr &conn_conf)
+{
+    auto *local = dynamic_cast<vantrelcore::LocalFileConnConf *>(conn_conf.get());
+    return local ? local->file_path() : QStringLiteral("<not local>");
+}
+
+}  // namespace
+
+class TestExploreFileCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void upload_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QVariant>("chosen");  // the files picked, or invalid for a closed dialog
+        QTest::addColumn<QString>("failure");  // a dialog that cannot be shown
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("errors");
+        const QStringList three{"/data/in/a.csv", "/data/in/b.csv", "/data/in/c.csv"};
+        QTest::newRow("three files into a folder")
+            << "reports/2022/" << QVariant(three) << QString() << QStringList() << QStringList();
+        QTest::newRow("a file selected") << "a.csv" << QVariant(three) << QString()
+                                         << QStringList{"An error occurred:\n\nYou must select a directory to upload"}
+                                         << QStringList();
+        QTest::newRow("nothing selected") << QString() << QVariant(three) << QString()
+                                          << QStringList{"An error occurred:\n\nYou must select a directory to upload"}
+                                          << QStringList();
+        QTest::newRow("dialog closed") << "reports/2022/" << QVariant() << QString() << QStringList() << QStringList();
+        QTest::newRow("dialog fails") << "reports/2022/" << QVariant(three) << "no display" << QStringList()
+                                      << QStringList{"upload: Couldn't open file <- no display"};
+    }
+    void upload()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QVariant, chosen);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, errors);
+        CommandsFixture f;
+        f.select_on_node(selected);
+        f.state->last_used_folder = f.home.path();
+        Prompt::queue_answer({.accepted = chosen.isValid(), .value = chosen, .failure = failure});
+        f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+
+        QCOMPARE(f.box_texts(), boxes);
+        QCOMPARE(f.errors, errors);
+        const bool asked = boxes.isEmpty();
+        QCOMPARE(Prompt::requests().size(), asked ? 1 : 0);
+        if (asked) {
+            const Prompt::Request request = Prompt::requests().first();
+            QCOMPARE(request.title, QStringLiteral("Open File"));
+            QCOMPARE(request.dir, f.home.path());
+            QVERIFY(request.filter.isEmpty());
+        }
+        if (!chosen.isValid() || !boxes.isEmpty() || !errors.isEmpty()) {
+            QVERIFY(f.transfers.isEmpty());
+            return;
+        }
+        QCOMPARE(f.transfers.size(), 1);
+        const FileTransferDefPtr sent = f.transfers.first();
+        QCOMPARE(sent->source_path_list, chosen.toStringList());
+        QCOMPARE(sent->source_path_to_cut, QStringLiteral("/data/in"));
+        QCOMPARE(local_path_of(sent->source_conn_conf), QString());
+        QVERIFY(!sent->source_node);
+        QCOMPARE(sent->target_dir_path, QStringLiteral("reports/2022/"));
+        QCOMPARE(sent->target_node, f.node);
+        QVERIFY(sent->target_conn_conf && sent->target_conn_conf->conn_type == VTLConn::NODE_FILE);
+        QVERIFY(!sent->skip_unmodified_files);
+        // The command leaves the copy source alone and the dialogs' folder where it was.
+        QVERIFY(!f.tab->source_conn_conf);
+        QCOMPARE(f.state->last_used_folder, f.home.path());
+    }
+
+    void download_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("chosen");  // the folder picked; empty for a closed dialog
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("a folder") << "reports/2022/" << "/home/me/got" << QString() << "reports" << QStringList()
+                                  << QStringList();
+        QTest::newRow("a top-level file") << "a.csv" << "/home/me/got" << QString() << "" << QStringList()
+                                          << QStringList();
+        QTest::newRow("nothing selected")
+            << QString() << "/home/me/got" << QString() << QString()
+            << QStringList{"An error occurred:\n\nYou must select a directory or file to download"} << QStringList();
+        QTest::newRow("dialog closed") << "reports/2022/" << QString() << QString() << "reports" << QStringList()
+                                       << QStringList();
+        QTest::newRow("dialog fails") << "a.csv" << "/home/me/got" << "no display" << "" << QStringList()
+                                      << QStringList{"download: Couldn't open directory <- no display"};
+    }
+    void download()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, chosen);
+        QFETCH(QString, failure);
+        QFETCH(QString, cut);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, errors);
+        CommandsFixture f;
+        f.select_on_node(selected);
+        Prompt::queue_answer({.accepted = !chosen.isEmpty(), .value = chosen, .failure = failure});
+        f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
+
+        QCOMPARE(f.box_texts(), boxes);
+        QCOMPARE(f.errors, errors);
+        if (!boxes.isEmpty()) {
+            QVERIFY(Prompt::requests().isEmpty());
+            QVERIFY(f.transfers.isEmpty());
+            return;
+        }
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Select Folder to download"));
+        // The selection is the copy source from now on, also when nothing was sent.
+        QCOMPARE(f.tab->source_path_list, QStringList{selected});
+        QCOMPARE(f.tab->source_path_to_cut, cut);
+        QCOMPARE(f.tab->source_node, f.node);
+        if (chosen.isEmpty() || !errors.isEmpty()) {
+            QVERIFY(f.transfers.isEmpty());
+            return;
+        }
+        QCOMPARE(f.transfers.size(), 1);
+        const FileTransferDefPtr sent = f.transfers.first();
+        QCOMPARE(sent->source_path_list, QStringList{selected});
+        QCOMPARE(sent->source_path_to_cut, cut);
+        QCOMPARE(sent->source_node, f.node);
+        QVERIFY(sent->source_conn_conf && sent->source_conn_conf->conn_type == VTLConn::NODE_FILE);
+        QCOMPARE(local_path_of(sent->target_conn_conf), QString());
+        QVERIFY(!sent->target_node);
+        QCOMPARE(sent->target_dir_path, chosen);
+        QVERIFY(!sent->skip_unmodified_files);
+    }
+
+    // A Download whose folder dialog was closed still leaves its entry for the next Paste.
+    void a_closed_download_is_the_next_paste_source()
+    {
+        CommandsFixture f;
+        f.show_node_files();
+        f.click_key(f.explorer, QStringLiteral("a.csv"));
+        Prompt::queue_answer({.accepted = false});
+        f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
+        QVERIFY(f.transfers.isEmpty());
+        f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        f.tab->paste();
+        QCOMPARE(f.transfers.size(), 1);
+        QCOMPARE(f.transfers.first()->source_path_list, QStringList{"a.csv"});
+        QCOMPARE(f.transfers.first()->target_dir_path, QStringLiteral("reports/2022/"));
+    }
+
+    // Without a ready node the node explorer's commands end after its question; local files
+    // refuse transfers but make folders without a node.
+    void commands_without_a_node_or_on_local_files_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<QString>("box");
+        const QString need_node = QStringLiteral("You need a cloud node for this operation.");
+        QTest::newRow("upload, no node") << ExploreTab::ACTION_NAME_UPLOAD << true << need_node;
+        QTest::newRow("download, no node") << ExploreTab::ACTION_NAME_DOWNLOAD << true << need_node;
+        QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << true << need_node;
+        QTest::newRow("upload, local files")
+            << ExploreTab::ACTION_NAME_UPLOAD << false << "Target explore type to upload is not supported yet";
+        QTest::newRow("download, local files")
+            << ExploreTab::ACTION_NAME_DOWNLOAD << false << "Target explore type to download is not supported yet";
+    }
+    void commands_without_a_node_or_on_local_files()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, on_node);
+        QFETCH(QString, box);
+        CommandsFixture f;
+        f.node = nullptr;
+        f.state->current_ready_node = nullptr;
+        if (on_node) {
+            f.show_node_files();
+            f.click_command(command);
+        } else {
+            // Hidden for local files: the handler still checks, as its Explore menu key would.
+            QAction *action = f.tab->_find_action(command)->popup_action;
+            QVERIFY(!action->isVisible());
+            action->trigger();
+        }
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // Ctrl+N in the page asks for a folder name under the selected folder and makes it on the
+    // local disk without a node; the main window's Cloud command keeps the key elsewhere.
+    void ctrl_n_makes_a_new_folder()
+    {
+        CommandsFixture f;
+        f.node = nullptr;
+        f.state->current_ready_node = nullptr;
+        auto *explorer = dynamic_cast<CloudNodeExplorer *>(f.tab->active_conn_explorer());
+        QVERIFY(explorer && explorer->conn_type == VTLConn::LOCAL_FILE);
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QTRY_VERIFY(explorer->tree_model());
+        const QString home = QDir(f.home.path()).absolutePath();
+        f.click_key(explorer, explorer->tree_model()->root_elements.first()->key);
+        QCOMPARE(QDir(explorer->selected_tree_element->key).absolutePath(), home);
+        QCOMPARE(f.tab->_find_action(ExploreTab::ACTION_NAME_NEW_FOLDER)->popup_action->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+N")));
+
+        Prompt::queue_answer({.value = QStringLiteral("made_by_key")});
+        f.focus_on(explorer->navigate_tree_view);
+        QTest::keyClick(explorer->navigate_tree_view, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Create new folder"));
+        QTRY_VERIFY(QFileInfo(home + QStringLiteral("/made_by_key")).isDir());
+        QCOMPARE(f.cloud_opened, 0);
+
+        // Typed into the key field, the key still makes a folder; outside the page it is the
+        // main window's.
+        Prompt::queue_answer({.accepted = false});
+        f.focus_on(f.tab->selected_key_line_edit);
+        QTest::keyClick(f.tab->selected_key_line_edit, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(Prompt::requests().size(), 2);
+        QCOMPARE(f.cloud_opened, 0);
+        f.focus_on(f.window->tab_holder->tabBar());
+        QTest::keyClick(f.window->tab_holder->tabBar(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(f.cloud_opened, 1);
+        QCOMPARE(Prompt::requests().size(), 2);
+        QVERIFY(f.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestExploreFileCommands)
+#include "tst_explore_file_commands.moc"
