@@ -1,6 +1,6 @@
 #include "browserpane/web_engine_probe.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
 
 namespace vantrel {
 
@@ -29,7 +29,10 @@ bool WebEngineProbe::available()
         return false;
     if (probe_slot())
         return probe_slot()();
-    return qEnvironmentVariableIntValue("VANTREL_NO_WEBENGINE") == 0;
+    // The engine needs the shared OpenGL contexts from before the application object was made
+    // (the program's start sets them); without them it counts as absent.
+    return qEnvironmentVariableIntValue("VANTREL_NO_WEBENGINE") == 0 &&
+           QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void WebEngineProbe::set_probe(std::function<bool()> probe) { probe_slot() = std::move(probe); }

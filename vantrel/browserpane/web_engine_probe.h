@@ -13,8 +13,8 @@ public:
     static bool available();
     // Whether the program was built with the web engine at all.
     static bool built_in();
-    // Replaces the probe; an empty function restores the default (built in, and not switched
-    // off with VANTREL_NO_WEBENGINE=1).
+    // Replaces the probe; an empty function restores the default: built in, not switched off
+    // with VANTREL_NO_WEBENGINE=1, and the application made with shared OpenGL contexts.
     static void set_probe(std::function<bool()> probe);
 };
 
