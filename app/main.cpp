@@ -14,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The embedded browser shares the window's OpenGL contexts; set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     vantrel::VTLApplication app(argc, argv);
     try {
         vantrelcore::core_conf_glbl.load();

@@ -1,12 +1,14 @@
 // vantrel-node: the worker program of the local test node. Serves the node requests of the
 // application over a loopback web socket; its files live in the node home given with --home.
 // With --parent-pid it ends by itself once that process has ended.
+#include "node_code_tests.h"
 #include "node_databases.h"
 #include "node_dispatcher.h"
 #include "node_files.h"
 #include "node_models.h"
 #include "node_scripts.h"
 #include "node_server.h"
+#include "node_services.h"
 #include "node_worksheets.h"
 
 #include "vantrelcore/cloud/local_node_process.h"
@@ -146,6 +148,8 @@ int main(int argc, char *argv[])
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
+    vantrelnode::NodeCodeTests::register_handlers(dispatcher);
+    vantrelnode::NodeServices::register_handlers(dispatcher);
 
     const QByteArray token = new_token();
     const QString token_path = home + QLatin1Char('/') + vantrelcore::LocalNodeProcess::TOKEN_FILE;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-webengine-dev qt6-httpserver-dev
   libqt6sql6-sqlite libsqlite3-dev qt6-qpa-plugins libgl-dev
   libzip-dev libzstd-dev libssl-dev
   xvfb xauth fonts-dejavu-core

@@ -66,6 +66,8 @@ void OSHelper::open_file(const QString &file_path)
         throw VTLError(QStringLiteral("The operating system could not open ") + file_path);
 }
 
+bool OSHelper::open_url(const QString &url) { return open_web_page(QUrl(url.trimmed())); }
+
 bool OSHelper::open_web_page(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();

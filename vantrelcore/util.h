@@ -21,6 +21,8 @@ public:
     // Opens a web page in the desktop's browser. Only http and https addresses are opened;
     // returns whether the page was handed over.
     static bool open_web_page(const QUrl &url);
+    // The same for an address as text; only http and https open.
+    static bool open_url(const QString &url);
 
     // Replaces the launcher; an empty one restores the desktop's (QDesktopServices).
     static void set_launcher(Launcher launcher);

@@ -1,5 +1,5 @@
 // The file transfer tree model: sizes, times and completion per file, progress increments and
-// resets announced as model resets, the completion test, look-ups by path and headers.
+// resets announced as changes of the completion cells, the completion test, look-ups by path and headers.
 #include "hierarchy_models/vtl_file_transfer_tree_model.h"
 
 #include <QAbstractItemModelTester>
@@ -88,9 +88,16 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(double, percentage);
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
         for (qint64 chunk : chunks)
             model->increment_completed_size(path, chunk);
-        QCOMPARE(resets.count(), row < 0 ? 0 : chunks.size());
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), row < 0 ? 0 : chunks.size());
+        for (const QList<QVariant> &change : std::as_const(changes)) {
+            // Only the row's completion cell.
+            QCOMPARE(change.at(0).toModelIndex(), model->index(row, 3));
+            QCOMPARE(change.at(1).toModelIndex(), model->index(row, 3));
+        }
         if (row >= 0)
             QCOMPARE(this->percentage(row), percentage);
         // The second row with the same path never receives the bytes.
@@ -108,9 +115,11 @@ private Q_SLOTS:
         files[3]->increment_completed_size(2048);
         QVERIFY(model->all_completed());
 
-        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
         model->reset_file_transfer_rates();
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex(), model->index(0, 3));
+        QCOMPARE(changes.first().at(1).toModelIndex(), model->index(model->rowCount() - 1, 3));
         QCOMPARE(percentage(0), 0.0);
         QCOMPARE(percentage(1), 100.0);
         QCOMPARE(percentage(2), 0.0);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "alertbox/msg_box.h"
+#include "browserpane/web_engine_probe.h"
 #include "pagekeeper/tab_manager.h"
 #include "shared/app_def.h"
 #include "support/fake_main_win.h"
@@ -108,6 +109,14 @@ public:
     QStringList selected;
 };
 
+// A page tab that is shown in the tab area although no embedded browser is built here.
+template <class PageTab>
+class ShownPageTab : public PageTab {
+public:
+    using PageTab::PageTab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return true; }
+};
+
 struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
     PagekeeperFixture()
     {
@@ -125,6 +134,20 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         factory.create_sheetview = [](const vantrel::WSTabArgs &args) {
             return vantrel::Tab::create<ProbeSheetview>(args);
         };
+        // The tab manager's handling of page tabs is the same with or without the browser.
+        vantrel::WebEngineProbe::set_probe([] { return false; });
+        factory.create_web_page_tab = [](const vantrel::WebPageTabArgs &a) {
+            return std::unique_ptr<vantrel::WebPageTab>(vantrel::Tab::create<ShownPageTab<vantrel::WebPageTab>>(
+                a.tab_id, a.tab_name, a.runtimecontext, a.web_url));
+        };
+        factory.create_help_tab = [](const vantrel::DocTabArgs &a) {
+            return std::unique_ptr<vantrel::HelpTab>(vantrel::Tab::create<ShownPageTab<vantrel::HelpTab>>(
+                a.tab_id, a.tab_name, a.runtimecontext, a.tool_tip, vantrel::TabState::READY, a.use_development_server));
+        };
+        factory.create_tutorial_tab = [](const vantrel::DocTabArgs &a) {
+            return std::unique_ptr<vantrel::TutorialTab>(vantrel::Tab::create<ShownPageTab<vantrel::TutorialTab>>(
+                a.tab_id, a.tab_name, a.runtimecontext, a.tool_tip, vantrel::TabState::READY, a.use_development_server));
+        };
         vantrel::TabFactory::install(factory);
         tm = std::make_unique<vantrel::TabManager>(state.get());
         window->show();
@@ -135,6 +158,7 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         tm.reset();
         vantrel::MsgBox::set_test_handler({});
         vantrel::TabFactory::install(vantrel::TabFactory::defaults());
+        vantrel::WebEngineProbe::set_probe({});
         state.reset();
         window.reset();
     }

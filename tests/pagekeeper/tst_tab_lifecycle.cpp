@@ -93,11 +93,12 @@ private Q_SLOTS:
     {
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
         f.tm->create_scriptpane(sheet, false);
         auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
         QVERIFY(code_tab);
         QCOMPARE(code_tab->tab_name(), QStringLiteral("sales code"));
-        QTest::keyClicks(code_tab->code_edit, QStringLiteral("df = df"));
+        QTest::keyClicks(code_tab->code_text_edit, QStringLiteral("df = df"));
         f.answer = QMessageBox::No;
         f.tm->close_tab();
         QCOMPARE(f.shown.size(), 1);
@@ -189,13 +190,15 @@ private Q_SLOTS:
     {
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
-        f.signals->on_create_scriptpane(sheet, true);
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        f.signals->on_create_scriptpane(sheet, false);
         auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
         QVERIFY(code_tab);
-        QCOMPARE(code_tab->tab_name(), QStringLiteral("sales sql"));
+        QCOMPARE(code_tab->tab_name(), QStringLiteral("sales code"));
         const int code_id = code_tab->tab_id;
-        QTest::mouseClick(code_tab->apply_pushbutton, Qt::LeftButton);
-        QCOMPARE(sheet->applied_code, QStringList{"SELECT * FROM df"});
+        const QString sample = code_tab->sample_code;
+        QTest::mouseClick(code_tab->apply_button, Qt::LeftButton);
+        QCOMPARE(sheet->applied_code, QStringList{sample});
         QCOMPARE(f.tm->get_current_tab(), sheet);
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_id)));
         QVERIFY(f.shown.isEmpty());

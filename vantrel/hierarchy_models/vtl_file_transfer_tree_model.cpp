@@ -7,6 +7,9 @@ namespace vantrel {
 VTLFileTransferTreeModel::VTLFileTransferTreeModel(QList<VTLFileTransferTreeElementPtr> root_elements)
     : ElementTreeModel(std::move(root_elements))
 {
+    for (const auto &element : this->root_elements)
+        if (!element->sub_elements.isEmpty())
+            _flat = false;
 }
 
 QVariant VTLFileTransferTreeModel::data(const QModelIndex &index, int role) const
@@ -44,6 +47,21 @@ QVariant VTLFileTransferTreeModel::headerData(int section, Qt::Orientation orien
 
 QModelIndex VTLFileTransferTreeModel::find_by_file_path(const QString &file_path) const
 {
+    if (_flat && int(rootNodes.size()) == root_elements.size()) {
+        if (!_top_rows_indexed) {
+            _top_row_of_path.reserve(root_elements.size());
+            // insert() replaces: walk backwards so that the first row of a path wins.
+            for (int row = int(root_elements.size()) - 1; row >= 0; --row)
+                _top_row_of_path.insert(root_elements.at(row)->file_path, row);
+            _top_rows_indexed = true;
+        }
+        const auto it = _top_row_of_path.constFind(file_path);
+        if (it == _top_row_of_path.cend())
+            return {};
+        const QModelIndex found = index(*it, 0);
+        if (const VTLFileTransferTreeElement *e = element_of(found); e && e->file_path == file_path)
+            return found;
+    }
     return _find_node([&file_path](const TreeNode &node) {
         return static_cast<const VTLFileTransferTreeNode &>(node).ref->file_path == file_path;
     });
@@ -54,17 +72,19 @@ void VTLFileTransferTreeModel::increment_completed_size(const QString &file_path
     VTLFileTransferTreeElement *e = element_of(find_by_file_path(file_path));
     if (!e)
         return;
-    beginResetModel();
     e->increment_completed_size(transferred_size);
-    endResetModel();
+    const QModelIndex cell = find_by_file_path(file_path).siblingAtColumn(COLUMN_INDEX_COMPLETED_PERCENTAGE);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 void VTLFileTransferTreeModel::reset_file_transfer_rates()
 {
-    beginResetModel();
     for (const auto &element : root_elements)
         element->completed_size = 0;
-    endResetModel();
+    const int rows = rowCount();
+    if (rows > 0)
+        Q_EMIT dataChanged(index(0, COLUMN_INDEX_COMPLETED_PERCENTAGE), index(rows - 1, COLUMN_INDEX_COMPLETED_PERCENTAGE),
+                           {Qt::DisplayRole});
 }
 
 bool VTLFileTransferTreeModel::all_completed() const

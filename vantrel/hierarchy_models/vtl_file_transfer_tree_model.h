@@ -1,10 +1,12 @@
 #pragma once
 // VTLFileTransferTreeModel: the item model of the file transfer tab's file list: path, size,
-// modification time and the share already copied. Every change of progress is announced as a
-// model reset. GUI thread.
+// modification time and the share already copied. A change of progress is announced as a
+// dataChanged of the rows it touches. GUI thread.
 
 #include "hierarchy_models/tree_model.h"
 #include "hierarchy_models/vtl_file_transfer_tree_node.h"
+
+#include <QHash>
 
 namespace vantrel {
 
@@ -27,10 +29,11 @@ public:
     // The first row, depth first from the first root row, whose path equals `file_path`
     // exactly; an invalid index when there is none.
     QModelIndex find_by_file_path(const QString &file_path) const;
-    // Adds the bytes to the file's copied size; nothing (and no notification) for a path that
-    // no row holds.
+    // Adds the bytes to the file's copied size, announced for that row's completion cell;
+    // nothing (and no notification) for a path that no row holds.
     void increment_completed_size(const QString &file_path, int64_t transferred_size);
-    // Sets the copied size of every top-level file back to 0.
+    // Sets the copied size of every top-level file back to 0, announced for the completion
+    // column.
     void reset_file_transfer_rates();
     // True when every top-level file is copied (an empty list counts as done).
     bool all_completed() const;
@@ -39,6 +42,12 @@ protected:
     explicit VTLFileTransferTreeModel(QList<VTLFileTransferTreeElementPtr> root_elements);
 
 private:
+    // The first top-level row of each path, for lists without sub-rows (the transfer list):
+    // a look-up per progress report stays cheap for long lists.
+    mutable QHash<QString, int> _top_row_of_path;
+    mutable bool _top_rows_indexed = false;
+    bool _flat = true;
+
     friend class ElementTreeModel<VTLFileTransferTreeModel, VTLFileTransferTreeNode>;
 };
 

@@ -13,12 +13,15 @@
 #include "reportpane/profile_tab.h"
 #include "browsebase/explore_task.h"
 #include "browsepane/explore_tab.h"
-#include "standin_browserpane/web_page_tab.h"
-#include "standin_copierpane/file_transfer_tab.h"
+#include "browserpane/ext_svc_tab.h"
+#include "browserpane/help_tab.h"
+#include "browserpane/tutorial_tab.h"
+#include "browserpane/web_page_tab.h"
+#include "copierpane/file_transfer_tab.h"
 #include "standin_nodecommon/cloud_node_select.h"
 #include "standin_nodepane/cloud_tab.h"
 #include "standin_prefs_window/settings_dialog.h"
-#include "standin_scriptpane/code_tab.h"
+#include "scriptpane/code_tab.h"
 #include "sheetview/ws_tab.h"
 
 namespace vantrel {

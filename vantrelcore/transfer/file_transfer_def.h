@@ -30,6 +30,10 @@ public:
     QString source_text;
     QString target_text;
     FileTransferType file_transfer_type = FileTransferType::LOCAL_TO_LOCAL;
+
+    // Sets source_text and target_text, where they are empty, from the kind, the nodes and
+    // the paths: "Local: /data/a.csv and 2 more", "Node node-1: /work/in".
+    void fill_display_texts();
 };
 
 }  // namespace vantrelcore

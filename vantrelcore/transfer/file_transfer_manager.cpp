@@ -4,6 +4,7 @@
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/frame/frame_errors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -117,6 +118,7 @@ FileTransferManager::FileTransferManager(std::shared_ptr<APIManager> manager, st
     const auto target = side_of(file_transfer_def->target_conn_conf);
     if (source && target)
         file_transfer_def->file_transfer_type = type_of(*source, *target);
+    file_transfer_def->fill_display_texts();
 }
 
 QString FileTransferManager::target_path_for(const FileTransferDef &def, const QString &source_path)
@@ -169,8 +171,11 @@ void FileTransferManager::transfer()
     if (!_ready)
         get_ready();
     handler.target_file_status_list.clear();
-    for (const FileStatus &source : std::as_const(handler.source_file_status_list))
+    for (const FileStatus &source : std::as_const(handler.source_file_status_list)) {
+        if (is_cancelled && is_cancelled())
+            throw CancelledError();
         _copy(source);
+    }
 }
 
 void FileTransferManager::_copy(const FileStatus &source_file)
@@ -186,10 +191,20 @@ void FileTransferManager::_copy(const FileStatus &source_file)
         if (!absolute.startsWith(folder + QLatin1Char('/')))
             throw VTLError(QStringLiteral("%1 would be written outside the folder %2").arg(source_file.file_path, def.target_dir_path));
         target_path = absolute;
-    } else if (target == Side::CLOUD) {
-        // A key has no leading "/".
-        while (target_path.startsWith(QLatin1Char('/')))
-            target_path.remove(0, 1);
+    } else {
+        // A name listed by a node or a bucket ("..", an absolute key) may not lead out of the
+        // target folder on the other side either.
+        const QString folder = QDir::cleanPath(def.target_dir_path);
+        const bool inside = def.target_dir_path.isEmpty() || folder == QLatin1String("/")
+                                ? !target_path.startsWith(QLatin1String(".."))
+                                : target_path.startsWith(folder + QLatin1Char('/'));
+        if (!inside)
+            throw VTLError(QStringLiteral("%1 would be written outside the folder %2").arg(source_file.file_path, def.target_dir_path));
+        if (target == Side::CLOUD) {
+            // A key has no leading "/".
+            while (target_path.startsWith(QLatin1Char('/')))
+                target_path.remove(0, 1);
+        }
     }
     if (target == Side::LOCAL && def.skip_unmodified_files) {
         const QFileInfo existing(target_path);
@@ -219,6 +234,8 @@ void FileTransferManager::_copy(const FileStatus &source_file)
     qint64 offset = 0;
     QString remote_target = target_path;
     for (;;) {
+        if (is_cancelled && is_cancelled())
+            throw CancelledError();
         QByteArray chunk;
         bool eof = false;
         if (local_source) {

@@ -38,8 +38,12 @@ public:
     void get_ready();
     // Copies every listed file (get_ready() first when it has not run). Throws VTLError at the
     // first failure (also for a source path that would be written outside a local target
-    // folder); the files copied before it stay.
+    // folder); the files copied before it stay. Throws CancelledError when `is_cancelled`
+    // answers true, which it asks before every file and every package.
     void transfer();
+
+    // Asked from the transferring thread; none: the transfer runs to its end.
+    std::function<bool()> is_cancelled;
 
     FileTransferHandler handler;
     std::shared_ptr<APIManager> api_manager;

@@ -9,8 +9,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace vantrelcore {
+
+class APIManager;
+class CloudNode;
 
 class TCPTunnel {
 public:
@@ -37,6 +42,19 @@ public:
     // Closes and forgets every tunnel of the node, or every tunnel when no node is given.
     // A tunnel whose close operation fails is forgotten all the same; the others still close.
     void disconnect_all_tcp_tunnels(const QString &node_uuid = QString());
+
+    // The local port of a tunnel to one of the node's known web services ("jupyter_lab",
+    // "mlflow", "airflow"), started on the node when needed. The service's port on the node
+    // comes from the node's worker; the local end binds 127.0.0.1 only. `additional_start_args`
+    // is split into an argument list (never a command line). None when the node answered
+    // without a port; throws VTLError when the node cannot start the service (one that is not
+    // installed says so) or cannot be reached. Blocks: call it on a job's thread. The addresses
+    // and the arguments are never logged.
+    std::optional<int> get_or_start_known_service(const QString &svc_name, const std::shared_ptr<CloudNode> &node,
+                                                  const std::shared_ptr<APIManager> &api_manager,
+                                                  bool auto_start_after_failure = false,
+                                                  bool singleton_service_per_node = true,
+                                                  const std::optional<QString> &additional_start_args = std::nullopt);
 
 private:
     mutable QMutex _mutex;

@@ -1,0 +1,387 @@
+// The web page tabs without the embedded browser (the probe answers no): where addresses go,
+// the documentation addresses and our documentation server, the download guards through a
+// small request, and the node service page's start arguments, port and failures.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "alertbox/msg_box.h"
+#include "alertbox/prompt.h"
+#include "browserpane/create_tunnel_for_ext_svc_thread.h"
+#include "browserpane/ext_svc_tab.h"
+#include "browserpane/help_tab.h"
+#include "browserpane/tutorial_tab.h"
+#include "browserpane/web_engine_probe.h"
+#include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
+#include "tab/tab_fixture.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/cloud/requests/service_requests.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+#include "vantrelcore/util.h"
+
+using namespace vantrel;
+using namespace vantrelcore;
+
+namespace {
+
+struct WebFixture : TabFixture {
+    WebFixture()
+    {
+        icons_glbl.reset_icons();
+        WebEngineProbe::set_probe([] { return false; });
+        OSHelper::set_launcher([this](const QUrl &url) {
+            launched << url.toString();
+            return true;
+        });
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.text();
+            details << box.detailedText();
+            return QMessageBox::Ok;
+        });
+        signals->connect_to_on_remove_tab(window.get(), [this](int id) { removed << id; });
+        state->tcp_tunnel_manager = std::make_shared<TCPTunnelManager>();
+    }
+    ~WebFixture()
+    {
+        for (Tab *tab : tabs) {
+            tab->delete_();
+            delete tab->tab_widget;
+            delete tab;
+        }
+        MsgBox::set_test_handler({});
+        OSHelper::set_launcher({});
+        WebEngineProbe::set_probe({});
+        APIManager::set_provider(nullptr);
+    }
+
+    template <class T, class... Args>
+    T *make(Args &&...args)
+    {
+        auto tab = Tab::create<T>(std::forward<Args>(args)...);
+        T *raw = tab.release();
+        tabs << raw;
+        return raw;
+    }
+
+    QList<Tab *> tabs;
+    QStringList launched;
+    QStringList boxes;
+    QStringList details;
+    QList<int> removed;
+};
+
+// A download request as a page makes it.
+class FakeDownload : public WebDownload {
+public:
+    FakeDownload(const QObject *page, QString name) : _page(page), _name(std::move(name)) {}
+    QString downloadFileName() const override { return _name; }
+    void setDownloadFileName(const QString &path) override { target = path; }
+    void accept() override { accepted = true; }
+    const QObject *page() const override { return _page; }
+    void on_state_changed(QObject *, std::function<void(State)> handler) override { state_handler = handler; }
+
+    QString target;
+    bool accepted = false;
+    std::function<void(State)> state_handler;
+
+private:
+    const QObject *_page;
+    QString _name;
+};
+
+}  // namespace
+
+class TestWebTabs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void without_engine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("web page") << "web";
+        QTest::newRow("help") << "help";
+        QTest::newRow("tutorial") << "tutorial";
+    }
+    // Without the engine an address goes to the system browser: open() answers false (the tab
+    // is never shown); a later display says so and asks for the tab's removal.
+    void without_engine()
+    {
+        QFETCH(QString, kind);
+        WebFixture f;
+        WebPageTab *tab = kind == QLatin1String("help")     ? f.make<HelpTab>(3, QStringLiteral("Docs"), f.state.get())
+                          : kind == QLatin1String("tutorial") ? f.make<TutorialTab>(3, QStringLiteral("Tutorial"), f.state.get())
+                                                              : f.make<WebPageTab>(3, QStringLiteral("page"), f.state.get(),
+                                                                                   QStringLiteral("https://example.org/a"));
+        QVERIFY(!tab->web_browser_enabled);
+        QVERIFY(tab->tab_action_list.empty());
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
+        const QString address = tab->web_url;
+        QVERIFY(address.startsWith(QLatin1String("http")));
+        QVERIFY(!tab->open());
+        QCOMPARE(f.launched, QStringList{address});
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.removed.isEmpty());
+        tab->display_web_page(QStringLiteral("http://127.0.0.1:1/x"));
+        QCOMPARE(f.launched.last(), QStringLiteral("http://127.0.0.1:1/x"));
+        QCOMPARE(f.boxes, QStringList{"Opening in your browser"});
+        QCOMPARE(f.removed, QList<int>{3});
+        // Only http and https addresses open anywhere.
+        tab->display_web_page(QStringLiteral("file:///etc/passwd"));
+        QCOMPARE(f.launched.size(), 2);
+        QVERIFY(!WebPageTab::open_in_external_browser(QStringLiteral("javascript:alert(1)")));
+        QCOMPARE(f.launched.size(), 2);
+    }
+
+    void open_in_browser_without_address()
+    {
+        WebFixture f;
+        auto *tab = f.make<WebPageTab>(4, QStringLiteral("page"), f.state.get());
+        QVERIFY(tab->open());
+        tab->_on_open_in_browser();
+        QVERIFY(f.launched.isEmpty());
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("This page has no address yet"));
+    }
+
+    void docs_addresses_data()
+    {
+        QTest::addColumn<bool>("tutorial");
+        QTest::addColumn<bool>("development");
+        QTest::addColumn<QString>("docs_url");
+        QTest::addColumn<QString>("expected");  // "{server}" stands for our server's base
+        QTest::newRow("help") << false << false << "" << "{server}";
+        QTest::newRow("help, development") << false << true << "" << "http://127.0.0.1:8000";
+        QTest::newRow("tutorial") << true << false << "" << "{server}tutorial/start/";
+        QTest::newRow("tutorial, development") << true << true << "" << "http://127.0.0.1:8000/tutorial/start/";
+        QTest::newRow("help, other site") << false << false << "https://docs.example.org/v1" << "https://docs.example.org/v1/";
+        QTest::newRow("tutorial, other site") << true << false << "https://docs.example.org/v1/"
+                                              << "https://docs.example.org/v1/tutorial/start/";
+        QTest::newRow("not a web address") << false << false << "file:///tmp/docs" << "{server}";
+    }
+    void docs_addresses()
+    {
+        QFETCH(bool, tutorial);
+        QFETCH(bool, development);
+        QFETCH(QString, docs_url);
+        QFETCH(QString, expected);
+        qputenv("VANTREL_DOCS_URL", docs_url.toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("VANTREL_DOCS_URL"); });
+        WebFixture f;
+        WebPageTab *tab = tutorial ? static_cast<WebPageTab *>(
+                                         f.make<TutorialTab>(5, QStringLiteral("Tutorial"), f.state.get(), QString(),
+                                                             TabState::UNKNOWN, development))
+                                   : f.make<HelpTab>(5, QStringLiteral("Docs"), f.state.get(), QString(),
+                                                     TabState::UNKNOWN, development);
+        expected.replace(QStringLiteral("{server}"),
+                         QStringLiteral("http://127.0.0.1:%1/").arg(VTLDocsPageUrl::server_port()));
+        QCOMPARE(tab->web_url, expected);
+        QCOMPARE(tab->page_name(), tutorial ? QStringLiteral("Tutorial") : QStringLiteral("Docs"));
+        QCOMPARE(tab->loading_msg(), tutorial ? QStringLiteral(".. Loading Vantrel AI Tutorial ..")
+                                              : QStringLiteral(".. Loading Vantrel AI Documentation .."));
+        QCOMPARE(tab->label_working->text(), tab->loading_msg());
+    }
+
+    void docs_server_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contains");
+        QTest::newRow("start page") << "/" << QByteArray("GET") << 200 << "Vantrel AI Documentation";
+        QTest::newRow("tutorial") << "/tutorial/start/" << QByteArray("GET") << 200 << "Load a sample";
+        QTest::newRow("cloud guide") << "/guides/cloud-setup/" << QByteArray("GET") << 200 << "local test node";
+        QTest::newRow("style") << "/style.css" << QByteArray("GET") << 200 << "font-family";
+        QTest::newRow("unknown page") << "/nothing/" << QByteArray("GET") << 404 << "";
+        QTest::newRow("out of the pages") << "/%2e%2e/%2e%2e/etc/passwd" << QByteArray("GET") << 404 << "";
+        QTest::newRow("writing") << "/" << QByteArray("POST") << 405 << "";
+    }
+    void docs_server()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, verb);
+        qunsetenv("VANTREL_DOCS_URL");
+        const QString base = VTLDocsPageUrl::root();
+        QVERIFY(base.startsWith(QLatin1String("http://127.0.0.1:")));
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(base.chopped(1) + path));
+        QNetworkReply *reply = network.sendCustomRequest(request, verb, QByteArray("x"));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(10000));
+        QTEST(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), "status");
+        QFETCH(QString, contains);
+        if (!contains.isEmpty())
+            QVERIFY(QString::fromUtf8(reply->readAll()).contains(contains));
+        reply->deleteLater();
+    }
+
+    // Downloads: only the asking page's tab answers, one at a time; the proposed name is cut
+    // to its file name; cancel, interruption and completion free the tab; opening the file is
+    // offered with No first.
+    void download_guards()
+    {
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(6, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        QObject other_page;
+        tab->web_browser_enabled = true;  // as with the engine: this tab's page is own_page
+        tab->download_origin = &own_page;
+        QTemporaryDir dir;
+
+        FakeDownload foreign(&other_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(foreign);
+        QVERIFY(Prompt::requests().isEmpty());
+
+        // The user cancels the dialog: nothing accepted, the tab stays free.
+        Prompt::queue_answer({.accepted = false});
+        FakeDownload cancelled(&own_page, QStringLiteral("../../report.csv"));
+        tab->_on_download_requested(cancelled);
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().last().dir, QStringLiteral("report.csv"));
+        QCOMPARE(Prompt::requests().last().filter, QStringLiteral("*.csv"));
+        QVERIFY(!cancelled.accepted);
+        QVERIFY(!tab->downloading_file);
+
+        const QString target = dir.filePath(QStringLiteral("saved.csv"));
+        Prompt::queue_answer({.value = target});
+        FakeDownload accepted(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(accepted);
+        QVERIFY(accepted.accepted);
+        QCOMPARE(accepted.target, target);
+        QVERIFY(tab->downloading_file);
+        QVERIFY(!tab->starting_download);
+
+        // A second one while the first runs is skipped.
+        FakeDownload second(&own_page, QStringLiteral("other.csv"));
+        tab->_on_download_requested(second);
+        QVERIFY(!second.accepted);
+        QCOMPARE(Prompt::requests().size(), 2);
+
+        accepted.state_handler(WebDownload::State::IN_PROGRESS);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Downloading saved.csv"));
+        accepted.state_handler(WebDownload::State::INTERRUPTED);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+
+        // Completed: the open offer defaults to No.
+        Prompt::queue_answer({.value = target});
+        FakeDownload done(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(done);
+        QFile(target).open(QIODevice::WriteOnly);
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        MsgBox::set_test_handler([&](QMessageBox &box) {
+            default_button = box.standardButton(box.defaultButton());
+            return QMessageBox::No;
+        });
+        done.state_handler(WebDownload::State::COMPLETED);
+        QCOMPARE(default_button, QMessageBox::No);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + target);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(f.launched.isEmpty());
+    }
+
+    void service_start_arguments_data()
+    {
+        QTest::addColumn<QString>("svc");
+        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("artifacts");
+        QTest::addColumn<QString>("expected");  // "<none>" for none
+        QTest::newRow("mlflow, nothing set") << "mlflow" << "" << "" << "<none>";
+        QTest::newRow("mlflow, database") << "mlflow" << "postgresql://u:p@h/db" << ""
+                                          << " --backend-store-uri postgresql://u:p@h/db ";
+        QTest::newRow("mlflow, artifacts") << "mlflow" << "" << "s3://b/a"
+                                           << " --default-artifact-root s3://b/a --artifacts-destination s3://b/a ";
+        QTest::newRow("mlflow, both") << "mlflow" << "sqlite:///m.db" << "s3://b/a"
+                                      << " --backend-store-uri sqlite:///m.db  --default-artifact-root s3://b/a "
+                                         "--artifacts-destination s3://b/a ";
+        QTest::newRow("jupyter ignores them") << "jupyter_lab" << "sqlite:///m.db" << "s3://b/a" << "<none>";
+    }
+    void service_start_arguments()
+    {
+        QFETCH(QString, svc);
+        QFETCH(QString, db);
+        QFETCH(QString, artifacts);
+        QFETCH(QString, expected);
+        core_conf_glbl.mlflow.db_conn_str = db;
+        core_conf_glbl.mlflow.artifacts_uri = artifacts;
+        const auto restore = qScopeGuard([] { core_conf_glbl.mlflow = {}; });
+        WebFixture f;
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = svc,
+                                                      .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                      .node = std::make_shared<CloudNode>(),
+                                                      .tab_id = 8,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QCOMPARE(tab->additional_start_args.value_or(QStringLiteral("<none>")), expected);
+        QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
+    void service_page_data()
+    {
+        QTest::addColumn<QString>("local_url");
+        QTest::addColumn<int>("port");            // the node's answer; 0: none
+        QTest::addColumn<bool>("node_fails");
+        QTest::addColumn<QString>("launched");    // "" when nothing opens
+        QTest::newRow("port put in twice") << "http://127.0.0.1:{port}/lab?x={port}" << 5555 << false
+                                           << "http://127.0.0.1:5555/lab?x=5555";
+        QTest::newRow("braces elsewhere kept") << "http://localhost:{port}/tree/{a}" << 6001 << false
+                                               << "http://localhost:6001/tree/%7Ba%7D";
+        QTest::newRow("not on loopback") << "http://example.org:{port}/" << 5555 << false << "";
+        QTest::newRow("no port") << "http://127.0.0.1:{port}/" << 0 << false << "";
+        QTest::newRow("not installed") << "http://127.0.0.1:{port}/" << 0 << true << "";
+    }
+    void service_page()
+    {
+        QFETCH(QString, local_url);
+        QFETCH(int, port);
+        QFETCH(bool, node_fails);
+        QFETCH(QString, launched);
+        WebFixture f;
+        auto provider = std::make_shared<ScriptedNodeRequestProvider>();
+        provider->set_create_worker_result(OPResult::ok());
+        provider->set_response(StartKnownServiceRequest::KIND,
+                               node_fails ? NodeResponse{.op_result = OPResult::fail(
+                                                             QStringLiteral("Jupyter Lab is not installed on this node"))}
+                                          : NodeResponse{.op_result = OPResult::ok(),
+                                                         .fields = {{START_KNOWN_SERVICE_PORT, port}}});
+        APIManager::set_provider(provider);
+        auto node = std::make_shared<CloudNode>();
+        node->instance_id = LocalTestCloudNode::INSTANCE_ID;
+        node->name = QStringLiteral("local");
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = QStringLiteral("jupyter_lab"),
+                                                      .local_url = local_url,
+                                                      .node = node,
+                                                      .tab_id = 9,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QCOMPARE(tab->page_name(), QStringLiteral("Cloud Jupyter Notebook"));
+        QVERIFY(tab->open());
+        QTRY_VERIFY(!f.boxes.isEmpty());
+        if (launched.isEmpty()) {
+            QVERIFY(f.launched.isEmpty());
+            QVERIFY2(f.boxes.first().contains(QStringLiteral("Could not connect to cloud node and display the page.")),
+                     qPrintable(f.boxes.first()));
+            // The node's reason stands in the box's details.
+            if (node_fails)
+                QCOMPARE(f.details.first().contains(QStringLiteral("Jupyter Lab is not installed on this node")), true);
+            QVERIFY(f.removed.isEmpty());
+            return;
+        }
+        QCOMPARE(f.launched, QStringList{launched});
+        QCOMPARE(f.boxes, QStringList{"Opening in your browser"});
+        QCOMPARE(f.removed, QList<int>{9});
+        const auto requests = provider->requests_of_kind(StartKnownServiceRequest::KIND);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("svc_name")).toString(), QStringLiteral("jupyter_lab"));
+    }
+};
+
+QTEST_MAIN(TestWebTabs)
+#include "tst_web_tabs.moc"

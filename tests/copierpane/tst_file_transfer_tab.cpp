@@ -1,0 +1,329 @@
+// The file transfer tab as a user meets it: the form, the header icon, the listing with its
+// totals, a failed preparation, progress from another thread, a real local run to the close
+// state, a failed run, the target paths and the progress bars.
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <thread>
+
+#include "alertbox/msg_box.h"
+#include "copierpane/file_transfer_tab.h"
+#include "copierpane/file_transfer_tab_ui.h"
+#include "copierpane/get_ready_thread.h"
+#include "copierpane/progress_delegate.h"
+#include "copierpane/transfer_thread.h"
+#include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
+#include "hierarchy_models/vtl_file_transfer_tree_model.h"
+#include "support/file_test_util.h"
+#include "tab/tab_fixture.h"
+#include "vantrelcore/transfer/file_transfer_def.h"
+
+using namespace vantrel;
+using vantrelcore::FileTransferDef;
+using vantrelcore::FileTransferType;
+
+Q_DECLARE_METATYPE(FileTransferType)
+
+namespace {
+
+struct TransferFixture : TabFixture {
+    TransferFixture()
+    {
+        icons_glbl.reset_icons();
+        MsgBox::set_test_handler([this](QMessageBox &box) {
+            boxes << box.text();
+            return QMessageBox::Ok;
+        });
+        signals->connect_to_on_close_current_tab(window.get(), [this] { ++close_requests; });
+        window->show();
+    }
+    ~TransferFixture()
+    {
+        for (FileTransferTab *tab : tabs) {
+            tab->delete_();
+            for (QThread *job : {static_cast<QThread *>(tab->get_ready_thread), static_cast<QThread *>(tab->transfer_thread)})
+                if (job)
+                    job->wait();
+            delete tab->tab_widget;
+            delete tab;
+        }
+        MsgBox::set_test_handler({});
+    }
+
+    // A file of `size` bytes under the source folder.
+    QString file(const QString &name, qsizetype size)
+    {
+        const QString path = source.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        testsupport::write_file(path, QByteArray(size, 'x'));
+        return path;
+    }
+
+    std::shared_ptr<FileTransferDef> local_def(const QStringList &paths)
+    {
+        auto def = std::make_shared<FileTransferDef>();
+        def->source_path_list = paths;
+        def->target_dir_path = target.path();
+        def->source_path_to_cut = source.path() + QLatin1Char('/');
+        return def;
+    }
+
+    FileTransferTab *make(const std::shared_ptr<FileTransferDef> &def)
+    {
+        auto tab = Tab::create<FileTransferTab>(7, QStringLiteral("File Transfer"), state.get(), def, TabState::READY);
+        FileTransferTab *raw = tab.release();
+        window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
+        tabs << raw;
+        return raw;
+    }
+
+    // Opened and listed.
+    FileTransferTab *open(const std::shared_ptr<FileTransferDef> &def)
+    {
+        FileTransferTab *tab = make(def);
+        if (!tab->open())
+            return nullptr;
+        if (!QTest::qWaitFor([tab] { return tab->get_ready_thread->isFinished() && !tab->get_ready_thread->isRunning(); }))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return tab;
+    }
+
+    static QList<double> percentages(FileTransferTab *tab)
+    {
+        QList<double> values;
+        for (int row = 0; tab->file_model() && row < tab->file_model()->rowCount(); ++row)
+            values << tab->file_model()->index(row, 3).data().toDouble();
+        return values;
+    }
+
+    QTemporaryDir source;
+    QTemporaryDir target;
+    QList<FileTransferTab *> tabs;
+    QStringList boxes;
+    int close_requests = 0;
+};
+
+}  // namespace
+
+class TestFileTransferTab : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void form_cells_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("source caption") << "source_header_label" << 1 << 0 << "Source:";
+        QTest::newRow("source") << "source_label" << 1 << 1 << "";
+        QTest::newRow("target caption") << "target_header_label" << 6 << 0 << "Target:";
+        QTest::newRow("files caption") << "total_files_header_label" << 8 << 0 << "Total Files:";
+        QTest::newRow("files") << "total_files_label" << 8 << 1 << "";
+        QTest::newRow("size caption") << "total_size_header_label" << 9 << 0 << "Total Size:";
+        QTest::newRow("size") << "total_size_label" << 9 << 1 << "";
+        QTest::newRow("button") << "start_transfer_button" << 10 << 1 << "Start Transfer";
+    }
+    void form_cells()
+    {
+        QFETCH(QString, name);
+        QWidget host;
+        FileTransferTabUI form(&host);
+        QCOMPARE(host.windowTitle(), QStringLiteral("Form"));
+        QCOMPARE(host.layout(), form.main_vertical_layout);
+        QVERIFY(form.children().isEmpty());
+        auto *widget = host.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        form.gridLayout->getItemPosition(form.gridLayout->indexOf(widget), &row, &column, &row_span, &column_span);
+        QTEST(row, "row");
+        QTEST(column, "column");
+        QFETCH(QString, text);
+        const QString shown = qobject_cast<QLabel *>(widget) ? qobject_cast<QLabel *>(widget)->text()
+                                                             : qobject_cast<QPushButton *>(widget)->text();
+        QCOMPARE(shown, text);
+        QCOMPARE(form.gridLayout->horizontalSpacing(), 50);
+        QCOMPARE(form.source_label->minimumWidth(), 300);
+    }
+
+    void icons_data()
+    {
+        QTest::addColumn<FileTransferType>("type");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("local to node") << FileTransferType::LOCAL_TO_NODE << true;
+        QTest::newRow("local to cloud") << FileTransferType::LOCAL_TO_CLOUD << true;
+        QTest::newRow("node to local") << FileTransferType::NODE_TO_LOCAL << false;
+        QTest::newRow("cloud to node") << FileTransferType::CLOUD_TO_NODE << false;
+        QTest::newRow("local to local") << FileTransferType::LOCAL_TO_LOCAL << false;
+    }
+    void icons()
+    {
+        QFETCH(FileTransferType, type);
+        QFETCH(bool, upload);
+        TransferFixture f;
+        auto def = std::make_shared<FileTransferDef>();
+        def->file_transfer_type = type;
+        FileTransferTab *tab = f.make(def);
+        const QIcon expected = upload ? icons_glbl.upload_icon() : icons_glbl.download_icon();
+        QCOMPARE(tab->icon()->cacheKey(), expected.cacheKey());
+        // Before the listing: empty list, Start disabled.
+        QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        QVERIFY(!tab->ui->file_transfer_tree_view->model());
+    }
+
+    void listing_and_totals()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 1000);
+        const QString empty = f.file(QStringLiteral("sub/empty.csv"), 0);
+        const QString b = f.file(QStringLiteral("sub/b.csv"), 2048);
+        FileTransferTab *tab = f.open(f.local_def({a, f.source.filePath(QStringLiteral("sub"))}));
+        QVERIFY(tab);
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(tab->ui->total_files_label->text(), QStringLiteral("3"));
+        QCOMPARE(tab->ui->total_size_label->text(), QStringLiteral("3 KB"));
+        // Shown texts come from the definition when it has none.
+        QCOMPARE(tab->ui->source_label->text(), QStringLiteral("Local: ") + a + QStringLiteral(" and 1 more"));
+        QCOMPARE(tab->ui->target_label->text(), QStringLiteral("Local: ") + f.target.path());
+        QVERIFY(tab->ui->start_transfer_button->isEnabled());
+        QCOMPARE(tab->file_model()->rowCount(), 3);
+        QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
+        QVERIFY(tab->file_model()->find_by_file_path(b).isValid());
+    }
+
+    void failed_preparation_keeps_start_disabled()
+    {
+        TransferFixture f;
+        FileTransferTab *tab = f.open(f.local_def({f.source.filePath(QStringLiteral("missing.csv"))}));
+        QVERIFY(tab);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().contains(QStringLiteral("File transfer is not ready")), qPrintable(f.boxes.first()));
+        QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        QVERIFY(!tab->file_model());
+    }
+
+    // Reports made on other threads reach the list on the GUI thread, merged; the report that
+    // completes the last file enters the close state.
+    void progress_from_other_threads()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 1000);
+        const QString b = f.file(QStringLiteral("b.csv"), 400);
+        FileTransferTab *tab = f.open(f.local_def({a, b}));
+        QVERIFY(tab);
+        std::thread first([&] {
+            for (int i = 0; i < 100; ++i)
+                tab->_on_file_package_transferred(a, 5);
+        });
+        std::thread second([&] {
+            for (int i = 0; i < 100; ++i)
+                tab->_on_file_package_transferred(b, 2);
+            tab->_on_file_package_transferred(QStringLiteral("/no/such/file"), 7);
+        });
+        first.join();
+        second.join();
+        QTRY_COMPARE(TransferFixture::percentages(tab), (QList<double>{50.0, 50.0}));
+        QCOMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("Start Transfer"));
+        tab->_on_file_package_transferred(a, 500);
+        tab->_on_file_package_transferred(b, 200);
+        QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
+        QVERIFY(tab->ui->start_transfer_button->isEnabled());
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QCOMPARE(f.close_requests, 1);
+
+        // After the tab has gone, reports are dropped.
+        tab->delete_();
+        tab->_on_file_package_transferred(a, 5);
+        QCoreApplication::processEvents();
+        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
+    }
+
+    void local_run_to_the_close_state()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 5000);
+        const QString empty = f.file(QStringLiteral("sub/empty.txt"), 0);
+        FileTransferTab *tab = f.open(f.local_def({a, empty}));
+        QVERIFY(tab);
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
+        QVERIFY(tab->transfer_thread->isFinished());
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
+        QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 5000);
+        QVERIFY(QFileInfo(f.target.filePath(QStringLiteral("sub/empty.txt"))).isFile());
+    }
+
+    void failed_run_enables_start_again()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 100);
+        FileTransferTab *tab = f.open(f.local_def({a}));
+        QVERIFY(tab);
+        QVERIFY(QFile::remove(a));
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QTRY_VERIFY(tab->ui->start_transfer_button->isEnabled());
+        QCOMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("Start Transfer"));
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().contains(QStringLiteral("Could not transfer file")), qPrintable(f.boxes.first()));
+    }
+
+    void target_paths_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cut windows folder") << "/data/in/" << "C:\\Users\\user\\data\\my file.csv" << "C:\\Users\\user\\"
+                                            << "/data/in/data/my_file.csv";
+        QTest::newRow("drive letter") << "/data/in/" << "C:\\data\\a.csv" << "" << "/data/in/C/data/a.csv";
+        QTest::newRow("posix") << "/data/in/" << "/data/a.csv" << "" << "/data/in/data/a.csv";
+        QTest::newRow("no separator added") << "/t" << "a.csv" << "" << "/ta.csv";
+        QTest::newRow("three slashes") << "/t/" << "///x" << "" << "/t//x";
+        QTest::newRow("blank in target") << "/my dir/" << "x" << "" << "/my_dir/x";
+        QTest::newRow("first occurrence") << "/t/" << "a/b/a/b" << "a/" << "/t/b/a/b";
+        QTest::newRow("cut not found") << "/t/" << "C:\\x\\y.txt" << "C:/x/" << "/t/C/x/y.txt";
+    }
+    void target_paths()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, source);
+        QFETCH(QString, cut);
+        QTEST(FileTransferTab::_generate_path_for_target(target, source, cut), "expected");
+    }
+
+    void progress_bars_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "";
+        QTest::newRow("below one") << 0.7 << "";
+        QTest::newRow("truncated") << 42.9 << "42%";
+        QTest::newRow("full") << 100.0 << "100%";
+        QTest::newRow("beyond") << 130.0 << "130%";
+    }
+    void progress_bars()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QStyleOptionViewItem option;
+        option.rect = QRect(3, 4, 80, 18);
+        const auto bar = ProgressDelegate::bar_for(option, value);
+        QCOMPARE(bar.has_value(), !text.isEmpty());
+        if (!bar)
+            return;
+        QCOMPARE(bar->text, text);
+        QCOMPARE(bar->rect, option.rect);
+        QCOMPARE(bar->maximum, 100);
+        QVERIFY(bar->textVisible);
+    }
+};
+
+QTEST_MAIN(TestFileTransferTab)
+#include "tst_file_transfer_tab.moc"

@@ -1,0 +1,373 @@
+// The code tab as a user meets it: its two modes, the samples it opens with, a real local test
+// in the Python child, the refusals, the node test through the scripted provider, Apply and
+// Cancel, and column names taken from the result table.
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextCursor>
+
+#include "code_tab_fixture.h"
+#include "commonwidgets/vtl_code_text_edit.h"
+#include "commonwidgets/vtl_sql_text_edit.h"
+#include "gridmodel/vtltm.h"
+#include "vantrelcore/cloud/requests/code_requests.h"
+#include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/pyrun/python_runner.h"
+
+using namespace vantrel;
+
+namespace {
+
+const QString STARTED_LOCALLY = QStringLiteral("Started testing code locally at ");
+
+QMenu *menu_titled(QMenuBar *bar, const QString &title)
+{
+    for (QAction *action : bar->actions())
+        if (action->menu() && action->isVisible() && action->menu()->title() == title)
+            return action->menu();
+    return nullptr;
+}
+
+QStringList entry_texts(const QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << action->text() + QLatin1Char('|') + action->toolTip();
+    return texts;
+}
+
+void double_click_header(QTableView *view, int section)
+{
+    QHeaderView *header = view->horizontalHeader();
+    const QPoint pos(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, pos);
+}
+
+}  // namespace
+
+class TestCodeTab : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { vantrelcore::PythonSettings::set_python_exe(QStringLiteral("/usr/bin/python3")); }
+
+    void modes_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("rows_text");
+        QTest::addColumn<bool>("engine_shown");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("python") << false << "Code" << "Custom Code" << "rows.   Run using:" << true << "Local (Pandas)"
+                                << "#";
+        QTest::newRow("sql") << true << "SQL" << "SQL" << "rows. " << false << "Cloud Node" << "--";
+    }
+    void modes()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, kind);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("Sales Q1"));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        QVERIFY(tab);
+        QCOMPARE(tab->tab_widget->objectName(), QStringLiteral("tabwidget_") + QString::number(tab->tab_id));
+        QCOMPARE(tab->test_button->text(), QStringLiteral("Test ") + kind);
+        QCOMPARE(tab->apply_button->text(), QStringLiteral("Apply ") + kind);
+        QCOMPARE(tab->cancel_button->text(), QStringLiteral("Cancel"));
+        QFETCH(QString, rows_text);
+        QCOMPARE(tab->rows_label->text(), rows_text);
+        QFETCH(bool, engine_shown);
+        QCOMPARE(tab->engine_combo->isVisible(), engine_shown);
+        QFETCH(QString, engine);
+        QCOMPARE(tab->engine_combo->currentText(), engine);
+        QCOMPARE(tab->run_on_node(), is_sql);
+        QCOMPARE(dynamic_cast<VTLSQLTextEdit *>(tab->code_text_edit) != nullptr, is_sql);
+        QCOMPARE(dynamic_cast<VTLCodeTextEdit *>(tab->code_text_edit) != nullptr, !is_sql);
+        QFETCH(QString, comment);
+        QCOMPARE(tab->comment_text, comment);
+        QCOMPARE(tab->sql_table_name, is_sql ? QStringLiteral("sales q1") : QString());
+        QCOMPARE(tab->sampling_combo->count(), 4);
+        QCOMPARE(tab->sampling_combo->currentText(), QStringLiteral("Top"));
+        QCOMPARE(tab->sample_size_edit->text(), QStringLiteral("10000"));
+        QVERIFY(tab->console_text_edit->isReadOnly());
+        QVERIFY(tab->console_text_edit->toPlainText().startsWith(QStringLiteral("Test results will appear here..\nTips: \n")));
+        // A worksheet without a node engine: the SQL note names Pandas and DASK.
+        QCOMPARE(tab->console_text_edit->toPlainText().contains(
+                     QStringLiteral("- Since Pandas cannot run SQL,  your cloud node engine will be converted to DASK.")),
+                 is_sql);
+        QCOMPARE(tab->code_result_table_view->model()->rowCount(), 5);
+        QCOMPARE(CodeTab::mainframe_actions_to_hide(),
+                 (QStringList{"copy", "paste", "save", "save_as", "save_toolbar", "rename", "export_data",
+                              "apply_steps"}));
+
+        QFETCH(QString, menu);
+        QMenu *code_menu = menu_titled(f.window->menubar, menu);
+        QVERIFY(code_menu);
+        QCOMPARE(entry_texts(code_menu),
+                 (QStringList{QStringLiteral("Test ") + kind + QStringLiteral("|Test (Shift + F10)"),
+                              QStringLiteral("Apply ") + kind + QStringLiteral("|Close the ") + kind +
+                                  QStringLiteral(" tab and apply code to the worksheet"),
+                              QStringLiteral("Cancel|Cancel and close the ") + kind + QStringLiteral(" tab")}));
+
+        // Edits are changes until they are undone.
+        QVERIFY(!tab->has_changes());
+        tab->code_text_edit->setFocus();
+        QTest::keyClick(tab->code_text_edit, Qt::Key_Space);
+        QVERIFY(tab->has_changes());
+        QTest::keyClick(tab->code_text_edit, Qt::Key_Backspace);
+        QVERIFY(!tab->has_changes());
+    }
+
+    // The Python sample names the first signed integer or decimal column, escaped for its
+    // literal, and runs as written; the SQL sample quotes the table as an identifier.
+    void samples_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("int after text") << QByteArray("name,age,score\nAnn,3,1.5\nBob,4,2.5\n") << "age";
+        QTest::newRow("no numbers") << QByteArray("name,flag\nAnn,true\nBob,false\n") << "some_column";
+        QTest::newRow("quote and backslash")
+            << QByteArray("name,\"it's \\ \"\"x\"\"\"\nAnn,1.5\nBob,2\n") << "it's \\ \"x\"";
+    }
+    void samples()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, column);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), csv), QStringLiteral("Sales \"Q1\""));
+        CodeTab *python = f.open_code_tab(sheet, false);
+        QCOMPARE(python->get_first_numeric_column(), column);
+        QCOMPARE(python->current_code(), python->sample_code);
+        QCOMPARE(python->code_text_edit->textCursor().position(), python->sample_code.size());
+        CodeTab *sql = f.open_code_tab(sheet, true);
+        QCOMPARE(sql->current_code(), QStringLiteral("SELECT * FROM \"sales \"\"q1\"\"\""));
+        if (column == QLatin1String("some_column"))
+            return;
+        // The sample runs in the Python child and adds the doubled column.
+        f.window->tab_holder->setCurrentWidget(python->tab_widget);
+        QVERIFY(f.test_and_wait(python));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QVERIFY(f.header_titles(python->code_result_table_view).contains(column + QStringLiteral(" x 2")));
+    }
+
+    void local_test_shows_table_and_output()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        QCOMPARE(tab->get_first_numeric_column(), QStringLiteral("price"));
+        QVERIFY(f.test_and_wait(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        const QString console = tab->console_text_edit->toPlainText();
+        QVERIFY2(console.startsWith(QStringLiteral(
+                     "Completed running code, displaying new data in table..\nConsole Output:\nhello\n\n\n--- Previous "
+                     "message ---\n") + STARTED_LOCALLY),
+                 qPrintable(console));
+        QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
+        QVERIFY(tab->code_result_table_view->isEnabled());
+        QVERIFY(sheet->ready());
+        QVERIFY(tab->test_button->isEnabled());
+
+        // Code that prints and then fails: its error, in a warning titled after the kind; the
+        // table keeps the last result and the printed text is dropped.
+        f.type_code(tab, QStringLiteral("def f(df):\n    print('before')\n    return 1 / 0\n"));
+        QVERIFY(f.test_and_wait(tab));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Code error"));
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("ZeroDivisionError")), qPrintable(f.shown.first().text));
+        QVERIFY(!tab->console_text_edit->toPlainText().section(QStringLiteral("--- Previous message ---"), 0, 0)
+                     .contains(QStringLiteral("before")));
+        QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
+        QVERIFY(sheet->ready());
+
+        // Code that returns no table: the warning, and the table stays.
+        f.shown.clear();
+        f.type_code(tab, QStringLiteral("def f(df):\n    return 5\n"));
+        QVERIFY(f.test_and_wait(tab));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Cannot refresh table, dataframe has no columns.")));
+        QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
+    }
+
+    void sample_size_data()
+    {
+        QTest::addColumn<QString>("sampling");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("blanks around") << "Top" << " 2 " << true << 2;
+        QTest::newRow("decimal point") << "Top" << "1.5" << false << 0;
+        QTest::newRow("letters") << "Bottom" << "abc" << false << 0;
+        QTest::newRow("empty") << "Random" << "" << false << 0;
+        QTest::newRow("all ignores the box") << "All" << "abc" << true << 5;
+    }
+    void sample_size()
+    {
+        QFETCH(QString, sampling);
+        QFETCH(QString, size);
+        QFETCH(bool, accepted);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QString console = tab->console_text_edit->toPlainText();
+        tab->sampling_combo->setCurrentText(sampling);
+        tab->sample_size_edit->selectAll();
+        QTest::keyClick(tab->sample_size_edit, Qt::Key_Delete);
+        QTest::keyClicks(tab->sample_size_edit, size);
+        QVERIFY(f.test_and_wait(tab));
+        if (!accepted) {
+            QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease enter an integer for sample size"});
+            QCOMPARE(tab->console_text_edit->toPlainText(), console);
+            QVERIFY(!tab->test_code_thread);
+            return;
+        }
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QFETCH(int, rows);
+        QCOMPARE(tab->code_result_table_view->model()->rowCount(), rows);
+        QCOMPARE(tab->test_code_thread->sample_size.has_value(), sampling != QLatin1String("All"));
+    }
+
+    // Test is refused while the worksheet is busy, while the tab's own test runs, and for
+    // Python without a function.
+    void refusals()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QString console = tab->console_text_edit->toPlainText();
+
+        sheet->set_ready(false);
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nWorksheet is busy.."});
+        QCOMPARE(tab->console_text_edit->toPlainText(), console);
+        sheet->set_ready(true);
+
+        f.shown.clear();
+        f.type_code(tab, QStringLiteral("x = 1\ndef _private(df):\n    return df\n"));
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(
+            QStringLiteral("Please have at least one data processing function defined which doesn't start with")));
+        QVERIFY(!tab->test_code_thread);
+
+        f.shown.clear();
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df\n"));
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QVERIFY(tab->is_testing());
+        QVERIFY(!tab->test_button->isEnabled());
+        QVERIFY(!sheet->ready());
+        TestCodeThread *first = tab->test_code_thread;
+        tab->_find_action(QStringLiteral("test"))->popup_action->trigger();
+        QCOMPARE(tab->test_code_thread, first);
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
+        QCOMPARE(tab->console_text_edit->toPlainText().count(STARTED_LOCALLY), 1);
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(sheet->ready());
+    }
+
+    // Closing the tab while its test runs stops the test and frees the worksheet.
+    void closing_stops_the_test()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        f.type_code(tab, QStringLiteral("import time\ndef f(df):\n    time.sleep(120)\n    return df\n"));
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QVERIFY(!sheet->ready());
+        QPointer<TestCodeThread> job = tab->test_code_thread;
+        tab->delete_();
+        QVERIFY(sheet->ready());
+        QVERIFY(QTest::qWaitFor([&job] { return !job || job->isFinished(); }, 60000));
+    }
+
+    void apply_and_cancel()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("Sales"));
+        CodeTab *tab = f.open_code_tab(sheet);
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df  \n"));
+        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.applied.first().sheetview_id, sheet->tab_id);
+        QCOMPARE(f.applied.first().scriptpane_id, tab->tab_id);
+        QCOMPARE(f.applied.first().custom_code, QStringLiteral("def f(df):\n    return df  \n"));
+        QVERIFY(!f.applied.first().is_sql);
+        QCOMPARE(f.applied.first().sql_table_name, QString());
+        QVERIFY(!f.applied.first().run_on_node);
+
+        QTest::mouseClick(tab->cancel_button, Qt::LeftButton);
+        QCOMPARE(f.close_requests, 1);
+
+        // An SQL tab on a worksheet without a node: the cloud question first, then nothing.
+        CodeTab *sql = f.open_code_tab(sheet, true);
+        f.answer = QMessageBox::No;
+        QTest::mouseClick(sql->apply_button, Qt::LeftButton);
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.shown.last().title, QStringLiteral("Cloud required"));
+        // With the cloud set up, the warning names the worksheet.
+        f.set_up_cloud();
+        QTest::mouseClick(sql->apply_button, Qt::LeftButton);
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.shown.last().title, QStringLiteral("Cloud node needed"));
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("cloud config button on the Sales worksheet tab AND")));
+    }
+
+    void insertion_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+        // Columns: price, qty, unit price, customer_id, it's, a"b, 5
+        QTest::newRow("py new comment line") << false << "df = df\n" << -1 << -1 << 0 << "df = df\n\n# 'price'";
+        QTest::newRow("py append to comment") << false << "df = df\n# 'price'" << -1 << -1 << 1
+                                              << "df = df\n# 'price', 'qty'";
+        QTest::newRow("py trailing comment") << false << "df = df # keep" << -1 << -1 << 0 << "df = df # keep, 'price'";
+        QTest::newRow("py escaped quote") << false << "x\n" << -1 << -1 << 4 << "x\n\n# 'it\\'s'";
+        QTest::newRow("py number label") << false << "x\n" << -1 << -1 << 6 << "x\n\n# '5'";
+        QTest::newRow("sql one line") << true << "SELECT * FROM \"t\"" << -1 << -1 << 0 << "SELECT * FROM \"t\"\n-- price";
+        QTest::newRow("sql append quoted") << true << "SELECT 1\n-- price" << -1 << -1 << 2
+                                           << "SELECT 1\n-- price, \"unit price\"";
+        QTest::newRow("sql underscore") << true << "q\n" << -1 << -1 << 3 << "q\n\n-- \"customer_id\"";
+        QTest::newRow("sql doubled quote") << true << "q\n" << -1 << -1 << 5 << "q\n\n-- \"a\"\"b\"";
+        QTest::newRow("py replace selection") << false << "df[x]" << 3 << 4 << 0 << "df['price']";
+        QTest::newRow("py inside quotes") << false << "df['x']" << 4 << 5 << 0 << "df['price']";
+        QTest::newRow("py inside quotes escaped") << false << "df['x']" << 4 << 5 << 4 << "df['it\\'s']";
+        QTest::newRow("py at the start") << false << "x + 1" << 0 << 1 << 0 << "price' + 1";
+        QTest::newRow("sql replace selection") << true << "SELECT x FROM t" << 7 << 8 << 3
+                                               << "SELECT \"customer_id\" FROM t";
+        QTest::newRow("sql plain name") << true << "SELECT x FROM t" << 7 << 8 << 1 << "SELECT qty FROM t";
+    }
+    void insertion()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, column);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        tab->update_gridmodel(vantrelcore::CsvReader::read_bytes(
+            "price,qty,unit price,customer_id,it's,\"a\"\"b\",5\n1,2,3,4,5,6,7\n"));
+        f.type_code(tab, text);
+        QTextCursor cursor = tab->code_text_edit->textCursor();
+        if (start >= 0) {
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+        } else {
+            cursor.setPosition(0);  // the name goes to the end wherever the cursor stands
+        }
+        tab->code_text_edit->setTextCursor(cursor);
+        double_click_header(tab->code_result_table_view, column);
+        QFETCH(QString, expected);
+        QCOMPARE(tab->current_code(), expected);
+        QVERIFY(!tab->code_text_edit->textCursor().hasSelection());
+    }
+};
+
+QTEST_MAIN(TestCodeTab)
+#include "tst_code_tab.moc"

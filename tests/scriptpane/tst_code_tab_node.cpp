@@ -1,0 +1,104 @@
+// The node test of the code tab against the scripted node provider: what the request carries,
+// the table that comes back, a failure passed through, and an answer that is no table.
+#include "code_tab_fixture.h"
+#include "vantrelcore/cloud/requests/code_requests.h"
+
+using namespace vantrel;
+using namespace vantrelcore;
+
+namespace {
+
+NodeResponse table_answer(const QByteArray &csv)
+{
+    NodeResponse response{.op_result = OPResult::ok(QStringLiteral("Code ran on the node"))};
+    TestCodeResponse{QString::fromLatin1(csv.toBase64())}.write_to(response);
+    return response;
+}
+
+}  // namespace
+
+class TestCodeTabNode : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answers_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("sampling");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("python top") << false << "Top" << "def f(df):\n    # prix réduit\n    return df\n";
+        QTest::newRow("sql all") << true << "All" << "SELECT * FROM \"sales\"";
+    }
+    void answers()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, sampling);
+        QFETCH(QString, code);
+        CodeTabFixtureT<NodeFixture> f;
+        f.set_up_cloud();
+        f.scripted->set_response(TestCodeRequest::KIND, table_answer("a,b\n1,x\n2,y\n"));
+        WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        QVERIFY(sheet->wsm->webs_client);
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        tab->sampling_combo->setCurrentText(sampling);
+        f.type_code(tab, code);
+        QVERIFY(f.test_and_wait(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QVERIFY(tab->console_text_edit->toPlainText().startsWith(
+            QStringLiteral("Response from cloud node:\nCode ran on the node\n\n--- Previous message ---\nStarted testing ") +
+            (is_sql ? QStringLiteral("SQL") : QStringLiteral("code")) + QStringLiteral(" in cloud node at ")));
+        QCOMPARE(f.header_titles(tab->code_result_table_view), (QStringList{"a", "b"}));
+        QCOMPARE(tab->code_result_table_view->model()->rowCount(), 2);
+
+        const auto sent = f.scripted->requests_of_kind(TestCodeRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        const TestCodeRequest request = TestCodeRequest::from_request({TestCodeRequest::KIND, sent.first().fields});
+        QCOMPARE(request.sampling_method, sampling.toUpper());
+        QCOMPARE(request.sample_size, sampling == QLatin1String("All") ? std::nullopt : std::optional<qint64>(10000));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(request.code_block_encoded.toLatin1())), code);
+        QCOMPARE(request.is_sql, std::optional<bool>(is_sql));
+        // An empty table name travels as null.
+        QCOMPARE(request.sql_table_name.isNull(), !is_sql);
+        if (is_sql)
+            QCOMPARE(request.sql_table_name, QStringLiteral("sales"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("node_fails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("node failure passes through") << true << "boom";
+        QTest::newRow("empty result") << false << "Could not test code";
+    }
+    void failures()
+    {
+        QFETCH(bool, node_fails);
+        QFETCH(QString, message);
+        CodeTabFixtureT<NodeFixture> f;
+        f.set_up_cloud();
+        f.scripted->set_response(TestCodeRequest::KIND,
+                                 node_fails ? NodeResponse{.op_result = OPResult::fail(QStringLiteral("boom"),
+                                                                                       QStringLiteral("node details"))}
+                                            : table_answer(""));
+        WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QStringList before = f.header_titles(tab->code_result_table_view);
+        tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        QVERIFY(f.test_and_wait(tab));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Code error"));
+        QCOMPARE(f.shown.first().text, message);
+        if (node_fails) {
+            QCOMPARE(f.shown.first().details, QStringLiteral("node details"));
+            QVERIFY(tab->console_text_edit->toPlainText().startsWith(
+                QStringLiteral("Response from cloud node:\nboom\nnode details\n\n--- Previous message ---\n")));
+        }
+        QVERIFY(!tab->test_code_thread->test_df);
+        QCOMPARE(f.header_titles(tab->code_result_table_view), before);
+        QVERIFY(sheet->ready());
+    }
+};
+
+QTEST_MAIN(TestCodeTabNode)
+#include "tst_code_tab_node.moc"
