@@ -9,6 +9,7 @@
 #include "mainframe/main_win.h"
 #include "pagekeeper/tab_manager.h"
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/util.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -43,13 +44,19 @@ struct SeenBox {
 };
 
 // Answers every box through the MsgBox seam: `answer` decides (default: No, check box left
-// alone), and every box is recorded.
+// alone), and every box is recorded. Pages and files handed to the desktop are recorded in
+// `opened` instead of reaching the system's browser.
 struct BoxAnswers {
     QList<SeenBox> seen;
+    QList<QUrl> opened;
     std::function<QMessageBox::StandardButton(QMessageBox &)> answer;
 
     void install()
     {
+        vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
         MsgBox::set_test_handler([this](QMessageBox &box) {
             seen.append({box.windowTitle(), box.text(), box.checkBox() != nullptr});
             if (answer)
@@ -57,7 +64,11 @@ struct BoxAnswers {
             return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
         });
     }
-    static void uninstall() { MsgBox::set_test_handler({}); }
+    static void uninstall()
+    {
+        MsgBox::set_test_handler({});
+        vantrelcore::OSHelper::set_launcher({});
+    }
     QStringList titles() const
     {
         QStringList result;

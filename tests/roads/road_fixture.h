@@ -46,6 +46,7 @@
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/util.h"
 
 namespace roads {
 
@@ -100,6 +101,11 @@ public:
             return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
         });
         vantrel::Prompt::set_test_mode(true);
+        // Pages and files handed to the desktop are recorded instead of opened.
+        vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
+            opened_urls.append(url);
+            return true;
+        });
     }
 
     ~RoadFixture()
@@ -107,6 +113,7 @@ public:
         window.reset();
         vantrel::Prompt::set_test_mode(false);
         vantrel::MsgBox::set_test_handler({});
+        vantrelcore::OSHelper::set_launcher({});
         if (provider) {
             provider->shut_down();
             vantrelcore::APIManager::set_provider(nullptr);
@@ -358,6 +365,7 @@ public:
     std::shared_ptr<vantrelcore::LocalNodeRequestProvider> provider;
     std::unique_ptr<vantrel::MainWin> window;
     QList<SeenBox> boxes;
+    QList<QUrl> opened_urls;
     QHash<QString, QMessageBox::StandardButton> answers;
 
 private:
