@@ -7,6 +7,7 @@
 #include "node_models.h"
 #include "node_scripts.h"
 #include "node_server.h"
+#include "node_worker_stat.h"
 #include "node_worksheets.h"
 
 #include "vantrelcore/cloud/local_node_process.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
+    vantrelnode::NodeWorkerStat::register_handlers(dispatcher);
 
     const QByteArray token = new_token();
     const QString token_path = home + QLatin1Char('/') + vantrelcore::LocalNodeProcess::TOKEN_FILE;
