@@ -9,7 +9,9 @@
 #include "gridmodel/vtltm.h"
 #include "pagekeeper/tab_manager.h"
 #include "runtimecontext/app_state.h"
+#include "modeldialogs/save_dialog.h"
 #include "sheetview_fixture.h"
+#include "ws_tab_driving.h"
 #include "vantrelcore/steps/step.h"
 
 using vantrel::WSTab;
@@ -30,14 +32,6 @@ Step sort_step(const QStringList &columns, const QVariantList &ascending)
 }
 
 // The texts of one view column, top to bottom.
-QStringList column_texts(QTableView *view, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-        texts << view->model()->index(row, column).data().toString();
-    return texts;
-}
-
 void click_header(QTableView *view, int section, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QHeaderView *header = view->horizontalHeader();
@@ -227,8 +221,14 @@ private Q_SLOTS:
         QStringList renamed;
         f.signals->connect_to_on_rename_tab(f.window.get(), [&renamed](int, const QString &name) { renamed << name; });
 
-        const QString target = failing ? f.dir.filePath(QStringLiteral("missing/q1.vtl")) : f.dir.filePath(QStringLiteral("q1"));
-        vantrel::Prompt::queue_answer({.value = target});
+        const QString target = failing ? f.dir.filePath(QStringLiteral("missing/q1.vtl")) : f.dir.filePath(QStringLiteral("q1.vtl"));
+        // The save dialog offers a path in the application folder; the user types another.
+        when_shown<vantrel::SaveDialog>([&target](vantrel::SaveDialog *dialog) {
+            QVERIFY(dialog->ui->output_conn_edit->text().endsWith(QLatin1String("sales.vtl")));
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClicks(dialog->ui->output_conn_edit, target);
+            press_ok(dialog);
+        });
         tab->save(vantrel::SaveMode::SAVE);
         if (failing) {
             // The failure is shown; the tab keeps no target, its name and its mark.
@@ -241,7 +241,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(f.shown.isEmpty());
-        const QString saved = target + QStringLiteral(".vtl");
+        const QString saved = target;
         QVERIFY(QFile::exists(saved));
         QCOMPARE(tab->save_conn_conf->file_path(), saved);
         QVERIFY(!tab->has_changes());
@@ -250,8 +250,10 @@ private Q_SLOTS:
         QCOMPARE(renamed.first(), QStringLiteral("q1.vtl"));
 
         // A plain save of a saved worksheet writes at once, without asking.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
         tab->save(vantrel::SaveMode::SAVE);
-        QCOMPARE(vantrel::Prompt::requests().size(), 1);
+        QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
 
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("q1.vtl"));
         QCOMPARE(reopened->save_conn_conf->file_path(), saved);
