@@ -12,7 +12,11 @@
 #include "modeldialogs/save_dialog.h"
 #include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/steps/step.h"
+#include "vantrelcore/worksheet/worksheet_file.h"
+
+#include <QJsonDocument>
 
 using vantrel::WSTab;
 using vantrelcore::Step;
@@ -265,6 +269,41 @@ private Q_SLOTS:
         QTest::addColumn<bool>("failing");
         QTest::newRow("saved") << false;
         QTest::newRow("failing") << true;
+    }
+
+    // A database password goes into the saved worksheet only when the user ticks the box.
+    void saved_secrets_follow_the_tick()
+    {
+        QFETCH(bool, ticked);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto db = std::make_shared<vantrelcore::PostgreSQLConnConf>(vantrelcore::ConnConfArgs{
+            .values = {{QStringLiteral("host"), QStringLiteral("db.example")}, {QStringLiteral("password"), QStringLiteral("s3cret-pw")}},
+            .bypass_validation = true});
+        tab->wsm->ws->step_list << vantrelcore::Step(vantrelcore::StepType::SAVE,
+                                                     {{vantrelcore::StepParam::CONN_CONF, QVariant::fromValue(vantrelcore::ConnConfPtr(db))}});
+        const QString target = f.dir.filePath(QStringLiteral("with_db.vtl"));
+        when_shown<vantrel::SaveDialog>([&target, ticked](vantrel::SaveDialog *dialog) {
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClicks(dialog->ui->output_conn_edit, target);
+            if (ticked) {
+                dialog->ui->save_secrets_check->setFocus();
+                QTest::keyClick(dialog->ui->save_secrets_check, Qt::Key_Space);
+            }
+            press_ok(dialog);
+        });
+        tab->save(vantrel::SaveMode::SAVE_AS);
+        QVERIFY(f.shown.isEmpty());
+        const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
+        const QByteArray steps = QJsonDocument::fromVariant(saved.step_dicts).toJson();
+        QVERIFY(steps.contains("db.example"));
+        QCOMPARE(steps.contains("s3cret-pw"), ticked);
+    }
+    void saved_secrets_follow_the_tick_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("unticked") << false;
+        QTest::newRow("ticked") << true;
     }
 
     void unreadable_source_leaves_no_tab_data()
