@@ -310,6 +310,14 @@ private Q_SLOTS:
         QCOMPARE(without->ui->worker_id_value_label->text(), QStringLiteral("None"));
     }
 
+    void no_cloud_gives_no_worker_figures()
+    {
+        vantrelcore::APIManager::set_provider(nullptr);
+        const auto [pid, memory] = make_node(QStringLiteral("A"))->get_worker_stat(QStringLiteral("w-1"));
+        QVERIFY(!pid);
+        QVERIFY(!memory);
+    }
+
     void data_source_round_trip_data()
     {
         QTest::addColumn<bool>("cancelled");

@@ -338,21 +338,11 @@ void CloudWorkerConfigDialog::_data_source_tool_button_clicked()
         return;
     // The handler may run after this dialog is gone; then it does nothing.
     QPointer<CloudWorkerConfigDialog> guard(this);
-    const ExploreTaskPtr explore_task = ExploreTask::make({
-        .mode = ExploreMode::SELECT_PATH,
-        .tab_id = parent_tab_id,
-        .task_complete_handler =
-            [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
-                if (guard)
-                    guard->_explore_task_complete(finished_task, result);
-            },
-        .default_conn_type = conn_conf->conn_type,
-        .ok_button_text = QStringLiteral("Select input"),
-        .toolbar_title = QStringLiteral("Select new source"),
-        .tab_name = QStringLiteral("New source"),
-        .tag = QStringLiteral("input"),
-        .temporary_task = true,
-    });
+    const ExploreTaskPtr explore_task = ExploreTask::new_source_task(
+        parent_tab_id, conn_conf->conn_type, [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
+            if (guard)
+                guard->_explore_task_complete(finished_task, result);
+        });
     _explore_pending = true;
     runtimecontext->signals->on_start_explore_task(explore_task);
     hide();
