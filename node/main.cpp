@@ -9,6 +9,7 @@
 #include "node_scripts.h"
 #include "node_server.h"
 #include "node_services.h"
+#include "node_worker_stat.h"
 #include "node_worksheets.h"
 
 #include "vantrelcore/cloud/local_node_process.h"
@@ -150,6 +151,7 @@ int main(int argc, char *argv[])
     vantrelnode::NodeModels::register_handlers(dispatcher);
     vantrelnode::NodeCodeTests::register_handlers(dispatcher);
     vantrelnode::NodeServices::register_handlers(dispatcher);
+    vantrelnode::NodeWorkerStat::register_handlers(dispatcher);
 
     const QByteArray token = new_token();
     const QString token_path = home + QLatin1Char('/') + vantrelcore::LocalNodeProcess::TOKEN_FILE;

@@ -1,4 +1,5 @@
 #include "node_models.h"
+#include "node_worker_stat.h"
 
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
@@ -64,7 +65,9 @@ NodeResponse refresh_system_stat(NodeContext &context, const NodeCall &)
                        {QStringLiteral("free_mem_percentage"), node.free_mem_percentage.value_or(0.0)},
                        {QStringLiteral("disk_total"), qint64(node.disk_total.value_or(0))},
                        {QStringLiteral("disk_free"), qint64(node.disk_free.value_or(0))},
-                       {QStringLiteral("disk_free_percentage"), node.disk_free_percentage.value_or(0.0)}}};
+                       {QStringLiteral("disk_free_percentage"), node.disk_free_percentage.value_or(0.0)},
+                       {QStringLiteral("free_mem_bytes"), qint64(node.free_mem_bytes.value_or(0))},
+                       {QStringLiteral("version"), NodeWorkerStat::version()}}};
 }
 
 NodeResponse download_files(NodeContext &context, const NodeCall &call)

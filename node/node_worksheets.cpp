@@ -312,7 +312,12 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         const OPResult loaded = other.load(node_source(context, source.toMap()));
         if (!loaded.success)
             return {.op_result = loaded};
-        const OPResult ran = first_failure(other.run_step_list(WorksheetManager::get_steps_from_dict(f.value(QStringLiteral("step_dict_list")).toList())));
+        // The given source takes the place of the worksheet's own loading step: running that
+        // step would load the original data again and apply the steps to it.
+        QList<Step> steps = WorksheetManager::get_steps_from_dict(f.value(QStringLiteral("step_dict_list")).toList());
+        while (!steps.isEmpty() && steps.first().step_type == StepType::LOAD)
+            steps.removeFirst();
+        const OPResult ran = first_failure(other.run_step_list(steps));
         if (!ran.success)
             return {.op_result = ran};
         export_to(other, path);

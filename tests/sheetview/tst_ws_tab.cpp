@@ -9,8 +9,14 @@
 #include "gridmodel/vtltm.h"
 #include "pagekeeper/tab_manager.h"
 #include "runtimecontext/app_state.h"
+#include "modeldialogs/save_dialog.h"
 #include "sheetview_fixture.h"
+#include "ws_tab_driving.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/steps/step.h"
+#include "vantrelcore/worksheet/worksheet_file.h"
+
+#include <QJsonDocument>
 
 using vantrel::WSTab;
 using vantrelcore::Step;
@@ -30,14 +36,6 @@ Step sort_step(const QStringList &columns, const QVariantList &ascending)
 }
 
 // The texts of one view column, top to bottom.
-QStringList column_texts(QTableView *view, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-        texts << view->model()->index(row, column).data().toString();
-    return texts;
-}
-
 void click_header(QTableView *view, int section, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QHeaderView *header = view->horizontalHeader();
@@ -227,8 +225,14 @@ private Q_SLOTS:
         QStringList renamed;
         f.signals->connect_to_on_rename_tab(f.window.get(), [&renamed](int, const QString &name) { renamed << name; });
 
-        const QString target = failing ? f.dir.filePath(QStringLiteral("missing/q1.vtl")) : f.dir.filePath(QStringLiteral("q1"));
-        vantrel::Prompt::queue_answer({.value = target});
+        const QString target = failing ? f.dir.filePath(QStringLiteral("missing/q1.vtl")) : f.dir.filePath(QStringLiteral("q1.vtl"));
+        // The save dialog offers a path in the application folder; the user types another.
+        when_shown<vantrel::SaveDialog>([&target](vantrel::SaveDialog *dialog) {
+            QVERIFY(dialog->ui->output_conn_edit->text().endsWith(QLatin1String("sales.vtl")));
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClicks(dialog->ui->output_conn_edit, target);
+            press_ok(dialog);
+        });
         tab->save(vantrel::SaveMode::SAVE);
         if (failing) {
             // The failure is shown; the tab keeps no target, its name and its mark.
@@ -241,7 +245,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(f.shown.isEmpty());
-        const QString saved = target + QStringLiteral(".vtl");
+        const QString saved = target;
         QVERIFY(QFile::exists(saved));
         QCOMPARE(tab->save_conn_conf->file_path(), saved);
         QVERIFY(!tab->has_changes());
@@ -250,8 +254,10 @@ private Q_SLOTS:
         QCOMPARE(renamed.first(), QStringLiteral("q1.vtl"));
 
         // A plain save of a saved worksheet writes at once, without asking.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
         tab->save(vantrel::SaveMode::SAVE);
-        QCOMPARE(vantrel::Prompt::requests().size(), 1);
+        QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
 
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("q1.vtl"));
         QCOMPARE(reopened->save_conn_conf->file_path(), saved);
@@ -263,6 +269,41 @@ private Q_SLOTS:
         QTest::addColumn<bool>("failing");
         QTest::newRow("saved") << false;
         QTest::newRow("failing") << true;
+    }
+
+    // A database password goes into the saved worksheet only when the user ticks the box.
+    void saved_secrets_follow_the_tick()
+    {
+        QFETCH(bool, ticked);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto db = std::make_shared<vantrelcore::PostgreSQLConnConf>(vantrelcore::ConnConfArgs{
+            .values = {{QStringLiteral("host"), QStringLiteral("db.example")}, {QStringLiteral("password"), QStringLiteral("s3cret-pw")}},
+            .bypass_validation = true});
+        tab->wsm->ws->step_list << vantrelcore::Step(vantrelcore::StepType::SAVE,
+                                                     {{vantrelcore::StepParam::CONN_CONF, QVariant::fromValue(vantrelcore::ConnConfPtr(db))}});
+        const QString target = f.dir.filePath(QStringLiteral("with_db.vtl"));
+        when_shown<vantrel::SaveDialog>([&target, ticked](vantrel::SaveDialog *dialog) {
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClicks(dialog->ui->output_conn_edit, target);
+            if (ticked) {
+                dialog->ui->save_secrets_check->setFocus();
+                QTest::keyClick(dialog->ui->save_secrets_check, Qt::Key_Space);
+            }
+            press_ok(dialog);
+        });
+        tab->save(vantrel::SaveMode::SAVE_AS);
+        QVERIFY(f.shown.isEmpty());
+        const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
+        const QByteArray steps = QJsonDocument::fromVariant(saved.step_dicts).toJson();
+        QVERIFY(steps.contains("db.example"));
+        QCOMPARE(steps.contains("s3cret-pw"), ticked);
+    }
+    void saved_secrets_follow_the_tick_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("unticked") << false;
+        QTest::newRow("ticked") << true;
     }
 
     void unreadable_source_leaves_no_tab_data()

@@ -82,6 +82,23 @@ public:
                 "neither to show all");
     }
     static ExploreTaskPtr make(const Args &args) { return std::make_shared<ExploreTask>(args); }
+    // The temporary task that picks a new source for a worksheet: a path selection starting on
+    // `default_conn_type`, "Select input" in a tab named "New source", tagged "input".
+    static ExploreTaskPtr new_source_task(std::optional<int> tab_id, vantrelcore::VTLConn default_conn_type,
+                                          CompleteHandler task_complete_handler)
+    {
+        return make({
+            .mode = ExploreMode::SELECT_PATH,
+            .tab_id = tab_id,
+            .task_complete_handler = std::move(task_complete_handler),
+            .default_conn_type = default_conn_type,
+            .ok_button_text = QStringLiteral("Select input"),
+            .toolbar_title = QStringLiteral("Select new source"),
+            .tab_name = QStringLiteral("New source"),
+            .tag = QStringLiteral("input"),
+            .temporary_task = true,
+        });
+    }
 
     ExploreTask(const ExploreTask &) = delete;
     ExploreTask &operator=(const ExploreTask &) = delete;

@@ -1,8 +1,11 @@
 #pragma once
 // What a save does. Tabs receive the mode as its lower-case name ("save", "save_as",
-// "export_data", "apply_steps"), the text form the tab framework's save() takes.
+// "export_data", "apply_steps"), the text form the tab framework's save() takes. A member's
+// value is its position in the save dialog's operation list.
 
+#include <QList>
 #include <QString>
+#include <stdexcept>
 
 namespace vantrel {
 
@@ -22,5 +25,27 @@ inline QString save_mode_name(SaveMode mode)
     }
     return QStringLiteral("save");
 }
+
+// Iteration over the members and the member of a value.
+class SaveModes {
+public:
+    SaveModes() = delete;
+
+    // Every member, in declaration order.
+    static QList<SaveMode> all()
+    {
+        return {SaveMode::SAVE, SaveMode::SAVE_AS, SaveMode::EXPORT_DATA, SaveMode::APPLY_STEPS};
+    }
+    // The member of that value; std::invalid_argument "<value> is not a valid save mode" when
+    // none has it.
+    static SaveMode from_value(int value)
+    {
+        for (const SaveMode mode : all())
+            if (static_cast<int>(mode) == value)
+                return mode;
+        throw std::invalid_argument(QStringLiteral("%1 is not a valid save mode").arg(value).toStdString());
+    }
+    static SaveMode from_value(SaveMode mode) { return from_value(static_cast<int>(mode)); }
+};
 
 }  // namespace vantrel

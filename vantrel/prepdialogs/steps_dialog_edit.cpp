@@ -71,21 +71,11 @@ void StepsDialog::_start_source_selection(const Step &step)
     const vantrelcore::ConnConfPtr current = ConnConfFactory::create_or_get(step.param(StepParam::CONN_CONF));
     // The handler may run after this dialog is gone; then it does nothing.
     QPointer<StepsDialog> guard(this);
-    const ExploreTaskPtr task = ExploreTask::make({
-        .mode = ExploreMode::SELECT_PATH,
-        .tab_id = parent_tab_id,
-        .task_complete_handler =
-            [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
-                if (guard)
-                    guard->_explore_task_complete(finished_task, result);
-            },
-        .default_conn_type = current->conn_type,
-        .ok_button_text = QStringLiteral("Select input"),
-        .toolbar_title = QStringLiteral("Select new source"),
-        .tab_name = QStringLiteral("New source"),
-        .tag = QStringLiteral("input"),
-        .temporary_task = true,
-    });
+    const ExploreTaskPtr task = ExploreTask::new_source_task(
+        parent_tab_id, current->conn_type, [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
+            if (guard)
+                guard->_explore_task_complete(finished_task, result);
+        });
     runtimecontext->signals->on_start_explore_task(task);
     _awaiting_source = true;
     // Ends the caller's modal run; the completion handler shows the dialog again.

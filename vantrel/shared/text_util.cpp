@@ -219,4 +219,30 @@ double TextUtil::sequence_ratio(std::u32string_view a, std::u32string_view b)
     return 2.0 * static_cast<double>(matches) / static_cast<double>(la + lb);
 }
 
+std::string TextUtil::file_name_from_tab_name(std::string_view tab_name)
+{
+    static constexpr std::string_view reserved = "/\\:*?\"<>|";
+    std::string name;
+    name.reserve(tab_name.size());
+    for (std::size_t i = 0; i < tab_name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(tab_name[i]);
+        // C1 control characters are two bytes in UTF-8: 0xC2 then 0x80..0x9F.
+        if (c == 0xC2 && i + 1 < tab_name.size() && static_cast<unsigned char>(tab_name[i + 1]) >= 0x80
+            && static_cast<unsigned char>(tab_name[i + 1]) <= 0x9F) {
+            name += '_';
+            ++i;
+        } else if (c < 0x20 || c == 0x7F || reserved.find(char(c)) != std::string_view::npos) {
+            name += '_';
+        } else {
+            name += char(c);
+        }
+    }
+    for (std::size_t at = name.find(".."); at != std::string::npos; at = name.find(".."))
+        name.replace(at, 2, "_");
+    const std::size_t first = name.find_first_not_of(" \t");
+    const std::size_t last = name.find_last_not_of(" \t");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    return name.empty() ? std::string("worksheet") : name;
+}
+
 }  // namespace vantrel

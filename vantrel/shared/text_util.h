@@ -25,6 +25,10 @@ public:
     static double fuzzy_search_multi_word(std::string_view search_key, std::string_view text);
     // A name longer than 30 characters becomes its first 18, "..", and its last 10.
     static std::string shorten_tab_name(std::string_view tab_name);
+    // A tab name (UTF-8) as a file name: folder separators, characters that file systems
+    // reserve (: * ? " < > |) and control characters become "_", every ".." becomes "_",
+    // surrounding blanks go; an empty result is "worksheet".
+    static std::string file_name_from_tab_name(std::string_view tab_name);
     // The similarity ratio 2*M/(|text|+|search_key|) of gestalt pattern matching, with text
     // as the first sequence and search_key as the second (only the second has popular
     // characters). Case-sensitive; two empty texts give 1.0.

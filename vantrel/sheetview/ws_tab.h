@@ -27,6 +27,7 @@ namespace vantrel {
 
 class WSTabUI;
 class StepsDialog;
+class SaveDialog;
 class VTLTM;
 class NumberFormatUtil;
 
@@ -48,12 +49,17 @@ struct CustomCodeArgs {
     bool run_on_node = false;
 };
 
-// What the save of a worksheet needs from the save dialog after its OK.
+// What the save of a worksheet needs from the save dialog after its OK. Exactly one of the
+// three mode flags is true.
 struct SaveDialogOutcome {
     ConnConfPtr output_conn_conf{};
     bool save_mode = true;
     bool include_data = true;
     ConnConfPtr input_conn_conf{};
+    bool export_data_mode = false;
+    bool apply_steps_mode = false;
+    // Passwords and keys go into the saved worksheet only when the user ticked it.
+    bool include_secrets = false;
 };
 
 struct RunStepListOptions {
@@ -134,8 +140,9 @@ public:
     void save(SaveMode save_mode);
     QString _get_autosave_path();
     // True when the file was written.
-    bool _save_ws(const ConnConfPtr &conn_conf, bool include_data = true);
+    bool _save_ws(const ConnConfPtr &conn_conf, bool include_data = true, bool include_secrets = false);
     void _on_save_dialog_ok(const SaveDialogOutcome &dialog);
+    void _on_save_dialog_ok(SaveDialog &dialog);
 
     // ---- Commands that the tab manager calls; the other commands are reached through the actions.
     virtual void on_delete_column();

@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 #include "alertbox/prompt.h"
 #include "eventhub/signal_registry.h"
+#include "modeldialogs/save_dialog.h"
+#include "shared/text_util.h"
 #include "sheetview/ws_tab_jobs.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -19,20 +24,10 @@ using vantrelcore::CoreDef;
 
 namespace {
 
-// A tab name as a file name: no folder separators, no "..", no control characters.
+// A tab name as a file name: no folder separators, "..", control or reserved characters.
 QString file_name_from_tab_name(const QString &tab_name)
 {
-    QString name;
-    for (const QChar c : tab_name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
-            name += QLatin1Char('_');
-        else
-            name += c;
-    }
-    while (name.contains(QStringLiteral("..")))
-        name.replace(QStringLiteral(".."), QStringLiteral("_"));
-    name = name.trimmed();
-    return name.isEmpty() ? QStringLiteral("worksheet") : name;
+    return QString::fromStdString(TextUtil::file_name_from_tab_name(tab_name.toStdString()));
 }
 
 bool lies_inside(const QString &path, const QString &folder)
@@ -94,32 +89,31 @@ void WSTab::save(SaveMode save_mode)
         _save_ws(save_conn_conf);
         return;
     }
-    if (save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS) {
-        // Where the worksheet goes; the full save dialog (row choices, exports, applying steps
-        // to another source) belongs to the data dialogs.
-        const QString start = save_conn_conf ? save_conn_conf->file_path()
-                                             : QDir(runtimecontext->last_used_folder).filePath(tab_name());
-        QString path = Prompt::getSaveFileName(tab_widget, QStringLiteral("Save worksheet"), start,
-                                               QStringLiteral("Worksheet (*") + CoreDef::APP_FILE_TYPE + QLatin1Char(')'));
-        if (path.isEmpty())
-            return;
-        if (!path.endsWith(CoreDef::APP_FILE_TYPE))
-            path += CoreDef::APP_FILE_TYPE;
-        _on_save_dialog_ok({.output_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
-                            .save_mode = true,
-                            .include_data = true});
-        return;
-    }
-    popup_error(QStringLiteral("Exporting data needs the save dialog, which is not part of this build."));
+    qint64 row_count = 0;
+    for (const auto &frame : {wsm->ws->df, wsm->ws->original_df})
+        if (frame)
+            row_count = std::max<qint64>(row_count, frame->row_count());
+    // Choosing a source or destination in the Explore tab hides the dialog and ends exec(); its
+    // final OK may come later, when this tab may be gone.
+    QPointer<WSTab> self(this);
+    auto *dialog = new SaveDialog(
+        mainframe(), runtimecontext, wsm, tab_id, tab_name(), save_mode,
+        [self](SaveDialog &accepted) {
+            if (self && !self->deleted)
+                self->_on_save_dialog_ok(accepted);
+        },
+        row_count);
+    dialog->exec();
+    dialog->release();
 }
 
-bool WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, bool include_data)
+bool WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, bool include_data, bool include_secrets)
 {
     auto target = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(conn_conf_to_save);
     if (!target)
         throw vantrelcore::VTLError(QStringLiteral("A worksheet is saved to a local file"));
     const QString auto_save_path = _get_autosave_path();
-    const vantrelcore::OPResult result = wsm->save_ws(target, include_data);
+    const vantrelcore::OPResult result = wsm->save_ws(target, include_data, include_secrets);
     if (result.success && QFile::exists(auto_save_path))
         QFile::remove(auto_save_path);
     notify_op_result(result);
@@ -130,6 +124,17 @@ bool WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, bool include_data)
     dirty = false;
     _reset_tab_name_with_edited_info();
     return true;
+}
+
+void WSTab::_on_save_dialog_ok(SaveDialog &dialog)
+{
+    _on_save_dialog_ok(SaveDialogOutcome{.output_conn_conf = dialog.output_conn_conf(),
+                                         .save_mode = dialog.save_mode,
+                                         .include_data = dialog.include_data,
+                                         .input_conn_conf = dialog.input_conn_conf(),
+                                         .export_data_mode = dialog.export_data_mode,
+                                         .apply_steps_mode = dialog.apply_steps_mode,
+                                         .include_secrets = dialog.save_secrets()});
 }
 
 void WSTab::_on_save_dialog_ok(const SaveDialogOutcome &dialog)
@@ -145,7 +150,7 @@ void WSTab::_on_save_dialog_ok(const SaveDialogOutcome &dialog)
             set_ready(false);
             // A save confirmed while a job runs must not mark the tab ready before that job ends.
             auto restore = qScopeGuard([this, was_ready] { set_ready(was_ready); });
-            if (!_save_ws(output_conn_conf, dialog.include_data))
+            if (!_save_ws(output_conn_conf, dialog.include_data, dialog.include_secrets))
                 return;
         }
         const QString file_name = QFileInfo(output_conn_conf->text(QStringLiteral("file_path"))).fileName();
@@ -157,11 +162,19 @@ void WSTab::_on_save_dialog_ok(const SaveDialogOutcome &dialog)
                                    "be free before exporting data."));
         return;
     }
-    const ConnConfPtr input_conn_conf = dialog.input_conn_conf;
+    // The chosen operation decides, never whether an input happens to be set: Apply Steps
+    // without a source must not turn into an export.
+    if (!dialog.export_data_mode && !dialog.apply_steps_mode)
+        throw vantrelcore::VTLError(QStringLiteral("The save dialog chose no operation"));
+    const ConnConfPtr input_conn_conf = dialog.apply_steps_mode ? dialog.input_conn_conf : nullptr;
+    if (dialog.apply_steps_mode && !input_conn_conf) {
+        popup_error(QStringLiteral("Please select the data source to apply the steps to"));
+        return;
+    }
     std::optional<QList<vantrelcore::Step>> step_list;
     QString success_msg;
     QString error_msg;
-    if (!input_conn_conf) {
+    if (dialog.export_data_mode) {
         const bool local_file = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(output_conn_conf) != nullptr;
         success_msg = local_file ? QStringLiteral("Data export completed successfully..\n")
                                  : QStringLiteral("Data export started successfully..\nYou will be notified when the "

@@ -217,7 +217,36 @@ OPResult WebSocketClient::refresh_system_stat()
     if (const auto free = number("disk_free"))
         node->disk_free = static_cast<int64_t>(*free);
     node->disk_free_percentage = number("disk_free_percentage");
+    if (const auto free_bytes = number("free_mem_bytes"))
+        node->free_mem_bytes = static_cast<int64_t>(*free_bytes);
+    else if (node->free_mem_gb)
+        node->free_mem_bytes = static_cast<int64_t>(*node->free_mem_gb * 1024.0 * 1024.0 * 1024.0);
+    if (const QVariant version = response.value(QStringLiteral("version")); version.isValid())
+        node->version = version.toString();
+    node->system_stat = response.fields;
     return response.op_result;
+}
+
+QString CloudNode::short_desc() const
+{
+    const QString type = instance_type_def.instance_type;
+    return type.isEmpty() ? name : name + QStringLiteral(" (") + type + QLatin1Char(')');
+}
+
+std::pair<std::optional<qint64>, std::optional<qint64>> CloudNode::get_worker_stat(const std::optional<QString> &worker_id) const
+{
+    if (!worker_id || worker_id->isEmpty())
+        return {std::nullopt, std::nullopt};
+    const NodeResponse response = APIManager::provider()->send(*this, *worker_id, WorkerStatRequest{*worker_id}.to_request());
+    if (!response.op_result.success)
+        return {std::nullopt, std::nullopt};
+    const auto number = [&response](const QString &key) -> std::optional<qint64> {
+        const QVariant v = response.value(key);
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return v.isValid() && !v.isNull() && ok ? std::optional<qint64>(n) : std::nullopt;
+    };
+    return {number(QStringLiteral("pid")), number(QStringLiteral("used_bytes"))};
 }
 
 void APIManager::set_provider(std::shared_ptr<NodeRequestProvider> new_provider)

@@ -71,6 +71,7 @@ OPResult LocalTestCloudNode::refresh_system_stat(const QString &node_home)
         return OPResult::fail(QStringLiteral("Could not read the memory figures of this computer"));
     free_mem_gb = mem->second / (1024.0 * 1024.0);
     free_mem_percentage = 100.0 * mem->second / mem->first;
+    free_mem_bytes = static_cast<int64_t>(mem->second * 1024.0);
     QDir().mkpath(node_home);
     const QStorageInfo storage(node_home);
     if (!storage.isValid())

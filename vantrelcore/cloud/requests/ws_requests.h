@@ -224,6 +224,19 @@ struct RefreshSystemStatRequest {
     static RefreshSystemStatRequest from_request(const NodeRequest &) { return {}; }
 };
 
+// One worker's process id and the memory it uses: the answer's "pid" and "used_bytes". A
+// worker the node does not know is answered with NOT_FOUND.
+struct WorkerStatRequest {
+    static inline const QString KIND = QStringLiteral("WorkerStatRequest");
+    QString worker_id;
+
+    NodeRequest to_request() const { return {KIND, {{QStringLiteral("worker_id"), worker_id}}}; }
+    static WorkerStatRequest from_request(const NodeRequest &request)
+    {
+        return {request.fields.value(QStringLiteral("worker_id")).toString()};
+    }
+};
+
 // Files of the node: the answer's "files" is a list of {"path": the node path without
 // node_path_to_cut, "content": the bytes}.
 struct DownloadFilesRequest {

@@ -1,0 +1,378 @@
+// The cloud worker configuration dialog driven as a user: its layout for each reason it is
+// opened, the node combo, the details and worker figures, the accepting buttons and a data
+// source changed through a stand-in explore round trip.
+#include <QtTest>
+
+#include "commonwidgets/sampling_settings_widget.h"
+#include "dialog_driving.h"
+#include "modeldialogs/cloud_worker_config_dialog.h"
+#include "shared/text_util.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/sampling/sampling_settings.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace vantrel;
+using Task = CloudWorkerConfigTask;
+
+namespace {
+
+std::shared_ptr<vantrelcore::CloudNode> make_node(const QString &name, bool ready = true)
+{
+    auto node = std::make_shared<vantrelcore::CloudNode>();
+    node->name = name;
+    node->instance_id = QStringLiteral("i-") + name;
+    node->ready = ready;
+    node->instance_type_def.instance_type = QStringLiteral("m5.xlarge");
+    node->instance_type_def.cpu_cores = 4;
+    node->instance_type_def.memory_gb = 16;
+    return node;
+}
+
+const QStringList WATCHED{"data_source_group_box", "sampling_settings_groupbox", "cloud_node_settings_group_box", "reload_button",
+                          "replicate_button", "node_details_button", "cloud_node_details_frame"};
+
+}  // namespace
+
+class TestCloudWorkerConfigDialog : public QObject {
+    Q_OBJECT
+
+private:
+    runtimecontext::AppState state;
+    std::unique_ptr<TabManagerStandIn> tab_manager;
+    std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> provider;
+    QList<CloudWorkerConfigDialog *> accepted;
+
+    std::unique_ptr<CloudWorkerConfigDialog> open(Task task, std::shared_ptr<vantrelcore::CloudNode> node = nullptr,
+                                                  std::optional<QString> worker_id = std::nullopt)
+    {
+        auto dialog = std::make_unique<CloudWorkerConfigDialog>(
+            nullptr, &state, [this](CloudWorkerConfigDialog &d) { accepted << &d; }, 5,
+            std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+            std::make_shared<vantrelcore::SamplingSettings>(), task, std::move(node), std::move(worker_id));
+        dialog->show();
+        return dialog;
+    }
+    static QStringList hidden(const CloudWorkerConfigDialog &dialog)
+    {
+        QStringList names;
+        for (const QString &name : WATCHED)
+            if (!dialog.findChild<QWidget *>(name)->isVisible())
+                names << name;
+        return names;
+    }
+    static bool highlighted(const QWidget *widget) { return widget->styleSheet().contains(QLatin1String("font-weight: bold")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        state.signals = new SignalRegistry(&state);
+        state.cloud_manager = std::make_shared<vantrelcore::CloudManager>();
+    }
+    void init()
+    {
+        tab_manager = std::make_unique<TabManagerStandIn>(state.signals);
+        provider = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(provider);
+        state.cloud_manager->node_list.clear();
+        state.current_ready_node = nullptr;
+        accepted.clear();
+    }
+    void cleanup() { vantrelcore::APIManager::set_provider(nullptr); }
+
+    void tasks_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("highlighted");
+        const QString default_title = QStringLiteral("Cloud Node Worker Configuration");
+        const QStringList closed{"cloud_node_details_frame"};
+        QTest::newRow("default") << int(Task::DEFAULT) << default_title << closed << QStringList{};
+        QTest::newRow("upload") << int(Task::UPLOAD_TO_CLOUD) << "Move to Cloud"
+                                << QStringList{"data_source_group_box", "sampling_settings_groupbox", "reload_button", "replicate_button",
+                                               "node_details_button", "cloud_node_details_frame"}
+                                << QStringList{};
+        QTest::newRow("original source") << int(Task::LOAD_FROM_ORIGINAL_SOURCE) << "Load from original source"
+                                         << QStringList{"reload_button", "node_details_button", "cloud_node_details_frame"}
+                                         << QStringList{"cloud_node_settings_group_box", "cloud_nodes_combo"};
+        QTest::newRow("data source") << int(Task::CHANGE_DATA_SOURCE) << default_title << closed
+                                     << QStringList{"data_source_group_box", "data_source_label", "data_source_tool_button"};
+        QTest::newRow("sampling") << int(Task::CHANGE_SAMPLING_SETTINGS) << default_title << closed
+                                  << QStringList{"sampling_settings_groupbox"};
+        QTest::newRow("engine") << int(Task::CHANGE_ENGINE) << default_title << closed
+                                << QStringList{"sampling_settings_groupbox", "advanced_settings_push_button",
+                                               "selected_advanced_settings_description_label"};
+        QTest::newRow("node") << int(Task::CHANGE_NODE) << default_title << closed
+                              << QStringList{"cloud_node_settings_group_box", "cloud_nodes_combo"};
+        QTest::newRow("replicate") << int(Task::REPLICATE) << default_title << closed << QStringList{"replicate_button"};
+        QTest::newRow("node details") << int(Task::VIEW_NODE_DETAILS) << default_title << QStringList{}
+                                      << QStringList{"node_details_button"};
+    }
+    void tasks()
+    {
+        QFETCH(int, task);
+        QFETCH(QString, title);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, highlighted);
+        auto dialog = open(Task(task), make_node(QStringLiteral("a")), QStringLiteral("w-1"));
+        QCOMPARE(dialog->task, Task(task));
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(TestCloudWorkerConfigDialog::hidden(*dialog), hidden);
+        QCOMPARE(dialog->is_node_details_visible(), Task(task) == Task::VIEW_NODE_DETAILS);
+        QStringList shown_highlighted;
+        for (QWidget *widget : dialog->findChildren<QWidget *>())
+            if (TestCloudWorkerConfigDialog::highlighted(widget))
+                shown_highlighted << widget->objectName();
+        shown_highlighted.sort();
+        highlighted.sort();
+        QCOMPARE(shown_highlighted, highlighted);
+        QCOMPARE(dialog->ui->sampling_settings_vertical_layout->count(), 1);
+    }
+
+    void highlights_are_restored()
+    {
+        auto dialog = open(Task::CHANGE_ENGINE);
+        QWidget *button = dialog->sampling_settings_widget->ui.advanced_settings_push_button;
+        QVERIFY(highlighted(button));
+        QTRY_VERIFY_WITH_TIMEOUT(!highlighted(button) && !highlighted(dialog->ui->sampling_settings_groupbox), 20000);
+    }
+
+    void default_task_and_no_node()
+    {
+        auto dialog = std::make_unique<CloudWorkerConfigDialog>(
+            nullptr, &state, [](CloudWorkerConfigDialog &) {}, 5, std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/x.csv")),
+            nullptr);
+        QCOMPARE(dialog->task, Task::DEFAULT);
+        // No node: no figures and no question to any node.
+        QCOMPARE(dialog->ui->worker_id_value_label->text(), QString());
+        QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QString());
+        QVERIFY(provider->requests().isEmpty());
+        QCOMPARE(dialog->ui->data_source_label->text(), QStringLiteral("Local file: /x.csv"));
+        QVERIFY(dialog->ui->conn_img_label->text().isEmpty());
+    }
+
+    void node_combo()
+    {
+        const auto a = make_node(QStringLiteral("A"));
+        const auto b = make_node(QStringLiteral("B"), false);
+        const auto c = make_node(QStringLiteral("C"));
+        state.cloud_manager->node_list = {a, b, c};
+        // The worksheet's node is another object with C's instance id.
+        auto dialog = open(Task::CHANGE_NODE, make_node(QStringLiteral("C")));
+        QStringList texts;
+        for (int i = 0; i < dialog->ui->cloud_nodes_combo->count(); ++i)
+            texts << dialog->ui->cloud_nodes_combo->itemText(i);
+        QCOMPARE(texts, (QStringList{"Please select", "A", "C - current", "Launch New"}));
+        QCOMPARE(dialog->ui->cloud_nodes_combo->currentIndex(), 2);
+        QCOMPARE(dialog->get_selected_node(), c);
+        QCOMPARE(dialog->ui->cloud_nodes_combo->itemData(0).toString(), CloudWorkerConfigDialog::PLEASE_SELECT);
+        // Choosing another node changes nothing on screen: the details show the worksheet's node.
+        choose(dialog->ui->cloud_nodes_combo, QStringLiteral("A"));
+        QCOMPARE(dialog->get_selected_node(), a);
+        QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QStringLiteral("C"));
+        choose(dialog->ui->cloud_nodes_combo, QStringLiteral("Please select"));
+        QVERIFY(!dialog->get_selected_node());
+    }
+
+    void no_ready_node()
+    {
+        state.cloud_manager->node_list = {make_node(QStringLiteral("B"), false)};
+        auto dialog = open(Task::DEFAULT, make_node(QStringLiteral("B")));
+        QCOMPARE(dialog->ui->cloud_nodes_combo->count(), 2);
+        QCOMPARE(dialog->ui->cloud_nodes_combo->currentText(), QStringLiteral("Please select"));
+        QVERIFY(!dialog->get_selected_node());
+    }
+
+    void launch_new_rejects_before_asking()
+    {
+        auto dialog = open(Task::DEFAULT);
+        QStringList order;
+        connect(dialog.get(), &QDialog::finished, this, [&order](int result) { order << QStringLiteral("finished %1").arg(result); });
+        state.signals->connect_to_on_create_new_node(dialog.get(), [&order] { order << QStringLiteral("new node"); });
+        choose(dialog->ui->cloud_nodes_combo, QStringLiteral("Launch New"));
+        QCOMPARE(order, (QStringList{"finished 0", "new node"}));
+        QCOMPARE(tab_manager->new_node_requests, 1);
+        QVERIFY(accepted.isEmpty());
+        QVERIFY(!dialog->get_selected_node());
+    }
+
+    void accepting_buttons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("reload");
+        QTest::addColumn<bool>("replicate");
+        QTest::newRow("ok") << "ok" << false << false;
+        QTest::newRow("reload") << "reload_button" << true << false;
+        QTest::newRow("replicate") << "replicate_button" << false << true;
+    }
+    void accepting_buttons()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, reload);
+        QFETCH(bool, replicate);
+        auto dialog = open(Task::DEFAULT);
+        bool closed_before_callback = false;
+        dialog->on_cloud_worker_config_ok = [&](CloudWorkerConfigDialog &d) {
+            closed_before_callback = !d.isVisible() && d.result() == QDialog::Accepted;
+            accepted << &d;
+        };
+        if (button == QLatin1String("ok"))
+            press(dialog.get(), QDialogButtonBox::Ok);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(accepted, QList<CloudWorkerConfigDialog *>{dialog.get()});
+        QVERIFY(closed_before_callback);
+        QCOMPARE(dialog->reload_requested, reload);
+        QCOMPARE(dialog->replicate_requested, replicate);
+    }
+
+    void cancel_rejects_without_callback()
+    {
+        auto dialog = open(Task::DEFAULT);
+        press(dialog.get(), QDialogButtonBox::Cancel);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(accepted.isEmpty());
+    }
+
+    void node_figures_data()
+    {
+        QTest::addColumn<double>("memory_gb");
+        QTest::addColumn<qint64>("free_bytes");
+        QTest::addColumn<QString>("percentage");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("3 of 16 GiB") << 16.0 << qint64(3) * 1024 * 1024 * 1024 << "18" << "16 GB";
+        QTest::newRow("memory unknown") << 0.0 << qint64(1024) << "" << "0 GB";
+    }
+    void node_figures()
+    {
+        QFETCH(double, memory_gb);
+        QFETCH(qint64, free_bytes);
+        QFETCH(QString, percentage);
+        QFETCH(QString, total);
+        auto node = make_node(QStringLiteral("A"));
+        node->instance_type_def.memory_gb = memory_gb;
+        node->free_mem_bytes = free_bytes;
+        node->system_stat = QVariantMap{};
+        node->workers_count = 2;
+        node->version = QStringLiteral("7.1");
+        auto dialog = open(Task::VIEW_NODE_DETAILS, node);
+        QCOMPARE(dialog->ui->free_memory_percentage_value_label->text(), percentage);
+        QCOMPARE(dialog->ui->total_memory_value_label->text(), total);
+        QCOMPARE(dialog->ui->free_memory_value_label->text(), QString::fromStdString(TextUtil::bytes_to_text(free_bytes)));
+        QCOMPARE(dialog->ui->workers_value_label->text(), QStringLiteral("2"));
+        QCOMPARE(dialog->ui->node_version_value_label->text(), QStringLiteral("7.1"));
+        QCOMPARE(dialog->ui->instance_id_value_label->text(), QStringLiteral("i-A"));
+        QCOMPARE(dialog->ui->cpu_value_label->text(), QStringLiteral("4"));
+        // Two presses of the details button bring the section back.
+        QTest::mouseClick(dialog->ui->node_details_button, Qt::LeftButton);
+        QVERIFY(!dialog->ui->cloud_node_details_frame->isVisible());
+        QTest::mouseClick(dialog->ui->node_details_button, Qt::LeftButton);
+        QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
+    }
+
+    void worker_status_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<QString>("memory");
+        QTest::newRow("none") << false << "" << "";
+        QTest::newRow("zero") << true << "0" << QString::fromStdString(TextUtil::bytes_to_text(0));
+    }
+    void worker_status()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QString, pid);
+        QFETCH(QString, memory);
+        if (answered)
+            provider->set_response(vantrelcore::WorkerStatRequest::KIND,
+                                   {.op_result = vantrelcore::OPResult::ok(),
+                                    .fields = {{QStringLiteral("pid"), 0}, {QStringLiteral("used_bytes"), 0}}});
+        else
+            provider->set_response(vantrelcore::WorkerStatRequest::KIND,
+                                   {.op_result = vantrelcore::OPResult::fail(QStringLiteral("no such worker"))});
+        auto dialog = open(Task::VIEW_NODE_DETAILS, make_node(QStringLiteral("A")), QStringLiteral("w-9"));
+        QCOMPARE(dialog->ui->worker_id_value_label->text(), QStringLiteral("w-9"));
+        QCOMPARE(dialog->ui->process_id_value_label->text(), pid);
+        QCOMPARE(dialog->ui->worker_memory_value_label->text(), memory);
+        const auto asked = provider->requests_of_kind(vantrelcore::WorkerStatRequest::KIND);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().fields.value(QStringLiteral("worker_id")).toString(), QStringLiteral("w-9"));
+        // Without a worker id the label says so.
+        auto without = open(Task::DEFAULT, make_node(QStringLiteral("A")));
+        QCOMPARE(without->ui->worker_id_value_label->text(), QStringLiteral("None"));
+    }
+
+    void no_cloud_gives_no_worker_figures()
+    {
+        vantrelcore::APIManager::set_provider(nullptr);
+        const auto [pid, memory] = make_node(QStringLiteral("A"))->get_worker_stat(QStringLiteral("w-1"));
+        QVERIFY(!pid);
+        QVERIFY(!memory);
+    }
+
+    void data_source_round_trip_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("local file") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void data_source_round_trip()
+    {
+        QFETCH(bool, cancelled);
+        const auto a = make_node(QStringLiteral("A"));
+        state.cloud_manager->node_list = {a};
+        auto *dialog = new CloudWorkerConfigDialog(
+            nullptr, &state, [this](CloudWorkerConfigDialog &d) { accepted << &d; }, 5,
+            std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+            std::make_shared<vantrelcore::SamplingSettings>(), Task::VIEW_NODE_DETAILS, make_node(QStringLiteral("A")));
+        QPointer<CloudWorkerConfigDialog> guard(dialog);
+        dialog->show();
+        const auto original = dialog->conn_conf;
+        QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        const ExploreTaskPtr task = tab_manager->tasks.first();
+        QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
+        QCOMPARE(task->tag, QStringLiteral("input"));
+        QCOMPARE(task->tab_name, QStringLiteral("New source"));
+        QCOMPARE(task->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::NODE_FILE));
+        dialog->release();
+        QVERIFY(guard);
+
+        const auto picked = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/new.csv"));
+        QString source_text;
+        QString node_text;
+        bool details_open = true;
+        when_modal(dialog, [&](QDialog *) {
+            source_text = dialog->ui->data_source_label->text();
+            node_text = dialog->ui->cloud_nodes_combo->currentText();
+            details_open = dialog->is_node_details_visible();
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        tab_manager->finish({.conn_conf = picked, .cancelled = cancelled});
+        QCOMPARE(tab_manager->displayed, QList<int>{5});
+        QCOMPARE(accepted.size(), 1);
+        if (cancelled) {
+            QCOMPARE(source_text, original->friendly_long_desc());
+            QCOMPARE(node_text, QStringLiteral("A - current"));
+            QVERIFY(details_open);
+        } else {
+            QCOMPARE(source_text, QStringLiteral("Local file: /data/new.csv"));
+            // A local source runs on no node.
+            QCOMPARE(node_text, QStringLiteral("Please select"));
+            QVERIFY(!details_open);
+        }
+        QTRY_VERIFY(!guard);
+    }
+};
+
+QTEST_MAIN(TestCloudWorkerConfigDialog)
+#include "tst_cloud_worker_config_dialog.moc"

@@ -1,0 +1,437 @@
+// The save, cloud worker configuration and file preview forms as the dialogs get them: each
+// object under its name and class, in its parent and place, with its text; which button
+// boxes close their dialog.
+#include <QtTest>
+
+#include "forms/nodesetup_layout.h"
+#include "forms/persist_layout.h"
+#include "forms/subset_layout.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+// One dialog with its form built on it.
+struct Built {
+    std::unique_ptr<QDialog> dialog = std::make_unique<QDialog>();
+    std::unique_ptr<PersistLayout> persist;
+    std::unique_ptr<CloudWorkerConfigDialogBaseForm> nodesetup;
+    std::unique_ptr<SubsetLayout> subset;
+};
+
+Built build(const QString &form)
+{
+    Built b;
+    if (form == QLatin1String("persist")) {
+        b.persist = std::make_unique<PersistLayout>();
+        b.persist->setupUi(b.dialog.get());
+    } else if (form == QLatin1String("nodesetup")) {
+        b.nodesetup = std::make_unique<CloudWorkerConfigDialogBaseForm>();
+        b.nodesetup->setupUi(b.dialog.get());
+    } else {
+        b.subset = std::make_unique<SubsetLayout>();
+        b.subset->setupUi(b.dialog.get());
+    }
+    return b;
+}
+
+QString standard_buttons(const QDialogButtonBox *box)
+{
+    QStringList names;
+    if (box->standardButtons() & QDialogButtonBox::Ok)
+        names << QStringLiteral("Ok");
+    if (box->standardButtons() & QDialogButtonBox::Cancel)
+        names << QStringLiteral("Cancel");
+    return names.join(QLatin1Char(','));
+}
+
+// What the user reads on an object: a title, a label, an item list, a placeholder.
+QString key_text(const QObject *obj)
+{
+    if (auto *dialog = qobject_cast<const QDialog *>(obj))
+        return dialog->windowTitle();
+    if (auto *label = qobject_cast<const QLabel *>(obj))
+        return label->text();
+    if (auto *box = qobject_cast<const QDialogButtonBox *>(obj))
+        return standard_buttons(box);
+    if (auto *button = qobject_cast<const QAbstractButton *>(obj))
+        return button->text();
+    if (auto *group = qobject_cast<const QGroupBox *>(obj))
+        return group->title();
+    if (auto *edit = qobject_cast<const QLineEdit *>(obj))
+        return edit->text() + QLatin1Char('|') + edit->placeholderText();
+    if (auto *combo = qobject_cast<const QComboBox *>(obj)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items.join(QLatin1Char('|'));
+    }
+    return {};
+}
+
+// Where an object sits: "on <widget>" for a widget's own layout, "<layout> <n>" for the n-th
+// item (from 1) of a box layout, "<layout> <row>,<column>" in a grid, "<layout> <row> label"
+// or "field" in a form layout.
+QString place_of(const QObject *obj, const QWidget *root)
+{
+    if (auto *layout = qobject_cast<const QLayout *>(obj); layout && layout->parentWidget()
+        && layout->parentWidget()->layout() == layout)
+        return QStringLiteral("on ") + layout->parentWidget()->objectName();
+    QList<QLayout *> layouts = root->findChildren<QLayout *>();
+    if (root->layout())
+        layouts.prepend(root->layout());
+    for (QLayout *layout : std::as_const(layouts)) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() != obj && item->layout() != obj)
+                continue;
+            if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+                int row = 0, column = 0, row_span = 0, column_span = 0;
+                grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+                return QStringLiteral("%1 %2,%3 %4x%5").arg(layout->objectName()).arg(row).arg(column).arg(row_span).arg(column_span);
+            }
+            if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+                int row = 0;
+                QFormLayout::ItemRole role{};
+                form->getItemPosition(i, &row, &role);
+                return QStringLiteral("%1 %2 %3").arg(layout->objectName()).arg(row).arg(role == QFormLayout::LabelRole ? "label" : "field");
+            }
+            return QStringLiteral("%1 %2").arg(layout->objectName()).arg(i + 1);
+        }
+    }
+    return {};
+}
+
+QObject *find_object(QDialog *dialog, const QString &name)
+{
+    if (dialog->objectName() == name)
+        return dialog;
+    return dialog->findChild<QObject *>(name);
+}
+
+QSpacerItem *spacer_at(QLayout *layout, int position)
+{
+    return layout->itemAt(position - 1)->spacerItem();
+}
+
+}  // namespace
+
+class TestDataForms : public QObject {
+    Q_OBJECT
+
+private:
+    using Row = std::tuple<const char *, const char *, const char *, const char *, const char *>;
+
+    static void add_rows(const char *form, std::initializer_list<Row> rows)
+    {
+        for (const auto &[object, cls, parent, place, text] : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form, object)))
+                << QString::fromLatin1(form) << QString::fromLatin1(object) << QString::fromLatin1(cls)
+                << QString::fromLatin1(parent) << QString::fromLatin1(place) << QString::fromUtf8(text);
+    }
+
+private Q_SLOTS:
+    void objects_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("text");
+        add_rows("persist", {
+            {"SaveDialog", "QDialog", "", "", "Save"},
+            {"verticalLayout", "QVBoxLayout", "", "on SaveDialog", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 1", ""},
+            {"operation_combo", "QComboBox", "SaveDialog", "horizontalLayout 1", ""},
+            {"advanced_button", "QToolButton", "SaveDialog", "verticalLayout 3", "Advanced Options"},
+            {"include_data_frame", "QFrame", "SaveDialog", "verticalLayout 4", ""},
+            {"include_data_frame_horizontal_layout", "QHBoxLayout", "", "on include_data_frame", ""},
+            {"include_data_sampling_combo", "QComboBox", "include_data_frame", "include_data_frame_horizontal_layout 1",
+             "Include All|Include Top|Include Bottom|Do not include data"},
+            {"include_data_rows_edit", "QLineEdit", "include_data_frame", "include_data_frame_horizontal_layout 2", "|"},
+            {"include_data_rows_label", "QLabel", "include_data_frame", "include_data_frame_horizontal_layout 3",
+             "original and final rows in the saved worksheet"},
+            {"horizontalLayout_2", "QHBoxLayout", "", "verticalLayout 5", ""},
+            {"include_supporting_files_combo", "QComboBox", "SaveDialog", "horizontalLayout_2 1",
+             "Include all x supporting files (y MB)|Do not include supporting files"},
+            {"input_data_label", "QLabel", "SaveDialog", "verticalLayout 6", "Input Data Source:"},
+            {"input_data_combo", "QComboBox", "SaveDialog", "verticalLayout 7", "Please select source"},
+            {"input_conn_frame", "QFrame", "SaveDialog", "verticalLayout 8", ""},
+            {"input_conn_frame_horizontal_layout", "QHBoxLayout", "", "on input_conn_frame", ""},
+            {"input_conn_summary_label", "QLabel", "input_conn_frame", "input_conn_frame_horizontal_layout 1", "Please click ... to select"},
+            {"input_conn_edit", "QLineEdit", "input_conn_frame", "input_conn_frame_horizontal_layout 2",
+             "|Please type file path to open or click ... to select"},
+            {"input_conn_browse_button", "QToolButton", "input_conn_frame", "input_conn_frame_horizontal_layout 3", "..."},
+            {"output_data_label", "QLabel", "SaveDialog", "verticalLayout 9", "Output Data Destination:"},
+            {"output_data_combo", "QComboBox", "SaveDialog", "verticalLayout 10", "Please select destination"},
+            {"output_conn_frame", "QFrame", "SaveDialog", "verticalLayout 11", ""},
+            {"output_conn_frame_horizontal_layout", "QHBoxLayout", "", "on output_conn_frame", ""},
+            {"output_conn_summary_label", "QLabel", "output_conn_frame", "output_conn_frame_horizontal_layout 1", "Please click ... to select"},
+            {"output_conn_edit", "QLineEdit", "output_conn_frame", "output_conn_frame_horizontal_layout 2",
+             "|Please type file path to save or click ... to select"},
+            {"output_conn_browse_button", "QToolButton", "output_conn_frame", "output_conn_frame_horizontal_layout 3", "..."},
+            {"save_secrets_check", "QCheckBox", "SaveDialog", "verticalLayout 12", "Save secrets and passwords"},
+            {"cloud_node_label", "QLabel", "SaveDialog", "verticalLayout 13", "cloud_node_label"},
+            {"warning_label", "QLabel", "SaveDialog", "verticalLayout 15", "warning_label"},
+            {"buttonBox", "QDialogButtonBox", "SaveDialog", "verticalLayout 17", "Ok,Cancel"},
+        });
+        add_rows("nodesetup", {
+            {"CloudWorkerConfigDialogBase", "QDialog", "", "", "Cloud Node Worker Configuration"},
+            {"verticalLayout_2", "QVBoxLayout", "", "on CloudWorkerConfigDialogBase", ""},
+            {"title_h_layout", "QHBoxLayout", "", "verticalLayout_2 1", ""},
+            {"header_img_label", "QLabel", "CloudWorkerConfigDialogBase", "title_h_layout 1", "header_img"},
+            {"title_label", "QLabel", "CloudWorkerConfigDialogBase", "title_h_layout 3",
+             "View and edit the cloud node worker configuration that powers your worksheet. Change sampling settings or load a "
+             "different data source. Move to an entirely new cloud node if you need more capacity."},
+            {"main_group_v_layout", "QVBoxLayout", "", "verticalLayout_2 2", ""},
+            {"data_source_group_box", "QGroupBox", "CloudWorkerConfigDialogBase", "main_group_v_layout 1", "Data Source"},
+            {"verticalLayout_5", "QVBoxLayout", "", "on data_source_group_box", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout_5 1", ""},
+            {"conn_img_label", "QLabel", "data_source_group_box", "horizontalLayout 1", "conn_img"},
+            {"data_source_label", "QLabel", "data_source_group_box", "horizontalLayout 2", "Select data source..."},
+            {"data_source_tool_button", "QToolButton", "data_source_group_box", "horizontalLayout 3", "..."},
+            {"sampling_settings_groupbox", "QGroupBox", "CloudWorkerConfigDialogBase", "main_group_v_layout 2", "Sampling Settings"},
+            {"sampling_settings_vertical_layout", "QVBoxLayout", "", "on sampling_settings_groupbox", ""},
+            {"cloud_node_settings_group_box", "QGroupBox", "CloudWorkerConfigDialogBase", "main_group_v_layout 3", "Cloud Node"},
+            {"verticalLayout", "QVBoxLayout", "", "on cloud_node_settings_group_box", ""},
+            {"cloud_nodes_combo", "QComboBox", "cloud_node_settings_group_box", "verticalLayout 1", ""},
+            {"node_details_button", "QToolButton", "CloudWorkerConfigDialogBase", "verticalLayout_2 3", "Cloud Node Details"},
+            {"cloud_node_details_frame", "QFrame", "CloudWorkerConfigDialogBase", "verticalLayout_2 4", ""},
+            {"gridLayout_2", "QGridLayout", "", "on cloud_node_details_frame", ""},
+            {"instance_details_group_box", "QGroupBox", "cloud_node_details_frame", "gridLayout_2 0,0 1x1", "Instance Details"},
+            {"capacity_details_group_box", "QGroupBox", "cloud_node_details_frame", "gridLayout_2 0,1 1x1", "Capacity Details"},
+            {"worker_details_group_box", "QGroupBox", "cloud_node_details_frame", "gridLayout_2 0,2 1x1", "Worker Details"},
+            {"gridLayout", "QGridLayout", "", "on instance_details_group_box", ""},
+            {"formLayout", "QFormLayout", "", "gridLayout 0,0 1x1", ""},
+            {"formLayout_4", "QFormLayout", "", "on capacity_details_group_box", ""},
+            {"formLayout_3", "QFormLayout", "", "on worker_details_group_box", ""},
+            {"buttons_h_layout", "QHBoxLayout", "", "verticalLayout_2 6", ""},
+            {"reload_button", "QPushButton", "CloudWorkerConfigDialogBase", "buttons_h_layout 1", "Reload"},
+            {"replicate_button", "QPushButton", "CloudWorkerConfigDialogBase", "buttons_h_layout 2", "Replicate"},
+            {"buttonBox", "QDialogButtonBox", "CloudWorkerConfigDialogBase", "buttons_h_layout 3", "Ok,Cancel"},
+        });
+        // The fifteen caption and value rows of the details groups, values empty.
+        const char *details[][5] = {
+            {"label_3", "cpu_value_label", "CPU", "capacity_details_group_box", "formLayout_4 0"},
+            {"label_17", "gpu_value_label", "GPU", "capacity_details_group_box", "formLayout_4 1"},
+            {"label_15", "total_memory_value_label", "Total Memory", "capacity_details_group_box", "formLayout_4 2"},
+            {"label_6", "free_memory_value_label", "Free Memory", "capacity_details_group_box", "formLayout_4 3"},
+            {"label_10", "free_memory_percentage_value_label", "Free Memory %", "capacity_details_group_box", "formLayout_4 4"},
+            {"label_12", "workers_value_label", "Workers", "capacity_details_group_box", "formLayout_4 5"},
+            {"region_name_label", "region_name_value_label", "Region", "instance_details_group_box", "formLayout 0"},
+            {"label", "cloud_node_name_value_label", "Name", "instance_details_group_box", "formLayout 1"},
+            {"label_5", "instance_id_value_label", "Instance Id", "instance_details_group_box", "formLayout 2"},
+            {"label_7", "instance_type_value_label", "Instance Type", "instance_details_group_box", "formLayout 3"},
+            {"label_9", "cloud_node_state_value_label", "State", "instance_details_group_box", "formLayout 4"},
+            {"label_8", "node_version_value_label", "Version", "instance_details_group_box", "formLayout 5"},
+            {"label_2", "worker_id_value_label", "Worker Id", "worker_details_group_box", "formLayout_3 0"},
+            {"label_4", "process_id_value_label", "Process Id", "worker_details_group_box", "formLayout_3 1"},
+            {"label_11", "worker_memory_value_label", "Used Memory", "worker_details_group_box", "formLayout_3 2"},
+        };
+        for (const auto &row : details) {
+            QTest::newRow(qPrintable(QStringLiteral("nodesetup %1").arg(row[0])))
+                << QStringLiteral("nodesetup") << QString::fromLatin1(row[0]) << QStringLiteral("QLabel") << QString::fromLatin1(row[3])
+                << QString::fromLatin1(row[4]) + QStringLiteral(" label") << QString::fromLatin1(row[2]);
+            QTest::newRow(qPrintable(QStringLiteral("nodesetup %1").arg(row[1])))
+                << QStringLiteral("nodesetup") << QString::fromLatin1(row[1]) << QStringLiteral("QLabel") << QString::fromLatin1(row[3])
+                << QString::fromLatin1(row[4]) + QStringLiteral(" field") << QString();
+        }
+        add_rows("subset", {
+            {"SamplingDialog", "QDialog", "", "", "Preview file"},
+            {"verticalLayout", "QVBoxLayout", "", "on SamplingDialog", ""},
+            {"previewTableView", "QTableView", "SamplingDialog", "verticalLayout 1", ""},
+            {"fileSummaryLabel", "QLabel", "SamplingDialog", "verticalLayout 2",
+             "<html><head/><body><p>File size: <span style=\" font-weight:600;\">100 MB</span> (showing top 100KB) Rows: <span "
+             "style=\" font-weight:600;\">~20 million</span></p></body></html>"},
+            {"frame_2", "QFrame", "SamplingDialog", "verticalLayout 3", ""},
+            {"horizontalLayout_2", "QHBoxLayout", "", "on frame_2", ""},
+            {"label_3", "QLabel", "frame_2", "horizontalLayout_2 1", "Sampling: "},
+            {"samplingTechniqueComboBox", "QComboBox", "frame_2", "horizontalLayout_2 2", "Load All"},
+            {"samplingFrame", "QFrame", "frame_2", "horizontalLayout_2 4", ""},
+            {"horizontalLayout_3", "QHBoxLayout", "", "on samplingFrame", ""},
+            {"samplingLabel", "QLabel", "samplingFrame", "horizontalLayout_3 1", "Read"},
+            {"readRowsLineEdit", "QLineEdit", "samplingFrame", "horizontalLayout_3 2", "|"},
+            {"label_4", "QLabel", "samplingFrame", "horizontalLayout_3 3", "rows, or   ~"},
+            {"readPercentageSpinBox", "QSpinBox", "samplingFrame", "horizontalLayout_3 4", ""},
+            {"label_5", "QLabel", "samplingFrame", "horizontalLayout_3 5", "%  of total "},
+            {"summaryLabel", "QLabel", "frame_2", "horizontalLayout_2 6",
+             "<html><head/><body><p>Will save <span style=\" font-weight:600;\">top ~25 MB </span>in less than ~<span "
+             "style=\" font-weight:600;\">15 seconds</span></p></body></html>"},
+            {"buttonBox", "QDialogButtonBox", "SamplingDialog", "verticalLayout 4", "Ok,Cancel"},
+        });
+    }
+
+    void objects()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, object);
+        QFETCH(QString, cls);
+        QFETCH(QString, parent);
+        QFETCH(QString, place);
+        QFETCH(QString, text);
+        Built built = build(form);
+        QObject *obj = find_object(built.dialog.get(), object);
+        QVERIFY2(obj, qPrintable(object));
+        QCOMPARE(QString::fromLatin1(obj->metaObject()->className()), cls);
+        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get())
+            QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(place_of(obj, built.dialog.get()), place);
+        QCOMPARE(key_text(obj), text);
+        // Nothing is hidden or disabled by the form itself.
+        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get()) {
+            QVERIFY(!widget->isHidden());
+            QVERIFY(widget->isEnabled());
+        }
+    }
+
+    void persist_settings()
+    {
+        Built b = build(QStringLiteral("persist"));
+        PersistLayout &ui = *b.persist;
+        QCOMPARE(b.dialog->size(), QSize(588, 505));
+        QCOMPARE(b.dialog->minimumWidth(), 500);
+        QCOMPARE(b.dialog->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.include_data_sampling_combo->currentIndex(), 0);
+        QCOMPARE(ui.include_supporting_files_combo->currentIndex(), 0);
+        QCOMPARE(ui.operation_combo->count(), 0);
+        QCOMPARE(ui.include_data_rows_edit->maximumSize(), QSize(70, 16777215));
+        QVERIFY(ui.save_secrets_check->isChecked());
+        QVERIFY(ui.advanced_button->isCheckable());
+        QVERIFY(!ui.advanced_button->isChecked());
+        QCOMPARE(ui.advanced_button->arrowType(), Qt::RightArrow);
+        QCOMPARE(ui.advanced_button->styleSheet(), QStringLiteral("border: none;"));
+        QVERIFY(!ui.cloud_node_label->wordWrap());
+        QVERIFY(ui.warning_label->wordWrap());
+        QVERIFY(ui.input_conn_summary_label->wordWrap());
+        QCOMPARE(ui.include_data_frame_horizontal_layout->contentsMargins(), QMargins(20, 0, 0, 0));
+        QCOMPARE(ui.input_conn_browse_button->toolTip(), QStringLiteral("Select Data"));
+        QCOMPARE(ui.output_conn_browse_button->toolTip(), QStringLiteral("Select Data"));
+        // The two short spacers keep their height; the one above the buttons takes the growth.
+        for (const int position : {2, 14}) {
+            QSpacerItem *spacer = spacer_at(ui.verticalLayout, position);
+            QVERIFY(spacer);
+            QCOMPARE(spacer->sizeHint(), QSize(10, 5));
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        }
+        QSpacerItem *bottom = spacer_at(ui.verticalLayout, 16);
+        QCOMPARE(bottom->sizeHint(), QSize(10, 1));
+        QCOMPARE(bottom->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.verticalLayout->count(), 17);
+        QCOMPARE(spacer_at(ui.include_data_frame_horizontal_layout, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        // Texts are set once: a second translation pass changes nothing.
+        ui.retranslateUi(b.dialog.get());
+        QCOMPARE(ui.cloud_node_label->text(), QStringLiteral("cloud_node_label"));
+    }
+
+    void nodesetup_settings()
+    {
+        Built b = build(QStringLiteral("nodesetup"));
+        CloudWorkerConfigDialogBaseForm &ui = *b.nodesetup;
+        QCOMPARE(b.dialog->size(), QSize(496, 548));
+        QCOMPARE(ui.verticalLayout_2->count(), 6);
+        QSpacerItem *bottom = spacer_at(ui.verticalLayout_2, 5);
+        QVERIFY(bottom);
+        QCOMPARE(bottom->sizeHint(), QSize(1, 1));
+        QCOMPARE(bottom->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QSpacerItem *title_spacer = spacer_at(ui.title_h_layout, 2);
+        QCOMPARE(title_spacer->sizeHint(), QSize(10, 10));
+        QCOMPARE(title_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.main_group_v_layout->contentsMargins().bottom(), 10);
+        QCOMPARE(ui.buttons_h_layout->contentsMargins().top(), 10);
+        QCOMPARE(ui.gridLayout_2->contentsMargins(), QMargins(25, 5, 0, 0));
+        QCOMPARE(ui.gridLayout_2->count(), 3);
+        QCOMPARE(ui.formLayout_4->rowCount(), 6);
+        QCOMPARE(ui.formLayout_3->rowCount(), 3);
+        QCOMPARE(ui.header_img_label->maximumSize(), QSize(50, 50));
+        QCOMPARE(ui.conn_img_label->maximumSize(), QSize(32, 32));
+        QVERIFY(ui.title_label->wordWrap());
+        QCOMPARE(ui.sampling_settings_vertical_layout->count(), 0);
+        QCOMPARE(ui.cloud_nodes_combo->count(), 0);
+        QVERIFY(ui.node_details_button->isCheckable());
+        QVERIFY(!ui.node_details_button->isChecked());
+        QCOMPARE(ui.node_details_button->arrowType(), Qt::RightArrow);
+        QVERIFY(!ui.reload_button->autoDefault());
+        QCOMPARE(ui.reload_button->toolTip(), QStringLiteral("Get fresh data from cloud node using sampling settings"));
+        QVERIFY(!ui.reload_button->icon().isNull());
+        QVERIFY(!ui.replicate_button->icon().isNull());
+    }
+
+    void subset_settings()
+    {
+        Built b = build(QStringLiteral("subset"));
+        SubsetLayout &ui = *b.subset;
+        QCOMPARE(b.dialog->size(), QSize(1045, 456));
+        QCOMPARE(ui.readPercentageSpinBox->minimum(), 1);
+        QCOMPARE(ui.readPercentageSpinBox->maximum(), 100);
+        QCOMPARE(ui.readPercentageSpinBox->value(), 1);
+        QVERIFY(!ui.readRowsLineEdit->validator());
+        QCOMPARE(ui.previewTableView->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(!ui.previewTableView->model());
+        QCOMPARE(ui.horizontalLayout_2->contentsMargins(), QMargins(0, 5, 0, 0));
+        QSpacerItem *fixed = spacer_at(ui.horizontalLayout_2, 3);
+        QCOMPARE(fixed->sizeHint(), QSize(20, 1));
+        QSpacerItem *expanding = spacer_at(ui.horizontalLayout_2, 5);
+        QCOMPARE(expanding->sizeHint(), QSize(1, 1));
+        QCOMPARE(expanding->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.label_4->text().size(), 12);
+        QCOMPARE(ui.label_5->text().size(), 12);
+    }
+
+    // Which buttons close the dialog: the save and preview forms accept and reject, the
+    // configuration form leaves its dialog open either way.
+    void button_boxes_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("finished");
+        QTest::addColumn<int>("result");
+        QTest::newRow("persist ok") << QStringLiteral("persist") << int(QDialogButtonBox::Ok) << 1 << int(QDialog::Accepted);
+        QTest::newRow("persist cancel") << QStringLiteral("persist") << int(QDialogButtonBox::Cancel) << 1 << int(QDialog::Rejected);
+        QTest::newRow("subset ok") << QStringLiteral("subset") << int(QDialogButtonBox::Ok) << 1 << int(QDialog::Accepted);
+        QTest::newRow("subset cancel") << QStringLiteral("subset") << int(QDialogButtonBox::Cancel) << 1 << int(QDialog::Rejected);
+        QTest::newRow("nodesetup ok") << QStringLiteral("nodesetup") << int(QDialogButtonBox::Ok) << 0 << -1;
+        QTest::newRow("nodesetup cancel") << QStringLiteral("nodesetup") << int(QDialogButtonBox::Cancel) << 0 << -1;
+    }
+
+    void button_boxes()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, button);
+        QFETCH(int, finished);
+        QFETCH(int, result);
+        Built b = build(form);
+        b.dialog->setResult(-1);
+        b.dialog->show();
+        auto *box = b.dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QSignalSpy box_accepted(box, &QDialogButtonBox::accepted);
+        QSignalSpy box_rejected(box, &QDialogButtonBox::rejected);
+        QSignalSpy closed(b.dialog.get(), &QDialog::finished);
+        QTest::mouseClick(box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        QCOMPARE(box_accepted.size() + box_rejected.size(), 1);
+        QCOMPARE(closed.size(), finished);
+        QCOMPARE(b.dialog->isVisible(), finished == 0);
+        QCOMPARE(b.dialog->result(), result);
+    }
+};
+
+QTEST_MAIN(TestDataForms)
+#include "tst_data_forms.moc"

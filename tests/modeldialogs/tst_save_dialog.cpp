@@ -1,0 +1,497 @@
+// The save dialog driven as a user: the four operations with and without a cloud node, the
+// included-data choices, local picks through the save-file dialog, sources and destinations
+// through a stand-in explore round trip, and the choices OK refuses.
+#include <QtTest>
+
+#include "alertbox/prompt.h"
+#include "dialog_driving.h"
+#include "modeldialogs/save_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "support/box_answers.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace vantrel;
+using vantrelcore::VTLConn;
+
+namespace {
+
+const QStringList WATCHED{"advanced_button",   "include_data_frame", "input_data_label",        "input_data_combo",
+                          "input_conn_edit",   "cloud_node_label",   "output_data_label",       "output_data_combo",
+                          "output_conn_edit",  "output_conn_browse_button", "output_conn_summary_label",
+                          "save_secrets_check", "warning_label"};
+
+std::shared_ptr<vantrelcore::CloudNode> make_node(const QString &id)
+{
+    auto node = std::make_shared<vantrelcore::CloudNode>();
+    node->instance_id = id;
+    node->name = QStringLiteral("Node ") + id;
+    node->ready = true;
+    return node;
+}
+
+QString type_name(VTLConn type)
+{
+    return vantrelcore::VTLConnNames::get_name(type);
+}
+
+}  // namespace
+
+class TestSaveDialog : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+    runtimecontext::AppState state;
+    std::unique_ptr<TabManagerStandIn> tab_manager;
+    QList<SaveDialog *> accepted;
+
+    std::shared_ptr<vantrelcore::WorksheetManager> wsm(bool on_node)
+    {
+        auto manager = std::make_shared<vantrelcore::WorksheetManager>();
+        if (on_node)
+            manager->webs_client = std::make_shared<vantrelcore::WebSocketClient>(make_node(QStringLiteral("n-1")), QStringLiteral("w-1"));
+        return manager;
+    }
+    // A dialog on screen as its caller leaves it, modal runs aside.
+    std::unique_ptr<SaveDialog> open(SaveMode mode, bool on_node, qint64 row_count = 10, const QString &tab_name = QStringLiteral("sales"))
+    {
+        auto dialog = std::make_unique<SaveDialog>(nullptr, &state, wsm(on_node), 7, tab_name, mode,
+                                                   [this](SaveDialog &d) { accepted << &d; }, row_count);
+        dialog->show();
+        return dialog;
+    }
+    static QStringList visible(const SaveDialog &dialog)
+    {
+        QStringList shown;
+        for (const QString &name : WATCHED)
+            if (dialog.findChild<QWidget *>(name)->isVisible())
+                shown << name;
+        return shown;
+    }
+    // The output chosen in the explore tab as a stand-in answers it.
+    void explore_output(SaveDialog &dialog, VTLConn type, const vantrelcore::ConnConfPtr &conf)
+    {
+        choose(dialog.ui->output_data_combo, type_name(type));
+        QVERIFY(!dialog.isVisible());
+        when_modal(&dialog, [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = conf});
+        dialog.show();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        state.signals = new SignalRegistry(&state);
+        state.last_used_folder = home.path();
+        Prompt::set_test_mode(true);
+    }
+    void init()
+    {
+        tab_manager = std::make_unique<TabManagerStandIn>(state.signals);
+        accepted.clear();
+    }
+    void cleanupTestCase() { Prompt::set_test_mode(false); }
+
+    void modes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("output_type");  // -1: the placeholder
+        QTest::addColumn<bool>("default_path");
+        QTest::addColumn<int>("error_boxes");
+        const QStringList save{"advanced_button", "output_conn_edit", "output_conn_browse_button", "save_secrets_check"};
+        const int local = int(VTLConn::LOCAL_FILE);
+        QTest::newRow("save") << int(SaveMode::SAVE) << false << "Save Worksheet" << save << local << true << 0;
+        QTest::newRow("save on node") << int(SaveMode::SAVE) << true << "Save Worksheet" << save << -1 << true << 0;
+        QTest::newRow("save as") << int(SaveMode::SAVE_AS) << false << "Save Worksheet" << save << local << true << 0;
+        QTest::newRow("export") << int(SaveMode::EXPORT_DATA) << false << "Export Data"
+                                << QStringList{"output_data_label", "output_data_combo", "output_conn_edit", "output_conn_browse_button"}
+                                << local << false << 0;
+        QTest::newRow("export on node") << int(SaveMode::EXPORT_DATA) << true << "Export Data"
+                                        << QStringList{"output_data_label", "output_data_combo"} << -1 << false << 0;
+        const QStringList apply{"input_data_label", "input_data_combo", "cloud_node_label", "output_data_label", "output_data_combo"};
+        QTest::newRow("apply") << int(SaveMode::APPLY_STEPS) << false << "Apply Steps" << apply << -1 << false << 1;
+        QTest::newRow("apply on node") << int(SaveMode::APPLY_STEPS) << true << "Apply Steps" << apply << -1 << false << 0;
+    }
+    void modes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, on_node);
+        QFETCH(QString, title);
+        QFETCH(QStringList, shown);
+        QFETCH(int, output_type);
+        QFETCH(bool, default_path);
+        QFETCH(int, error_boxes);
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode(mode), on_node);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->ui->operation_combo->currentIndex(), mode);
+        QCOMPARE(dialog->save_mode, mode <= int(SaveMode::SAVE_AS));
+        QCOMPARE(dialog->export_data_mode, mode == int(SaveMode::EXPORT_DATA));
+        QCOMPARE(dialog->apply_steps_mode, mode == int(SaveMode::APPLY_STEPS));
+        QCOMPARE(visible(*dialog), shown);
+        const QVariant data = dialog->ui->output_data_combo->currentData();
+        QCOMPARE(data.isValid() ? data.toInt() : -1, output_type);
+        const QString expected_path = QDir::toNativeSeparators(home.filePath(QStringLiteral("vantrel/sales.vtl")));
+        QCOMPARE(dialog->ui->output_conn_edit->text(), default_path ? expected_path : QString());
+        QVERIFY(!dialog->ui->include_supporting_files_combo->isVisible());
+        QVERIFY(!dialog->ui->save_secrets_check->isChecked());
+        QCOMPARE(boxes.texts.size(), error_boxes);
+        // Apply Steps never lists the local file: its input and output come from a node.
+        const bool lists_local = dialog->ui->output_data_combo->findData(int(VTLConn::LOCAL_FILE)) >= 0;
+        QCOMPARE(lists_local, mode != int(SaveMode::APPLY_STEPS));
+        QVERIFY(dialog->ui->output_data_combo->findData(int(VTLConn::IN_MEMORY)) < 0);
+    }
+
+    void switching_operations_keeps_the_default_path()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::SAVE, true);
+        choose(dialog->ui->operation_combo, QStringLiteral("Export Data"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Export Data"));
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Worksheet"));
+        // The path field stays on screen in Save, though the node's output combo is on its
+        // placeholder; the combo refill emptied it and nothing writes the default again.
+        QVERIFY(dialog->ui->output_conn_edit->isVisible());
+        QVERIFY(dialog->ui->output_conn_browse_button->isVisible());
+        QCOMPARE(dialog->ui->output_conn_edit->text(), QString());
+        choose(dialog->ui->operation_combo, QStringLiteral("Apply Steps to another Data Source"));
+        QCOMPARE(boxes.texts.size(), 0);
+    }
+
+    void included_data_data()
+    {
+        QTest::addColumn<qint64>("row_count");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("include_data");
+        for (const qint64 count : {qint64(0), qint64(50000), qint64(50001)}) {
+            const QString capped = QString::number(std::min<qint64>(count, 50000));
+            const QString all = QString::number(count);
+            const QByteArray n = QByteArray::number(count);
+            QTest::newRow(n + " all") << count << "Include All" << all << "ALL" << true;
+            QTest::newRow(n + " top") << count << "Include Top" << capped << "TOP" << true;
+            QTest::newRow(n + " bottom") << count << "Include Bottom" << capped << "BOTTOM" << true;
+            QTest::newRow(n + " none") << count << "Do not include data" << "0" << "ALL" << false;
+        }
+    }
+    void included_data()
+    {
+        QFETCH(qint64, row_count);
+        QFETCH(QString, choice);
+        QFETCH(QString, rows);
+        QFETCH(QString, method);
+        QFETCH(bool, include_data);
+        auto dialog = open(SaveMode::SAVE, false, row_count);
+        // A large worksheet opens on its top rows with the options open.
+        const bool large = row_count > 50000;
+        QCOMPARE(dialog->advanced_options_on(), large);
+        QCOMPARE(dialog->ui->include_data_sampling_combo->currentText(), large ? QStringLiteral("Include Top") : QStringLiteral("Include All"));
+        QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
+        if (!large)
+            QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->include_data_frame->isVisible());
+
+        choose(dialog->ui->include_data_sampling_combo, choice);
+        QCOMPARE(dialog->include_data, include_data);
+        QCOMPARE(dialog->ui->include_data_rows_edit->text(), rows);
+        QCOMPARE(dialog->ui->include_data_rows_edit->isVisible(), include_data);
+        QCOMPARE(dialog->ui->warning_label->isVisible(), !include_data);
+        const auto conf = dialog->output_conn_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->sampling_method, method);
+        QCOMPARE(conf->sample_size, std::optional<qint64>(rows.toLongLong()));
+        // Closing the options hides a shown warning; include_data stays as chosen.
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+        QVERIFY(!dialog->ui->warning_label->isVisible());
+        QCOMPARE(dialog->include_data, include_data);
+    }
+
+    void conn_confs()
+    {
+        auto dialog = open(SaveMode::SAVE, true);
+        // Placeholder output with a typed path: a local file with the included-data sampling.
+        dialog->ui->output_conn_edit->clear();
+        QTest::keyClicks(dialog->ui->output_conn_edit, home.filePath(QStringLiteral("typed.vtl")));
+        const auto first = dialog->output_conn_conf();
+        const auto second = dialog->output_conn_conf();
+        auto *local = dynamic_cast<vantrelcore::LocalFileConnConf *>(first.get());
+        QVERIFY(local);
+        QCOMPARE(local->file_path(), home.filePath(QStringLiteral("typed.vtl")));
+        QCOMPARE(local->sampling_method, QStringLiteral("ALL"));
+        QCOMPARE(local->sample_size, std::optional<qint64>(10));
+        QVERIFY(first != second);
+        QCOMPARE(first->to_dict(false), second->to_dict(false));
+        QVERIFY(!dialog->input_conn_conf());
+
+        // A node type: none before its explore task ends, the explored configuration after.
+        choose(dialog->ui->operation_combo, QStringLiteral("Export Data"));
+        auto explored = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/sales.csv"));
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
+        QVERIFY(!dialog->output_conn_conf());
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = explored});
+        QCOMPARE(dialog->output_conn_conf(), vantrelcore::ConnConfPtr(explored));
+        // The input placeholder gives none, whatever was explored for it before.
+        dialog->_input_conn_conf = explored;
+        QVERIFY(!dialog->input_conn_conf());
+    }
+
+    void save_file_picks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("path_written");
+        QTest::addColumn<int>("output_type");
+        QTest::addColumn<QString>("box_title");
+        QTest::newRow("worksheet") << "a.vtl" << "Save Worksheet" << true << -1 << "";
+        QTest::newRow("worksheet capitals") << "a.VTL" << "Save Worksheet" << true << -1 << "";
+        QTest::newRow("csv") << "a.csv" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "";
+        QTest::newRow("csv capitals") << "a.CSV" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "";
+        QTest::newRow("parquet") << "a.parquet" << "Export Data" << false << -1 << "Cloud node needed";
+    }
+    void save_file_picks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(bool, path_written);
+        QFETCH(int, output_type);
+        QFETCH(QString, box_title);
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::SAVE, true);
+        const QString folder = QDir(home.path()).filePath(QStringLiteral("picked"));
+        Prompt::queue_answer({.value = QDir(folder).filePath(file)});
+        const qsizetype asked_before = Prompt::requests().size();
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);
+        QCOMPARE(Prompt::requests().size(), asked_before + 1);
+        const Prompt::Request request = Prompt::requests().last();
+        QCOMPARE(request.title, QStringLiteral("Save File"));
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(state.last_used_folder, folder);
+        const QVariant data = dialog->ui->output_data_combo->currentData();
+        QCOMPARE(data.isValid() ? data.toInt() : -1, output_type);
+        QCOMPARE(dialog->ui->output_conn_edit->text(), path_written ? QDir(folder).filePath(file) : QString());
+        QCOMPARE(dialog->ui->output_conn_edit->isVisible(), path_written);
+        QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
+        state.last_used_folder = home.path();
+    }
+
+    // The explore round trip through the stand-in tab manager.
+    void explore_round_trip_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("accepted") << "accepted";
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("another type") << "another type";
+        QTest::newRow("dialog gone") << "dialog gone";
+    }
+    void explore_round_trip()
+    {
+        QFETCH(QString, outcome);
+        testsupport::BoxAnswers boxes;
+        auto *dialog = new SaveDialog(nullptr, &state, wsm(true), 7, QStringLiteral("sales"), SaveMode::EXPORT_DATA,
+                                      [this](SaveDialog &d) { accepted << &d; }, 10);
+        QPointer<SaveDialog> guard(dialog);
+        dialog->show();
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        const ExploreTaskPtr task = tab_manager->tasks.first();
+        QCOMPARE(task->tag, QStringLiteral("output"));
+        QCOMPARE(task->mode, ExploreMode::SAVE);
+        QVERIFY(task->temporary_task);
+        QCOMPARE(task->tab_id, std::optional<int>(7));
+        QCOMPARE(task->default_conn_type, std::optional<VTLConn>(VTLConn::NODE_FILE));
+        QVERIFY(!dialog->isVisible());
+        dialog->release();
+        QVERIFY(guard);  // kept while its task is pending
+
+        if (outcome == QLatin1String("dialog gone")) {
+            delete dialog;
+            tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("x.csv"))});
+            QVERIFY(tab_manager->displayed.isEmpty());
+            return;
+        }
+        vantrelcore::ConnConfPtr result;
+        if (outcome == QLatin1String("accepted"))
+            result = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/sales.csv"));
+        else if (outcome == QLatin1String("another type"))
+            result = std::make_shared<vantrelcore::LocalFileConnConf>(home.filePath(QStringLiteral("elsewhere.csv")));
+        QString summary;
+        QString edit;
+        int combo_type = -2;
+        when_modal(dialog, [&](QDialog *) {
+            summary = dialog->ui->output_conn_summary_label->text();
+            edit = dialog->ui->output_conn_edit->text();
+            combo_type = dialog->ui->output_data_combo->currentData().toInt();
+            press(dialog, QDialogButtonBox::Ok);
+            if (dialog->isVisible())
+                press(dialog, QDialogButtonBox::Cancel);
+        });
+        tab_manager->finish({.conn_conf = result, .cancelled = outcome == QLatin1String("cancelled")});
+        QCOMPARE(tab_manager->displayed, QList<int>{7});
+        // No second task was started by re-selecting the combo.
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        if (outcome == QLatin1String("cancelled")) {
+            QCOMPARE(summary, QStringLiteral("Please click ... to select"));
+            QCOMPARE(edit, QString());
+            QCOMPARE(combo_type, int(VTLConn::NODE_FILE));
+            // OK was refused for want of a destination; Cancel closed the dialog for good.
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("An error occurred:\n\nPlease select destination to save")});
+            QVERIFY(accepted.isEmpty());
+            QTRY_VERIFY(!guard);
+            return;
+        }
+        QCOMPARE(summary, result->friendly_long_desc());
+        QCOMPARE(edit, result->friendly_desc());
+        QCOMPARE(combo_type, int(result->conn_type));
+        QCOMPARE(accepted.size(), 1);
+        // Finally closed and released: the dialog goes.
+        QTRY_VERIFY(!guard);
+    }
+
+    void ok_refusals_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no destination") << "no destination" << "An error occurred:\n\nPlease select destination to save";
+        QTest::newRow("apply without input") << "apply without input"
+                                             << "An error occurred:\n\nPlease select the data source to apply the steps to";
+        QTest::newRow("rows not a number") << "rows" << "An error occurred:\n\nPlease enter a whole number of rows to include";
+    }
+    void ok_refusals()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        testsupport::BoxAnswers boxes;
+        std::unique_ptr<SaveDialog> dialog;
+        if (refusal == QLatin1String("no destination")) {
+            dialog = open(SaveMode::EXPORT_DATA, false);
+        } else if (refusal == QLatin1String("apply without input")) {
+            dialog = open(SaveMode::APPLY_STEPS, true);
+            explore_output(*dialog, VTLConn::NODE_FILE, std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("o.csv")));
+        } else {
+            dialog = open(SaveMode::SAVE, false);
+            dialog->ui->include_data_rows_edit->selectAll();
+            QTest::keyClick(dialog->ui->include_data_rows_edit, Qt::Key_Delete);
+        }
+        boxes.texts.clear();
+        press(dialog.get(), QDialogButtonBox::Ok);
+        QCOMPARE(boxes.texts, QStringList{message});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(accepted.isEmpty());
+    }
+
+    void rows_field_takes_digits_only()
+    {
+        auto dialog = open(SaveMode::SAVE, false);
+        dialog->ui->include_data_rows_edit->clear();
+        QTest::keyClicks(dialog->ui->include_data_rows_edit, QStringLiteral("12a-3"));
+        QCOMPARE(dialog->ui->include_data_rows_edit->text(), QStringLiteral("123"));
+    }
+
+    void hostile_tab_name_stays_in_the_app_folder()
+    {
+        auto dialog = open(SaveMode::SAVE_AS, false, 1, QStringLiteral("../../etc/pa:ss\x01wd"));
+        const QFileInfo path(QDir::fromNativeSeparators(dialog->ui->output_conn_edit->text()));
+        QCOMPARE(path.absolutePath(), QDir(home.path()).filePath(QStringLiteral("vantrel")));
+        QVERIFY(!path.fileName().contains(QLatin1String("..")));
+        QVERIFY(path.fileName().endsWith(QLatin1String(".vtl")));
+        QCOMPARE(path.fileName(), QStringLiteral("____etc_pa_ss_wd.vtl"));
+    }
+
+    void save_secrets_tick_is_read_back()
+    {
+        auto dialog = open(SaveMode::SAVE, false);
+        QVERIFY(!dialog->save_secrets());
+        // Clicked on its box, at the left end.
+        QTest::mouseClick(dialog->ui->save_secrets_check, Qt::LeftButton, {}, QPoint(6, dialog->ui->save_secrets_check->height() / 2));
+        QVERIFY(dialog->save_secrets());
+        press(dialog.get(), QDialogButtonBox::Ok);
+        QCOMPARE(accepted.size(), 1);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    void node_and_engine_warnings()
+    {
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("in.csv")),
+                             .node = make_node(QStringLiteral("a")),
+                             .eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)});
+        QCOMPARE(dialog->ui->cloud_node_label->text(),
+                 QStringLiteral("Node a Cloud Node and ") + vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)->friendly_desc()
+                     + QStringLiteral(" engine will be used to apply steps."));
+        dialog->show();
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out.csv")),
+                             .node = make_node(QStringLiteral("b"))});
+        QCOMPARE(dialog->ui->warning_label->text(),
+                 QStringLiteral("Warning: Data source and destination Cloud Nodes are different. \nSource: Node a (will be used)\n"
+                                "Destination: Node b (will be ignored)"));
+        QVERIFY(dialog->input_conn_conf());
+    }
+
+    void unknown_values_fail_with_their_text()
+    {
+        auto dialog = open(SaveMode::SAVE, false);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dialog->_update_mode(9));
+        QVERIFY(dialog->save_mode);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Worksheet"));
+        for (const int value : {0, 1, 2, 3})
+            QCOMPARE(int(SaveModes::from_value(value)), value);
+        QCOMPARE(SaveModes::from_value(SaveMode::APPLY_STEPS), SaveMode::APPLY_STEPS);
+        for (const int value : {4, -1}) {
+            try {
+                SaveModes::from_value(value);
+                QFAIL("no error");
+            } catch (const std::invalid_argument &e) {
+                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("%1 is not a valid save mode").arg(value));
+            }
+        }
+    }
+
+    void unknown_tag_goes_to_the_exception_hook()
+    {
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << QString::fromUtf8(e.what());
+            }
+        });
+        auto dialog = open(SaveMode::EXPORT_DATA, true);
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
+        tab_manager->tasks.last()->tag = QStringLiteral("sideways");
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("x.csv"))});
+        SignalRegistry::set_exception_hook({});
+        QCOMPARE(reported, QStringList{QStringLiteral("Unknown explore task tag sideways")});
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->output_conn_conf());
+    }
+};
+
+QTEST_MAIN(TestSaveDialog)
+#include "tst_save_dialog.moc"

@@ -1,0 +1,251 @@
+// The save dialog's data source and destination: the data combos, local files through the
+// save-file dialog, every other type through a temporary explore task, and OK.
+#include "modeldialogs/save_dialog.h"
+
+#include "alertbox/prompt.h"
+#include "browsebase/explore_task.h"
+#include "eventhub/signal_registry.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/core_def.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <stdexcept>
+
+namespace vantrel {
+
+using vantrelcore::CoreDef;
+using vantrelcore::VTLConn;
+using vantrelcore::VTLConns;
+
+namespace {
+
+const QString PLEASE_CLICK = QStringLiteral("Please click ... to select");
+
+bool ends_with(const QString &path, const QString &suffix)
+{
+    return path.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+SaveDialog::Side SaveDialog::_side(bool is_input) const
+{
+    if (is_input)
+        return {ui->input_data_combo, ui->input_conn_summary_label, ui->input_conn_edit, ui->input_conn_browse_button};
+    return {ui->output_data_combo, ui->output_conn_summary_label, ui->output_conn_edit, ui->output_conn_browse_button};
+}
+
+void SaveDialog::_populate_input_output_combos(bool include_local_file)
+{
+    ui->input_data_combo->clear();
+    ui->input_data_combo->addItem(QString());
+    ui->input_data_combo->setItemText(0, QStringLiteral("Please select source"));
+    ui->output_data_combo->clear();
+    ui->output_data_combo->addItem(QString());
+    ui->output_data_combo->setItemText(0, QStringLiteral("Please select destination"));
+    for (const VTLConn type : VTLConns::all()) {
+        if (type == VTLConn::IN_MEMORY || (type == VTLConn::LOCAL_FILE && !include_local_file))
+            continue;
+        QIcon icon;
+        icon.addFile(vantrelcore::VTLConnIcons::get_icon_path(type));
+        const QString name = vantrelcore::VTLConnNames::get_name(type);
+        ui->input_data_combo->addItem(icon, name, static_cast<int>(type));
+        ui->output_data_combo->addItem(icon, name, static_cast<int>(type));
+    }
+}
+
+void SaveDialog::_set_combo_selected_data(QComboBox *data_combo, VTLConn conn_type_to_select)
+{
+    const int index = data_combo->findData(static_cast<int>(conn_type_to_select), Qt::UserRole);
+    if (index >= 0)
+        data_combo->setCurrentIndex(index);
+}
+
+void SaveDialog::_update_data_combo(QComboBox *data_combo, VTLConn conn_type)
+{
+    if (_combo_conn_type(data_combo) == conn_type)
+        return;
+    // The side's texts were just set from a chosen connection: re-selecting its type must not
+    // reset them or start another explore task.
+    const QSignalBlocker blocker(data_combo);
+    data_combo->setCurrentIndex(data_combo->findData(static_cast<int>(conn_type), Qt::UserRole));
+}
+
+void SaveDialog::_show_side_widgets(bool is_input)
+{
+    const Side side = _side(is_input);
+    const std::optional<VTLConn> type = _combo_conn_type(side.data_combo);
+    side.summary_label->setVisible(type && *type != VTLConn::LOCAL_FILE);
+    side.edit->setVisible(type && *type == VTLConn::LOCAL_FILE);
+    side.browse_button->setVisible(type.has_value());
+}
+
+void SaveDialog::_handle_conn_widgets(bool is_input)
+{
+    const Side side = _side(is_input);
+    side.summary_label->setText(PLEASE_CLICK);
+    side.edit->setPlaceholderText(QStringLiteral("Please type path or click ... to select"));
+    side.edit->clear();
+    _show_side_widgets(is_input);
+    const std::optional<VTLConn> type = _combo_conn_type(side.data_combo);
+    if (!type || *type == VTLConn::LOCAL_FILE)
+        return;
+    if (!wsm->webs_client) {
+        alertbox->error({.msg = NOT_SUPPORTED_FOR_LOCAL, .user_error = true});
+        return;
+    }
+    _start_explore(is_input, type);
+}
+
+void SaveDialog::_conn_browse_button_clicked(bool is_input)
+{
+    // A worksheet is always saved to a local file, whatever the hidden combo holds.
+    const std::optional<VTLConn> type = save_mode ? std::nullopt : _combo_conn_type(_side(is_input).data_combo);
+    _start_explore(is_input, type);
+}
+
+void SaveDialog::_start_explore(bool is_input, std::optional<VTLConn> conn_type)
+{
+    if (!conn_type || *conn_type == VTLConn::LOCAL_FILE) {
+        const std::optional<QString> path = _show_local_file_dialog();
+        if (!path || path->isEmpty())
+            return;
+        if (save_mode) {
+            if (!ends_with(*path, CoreDef::APP_FILE_TYPE))
+                ui->operation_combo->setCurrentText(_get_save_mode_combo_text(SaveMode::EXPORT_DATA));
+            if (ends_with(*path, QStringLiteral(".parquet"))) {
+                alertbox->error({.msg = QStringLiteral("Parquet files need to be processed on a cloud node. \nPlease select a cloud file "
+                                                       "as data destination"),
+                                 .title = QStringLiteral("Cloud node needed"),
+                                 .user_error = true});
+                return;
+            }
+            if (ends_with(*path, QStringLiteral(".csv")) || ends_with(*path, QStringLiteral(".xlsx"))
+                || ends_with(*path, QStringLiteral(".json"))) {
+                _update_data_combo(ui->output_data_combo, VTLConn::LOCAL_FILE);
+                _handle_widget_visibility();
+            }
+        }
+        const Side side = _side(is_input);
+        side.summary_label->setText(*path);
+        side.edit->setText(*path);
+        return;
+    }
+    if (!runtimecontext || !runtimecontext->signals)
+        throw std::runtime_error("No explore tab can be asked for a data source");
+    // The handler may run after this dialog is gone; then it does nothing.
+    QPointer<SaveDialog> guard(this);
+    const ExploreTaskPtr task = ExploreTask::make({
+        .mode = ExploreMode::SAVE,
+        .tab_id = parent_tab_id,
+        .task_complete_handler =
+            [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
+                if (!guard)
+                    return;
+                try {
+                    guard->_explore_task_complete(finished_task, result);
+                } catch (...) {
+                    SignalRegistry::report_exception(QStringLiteral("SaveDialog explore task"), std::current_exception());
+                }
+            },
+        .default_conn_type = *conn_type,
+        .ok_button_text = is_input ? QStringLiteral("Select input") : QStringLiteral("Select output"),
+        .toolbar_title = is_input ? QStringLiteral("Select input data") : QStringLiteral("Select output destination"),
+        .tab_name = is_input ? QStringLiteral("Input") : QStringLiteral("Output destination"),
+        .tag = is_input ? QStringLiteral("input") : QStringLiteral("output"),
+        .temporary_task = true,
+    });
+    _explore_pending = true;
+    runtimecontext->signals->on_start_explore_task(task);
+    // Ends the caller's modal run; the completion handler shows the dialog again.
+    hide();
+}
+
+std::optional<QString> SaveDialog::_show_local_file_dialog()
+{
+    const QString worksheet_filter = QStringLiteral("Vantrel AI Worksheet (*") + CoreDef::APP_FILE_TYPE + QLatin1Char(')');
+    QString selected_filter = export_data_mode || apply_steps_mode ? QStringLiteral("Comma Separated (*.csv)") : worksheet_filter;
+    const QString filter = worksheet_filter
+        + QStringLiteral(";; Comma Separated (*.csv);; Excel (*.xlsx);; Parquet (*.parquet);; Csv Part (*.part);; JavaScript "
+                         "Object Notation (*.json);;");
+    const QString start = runtimecontext ? runtimecontext->last_used_folder : QString();
+    const QString path = Prompt::getSaveFileName(this, QStringLiteral("Save File"), start, filter, &selected_filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    if (runtimecontext)
+        runtimecontext->last_used_folder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void SaveDialog::_explore_task_complete(const ExploreTaskPtr &explore_task, const ExploreResultPtr &explore_result)
+{
+    _explore_pending = false;
+    if (runtimecontext && runtimecontext->signals)
+        runtimecontext->signals->on_display_tab(parent_tab_id);
+    if (explore_result && !explore_result->cancelled && explore_result->conn_conf) {
+        const ConnConfPtr conf = explore_result->conn_conf;
+        if (explore_task->tag == QLatin1String("input")) {
+            _input_conn_conf = conf;
+            input_node = explore_result->node;
+            input_eng_conf = explore_result->eng_conf;
+            ui->input_conn_summary_label->setText(conf->friendly_desc());
+            ui->input_conn_edit->setText(conf->friendly_desc());
+            _update_data_combo(ui->input_data_combo, conf->conn_type);
+        } else if (explore_task->tag == QLatin1String("output")) {
+            _output_conn_conf = conf;
+            output_node = explore_result->node;
+            output_eng_conf = explore_result->eng_conf;
+            ui->output_conn_summary_label->setText(conf->friendly_long_desc());
+            ui->output_conn_edit->setText(conf->friendly_desc());
+            _update_data_combo(ui->output_data_combo, conf->conn_type);
+        } else {
+            _delete_if_done();
+            throw std::invalid_argument(QStringLiteral("Unknown explore task tag %1").arg(explore_task->tag).toStdString());
+        }
+        if (input_node && input_eng_conf)
+            ui->cloud_node_label->setText(input_node->short_desc() + QStringLiteral(" Cloud Node and ") + input_eng_conf->friendly_desc()
+                                          + QStringLiteral(" engine will be used to apply steps."));
+        _handle_widget_visibility();
+        if (input_node && output_node && input_node->instance_id != output_node->instance_id)
+            _display_warning(QStringLiteral("Warning: Data source and destination Cloud Nodes are different. \nSource: ")
+                             + input_node->short_desc() + QStringLiteral(" (will be used)\nDestination: ") + output_node->short_desc()
+                             + QStringLiteral(" (will be ignored)"));
+        if (input_eng_conf && output_eng_conf && !(*input_eng_conf == *output_eng_conf))
+            _display_warning(QStringLiteral("Warning: Data processing engines are different. \nSource: ") + input_eng_conf->friendly_desc()
+                             + QStringLiteral(" (will be used)\nDestination: ") + output_eng_conf->friendly_desc()
+                             + QStringLiteral(" (will be ignored)"));
+    }
+    adjustSize();
+    exec();
+    _delete_if_done();
+}
+
+void SaveDialog::_on_ok()
+{
+    // Refused choices leave the dialog open as the user left it.
+    const std::optional<VTLConn> output_type = _combo_conn_type(ui->output_data_combo);
+    const bool local_output = !output_type || *output_type == VTLConn::LOCAL_FILE;
+    if (local_output && !ui->output_conn_edit->text().isEmpty() && !included_rows()) {
+        alertbox->error({.msg = QStringLiteral("Please enter a whole number of rows to include"), .user_error = true});
+        return;
+    }
+    if (!output_conn_conf()) {
+        alertbox->error({.msg = QStringLiteral("Please select destination to save"), .user_error = true});
+        return;
+    }
+    if (apply_steps_mode && !input_conn_conf()) {
+        alertbox->error({.msg = QStringLiteral("Please select the data source to apply the steps to"), .user_error = true});
+        return;
+    }
+    accept();
+    if (on_dialog_ok)
+        on_dialog_ok(*this);
+}
+
+}  // namespace vantrel
