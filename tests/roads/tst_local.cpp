@@ -99,7 +99,14 @@ private Q_SLOTS:
 
         const QString saved = f.home + QStringLiteral("/work/orders_prepared") + vantrelcore::CoreDef::APP_FILE_TYPE;
         QVERIFY(QDir().mkpath(f.home + QStringLiteral("/work")));
-        vantrel::Prompt::queue_answer({.accepted = true, .value = saved});
+        // Save opens the save dialog: the user types the path and presses OK.
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
+            auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
+            QVERIFY(path && path->isVisible());
+            path->selectAll();
+            QTest::keyClicks(path, saved);
+            RoadFixture::press_ok(dialog);
+        });
         f.pick_file_menu(QStringLiteral("save"));
         QVERIFY(f.wait_quiet());
         QVERIFY(QFileInfo(saved).isFile());
