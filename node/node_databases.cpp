@@ -4,6 +4,7 @@
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/steps/sqlite_guard.h"
 #include "vantrelcore/worksheet/source_loader.h"
 
 #include <QAtomicInteger>
@@ -12,12 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <QSqlDriver>
 
-#include <cstring>
 #include <functional>
+#include <optional>
 
-#include <sqlite3.h>
 
 namespace vantrelnode {
 
@@ -43,33 +42,6 @@ QString driver_of(VTLConn conn_type)
     default:
         return {};
     }
-}
-
-// Statements on a node's SQLite file read, nothing more: no writes, no ATTACH (which VACUUM INTO
-// uses too), no extensions.
-int read_only_authorizer(void *, int action, const char *arg1, const char *, const char *, const char *)
-{
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_FUNCTION:
-        return arg1 && std::strcmp(arg1, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
-    default:
-        return SQLITE_DENY;
-    }
-}
-
-void guard_sqlite(QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    sqlite3 *sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-    if (!sqlite)
-        throw VTLError(QStringLiteral("The node could not secure its SQLite connection"));
-    sqlite3_db_config(sqlite, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(sqlite, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_set_authorizer(sqlite, &read_only_authorizer, nullptr);
 }
 
 // How long a database may take to accept a connection, and to answer once connected.
@@ -127,8 +99,11 @@ void with_database(NodeContext &context, const ConnConf &conf, const std::functi
             error = QStringLiteral("Could not connect to the %1 database: %2").arg(kind, db.lastError().text());
         } else {
             try {
+                // Statements on a node's SQLite file read, nothing more: no writes, no ATTACH
+                // (which VACUUM INTO uses too), no extensions.
+                std::optional<SqliteGuard> guard;
                 if (conf.conn_type == VTLConn::SQLITE)
-                    guard_sqlite(db);
+                    guard.emplace(db, SqliteGuard::Access::READ_ONLY);
                 work(db);
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
