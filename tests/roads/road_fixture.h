@@ -253,6 +253,16 @@ public:
         QVERIFY2(action && action->isEnabled(), qPrintable(name));
         action->trigger();
     }
+    // An entry of the current tab's own menu ("upload", "reload", ... on the Explore tab).
+    void pick_tab_menu(const QString &name) const
+    {
+        const vantrel::Tab *tab = window->pagekeeper->get_current_tab();
+        QVERIFY(tab);
+        QAction *action = window->findChild<QAction *>(
+            QStringLiteral("popup_action_tab_%1_both__%2").arg(tab->tab_id).arg(name));
+        QVERIFY2(action && action->isVisible() && action->isEnabled(), qPrintable(name));
+        action->trigger();
+    }
     // A click on the row of `view` whose first column reads `text` (searched through the rows
     // already listed, depth first).
     static QModelIndex find_row(QAbstractItemView *view, const QString &text, const QModelIndex &parent = {})

@@ -1,31 +1,60 @@
-// Road: the real main window, driven only through its toolbar actions and the dialogs they
-// open. A CSV file is opened, saved under another name as a worksheet file through the save
-// dialog, and its data exported to a CSV file through the same dialog; the files hold the rows
-// the table shows.
-#include "mainframe/main_win_fixture.h"
-#include "modeldialogs/dialog_driving.h"
-#include "sheetchrome/ws_tab_ui.h"
+// Saving through the save dialog, driven from the window's File menu: a worksheet saved under
+// another name as a worksheet file and its data exported to a CSV file, on the local road and
+// on the node road (the export's destination picked in the Explore tab on the local test node).
+// The files written hold the rows the table shows.
+#include "road_fixture.h"
+
+#include <QLabel>
+
 #include "vantrelcore/worksheet/worksheet_file.h"
 
-#include <QFile>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QToolButton>
-#include <QtTest>
-
-using namespace vantrel;
-using namespace vantrel::test;
+using roads::RoadFixture;
 
 namespace {
 
 const QByteArray SALES_CSV = "city,price,qty\nOslo,12.5,3\nRome,8,1\nLima,20,7\n";
 
-QStringList first_column(QAbstractItemModel *model)
+// The data lines of a CSV file, its header first.
+QStringList csv_lines(const QString &path)
 {
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->index(row, 0).data().toString();
-    return texts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The file holds the header and, line by line, the rows whose first cells the table shows.
+void check_csv_holds(const QString &path, const QStringList &shown)
+{
+    const QStringList lines = csv_lines(path);
+    QCOMPARE(lines.size(), shown.size() + 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("city,price,qty")), qPrintable(lines.first()));
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(lines.at(i + 1).startsWith(shown.at(i) + QLatin1Char(',')), qPrintable(lines.at(i + 1)));
+}
+
+// Save As: the dialog offers a path in the application folder named after the tab; the user
+// types `saved` instead.
+// The worksheet file holds as many rows as the table shows.
+void save_as_through_the_dialog(RoadFixture &f, const QString &saved, qsizetype shown_rows)
+{
+    const QString offered_name = f.current_tab_name() + QStringLiteral(".vtl");
+    QString offered;
+    RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
+        auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
+        offered = path->text();
+        path->selectAll();
+        QTest::keyClicks(path, saved);
+        RoadFixture::press_ok(dialog);
+    });
+    f.pick_file_menu(QStringLiteral("save_as"));
+    QVERIFY2(offered.endsWith(QLatin1Char('/') + offered_name), qPrintable(offered));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 30000);
+    QVERIFY(f.wait_quiet());
+    QTRY_COMPARE(f.current_tab_name(), QFileInfo(saved).fileName());
+    const vantrelcore::WorksheetFileContent content = vantrelcore::WorksheetFile::read(saved);
+    QVERIFY(content.df);
+    QCOMPARE(content.df->row_count(), int64_t(shown_rows));
 }
 
 }  // namespace
@@ -33,95 +62,108 @@ QStringList first_column(QAbstractItemModel *model)
 class TestRoadSaveDialog : public QObject {
     Q_OBJECT
 
-    RecordingStarter starter;
-    BoxAnswers boxes;
-    QTemporaryDir dir;
-
-    // The modal dialog of that object name once it is shown; the test acts on it there.
-    static void on_dialog(const QString &object_name, std::function<void(QDialog *)> act)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, object_name, act] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog->objectName() != object_name)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        });
-        timer->start();
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        boxes.install();
-        Prompt::set_test_mode(true);
-    }
-    void cleanupTestCase()
-    {
-        Prompt::set_test_mode(false);
-        BoxAnswers::uninstall();
-    }
-
     void save_as_and_export_through_the_save_dialog()
     {
-        const QString csv = dir.filePath(QStringLiteral("sales.csv"));
-        {
-            QFile file(csv);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(SALES_CSV);
-        }
-        auto window = make_main_win(&starter);
-        window->show();
+        RoadFixture f;
+        const QString csv = f.write_sample(QStringLiteral("sales.csv"), SALES_CSV);
+        f.start();
 
         // Open: the file dialog answers with the CSV file.
-        Prompt::queue_answer({.value = QStringList{csv}});
-        window->action_open->trigger();
-        WSTableView *table = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((table = window->tab_holder->currentWidget()
-                                              ? window->tab_holder->currentWidget()->findChild<WSTableView *>()
-                                              : nullptr)
-                                     && table->model() && table->model()->rowCount() == 3,
-                                 20000);
-        const QStringList shown = first_column(table->model());
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringList{csv}});
+        f.pick_file_menu(QStringLiteral("open"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("sales"), 30000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        const QStringList shown = column_texts(table, 0);
         QCOMPARE(shown, (QStringList{"Oslo", "Rome", "Lima"}));
 
-        // Save As: the dialog offers a path in the application folder; the user types another.
-        const QString saved = dir.filePath(QStringLiteral("kept.vtl"));
-        QString offered;
-        on_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
-            auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
-            offered = path->text();
-            path->selectAll();
-            QTest::keyClicks(path, saved);
-            press(dialog, QDialogButtonBox::Ok);
-        });
-        window->action_save_as->trigger();
-        QVERIFY(offered.endsWith(QLatin1String("sales.vtl")));
-        QTRY_VERIFY(QFile::exists(saved));
-        QTRY_COMPARE(window->tab_holder->tabText(window->tab_holder->currentIndex()), QStringLiteral("kept.vtl"));
-        const vantrelcore::WorksheetFileContent content = vantrelcore::WorksheetFile::read(saved);
-        QVERIFY(content.df);
-        QCOMPARE(content.df->row_count(), int64_t(shown.size()));
+        save_as_through_the_dialog(f, f.home + QStringLiteral("/kept.vtl"), shown.size());
+        if (QTest::currentTestFailed())
+            return;
 
         // Export Data: the local file is preselected; the user browses to a CSV file.
-        const QString exported = dir.filePath(QStringLiteral("exported.csv"));
-        boxes.seen.clear();
-        on_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
-            Prompt::queue_answer({.value = exported});
+        const QString exported = f.home + QStringLiteral("/exported.csv");
+        const qsizetype boxes_before = f.boxes.size();
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
+            vantrel::Prompt::queue_answer({.accepted = true, .value = exported});
             QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("output_conn_browse_button")), Qt::LeftButton);
-            press(dialog, QDialogButtonBox::Ok);
+            RoadFixture::press_ok(dialog);
         });
-        window->action_export_data->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.titles().isEmpty(), 20000);
-        QFile file(exported);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), shown.size() + 1);
-        for (int i = 0; i < shown.size(); ++i)
-            QVERIFY2(lines.at(i + 1).startsWith(shown.at(i) + QLatin1Char(',')), qPrintable(lines.at(i + 1)));
+        f.pick_file_menu(QStringLiteral("export_data"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 30000);
+        QVERIFY(f.wait_quiet());
+        check_csv_holds(exported, shown);
+    }
+
+    // A worksheet opened on the local test node (Explore → Node File → the CSV → OK): its data
+    // exported to a node file picked in the Explore tab, and the worksheet saved to a local file.
+    void node_worksheet_exported_to_a_node_file_and_saved_locally()
+    {
+        RoadFixture f({.with_node = true});
+        f.write_node_file(QStringLiteral("sales.csv"), SALES_CSV);
+        f.start();
+
+        f.pick_conn_type(QStringLiteral("Node File"));
+        QTreeView *tree = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
+                                 30000);
+        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
+                                     && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() == 3,
+                                 30000);
+        QVERIFY(f.wait_quiet());
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("sales.csv"), 30000);
+        QVERIFY(f.wait_quiet());
+        QVERIFY(f.current_sheet()->node);
+        const QString sheet_tab = f.current_tab_name();
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        const QStringList shown = column_texts(table, 0);
+        QCOMPARE(shown, (QStringList{"Oslo", "Rome", "Lima"}));
+
+        // Export Data: the user picks Node File as destination; the Explore tab opens on the node.
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [](QDialog *dialog) {
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("output_data_combo")),
+                                QStringLiteral("Node File"));
+        });
+        f.pick_file_menu(QStringLiteral("export_data"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("Output destination"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
+                                 30000);
+        QVERIFY(f.wait_quiet());
+        // The user clicks the file there and names the new one beside it.
+        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
+        auto *key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
+        QVERIFY(key);
+        QTRY_VERIFY_WITH_TIMEOUT(key->text().endsWith(QLatin1String("sales.csv")), 30000);
+        QVERIFY(f.wait_quiet());
+        const QString picked = key->text();
+        key->selectAll();
+        QTest::keyClicks(key, picked.left(picked.size() - QStringLiteral("sales.csv").size()) + QStringLiteral("exported.csv"));
+        // Back in the save dialog, which shows the chosen file, the user presses OK.
+        QString destination_shown;
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&destination_shown](QDialog *dialog) {
+            destination_shown = dialog->findChild<QLabel *>(QStringLiteral("output_conn_summary_label"))->text();
+            RoadFixture::press_ok(dialog);
+        });
+        f.click_explore_ok();
+        QTRY_VERIFY_WITH_TIMEOUT(!destination_shown.isEmpty(), 30000);
+        QVERIFY2(destination_shown.contains(QLatin1String("exported.csv")), qPrintable(destination_shown));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), sheet_tab, 30000);
+        const QString exported = f.node_home + QStringLiteral("/exported.csv");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), 30000);
+        QVERIFY(f.wait_quiet());
+        check_csv_holds(exported, shown);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Save As: the node worksheet goes to a local worksheet file.
+        save_as_through_the_dialog(f, f.home + QStringLiteral("/kept.vtl"), shown.size());
     }
 };
 
