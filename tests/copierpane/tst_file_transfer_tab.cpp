@@ -253,7 +253,8 @@ private Q_SLOTS:
         QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
         QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
-        QVERIFY(tab->transfer_thread->isFinished());
+        // The finish handler can run a moment before the thread has wound down.
+        QTRY_VERIFY(tab->transfer_thread->isFinished());
         QVERIFY(f.boxes.isEmpty());
         QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
         QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 5000);

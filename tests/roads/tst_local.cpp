@@ -133,7 +133,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         // What the message itself must say; empty: some reason after the file's name.
         QTest::addColumn<QString>("reason");
-        QTest::newRow("binary bytes named .csv") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33)
+        static const char png_start[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
+        QTest::newRow("binary bytes named .csv") << QByteArray(png_start, sizeof(png_start) - 1)
                                                  << QString();
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("empty");
         QTest::newRow("row longer than the header") << long_row_csv() << QStringLiteral("line 12: this row has 5 fields, the header has 4");
