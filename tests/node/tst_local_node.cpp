@@ -310,7 +310,8 @@ private Q_SLOTS:
                                         {QStringLiteral("--home"), dir.path(), QStringLiteral("--parent-pid"), QString::number(parent.processId())},
                                         QString(), &node_pid));
         QTRY_VERIFY_WITH_TIMEOUT(LocalNodeProcess::read_endpoint(dir.path()).has_value(), 10000);
-        QVERIFY(parent.waitForFinished(10000));
+        // The parent may well have ended already while the node was starting.
+        QVERIFY(parent.state() == QProcess::NotRunning || parent.waitForFinished(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!alive(node_pid), 10000);
     }
 
