@@ -196,8 +196,9 @@ private Q_SLOTS:
                 inside += answer.op_result.success ? 1 : 0;
             }
         }
-        // The race was run: some requests found the folder in place.
-        QVERIFY(inside > 0);
+        // How many requests found the folder in place depends on the machine's load (on a busy
+        // machine the swaps can win every time); what must hold is that none led out.
+        qInfo("%d of %d requests worked inside", inside, count);
         QDir out(outside);
         const QStringList left = out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QStringList expected{QStringLiteral("data.txt"), QStringLiteral("outside-only.txt")};

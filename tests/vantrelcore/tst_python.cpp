@@ -346,7 +346,8 @@ private Q_SLOTS:
                 QVERIFY2(testsupport::process_lives(pid_t(pid.toLongLong())), pid.constData());
             ::kill(pid_t(holder.processId()), SIGKILL);
         }
-        QVERIFY(holder.waitForFinished(60000));
+        // Code that kills its helper may have ended the holder already.
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(60000));
         for (const QByteArray &pid : pids)
             QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(pid_t(pid.toLongLong())), pid.constData(), 20000);
     }
