@@ -16,6 +16,12 @@ bool CoreDef::read_debug_flag_from_env()
     return DEBUG;
 }
 
+QString CoreDef::model_algo_short_name(const QString &entry)
+{
+    const qsizetype at = entry.indexOf(QLatin1String(" -"));
+    return (at >= 0 ? entry.left(at) : entry).trimmed();
+}
+
 QString Err::type_name(const std::exception &error)
 {
     const char *mangled = typeid(error).name();

@@ -33,6 +33,42 @@ struct CoreDef {
     static inline const QString NODE_HOME_LOCAL = QDir::homePath() + QStringLiteral("/.vantrel/node");
     // Where local files are uploaded on the local test node, inside its home.
     static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = NODE_HOME_LOCAL + QStringLiteral("/uploads");
+    // Home folder of a cloud node's user; a local test node keeps its files in NODE_HOME_LOCAL.
+    static inline const QString NODE_HOME_PATH = QStringLiteral("/home/ubuntu");
+    // The engine's working folder on this computer (downloaded models go below it).
+    static inline const QString WORKING_DIR = QDir::homePath() + QStringLiteral("/.vantrel");
+
+    // ---- Models built on a node.
+    // The algorithms a build chooses from, as "<short name> - <estimator>"; the short name (the
+    // text before " -") is what a build's limit_to_models lists.
+    static inline const QStringList MODEL_CLASSIFICATION_ALGO_LIST = {
+        QStringLiteral("lr - LogisticRegression"),       QStringLiteral("dt - DecisionTreeClassifier"),
+        QStringLiteral("rf - RandomForestClassifier"),   QStringLiteral("et - ExtraTreesClassifier"),
+        QStringLiteral("gbc - GradientBoostingClassifier"), QStringLiteral("ada - AdaBoostClassifier"),
+        QStringLiteral("knn - KNeighborsClassifier"),    QStringLiteral("nb - GaussianNB"),
+        QStringLiteral("ridge - RidgeClassifier"),       QStringLiteral("svm - LinearSVC"),
+    };
+    static inline const QStringList MODEL_REGRESSION_ALGO_LIST = {
+        QStringLiteral("lr - LinearRegression"),         QStringLiteral("dt - DecisionTreeRegressor"),
+        QStringLiteral("rf - RandomForestRegressor"),    QStringLiteral("et - ExtraTreesRegressor"),
+        QStringLiteral("gbr - GradientBoostingRegressor"), QStringLiteral("ada - AdaBoostRegressor"),
+        QStringLiteral("knn - KNeighborsRegressor"),     QStringLiteral("ridge - Ridge"),
+        QStringLiteral("lasso - Lasso"),                 QStringLiteral("en - ElasticNet"),
+    };
+    // The short name of an entry of the lists above ("dt" of "dt - DecisionTreeClassifier").
+    static QString model_algo_short_name(const QString &entry);
+    // The build states a node reports.
+    static inline const QString MODEL_STATE_STARTED = QStringLiteral("STARTED");
+    static inline const QString MODEL_STATE_RUNNING = QStringLiteral("RUNNING");
+    static inline const QString MODEL_STATE_COMPLETED = QStringLiteral("COMPLETED");
+    // Inside a node's home: the model store (MODELS_DIR/<short name>/<version>) and the
+    // registry of registered models and experiment runs.
+    static inline const QString MODELS_DIR = QStringLiteral("models");
+    static inline const QString MODEL_EXPERIMENT_DIR = QStringLiteral("mlflow");
+    // Inside a model's folder: the build log, the configuration file and the Excel model.
+    static inline const QString MODEL_LOG_FILE = QStringLiteral("build.log");
+    static inline const QString MODEL_CONF_FILE_NAME = QStringLiteral("model.conf");
+    static inline const QString XL_MODEL_FILE_NAME = QStringLiteral("excel_model.xlsx");
     // The environment variable that sets the debug flag at start ("1", "true" or "yes").
     static inline const char *const DEBUG_ENV_VAR = "VANTREL_DEBUG";
     // Sets DEBUG from DEBUG_ENV_VAR when the variable is present; returns the flag.

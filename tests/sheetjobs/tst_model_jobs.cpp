@@ -91,7 +91,7 @@ private Q_SLOTS:
                                     NodeResponse{.op_result = OPResult::fail("lost", {}, OPResultErrorCode::CONNECTION)},
                                     model_answer("t4 - more", "", 9)};
         scripted->set_handler(CreateModelRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) { return answers.takeFirst(); });
-        CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{.name = "churn"}, false,
+        CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{.model_name = "churn"}, false,
                                       {.success_msg = "Started building model", .error_msg = "Could not build model"});
         QCOMPARE(job.get_last_summary_log_msg(), QStringLiteral("Starting to build AI model"));
         QElapsedTimer clock;
@@ -205,7 +205,7 @@ private Q_SLOTS:
         auto scripted = install_scripted();
         if (fails)
             scripted->set_response(vantrelcore::RegisterModelRequest::KIND, NodeResponse{.op_result = OPResult::fail("duplicate")});
-        RegisterModelThread job(nullptr, state, node_wsm(make_node()), ModelConfig{.name = "churn", .model_dir = "/home/ubuntu/models/churn"},
+        RegisterModelThread job(nullptr, state, node_wsm(make_node()), ModelConfig{.model_name = "churn", .model_dir = "/home/ubuntu/models/churn"},
                                 {.success_msg = "Successfully registered model churn"});
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, !fails);

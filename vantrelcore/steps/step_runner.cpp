@@ -122,6 +122,8 @@ DataFramePtr StepRunner::run_step(const DataFrame &df, const Step &step) const
 {
     const ProgressControl &control = _options.control;
     control.check();
+    if (step.step_type == StepType::NODE_PREDICT && _options.on_node && _options.node_predict)
+        return _options.node_predict(df, step);
     if (step.is_node_only() && !(_options.on_node && step.run_on_node && !StepTypes::is_node_only(step.step_type))) {
         if (step.step_type == StepType::HANDLE_MISSING)
             throw VTLError(QStringLiteral("Polynomial interpolation of missing values runs only on a cloud node"));

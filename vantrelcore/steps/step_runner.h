@@ -22,6 +22,8 @@ struct StepRunOptions {
     std::function<DataFramePtr(const Step &)> load_data;
     // True on a node's worker: steps marked to run on the node run here.
     bool on_node = false;
+    // On a node's worker: scores the frame with a NODE_PREDICT step's model.
+    std::function<DataFramePtr(const DataFrame &, const Step &)> node_predict;
 };
 
 // The outcome of a step list: the frame after the last step that succeeded (the input

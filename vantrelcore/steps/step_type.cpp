@@ -73,6 +73,7 @@ const ParamEntry kParams[] = {
     {StepParam::NODE_MODEL_MLFLOW_MODEL_URI, "NODE_MODEL_MLFLOW_MODEL_URI"},
     {StepParam::NODE_MODEL_CONF_PATH, "NODE_MODEL_CONF_PATH"},
     {StepParam::MODEL_CONF, "MODEL_CONF"},
+    {StepParam::NODE_MODEL_CONF_TEXT, "NODE_MODEL_CONF_TEXT"},
 };
 
 }  // namespace

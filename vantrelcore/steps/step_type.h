@@ -70,6 +70,9 @@ enum class StepParam {
     NODE_MODEL_MLFLOW_MODEL_URI,
     NODE_MODEL_CONF_PATH,
     MODEL_CONF,
+    // The text of a model configuration file (".conf") read on this computer: it travels with
+    // its NODE_PREDICT step, since the node opens no path outside its own home.
+    NODE_MODEL_CONF_TEXT,
 };
 
 inline size_t qHash(StepType key, size_t seed = 0) noexcept { return ::qHash(static_cast<int>(key), seed); }

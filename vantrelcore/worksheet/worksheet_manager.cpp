@@ -431,6 +431,7 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
         return {OPResult::fail(QStringLiteral("There is no data to run the steps on; load data first"))};
     StepRunOptions opts;
     opts.on_node = runs_on_node;
+    opts.node_predict = node_predict;
     opts.join_right_data = [source = join_right_source](const Step &st) {
         DataFramePtr right = find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString());
         if (!right && source)

@@ -81,6 +81,8 @@ public:
     // Set by a node's worker before its steps run: reads the right data of a JOIN step from the
     // step's connection (a node file) when no worksheet of this process has its RIGHT_WS_UUID.
     std::function<DataFramePtr(const Step &)> join_right_source;
+    // Set by a node's worker before its steps run: scores the data with a NODE_PREDICT step's model.
+    std::function<DataFramePtr(const DataFrame &, const Step &)> node_predict;
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;
