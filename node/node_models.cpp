@@ -1,12 +1,28 @@
 #include "node_models.h"
+#include "node_model_store.h"
+#include "node_scripts.h"
 #include "node_worker_stat.h"
 
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/cloud/model_conf_parser.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/frame/frame_errors.h"
+#include "vantrelcore/io/csv_writer.h"
+#include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/worksheet/source_loader.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUuid>
 
 namespace vantrelnode {
 
@@ -22,31 +38,429 @@ NodeResponse missing(const QString &what)
     return {.op_result = OPResult::fail(what, {}, OPResultErrorCode::NOT_FOUND)};
 }
 
-NodeResponse create_model(NodeContext &, const NodeCall &)
+NodeResponse invalid(const QString &why)
 {
-    return missing(QStringLiteral("Models cannot be built on this node: it has no model-building service and no MLflow tracking server"));
+    return {.op_result = OPResult::fail(why, {}, OPResultErrorCode::INVALID_INPUT)};
 }
 
-NodeResponse register_model(NodeContext &, const NodeCall &)
+QString stamp()
 {
-    return missing(QStringLiteral("Models cannot be registered on this node: it has no MLflow tracking server"));
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-NodeResponse get_model_meta(NodeContext &, const NodeCall &)
+void write_file(const QString &path, const QByteArray &bytes)
 {
-    return GetModelMetaResponse{missing(QStringLiteral("Model metadata cannot be read on this node: it has no MLflow tracking server")).op_result}
-        .to_response();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw VTLError(QStringLiteral("Could not write %1").arg(QFileInfo(path).fileName()));
 }
 
-NodeResponse search_models(NodeContext &, const NodeCall &)
+QByteArray json_bytes(const QJsonObject &o)
 {
-    return SearchModelsResponse{missing(QStringLiteral("Models cannot be searched on this node: it has no MLflow tracking server")).op_result}
-        .to_response();
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-NodeResponse export_xl_model(NodeContext &, const NodeCall &)
+// ---- The model program: a fixed file of this program, written once into a private folder
+// outside the node home (no request can reach or change it) and run with its arguments.
+
+QString program_path()
 {
-    return missing(QStringLiteral("Models cannot be exported on this node: it has no model-building service"));
+    static QMutex mutex;
+    static std::unique_ptr<QTemporaryDir> folder;
+    QMutexLocker lock(&mutex);
+    if (!folder) {
+        auto made = std::make_unique<QTemporaryDir>();
+        if (!made->isValid())
+            throw VTLError(QStringLiteral("Could not make a folder for the model program"));
+        QFile source(QStringLiteral(":/node/model_build.py"));
+        if (!source.open(QIODevice::ReadOnly))
+            throw VTLError(QStringLiteral("The model program is missing from vantrel-node"));
+        QFile target(made->filePath(QStringLiteral("model_build.py")));
+        if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0)
+            throw VTLError(QStringLiteral("Could not write the model program"));
+        folder = std::move(made);
+    }
+    return folder->filePath(QStringLiteral("model_build.py"));
+}
+
+ScriptCommand program_command(const QString &command, const QString &folder, int limit_s)
+{
+    ScriptCommand c;
+    c.program = PythonSettings::python_exe();
+    c.args = {QStringLiteral("-B"), program_path(), command, folder};
+    c.folder = folder;
+    c.limit_s = limit_s;
+    c.environment = PythonRunner::minimal_environment(folder);
+    return c;
+}
+
+// Runs a scoring or workbook command of the program in a private folder and returns its answer.
+QJsonObject run_program(NodeContext &context, const NodeCall &call, const QString &command, const QTemporaryDir &folder,
+                        const QJsonObject &request, const std::atomic<bool> *cancelled)
+{
+    write_file(folder.filePath(QStringLiteral("request.json")), json_bytes(request));
+    const NodeScripts::Outcome outcome =
+        NodeScripts::run_waited(context, call, program_command(command, folder.path(), NodeModels::SCORE_TIME_LIMIT_S), cancelled);
+    if (!outcome.started)
+        throw VTLError(QStringLiteral("Could not start Python for the model: %1").arg(outcome.start_error));
+    if (outcome.cancelled)
+        throw CancelledError();
+    if (outcome.timed_out)
+        throw VTLError(QStringLiteral("The model did not finish within %1 seconds").arg(NodeModels::SCORE_TIME_LIMIT_S));
+    QFile out(folder.filePath(QStringLiteral("out.json")));
+    if (!out.open(QIODevice::ReadOnly))
+        throw VTLError(QStringLiteral("The model program ended without an answer (exit code %1): %2")
+                           .arg(outcome.exit_code)
+                           .arg(outcome.stderr_text.right(2000)));
+    const QJsonObject answer = QJsonDocument::fromJson(out.readAll()).object();
+    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        throw VTLError(answer.value(QStringLiteral("error")).toString());
+    return answer;
+}
+
+// ---- Builds.
+
+// How each build child ended, by model folder; a folder missing here has no child on this node.
+struct BuildChild {
+    bool ended = false;
+    int exit_code = 0;
+};
+QMutex g_builds_mutex;
+QHash<QString, BuildChild> g_builds;
+
+QStringList algorithms_for(const ModelConfig &config)
+{
+    const QStringList &list = config.problem_type == QLatin1String("CLASSIFICATION") ? CoreDef::MODEL_CLASSIFICATION_ALGO_LIST
+                                                                                       : CoreDef::MODEL_REGRESSION_ALGO_LIST;
+    QStringList known;
+    for (const QString &entry : list)
+        known << CoreDef::model_algo_short_name(entry);
+    if (!config.limit_to_models || config.limit_to_models->trimmed().isEmpty())
+        return known;
+    QStringList chosen;
+    for (const QString &part : config.limit_to_models->split(QLatin1Char(','))) {
+        const QString name = part.trimmed().toLower();
+        if (name.isEmpty() || chosen.contains(name))
+            continue;
+        if (!known.contains(name))
+            throw VTLUserError(QStringLiteral("Unknown %1 algorithm \"%2\"; choose from: %3")
+                                   .arg(config.problem_type.toLower(), part.trimmed().left(100), known.join(QStringLiteral(", "))));
+        chosen << name;
+    }
+    return chosen.isEmpty() ? known : chosen;
+}
+
+QStringList sensitive_columns(const ModelConfig &config)
+{
+    QStringList out;
+    for (const QString &part : config.sensitive_features.split(QLatin1Char(','))) {
+        if (!part.trimmed().isEmpty())
+            out << part.trimmed();
+    }
+    return out;
+}
+
+// What makes a build impossible, before anything is written.
+void refuse_bad_build(const ModelConfig &config, const DataFrame &df)
+{
+    if (config.problem_type != QLatin1String("CLASSIFICATION") && config.problem_type != QLatin1String("REGRESSION"))
+        throw VTLUserError(QStringLiteral("Unknown modeling type \"%1\"; it is CLASSIFICATION or REGRESSION").arg(config.problem_type.left(100)));
+    if (config.model_name.trimmed().isEmpty())
+        throw VTLUserError(QStringLiteral("The model has no name"));
+    if (!df.has_column(config.target))
+        throw VTLUserError(QStringLiteral("The worksheet has no target column \"%1\"").arg(config.target.left(200)));
+    if (df.column_count() < 2)
+        throw VTLUserError(QStringLiteral("The worksheet has no column besides the target"));
+    if (config.re_sample_size <= 0)
+        throw VTLUserError(QStringLiteral("The number of training rows must be positive"));
+    if (config.build_for_excel) {
+        const qint64 rows = config.excel_rows_to_export.value_or(0);
+        if (rows <= 0 || rows > CoreDef::MAX_EXCEL_ROWS)
+            throw VTLUserError(QStringLiteral("The Excel model's rows must be from 1 to %1").arg(CoreDef::MAX_EXCEL_ROWS));
+    }
+    for (const QString &column : sensitive_columns(config)) {
+        if (!df.has_column(column))
+            throw VTLUserError(QStringLiteral("The worksheet has no column \"%1\" for the fairness check").arg(column.left(200)));
+    }
+    const OPResult tracking = NodeModelStore::check_tracking_uri(config.log_experiments ? config.log_db_conn_str : std::nullopt);
+    if (!tracking.success)
+        throw VTLUserError(tracking.msg);
+}
+
+// The configuration file of a model: the model's features, with the folder it lies in.
+void write_conf(const QString &folder, const QString &relative, const ModelConfig &config, const DataFrame &df)
+{
+    ModelConfParser conf{QString(), QString()};
+    conf.name = config.model_name;
+    conf.desc = config.model_desc.value_or(QString());
+    conf.contact = config.user_name;
+    conf.predicted_label_name = config.target + QStringLiteral("_predicted");
+    for (const QString &name : df.column_names()) {
+        if (name == config.target)
+            continue;
+        conf.features_list << name;
+        conf.features_help_list << QStringLiteral("Column type: %1").arg(df.type_name(name));
+    }
+    conf.model_dir = relative;
+    write_file(folder + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME, conf.to_json().toUtf8());
+}
+
+NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig config)
+{
+    const auto worker = context.workers.find(call.worker_id);
+    if (!worker)
+        return missing(QStringLiteral("The node has no worker %1").arg(call.worker_id));
+    const DataFramePtr df = worker->wsm->df();
+    if (!df)
+        return invalid(QStringLiteral("The worksheet on the node holds no data to build a model from"));
+    config.problem_type = config.problem_type.toUpper();
+    QStringList algorithms;
+    try {
+        refuse_bad_build(config, *df);
+        algorithms = algorithms_for(config);
+    } catch (const VTLUserError &error) {
+        return {.op_result = OPResult::fail(error.message(), {}, OPResultErrorCode::USER_ERROR)};
+    }
+    const NodeModelStore store(context.paths);
+    const QString folder = store.create_model_folder(config);
+    const QString relative = store.relative_of(folder);
+    auto discard = qScopeGuard([&] { context.paths.remove(folder, true); });
+    config.model_dir = folder;
+    config.state = CoreDef::MODEL_STATE_STARTED;
+    config.percent_complete = 1;
+    config.summary = stamp() + QStringLiteral(" - Build started with ") + algorithms.join(QStringLiteral(", "));
+    if (config.log_experiments) {
+        config.log_exp_full_final_run_id = QUuid::createUuid().toString(QUuid::Id128);
+        config.log_exp_id = store.add_run(config.log_exp_name.value_or(config.model_name), config.log_exp_full_final_run_id, relative);
+        if (config.build_for_excel) {
+            config.log_exp_excel_final_run_id = QUuid::createUuid().toString(QUuid::Id128);
+            store.add_run(config.log_exp_name.value_or(config.model_name), config.log_exp_excel_final_run_id, relative);
+        }
+    }
+    RowSampling sampling;
+    sampling.method = SamplingMethod::RANDOM;
+    sampling.rows = config.re_sample_size;
+    const DataFramePtr sample = df->row_count() > config.re_sample_size ? SourceLoader::sample(df, sampling) : df;
+    CsvWriter::write_file(*sample, folder + QStringLiteral("/data.csv"));
+    write_conf(folder, relative, config, *df);
+    write_file(folder + QStringLiteral("/model_config.json"), config.to_json().toUtf8());
+    // The data-preparation worksheet: its source, its steps and a few rows.
+    auto ws_conf = std::make_shared<LocalFileConnConf>(folder + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE);
+    ws_conf->sampling_method = QStringLiteral("Top");
+    ws_conf->sample_size = 100;
+    worker->wsm->save_ws(ws_conf, true);
+    const QJsonObject request{{QStringLiteral("config"), QJsonObject::fromVariantMap(config.to_dict())},
+                              {QStringLiteral("model_dir"), folder},
+                              {QStringLiteral("rows"), qint64(sample->row_count())},
+                              {QStringLiteral("algorithms"), QJsonArray::fromStringList(algorithms)},
+                              {QStringLiteral("log_file"), CoreDef::MODEL_LOG_FILE},
+                              {QStringLiteral("xl_file_name"), CoreDef::XL_MODEL_FILE_NAME}};
+    write_file(folder + QStringLiteral("/request.json"), json_bytes(request));
+    {
+        QMutexLocker lock(&g_builds_mutex);
+        g_builds.insert(folder, {});
+    }
+    QString error;
+    const qint64 pid = NodeScripts::start_in_background(context, call, program_command(QStringLiteral("build"), folder, NodeModels::BUILD_TIME_LIMIT_S),
+                                                        error, [folder](int exit_code, bool normal_exit) {
+                                                            QMutexLocker lock(&g_builds_mutex);
+                                                            g_builds[folder] = {true, normal_exit ? exit_code : -1};
+                                                        });
+    if (pid <= 0) {
+        QMutexLocker lock(&g_builds_mutex);
+        g_builds.remove(folder);
+        return {.op_result = OPResult::fail(QStringLiteral("Could not start the model build"), error)};
+    }
+    discard.dismiss();
+    CreateModelResponse answer{config, QString(), 0};
+    NodeResponse response{.op_result = OPResult::ok(QStringLiteral("Started building model"))};
+    answer.write_to(response);
+    return response;
+}
+
+// The build log from `from` on, at most MAX_LOG_CHUNK bytes, cut after a whole character.
+std::pair<QString, qint64> read_log(const QString &folder, qint64 from)
+{
+    QFile log(folder + QLatin1Char('/') + CoreDef::MODEL_LOG_FILE);
+    if (!log.open(QIODevice::ReadOnly) || from < 0 || from >= log.size() || !log.seek(from))
+        return {QString(), std::max<qint64>(from, 0)};
+    QByteArray bytes = log.read(NodeModels::MAX_LOG_CHUNK);
+    // A UTF-8 sequence cut at the end waits for the next poll.
+    qsizetype end = bytes.size();
+    qsizetype back = 0;
+    while (back < 4 && end - back - 1 >= 0 && (uchar(bytes[end - back - 1]) & 0xC0) == 0x80)
+        ++back;
+    if (end - back - 1 >= 0 && (uchar(bytes[end - back - 1]) & 0x80)) {
+        const uchar lead = uchar(bytes[end - back - 1]);
+        const int need = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+        if (back < need)
+            end -= back + 1;
+    }
+    bytes.truncate(end);
+    return {QString::fromUtf8(bytes), from + end};
+}
+
+NodeResponse check_build(NodeContext &context, const CreateModelRequest &request)
+{
+    const NodeModelStore store(context.paths);
+    const QString folder = store.model_folder(request.model_config.model_dir);
+    QFile saved(folder + QStringLiteral("/model_config.json"));
+    ModelConfig config = saved.open(QIODevice::ReadOnly) ? ModelConfig::from_json(QString::fromUtf8(saved.readAll())) : request.model_config;
+    const QJsonObject status = NodeModelStore::read_status(folder);
+    const bool was_complete = config.is_complete();
+    if (!status.isEmpty()) {
+        config.state = status.value(QStringLiteral("state")).toString();
+        config.percent_complete = status.value(QStringLiteral("percent_complete")).toInt();
+        config.summary = status.value(QStringLiteral("summary")).toString();
+        config.errors = status.value(QStringLiteral("errors")).toString();
+        config.excel_errors = status.value(QStringLiteral("excel_errors")).toString();
+        const auto number = [&status](const char *key) {
+            const QJsonValue v = status.value(QLatin1String(key));
+            return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+        };
+        config.score = number("score");
+        config.excel_score = number("excel_score");
+        config.best_algorithm = status.value(QStringLiteral("best_algorithm")).toString();
+        config.model_signature_json = status.value(QStringLiteral("model_signature_json")).toString();
+        config.feature_importances = status.value(QStringLiteral("feature_importances")).toObject().toVariantMap();
+        config.fairness_scores = status.value(QStringLiteral("fairness_scores")).toObject().toVariantMap();
+    }
+    if (!config.is_complete()) {
+        QMutexLocker lock(&g_builds_mutex);
+        const auto child = g_builds.constFind(folder);
+        // The child ended (or belongs to an earlier run of the node) without finishing its record.
+        if (child == g_builds.cend() || child->ended) {
+            config.state = CoreDef::MODEL_STATE_COMPLETED;
+            config.percent_complete = 100;
+            config.errors = child == g_builds.cend() ? QStringLiteral("The build is no longer running on this node")
+                                                     : QStringLiteral("The model build ended unexpectedly (exit code %1)").arg(child->exit_code);
+            config.summary += QLatin1Char('\n') + stamp() + QStringLiteral(" - Model build failed");
+        }
+    }
+    if (config.is_complete() && !was_complete)
+        write_file(folder + QStringLiteral("/model_config.json"), config.to_json().toUtf8());
+    const auto [log, position] = read_log(folder, request.last_reported_log_byte);
+    CreateModelResponse answer{config, log, position};
+    NodeResponse response{.op_result = OPResult::ok()};
+    answer.write_to(response);
+    return response;
+}
+
+NodeResponse create_model(NodeContext &context, const NodeCall &call)
+{
+    const auto request = CreateModelRequest::from_request(call.request);
+    return request.status_check ? check_build(context, request) : start_build(context, call, request.model_config);
+}
+
+// ---- Registry requests.
+
+NodeResponse register_model(NodeContext &context, const NodeCall &call)
+{
+    const auto request = RegisterModelRequest::from_request(call.request);
+    const NodeModelStore store(context.paths);
+    const StoredModel model = store.load(request.model_dir);
+    const QString name = model.config.model_name.isEmpty() ? model.relative : model.config.model_name;
+    const qint64 version = store.register_model(name, model.relative);
+    return {.op_result = OPResult::ok(QStringLiteral("Registered model %1 version %2").arg(name).arg(version)),
+            .fields = {{QStringLiteral("version"), version}}};
+}
+
+NodeResponse get_model_meta(NodeContext &context, const NodeCall &call)
+{
+    const auto request = GetModelMetaRequest::from_request(call.request);
+    GetModelMetaResponse answer{NodeModelStore::check_tracking_uri(request.mlflow_tracking_uri)};
+    if (!answer.op_result.success)
+        return answer.to_response();
+    try {
+        const NodeModelStore store(context.paths);
+        const StoredModel model = store.load(store.resolve_uri(request.model_uri.value_or(QString()).trimmed()));
+        answer.model_config_json = model.config.to_json();
+        QFile ws(model.folder + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE);
+        if (ws.open(QIODevice::ReadOnly))
+            answer.prepare_ws_b64 = QString::fromLatin1(ws.readAll().toBase64());
+        answer.op_result = OPResult::ok();
+    } catch (const VTLError &error) {
+        answer.op_result = OPResult::fail(error.message(), {}, OPResultErrorCode::NOT_FOUND);
+    }
+    return answer.to_response();
+}
+
+NodeResponse search_models(NodeContext &context, const NodeCall &call)
+{
+    const auto request = SearchModelsRequest::from_request(call.request);
+    SearchModelsResponse answer{NodeModelStore::check_tracking_uri(request.mlflow_tracking_uri)};
+    if (!answer.op_result.success)
+        return answer.to_response();
+    const QByteArray encoded = request.filter_string_b64.value_or(QString()).toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        answer.op_result = OPResult::fail(QStringLiteral("The search filter is not Base64 text"), {}, OPResultErrorCode::INVALID_INPUT);
+        return answer.to_response();
+    }
+    const QString filter = QString::fromUtf8(*decoded).trimmed();
+    ModelSearchResults results;
+    for (const auto &[name, latest] : NodeModelStore(context.paths).search(filter, request.max_results))
+        results.results << ModelSearchResult{.model_name = name, .latest_v = latest.version, .latest_v_timestamp = latest.timestamp_ms};
+    answer.op_result = OPResult::ok();
+    answer.model_search_results = results;
+    return answer.to_response();
+}
+
+// The model a configuration names: the text that came with the request, or a file in the node home.
+QString conf_model_dir(NodeContext &context, const QString &path, const QString &text)
+{
+    QString content = text;
+    if (content.isEmpty()) {
+        QFile file(context.paths.resolve(path));
+        if (!file.open(QIODevice::ReadOnly))
+            throw VTLError(QStringLiteral("No model configuration %1 on the node").arg(path));
+        content = QString::fromUtf8(file.read(1024 * 1024));
+    }
+    const ModelConfParser conf(path, content);
+    const QString error = conf.verify_model_conf();
+    if (!error.isEmpty())
+        throw VTLError(QStringLiteral("The model configuration %1 cannot be used: %2").arg(path, error));
+    return conf.model_dir;
+}
+
+// A file name for the exported workbook, from the name the user chose, ending in ".xlsx".
+QString workbook_name(const QString &xl_path)
+{
+    QString base = xl_path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    if (base.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        base.chop(5);
+    QString out;
+    for (const QChar c : base)
+        out += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.') ? c : QLatin1Char('_');
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    return (out.isEmpty() ? QStringLiteral("excel_model") : out.left(100)) + QStringLiteral(".xlsx");
+}
+
+NodeResponse export_xl_model(NodeContext &context, const NodeCall &call)
+{
+    const auto request = ExportXLModelRequest::from_request(call.request);
+    if (request.num_rows <= 0 || request.num_rows > CoreDef::MAX_EXCEL_ROWS)
+        return invalid(QStringLiteral("The Excel model's rows must be from 1 to %1").arg(CoreDef::MAX_EXCEL_ROWS));
+    const NodeModelStore store(context.paths);
+    const QString named = context.paths.resolve(request.model_conf_path);
+    const StoredModel model = store.load(QFileInfo(named).isDir() ? named : conf_model_dir(context, request.model_conf_path, QString()));
+    if (!QFileInfo::exists(model.folder + QStringLiteral("/excel_model.json")))
+        return invalid(QStringLiteral("The model %1 was built without its Excel form").arg(model.relative));
+    const QString excel_folder = model.folder + QStringLiteral("/excel");
+    if (!context.paths.make_folders(excel_folder))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not make the Excel folder of the model"))};
+    const QString target = excel_folder + QLatin1Char('/') + workbook_name(request.xl_path);
+    QTemporaryDir work;
+    const auto worker = context.workers.find(call.worker_id);
+    const QJsonObject answer = run_program(context, call, QStringLiteral("excel"), work,
+                                           {{QStringLiteral("spec_path"), model.folder + QStringLiteral("/excel_model.json")},
+                                            {QStringLiteral("holdout_csv"), model.folder + QStringLiteral("/holdout.csv")},
+                                            {QStringLiteral("rows"), request.num_rows},
+                                            {QStringLiteral("xl_path"), target}},
+                                           worker ? &worker->cancelled : nullptr);
+    return {.op_result = OPResult::ok(QStringLiteral("Exported model to Excel")),
+            .fields = {{QStringLiteral("node_path"), target}, {QStringLiteral("rows"), answer.value(QStringLiteral("rows")).toInteger()}}};
 }
 
 NodeResponse create_profile(NodeContext &, const NodeCall &)
@@ -114,6 +528,57 @@ NodeResponse download_files(NodeContext &context, const NodeCall &call)
 }
 
 }  // namespace
+
+DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, NodeWorker &worker, const DataFrame &df, const Step &step)
+{
+    const NodeModelStore store(context.paths);
+    QString model_dir;
+    if (step.has(StepParam::NODE_MODEL_MLFLOW_MODEL_URI) && !step.param(StepParam::NODE_MODEL_MLFLOW_MODEL_URI).toString().isEmpty()) {
+        const QVariant tracking = step.param(StepParam::NODE_MODEL_MLFLOW_TRACKING_URI);
+        const OPResult checked = NodeModelStore::check_tracking_uri(tracking.isNull() ? std::nullopt : std::optional<QString>(tracking.toString()));
+        if (!checked.success)
+            throw VTLError(checked.msg);
+        model_dir = store.resolve_uri(step.param(StepParam::NODE_MODEL_MLFLOW_MODEL_URI).toString().trimmed());
+    } else {
+        model_dir = conf_model_dir(context, step.param(StepParam::NODE_MODEL_CONF_PATH).toString(),
+                                   step.param(StepParam::NODE_MODEL_CONF_TEXT).toString());
+    }
+    const StoredModel model = store.load(model_dir);
+    const QJsonObject meta = model.status.value(QStringLiteral("meta")).toObject();
+    QStringList features;
+    for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
+        features << v.toString();
+    const QStringList columns = step.param(StepParam::COLUMN_LIST).toStringList();
+    if (columns.size() != features.size())
+        throw VTLError(QStringLiteral("The model has %1 features but %2 columns were given for them").arg(features.size()).arg(columns.size()));
+    std::vector<ColumnPtr> inputs;
+    for (qsizetype i = 0; i < features.size(); ++i) {
+        if (columns[i].isEmpty())
+            throw VTLError(QStringLiteral("The model's feature %1 has no column; choose a column for it").arg(features[i]));
+        if (!df.has_column(columns[i]))
+            throw VTLError(QStringLiteral("The worksheet has no column %1 for the model's feature %2").arg(columns[i], features[i]));
+        inputs.push_back(df.column(columns[i]));
+    }
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw VTLError(QStringLiteral("Could not make a folder for the prediction"));
+    CsvWriter::write_file(*DataFrame::make(features, inputs), work.filePath(QStringLiteral("input.csv")));
+    run_program(context, call, QStringLiteral("predict"), work,
+                {{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
+                 {QStringLiteral("sha256"), meta.value(QStringLiteral("sha256")).toString()},
+                 {QStringLiteral("input_csv"), work.filePath(QStringLiteral("input.csv"))},
+                 {QStringLiteral("output_csv"), work.filePath(QStringLiteral("output.csv"))},
+                 {QStringLiteral("features"), QJsonArray::fromStringList(features)},
+                 {QStringLiteral("feature_types"), meta.value(QStringLiteral("feature_types"))}},
+                &worker.cancelled);
+    const DataFramePtr predicted = CsvReader::read_file(work.filePath(QStringLiteral("output.csv")));
+    if (!predicted || predicted->row_count() != df.row_count() || predicted->column_count() != 1)
+        throw VTLError(QStringLiteral("The model gave %1 predictions for %2 rows").arg(predicted ? predicted->row_count() : 0).arg(df.row_count()));
+    QString name = step.param(StepParam::NEW_COLUMN_NAME).toString();
+    if (name.isEmpty())
+        name = QStringLiteral("prediction");
+    return df.with_column(name, predicted->column(0));
+}
 
 void NodeModels::register_handlers(NodeDispatcher &dispatcher)
 {

@@ -55,27 +55,34 @@ void contain_child(pid_t node_pid)
         ::_exit(127);
 }
 
-struct ScriptCommand {
-    QString program;
-    QStringList args;
-    QString folder;
-    int limit_s = NodeScripts::DEFAULT_TIME_LIMIT_S;
-};
+}  // namespace
 
-NodeResponse wait_for_script(NodeContext &context, const NodeCall &call, const RunScriptRequest &request, const ScriptCommand &command)
+NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
+                                            const std::atomic<bool> *cancelled)
 {
     QProcess process;
     process.setWorkingDirectory(command.folder);
+    if (!command.environment.isEmpty())
+        process.setProcessEnvironment(command.environment);
     process.setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
     process.start(command.program, command.args);
-    if (!process.waitForStarted(30000))
-        return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path), process.errorString())};
+    Outcome outcome;
+    if (!process.waitForStarted(30000)) {
+        outcome.start_error = process.errorString();
+        return outcome;
+    }
     const pid_t group = pid_t(process.processId());
     context.scripts.add(group, call.connection_id, call.worker_id, true);
     OutputTail out, err;
     const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
     bool timed_out = false;
     while (process.state() != QProcess::NotRunning) {
+        if (cancelled && cancelled->load() && process.state() != QProcess::NotRunning) {
+            outcome.cancelled = true;
+            NodeScriptGroups::end_group(group);
+            process.waitForFinished(5000);
+            break;
+        }
         // Short waits, drained each time: output never piles up beyond the kept tail.
         // (A script that closed its output ends the read at once: the second wait keeps
         // this loop from spinning.)
@@ -93,30 +100,51 @@ NodeResponse wait_for_script(NodeContext &context, const NodeCall &call, const R
     err.add(process.readAllStandardError());
     // What the script left running goes with it.
     context.scripts.remove(group);
-    const bool ended = !timed_out;
-    const QVariantMap fields{{QStringLiteral("exit_code"), ended ? process.exitCode() : -1},
-                             {QStringLiteral("stdout"), out.text()},
-                             {QStringLiteral("stderr"), err.text()}};
-    if (!ended)
-        return {.op_result = OPResult::fail(QStringLiteral("The script did not end within %1 seconds and was stopped").arg(command.limit_s)), .fields = fields};
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {.op_result = OPResult::fail(QStringLiteral("The script ended with exit code %1").arg(process.exitCode()), fields.value(QStringLiteral("stderr")).toString()),
-                .fields = fields};
-    return {.op_result = OPResult::ok(QStringLiteral("The script ran"), fields.value(QStringLiteral("stdout")).toString()), .fields = fields};
+    outcome.started = true;
+    outcome.timed_out = timed_out;
+    outcome.normal_exit = process.exitStatus() == QProcess::NormalExit;
+    outcome.exit_code = timed_out || outcome.cancelled ? -1 : process.exitCode();
+    outcome.stdout_text = out.text();
+    outcome.stderr_text = err.text();
+    return outcome;
 }
 
-// A script the request does not wait for: started from the main thread, which lives as long as
-// the node, and ended by its time limit, its worker's end or the node's end.
-NodeResponse start_script(NodeContext &context, const NodeCall &call, const RunScriptRequest &request, const ScriptCommand &command)
+namespace {
+
+NodeResponse wait_for_script(NodeContext &context, const NodeCall &call, const RunScriptRequest &request, const ScriptCommand &command)
+{
+    const NodeScripts::Outcome outcome = NodeScripts::run_waited(context, call, command);
+    if (!outcome.started)
+        return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path), outcome.start_error)};
+    const QVariantMap fields{{QStringLiteral("exit_code"), outcome.exit_code},
+                             {QStringLiteral("stdout"), outcome.stdout_text},
+                             {QStringLiteral("stderr"), outcome.stderr_text}};
+    if (outcome.timed_out)
+        return {.op_result = OPResult::fail(QStringLiteral("The script did not end within %1 seconds and was stopped").arg(command.limit_s)), .fields = fields};
+    if (!outcome.normal_exit || outcome.exit_code != 0)
+        return {.op_result = OPResult::fail(QStringLiteral("The script ended with exit code %1").arg(outcome.exit_code), outcome.stderr_text),
+                .fields = fields};
+    return {.op_result = OPResult::ok(QStringLiteral("The script ran"), outcome.stdout_text), .fields = fields};
+}
+
+}  // namespace
+
+// Started from the main thread, which lives as long as the node, and ended by its time limit,
+// its worker's end or the node's end.
+qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &call, const ScriptCommand &command, QString &error,
+                                        std::function<void(int exit_code, bool normal_exit)> on_end)
 {
     QObject *host = g_host.data();
-    if (!host)
-        return {.op_result = OPResult::fail(QStringLiteral("The node is stopping"))};
+    if (!host) {
+        error = QStringLiteral("The node is stopping");
+        return 0;
+    }
     qint64 pid = 0;
-    QString error;
     const auto start = [&] {
         auto *process = new QProcess(host);
         process->setWorkingDirectory(command.folder);
+        if (!command.environment.isEmpty())
+            process->setProcessEnvironment(command.environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
         process->setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
@@ -133,8 +161,10 @@ NodeResponse start_script(NodeContext &context, const NodeCall &call, const RunS
         limit->setSingleShot(true);
         QObject::connect(limit, &QTimer::timeout, process, [group] { NodeScriptGroups::end_group(group); });
         limit->start(std::chrono::seconds(command.limit_s));
-        QObject::connect(process, &QProcess::finished, process, [&context, process, group] {
+        QObject::connect(process, &QProcess::finished, process, [&context, process, group, on_end](int exit_code, QProcess::ExitStatus status) {
             context.scripts.remove(group);
+            if (on_end)
+                on_end(exit_code, status == QProcess::NormalExit);
             process->deleteLater();
         });
     };
@@ -142,6 +172,16 @@ NodeResponse start_script(NodeContext &context, const NodeCall &call, const RunS
         start();
     else
         QMetaObject::invokeMethod(host, start, Qt::BlockingQueuedConnection);
+    return pid;
+}
+
+namespace {
+
+// A script the request does not wait for.
+NodeResponse start_script(NodeContext &context, const NodeCall &call, const RunScriptRequest &request, const ScriptCommand &command)
+{
+    QString error;
+    const qint64 pid = NodeScripts::start_in_background(context, call, command, error);
     if (pid <= 0)
         return {.op_result = OPResult::fail(QStringLiteral("Could not start the script %1").arg(request.script_path), error)};
     return {.op_result = OPResult::ok(QStringLiteral("Script started")), .fields = {{QStringLiteral("pid"), pid}}};

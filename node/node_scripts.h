@@ -7,11 +7,45 @@
 
 #include "node_dispatcher.h"
 
+#include <QProcessEnvironment>
+
+#include <atomic>
+#include <functional>
+
 namespace vantrelnode {
+
+struct ScriptCommand {
+    QString program;
+    QStringList args;
+    QString folder;
+    int limit_s = 3600;
+    // Empty: the node's own environment.
+    QProcessEnvironment environment;
+};
 
 class NodeScripts {
 public:
     static void register_handlers(NodeDispatcher &dispatcher);
+
+    // How a waited-for command ended.
+    struct Outcome {
+        bool started = false;
+        QString start_error;
+        bool timed_out = false;
+        // The worker was ended (or `cancelled` set) while it ran; it was stopped.
+        bool cancelled = false;
+        bool normal_exit = false;
+        int exit_code = -1;
+        QString stdout_text;
+        QString stderr_text;
+    };
+    // Runs a command of the call's worker and waits for its end, its time limit or `cancelled`.
+    static Outcome run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
+                              const std::atomic<bool> *cancelled = nullptr);
+    // Starts a command of the call's worker that no request waits for; `on_end` runs on the
+    // node's main thread when it has ended. Its process id, or 0 with `error` set.
+    static qint64 start_in_background(NodeContext &context, const NodeCall &call, const ScriptCommand &command, QString &error,
+                                      std::function<void(int exit_code, bool normal_exit)> on_end = {});
     // The main-thread object that owns the scripts no request waits for; it must go before
     // the node's context does.
     static void set_host(QObject *host);

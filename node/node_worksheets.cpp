@@ -2,6 +2,7 @@
 
 #include "node_databases.h"
 #include "node_files.h"
+#include "node_models.h"
 #include "node_s3.h"
 
 #include "vantrelcore/conn/conn_conf_factory.h"
@@ -230,6 +231,10 @@ NodeResponse run_steps(NodeContext &context, const NodeCall &call)
     const QList<Step> steps = WorksheetManager::get_steps_from_dict(call.request.fields.value(QStringLiteral("step_dict_list")).toList());
     worker->wsm->join_right_source = [&context](const Step &step) {
         return SourceLoader::load(LocalFileConnConf(join_right_path(context, step)), RowSampling());
+    };
+    // The worker owns its manager, so the hook never outlives the worker it points to.
+    worker->wsm->node_predict = [&context, call, raw = worker.get()](const DataFrame &df, const Step &step) {
+        return NodeModels::predict(context, call, *raw, df, step);
     };
     const QList<OPResult> results = worker->wsm->run_step_list(steps, call.request.fields.value(QStringLiteral("reset_steps")).toBool());
     const DataFramePtr df = worker->wsm->df();

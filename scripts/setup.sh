@@ -12,6 +12,7 @@ PACKAGES=(
   python3 python3-pandas
   qt6-websockets-dev libqt6sql6-psql libqt6sql6-mysql postgresql
   python3-dask python3-distributed python3-boto3
+  python3-sklearn python3-openpyxl
 )
 
 missing=()

@@ -1,6 +1,6 @@
-// Model, profile and system requests on the local test node: what this computer serves (memory
-// and disk figures, downloads of node files) is served; what needs a service the node lacks
-// (MLflow, a model-building or profiling service) fails and names what is missing.
+// Profile and system requests on the local test node: what this computer serves (memory and disk
+// figures, downloads of node files) is served; a data profile needs a profiling service the node
+// lacks and fails naming it. (Models: tst_node_model_builds.)
 #include <QtTest>
 
 #include "local_node_fixture.h"
@@ -19,11 +19,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("missing");
-        QTest::newRow("build") << "CreateModelRequest" << "model-building service";
-        QTest::newRow("register") << "RegisterModelRequest" << "MLflow tracking server";
-        QTest::newRow("metadata") << "GetModelMetaRequest" << "MLflow tracking server";
-        QTest::newRow("search") << "SearchModelsRequest" << "MLflow tracking server";
-        QTest::newRow("spreadsheet") << "ExportXLModelRequest" << "model-building service";
         QTest::newRow("profile") << "CreateProfileRequest" << "profiling service";
     }
 
@@ -38,25 +33,6 @@ private Q_SLOTS:
             *created.webs_client);
         QVERIFY(!answer.success);
         QVERIFY2(answer.msg.contains(missing), qPrintable(answer.msg));
-    }
-
-    void model_lookups_fail_through_their_records()
-    {
-        LocalNodeFixture f;
-        const auto created = f.api->create_worker(f.node);
-        const auto meta = GetModelMetaResponse::from_response(f.api->get_response(
-            GetModelMetaRequest{QStringLiteral("http://127.0.0.1:5000"), QStringLiteral("models:/churn/1")}, *created.webs_client));
-        QVERIFY(!meta.op_result.success);
-        QCOMPARE(meta.op_result.error_code, OPResultErrorCode::NOT_FOUND);
-        QVERIFY2(meta.op_result.msg.contains(QLatin1String("MLflow tracking server")), qPrintable(meta.op_result.msg));
-        QVERIFY(!meta.model_config_json && !meta.prepare_ws_b64);
-
-        const auto search = SearchModelsResponse::from_response(
-            f.api->get_response(SearchModelsRequest{.mlflow_tracking_uri = std::nullopt, .filter_string_b64 = QString()}, *created.webs_client));
-        QVERIFY(!search.op_result.success);
-        QCOMPARE(search.op_result.error_code, OPResultErrorCode::NOT_FOUND);
-        QVERIFY2(search.op_result.msg.contains(QLatin1String("searched")), qPrintable(search.op_result.msg));
-        QVERIFY(!search.model_search_results);
     }
 
     void system_figures_are_read()

@@ -227,6 +227,18 @@ private Q_SLOTS:
         }
     }
 
+    void uncalculated_formulas_are_missing_values()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("formulas.xlsx");
+        write_zip(path, workbook_parts("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                                       "<row><c><v>3</v></c><c><f>A2*2</f><v></v></c></row>", false));
+        const auto df = XlsxReader::read_file(path);
+        QCOMPARE(df->row_count(), 1);
+        QCOMPARE(df->cell_text(0, 0), QStringLiteral("3"));
+        QVERIFY(df->is_null(0, 1));
+    }
+
     void write_errors()
     {
         auto df = DataFrame::make({"a"}, {Column::from_int64({1})});

@@ -331,7 +331,8 @@ DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &o
             if (t == QXmlStreamReader::StartElement) {
                 if (xml.name() == QLatin1String("v")) {
                     value = xml.readElementText();
-                    has_value = true;
+                    // A formula whose result was never calculated leaves its value empty.
+                    has_value = !value.trimmed().isEmpty() || type == QLatin1String("str") || type == QLatin1String("inlineStr");
                 } else if (xml.name() == QLatin1String("is")) {
                     inline_text = read_rich_text(xml);
                     has_inline = true;

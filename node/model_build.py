@@ -1,0 +1,365 @@
+# The model program of vantrel-node: builds, scores with and exports scikit-learn models.
+# Started by the node as "model_build.py <build|predict|excel> <folder>"; everything it needs
+# arrives as the JSON file <folder>/request.json, never as code. Runs in its own process group,
+# which the node ends with the worker that started it.
+import datetime
+import hashlib
+import json
+import math
+import os
+import pickle
+import sys
+import traceback
+
+import numpy as np
+import pandas as pd
+
+CLASSIFIERS = {
+    "lr": ("sklearn.linear_model", "LogisticRegression", {"max_iter": 1000}),
+    "dt": ("sklearn.tree", "DecisionTreeClassifier", {"random_state": 0}),
+    "rf": ("sklearn.ensemble", "RandomForestClassifier", {"n_estimators": 50, "random_state": 0, "n_jobs": 1}),
+    "et": ("sklearn.ensemble", "ExtraTreesClassifier", {"n_estimators": 50, "random_state": 0, "n_jobs": 1}),
+    "gbc": ("sklearn.ensemble", "GradientBoostingClassifier", {"random_state": 0}),
+    "ada": ("sklearn.ensemble", "AdaBoostClassifier", {"random_state": 0}),
+    "knn": ("sklearn.neighbors", "KNeighborsClassifier", {}),
+    "nb": ("sklearn.naive_bayes", "GaussianNB", {}),
+    "ridge": ("sklearn.linear_model", "RidgeClassifier", {}),
+    "svm": ("sklearn.svm", "LinearSVC", {"max_iter": 5000}),
+}
+REGRESSORS = {
+    "lr": ("sklearn.linear_model", "LinearRegression", {}),
+    "dt": ("sklearn.tree", "DecisionTreeRegressor", {"random_state": 0}),
+    "rf": ("sklearn.ensemble", "RandomForestRegressor", {"n_estimators": 50, "random_state": 0, "n_jobs": 1}),
+    "et": ("sklearn.ensemble", "ExtraTreesRegressor", {"n_estimators": 50, "random_state": 0, "n_jobs": 1}),
+    "gbr": ("sklearn.ensemble", "GradientBoostingRegressor", {"random_state": 0}),
+    "ada": ("sklearn.ensemble", "AdaBoostRegressor", {"random_state": 0}),
+    "knn": ("sklearn.neighbors", "KNeighborsRegressor", {}),
+    "ridge": ("sklearn.linear_model", "Ridge", {}),
+    "lasso": ("sklearn.linear_model", "Lasso", {}),
+    "en": ("sklearn.linear_model", "ElasticNet", {}),
+}
+# Sensitive columns show at most this many of their values.
+MAX_FAIRNESS_VALUES = 20
+
+
+def now():
+    return datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S")
+
+
+def write_json(path, value):
+    part = path + ".part"
+    with open(part, "w", encoding="utf-8") as f:
+        json.dump(value, f)
+    os.replace(part, path)
+
+
+def estimator(table, short):
+    module, name, params = table[short]
+    mod = __import__(module, fromlist=[name])
+    return getattr(mod, name)(**params)
+
+
+def is_numeric(series):
+    return pd.api.types.is_numeric_dtype(series) and not pd.api.types.is_bool_dtype(series)
+
+
+def prepare(frame, features, feature_types):
+    # The same conversion at build and at prediction: numbers as floats, the rest as text.
+    out = pd.DataFrame(index=frame.index)
+    for name in features:
+        column = frame[name] if name in frame.columns else pd.Series([None] * len(frame), index=frame.index)
+        if feature_types[name] == "number":
+            out[name] = pd.to_numeric(column, errors="coerce").astype("float64")
+        else:
+            out[name] = column.astype("object").where(column.notna(), "").astype(str)
+    return out
+
+
+def make_pipeline(features, feature_types, model):
+    from sklearn.compose import ColumnTransformer
+    from sklearn.impute import SimpleImputer
+    from sklearn.pipeline import Pipeline
+    from sklearn.preprocessing import OneHotEncoder
+
+    numbers = [f for f in features if feature_types[f] == "number"]
+    texts = [f for f in features if feature_types[f] != "number"]
+    parts = []
+    if numbers:
+        parts.append(("numbers", SimpleImputer(strategy="median"), numbers))
+    if texts:
+        parts.append(("texts", OneHotEncoder(handle_unknown="ignore", max_categories=50, sparse_output=False), texts))
+    return Pipeline([("prepare", ColumnTransformer(parts)), ("model", model)])
+
+
+def score_of(problem, y_true, y_pred):
+    from sklearn.metrics import accuracy_score, mean_absolute_error
+
+    if problem == "CLASSIFICATION":
+        return float(accuracy_score(y_true, y_pred))
+    return float(mean_absolute_error(y_true, y_pred))
+
+
+def better(problem, a, b):
+    return b is None or (a > b if problem == "CLASSIFICATION" else a < b)
+
+
+class Build:
+    def __init__(self, folder, request):
+        self.folder = folder
+        self.request = request
+        self.config = request["config"]
+        self.model_dir = request["model_dir"]
+        self.status = {"state": "RUNNING", "percent_complete": 0, "summary": "", "errors": "", "excel_errors": "",
+                       "score": None, "excel_score": None}
+        self.log_file = open(os.path.join(self.model_dir, request["log_file"]), "a", encoding="utf-8")
+
+    def log(self, text):
+        self.log_file.write(text + "\n")
+        self.log_file.flush()
+
+    def stage(self, percent, text):
+        line = now() + " - " + text
+        self.log(line)
+        summary = self.status["summary"]
+        self.status["summary"] = summary + ("\n" if summary else "") + line
+        self.status["percent_complete"] = percent
+        self.save()
+
+    def save(self):
+        write_json(os.path.join(self.model_dir, "status.json"), self.status)
+
+    def run(self):
+        try:
+            self.build()
+        except Exception as error:
+            self.log(traceback.format_exc())
+            self.status["errors"] = "%s: %s" % (type(error).__name__, error)
+        self.status["state"] = "COMPLETED"
+        self.status["percent_complete"] = 100
+        line = now() + " - " + ("Model build failed" if self.status["errors"] else "Model build completed")
+        self.log(line)
+        self.status["summary"] += "\n" + line
+        self.save()
+
+    def build(self):
+        config = self.config
+        problem = config["problem_type"]
+        target = config["target"]
+        self.stage(5, "Reading %d sampled rows" % self.request["rows"])
+        frame = pd.read_csv(os.path.join(self.folder, "data.csv"), low_memory=False)
+        os.remove(os.path.join(self.folder, "data.csv"))
+        frame = frame[frame[target].notna()]
+        if len(frame) < 10:
+            raise ValueError("Only %d rows have a value in the target column %s; at least 10 are needed" % (len(frame), target))
+        features = [c for c in frame.columns if c != target]
+        if not features:
+            raise ValueError("The data has no column besides the target")
+        feature_types = {f: ("number" if is_numeric(frame[f]) else "text") for f in features}
+        x = prepare(frame, features, feature_types)
+        y = frame[target]
+        if problem == "CLASSIFICATION":
+            y = y.astype(str) if not pd.api.types.is_integer_dtype(y) and not pd.api.types.is_bool_dtype(y) else y
+            if y.nunique() < 2:
+                raise ValueError("The target column %s holds a single value; there is nothing to classify" % target)
+        else:
+            y = pd.to_numeric(y, errors="coerce")
+            keep = y.notna()
+            x, y = x[keep], y[keep]
+            if len(y) < 10:
+                raise ValueError("The target column %s holds fewer than 10 numbers" % target)
+
+        from sklearn.model_selection import train_test_split
+
+        stratify = None
+        if problem == "CLASSIFICATION" and y.value_counts().min() >= 2:
+            stratify = y
+        x_train, x_test, y_train, y_test = train_test_split(x, y, test_size=0.2, random_state=0, stratify=stratify)
+        self.stage(10, "Training on %d rows, testing on %d rows, %d features" % (len(x_train), len(x_test), len(features)))
+
+        table = CLASSIFIERS if problem == "CLASSIFICATION" else REGRESSORS
+        algos = self.request["algorithms"]
+        best, best_score, best_name = None, None, ""
+        for i, short in enumerate(algos):
+            try:
+                pipeline = make_pipeline(features, feature_types, estimator(table, short))
+                pipeline.fit(x_train, y_train)
+                score = score_of(problem, y_test, pipeline.predict(x_test))
+            except Exception as error:
+                self.log("%s: %s failed: %s" % (short, table[short][1], error))
+                continue
+            self.stage(10 + int(70 * (i + 1) / len(algos)),
+                       "%s (%s): %s %.4f" % (short, table[short][1], "accuracy" if problem == "CLASSIFICATION" else "MAE", score))
+            if better(problem, score, best_score):
+                best, best_score, best_name = pipeline, score, short
+        if best is None:
+            raise ValueError("No algorithm could be trained on this data")
+        self.status["best_algorithm"] = best_name
+        self.status["score"] = best_score
+
+        if config.get("explain"):
+            from sklearn.inspection import permutation_importance
+
+            self.stage(85, "Computing permutation importances")
+            result = permutation_importance(best, x_test, y_test, n_repeats=3, random_state=0)
+            self.status["feature_importances"] = {f: float(v) for f, v in zip(features, result.importances_mean)}
+
+        sensitive = [s.strip() for s in (config.get("sensitive_features") or "").split(",") if s.strip()]
+        if sensitive:
+            self.stage(88, "Scoring per value of " + ", ".join(sensitive))
+            predicted = pd.Series(best.predict(x_test), index=x_test.index)
+            scores = {}
+            for column in sensitive:
+                values = frame.loc[x_test.index, column].astype(str)
+                per_value = {}
+                for value in values.value_counts().index[:MAX_FAIRNESS_VALUES]:
+                    rows = values == value
+                    per_value[str(value)] = {"score": score_of(problem, y_test[rows], predicted[rows]), "rows": int(rows.sum())}
+                scores[column] = per_value
+            self.status["fairness_scores"] = scores
+
+        self.stage(90, "Saving the %s model" % best_name)
+        payload = pickle.dumps(best, protocol=pickle.HIGHEST_PROTOCOL)
+        with open(os.path.join(self.model_dir, "model.pkl"), "wb") as f:
+            f.write(payload)
+        target_type = "number" if is_numeric(frame[target]) else "text"
+        inputs = json.dumps([{"name": f, "type": "double" if feature_types[f] == "number" else "string"} for f in features])
+        outputs = json.dumps([{"name": target, "type": "double" if target_type == "number" else "string"}])
+        self.status["model_signature_json"] = json.dumps({"inputs": inputs, "outputs": outputs})
+        self.status["meta"] = {"sha256": hashlib.sha256(payload).hexdigest(), "features": features,
+                               "feature_types": feature_types, "target": target, "problem_type": problem}
+        pd.concat([x_test, y_test], axis=1).to_csv(os.path.join(self.model_dir, "holdout.csv"), index=False)
+
+        if config.get("build_for_excel"):
+            self.stage(95, "Building the Excel model")
+            try:
+                self.excel_model(problem, features, feature_types, x_train, y_train, x_test, y_test)
+            except Exception as error:
+                self.log(traceback.format_exc())
+                self.status["excel_errors"] = "%s: %s" % (type(error).__name__, error)
+
+    def excel_model(self, problem, features, feature_types, x_train, y_train, x_test, y_test):
+        numbers = [f for f in features if feature_types[f] == "number"]
+        if not numbers:
+            raise ValueError("The Excel model needs at least one numeric feature")
+        medians = {f: (float(x_train[f].median()) if x_train[f].notna().any() else 0.0) for f in numbers}
+        xn_train = x_train[numbers].fillna(medians)
+        if problem == "CLASSIFICATION":
+            from sklearn.linear_model import LogisticRegression
+
+            classes = sorted(y_train.unique().tolist(), key=str)
+            if len(classes) != 2:
+                raise ValueError("The Excel model predicts two classes; the target has %d" % len(classes))
+            model = LogisticRegression(max_iter=1000).fit(xn_train, y_train)
+            classes = [c.item() if hasattr(c, "item") else c for c in model.classes_]
+            coef, intercept = model.coef_[0].tolist(), float(model.intercept_[0])
+        else:
+            from sklearn.linear_model import LinearRegression
+
+            model = LinearRegression().fit(xn_train, y_train)
+            classes = []
+            coef, intercept = model.coef_.tolist(), float(model.intercept_)
+        spec = {"problem_type": problem, "features": numbers, "medians": medians, "coef": coef,
+                "intercept": intercept, "classes": classes, "target": y_train.name}
+        write_json(os.path.join(self.model_dir, "excel_model.json"), spec)
+        self.status["excel_score"] = score_of(problem, y_test, excel_predict(spec, x_test))
+        rows = int(self.config.get("excel_rows_to_export") or 100)
+        write_workbook(spec, x_test, y_test, rows, os.path.join(self.model_dir, self.request["xl_file_name"]))
+        self.log("Excel model: %d rows, score %.4f" % (min(rows, len(x_test)), self.status["excel_score"]))
+
+
+def excel_predict(spec, x):
+    z = np.full(len(x), spec["intercept"])
+    for f, c in zip(spec["features"], spec["coef"]):
+        z = z + c * pd.to_numeric(x[f], errors="coerce").fillna(spec["medians"][f]).to_numpy(dtype="float64")
+    if spec["problem_type"] == "CLASSIFICATION":
+        p = 1.0 / (1.0 + np.exp(-z))
+        return np.where(p >= 0.5, spec["classes"][1], spec["classes"][0])
+    return z
+
+
+def cell_value(value):
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return None
+    return value.item() if hasattr(value, "item") else value
+
+
+def write_workbook(spec, x, y, rows, path):
+    # The model as formulas over its coefficients: change a value and the prediction follows.
+    from openpyxl import Workbook
+    from openpyxl.utils import get_column_letter
+
+    book = Workbook()
+    data = book.active
+    data.title = "data"
+    model = book.create_sheet("model")
+    model.append(["name", "coefficient", "fill value"])
+    model.append(["(intercept)", spec["intercept"], None])
+    for f, c in zip(spec["features"], spec["coef"]):
+        model.append([f, c, spec["medians"][f]])
+    features = spec["features"]
+    data.append(features + [str(spec["target"]), "prediction"])
+    terms = []
+    for i, f in enumerate(features):
+        letter = get_column_letter(i + 1)
+        row = i + 3
+        terms.append("model!$B$%d*IF(ISBLANK(%s{r}),model!$C$%d,%s{r})" % (row, letter, row, letter))
+    z = "model!$B$2+" + "+".join(terms)
+    if spec["problem_type"] == "CLASSIFICATION":
+        c0, c1 = (json.dumps(str(c)) for c in spec["classes"])
+        formula = "=IF(1/(1+EXP(-(%s)))>=0.5,%s,%s)" % (z, c1, c0)
+    else:
+        formula = "=" + z
+    count = min(rows, len(x))
+    for r in range(count):
+        excel_row = r + 2
+        values = [cell_value(x[f].iloc[r]) for f in features]
+        data.append(values + [cell_value(y.iloc[r]), formula.replace("{r}", str(excel_row))])
+    part = path + ".part"
+    book.save(part)
+    os.replace(part, path)
+    return count
+
+
+def load_model(request):
+    with open(request["model_path"], "rb") as f:
+        payload = f.read()
+    # Only the bytes the build recorded are ever unpickled.
+    if hashlib.sha256(payload).hexdigest() != request["sha256"]:
+        raise PermissionError("The model file does not match the one the node built; it was changed and is not loaded")
+    return pickle.loads(payload)
+
+
+def predict(folder, request):
+    model = load_model(request)
+    frame = pd.read_csv(request["input_csv"], low_memory=False, keep_default_na=True)
+    x = prepare(frame, request["features"], request["feature_types"])
+    pd.DataFrame({"prediction": model.predict(x)}).to_csv(request["output_csv"], index=False)
+    return {"rows": len(x)}
+
+
+def excel(folder, request):
+    with open(request["spec_path"], encoding="utf-8") as f:
+        spec = json.load(f)
+    holdout = pd.read_csv(request["holdout_csv"], low_memory=False)
+    count = write_workbook(spec, holdout[spec["features"]], holdout[spec["target"]], int(request["rows"]), request["xl_path"])
+    return {"rows": count}
+
+
+def main():
+    command, folder = sys.argv[1], sys.argv[2]
+    with open(os.path.join(folder, "request.json"), encoding="utf-8") as f:
+        request = json.load(f)
+    if command == "build":
+        Build(folder, request).run()
+        return 0
+    try:
+        answer = {"status": "ok"}
+        answer.update(predict(folder, request) if command == "predict" else excel(folder, request))
+    except Exception as error:
+        answer = {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
+    write_json(os.path.join(folder, "out.json"), answer)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,350 @@
+// Models on the local test node, with scikit-learn: a worksheet on a made-up CSV builds a
+// classification and a regression model with their log, registers one, finds it, reads its
+// metadata, scores the worksheet with it (NODE_PREDICT), gives its Excel workbook, refuses a
+// tampered model file, and ends a build's child with its worker.
+#include <QtTest>
+
+#include "local_node_fixture.h"
+#include "support/file_test_util.h"
+
+#include "vantrelcore/cloud/model_conf_parser.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/io/xlsx_reader.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/steps/step.h"
+
+#include <QDirIterator>
+
+using namespace vantrelcore;
+using testsupport::LocalNodeFixture;
+
+namespace {
+
+// Rows whose churn follows age and income and whose spend follows them almost linearly, so that
+// "lr, dt" score well; city is a text feature and the fairness column.
+QByteArray made_up_csv(int rows)
+{
+    QByteArray csv = "age,income,city,churn,spend\n";
+    const char *cities[] = {"north", "south", "east"};
+    for (int i = 0; i < rows; ++i) {
+        const int age = 18 + (i * 7) % 60;
+        const int income = 30 + (i * 13) % 50;
+        const bool churn = age + income / 2 > 62;
+        const double spend = age * 2.0 + income * 0.5 + (i % 5);
+        csv += QByteArray::number(age) + ',' + QByteArray::number(income) + ',' + cities[i % 3] + ',' + (churn ? "yes" : "no") + ','
+            + QByteArray::number(spend) + '\n';
+    }
+    return csv;
+}
+
+struct Worksheet {
+    std::shared_ptr<WebSocketClient> client;
+};
+
+Worksheet load_worksheet(LocalNodeFixture &f, int rows = 300)
+{
+    QDir().mkpath(f.path(QStringLiteral("uploads")));
+    testsupport::write_file(f.path(QStringLiteral("uploads/customers.csv")), made_up_csv(rows));
+    const auto created = f.api->create_worker(f.node);
+    if (!created.op_result.success)
+        qFatal("no worker: %s", qPrintable(created.op_result.full_text()));
+    const NodeResponse loaded = f.api->get_response(NodeRequest{QStringLiteral("LoadWSRequest"),
+                                                                {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("uploads/customers.csv")).to_dict(true)},
+                                                                 {QStringLiteral("eng_conf"), EngConf::create(VTLEng::PANDAS)->to_dict()},
+                                                                 {QStringLiteral("sampling_settings"), QVariantMap()}}},
+                                                    *created.webs_client);
+    if (!loaded.op_result.success)
+        qFatal("not loaded: %s", qPrintable(loaded.op_result.full_text()));
+    return {created.webs_client};
+}
+
+ModelConfig config_for(const QString &target, const QString &problem_type)
+{
+    return ModelConfig{.model_name = target + QStringLiteral(" model"), .target = target, .problem_type = problem_type,
+                       .re_sample_size = 100000, .limit_to_models = QStringLiteral("lr, dt"), .user_name = QStringLiteral("tester")};
+}
+
+// Starts the build and polls it as the worksheet does until the node reports it complete;
+// the log gathered over the polls comes back in `log`.
+ModelConfig build(LocalNodeFixture &f, const WebSocketClient &client, const ModelConfig &config, QString *log = nullptr)
+{
+    const NodeResponse started = f.api->get_response(CreateModelRequest{config, false, 0}, client);
+    if (!started.op_result.success)
+        return ModelConfig{.errors = started.op_result.full_text()};
+    CreateModelResponse state = CreateModelResponse::from_response(started);
+    QString gathered;
+    qint64 position = 0;
+    QDeadlineTimer patience(300000);
+    while (!state.model_config.is_complete() && !patience.hasExpired()) {
+        QTest::qWait(200);
+        const NodeResponse polled = f.api->get_response(CreateModelRequest{state.model_config, true, position}, client);
+        if (!polled.op_result.success)
+            return ModelConfig{.errors = polled.op_result.full_text()};
+        state = CreateModelResponse::from_response(polled);
+        gathered += state.current_log;
+        if (state.last_reported_log_byte > 0)
+            position = state.last_reported_log_byte;
+    }
+    if (log)
+        *log = gathered;
+    return state.model_config;
+}
+
+OPResult run_steps(LocalNodeFixture &f, const WebSocketClient &client, const QList<Step> &steps)
+{
+    return f.api->get_op_result(RunStepListRequest{Step::list_to_dicts(steps), false}, client);
+}
+
+Step predict_step(const QVariantMap &model, const QStringList &columns, const QString &new_column)
+{
+    Step step(StepType::NODE_PREDICT, {{StepParam::NEW_COLUMN_NAME, new_column}, {StepParam::COLUMN_LIST, columns}});
+    for (auto it = model.cbegin(); it != model.cend(); ++it)
+        step.step_params.insert(*StepParams::from_name(it.key()), it.value());
+    return step;
+}
+
+const QStringList FEATURES_OF_CHURN{QStringLiteral("age"), QStringLiteral("income"), QStringLiteral("city"), QStringLiteral("spend")};
+
+// The processes whose command line names the folder.
+int processes_naming(const QString &folder)
+{
+    int count = 0;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile cmdline(it.next() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toUtf8() + '\0'))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+class TestNodeModelBuilds : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void a_model_is_built_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("problem_type");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        // Held-out accuracy for classification, mean absolute error for regression.
+        QTest::newRow("classification") << "churn" << "Classification" << 0.85 << 1.0;
+        QTest::newRow("regression") << "spend" << "REGRESSION" << 0.0 << 5.0;
+    }
+
+    void a_model_is_built()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, problem_type);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        QString log;
+        const ModelConfig built = build(f, *ws.client, config_for(target, problem_type), &log);
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        QCOMPARE(built.state, CoreDef::MODEL_STATE_COMPLETED);
+        QCOMPARE(built.percent_complete, 100);
+        QVERIFY(built.score);
+        QVERIFY2(*built.score >= low && *built.score <= high, qPrintable(QString::number(*built.score)));
+        QVERIFY(QStringList({QStringLiteral("lr"), QStringLiteral("dt")}).contains(built.best_algorithm));
+        QVERIFY(!built.excel_score);
+        // The log came in parts and is the whole file; both algorithms were tried.
+        const QString folder = f.path(QStringLiteral("models/%1/v1").arg(built.short_model_name));
+        QCOMPARE(built.model_dir, folder);
+        QCOMPARE(log, QString::fromUtf8(testsupport::read_file(folder + QLatin1Char('/') + CoreDef::MODEL_LOG_FILE)));
+        QVERIFY2(log.contains(QLatin1String("lr (")) && log.contains(QLatin1String("dt (")), qPrintable(log));
+        QVERIFY(built.summary.endsWith(QLatin1String(" - Model build completed")));
+        // The signature's inputs are a JSON text of name/type pairs, one per feature.
+        const QJsonObject signature = QJsonDocument::fromJson(built.model_signature_json.toUtf8()).object();
+        const QJsonArray inputs = QJsonDocument::fromJson(signature.value(QStringLiteral("inputs")).toString().toUtf8()).array();
+        QCOMPARE(inputs.size(), 4);
+        QCOMPARE(inputs.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("age"));
+        QCOMPARE(inputs.at(2).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("string"));
+        const ModelConfParser conf(QString(), QString::fromUtf8(testsupport::read_file(folder + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME)));
+        QCOMPARE(conf.verify_model_conf(), QString());
+        QCOMPARE(conf.features_list.size(), 4);
+        QVERIFY(!conf.features_list.contains(target));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE));
+    }
+
+    void wrong_builds_are_refused_data()
+    {
+        QTest::addColumn<QVariantMap>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown algorithm") << QVariantMap{{"limit_to_models", "lr, xgb"}} << "Unknown classification algorithm \"xgb\"";
+        QTest::newRow("no target") << QVariantMap{{"target", "nothing"}} << "no target column";
+        QTest::newRow("excel rows") << QVariantMap{{"build_for_excel", true}, {"excel_rows_to_export", 0}} << "rows must be from 1";
+        QTest::newRow("fairness column") << QVariantMap{{"sensitive_features", "city, planet"}} << "\"planet\" for the fairness check";
+        QTest::newRow("tracking server") << QVariantMap{{"log_experiments", true}, {"log_db_conn_str", "postgresql://u:secret@db/ml"}}
+                                         << "postgresql://u:********@db/ml";
+    }
+
+    void wrong_builds_are_refused()
+    {
+        QFETCH(QVariantMap, change);
+        QFETCH(QString, message);
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 20);
+        QVariantMap dict = config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")).to_dict();
+        dict.insert(change);
+        const OPResult started = f.api->get_op_result(CreateModelRequest{ModelConfig::from_dict(dict), false, 0}, *ws.client);
+        QVERIFY(!started.success);
+        QVERIFY2(started.msg.contains(message), qPrintable(started.msg));
+        QVERIFY(!started.msg.contains(QLatin1String("secret")));
+        // Nothing was left in the store.
+        QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("models/churn_model/v1"))));
+    }
+
+    void a_registered_model_is_found_and_predicts()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        ModelConfig config = config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION"));
+        config.log_experiments = true;
+        config.log_exp_name = QStringLiteral("churn experiments");
+        config.explain = true;
+        config.sensitive_features = QStringLiteral("city");
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        QCOMPARE(built.feature_importances.size(), 4);
+        QCOMPARE(built.fairness_scores.value(QStringLiteral("city")).toMap().size(), 3);
+        QVERIFY(!built.log_exp_id.isEmpty() && !built.log_exp_full_final_run_id.isEmpty());
+
+        for (int version : {1, 2}) {
+            const OPResult registered = f.api->get_op_result(RegisterModelRequest{built.model_dir}, *ws.client);
+            QVERIFY2(registered.success, qPrintable(registered.full_text()));
+            QCOMPARE(registered.msg, QStringLiteral("Registered model churn model version %1").arg(version));
+        }
+        QVERIFY(!f.api->get_op_result(RegisterModelRequest{QStringLiteral("/etc")}, *ws.client).success);
+
+        const auto search = [&](const QString &filter) {
+            return SearchModelsResponse::from_response(f.api->get_response(
+                SearchModelsRequest{.filter_string_b64 = QString::fromLatin1(filter.toUtf8().toBase64()), .max_results = 10}, *ws.client));
+        };
+        const SearchModelsResponse found = search(QStringLiteral("CHURN"));
+        QVERIFY2(found.op_result.success, qPrintable(found.op_result.full_text()));
+        QCOMPARE(found.model_search_results->results.size(), 1);
+        QCOMPARE(found.model_search_results->results.first().model_name, QStringLiteral("churn model"));
+        QCOMPARE(found.model_search_results->results.first().latest_v, std::optional<qint64>(2));
+        QVERIFY(found.model_search_results->results.first().latest_v_timestamp.value_or(0) > 0);
+        QVERIFY(search(QStringLiteral("planet")).model_search_results->results.isEmpty());
+
+        for (const QString &uri : {QStringLiteral("models:/churn model/latest"), QStringLiteral("models:/churn model/1"),
+                                   QStringLiteral("runs:/%1/model").arg(built.log_exp_full_final_run_id)}) {
+            const auto meta = GetModelMetaResponse::from_response(f.api->get_response(GetModelMetaRequest{QString(), uri}, *ws.client));
+            QVERIFY2(meta.op_result.success, qPrintable(uri + ": " + meta.op_result.full_text()));
+            QCOMPARE(ModelConfig::from_json(meta.model_config_json.value_or(QString())).model_signature_json, built.model_signature_json);
+            QVERIFY(!QByteArray::fromBase64(meta.prepare_ws_b64.value_or(QString()).toLatin1()).isEmpty());
+        }
+        for (const QString &uri : {QStringLiteral("models:/churn model/3"), QStringLiteral("models:/churn model/Production"),
+                                   QStringLiteral("models:/other/1"), QStringLiteral("/etc/passwd")}) {
+            const auto meta = GetModelMetaResponse::from_response(f.api->get_response(GetModelMetaRequest{QString(), uri}, *ws.client));
+            QVERIFY2(!meta.op_result.success && !meta.model_config_json, qPrintable(uri));
+        }
+        const auto elsewhere = GetModelMetaResponse::from_response(
+            f.api->get_response(GetModelMetaRequest{QStringLiteral("http://u:pw@mlflow:5000"), QStringLiteral("models:/churn model/1")}, *ws.client));
+        QVERIFY(!elsewhere.op_result.success);
+        QVERIFY2(elsewhere.op_result.msg.contains(QLatin1String("http://u:********@mlflow:5000")), qPrintable(elsewhere.op_result.msg));
+
+        // Feature i comes from column i; the worksheet's own target is one of the inputs here.
+        const QVariantMap registered{{QStringLiteral("NODE_MODEL_MLFLOW_TRACKING_URI"), QString()},
+                                     {QStringLiteral("NODE_MODEL_MLFLOW_MODEL_URI"), QStringLiteral("models:/churn model/latest")}};
+        const OPResult predicted = run_steps(f, *ws.client, {predict_step(registered, FEATURES_OF_CHURN, QStringLiteral("churn_hat"))});
+        QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
+        const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), *ws.client);
+        QVERIFY(got.success);
+        QCOMPARE(df->column_names().last(), QStringLiteral("churn_hat"));
+        int agree = 0;
+        for (int64_t row = 0; row < df->row_count(); ++row)
+            agree += df->cell_text(row, QStringLiteral("churn")) == df->cell_text(row, QStringLiteral("churn_hat"));
+        QVERIFY2(agree >= df->row_count() * 85 / 100, qPrintable(QString::number(agree)));
+
+        // A local ".conf" travels as text; an unmapped feature is refused by name.
+        const QString conf_text = QString::fromUtf8(testsupport::read_file(built.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME));
+        const QVariantMap local{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/churn.conf")},
+                                {QStringLiteral("NODE_MODEL_CONF_TEXT"), conf_text}};
+        QVERIFY(run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("again"))}).success);
+        QStringList unmapped = FEATURES_OF_CHURN;
+        unmapped[1].clear();
+        const OPResult refused = run_steps(f, *ws.client, {predict_step(local, unmapped, QStringLiteral("third"))});
+        QVERIFY(!refused.success);
+        QVERIFY2(refused.full_text().contains(QLatin1String("feature income has no column")), qPrintable(refused.full_text()));
+        // A path outside the node home is never opened.
+        const QVariantMap outside{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/etc/passwd")}};
+        QVERIFY(!run_steps(f, *ws.client, {predict_step(outside, FEATURES_OF_CHURN, QStringLiteral("fourth"))}).success);
+    }
+
+    void the_excel_workbook_has_its_rows()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        ModelConfig config = config_for(QStringLiteral("spend"), QStringLiteral("REGRESSION"));
+        config.build_for_excel = true;
+        config.excel_rows_to_export = 25;
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty() && built.excel_errors.isEmpty(), qPrintable(built.errors + built.excel_errors));
+        QVERIFY(built.excel_score && *built.excel_score < 5.0);
+        const auto rows_of = [](const QString &path) { return XlsxReader::read_file(path)->row_count(); };
+        QCOMPARE(rows_of(built.model_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME), int64_t(25));
+
+        const NodeResponse exported = f.api->get_response(
+            ExportXLModelRequest{built.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME, QStringLiteral("C:\\Users\\me\\../my model"), 10},
+            *ws.client);
+        QVERIFY2(exported.op_result.success, qPrintable(exported.op_result.full_text()));
+        const QString node_path = exported.value(QStringLiteral("node_path")).toString();
+        QCOMPARE(node_path, built.model_dir + QStringLiteral("/excel/my_model.xlsx"));
+        QCOMPARE(rows_of(node_path), int64_t(10));
+        // A model built without its Excel form has none to export.
+        const ModelConfig plain = build(f, *ws.client, config_for(QStringLiteral("spend"), QStringLiteral("REGRESSION")));
+        QVERIFY(!f.api->get_op_result(ExportXLModelRequest{plain.model_dir, QStringLiteral("x.xlsx"), 10}, *ws.client).success);
+    }
+
+    void a_tampered_model_is_refused()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        QVERIFY(f.api->get_op_result(RegisterModelRequest{built.model_dir}, *ws.client).success);
+        QFile model(built.model_dir + QStringLiteral("/model.pkl"));
+        QVERIFY(model.open(QIODevice::Append));
+        model.write("x");
+        model.close();
+        const QVariantMap registered{{QStringLiteral("NODE_MODEL_MLFLOW_MODEL_URI"), QStringLiteral("models:/churn model/1")}};
+        const OPResult refused = run_steps(f, *ws.client, {predict_step(registered, FEATURES_OF_CHURN, QStringLiteral("hat"))});
+        QVERIFY(!refused.success);
+        QVERIFY2(refused.full_text().contains(QLatin1String("was changed and is not loaded")), qPrintable(refused.full_text()));
+    }
+
+    void ending_the_worker_ends_its_build()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 20000);
+        ModelConfig config = config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION"));
+        config.limit_to_models = QStringLiteral("gbc, rf, et, knn, ada");
+        const NodeResponse started = f.api->get_response(CreateModelRequest{config, false, 0}, *ws.client);
+        QVERIFY2(started.op_result.success, qPrintable(started.op_result.full_text()));
+        const ModelConfig running = CreateModelResponse::from_response(started).model_config;
+        QCOMPARE(running.state, CoreDef::MODEL_STATE_STARTED);
+        QCOMPARE(processes_naming(running.model_dir), 1);
+
+        QVERIFY(f.api->kill_worker(*f.node, ws.client->worker_id).success);
+        QTRY_COMPARE_WITH_TIMEOUT(processes_naming(running.model_dir), 0, 30000);
+        // The build is reported as ended, not as running on.
+        const auto poll = [&] { return CreateModelResponse::from_response(f.api->get_response(CreateModelRequest{running, true, 0}, f.client())); };
+        QTRY_COMPARE_WITH_TIMEOUT(poll().model_config.state, CoreDef::MODEL_STATE_COMPLETED, 30000);
+        const auto polled = poll();
+        QVERIFY2(polled.model_config.errors.contains(QLatin1String("ended unexpectedly")), qPrintable(polled.model_config.errors));
+        QVERIFY(!polled.model_config.score);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeModelBuilds)
+#include "tst_node_model_builds.moc"
