@@ -131,6 +131,17 @@ QString join_right_path(const NodeContext &context, const Step &step)
     return path;
 }
 
+// The largest file the Dask session keeps in memory: pandas holds a text file in about three
+// times its size, and a sixteenth of the memory leaves room for the steps' results.
+qint64 dask_keep_limit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0)
+        return 0;
+    return qint64(pages) * page_size / 16;
+}
+
 QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action)
 {
     const auto join_source = [&context](const Step &step) {
@@ -172,6 +183,16 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
     const RowSampling sampling = node_sampling(*conf);
     if (sampling.method == SamplingMethod::TOP && sampling.rows > 0)
         ws.source.insert(QStringLiteral("top_rows"), qint64(sampling.rows));
+    // A file that fits comfortably in memory is read once and kept by the session: every step
+    // after the load computes from memory instead of reading the file again. The key changes
+    // with the file, so an edited file is read anew.
+    const QFileInfo file(path);
+    if (file.size() <= dask_keep_limit())
+        ws.source.insert(QStringLiteral("keep"), QStringLiteral("%1|%2|%3|%4")
+                                                     .arg(path)
+                                                     .arg(file.size())
+                                                     .arg(file.lastModified().toMSecsSinceEpoch())
+                                                     .arg(ws.source.value(QStringLiteral("top_rows")).toInteger()));
     // The address was checked when the configuration was read (engine_of).
     if (const auto dask = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(f.value(QStringLiteral("eng_conf")).toMap())))
         ws.scheduler_address = dask->scheduler_address;

@@ -27,7 +27,9 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd "$BUILD_DIR"
 LOG="$BUILD_DIR/sanitize-ctest.log"
-if ! ctest --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$LOG"; then
+# The embedded browser's suite (label webengine) is left out: the engine is a prebuilt library
+# of its own with its own allocator and helper processes, not built for the sanitizers.
+if ! ctest --output-on-failure -j "$JOBS" -LE webengine "$@" 2>&1 | tee "$LOG"; then
   echo "The test suite failed under the sanitizers" >&2
   exit 1
 fi

@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-webengine-dev qt6-httpserver-dev
   libqt6sql6-sqlite libsqlite3-dev qt6-qpa-plugins libgl-dev
-  libzip-dev libzstd-dev libssl-dev
+  libzip-dev libzstd-dev zlib1g-dev libssl-dev
   xvfb xauth fonts-dejavu-core
   python3 python3-pandas
   qt6-websockets-dev libqt6sql6-psql libqt6sql6-mysql postgresql

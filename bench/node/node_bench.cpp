@@ -1,13 +1,18 @@
 // Local test node benchmark: starts vantrel-node in a temporary node home, measures the median
 // round trip of a tiny request on loopback, then loads a CSV file on a worker and runs the engine
 // benchmark's filter there on PANDAS (our engine) and on DASK, beside the same filter on the local
-// engine. On DASK the load reads only the file's shape; the filter runs over the whole file.
+// engine. The DASK figures include starting the worker's Dask session (its first request);
+// dask_raw_s is the same read and filter written straight against Dask, in a Python child
+// started the way the node starts its session (its interpreter, environment and imports
+// included), timed from its start to its answer.
 // Usage: node_bench FILE   (FILE from `engine_bench --generate FILE`, 1,000,000 rows)
-// The last line: rtt_us=U node_load_s=S node_filter_s=S dask_load_s=S dask_filter_s=S local_load_s=S local_filter_s=S
+// The last line: rtt_us=U node_load_s=S node_filter_s=S dask_load_s=S dask_filter_s=S dask_raw_s=S local_load_s=S
+//   local_filter_s=S
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 #include "vantrelcore/steps/step_runner.h"
@@ -16,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,6 +38,36 @@ double seconds(const QElapsedTimer &t)
 }
 
 const QString FILTER = QStringLiteral("col[price] > 50 and col[cat] != 'cat_3'");
+
+// FILTER in plain Dask on the threaded scheduler, as a user would write it: the matching rows
+// counted. Prints the count.
+const char *DASK_RAW = R"PY(
+import sys
+import dask
+import dask.dataframe as dd
+df = dd.read_csv(sys.argv[1], blocksize='64MB')
+kept = df[(df['price'] > 50) & (df['cat'] != 'cat_3') & ~df['cat'].isna()]
+rows, = dask.compute(kept.shape[0], scheduler='threads')
+print(rows)
+)PY";
+
+// Seconds from the child's start to its answer; the count it printed in `rows`. -1 on failure.
+double dask_raw_seconds(const QString &file, const QString &work_dir, qint64 &rows)
+{
+    QProcess child;
+    child.setProcessEnvironment(PythonRunner::minimal_environment(work_dir));
+    child.setWorkingDirectory(work_dir);
+    QElapsedTimer t;
+    t.start();
+    child.start(PythonSettings::python_exe(), {QStringLiteral("-B"), QStringLiteral("-c"), QString::fromUtf8(DASK_RAW), file});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "plain Dask failed: %s\n", child.readAllStandardError().constData());
+        return -1;
+    }
+    const double s = seconds(t);
+    rows = child.readAllStandardOutput().trimmed().toLongLong();
+    return s;
+}
 
 }  // namespace
 
@@ -117,6 +153,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    qint64 dask_raw_rows = 0;
+    const double dask_raw = dask_raw_seconds(home + QStringLiteral("/data.csv"), dir.path(), dask_raw_rows);
+
     t.restart();
     const DataFramePtr df = SourceLoader::load(LocalFileConnConf(source), RowSampling{});
     const double local_load = seconds(t);
@@ -124,11 +163,13 @@ int main(int argc, char *argv[])
     const DataFramePtr result = StepRunner().run_step(*df, filter);
     const double local_filter = seconds(t);
 
-    std::printf("rows=%lld node_filtered_rows=%lld dask_filtered_rows=%lld local_filtered_rows=%lld\n", static_cast<long long>(df->row_count()),
-                ran.value(QStringLiteral("total_rows")).toLongLong(), dask_ran.value(QStringLiteral("total_rows")).toLongLong(),
+    std::printf("rows=%lld node_filtered_rows=%lld dask_filtered_rows=%lld dask_raw_filtered_rows=%lld local_filtered_rows=%lld\n",
+                static_cast<long long>(df->row_count()), ran.value(QStringLiteral("total_rows")).toLongLong(),
+                dask_ran.value(QStringLiteral("total_rows")).toLongLong(), static_cast<long long>(dask_raw_rows),
                 static_cast<long long>(result->row_count()));
-    std::printf("rtt_us=%.0f node_load_s=%.3f node_filter_s=%.3f dask_load_s=%.3f dask_filter_s=%.3f local_load_s=%.3f local_filter_s=%.3f\n",
-                rtt_us, node_load, node_filter, dask_load, dask_filter, local_load, local_filter);
+    std::printf("rtt_us=%.0f node_load_s=%.3f node_filter_s=%.3f dask_load_s=%.3f dask_filter_s=%.3f dask_raw_s=%.3f local_load_s=%.3f "
+                "local_filter_s=%.3f\n",
+                rtt_us, node_load, node_filter, dask_load, dask_filter, dask_raw, local_load, local_filter);
     provider->shut_down();
     APIManager::set_provider(nullptr);
     return 0;

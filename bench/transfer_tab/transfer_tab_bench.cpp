@@ -1,7 +1,8 @@
 // The file transfer tab with 10,000 files: the listing, then the copy with a progress bar per
 // file, while a 5 ms timer on the GUI thread measures how late it fires. Offscreen.
 // Prints on its last line:
-//   files= list_s= transfer_s= max_stall_ms=
+//   files= list_s= transfer_s= max_stall_ms= max_stall_at_s=
+// (max_stall_at_s: when the longest stall ended, in seconds from the click on Start).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,13 +67,20 @@ int main(int argc, char *argv[])
     fixture.window->tab_holder->addTab(tab->tab_widget, QStringLiteral("bench"));
 
     qint64 max_stall_ms = 0;
+    double max_stall_at_s = 0;
     QElapsedTimer since_tick;
+    QElapsedTimer clock;
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(5);
-    QObject::connect(&meter, &QTimer::timeout, [&] { max_stall_ms = std::max(max_stall_ms, since_tick.restart() - 5); });
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        const qint64 late = since_tick.restart() - 5;
+        if (late > max_stall_ms) {
+            max_stall_ms = late;
+            max_stall_at_s = clock.elapsed() / 1000.0;
+        }
+    });
 
-    QElapsedTimer clock;
     clock.start();
     tab->open();
     if (!wait_until([&] { return tab->ui->start_transfer_button->isEnabled(); }, 600000))
@@ -89,7 +97,7 @@ int main(int argc, char *argv[])
     meter.stop();
 
     tab->delete_();
-    std::printf("files=%d list_s=%.3f transfer_s=%.3f max_stall_ms=%lld\n", FILES, list_s, transfer_s,
-                static_cast<long long>(max_stall_ms));
+    std::printf("files=%d list_s=%.3f transfer_s=%.3f max_stall_ms=%lld max_stall_at_s=%.3f\n", FILES, list_s, transfer_s,
+                static_cast<long long>(max_stall_ms), max_stall_at_s);
     return 0;
 }

@@ -15,9 +15,9 @@
 #include "browserpane/help_tab.h"
 #include "browserpane/tutorial_tab.h"
 #include "browserpane/web_engine_probe.h"
+#include "browserpane/web_fixture.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
-#include "tab/tab_fixture.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/requests/service_requests.h"
@@ -30,52 +30,6 @@ using namespace vantrel;
 using namespace vantrelcore;
 
 namespace {
-
-struct WebFixture : TabFixture {
-    WebFixture()
-    {
-        icons_glbl.reset_icons();
-        WebEngineProbe::set_probe([] { return false; });
-        OSHelper::set_launcher([this](const QUrl &url) {
-            launched << url.toString();
-            return true;
-        });
-        MsgBox::set_test_handler([this](QMessageBox &box) {
-            boxes << box.text();
-            details << box.detailedText();
-            return QMessageBox::Ok;
-        });
-        signals->connect_to_on_remove_tab(window.get(), [this](int id) { removed << id; });
-        state->tcp_tunnel_manager = std::make_shared<TCPTunnelManager>();
-    }
-    ~WebFixture()
-    {
-        for (Tab *tab : tabs) {
-            tab->delete_();
-            delete tab->tab_widget;
-            delete tab;
-        }
-        MsgBox::set_test_handler({});
-        OSHelper::set_launcher({});
-        WebEngineProbe::set_probe({});
-        APIManager::set_provider(nullptr);
-    }
-
-    template <class T, class... Args>
-    T *make(Args &&...args)
-    {
-        auto tab = Tab::create<T>(std::forward<Args>(args)...);
-        T *raw = tab.release();
-        tabs << raw;
-        return raw;
-    }
-
-    QList<Tab *> tabs;
-    QStringList launched;
-    QStringList boxes;
-    QStringList details;
-    QList<int> removed;
-};
 
 // A download request as a page makes it.
 class FakeDownload : public WebDownload {

@@ -233,6 +233,29 @@ private Q_SLOTS:
         QCOMPARE(state.value(QStringLiteral("step_dict_list")).toList().size(), steps.size());
     }
 
+    // Steps run on the data the worksheet loaded, on both engines alike: a file changed after
+    // the load counts once it is loaded again (DASK keeps the loaded data in its session).
+    void steps_run_on_the_loaded_data()
+    {
+        const QString file = f->path(QStringLiteral("changing.csv"));
+        testsupport::write_file(file, SALES);
+        const auto pandas_worker = f->api->create_worker(f->node);
+        const auto dask_worker = f->api->create_worker(f->node);
+        QVERIFY(pandas_worker.op_result.success && dask_worker.op_result.success);
+        const auto rows_after = [&](const APIManager::CreateWorkerResult &worker, const NodeRequest &request) {
+            const NodeResponse answer = f->api->get_response(request, *worker.webs_client);
+            return answer.op_result.success ? answer.value(QStringLiteral("total_rows")).toLongLong() : qint64(-1);
+        };
+        for (const auto &[worker, engine] : {std::pair{&pandas_worker, VTLEng::PANDAS}, std::pair{&dask_worker, VTLEng::DASK}})
+            QCOMPARE(rows_after(*worker, load_request(QStringLiteral("changing.csv"), engine)), qint64(10));
+        testsupport::write_file(file, "id,region,amount,qty,flag\n1,North,1.5,3,True\n2,South,2.5,4,False\n");
+        for (const auto &[worker, engine] : {std::pair{&pandas_worker, VTLEng::PANDAS}, std::pair{&dask_worker, VTLEng::DASK}}) {
+            QCOMPARE(rows_after(*worker, run_request({filter("col[qty] > 1")})), qint64(8));
+            QCOMPARE(rows_after(*worker, load_request(QStringLiteral("changing.csv"), engine)), qint64(2));
+            QCOMPARE(rows_after(*worker, run_request({filter("col[qty] > 3")})), qint64(1));
+        }
+    }
+
     void steps_dask_does_not_run_are_refused()
     {
         const Step median = group_by({"region"}, {{"qty", QStringList{"median"}}});

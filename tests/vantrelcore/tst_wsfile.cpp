@@ -6,6 +6,7 @@
 
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
+#include "vantrelcore/worksheet/zip_out.h"
 
 #include <QDataStream>
 #include <QJsonDocument>
@@ -292,18 +293,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("original");
         QTest::addColumn<quint64>("block_bytes");
+        QTest::addColumn<quint64>("zip64_from");  // 0: at 4 GiB, as normally
         const quint64 normal = FrameStoreLimits().block_bytes;
-        QTest::newRow("every type") << "every type" << "a slice" << normal;
-        QTest::newRow("no rows") << "no rows" << "every type" << normal;
-        QTest::newRow("no columns") << "no columns" << "no columns" << normal;
-        QTest::newRow("picked rows") << "picked rows" << "every type" << normal;
-        QTest::newRow("wide") << "wide" << "wide" << normal;
-        QTest::newRow("over a block") << "over a block" << "no rows" << normal;
-        QTest::newRow("over a block, sliced") << "over a block, sliced" << "over a block" << normal;
+        QTest::newRow("every type") << "every type" << "a slice" << normal << quint64(0);
+        QTest::newRow("no rows") << "no rows" << "every type" << normal << quint64(0);
+        QTest::newRow("no columns") << "no columns" << "no columns" << normal << quint64(0);
+        QTest::newRow("picked rows") << "picked rows" << "every type" << normal << quint64(0);
+        QTest::newRow("wide") << "wide" << "wide" << normal << quint64(0);
+        QTest::newRow("over a block") << "over a block" << "no rows" << normal << quint64(0);
+        QTest::newRow("over a block, sliced") << "over a block, sliced" << "over a block" << normal << quint64(0);
         // Every array in many pieces, text offsets of a slice among them.
-        QTest::newRow("blocks of 64 bytes") << "every type" << "a slice" << quint64(64);
-        QTest::newRow("blocks of 8 bytes") << "a slice" << "picked rows" << quint64(8);
-        QTest::newRow("sliced, blocks of 4 KiB") << "over a block, sliced" << "no columns" << quint64(4096);
+        QTest::newRow("blocks of 64 bytes") << "every type" << "a slice" << quint64(64) << quint64(0);
+        QTest::newRow("blocks of 8 bytes") << "a slice" << "picked rows" << quint64(8) << quint64(0);
+        QTest::newRow("sliced, blocks of 4 KiB") << "over a block, sliced" << "no columns" << quint64(4096) << quint64(0);
+        // The records of archives past 4 GiB: sizes and places in 64 bits.
+        QTest::newRow("zip64 sizes") << "over a block" << "every type" << normal << quint64(1000);
+        QTest::newRow("zip64 places too") << "every type" << "wide" << normal << quint64(1);
     }
 
     void file_round_trip()
@@ -311,15 +316,23 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QString, original);
         QFETCH(quint64, block_bytes);
+        QFETCH(quint64, zip64_from);
         const auto reset = reset_limits_at_end();
         WorksheetFile::set_data_limits({.block_bytes = block_bytes});
+        if (zip64_from)
+            ZipOut::set_zip64_from(zip64_from);
+        const auto normal_zip = qScopeGuard([] { ZipOut::set_zip64_from(0xffffffffu); });
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
         WorksheetFileContent c;
+        c.name = QStringLiteral("round trip");
         c.df = table(current);
         c.original_df = table(original);
         WorksheetFile::write(path, c);
+        // Version 4.5 of the format is needed exactly when zip64 records are there.
+        QCOMPARE(field<quint16>(read_all(path), 4), quint16(zip64_from ? 45 : 20));
         const WorksheetFileContent back = WorksheetFile::read(path);
+        QCOMPARE(back.name, c.name);
         QVERIFY(back.df && back.original_df);
         QVERIFY(back.df->equals(*c.df));
         QCOMPARE(back.df->type_names(), c.df->type_names());

@@ -385,7 +385,26 @@ def truth(value):
     return bool(value)
 
 
+# The worksheet's source, read once and held in this process's memory when the node says it
+# fits ('keep': its key names the file's path, size, time and rows): every later request of
+# the worksheet computes from memory instead of reading and parsing the file again.
+KEPT = {'key': None, 'df': None}
+
+
 def load(source):
+    key = source.get('keep')
+    if key and KEPT['key'] == key and SCHEDULER['client'] is None:
+        return KEPT['df']
+    df = read(source)
+    if key and SCHEDULER['client'] is None:
+        # The previous source goes first, so that two never take the memory at once.
+        KEPT.update(key=None, df=None)
+        df = df.persist(scheduler='threads')
+        KEPT.update(key=key, df=df)
+    return df
+
+
+def read(source):
     import dask.dataframe as dd
     path = source['path']
     fmt = source['format']

@@ -5,9 +5,12 @@
 #include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
+#include <zlib.h>
 #include <zstd.h>
 
 namespace vantrelcore {
@@ -65,15 +68,23 @@ ZSTD_DCtx *thread_dctx()
     return ctx.get();
 }
 
-// Compresses `raw` into a buffer owned by the caller; only the pages written are touched.
-std::pair<std::unique_ptr<char[]>, uint64_t> compress(const char *raw, size_t size)
+// Compresses `raw` into `out`, a buffer kept by the calling thread (warm memory, no page
+// faults after the first use); returns the compressed size.
+size_t compress_into(std::vector<char> &out, const char *raw, size_t size)
 {
     const size_t bound = ZSTD_compressBound(size);
-    std::unique_ptr<char[]> out(new char[bound]);
-    const size_t got = ZSTD_compress2(thread_cctx(), out.get(), bound, raw, size);
+    if (out.size() < bound)
+        out.resize(bound);
+    const size_t got = ZSTD_compress2(thread_cctx(), out.data(), bound, raw, size);
     if (ZSTD_isError(got))
         throw VTLError(QStringLiteral("The data could not be compressed: %1").arg(QString::fromUtf8(ZSTD_getErrorName(got))));
-    return {std::move(out), got};
+    return got;
+}
+
+uint32_t crc_of(const char *data, uint64_t size)
+{
+    uLong crc = crc32_z(0, nullptr, 0);
+    return uint32_t(crc32_z(crc, reinterpret_cast<const Bytef *>(data), size_t(size)));
 }
 
 // Decompresses one whole frame of exactly `raw` bytes.
@@ -146,7 +157,6 @@ struct OutBlock {
     size_t buffer;
     uint64_t start;
     uint64_t raw;
-    std::unique_ptr<char[]> comp;
     uint64_t comp_size = 0;
 };
 
@@ -189,24 +199,63 @@ public:
         return sum;
     }
 
-    void compress_all()
+    // The most bytes the blocks can take once compressed.
+    uint64_t compressed_bound() const
     {
-        parallel_each(_blocks.size(), size_t(raw_bytes() / 8), [this](size_t i) {
-            OutBlock &blk = _blocks[i];
-            const OutBuffer &buf = _buffers[blk.buffer];
-            const char *raw = buf.data + blk.start;
-            std::unique_ptr<int64_t[]> rebased;
-            if (buf.rebase != 0) {
-                const size_t n = size_t(blk.raw / sizeof(int64_t));
-                rebased.reset(new int64_t[n]);
-                const auto *src = reinterpret_cast<const int64_t *>(raw);
-                for (size_t k = 0; k < n; ++k)
-                    rebased[k] = src[k] - buf.rebase;
-                raw = reinterpret_cast<const char *>(rebased.get());
+        uint64_t sum = 0;
+        for (const OutBlock &b : _blocks)
+            sum += ZSTD_compressBound(size_t(b.raw));
+        return sum;
+    }
+
+    // Compresses the blocks in parallel and hands each to `out` in order, as soon as the
+    // blocks before it are handed over: writing overlaps compressing, and each thread reuses
+    // its own buffers.
+    void compress_all(FrameStore::Out &out)
+    {
+        std::mutex lock;
+        std::condition_variable turn;
+        size_t next = 0;
+        bool failed = false;
+        parallel_each(_blocks.size(), size_t(raw_bytes() / 8), [&](size_t i) {
+            try {
+                OutBlock &blk = _blocks[i];
+                const OutBuffer &buf = _buffers[blk.buffer];
+                const char *raw = buf.data + blk.start;
+                thread_local std::vector<int64_t> rebased;
+                thread_local std::vector<char> comp;
+                if (buf.rebase != 0) {
+                    const size_t n = size_t(blk.raw / sizeof(int64_t));
+                    if (rebased.size() < n)
+                        rebased.resize(n);
+                    const auto *src = reinterpret_cast<const int64_t *>(raw);
+                    for (size_t k = 0; k < n; ++k)
+                        rebased[k] = src[k] - buf.rebase;
+                    raw = reinterpret_cast<const char *>(rebased.data());
+                }
+                blk.comp_size = compress_into(comp, raw, size_t(blk.raw));
+                const uint32_t crc = crc_of(comp.data(), blk.comp_size);
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    turn.wait(held, [&] { return next == i || failed; });
+                    if (failed)
+                        return;
+                }
+                out.write(comp.data(), blk.comp_size, crc);
+                {
+                    std::lock_guard<std::mutex> held(lock);
+                    ++next;
+                }
+                turn.notify_all();
+            } catch (...) {
+                // The blocks after this one wait for a turn that never comes: they stop.
+                {
+                    std::lock_guard<std::mutex> held(lock);
+                    failed = true;
+                }
+                turn.notify_all();
+                throw;
             }
-            auto [comp, size] = compress(raw, size_t(blk.raw));
-            blk.comp = std::move(comp);
-            blk.comp_size = size;
         });
     }
 
@@ -258,7 +307,7 @@ private:
         b.rebase = rebase;
         b.first_block = _blocks.size();
         for (uint64_t start = 0; start < b.bytes; start += _block)
-            _blocks.push_back({_buffers.size(), start, std::min(_block, b.bytes - start), nullptr, 0});
+            _blocks.push_back({_buffers.size(), start, std::min(_block, b.bytes - start), 0});
         b.block_count = _blocks.size() - b.first_block;
         _buffers.push_back(b);
     }
@@ -487,7 +536,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameStore::Encoded> FrameStore::encode(const std::vector<DataFramePtr> &frames, const FrameStoreLimits &limits)
+std::string FrameStore::encode(const std::vector<DataFramePtr> &frames, const FrameStoreLimits &limits, Out &out)
 {
     Writer writer(limits);
     std::unordered_map<const Column *, uint32_t> ids;
@@ -506,14 +555,19 @@ std::unique_ptr<FrameStore::Encoded> FrameStore::encode(const std::vector<DataFr
         throw VTLError(QStringLiteral("The data takes %1 MB, more than the %2 MB a worksheet file can hold")
                            .arg(raw >> 20)
                            .arg(limits.max_data_bytes >> 20));
-    writer.compress_all();
+    // The index has the same length whatever the blocks' sizes: its bound is known now.
+    const size_t index_bound = ZSTD_compressBound(writer.index(frames, ids, column_count).size());
+    out.begin(kHeaderBytes + writer.compressed_bound() + raw / ZIP_EXPANSION_MAX_RATIO + 1 + index_bound);
 
-    auto out = std::make_unique<Encoded>();
+    const std::string placeholder(size_t(kHeaderBytes), '\0');
+    out.write(placeholder.data(), placeholder.size(), crc_of(placeholder.data(), placeholder.size()));
+    writer.compress_all(out);
     uint64_t blocks_end = kHeaderBytes;
     for (const OutBlock &b : writer.blocks())
         blocks_end += b.comp_size;
     const std::string index = writer.index(frames, ids, column_count);
-    auto [index_comp, index_comp_size] = compress(index.data(), index.size());
+    std::vector<char> index_comp;
+    const size_t index_comp_size = compress_into(index_comp, index.data(), index.size());
     // Data that compresses beyond what the zip bomb rule lets a reader unpack (long runs of
     // one value) is padded, so that every file written here opens again.
     const uint64_t plain_size = blocks_end + index_comp_size;
@@ -521,26 +575,21 @@ std::unique_ptr<FrameStore::Encoded> FrameStore::encode(const std::vector<DataFr
     if (zip_expands_too_far(raw, plain_size))
         padding = raw / ZIP_EXPANSION_MAX_RATIO + 1 - plain_size;
     const uint64_t index_at = blocks_end + padding;
-
-    out->_head.append(kMagic, 4);
-    put(out->_head, kVersion);
-    put(out->_head, kOrderMark);
-    put(out->_head, uint32_t(0));
-    put(out->_head, index_at);
-    put(out->_head, uint64_t(index_comp_size));
-    put(out->_head, uint64_t(index.size()));
-    out->pieces.push_back({out->_head.data(), out->_head.size()});
-    for (OutBlock &b : writer.blocks()) {
-        out->pieces.push_back({b.comp.get(), b.comp_size});
-        out->_owned.push_back(std::move(b.comp));
+    if (padding) {
+        const std::string zeros(size_t(padding), '\0');
+        out.write(zeros.data(), padding, crc_of(zeros.data(), padding));
     }
-    out->_tail.assign(size_t(padding), '\0');
-    if (padding)
-        out->pieces.push_back({out->_tail.data(), padding});
-    out->pieces.push_back({index_comp.get(), index_comp_size});
-    out->_owned.push_back(std::move(index_comp));
-    out->size = index_at + index_comp_size;
-    return out;
+    out.write(index_comp.data(), index_comp_size, crc_of(index_comp.data(), index_comp_size));
+
+    std::string head;
+    head.append(kMagic, 4);
+    put(head, kVersion);
+    put(head, kOrderMark);
+    put(head, uint32_t(0));
+    put(head, index_at);
+    put(head, uint64_t(index_comp_size));
+    put(head, uint64_t(index.size()));
+    return head;
 }
 
 std::vector<DataFramePtr> FrameStore::decode(uint64_t member_size, uint64_t stored_size, const ReadAt &read_at,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vantrelcore {
@@ -22,26 +23,22 @@ struct FrameStoreLimits {
 
 class FrameStore {
 public:
-    // The encoded member as consecutive pieces, valid while the object lives.
-    class Encoded {
+    // Where encode() puts the member: its bytes in order, as they are made.
+    class Out {
     public:
-        struct Piece {
-            const char *data;
-            uint64_t size;
-        };
-        std::vector<Piece> pieces;
-        uint64_t size = 0;
-
-    private:
-        friend class FrameStore;
-        std::vector<std::unique_ptr<char[]>> _owned;
-        std::string _head;
-        std::string _tail;
+        virtual ~Out() = default;
+        // Called once, before the first write: the member takes at most `most` bytes.
+        virtual void begin(uint64_t most) = 0;
+        // The next bytes; `crc`: their CRC-32 (as zip archives use). Called from several
+        // threads, one call at a time, in the member's order; whatever it throws ends encode().
+        virtual void write(const char *data, uint64_t size, uint32_t crc) = 0;
     };
 
-    // Throws VTLError when the frames unpack to more than the limits allow (nothing else
-    // is done then).
-    static std::unique_ptr<Encoded> encode(const std::vector<DataFramePtr> &frames, const FrameStoreLimits &limits);
+    // Writes the member in one pass: each block goes to `out` as soon as it and those before
+    // it are compressed. Returns the member's real first bytes: the first write holds as many
+    // placeholder bytes, whose values are known only at the end. Throws VTLError when the
+    // frames unpack to more than the limits allow (before `out` is called at all).
+    static std::string encode(const std::vector<DataFramePtr> &frames, const FrameStoreLimits &limits, Out &out);
 
     // Copies `size` bytes of the member, from `offset`, into `to`; throws VTLError when
     // they cannot be read. Called from several threads at once.

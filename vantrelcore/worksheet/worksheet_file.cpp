@@ -2,6 +2,7 @@
 
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
+#include "vantrelcore/worksheet/zip_out.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,6 +112,17 @@ void remove_stale_tmp_files(const QFileInfo &target)
     }
 }
 
+// The data member as the frames' encoder hands it over, written into the archive as it comes.
+class DataMemberOut : public FrameStore::Out {
+public:
+    explicit DataMemberOut(ZipOut &zip) : _zip(zip) {}
+    void begin(uint64_t most) override { _zip.begin_stored(WorksheetFile::DATA_ENTRY.toUtf8(), most); }
+    void write(const char *data, uint64_t size, uint32_t crc) override { _zip.append(data, size, crc); }
+
+private:
+    ZipOut &_zip;
+};
+
 // Makes the bytes of a file durable before it replaces another one.
 bool sync_path(const QByteArray &native, bool directory)
 {
@@ -169,17 +181,7 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     doc.insert(QStringLiteral("activity_log"), QJsonArray::fromVariantList(logs));
     doc.insert(QStringLiteral("has_data"), with_data);
 
-    // Every buffer lives until the archive is closed. Data the format cannot hold is
-    // refused here, before anything is written.
     const QByteArray doc_bytes = QJsonDocument(doc).toJson(QJsonDocument::Indented);
-    std::unique_ptr<FrameStore::Encoded> data;
-    if (with_data) {
-        try {
-            data = FrameStore::encode({content.df, content.original_df ? content.original_df : content.df}, data_limits());
-        } catch (const VTLError &e) {
-            throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2").arg(file_label(path), e.message()));
-        }
-    }
 
     const QFileInfo target(path);
     remove_stale_tmp_files(target);
@@ -194,52 +196,41 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         QMutexLocker lock(&g_active_mutex);
         g_active_tmp.remove(tmp_path);
     });
-    bool closed = false;
-    zip_t *zip = nullptr;
-    std::vector<zip_buffer_fragment_t> fragments;
+    int fd = -1;
+    const auto close_fd = [&fd] {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    };
     try {
-        // Made first with the mode the file must have: the archive keeps the mode of the file it replaces.
-        const int fd = ::open(tmp_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              content.holds_secrets ? (S_IRUSR | S_IWUSR) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+        // Made with the mode the file must have; the archive is written straight into it.
+        fd = ::open(tmp_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    content.holds_secrets ? (S_IRUSR | S_IWUSR) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
         if (fd < 0)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
-        ::close(fd);
-        int err = 0;
-        zip = zip_open(tmp_native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (!zip)
-            throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
-        const auto add = [&](const QString &name, zip_source_t *src, zip_int32_t method, zip_uint32_t level) {
-            if (!src)
-                throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
-            const zip_int64_t index = zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(src);
-                throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
+        // The data member comes first, stored (its blocks are compressed one by one),
+        // so that a reader finds it right after the archive's first header. Data the format
+        // cannot hold is refused before any of it is written.
+        ZipOut zip(fd);
+        try {
+            if (with_data) {
+                DataMemberOut member(zip);
+                const std::string head =
+                    FrameStore::encode({content.df, content.original_df ? content.original_df : content.df}, data_limits(), member);
+                zip.end_stored(head);
             }
-            if (zip_set_file_compression(zip, zip_uint64_t(index), method, level) != 0)
-                throw VTLError(QStringLiteral("Could not write the worksheet file %1").arg(file_label(path)));
-        };
-        // The data member comes first, stored as it is (its blocks are compressed already),
-        // so that a reader finds it right after the archive's first header.
-        if (with_data) {
-            for (const FrameStore::Encoded::Piece &p : data->pieces)
-                fragments.push_back({reinterpret_cast<zip_uint8_t *>(const_cast<char *>(p.data)), p.size});
-            add(DATA_ENTRY, zip_source_buffer_fragment(zip, fragments.data(), fragments.size(), 0), ZIP_CM_STORE, 0);
+            run_hook(QStringLiteral("archive_filled"));
+            zip.add_deflated(DOC_ENTRY.toUtf8(), doc_bytes);
+            zip.finish();
+        } catch (const VTLError &e) {
+            throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2").arg(file_label(path), e.message()));
         }
-        add(DOC_ENTRY, zip_source_buffer(zip, doc_bytes.constData(), zip_uint64_t(doc_bytes.size()), 0), ZIP_CM_DEFLATE, 6);
-        run_hook(QStringLiteral("archive_filled"));
-        if (zip_close(zip) != 0) {
-            const QString why = QString::fromUtf8(zip_strerror(zip));
-            zip_discard(zip);
-            zip = nullptr;
-            closed = true;
-            throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2").arg(file_label(path), why));
-        }
-        closed = true;
-        zip = nullptr;
         if (content.holds_secrets && ::chmod(tmp_native.constData(), S_IRUSR | S_IWUSR) != 0)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: its permissions could not be set").arg(file_label(path)));
-        if (!sync_path(tmp_native, false))
+        const bool synced = ::fsync(fd) == 0;
+        const bool closed = ::close(fd) == 0;
+        fd = -1;
+        if (!synced || !closed)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: the data could not be flushed to disk").arg(file_label(path)));
         run_hook(QStringLiteral("written"));
         std::error_code ec;
@@ -251,8 +242,7 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         // The rename itself lasts once the folder is on disk.
         sync_path(QFile::encodeName(target.absolutePath()), true);
     } catch (...) {
-        if (zip && !closed)
-            zip_discard(zip);
+        close_fd();
         QFile::remove(tmp_path);
         throw;
     }

@@ -1,0 +1,153 @@
+// The web page tabs with the embedded browser: a page and our documentation's start page from
+// servers on 127.0.0.1, and one real download the page asks for, saved where the user chose.
+// Runs offscreen without the GPU and without the engine's sandbox.
+#include <QApplication>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QTcpServer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include "alertbox/prompt.h"
+#include "browserpane/help_tab.h"
+#include "browserpane/web_fixture.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
+
+namespace {
+
+const QByteArray PAGE = "<html><head><title>Loopback page</title></head><body>"
+                        "<a id=\"get\" href=\"/report.csv\">Get the report</a></body></html>";
+const QByteArray REPORT = "id,name\n1,alpha\n2,beta\n";
+
+// A page and a file offered as an attachment, on a free loopback port.
+struct PageServer {
+    PageServer()
+    {
+        server.route(QStringLiteral("/"), [] { return QHttpServerResponse("text/html", PAGE); });
+        server.route(QStringLiteral("/report.csv"), [] {
+            QHttpServerResponse response("text/csv", REPORT);
+            response.setHeader("Content-Disposition", "attachment; filename=\"report.csv\"");
+            return response;
+        });
+        port = server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString url(const QString &path = QStringLiteral("/")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+
+    QHttpServer server;
+    int port = 0;
+};
+
+QWebEngineView *view_of(WebPageTab *tab) { return qobject_cast<QWebEngineView *>(tab->web_view.data()); }
+
+// The tab's page, shown in a window of its own as the tab holder would show it.
+void show_tab(WebPageTab *tab)
+{
+    tab->tab_widget->resize(640, 480);
+    tab->tab_widget->show();
+}
+
+}  // namespace
+
+class TestWebEngine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(WebEngineProbe::built_in());
+        QVERIFY(WebEngineProbe::available());
+    }
+
+    // A page from a loopback server: the view shows it under the tab's menu and the loading
+    // label goes once it is there.
+    void page()
+    {
+        PageServer server;
+        QVERIFY(server.port > 0);
+        WebFixture f(true);
+        auto *tab = f.make<WebPageTab>(3, QStringLiteral("page"), f.state.get(), server.url());
+        QVERIFY(tab->has_web_view());
+        QStringList menu;
+        const auto popup = tab->get_tab_name_right_click_actions().second;
+        QVERIFY(popup);
+        for (const QAction *action : *popup)
+            menu << action->text();
+        QCOMPARE(menu, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        show_tab(tab);
+        QVERIFY(tab->open());
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->label_working->isVisible(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 30000);
+        QCOMPARE(view_of(tab)->url().toString(), server.url());
+        QVERIFY(f.launched.isEmpty());
+        QVERIFY(f.removed.isEmpty());
+    }
+
+    // The Help tab shows our documentation's start page from the built-in server.
+    void help_root()
+    {
+        qunsetenv("VANTREL_DOCS_URL");
+        WebFixture f(true);
+        auto *tab = f.make<HelpTab>(4, QStringLiteral("Docs"), f.state.get());
+        QVERIFY(tab->has_web_view());
+        QVERIFY(tab->web_url.startsWith(QLatin1String("http://127.0.0.1:")));
+        show_tab(tab);
+        QVERIFY(tab->open());
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->label_working->isVisible(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Vantrel AI Documentation"), 30000);
+        QCOMPARE(view_of(tab)->url().toString(), vantrelcore::VTLDocsPageUrl::root());
+        QVERIFY(f.launched.isEmpty());
+    }
+
+    // The user follows a link to a file: the tab asks where to save it (its own name proposed),
+    // the file arrives there, and opening it is offered and declined.
+    void download()
+    {
+        PageServer server;
+        QVERIFY(server.port > 0);
+        WebFixture f(true);
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.csv"));
+        Prompt::queue_answer({.value = target});
+        QStringList questions;
+        MsgBox::set_test_handler([&questions](QMessageBox &box) {
+            questions << box.windowTitle();
+            return QMessageBox::No;
+        });
+
+        auto *tab = f.make<WebPageTab>(5, QStringLiteral("page"), f.state.get(), server.url());
+        show_tab(tab);
+        QVERIFY(tab->open());
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
+        // The user follows the link (the page's own click: the offscreen view has no surface
+        // that takes mouse events).
+        view_of(tab)->page()->runJavaScript(QStringLiteral("document.getElementById('get').click();"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(questions, QStringList{QStringLiteral("Open File?")}, 60000);
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().first().dir, QStringLiteral("report.csv"));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), REPORT);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + target);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(f.launched.isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // As the program's start does: the engine needs shared contexts before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWebEngine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_web_engine.moc"
