@@ -52,7 +52,7 @@ NodeResponse model_answer(const QString &summary, const QString &log, qint64 pos
 {
     NodeResponse response{.op_result = OPResult::ok()};
     ModelConfig config;
-    config.name = QStringLiteral("churn");
+    config.model_name = QStringLiteral("churn");
     config.summary = summary;
     CreateModelResponse{config, log, position}.write_to(response);
     return response;
