@@ -4,6 +4,7 @@
 #include "browsebase/explore_task.h"
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/dialog_job.h"
+#include "modeldialogs/explore_guard.h"
 #include "modeldialogs/feature_matcher.h"
 #include "modeldialogs/search_models_dialog.h"
 #include "runtimecontext/app_state.h"
@@ -453,20 +454,10 @@ void PredictDialog::_pick_model_path()
         _resize_dialog();
         if (!runtimecontext || !runtimecontext->signals)
             throw std::runtime_error("No explore tab can be asked for a model path");
-        QPointer<PredictDialog> guard(this);
         const ExploreTaskPtr task = ExploreTask::make({
             .mode = ExploreMode::SELECT_PATH,
             .tab_id = parent_tab_id,
-            .task_complete_handler =
-                [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
-                    if (!guard)
-                        return;
-                    try {
-                        guard->_explore_task_complete(finished_task, result);
-                    } catch (...) {
-                        SignalRegistry::report_exception(QStringLiteral("PredictDialog explore task"), std::current_exception());
-                    }
-                },
+            .task_complete_handler = guarded_explore_handler(this, QStringLiteral("PredictDialog explore task")),
             .allowed_file_type_list = QStringList{QStringLiteral("conf")},
             .enabled_conn_type_list = QList<vantrelcore::VTLConn>{vantrelcore::VTLConn::S3},
             .default_conn_type = vantrelcore::VTLConn::S3,
