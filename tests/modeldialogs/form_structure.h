@@ -1,6 +1,8 @@
 #pragma once
 // Reads a generated form's structure as a test table states it: what the user reads on an
 // object, and where the object sits in its layouts.
+#include <QtTest>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
@@ -15,6 +17,9 @@
 #include <QSpacerItem>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <initializer_list>
+#include <tuple>
 
 namespace formstructure {
 
@@ -109,6 +114,52 @@ inline QObject *find_object(QDialog *dialog, const QString &name)
 inline QSpacerItem *spacer_at(QLayout *layout, int position)
 {
     return layout->itemAt(position - 1)->spacerItem();
+}
+
+
+// The columns of an object table: form, object, class, parent, place and text.
+inline void add_object_columns()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("text");
+}
+
+using ObjectRow = std::tuple<const char *, const char *, const char *, const char *, const char *>;
+
+// One table row per object of a form: name, class, parent widget, place and text.
+inline void add_object_rows(const char *form, std::initializer_list<ObjectRow> rows)
+{
+    for (const auto &[object, cls, parent, place, text] : rows)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form, object)))
+            << QString::fromLatin1(form) << QString::fromLatin1(object) << QString::fromLatin1(cls) << QString::fromLatin1(parent)
+            << QString::fromLatin1(place) << QString::fromUtf8(text);
+}
+
+// Checks the current row of an object table on a dialog with its form built on it.
+inline void check_object_row(QDialog *dialog)
+{
+    QFETCH(QString, object);
+    QFETCH(QString, cls);
+    QFETCH(QString, parent);
+    QFETCH(QString, place);
+    QFETCH(QString, text);
+    QObject *obj = find_object(dialog, object);
+    QVERIFY2(obj, qPrintable(object));
+    QCOMPARE(QString::fromLatin1(obj->metaObject()->className()), cls);
+    auto *widget = qobject_cast<QWidget *>(obj);
+    if (widget && widget != dialog)
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(place_of(obj, dialog), place);
+    QCOMPARE(key_text(obj), text);
+    // Nothing is hidden or disabled by the form itself.
+    if (widget && widget != dialog) {
+        QVERIFY(!widget->isHidden());
+        QVERIFY(widget->isEnabled());
+    }
 }
 
 }  // namespace formstructure

@@ -60,27 +60,11 @@ Built build(const QString &form)
 class TestDataForms : public QObject {
     Q_OBJECT
 
-private:
-    using Row = std::tuple<const char *, const char *, const char *, const char *, const char *>;
-
-    static void add_rows(const char *form, std::initializer_list<Row> rows)
-    {
-        for (const auto &[object, cls, parent, place, text] : rows)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form, object)))
-                << QString::fromLatin1(form) << QString::fromLatin1(object) << QString::fromLatin1(cls)
-                << QString::fromLatin1(parent) << QString::fromLatin1(place) << QString::fromUtf8(text);
-    }
-
 private Q_SLOTS:
     void objects_data()
     {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("object");
-        QTest::addColumn<QString>("cls");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QString>("place");
-        QTest::addColumn<QString>("text");
-        add_rows("persist", {
+        add_object_columns();
+        add_object_rows("persist", {
             {"SaveDialog", "QDialog", "", "", "Save"},
             {"verticalLayout", "QVBoxLayout", "", "on SaveDialog", ""},
             {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 1", ""},
@@ -117,7 +101,7 @@ private Q_SLOTS:
             {"warning_label", "QLabel", "SaveDialog", "verticalLayout 15", "warning_label"},
             {"buttonBox", "QDialogButtonBox", "SaveDialog", "verticalLayout 17", "Ok,Cancel"},
         });
-        add_rows("nodesetup", {
+        add_object_rows("nodesetup", {
             {"CloudWorkerConfigDialogBase", "QDialog", "", "", "Cloud Node Worker Configuration"},
             {"verticalLayout_2", "QVBoxLayout", "", "on CloudWorkerConfigDialogBase", ""},
             {"title_h_layout", "QHBoxLayout", "", "verticalLayout_2 1", ""},
@@ -178,7 +162,7 @@ private Q_SLOTS:
                 << QStringLiteral("nodesetup") << QString::fromLatin1(row[1]) << QStringLiteral("QLabel") << QString::fromLatin1(row[3])
                 << QString::fromLatin1(row[4]) + QStringLiteral(" field") << QString();
         }
-        add_rows("subset", {
+        add_object_rows("subset", {
             {"SamplingDialog", "QDialog", "", "", "Preview file"},
             {"verticalLayout", "QVBoxLayout", "", "on SamplingDialog", ""},
             {"previewTableView", "QTableView", "SamplingDialog", "verticalLayout 1", ""},
@@ -206,24 +190,8 @@ private Q_SLOTS:
     void objects()
     {
         QFETCH(QString, form);
-        QFETCH(QString, object);
-        QFETCH(QString, cls);
-        QFETCH(QString, parent);
-        QFETCH(QString, place);
-        QFETCH(QString, text);
         Built built = build(form);
-        QObject *obj = find_object(built.dialog.get(), object);
-        QVERIFY2(obj, qPrintable(object));
-        QCOMPARE(QString::fromLatin1(obj->metaObject()->className()), cls);
-        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get())
-            QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(place_of(obj, built.dialog.get()), place);
-        QCOMPARE(key_text(obj), text);
-        // Nothing is hidden or disabled by the form itself.
-        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get()) {
-            QVERIFY(!widget->isHidden());
-            QVERIFY(widget->isEnabled());
-        }
+        check_object_row(built.dialog.get());
     }
 
     void persist_settings()

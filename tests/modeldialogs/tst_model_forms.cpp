@@ -79,27 +79,11 @@ const char *const TARGET_HELP = "Target (objective) is the column that you would
 class TestModelForms : public QObject {
     Q_OBJECT
 
-private:
-    using Row = std::tuple<const char *, const char *, const char *, const char *, const char *>;
-
-    static void add_rows(const char *form, std::initializer_list<Row> rows)
-    {
-        for (const auto &[object, cls, parent, place, text] : rows)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form, object)))
-                << QString::fromLatin1(form) << QString::fromLatin1(object) << QString::fromLatin1(cls)
-                << QString::fromLatin1(parent) << QString::fromLatin1(place) << QString::fromUtf8(text);
-    }
-
 private Q_SLOTS:
     void objects_data()
     {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("object");
-        QTest::addColumn<QString>("cls");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QString>("place");
-        QTest::addColumn<QString>("text");
-        add_rows("scoring", {
+        add_object_columns();
+        add_object_rows("scoring", {
             {"PredictDialog", "QDialog", "", "", "Predict the unknown using AI/ML models"},
             {"verticalLayout_3", "QVBoxLayout", "", "on PredictDialog", ""},
             {"horizontalLayout_2", "QHBoxLayout", "", "verticalLayout_3 1", ""},
@@ -135,7 +119,7 @@ private Q_SLOTS:
             {"open_model_ws_button", "QPushButton", "PredictDialog", "horizontalLayout 1", "Open Model Worksheet"},
             {"buttonBox", "QDialogButtonBox", "PredictDialog", "horizontalLayout 2", "Ok,Cancel"},
         });
-        add_rows("trainresult", {
+        add_object_rows("trainresult", {
             {"model_result_dialog", "QDialog", "", "", "AI/ML Model completed"},
             {"verticalLayout", "QVBoxLayout", "", "on model_result_dialog", ""},
             {"top_horizontal_layout", "QHBoxLayout", "", "verticalLayout 1", ""},
@@ -167,7 +151,7 @@ private Q_SLOTS:
             {"help_button", "QPushButton", "model_result_dialog", "horizontalLayout 1", "What is MAE?"},
             {"buttonBox", "QDialogButtonBox", "model_result_dialog", "horizontalLayout 3", "Ok,Cancel"},
         });
-        add_rows("modelfinder", {
+        add_object_rows("modelfinder", {
             {"search_models_dialog", "QDialog", "", "", "Search MLflow  *Registered*  Models"},
             {"verticalLayout", "QVBoxLayout", "", "on search_models_dialog", ""},
             {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 1", ""},
@@ -183,7 +167,7 @@ private Q_SLOTS:
             {"v_to_use_combo", "QComboBox", "search_models_dialog", "horizontalLayout_2 5", ""},
             {"buttonBox", "QDialogButtonBox", "search_models_dialog", "horizontalLayout_2 6", "Ok,Cancel"},
         });
-        add_rows("trainprogress", {
+        add_object_rows("trainprogress", {
             {"model_status_dialog", "QDialog", "", "", "Building your AI model"},
             {"verticalLayout", "QVBoxLayout", "", "on model_status_dialog", ""},
             {"tab_holder", "QTabWidget", "model_status_dialog", "verticalLayout 1", "Summary|Details"},
@@ -197,7 +181,7 @@ private Q_SLOTS:
             {"open_log_folder_button", "QPushButton", "model_status_dialog", "button_box_hl 3", "Show all logs in notebook"},
             {"buttonBox", "QDialogButtonBox", "model_status_dialog", "button_box_hl 5", "Ok"},
         });
-        add_rows("trainer", {
+        add_object_rows("trainer", {
             {"build_model_dialog", "QDialog", "", "", "Build AI Models to Predict the Unknown using AutoML"},
             {"verticalLayout_2", "QVBoxLayout", "", "on build_model_dialog", ""},
             {"horizontalLayout_4", "QHBoxLayout", "", "verticalLayout_2 1", ""},
@@ -258,24 +242,8 @@ private Q_SLOTS:
     void objects()
     {
         QFETCH(QString, form);
-        QFETCH(QString, object);
-        QFETCH(QString, cls);
-        QFETCH(QString, parent);
-        QFETCH(QString, place);
-        QFETCH(QString, text);
         Built built = build(form);
-        QObject *obj = find_object(built.dialog.get(), object);
-        QVERIFY2(obj, qPrintable(object));
-        QCOMPARE(QString::fromLatin1(obj->metaObject()->className()), cls);
-        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get())
-            QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(place_of(obj, built.dialog.get()), place);
-        QCOMPARE(key_text(obj), text);
-        // Nothing is hidden or disabled by the form itself.
-        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get()) {
-            QVERIFY(!widget->isHidden());
-            QVERIFY(widget->isEnabled());
-        }
+        check_object_row(built.dialog.get());
     }
 
     void scoring_settings()
