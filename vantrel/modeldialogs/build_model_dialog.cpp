@@ -152,7 +152,7 @@ void BuildModelDialog::_on_advanced_button()
 void BuildModelDialog::_on_target_combo_changed()
 {
     const QString target = ui.target_combo->currentData(Qt::UserRole).toString();
-    if (target.isEmpty())
+    if (target.isEmpty() || !wsm || !wsm->ws || !wsm->ws->df)
         return;
     ui.model_name_edit->setText(capitalised_words(tab_name + QLatin1Char(' ') + target));
     const auto &df = *wsm->ws->df;
