@@ -6,6 +6,7 @@
 #include "forms/nodesetup_layout.h"
 #include "forms/persist_layout.h"
 #include "forms/subset_layout.h"
+#include "modeldialogs/form_structure.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace vantrel;
+using namespace formstructure;
 
 namespace {
 
@@ -53,111 +55,16 @@ Built build(const QString &form)
     return b;
 }
 
-QString standard_buttons(const QDialogButtonBox *box)
-{
-    QStringList names;
-    if (box->standardButtons() & QDialogButtonBox::Ok)
-        names << QStringLiteral("Ok");
-    if (box->standardButtons() & QDialogButtonBox::Cancel)
-        names << QStringLiteral("Cancel");
-    return names.join(QLatin1Char(','));
-}
-
-// What the user reads on an object: a title, a label, an item list, a placeholder.
-QString key_text(const QObject *obj)
-{
-    if (auto *dialog = qobject_cast<const QDialog *>(obj))
-        return dialog->windowTitle();
-    if (auto *label = qobject_cast<const QLabel *>(obj))
-        return label->text();
-    if (auto *box = qobject_cast<const QDialogButtonBox *>(obj))
-        return standard_buttons(box);
-    if (auto *button = qobject_cast<const QAbstractButton *>(obj))
-        return button->text();
-    if (auto *group = qobject_cast<const QGroupBox *>(obj))
-        return group->title();
-    if (auto *edit = qobject_cast<const QLineEdit *>(obj))
-        return edit->text() + QLatin1Char('|') + edit->placeholderText();
-    if (auto *combo = qobject_cast<const QComboBox *>(obj)) {
-        QStringList items;
-        for (int i = 0; i < combo->count(); ++i)
-            items << combo->itemText(i);
-        return items.join(QLatin1Char('|'));
-    }
-    return {};
-}
-
-// Where an object sits: "on <widget>" for a widget's own layout, "<layout> <n>" for the n-th
-// item (from 1) of a box layout, "<layout> <row>,<column>" in a grid, "<layout> <row> label"
-// or "field" in a form layout.
-QString place_of(const QObject *obj, const QWidget *root)
-{
-    if (auto *layout = qobject_cast<const QLayout *>(obj); layout && layout->parentWidget()
-        && layout->parentWidget()->layout() == layout)
-        return QStringLiteral("on ") + layout->parentWidget()->objectName();
-    QList<QLayout *> layouts = root->findChildren<QLayout *>();
-    if (root->layout())
-        layouts.prepend(root->layout());
-    for (QLayout *layout : std::as_const(layouts)) {
-        for (int i = 0; i < layout->count(); ++i) {
-            QLayoutItem *item = layout->itemAt(i);
-            if (item->widget() != obj && item->layout() != obj)
-                continue;
-            if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
-                int row = 0, column = 0, row_span = 0, column_span = 0;
-                grid->getItemPosition(i, &row, &column, &row_span, &column_span);
-                return QStringLiteral("%1 %2,%3 %4x%5").arg(layout->objectName()).arg(row).arg(column).arg(row_span).arg(column_span);
-            }
-            if (auto *form = qobject_cast<QFormLayout *>(layout)) {
-                int row = 0;
-                QFormLayout::ItemRole role{};
-                form->getItemPosition(i, &row, &role);
-                return QStringLiteral("%1 %2 %3").arg(layout->objectName()).arg(row).arg(role == QFormLayout::LabelRole ? "label" : "field");
-            }
-            return QStringLiteral("%1 %2").arg(layout->objectName()).arg(i + 1);
-        }
-    }
-    return {};
-}
-
-QObject *find_object(QDialog *dialog, const QString &name)
-{
-    if (dialog->objectName() == name)
-        return dialog;
-    return dialog->findChild<QObject *>(name);
-}
-
-QSpacerItem *spacer_at(QLayout *layout, int position)
-{
-    return layout->itemAt(position - 1)->spacerItem();
-}
-
 }  // namespace
 
 class TestDataForms : public QObject {
     Q_OBJECT
 
-private:
-    using Row = std::tuple<const char *, const char *, const char *, const char *, const char *>;
-
-    static void add_rows(const char *form, std::initializer_list<Row> rows)
-    {
-        for (const auto &[object, cls, parent, place, text] : rows)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(form, object)))
-                << QString::fromLatin1(form) << QString::fromLatin1(object) << QString::fromLatin1(cls)
-                << QString::fromLatin1(parent) << QString::fromLatin1(place) << QString::fromUtf8(text);
-    }
-
 private Q_SLOTS:
     void objects_data()
     {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("object");
-        QTest::addColumn<QString>("cls");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QString>("place");
-        QTest::addColumn<QString>("text");
-        add_rows("persist", {
+        add_object_columns();
+        add_object_rows("persist", {
             {"SaveDialog", "QDialog", "", "", "Save"},
             {"verticalLayout", "QVBoxLayout", "", "on SaveDialog", ""},
             {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 1", ""},
@@ -194,7 +101,7 @@ private Q_SLOTS:
             {"warning_label", "QLabel", "SaveDialog", "verticalLayout 15", "warning_label"},
             {"buttonBox", "QDialogButtonBox", "SaveDialog", "verticalLayout 17", "Ok,Cancel"},
         });
-        add_rows("nodesetup", {
+        add_object_rows("nodesetup", {
             {"CloudWorkerConfigDialogBase", "QDialog", "", "", "Cloud Node Worker Configuration"},
             {"verticalLayout_2", "QVBoxLayout", "", "on CloudWorkerConfigDialogBase", ""},
             {"title_h_layout", "QHBoxLayout", "", "verticalLayout_2 1", ""},
@@ -255,7 +162,7 @@ private Q_SLOTS:
                 << QStringLiteral("nodesetup") << QString::fromLatin1(row[1]) << QStringLiteral("QLabel") << QString::fromLatin1(row[3])
                 << QString::fromLatin1(row[4]) + QStringLiteral(" field") << QString();
         }
-        add_rows("subset", {
+        add_object_rows("subset", {
             {"SamplingDialog", "QDialog", "", "", "Preview file"},
             {"verticalLayout", "QVBoxLayout", "", "on SamplingDialog", ""},
             {"previewTableView", "QTableView", "SamplingDialog", "verticalLayout 1", ""},
@@ -283,24 +190,8 @@ private Q_SLOTS:
     void objects()
     {
         QFETCH(QString, form);
-        QFETCH(QString, object);
-        QFETCH(QString, cls);
-        QFETCH(QString, parent);
-        QFETCH(QString, place);
-        QFETCH(QString, text);
         Built built = build(form);
-        QObject *obj = find_object(built.dialog.get(), object);
-        QVERIFY2(obj, qPrintable(object));
-        QCOMPARE(QString::fromLatin1(obj->metaObject()->className()), cls);
-        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get())
-            QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(place_of(obj, built.dialog.get()), place);
-        QCOMPARE(key_text(obj), text);
-        // Nothing is hidden or disabled by the form itself.
-        if (auto *widget = qobject_cast<QWidget *>(obj); widget && widget != built.dialog.get()) {
-            QVERIFY(!widget->isHidden());
-            QVERIFY(widget->isEnabled());
-        }
+        check_object_row(built.dialog.get());
     }
 
     void persist_settings()

@@ -2,6 +2,8 @@
 // save-file dialog, every other type through a temporary explore task, and OK.
 #include "modeldialogs/save_dialog.h"
 
+#include "modeldialogs/explore_guard.h"
+
 #include "alertbox/prompt.h"
 #include "browsebase/explore_task.h"
 #include "eventhub/signal_registry.h"
@@ -139,21 +141,10 @@ void SaveDialog::_start_explore(bool is_input, std::optional<VTLConn> conn_type)
     }
     if (!runtimecontext || !runtimecontext->signals)
         throw std::runtime_error("No explore tab can be asked for a data source");
-    // The handler may run after this dialog is gone; then it does nothing.
-    QPointer<SaveDialog> guard(this);
     const ExploreTaskPtr task = ExploreTask::make({
         .mode = ExploreMode::SAVE,
         .tab_id = parent_tab_id,
-        .task_complete_handler =
-            [guard](const ExploreTaskPtr &finished_task, const ExploreResultPtr &result) {
-                if (!guard)
-                    return;
-                try {
-                    guard->_explore_task_complete(finished_task, result);
-                } catch (...) {
-                    SignalRegistry::report_exception(QStringLiteral("SaveDialog explore task"), std::current_exception());
-                }
-            },
+        .task_complete_handler = guarded_explore_handler(this, QStringLiteral("SaveDialog explore task")),
         .default_conn_type = *conn_type,
         .ok_button_text = is_input ? QStringLiteral("Select input") : QStringLiteral("Select output"),
         .toolbar_title = is_input ? QStringLiteral("Select input data") : QStringLiteral("Select output destination"),

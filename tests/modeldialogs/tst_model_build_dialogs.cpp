@@ -1,0 +1,436 @@
+// The model build dialog, the build status dialog and the result dialog driven as a user:
+// defaults from the worksheet, the target and type rules, what OK refuses, the status views and
+// the saved log, the result's duration and score texts and its next steps.
+#include "dialog_driving.h"
+#include "model_dialog_fixture.h"
+
+#include "commonwidgets/pick_any_value_dialog.h"
+#include "modeldialogs/build_model_dialog.h"
+#include "modeldialogs/model_result_dialog.h"
+#include "modeldialogs/model_status_dialog.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/frame/column.h"
+#include "vantrelcore/util.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace vantrel;
+using namespace modeltest;
+using vantrelcore::Column;
+
+namespace {
+
+// A worksheet of `rows` rows: an integer id, a float amount, a text city, a date and an integer
+// "time" column, a code with `distinct` values and a text column whose name holds a comma.
+void fill_worksheet(vantrelcore::WorksheetManager &wsm, int rows, int distinct)
+{
+    std::vector<int64_t> ids, codes, times, dates;
+    std::vector<double> amounts;
+    QStringList cities;
+    for (int i = 0; i < rows; ++i) {
+        ids.push_back(i);
+        codes.push_back(i % distinct);
+        times.push_back(i);
+        dates.push_back(int64_t(i) * 86400000000000LL);
+        amounts.push_back(i * 1.5);
+        cities << (i % 2 ? "Lyon" : "Paris");
+    }
+    wsm.ws->df = frame({"id", "amount", "city", "when", "time", "code", "a,b"},
+                       {Column::from_int64(ids), Column::from_double(amounts), Column::from_qstrings(cities),
+                        Column::from_datetime_ns(dates), Column::from_int64(times), Column::from_int64(codes),
+                        Column::from_qstrings(cities)});
+}
+
+}  // namespace
+
+class TestModelBuildDialogs : public QObject {
+    Q_OBJECT
+
+private:
+    ModelDialogFixture fixture;
+
+    std::unique_ptr<BuildModelDialog> open_build(int rows = 1000, int distinct = 10)
+    {
+        fill_worksheet(*fixture.wsm, rows, distinct);
+        auto dialog = std::make_unique<BuildModelDialog>(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("sales_data"));
+        dialog->show();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture.begin();
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ana");
+    }
+    void cleanup() { fixture.end(); }
+
+    void build_defaults_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("training");
+        QTest::addColumn<int>("top");
+        QTest::newRow("large") << 250000 << "100000" << 250000;
+        QTest::newRow("exactly recommended") << 100000 << "100000" << 100000;
+        QTest::newRow("small") << 5000 << "5000" << 5000;
+    }
+
+    void build_defaults()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, training);
+        QFETCH(int, top);
+        auto dialog = open_build(rows);
+        QCOMPARE(dialog->ui.training_samples_edit->text(), training);
+        const auto *validator = qobject_cast<const QIntValidator *>(dialog->ui.training_samples_edit->validator());
+        QCOMPARE(validator->top(), top);
+        QCOMPARE(validator->bottom(), 1);
+        QCOMPARE(dialog->ui.excel_rows_edit->text(), QStringLiteral("100"));
+        QStringList targets;
+        for (int i = 0; i < dialog->ui.target_combo->count(); ++i)
+            targets << dialog->ui.target_combo->itemText(i);
+        // Dates are no targets; a number named "time" is.
+        QCOMPARE(targets, QStringList({"Please select", "id", "amount", "city", "time", "code", "a,b"}));
+        QCOMPARE(dialog->ui.target_combo->currentText(), QStringLiteral("Please select"));
+        QVERIFY(dialog->ui.model_name_edit->text().isEmpty());
+        QVERIFY(!dialog->ui.advanced_frame->isVisible());
+        QVERIFY(dialog->ui.limit_models_help_button->toolTip().contains("Classification AutoML Algorithms:\nlr - "));
+    }
+
+    void type_rule_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("distinct");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("text") << "city" << 10 << "Classification" << "Sales Data City";
+        QTest::newRow("float") << "amount" << 10 << "Regression" << "Sales Data Amount";
+        QTest::newRow("few integers") << "code" << 10 << "Classification" << "Sales Data Code";
+        QTest::newRow("many integers") << "code" << 800 << "Regression" << "Sales Data Code";
+        QTest::newRow("just under the share") << "code" << 799 << "Classification" << "Sales Data Code";
+    }
+
+    // The type follows the target's column; the model name and experiment name follow too.
+    void type_rule()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, distinct);
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        auto dialog = open_build(1000, distinct);
+        // The opposite type first, so that the rule has something to change.
+        dialog->ui.modeling_type_combo->setCurrentText(type == "Regression" ? "Classification" : "Regression");
+        choose(dialog->ui.target_combo, target);
+        QCOMPARE(dialog->ui.modeling_type_combo->currentText(), type);
+        QCOMPARE(dialog->ui.model_name_edit->text(), name);
+        QCOMPARE(dialog->ui.log_exp_name_edit->text(), name + " (ana)");
+        QVERIFY(dialog->ui.limit_models_help_button->toolTip().contains(type + " AutoML Algorithms:"));
+        // Back to "Please select": nothing changes.
+        choose(dialog->ui.target_combo, QStringLiteral("Please select"));
+        QCOMPARE(dialog->ui.model_name_edit->text(), name);
+    }
+
+    void ok_refusals_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("training");
+        QTest::addColumn<bool>("excel");
+        QTest::addColumn<QString>("excel_rows");
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("fine") << "amount" << "500" << true << "100" << "lr, dt" << "";
+        QTest::newRow("no target") << "Please select" << "500" << false << "100" << "" << "Please select target column.";
+        QTest::newRow("empty rows") << "amount" << "" << false << "100" << "" << "Training samples must be a whole number from 1 to 1000.";
+        QTest::newRow("too many rows") << "amount" << "1001" << false << "100" << "" << "Training samples must be a whole number from 1 to 1000.";
+        QTest::newRow("empty excel rows") << "amount" << "500" << true << "" << "" << "Excel rows must be a whole number";
+        QTest::newRow("excel rows unused") << "amount" << "500" << false << "" << "" << "";
+        QTest::newRow("unknown algorithm") << "amount" << "500" << false << "100" << "lr, xgb" << "Unknown algorithm \"xgb\"";
+    }
+
+    // OK keeps the dialog open, saying why, while the choices cannot be built with.
+    void ok_refusals()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, training);
+        QFETCH(bool, excel);
+        QFETCH(QString, excel_rows);
+        QFETCH(QString, limit);
+        QFETCH(QString, error);
+        auto dialog = open_build();
+        choose(dialog->ui.target_combo, target);
+        dialog->ui.training_samples_edit->setText(training);
+        dialog->ui.build_excel_check->setChecked(excel);
+        dialog->ui.excel_rows_edit->setText(excel_rows);
+        dialog->ui.limit_models_edit->setText(limit);
+        press(dialog.get(), QDialogButtonBox::Ok);
+        if (error.isEmpty()) {
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            QVERIFY(fixture.boxes->texts.isEmpty());
+            return;
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY2(fixture.boxes->texts.first().startsWith("An error occurred:\n\n" + error), qPrintable(fixture.boxes->texts.first()));
+    }
+
+    void advanced_and_pickers()
+    {
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        QTest::mouseRelease(dialog->ui.advanced_button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui.advanced_frame->isVisible());
+        // The algorithm picker keeps short names in list order.
+        auto pick = [](const QStringList &tick_prefixes) {
+            auto *timer = new QTimer;
+            QObject::connect(timer, &QTimer::timeout, [timer, tick_prefixes] {
+                auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
+                if (!picker)
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                for (int i = picker->ui.listWidget->count() - 1; i >= 0; --i)
+                    for (const QString &p : tick_prefixes)
+                        if (picker->ui.listWidget->item(i)->text().startsWith(p))
+                            picker->ui.listWidget->item(i)->setCheckState(Qt::Checked);
+                press(picker, QDialogButtonBox::Ok);
+            });
+            timer->start(5);
+        };
+        pick({"dt - ", "lr - "});
+        QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.limit_models_edit->text(), QStringLiteral("lr, dt"));
+        // A column whose name holds a comma is refused, the others kept.
+        pick({"a,b", "city", "code"});
+        QTest::mouseClick(dialog->ui.fairness_lookup_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.fairness_features_edit->text(), QStringLiteral("city, code"));
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY(fixture.boxes->texts.first().contains("Selected column [a,b] cannot have comma (,) in it."));
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->ui.advanced_frame->isVisible());
+        // Help shows the tool tip, titled "Help".
+        dialog->_on_help_button(dialog->ui.limit_models_help_button);
+        QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
+        QVERIFY(fixture.boxes->texts.last().contains("AutoML Algorithms"));
+    }
+
+    // Status: the views follow the build; a log that grows is appended to the view.
+    void status_views_and_flags_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("abort");
+        QTest::addColumn<bool>("notebook");
+        QTest::newRow("abort") << "abort_button" << true << false;
+        QTest::newRow("notebook") << "open_log_folder_button" << false << true;
+        QTest::newRow("ok") << "ok" << false << false;
+    }
+
+    void status_views_and_flags()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, abort);
+        QFETCH(bool, notebook);
+        std::pair<QString, QString> status{QStringLiteral("t1 - started"), QStringLiteral("line 1\n")};
+        int calls = 0;
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [&] {
+            ++calls;
+            return status;
+        });
+        dialog.show();
+        QCOMPARE(calls, 1);
+        QCOMPARE(dialog.ui.summary_text_edit->toPlainText(), QStringLiteral("t1 - started"));
+        QVERIFY(!dialog.ui.save_logs_button->isVisible());
+        dialog.ui.tab_holder->setCurrentIndex(1);
+        QVERIFY(dialog.ui.save_logs_button->isVisible() && dialog.ui.open_log_folder_button->isVisible());
+        status.second += QStringLiteral("line 2\n");
+        dialog._update_text_edits();
+        QCOMPARE(dialog.ui.details_text_edit->toPlainText(), QStringLiteral("line 1\nline 2\n"));
+        QCOMPARE(dialog.ui.details_text_edit->document()->blockCount(), 3);
+        status.second = QStringLiteral("restarted\n");
+        dialog._update_text_edits();
+        QCOMPARE(dialog.ui.details_text_edit->toPlainText(), QStringLiteral("restarted\n"));
+        if (button == "ok")
+            press(&dialog, QDialogButtonBox::Ok);
+        else
+            QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.abort_requested, abort);
+        QCOMPARE(dialog.open_log_folder_requested, notebook);
+        // The refresh stops with the dialog.
+        QVERIFY(!dialog._update_text_edits_timer.isActive());
+    }
+
+    void save_log_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled") << "" << "" << "";
+        QTest::newRow("log") << "out/build.log" << "out/build.log" << "Model build log saved to : ";
+        QTest::newRow("suffix added") << "out/build.txt" << "out/build.txt.log" << "Model build log saved to : ";
+        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not save the model build log";
+    }
+
+    void save_log()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("out");
+        QStringList handed;
+        vantrelcore::OSHelper::set_launcher([&](const QUrl &url) {
+            handed << url.toLocalFile();
+            return true;
+        });
+        fixture.state->last_used_folder = dir.path();
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [] { return std::pair<QString, QString>("s", "the log\n"); });
+        dialog.ui.tab_holder->setCurrentIndex(1);
+        dialog.show();
+        if (answer.isEmpty())
+            Prompt::queue_answer({.accepted = false});
+        else
+            Prompt::queue_answer({.value = dir.filePath(answer)});
+        QTest::mouseClick(dialog.ui.save_logs_button, Qt::LeftButton);
+        vantrelcore::OSHelper::set_launcher({});
+        QVERIFY(!dialog.saving_logs);
+        QCOMPARE(Prompt::requests().first().dir, dir.filePath("model_build.log"));
+        if (message.isEmpty()) {
+            QVERIFY(fixture.boxes->texts.isEmpty());
+            QCOMPARE(fixture.state->last_used_folder, dir.path());
+            return;
+        }
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY2(fixture.boxes->texts.first().contains(message), qPrintable(fixture.boxes->texts.first()));
+        if (written.isEmpty()) {
+            QVERIFY(handed.isEmpty());
+            return;
+        }
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the log\n"));
+        QCOMPARE(handed, QStringList{dir.filePath(written)});
+        QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
+    }
+
+    void durations_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << " model build is completed in";
+        QTest::newRow("45 s") << qint64(45) << " model build is completed in 45 seconds";
+        QTest::newRow("60 s") << qint64(60) << " model build is completed in 1 minutes";
+        QTest::newRow("125 s") << qint64(125) << " model build is completed in 2 minutes 5 seconds";
+        QTest::newRow("hour and a second") << qint64(3601) << " model build is completed in 1 hours 1 seconds";
+        QTest::newRow("over a day") << qint64(90000) << " model build is completed in 25 hours";
+    }
+
+    void durations()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, seconds);
+        QCOMPARE(dialog.ui.model_summary_label->text(), "Churn" + text + ".");
+    }
+
+    void score_texts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<std::optional<double>>("score");
+        QTest::addColumn<std::optional<double>>("excel");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<bool>("download");
+        QTest::newRow("classification both") << "classification" << std::optional<double>(0.91234) << std::optional<double>(0.8)
+            << "<b>Accuracy</b> of the full fledged model is <b>91.23%</b>, and the accuracy of the Excel model is <b>80%</b>."
+            << "What is Accuracy%?" << true;
+        QTest::newRow("classification full only") << "CLASSIFICATION" << std::optional<double>(0.5) << std::optional<double>()
+            << "<b>Accuracy</b> of the model is <b>50%</b>." << "What is Accuracy%?" << false;
+        QTest::newRow("regression excel only") << "REGRESSION" << std::optional<double>() << std::optional<double>(12.5)
+            << "Mean Absolute Error (<b>MAE</b>) of the Excel model is <b>12.5</b>." << "What is MAE?" << true;
+        QTest::newRow("regression both") << "regression" << std::optional<double>(3.25) << std::optional<double>(4.0)
+            << "Mean Absolute Error (<b>MAE</b>) of the full fledged model is <b>3.25</b>, and the MAE for the Excel model is <b>4</b>."
+            << "What is MAE?" << true;
+        QTest::newRow("no scores") << "REGRESSION" << std::optional<double>() << std::optional<double>() << "" << "What is MAE?" << false;
+    }
+
+    void score_texts()
+    {
+        QFETCH(QString, type);
+        QFETCH(std::optional<double>, score);
+        QFETCH(std::optional<double>, excel);
+        QFETCH(QString, text);
+        QFETCH(QString, help);
+        QFETCH(bool, download);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.problem_type = type;
+        config.score = score;
+        config.excel_score = excel;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QCOMPARE(dialog.ui.model_summary_label_2->text(), text);
+        QCOMPARE(dialog.ui.help_button->text(), help);
+        QCOMPARE(dialog.ui.download_xl_check->isVisible(), download);
+        QVERIFY(!dialog.ui.mlflow_check->isVisible() && !dialog.ui.mlflow_register_model_check->isVisible());
+        QVERIFY(!dialog.ui.predict_now_check->isVisible() && !dialog.ui.delete_all_check->isVisible());
+        QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
+        QVERIFY(fixture.boxes->texts.first().startsWith(type.toUpper() == "CLASSIFICATION" ? "Classification Accuracy" : "Regression MAE"));
+    }
+
+    void excel_paths_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("picked without suffix") << "out/model" << "" << "out/model.xlsx" << true;
+        QTest::newRow("typed with suffix") << "" << "x/m.XLSX" << "x/m.XLSX" << true;
+        QTest::newRow("typed without") << "" << "x/m" << "x/m.xlsx" << true;
+        QTest::newRow("empty") << "" << " " << " " << false;
+    }
+
+    // A ticked download needs a path, given ".xlsx" when it has another ending.
+    void excel_paths()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        QFETCH(bool, accepted);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.short_model_name = QStringLiteral("../../etc/churn");
+        config.version_name = QStringLiteral("v1:2");
+        config.excel_score = 0.5;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).fileName(), "____etc_churn_v1_2_" + vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
+        QVERIFY(dialog.ui.xl_path_edit->text().startsWith(vantrelcore::CoreDef::WORKING_DIR));
+        QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
+        QVERIFY(dialog.ui.xl_path_frame->isVisible());
+        if (!picked.isEmpty()) {
+            Prompt::queue_answer({.value = picked});
+            QTest::mouseClick(dialog.ui.xl_path_button, Qt::LeftButton);
+            QCOMPARE(Prompt::requests().first().filter, QStringLiteral("Excel (*.xlsx)"));
+        } else {
+            dialog.ui.xl_path_edit->setText(typed);
+        }
+        press(&dialog, QDialogButtonBox::Ok);
+        QCOMPARE(dialog.ui.xl_path_edit->text(), result);
+        QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+        QCOMPARE(fixture.boxes->texts.size(), accepted ? 0 : 1);
+    }
+};
+
+QTEST_MAIN(TestModelBuildDialogs)
+#include "tst_model_build_dialogs.moc"

@@ -1,0 +1,457 @@
+// The five model forms as their dialogs get them: each object under its name and class, in
+// its parent and place, with its text; sizes, initial state, focus chain and wiring.
+#include <QtTest>
+
+#include "forms/modelfinder_layout.h"
+#include "forms/scoring_layout.h"
+#include "forms/trainer_layout.h"
+#include "forms/trainprogress_layout.h"
+#include "forms/trainresult_layout.h"
+#include "modeldialogs/form_structure.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vantrel;
+using namespace formstructure;
+
+namespace {
+
+// One dialog with its form built on it.
+struct Built {
+    std::unique_ptr<QDialog> dialog = std::make_unique<QDialog>();
+    std::unique_ptr<ScoringLayout> scoring;
+    std::unique_ptr<vantrel::Ui_model_result_dialog> trainresult;
+    std::unique_ptr<vantrel::Ui_search_models_dialog> modelfinder;
+    std::unique_ptr<vantrel::Ui_model_status_dialog> trainprogress;
+    std::unique_ptr<vantrel::Ui_build_model_dialog> trainer;
+};
+
+template <class Form>
+std::unique_ptr<Form> set_up(QDialog *dialog)
+{
+    auto form = std::make_unique<Form>();
+    form->setupUi(dialog);
+    return form;
+}
+
+Built build(const QString &form)
+{
+    Built b;
+    // A name given before is replaced by the form's own.
+    b.dialog->setObjectName(QStringLiteral("before"));
+    if (form == QLatin1String("scoring"))
+        b.scoring = set_up<ScoringLayout>(b.dialog.get());
+    else if (form == QLatin1String("trainresult"))
+        b.trainresult = set_up<vantrel::Ui_model_result_dialog>(b.dialog.get());
+    else if (form == QLatin1String("modelfinder"))
+        b.modelfinder = set_up<vantrel::Ui_search_models_dialog>(b.dialog.get());
+    else if (form == QLatin1String("trainprogress"))
+        b.trainprogress = set_up<vantrel::Ui_model_status_dialog>(b.dialog.get());
+    else
+        b.trainer = set_up<vantrel::Ui_build_model_dialog>(b.dialog.get());
+    return b;
+}
+
+// The widgets Tab visits from `first`, up to `count` of them, among `among`.
+QStringList tab_chain(QWidget *first, int count, const QStringList &among)
+{
+    QStringList chain;
+    for (QWidget *w = first; w && chain.size() < count; w = w->nextInFocusChain()) {
+        if (among.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    return chain;
+}
+
+const char *const TARGET_HELP = "Target (objective) is the column that you would like to build the model for.\n\nAfter you build "
+                                "a model based on past data, you can predict the future with unseen data.";
+
+}  // namespace
+
+class TestModelForms : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void objects_data()
+    {
+        add_object_columns();
+        add_object_rows("scoring", {
+            {"PredictDialog", "QDialog", "", "", "Predict the unknown using AI/ML models"},
+            {"verticalLayout_3", "QVBoxLayout", "", "on PredictDialog", ""},
+            {"horizontalLayout_2", "QHBoxLayout", "", "verticalLayout_3 1", ""},
+            {"header_img_label", "QLabel", "PredictDialog", "horizontalLayout_2 1", "header_img"},
+            {"model_loc_grid_layout", "QGridLayout", "", "horizontalLayout_2 3", ""},
+            {"model_location_label", "QLabel", "PredictDialog", "model_loc_grid_layout 0,0 1x1", "Model Location:"},
+            {"model_loc_horizontal_layout", "QHBoxLayout", "", "model_loc_grid_layout 0,1 1x1", ""},
+            {"model_location_combo", "QComboBox", "PredictDialog", "model_loc_horizontal_layout 1",
+             "Cloud Node (MLflow)|Your local computer|Cloud Storage (S3)"},
+            {"model_path_label", "QLabel", "PredictDialog", "model_loc_grid_layout 1,0 1x1", "Model Path:"},
+            {"model_path_horizontal_layout", "QHBoxLayout", "", "model_loc_grid_layout 1,1 1x1", ""},
+            {"model_path_line_edit", "QLineEdit", "PredictDialog", "model_path_horizontal_layout 1",
+             "|Please provide model path on your computer"},
+            {"pick_model_path_tool_button", "QToolButton", "PredictDialog", "model_path_horizontal_layout 2", "..."},
+            {"load_model_button", "QPushButton", "PredictDialog", "model_path_horizontal_layout 3", "Load  "},
+            {"model_details_frame", "QFrame", "PredictDialog", "verticalLayout_3 2", ""},
+            {"verticalLayout", "QVBoxLayout", "", "on model_details_frame", ""},
+            {"parameters_seperator_line", "QFrame", "model_details_frame", "verticalLayout 1", ""},
+            {"model_name_label", "QLabel", "model_details_frame", "verticalLayout 2", "Model Name"},
+            {"model_description_label", "QLabel", "model_details_frame", "verticalLayout 3", "Model Description"},
+            {"predicted_horizontal_layout", "QHBoxLayout", "", "verticalLayout 5", ""},
+            {"predicted_label_name_label", "QLabel", "model_details_frame", "predicted_horizontal_layout 1",
+             "Predicted column (label) name :"},
+            {"predicted_label_name_line_edit", "QLineEdit", "model_details_frame", "predicted_horizontal_layout 2", "|"},
+            {"model_parameters_label", "QLabel", "model_details_frame", "verticalLayout 7", "Model input parameters (features) :"},
+            {"params_scroll_area", "QScrollArea", "model_details_frame", "verticalLayout 8", ""},
+            {"verticalLayout_2", "QVBoxLayout", "", "on param_scroll_widget_contents", ""},
+            {"params_grid_layout", "QGridLayout", "", "verticalLayout_2 1", ""},
+            {"temp_field_name_label", "QLabel", "param_scroll_widget_contents", "params_grid_layout 0,0 1x1", "Feature 1 :"},
+            {"temp_param_combo", "QComboBox", "param_scroll_widget_contents", "params_grid_layout 0,1 1x1", ""},
+            {"temp_field_help", "QLabel", "param_scroll_widget_contents", "params_grid_layout 0,2 1x1", "Feature help"},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout_3 3", ""},
+            {"open_model_ws_button", "QPushButton", "PredictDialog", "horizontalLayout 1", "Open Model Worksheet"},
+            {"buttonBox", "QDialogButtonBox", "PredictDialog", "horizontalLayout 2", "Ok,Cancel"},
+        });
+        add_object_rows("trainresult", {
+            {"model_result_dialog", "QDialog", "", "", "AI/ML Model completed"},
+            {"verticalLayout", "QVBoxLayout", "", "on model_result_dialog", ""},
+            {"top_horizontal_layout", "QHBoxLayout", "", "verticalLayout 1", ""},
+            {"head_img_vertica_layout", "QVBoxLayout", "", "top_horizontal_layout 1", ""},
+            {"header_img_label", "QLabel", "model_result_dialog", "head_img_vertica_layout 1", "header_img"},
+            {"summary_vertical_layout", "QVBoxLayout", "", "top_horizontal_layout 2", ""},
+            {"header_label", "QLabel", "model_result_dialog", "summary_vertical_layout 1", "AI Model is ready"},
+            {"model_summary_label", "QLabel", "model_result_dialog", "summary_vertical_layout 2",
+             "Ice Cream Revenue Prediction model is built in 6 minutes and 23 seconds."},
+            {"model_summary_label_2", "QLabel", "model_result_dialog", "verticalLayout 2", "Some other summary"},
+            {"actions_group_box", "QGroupBox", "model_result_dialog", "verticalLayout 4", "Next Steps:"},
+            {"verticalLayout_2", "QVBoxLayout", "", "on actions_group_box", ""},
+            {"looking_good_label", "QLabel", "actions_group_box", "verticalLayout_2 1", "Looking good? Optional next steps:"},
+            {"download_xl_check", "QCheckBox", "actions_group_box", "verticalLayout_2 2", "Download Excel Model"},
+            {"xl_path_frame", "QFrame", "actions_group_box", "verticalLayout_2 3", ""},
+            {"xl_path_h_layout", "QHBoxLayout", "", "on xl_path_frame", ""},
+            {"xl_path_label", "QLabel", "xl_path_frame", "xl_path_h_layout 1", "Excel Path:"},
+            {"xl_path_edit", "QLineEdit", "xl_path_frame", "xl_path_h_layout 2", "|Please select path to save Excel file"},
+            {"xl_path_button", "QToolButton", "xl_path_frame", "xl_path_h_layout 3", "..."},
+            {"mlflow_check", "QCheckBox", "actions_group_box", "verticalLayout_2 4", "Open MLflow to view experiment details"},
+            {"mlflow_register_model_check", "QCheckBox", "actions_group_box", "verticalLayout_2 5",
+             "Register model in MLflow as a new version"},
+            {"jupyter_check", "QCheckBox", "actions_group_box", "verticalLayout_2 6", "Open Jupyter Notebook to experiment further"},
+            {"predict_now_check", "QCheckBox", "actions_group_box", "verticalLayout_2 7", "Predict on current data"},
+            {"line", "QFrame", "actions_group_box", "verticalLayout_2 8", ""},
+            {"not_good_enough_label", "QLabel", "actions_group_box", "verticalLayout_2 9", "Not good enough? Optional next step: "},
+            {"delete_all_check", "QCheckBox", "actions_group_box", "verticalLayout_2 10", "Remove all model and experiment files "},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 5", ""},
+            {"help_button", "QPushButton", "model_result_dialog", "horizontalLayout 1", "What is MAE?"},
+            {"buttonBox", "QDialogButtonBox", "model_result_dialog", "horizontalLayout 3", "Ok,Cancel"},
+        });
+        add_object_rows("modelfinder", {
+            {"search_models_dialog", "QDialog", "", "", "Search MLflow  *Registered*  Models"},
+            {"verticalLayout", "QVBoxLayout", "", "on search_models_dialog", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 1", ""},
+            {"model_name_label", "QLabel", "search_models_dialog", "horizontalLayout 1", "Model Name:"},
+            {"model_name_edit", "QLineEdit", "search_models_dialog", "horizontalLayout 2",
+             "|Please enter model name, a keyword or leave blank to list the latest models"},
+            {"search_button", "QPushButton", "search_models_dialog", "horizontalLayout 3", "Search"},
+            {"results_tree", "QTreeWidget", "search_models_dialog", "verticalLayout 2", "Model Name |Latest Version |Staging |Production "},
+            {"horizontalLayout_2", "QHBoxLayout", "", "verticalLayout 3", ""},
+            {"open_mlflow_ui_button", "QPushButton", "search_models_dialog", "horizontalLayout_2 1", " Search using MLflow UI "},
+            {"mlflow_help_button", "QToolButton", "search_models_dialog", "horizontalLayout_2 2", "?"},
+            {"v_to_use_label", "QLabel", "search_models_dialog", "horizontalLayout_2 4", "Version to use:"},
+            {"v_to_use_combo", "QComboBox", "search_models_dialog", "horizontalLayout_2 5", ""},
+            {"buttonBox", "QDialogButtonBox", "search_models_dialog", "horizontalLayout_2 6", "Ok,Cancel"},
+        });
+        add_object_rows("trainprogress", {
+            {"model_status_dialog", "QDialog", "", "", "Building your AI model"},
+            {"verticalLayout", "QVBoxLayout", "", "on model_status_dialog", ""},
+            {"tab_holder", "QTabWidget", "model_status_dialog", "verticalLayout 1", "Summary|Details"},
+            {"summary_vertical_layout", "QVBoxLayout", "", "on summary_tab", ""},
+            {"summary_text_edit", "QPlainTextEdit", "summary_tab", "summary_vertical_layout 1", "|Reading summary from cloud node.."},
+            {"details_vertical_layout", "QVBoxLayout", "", "on details_tab", ""},
+            {"details_text_edit", "QPlainTextEdit", "details_tab", "details_vertical_layout 1", "|Reading logs from cloud node.."},
+            {"button_box_hl", "QHBoxLayout", "", "verticalLayout 2", ""},
+            {"abort_button", "QPushButton", "model_status_dialog", "button_box_hl 1", "Abort"},
+            {"save_logs_button", "QPushButton", "model_status_dialog", "button_box_hl 2", "Save log"},
+            {"open_log_folder_button", "QPushButton", "model_status_dialog", "button_box_hl 3", "Show all logs in notebook"},
+            {"buttonBox", "QDialogButtonBox", "model_status_dialog", "button_box_hl 5", "Ok"},
+        });
+        add_object_rows("trainer", {
+            {"build_model_dialog", "QDialog", "", "", "Build AI Models to Predict the Unknown using AutoML"},
+            {"verticalLayout_2", "QVBoxLayout", "", "on build_model_dialog", ""},
+            {"horizontalLayout_4", "QHBoxLayout", "", "verticalLayout_2 1", ""},
+            {"header_img_label", "QLabel", "build_model_dialog", "horizontalLayout_4 1", "header_img"},
+            {"main_options_grid", "QGridLayout", "", "horizontalLayout_4 2", ""},
+            {"target_label", "QLabel", "build_model_dialog", "main_options_grid 0,0 1x1", "Target Column:"},
+            {"target_combo", "QComboBox", "build_model_dialog", "main_options_grid 0,1 1x1", ""},
+            {"target_help_button", "QToolButton", "build_model_dialog", "main_options_grid 0,2 1x1", "?"},
+            {"model_name_label", "QLabel", "build_model_dialog", "main_options_grid 1,0 1x1", "Model Name:"},
+            {"model_name_edit", "QLineEdit", "build_model_dialog", "main_options_grid 1,1 1x1", "|Few words on what the model predicts"},
+            {"model_desc_label", "QLabel", "build_model_dialog", "verticalLayout_2 2", "Description:"},
+            {"model_desc_text_edit", "QPlainTextEdit", "build_model_dialog", "verticalLayout_2 3",
+             "|Short description of the model, contact information for others, etc. (optional)"},
+            {"advanced_button", "QToolButton", "build_model_dialog", "verticalLayout_2 5", "Advanced Options"},
+            {"advanced_frame", "QFrame", "build_model_dialog", "verticalLayout_2 6", ""},
+            {"verticalLayout", "QVBoxLayout", "", "on advanced_frame", ""},
+            {"advanced_options_grid", "QGridLayout", "", "verticalLayout 1", ""},
+            {"excel_rows_h_layout", "QHBoxLayout", "", "advanced_options_grid 0,0 1x1", ""},
+            {"build_excel_check", "QCheckBox", "advanced_frame", "excel_rows_h_layout 1", "Build Excel model for"},
+            {"excel_rows_edit", "QLineEdit", "advanced_frame", "excel_rows_h_layout 2", "100|"},
+            {"excel_rows_label2", "QLabel", "advanced_frame", "excel_rows_h_layout 3", "rows"},
+            {"build_excel_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 0,1 1x1", "?"},
+            {"modeling_type_label", "QLabel", "advanced_frame", "advanced_options_grid 0,2 1x1", "Modeling Type:"},
+            {"modeling_type_combo", "QComboBox", "advanced_frame", "advanced_options_grid 0,3 1x1", "Classification|Regression"},
+            {"modeling_type_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 0,4 1x1", "?"},
+            {"build_full_check", "QCheckBox", "advanced_frame", "advanced_options_grid 1,0 1x1", "Build full-featured (advanced) model"},
+            {"build_full_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 1,1 1x1", "?"},
+            {"limit_models_label", "QLabel", "advanced_frame", "advanced_options_grid 1,2 1x1", "Limit Models to: "},
+            {"horizontalLayout_3", "QHBoxLayout", "", "advanced_options_grid 1,3 1x1", ""},
+            {"limit_models_edit", "QLineEdit", "advanced_frame", "horizontalLayout_3 1", "|i.e: dt, lr .."},
+            {"limit_models_select_button", "QToolButton", "advanced_frame", "horizontalLayout_3 2", "..."},
+            {"limit_models_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 1,4 1x1", "?"},
+            {"horizontalLayout_2", "QHBoxLayout", "", "advanced_options_grid 2,0 1x1", ""},
+            {"log_exp_check", "QCheckBox", "advanced_frame", "horizontalLayout_2 1", "Log experiment w/ name"},
+            {"log_exp_name_edit", "QLineEdit", "advanced_frame", "horizontalLayout_2 2", "|MLflow experiment name"},
+            {"log_experiment_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 2,1 1x1", "?"},
+            {"training_samples_label", "QLabel", "advanced_frame", "advanced_options_grid 2,2 1x1", "Training samples:"},
+            {"training_samples_h_layout", "QHBoxLayout", "", "advanced_options_grid 2,3 1x1", ""},
+            {"training_samples_edit", "QLineEdit", "advanced_frame", "training_samples_h_layout 1", "100000|"},
+            {"training_samples_label2", "QLabel", "advanced_frame", "training_samples_h_layout 2", "random rows"},
+            {"training_samples_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 2,4 1x1", "?"},
+            {"explain_check", "QCheckBox", "advanced_frame", "advanced_options_grid 3,0 1x1", "Explain (+ Responsible && Ethical AI)"},
+            {"explain_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 3,1 1x1", "?"},
+            {"fairness_label", "QLabel", "advanced_frame", "advanced_options_grid 3,2 1x1", "Fairness Check:"},
+            {"horizontalLayout", "QHBoxLayout", "", "advanced_options_grid 3,3 1x1", ""},
+            {"fairness_features_edit", "QLineEdit", "advanced_frame", "horizontalLayout 1", "|i.e: age, race .."},
+            {"fairness_lookup_button", "QToolButton", "advanced_frame", "horizontalLayout 2", "..."},
+            {"fairness_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 3,4 1x1", "?"},
+            {"use_gpu_check", "QCheckBox", "advanced_frame", "advanced_options_grid 4,0 1x1",
+             "GPU Accelerated (if available on selected cloud node)"},
+            {"gpu_help_button", "QToolButton", "advanced_frame", "advanced_options_grid 4,1 1x1", "?"},
+            {"perf_tip_label", "QLabel", "advanced_frame", "advanced_options_grid 5,0 1x1",
+             "Tip: More cloud capacity -> less waiting & better accuracy"},
+            {"buttonBox", "QDialogButtonBox", "build_model_dialog", "verticalLayout_2 8", "Ok,Cancel"},
+        });
+    }
+
+    void objects()
+    {
+        QFETCH(QString, form);
+        Built built = build(form);
+        check_object_row(built.dialog.get());
+    }
+
+    void scoring_settings()
+    {
+        Built b = build(QStringLiteral("scoring"));
+        ScoringLayout &ui = *b.scoring;
+        QCOMPARE(b.dialog->size(), QSize(666, 427));
+        QCOMPARE(ui.model_location_combo->currentIndex(), 0);
+        QCOMPARE(ui.model_location_combo->minimumWidth(), 200);
+        QCOMPARE(ui.model_location_combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.load_model_button->minimumSize(), QSize(100, 42));
+        QCOMPARE(ui.load_model_button->maximumSize(), QSize(100, 42));
+        QCOMPARE(ui.load_model_button->iconSize(), QSize(22, 22));
+        QVERIFY(!ui.load_model_button->icon().isNull());
+        QVERIFY(!ui.open_model_ws_button->icon().isNull());
+        QCOMPARE(ui.header_img_label->maximumSize(), QSize(50, 50));
+        QVERIFY(ui.model_location_label->toolTip().isEmpty());
+        QVERIFY(ui.model_name_label->font().bold());
+        QVERIFY(ui.model_description_label->font().italic());
+        QVERIFY(!ui.model_description_label->font().bold());
+        QVERIFY(ui.model_name_label->wordWrap() && ui.model_description_label->wordWrap() && ui.temp_field_help->wordWrap());
+        QVERIFY(!ui.temp_field_name_label->wordWrap());
+        QCOMPARE(ui.predicted_label_name_line_edit->minimumWidth(), 200);
+        QCOMPARE(ui.predicted_label_name_line_edit->maximumWidth(), 300);
+        QVERIFY(ui.predicted_label_name_line_edit->placeholderText().isEmpty());
+        QCOMPARE(ui.predicted_horizontal_layout->itemAt(1)->alignment(), Qt::AlignLeft);
+        QCOMPARE(ui.params_grid_layout->itemAtPosition(0, 1)->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.params_grid_layout->sizeConstraint(), QLayout::SetFixedSize);
+        QCOMPARE(ui.verticalLayout_2->sizeConstraint(), QLayout::SetFixedSize);
+        QVERIFY(ui.params_scroll_area->widgetResizable());
+        QCOMPARE(ui.params_scroll_area->widget(), ui.param_scroll_widget_contents);
+        QCOMPARE(ui.params_scroll_area->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.model_loc_horizontal_layout->spacing(), 0);
+        QSpacerItem *location_spacer = spacer_at(ui.model_loc_horizontal_layout, 2);
+        QCOMPARE(location_spacer->sizeHint(), QSize(1, 20));
+        QCOMPARE(location_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.open_model_ws_button->toolTip().size(), 117);
+        QVERIFY(ui.open_model_ws_button->toolTip().endsWith(QLatin1String("in it. ")));
+        // The form leaves OK and Cancel to the dialog.
+        QSignalSpy finished(b.dialog.get(), &QDialog::finished);
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(finished.count(), 0);
+    }
+
+    void trainresult_settings()
+    {
+        Built b = build(QStringLiteral("trainresult"));
+        vantrel::Ui_model_result_dialog &ui = *b.trainresult;
+        QCOMPARE(b.dialog->size(), QSize(342, 430));
+        QCOMPARE(ui.head_img_vertica_layout->contentsMargins().right(), 5);
+        QCOMPARE(ui.head_img_vertica_layout->contentsMargins().bottom(), 10);
+        QCOMPARE(ui.xl_path_h_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        for (QCheckBox *check : {ui.download_xl_check, ui.mlflow_check, ui.mlflow_register_model_check, ui.jupyter_check,
+                                 ui.predict_now_check, ui.delete_all_check})
+            QVERIFY(!check->isChecked());
+        QVERIFY(ui.model_summary_label->wordWrap() && ui.model_summary_label_2->wordWrap());
+        QVERIFY(!ui.header_label->wordWrap());
+        QSpacerItem *gap = spacer_at(ui.verticalLayout, 3);
+        QCOMPARE(gap->sizeHint(), QSize(0, 5));
+        QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab_chain(ui.download_xl_check, 5, {"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}),
+                 QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
+    }
+
+    void modelfinder_settings()
+    {
+        Built b = build(QStringLiteral("modelfinder"));
+        vantrel::Ui_search_models_dialog &ui = *b.modelfinder;
+        QCOMPARE(b.dialog->size(), QSize(728, 345));
+        QCOMPARE(ui.results_tree->topLevelItemCount(), 2);
+        const QTreeWidgetItem *first = ui.results_tree->topLevelItem(0);
+        QCOMPARE(QStringList({first->text(0), first->text(1), first->text(2), first->text(3)}), QStringList({"Model 1", "3", "2", "3"}));
+        const QTreeWidgetItem *second = ui.results_tree->topLevelItem(1);
+        QCOMPARE(QStringList({second->text(0), second->text(1), second->text(2), second->text(3)}), QStringList({"Model 2", "1", "", ""}));
+        QVERIFY(!ui.results_tree->isSortingEnabled());
+        QVERIFY(ui.results_tree->header()->stretchLastSection());
+        QCOMPARE(ui.results_tree->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        QSpacerItem *spacer = spacer_at(ui.horizontalLayout_2, 3);
+        QCOMPARE(spacer->sizeHint(), QSize(1, 5));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        // The form's retranslation keeps the sorting flag as it found it.
+        ui.results_tree->setSortingEnabled(true);
+        ui.retranslateUi(b.dialog.get());
+        QVERIFY(ui.results_tree->isSortingEnabled());
+        QCOMPARE(ui.results_tree->headerItem()->text(0), QStringLiteral("Model Name "));
+    }
+
+    void trainprogress_settings()
+    {
+        Built b = build(QStringLiteral("trainprogress"));
+        vantrel::Ui_model_status_dialog &ui = *b.trainprogress;
+        QCOMPARE(b.dialog->size(), QSize(1200, 600));
+        QCOMPARE(ui.tab_holder->currentIndex(), 0);
+        QCOMPARE(ui.tab_holder->widget(0), ui.summary_tab);
+        QCOMPARE(ui.tab_holder->widget(1), ui.details_tab);
+        for (QPlainTextEdit *pane : {ui.summary_text_edit, ui.details_text_edit}) {
+            QVERIFY(pane->isReadOnly());
+            QVERIFY(!pane->isUndoRedoEnabled());
+            QCOMPARE(pane->font().family(), QStringLiteral("Courier New"));
+            QCOMPARE(pane->font().pointSize(), QFont().pointSize());
+        }
+        QCOMPARE(ui.details_vertical_layout->spacing(), 0);
+        QCOMPARE(ui.summary_vertical_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        for (QPushButton *button : {ui.abort_button, ui.save_logs_button, ui.open_log_folder_button})
+            QVERIFY(!button->icon().isNull());
+        QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    }
+
+    void trainer_settings()
+    {
+        Built b = build(QStringLiteral("trainer"));
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        QCOMPARE(b.dialog->size(), QSize(734, 502));
+        QCOMPARE(ui.target_help_button->toolTip(), QString::fromUtf8(TARGET_HELP));
+        QVERIFY(ui.limit_models_help_button->toolTip().isEmpty());
+        QCOMPARE(ui.training_samples_help_button->toolTip(), QStringLiteral("Number of rows to use for model training"));
+        QVERIFY(ui.gpu_help_button->toolTip().endsWith(QLatin1String("them.  ")));
+        QVERIFY(ui.fairness_help_button->toolTip().endsWith(QLatin1String("\nSexual orientation")));
+        QVERIFY(ui.advanced_button->isCheckable() && !ui.advanced_button->isChecked());
+        QCOMPARE(ui.advanced_button->arrowType(), Qt::RightArrow);
+        QCOMPARE(ui.advanced_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(ui.modeling_type_combo->currentText(), QStringLiteral("Classification"));
+        QCOMPARE(ui.modeling_type_combo->currentIndex(), 0);
+        QVERIFY(ui.build_full_check->isChecked() && ui.log_exp_check->isChecked() && ui.use_gpu_check->isChecked());
+        QVERIFY(!ui.build_excel_check->isChecked() && !ui.explain_check->isChecked());
+        QCOMPARE(ui.training_samples_edit->minimumWidth(), 60);
+        QCOMPARE(ui.training_samples_edit->maximumWidth(), 60);
+        QCOMPARE(ui.excel_rows_edit->maximumWidth(), 50);
+        QCOMPARE(ui.training_samples_edit->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        QCOMPARE(ui.model_desc_text_edit->maximumHeight(), 120);
+        QCOMPARE(ui.target_combo->minimumWidth(), 200);
+        QCOMPARE(ui.model_name_edit->minimumWidth(), 300);
+        QCOMPARE(ui.advanced_options_grid->contentsMargins().left(), 10);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QVERIFY(!ui.main_options_grid->itemAtPosition(1, 2));
+        for (int column = 2; column < 5; ++column)
+            QVERIFY(!ui.advanced_options_grid->itemAtPosition(4, column));
+        for (int column = 1; column < 5; ++column)
+            QVERIFY(!ui.advanced_options_grid->itemAtPosition(5, column));
+        QCOMPARE(ui.verticalLayout_2->count(), 8);
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizeHint(), QSize(5, 5));
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        const QStringList chain{"target_combo", "model_name_edit", "modeling_type_combo", "training_samples_edit",
+                                "excel_rows_edit", "limit_models_help_button", "target_help_button", "modeling_type_help_button"};
+        QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
+    }
+
+    // Which buttons close the dialog, and how.
+    void wiring_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("result");
+        QTest::newRow("trainresult ok") << QStringLiteral("trainresult") << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("trainresult cancel") << QStringLiteral("trainresult") << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
+        QTest::newRow("modelfinder ok") << QStringLiteral("modelfinder") << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("modelfinder cancel") << QStringLiteral("modelfinder") << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
+        QTest::newRow("trainprogress ok") << QStringLiteral("trainprogress") << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("trainer ok") << QStringLiteral("trainer") << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("trainer cancel") << QStringLiteral("trainer") << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
+    }
+
+    void wiring()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, button);
+        QFETCH(int, result);
+        Built b = build(form);
+        b.dialog->show();
+        QSignalSpy finished(b.dialog.get(), &QDialog::finished);
+        auto *box = b.dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QTest::mouseClick(box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(b.dialog->result(), result);
+    }
+
+    void search_form_return_and_double_click()
+    {
+        Built b = build(QStringLiteral("modelfinder"));
+        vantrel::Ui_search_models_dialog &ui = *b.modelfinder;
+        b.dialog->show();
+        QSignalSpy clicked(ui.search_button, &QPushButton::clicked);
+        ui.model_name_edit->setFocus();
+        QTest::keyClick(ui.model_name_edit, Qt::Key_Return);
+        QVERIFY(clicked.count() >= 1);
+        QSignalSpy finished(b.dialog.get(), &QDialog::finished);
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        QTreeWidgetItem *item = ui.results_tree->topLevelItem(1);
+        const QRect rect = ui.results_tree->visualItemRect(item);
+        QTest::mouseClick(ui.results_tree->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(ui.results_tree->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
+    }
+
+    // Texts are set once: a second translation pass changes none.
+    void retranslate_keeps_texts()
+    {
+        Built b = build(QStringLiteral("trainer"));
+        b.trainer->retranslateUi(b.dialog.get());
+        QCOMPARE(b.trainer->perf_tip_label->text(), QStringLiteral("Tip: More cloud capacity -> less waiting & better accuracy"));
+        QCOMPARE(b.trainer->modeling_type_combo->itemText(1), QStringLiteral("Regression"));
+        Built s = build(QStringLiteral("scoring"));
+        s.scoring->retranslateUi(s.dialog.get());
+        QCOMPARE(s.scoring->load_model_button->text(), QStringLiteral("Load  "));
+    }
+};
+
+QTEST_MAIN(TestModelForms)
+#include "tst_model_forms.moc"

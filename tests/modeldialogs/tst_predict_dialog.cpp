@@ -1,0 +1,522 @@
+// The predict dialog driven as a user: the three locations, the size rule, loading a local
+// model file and a registered model (answered by the scripted provider), the feature rows with
+// their pre-matched columns, the path pickers, the model worksheet and OK.
+#include "dialog_driving.h"
+#include "model_dialog_fixture.h"
+
+#include "modeldialogs/predict_dialog.h"
+#include "modeldialogs/search_models_dialog.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace vantrel;
+using namespace modeltest;
+using vantrelcore::GetModelMetaResponse;
+using vantrelcore::NodeResponse;
+
+namespace {
+
+QString conf_json(const QString &name, const QStringList &features, const QStringList &help = {},
+                  const QString &contact = {})
+{
+    QJsonObject o{{"name", name},
+                  {"desc", "Predicts " + name},
+                  {"predicted_label_name", name + "_pred"},
+                  {"features_list", QJsonArray::fromStringList(features)},
+                  {"features_help_list", QJsonArray::fromStringList(help)},
+                  {"model_dir", "models/" + name + "/1"}};
+    if (!contact.isEmpty())
+        o.insert("contact", contact);
+    return QString::fromUtf8(QJsonDocument(o).toJson());
+}
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QString &text)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.toUtf8());
+    return path;
+}
+
+// A registry answer: the model's configuration with a signature of these inputs.
+NodeResponse meta_answer(const QString &name, const QString &signature_json, const std::optional<QString> &ws_b64 = std::nullopt)
+{
+    vantrelcore::ModelConfig config;
+    config.model_name = name;
+    config.model_desc = QStringLiteral("registered ") + name;
+    config.target = QStringLiteral("churned");
+    config.model_signature_json = signature_json;
+    return GetModelMetaResponse{.op_result = vantrelcore::OPResult::ok(), .model_config_json = config.to_json(), .prepare_ws_b64 = ws_b64}
+        .to_response();
+}
+
+QString signature(const QStringList &names)
+{
+    QJsonArray inputs;
+    for (const QString &n : names)
+        inputs.append(QJsonObject{{"name", n}, {"type", "double"}});
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"inputs", QString::fromUtf8(QJsonDocument(inputs).toJson(QJsonDocument::Compact))}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+QStringList row_names(const PredictDialog &dialog)
+{
+    QStringList names;
+    for (const QLabel *label : dialog.feature_label_list)
+        names << label->text();
+    return names;
+}
+
+}  // namespace
+
+class TestPredictDialog : public QObject {
+    Q_OBJECT
+
+private:
+    ModelDialogFixture fixture;
+    QTemporaryDir dir;
+    QList<PredictDialog *> confirmed;
+
+    PredictDialog *open(const QStringList &columns = {"age", "income", "city"})
+    {
+        auto *dialog = new PredictDialog(nullptr, fixture.state.get(), fixture.wsm, 7, columns,
+                                         [this](PredictDialog &d) { confirmed << &d; });
+        dialog->show();
+        return dialog;
+    }
+    void load_local(PredictDialog *dialog, const QString &path)
+    {
+        choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+        dialog->ui.model_path_line_edit->setText(path);
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+    }
+    void load_registered(PredictDialog *dialog, const QString &uri)
+    {
+        dialog->ui.model_path_line_edit->setText(uri);
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QVERIFY(wait_handled(dialog->get_model_meta_thread));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture.begin();
+        confirmed.clear();
+    }
+    void cleanup() { fixture.end(); }
+
+    void locations_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<bool>("mlflow");
+        QTest::addColumn<bool>("s3");
+        QTest::newRow("registry") << "Cloud Node (MLflow)" << "Model URI:" << "Model or run URI. You can click [...] to search" << true << false;
+        QTest::newRow("local") << "Your local computer" << "Model path:" << "Please enter model path on your computer" << false << false;
+        QTest::newRow("storage") << "Cloud Storage (S3)" << "Model path:" << "Please enter S3 path" << false << true;
+    }
+
+    // Each location shows its caption and placeholder; a change clears the path and forgets the
+    // model loaded before, rows, file text and all.
+    void locations()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        QFETCH(QString, placeholder);
+        QFETCH(bool, mlflow);
+        QFETCH(bool, s3);
+        std::unique_ptr<PredictDialog> dialog(open());
+        QCOMPARE(dialog->size(), QSize(600, 180));
+        QVERIFY(!dialog->ui.model_details_frame->isVisible());
+        QVERIFY(!dialog->ui.open_model_ws_button->isVisible());
+        load_local(dialog.get(), write_file(dir, "m.conf", conf_json("churn", {"age"})));
+        QCOMPARE(dialog->feature_combo_list.size(), 1);
+        // The model was loaded from the local location: leave it, then come to the row's.
+        choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
+        choose(dialog->ui.model_location_combo, item);
+        QCOMPARE(dialog->ui.model_path_label->text(), caption);
+        QCOMPARE(dialog->ui.model_path_line_edit->placeholderText(), placeholder);
+        QVERIFY(dialog->ui.model_path_line_edit->text().isEmpty());
+        QCOMPARE(dialog->is_mlflow_location(), mlflow);
+        QCOMPARE(dialog->is_s3_location(), s3);
+        QVERIFY(dialog->feature_combo_list.isEmpty());
+        QVERIFY(!dialog->model_conf_data);
+        QVERIFY(dialog->features_list.isEmpty());
+        QVERIFY(std::holds_alternative<std::monostate>(dialog->model_conf));
+        QVERIFY(!dialog->ui.model_details_frame->isVisible());
+        QCOMPARE(dialog->size(), QSize(600, 180));
+    }
+
+    void resize_rule_data()
+    {
+        QTest::addColumn<int>("features");
+        QTest::addColumn<int>("height");
+        QTest::newRow("five") << 5 << 430;
+        QTest::newRow("nine") << 9 << 550;
+        QTest::newRow("ten") << 10 << 580;
+        QTest::newRow("twenty-five") << 25 << 580;
+    }
+
+    void resize_rule()
+    {
+        QFETCH(int, features);
+        QFETCH(int, height);
+        std::unique_ptr<PredictDialog> dialog(open());
+        QStringList names;
+        for (int i = 0; i < features; ++i)
+            names << QStringLiteral("f%1").arg(i);
+        load_local(dialog.get(), write_file(dir, "sized.conf", conf_json("sized", names)));
+        QVERIFY(fixture.boxes->texts.isEmpty());
+        QCOMPARE(dialog->size(), QSize(600, height));
+        QCOMPARE(dialog->feature_combo_list.size(), features);
+    }
+
+    void fuzzy_matching_data()
+    {
+        QTest::addColumn<QStringList>("features");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("case ignored") << QStringList{"Age", "Income"} << QStringList{"income", "age"} << QStringList{"age", "income"};
+        // Both features are closest to "amount"; the better one gets it, the other its next best.
+        QTest::newRow("two features, one column") << QStringList{"amount", "amounts"} << QStringList{"amount", "amount_usd"}
+                                                  << QStringList{"amount", "amount_usd"};
+        QTest::newRow("equal scores go to the first") << QStringList{"abcd", "abce"} << QStringList{"abcf"} << QStringList{"abcf", ""};
+        QTest::newRow("0.6 is taken") << QStringList{"abcde"} << QStringList{"abcxy"} << QStringList{"abcxy"};
+        QTest::newRow("0.59 is not") << QStringList{"abcde"} << QStringList{"abcdefghijkl"} << QStringList{""};
+        QTest::newRow("more features than columns") << QStringList{"a1", "a2", "zzz"} << QStringList{"a1"} << QStringList{"a1", "", ""};
+        QTest::newRow("no columns") << QStringList{"age"} << QStringList{} << QStringList{""};
+        QTest::newRow("numeric name") << QStringList{"5"} << QStringList{"x", "5"} << QStringList{"5"};
+    }
+
+    // One entry per feature, "" where no column was taken.
+    void fuzzy_matching()
+    {
+        QFETCH(QStringList, features);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, selected);
+        std::unique_ptr<PredictDialog> dialog(open(columns));
+        load_local(dialog.get(), write_file(dir, "match.conf", conf_json("m", features)));
+        QCOMPARE(dialog->get_selected_features(), selected);
+        // Matching again gives the same.
+        dialog->_fuzzy_match_features();
+        QCOMPARE(dialog->get_selected_features(), selected);
+    }
+
+    void conf_loads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("missing") << "" << "nothing/here.conf" << "An error occurred:\n\nFile doesn't exist. \nnothing/here.conf" << false;
+        QTest::newRow("empty path") << "" << "" << "An error occurred:\n\nFile doesn't exist. \n" << false;
+        QTest::newRow("capitals") << "MODEL.CONF" << "MODEL.CONF" << "" << true;
+        QTest::newRow("further extension") << "x.conf.bak" << "x.conf.bak"
+                                           << "An error occurred:\n\nPlease select a model configuration (.conf) file." << false;
+        QTest::newRow("invalid") << "broken.conf" << "broken.conf" << "A system error occurred:\n\nCould not parse model .conf file. \n" << false;
+        QTest::newRow("folder") << "folder.conf/" << "folder.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
+                                << false;
+    }
+
+    void conf_loads()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(bool, shown);
+        QTemporaryDir here;
+        if (file.endsWith('/'))
+            QDir(here.path()).mkpath(file);
+        else if (!file.isEmpty())
+            write_file(here, file, file == "broken.conf" ? QStringLiteral("{not json") : conf_json("churn", {"age", "city"}, {"Age in years"}, "ops@example.com"));
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_local(dialog.get(), typed.isEmpty() || typed.startsWith("nothing") ? typed : here.filePath(typed));
+        if (error.isEmpty()) {
+            QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
+        } else {
+            QCOMPARE(fixture.boxes->texts.size(), 1);
+            QVERIFY2(fixture.boxes->texts.first().startsWith(error), qPrintable(fixture.boxes->texts.first()));
+        }
+        QCOMPARE(dialog->ui.model_details_frame->isVisible(), shown);
+        if (!shown) {
+            QCOMPARE(dialog->size(), QSize(600, 180));
+            return;
+        }
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
+        QCOMPARE(dialog->ui.model_description_label->text(), QStringLiteral("Predicts churn\nContact: ops@example.com"));
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("churn_pred"));
+        QCOMPARE(row_names(*dialog), QStringList({"age : ", "city : "}));
+        // Only the first feature has help.
+        QVERIFY(dialog->feature_help_label_list[0] && !dialog->feature_help_label_list[1]);
+        QVERIFY(dialog->model_conf_data && dialog->model_conf_data->contains("ops@example.com"));
+    }
+
+    void signatures_data()
+    {
+        QTest::addColumn<QString>("signature_json");
+        QTest::addColumn<QStringList>("features");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<bool>("user_error");
+        QTest::newRow("two inputs") << signature({"age", "city"}) << QStringList{"age", "city"} << QStringList{"double", "double"} << false;
+        QTest::newRow("none") << QString() << QStringList{} << QStringList{} << false;
+        QTest::newRow("inputs not text") << "{\"inputs\": [{\"name\": \"age\", \"type\": \"long\"}]}" << QStringList{} << QStringList{} << false;
+        QTest::newRow("second without type")
+            << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"city\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
+            << QStringList{"age", "city"} << QStringList{"long"} << false;
+        QTest::newRow("not json") << "{inputs" << QStringList{"before"} << QStringList{"double"} << true;
+    }
+
+    // A damaged signature is the user's error and leaves the model shown before.
+    void signatures()
+    {
+        QFETCH(QString, signature_json);
+        QFETCH(QStringList, features);
+        QFETCH(QStringList, types);
+        QFETCH(bool, user_error);
+        QList<NodeResponse> answers{meta_answer("before", signature({"before"})), meta_answer("churn", signature_json)};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open({"age", "city", "before"}));
+        load_registered(dialog.get(), QStringLiteral("models:/before/1"));
+        load_registered(dialog.get(), QStringLiteral("  models:/churn/latest "));
+        QCOMPARE(dialog->features_list, features);
+        QCOMPARE(dialog->features_types_list, types);
+        QCOMPARE(dialog->get_selected_features(), features);
+        QCOMPARE(dialog->ui.model_name_label->text(), user_error ? QStringLiteral("before") : QStringLiteral("churn"));
+        QCOMPARE(fixture.boxes->texts.size(), user_error ? 1 : 0);
+        if (user_error)
+            QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:"));
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+        const auto sent = fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND);
+        QCOMPARE(vantrelcore::GetModelMetaRequest::from_request({sent.last().kind, sent.last().fields}).model_uri,
+                 std::optional<QString>(QStringLiteral("models:/churn/latest")));
+    }
+
+    void failed_metadata_always_has_a_headline_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("silent failure") << QString();
+        QTest::newRow("with message") << QStringLiteral("No model named churn");
+    }
+
+    void failed_metadata_always_has_a_headline()
+    {
+        QFETCH(QString, msg);
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
+                                       GetModelMetaResponse{.op_result = vantrelcore::OPResult::fail(msg)}.to_response());
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY(fixture.boxes->texts.first().contains("Could not load AI model metadata from Mlflow."));
+        QVERIFY(fixture.boxes->texts.first().contains(msg));
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+    }
+
+    void blank_uri_asks_for_one()
+    {
+        std::unique_ptr<PredictDialog> dialog(open());
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("   "));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:\n\nPlease provide an MLflow model URI"));
+        QVERIFY(!dialog->get_model_meta_thread);
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+    }
+
+    // A second load while the first still runs: only the second one's model is shown.
+    void stale_job_dropped()
+    {
+        QSemaphore release_first;
+        std::atomic<int> calls{0};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          if (calls.fetch_add(1) == 0) {
+                                              release_first.acquire();
+                                              return meta_answer("first", signature({"age"}));
+                                          }
+                                          return meta_answer("second", signature({"city"}));
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open());
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/first/1"));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QPointer<GetModelMetaThread> first = dialog->get_model_meta_thread;
+        QTRY_COMPARE(calls.load(), 1);
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/second/1"));
+        dialog->_load_model_details();
+        QVERIFY(wait_handled(dialog->get_model_meta_thread));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        release_first.release();
+        QVERIFY(wait_handled(first));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        QCOMPARE(dialog->features_list, QStringList{"city"});
+        QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
+    // The model's worksheet: checked, written readable by the user only and opened to be deleted
+    // after opening; damaged data is refused.
+    void model_worksheet_data()
+    {
+        QTest::addColumn<QString>("b64");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("good") << QString::fromLatin1(QByteArray("worksheet bytes").toBase64()) << QString();
+        QTest::newRow("damaged") << QStringLiteral("@@not base64@@") << QStringLiteral("damaged");
+    }
+
+    void model_worksheet()
+    {
+        QFETCH(QString, b64);
+        QFETCH(QString, error);
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND, meta_answer("churn", signature({"age"}), b64));
+        QList<std::tuple<QString, QString, bool>> opened;
+        QObject context;
+        fixture.state->signals->connect_to_on_open_sheetview(&context, [&](const QString &path, const QString &tab, bool delete_after) {
+            opened << std::make_tuple(path, tab, delete_after);
+        });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        QTest::mouseClick(dialog->ui.open_model_ws_button, Qt::LeftButton);
+        if (!error.isEmpty()) {
+            QVERIFY(opened.isEmpty());
+            QVERIFY(fixture.boxes->texts.last().contains(error));
+            return;
+        }
+        QCOMPARE(opened.size(), 1);
+        const auto [path, tab, delete_after] = opened.first();
+        QCOMPARE(tab, QStringLiteral("churn data prep"));
+        QVERIFY(delete_after);
+        QVERIFY(path.endsWith(vantrelcore::CoreDef::APP_FILE_TYPE));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("worksheet bytes"));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        file.remove();
+    }
+
+    void local_picks()
+    {
+        std::unique_ptr<PredictDialog> dialog(open());
+        choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+        const QString first = write_file(dir, "one.conf", conf_json("one", {"age"}));
+        Prompt::queue_answer({.value = QStringList{first, write_file(dir, "two.conf", conf_json("two", {"city"}))}});
+        QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("one"));
+        QCOMPARE(dialog->last_used_folder, std::optional<QString>(dir.path()));
+        // Cancelled: the path stays; the next pick starts in the folder of the first.
+        Prompt::queue_answer({.accepted = false});
+        QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
+        const auto asked = Prompt::requests();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].dir, QString());
+        QCOMPARE(asked[1].dir, dir.path());
+        QCOMPARE(asked[1].filter, QStringLiteral("AI/ML model configuration file (*.conf)"));
+    }
+
+    void registry_pick()
+    {
+        vantrelcore::ModelSearchResults results;
+        results.results << vantrelcore::ModelSearchResult{.model_name = "churn", .latest_v = 3, .latest_staging_v = 2};
+        fixture.provider->set_response(vantrelcore::SearchModelsRequest::KIND,
+                                       vantrelcore::SearchModelsResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                         .model_search_results = results}
+                                           .to_response());
+        std::unique_ptr<PredictDialog> dialog(open());
+        // In the search dialog: Search, then pick the model, choose staging and OK.
+        bool searched = false;
+        auto *poll = new QTimer(dialog.get());
+        connect(poll, &QTimer::timeout, [poll, &searched] {
+            auto *search = dynamic_cast<SearchModelsDialog *>(QApplication::activeModalWidget());
+            if (!search || !search->isVisible())
+                return;
+            if (!searched) {
+                searched = true;
+                QTest::mouseClick(search->ui.search_button, Qt::LeftButton);
+                return;
+            }
+            QTreeWidgetItem *row = search->ui.results_tree->topLevelItem(0);
+            if (search->search_models_thread || !row || !row->text(0).startsWith("churn"))
+                return;
+            poll->stop();
+            search->ui.results_tree->setCurrentItem(row);
+            search->ui.v_to_use_combo->setCurrentText(QStringLiteral("staging"));
+            press(search, QDialogButtonBox::Ok);
+        });
+        poll->start(10);
+        QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.model_path_line_edit->text(), QStringLiteral("models:/churn/staging"));
+        // Nothing is loaded until Load.
+        QVERIFY(!dialog->ui.model_details_frame->isVisible());
+    }
+
+    // Cloud storage: the dialog hides while the explore tab serves the task and comes back with
+    // the chosen path; Load there is the user's error.
+    void storage_pick()
+    {
+        TabManagerStandIn tabs(fixture.state->signals);
+        PredictDialog *dialog = open();
+        QPointer<PredictDialog> guard(dialog);
+        choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Storage (S3)"));
+        dialog->release();
+        QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(tabs.tasks.size(), 1);
+        const ExploreTaskPtr task = tabs.tasks.first();
+        QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
+        QCOMPARE(task->tab_id, std::optional<int>(7));
+        QCOMPARE(task->allowed_file_type_list, std::optional<QStringList>(QStringList{"conf"}));
+        QCOMPARE(task->enabled_conn_type_list, std::optional<QList<vantrelcore::VTLConn>>({vantrelcore::VTLConn::S3}));
+        QCOMPARE(task->ok_button_text, QStringLiteral("Select model"));
+        QCOMPARE(task->toolbar_title, QStringLiteral("Select AI/ML model configuration"));
+        QCOMPARE(task->tab_name, QStringLiteral("Select model"));
+        QVERIFY(task->temporary_task);
+        QVERIFY(!dialog->isVisible());
+        QTest::qWait(1);
+        QVERIFY(guard);  // released, but the task is pending
+        when_modal(dialog, [this](QDialog *d) {
+            auto *predict = static_cast<PredictDialog *>(d);
+            QCOMPARE(predict->ui.model_path_line_edit->text(), QStringLiteral("s3://models/churn.conf"));
+            QTest::mouseClick(predict->ui.load_model_button, Qt::LeftButton);
+            QCOMPARE(fixture.boxes->texts.size(), 1);
+            QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:\n\nReading model metadata from S3 is not implemented yet"));
+            press(predict, QDialogButtonBox::Ok);
+        });
+        tabs.finish({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/churn.conf"))});
+        QCOMPARE(tabs.displayed, QList<int>{7});
+        QCOMPARE(confirmed.size(), 1);
+        QTRY_VERIFY(!guard);
+    }
+
+    void ok_and_cancel()
+    {
+        std::unique_ptr<PredictDialog> dialog(open());
+        press(dialog.get(), QDialogButtonBox::Cancel);
+        QVERIFY(confirmed.isEmpty());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        dialog->show();
+        press(dialog.get(), QDialogButtonBox::Ok);
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed.first(), dialog.get());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(TestPredictDialog)
+#include "tst_predict_dialog.moc"

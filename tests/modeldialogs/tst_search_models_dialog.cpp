@@ -1,0 +1,243 @@
+// The model search dialog against the scripted provider: what a search sends, the result rows
+// and their version texts, choosing a model and its version, one search per Return, and a
+// newer search dropping the older one's outcome.
+#include "dialog_driving.h"
+#include "model_dialog_fixture.h"
+
+#include "modeldialogs/search_models_dialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+
+using namespace vantrel;
+using namespace modeltest;
+using vantrelcore::ModelSearchResult;
+using vantrelcore::SearchModelsRequest;
+using vantrelcore::SearchModelsResponse;
+
+namespace {
+
+vantrelcore::NodeResponse found(const QList<ModelSearchResult> &results)
+{
+    vantrelcore::ModelSearchResults r;
+    r.results = results;
+    return SearchModelsResponse{.op_result = vantrelcore::OPResult::ok(), .model_search_results = r}.to_response();
+}
+
+QStringList row_texts(const QTreeWidget *tree)
+{
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << tree->topLevelItem(i)->text(c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// Milliseconds of a local time.
+qint64 ms(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi)).toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+class TestSearchModelsDialog : public QObject {
+    Q_OBJECT
+
+private:
+    ModelDialogFixture fixture;
+
+    std::unique_ptr<SearchModelsDialog> open()
+    {
+        auto dialog = std::make_unique<SearchModelsDialog>(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("http://tracking"));
+        dialog->show();
+        return dialog;
+    }
+    void search(SearchModelsDialog &dialog, const QString &name)
+    {
+        dialog.ui.model_name_edit->setText(name);
+        QTest::mouseClick(dialog.ui.search_button, Qt::LeftButton);
+        QVERIFY(wait_handled(dialog.search_models_thread));
+    }
+    SearchModelsRequest last_sent() const
+    {
+        const auto sent = fixture.provider->requests_of_kind(SearchModelsRequest::KIND);
+        return SearchModelsRequest::from_request({sent.last().kind, sent.last().fields});
+    }
+
+private Q_SLOTS:
+    void init() { fixture.begin(); }
+    void cleanup() { fixture.end(); }
+
+    void opens_empty()
+    {
+        auto dialog = open();
+        QCOMPARE(dialog->ui.results_tree->topLevelItemCount(), 0);
+        QVERIFY(!dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
+        QVERIFY(!dialog->ui.v_to_use_label->isVisible());
+        QVERIFY(!dialog->ui.v_to_use_combo->isVisible());
+        QVERIFY(!dialog->ui.results_tree->rootIsDecorated());
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks kept") << "  " << QString::fromLatin1(QByteArray("  ").toBase64());
+        QTest::newRow("non-ascii") << "prévision" << QString::fromLatin1(QStringLiteral("prévision").toUtf8().toBase64());
+    }
+
+    void filters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({}));
+        auto dialog = open();
+        search(*dialog, typed);
+        QCOMPARE(last_sent().filter_string_b64, std::optional<QString>(sent));
+        QCOMPARE(last_sent().max_results, 100);
+        QCOMPARE(last_sent().mlflow_tracking_uri, std::optional<QString>(QStringLiteral("http://tracking")));
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"No model found..  |||"});
+    }
+
+    void version_texts_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("version");
+        QTest::addColumn<std::optional<qint64>>("stamp");
+        QTest::addColumn<QString>("text");
+        const QString when = QLocale().toString(QDateTime(QDate(2021, 3, 4), QTime(5, 6)), QStringLiteral("MMM dd yyyy HH:mm"));
+        QTest::newRow("none") << std::optional<qint64>() << std::optional<qint64>() << "";
+        QTest::newRow("zero") << std::optional<qint64>(0) << std::optional<qint64>(ms(2021, 3, 4, 5, 6)) << "";
+        QTest::newRow("no stamp") << std::optional<qint64>(3) << std::optional<qint64>() << " 3  ";
+        QTest::newRow("milliseconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6)) << " 3  (" + when + ") ";
+        QTest::newRow("seconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6) / 1000) << " 3  (" + when + ") ";
+        QTest::newRow("before 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2014, 12, 31, 23, 0)) << " 3  ";
+        QTest::newRow("future") << std::optional<qint64>(3)
+                                << std::optional<qint64>(QDateTime::currentDateTime().addYears(2).toMSecsSinceEpoch()) << " 3  ";
+    }
+
+    void version_texts()
+    {
+        QFETCH(std::optional<qint64>, version);
+        QFETCH(std::optional<qint64>, stamp);
+        QFETCH(QString, text);
+        auto dialog = open();
+        QCOMPARE(dialog->_get_version_str(version, stamp), text);
+    }
+
+    // Rows in the order found; choosing one offers its stages, latest first when it has one.
+    void results_and_choice()
+    {
+        fixture.provider->set_response(SearchModelsRequest::KIND,
+                                       found({{.model_name = "churn", .latest_v = 4, .latest_staging_v = 3, .latest_prod_v = 2},
+                                              {.model_name = "<b>bold</b>", .latest_staging_v = 1},
+                                              {.model_name = "bare"}}));
+        auto dialog = open();
+        search(*dialog, "c");
+        QCOMPARE(row_texts(dialog->ui.results_tree),
+                 QStringList({"churn  | 4  | 3  | 2  ", "<b>bold</b>  || 1  |", "bare  |||"}));
+        QCOMPARE(dialog->ui.v_to_use_label->text(), QStringLiteral("Please select a model, or"));
+        QVERIFY(dialog->ui.v_to_use_label->isVisible());
+        QVERIFY(!dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
+
+        const struct {
+            int row;
+            QString model;
+            QStringList versions;
+            QString current;
+        } cases[] = {{0, "churn", {"production", "staging", "latest"}, "latest"},
+                     {1, "<b>bold</b>", {"staging"}, "staging"},
+                     {2, "bare", {}, ""}};
+        for (const auto &c : cases) {
+            dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(c.row));
+            QCOMPARE(dialog->selected_model, std::optional<QString>(c.model));
+            QStringList items;
+            for (int i = 0; i < dialog->ui.v_to_use_combo->count(); ++i)
+                items << dialog->ui.v_to_use_combo->itemText(i);
+            QCOMPARE(items, c.versions);
+            QCOMPARE(dialog->ui.v_to_use_combo->currentText(), c.current);
+            QCOMPARE(dialog->ui.v_to_use_label->text(), QStringLiteral("Version to use:"));
+            QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
+        }
+        // A double click accepts.
+        const QPoint at = dialog->ui.results_tree->visualItemRect(dialog->ui.results_tree->topLevelItem(0)).center();
+        QTest::mouseClick(dialog->ui.results_tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dialog->ui.results_tree->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("churn")));
+    }
+
+    void failed_search()
+    {
+        fixture.provider->set_response(SearchModelsRequest::KIND,
+                                       SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response());
+        auto dialog = open();
+        search(*dialog, "churn");
+        QCOMPARE(dialog->ui.results_tree->topLevelItemCount(), 0);
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY(fixture.boxes->texts.first().contains("Could not search model..\n\nregistry unreachable"));
+        QVERIFY(!dialog->model_search_result_list);
+        QVERIFY(dialog->isVisible());
+    }
+
+    // Return in the name field searches once, also once a model is chosen (it does not accept).
+    void one_search_per_return()
+    {
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({{.model_name = "churn", .latest_v = 1}}));
+        auto dialog = open();
+        dialog->ui.model_name_edit->setFocus();
+        QTest::keyClicks(dialog->ui.model_name_edit, "ch");
+        QTest::keyClick(dialog->ui.model_name_edit, Qt::Key_Return);
+        QVERIFY(wait_handled(dialog->search_models_thread));
+        QCOMPARE(fixture.provider->requests_of_kind(SearchModelsRequest::KIND).size(), 1);
+        dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(0));
+        dialog->ui.model_name_edit->setFocus();
+        QTest::keyClick(dialog->ui.model_name_edit, Qt::Key_Return);
+        QVERIFY(wait_handled(dialog->search_models_thread));
+        QCOMPARE(fixture.provider->requests_of_kind(SearchModelsRequest::KIND).size(), 2);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), 0);
+    }
+
+    void stale_search_dropped()
+    {
+        QSemaphore release_first;
+        std::atomic<int> calls{0};
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            if (calls.fetch_add(1) == 0) {
+                release_first.acquire();
+                return found({{.model_name = "old", .latest_v = 1}});
+            }
+            return found({{.model_name = "new", .latest_v = 1}});
+        });
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QPointer<SearchModelsThread> first = dialog->search_models_thread;
+        QTRY_COMPARE(calls.load(), 1);
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QVERIFY(wait_handled(dialog->search_models_thread));
+        release_first.release();
+        QVERIFY(wait_handled(first));
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"new  | 1  ||"});
+    }
+
+    void mlflow_ui_and_help()
+    {
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui.mlflow_help_button, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->titles, QStringList{"MLflow UI"});
+        QCOMPARE(SearchModelsDialog::MLFLOW_UI_HELP.size(), 547);
+        QTest::mouseClick(dialog->ui.open_mlflow_ui_button, Qt::LeftButton);
+        QVERIFY(dialog->open_mlflow_ui);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(TestSearchModelsDialog)
+#include "tst_search_models_dialog.moc"

@@ -1,0 +1,19 @@
+#pragma once
+// The model build status dialog's form: Summary and Details pages of read-only text above
+// Abort, Save log, Show all logs in notebook and OK.
+
+#include "ui_trainprogress_layout.h"
+
+namespace vantrel {
+
+// setupUi names the window "model_status_dialog" whatever name it had before.
+class Ui_model_status_dialog : public ::Ui_model_status_dialog {
+public:
+    void setupUi(QDialog *model_status_dialog)
+    {
+        model_status_dialog->setObjectName(QString());
+        ::Ui_model_status_dialog::setupUi(model_status_dialog);
+    }
+};
+
+}  // namespace vantrel

@@ -1,0 +1,19 @@
+#pragma once
+// The model result dialog's form: header, build summaries, the next-step choices with the
+// Excel path row, the help button and OK and Cancel.
+
+#include "ui_trainresult_layout.h"
+
+namespace vantrel {
+
+// setupUi names the window "model_result_dialog" whatever name it had before.
+class Ui_model_result_dialog : public ::Ui_model_result_dialog {
+public:
+    void setupUi(QDialog *model_result_dialog)
+    {
+        model_result_dialog->setObjectName(QString());
+        ::Ui_model_result_dialog::setupUi(model_result_dialog);
+    }
+};
+
+}  // namespace vantrel
