@@ -292,6 +292,21 @@ public:
             texts << view->model()->index(row, 0).data().toString();
         return texts;
     }
+    // Clicks the sample file in the Explore tab's local files and waits for its preview.
+    void select_sample(const QString &name, bool wait_for_preview = true) const
+    {
+        QTreeView *tree = nullptr;
+        QModelIndex row;
+        QTRY_VERIFY_WITH_TIMEOUT((tree = shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && (row = find_row(tree, name)).isValid(),
+                                 20000);
+        click_row(tree, row);
+        QCOMPARE(shown<QLineEdit>(QStringLiteral("selected_key_line_edit"))->text(), samples + QLatin1Char('/') + name);
+        if (wait_for_preview)
+            QTRY_VERIFY_WITH_TIMEOUT(shown<QTableView>(QStringLiteral("table_view"))
+                                         && shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() > 0,
+                                     20000);
+    }
     // Picks a connection type in the Explore tab's list, by its text.
     void pick_conn_type(const QString &text) const
     {

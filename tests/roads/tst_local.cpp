@@ -29,29 +29,13 @@ QByteArray long_row_csv()
 class TestLocalRoad : public QObject {
     Q_OBJECT
 
-    // Clicks the sample file in the Explore tab's local files and waits for its preview.
-    static void select_sample(RoadFixture &f, const QString &name, bool wait_for_preview = true)
-    {
-        QTreeView *tree = nullptr;
-        QModelIndex row;
-        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
-                                     && (row = RoadFixture::find_row(tree, name)).isValid(),
-                                 20000);
-        RoadFixture::click_row(tree, row);
-        QCOMPARE(f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"))->text(), f.samples + QLatin1Char('/') + name);
-        if (wait_for_preview)
-            QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
-                                         && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() > 0,
-                                     20000);
-    }
-
 private Q_SLOTS:
     void load_prepare_save_and_reopen()
     {
         RoadFixture f;
         f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
         f.start();
-        select_sample(f, QStringLiteral("orders.csv"));
+        f.select_sample(QStringLiteral("orders.csv"));
         f.click_explore_ok();
         QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
         QVERIFY(f.wait_quiet());
@@ -146,7 +130,7 @@ private Q_SLOTS:
         RoadFixture f;
         f.write_sample(QStringLiteral("bad.csv"), bytes);
         f.start();
-        select_sample(f, QStringLiteral("bad.csv"), false);
+        f.select_sample(QStringLiteral("bad.csv"), false);
         QVERIFY(f.wait_quiet());
         const QStringList tabs_before = f.tab_names();
         const qsizetype boxes_before = f.boxes.size();
@@ -173,7 +157,7 @@ private Q_SLOTS:
                                                        "beta,1.1\n"
                                                        "gamma,2.0,2026-03-04\n");
         f.start();
-        select_sample(f, QStringLiteral("releases.csv"));
+        f.select_sample(QStringLiteral("releases.csv"));
         f.click_explore_ok();
         QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("releases"), 20000);
         QVERIFY(f.wait_quiet());

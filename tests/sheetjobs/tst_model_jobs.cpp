@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(job.op_result.success);
     }
 
-    void airflow_poll_without_a_server_ends_silently()
+    void airflow_poll_waits_for_airflow_to_come_up()
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -264,10 +264,33 @@ private Q_SLOTS:
         probe.close();
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1/").arg(port), "sales");
-        QVERIFY(run_job(&job));
-        QVERIFY(!job.status_code);
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        // Refused connections are asked again: the job is still waiting when Airflow comes up.
+        StatusServer server({200});
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QVERIFY(wait_for_signal(finished, 20000));
+        QVERIFY(job.wait(20000));
+        QCOMPARE(job.status_code, std::optional<int>(200));
         QVERIFY(job.op_result.success);
         QVERIFY(log.lines.isEmpty());
+    }
+
+    void airflow_poll_resolves_its_address_on_its_thread()
+    {
+        StatusServer server({200});
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        IsAirflowDagActiveThread job(nullptr, state, QString(), "sales");
+        job.address_resolver = [&server]() -> std::optional<QString> {
+            return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+        };
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.status_code, std::optional<int>(200));
+        IsAirflowDagActiveThread no_tunnel(nullptr, state, QString(), "sales");
+        no_tunnel.address_resolver = []() -> std::optional<QString> { return std::nullopt; };
+        QVERIFY(run_job(&no_tunnel));
+        QVERIFY(!no_tunnel.status_code);
+        QVERIFY(no_tunnel.op_result.success);
     }
 };
 

@@ -62,6 +62,12 @@ IsAirflowDagActiveThread::IsAirflowDagActiveThread(QObject *parent, runtimeconte
 
 void IsAirflowDagActiveThread::_run()
 {
+    if (address_resolver) {
+        const std::optional<QString> resolved = address_resolver();
+        if (!resolved)
+            return;
+        airflow_web_address = with_final_slash(*resolved);
+    }
     QUrl api_address(airflow_web_address, QUrl::StrictMode);
     if (!api_address.isValid() || api_address.host().isEmpty())
         throw vantrelcore::VTLError(QStringLiteral("Not a web address: ") + airflow_web_address);
@@ -70,20 +76,20 @@ void IsAirflowDagActiveThread::_run()
                         QUrl::TolerantMode);
     const QByteArray body = R"({"is_paused": true})";
     const auto stop = [this] { return isInterruptionRequested(); };
-    try {
-        while (!isInterruptionRequested()) {
-            if (second_passed() >= MAX_SECONDS_TO_WAIT)
-                return;
+    while (!isInterruptionRequested()) {
+        if (second_passed() >= MAX_SECONDS_TO_WAIT)
+            return;
+        try {
             status_code = http_get_status(api_address, body, stop);
             if (*status_code != 404)
                 return;
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < 1000 && !isInterruptionRequested())
-                QThread::msleep(20);
+        } catch (...) {
+            // Airflow or the tunnel is not up yet: asked again a second later.
         }
-    } catch (...) {
-        // Airflow or the tunnel is not up (yet): the wait ends without a word.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000 && !isInterruptionRequested())
+            QThread::msleep(20);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -21,7 +22,10 @@ public:
                              const QString &dag_id, JobFinish finish = {});
 
     // Ends with "/".
-    const QString airflow_web_address;
+    QString airflow_web_address;
+    // When set, gives the address on the job's thread before the first request (opening a
+    // tunnel may block); none: nothing to wait for.
+    std::function<std::optional<QString>()> address_resolver;
     const QString dag_id;
     // The status code of the last answer; none until one arrived.
     std::optional<int> status_code;

@@ -95,7 +95,9 @@ WSTab::~WSTab()
     deleted = true;
     const QList<QThread *> jobs{load_thread.data(), busy_notification_thread.data(), step_thread.data(),
                                 step_node_thread.data(), get_df_thread.data(), get_ws_state_thread.data(),
-                                export_data_thread.data()};
+                                export_data_thread.data(), reconfigure_worksheet_thread.data(),
+                                refresh_memory_stat_thread.data(), create_profile_thread.data(),
+                                export_code_thread.data()};
     for (QThread *job : jobs) {
         if (!job || !job->isRunning())
             continue;
@@ -210,7 +212,9 @@ void WSTab::_stop_jobs()
         return;
     const QList<QThread *> jobs{load_thread.data(), busy_notification_thread.data(), step_thread.data(),
                                 step_node_thread.data(), get_df_thread.data(), get_ws_state_thread.data(),
-                                export_data_thread.data()};
+                                export_data_thread.data(), reconfigure_worksheet_thread.data(),
+                                refresh_memory_stat_thread.data(), create_profile_thread.data(),
+                                export_code_thread.data()};
     for (QThread *job : jobs)
         if (job)
             manager->kill_thread(job);

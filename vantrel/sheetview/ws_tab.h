@@ -13,6 +13,7 @@
 #include "eventhub/event_types.h"
 #include "sheetchrome/colab_task.h"
 #include "sheetview/ws_tab_jobs.h"
+#include "modeldialogs/cloud_worker_config_task.h"
 #include "modeldialogs/save_mode.h"
 #include "tab/tab.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -27,6 +28,7 @@ namespace vantrel {
 
 class WSTabUI;
 class StepsDialog;
+class CloudWorkerConfigDialog;
 class SaveDialog;
 class VTLTM;
 class NumberFormatUtil;
@@ -60,6 +62,12 @@ struct SaveDialogOutcome {
     bool apply_steps_mode = false;
     // Passwords and keys go into the saved worksheet only when the user ticked it.
     bool include_secrets = false;
+};
+
+// The optional inputs of a reconfiguration.
+struct ReconfigureOptions {
+    bool requires_cloud_upload = false;
+    bool replicate = false;
 };
 
 struct RunStepListOptions {
@@ -211,9 +219,9 @@ public:
     bool _waiting_for_node_run = false;
 
     // The cloud worker configuration task that reloads the data from its original source.
-    static constexpr int LOAD_FROM_ORIGINAL_SOURCE_TASK = 7;
+    static constexpr CloudWorkerConfigTask LOAD_FROM_ORIGINAL_SOURCE_TASK = CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE;
     // The cloud worker configuration task that moves a local worksheet to a cloud node.
-    static constexpr int UPLOAD_TO_CLOUD_TASK = 1;
+    static constexpr CloudWorkerConfigTask UPLOAD_TO_CLOUD_TASK = CloudWorkerConfigTask::UPLOAD_TO_CLOUD;
     // Steps that run code, SQL or user-defined functions on this computer.
     static bool step_carries_code(const vantrelcore::Step &step);
 
@@ -251,7 +259,7 @@ public:
     void _start_activity_task(ColabTask task);
     void _refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
     void _on_cloud_worker_config_clicked();
-    void _start_cloud_worker_config_task(int task);
+    void _start_cloud_worker_config_task(CloudWorkerConfigTask task);
     void _on_cloud_reload();
     void on_export_code();
     void on_change_value();
@@ -288,7 +296,64 @@ public:
     bool _ask_for_uploading_file_to_cloud_node();
     void _start_reconfigure_worksheet_thread(const ConnConfPtr &conn_conf,
                                              const std::optional<vantrelcore::SamplingSettings> &sampling_settings,
-                                             const CloudNodePtr &node, const QList<vantrelcore::Step> &existing_steps);
+                                             const CloudNodePtr &node,
+                                             const std::optional<QList<vantrelcore::Step>> &existing_steps,
+                                             const ReconfigureOptions &options = {});
+
+    // ---- The cloud gate, the cloud worker configuration and the reconfiguration.
+    bool _is_cloud_active();
+    void _on_cloud_worker_config_ok(CloudWorkerConfigDialog &cloud_worker_config_dlg);
+    // conn_conf none: the original connection configuration.
+    void _reconfigure_worksheet(const CloudNodePtr &node, const vantrelcore::SamplingSettings &sampling_settings,
+                                const ConnConfPtr &conn_conf = nullptr, const ReconfigureOptions &options = {});
+    void _reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread *job);
+    // The recorded steps after a leading load step; none when there are none.
+    std::optional<QList<vantrelcore::Step>> _get_existing_steps() const;
+
+    // ---- Node memory and disk warnings.
+    void _start_refresh_node_memory_stat_thread();
+    void _refresh_node_memory_stat_thread_finished(RefreshMemoryStatThread *job);
+    void _warn_user_if_there_is_low_capacity();
+
+    // ---- Profiling.
+    void _start_creating_profile_thread_finished(CreateProfileThread *job);
+
+    // ---- Code export and the Airflow page.
+    void _on_export_code_finished(ExportCodeThread *job);
+    void _display_exported_code(ExportCodeThread *job);
+    void _on_open_node_file_with_notebook(const QString &path, bool use_simple_mode = true);
+    // The run order of the worksheets joined into ws_uuid, with worksheet ids. Throws
+    // std::runtime_error when joins nest deeper than 500 (a cycle).
+    static QString _generate_dag_flow(const QList<std::shared_ptr<vantrelcore::WorksheetManager>> &wsm_list,
+                                      const QString &ws_uuid, bool parent = true, int iter_count = 0);
+    // The worksheets named in the flow (in order of first appearance) and the flow with
+    // code-friendly names.
+    static std::pair<QList<std::shared_ptr<vantrelcore::WorksheetManager>>, QString>
+    _get_final_dag_flow_details(const QList<std::shared_ptr<vantrelcore::WorksheetManager>> &active_wsm_list,
+                                const QString &dag_flow_with_uuids);
+    void _open_airflow(const QString &dag_id);
+    // The end of an Airflow wait; the tab may be gone by then.
+    static void _is_airflow_dag_active_finished(const QPointer<WSTab> &tab,
+                                                const std::weak_ptr<vantrelcore::WorksheetManager> &wsm,
+                                                IsAirflowDagActiveThread *job);
+    // The export name after "*" removal; throws VTLUserError when it holds anything but
+    // letters, digits, "_", "." and "-".
+    static QString _checked_export_name(const QString &typed, const QString &fallback);
+
+    // The open cloud worker configuration dialog; none while it is closed.
+    QPointer<CloudWorkerConfigDialog> cloud_worker_config_dlg;
+    // The sampling settings as that dialog first showed them: a change is a change the user
+    // made there, not the panel's own rounding of the values it shows.
+    std::optional<vantrelcore::SamplingSettings> _shown_sampling_settings;
+    QPointer<ReconfigureWorksheetThread> reconfigure_worksheet_thread;
+    QPointer<RefreshMemoryStatThread> refresh_memory_stat_thread;
+    QPointer<CreateProfileThread> create_profile_thread;
+    QPointer<ExportCodeThread> export_code_thread;
+    // Not ended with the tab: the Airflow page opens after the wait, also when the tab is gone.
+    QPointer<IsAirflowDagActiveThread> is_airflow_dag_active;
+    // The address of Airflow on the node, run on the wait's thread: by default the local end of
+    // the tunnel to the node's Airflow (opened when needed). Tests put in their own.
+    std::function<std::optional<QString>(const CloudNodePtr &)> airflow_address_resolver;
 
     // ---- Column statistics panel.
     void clear_col_stats_cache();

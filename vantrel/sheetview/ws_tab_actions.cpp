@@ -11,18 +11,6 @@ namespace vantrel {
 
 namespace {
 
-// The tasks of the cloud worker configuration dialog that the action table names.
-enum CloudWorkerConfigTask {
-    UPLOAD_TO_CLOUD = 1,
-    LOAD_FROM_ORIGINAL_SOURCE = 7,
-    REPLICATE = 2,
-    CHANGE_DATA_SOURCE = 3,
-    CHANGE_SAMPLING_SETTINGS = 4,
-    CHANGE_ENGINE = 5,
-    CHANGE_NODE = 6,
-    VIEW_NODE_DETAILS = 8,
-};
-
 struct Row {
     const char *name;
     const char *text;
@@ -66,7 +54,7 @@ void WSTab::_create_actions()
     const char *main_menu = "main_menu";
     const char *popup = "popup";
     const auto activity = [](ColabTask task) { return call([task](WSTab *t) { t->_start_activity_task(task); }); };
-    const auto worker = [](int task) { return call([task](WSTab *t) { t->_start_cloud_worker_config_task(task); }); };
+    const auto worker = [](CloudWorkerConfigTask task) { return call([task](WSTab *t) { t->_start_cloud_worker_config_task(task); }); };
     const std::vector<Row> rows{
         // Analyze.
         {"analyze", "Analyze", m(&I::analyze_icon), call([](WSTab *t) { t->on_analyze(); }), both, nullptr, nullptr,
@@ -167,30 +155,30 @@ void WSTab::_create_actions()
         {"cloud_worker_config", "Worker", m(&I::cloud_worker_config_icon),
          call([](WSTab *t) { t->_on_cloud_worker_config_clicked(); }), both, "cloud_worker_config_main", nullptr,
          nullptr, true, nullptr, "View and configure cloud node worker and sampling settings"},
-        {"upload_to_cloud", "Upload To Cloud", m(&I::upload_icon), worker(UPLOAD_TO_CLOUD), both,
+        {"upload_to_cloud", "Upload To Cloud", m(&I::upload_icon), worker(CloudWorkerConfigTask::UPLOAD_TO_CLOUD), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, nullptr,
          "Upload your local data to cloud and start using cloud features"},
-        {"load_from_original", "Load fresh data", m(&I::cloud_data_icon), worker(LOAD_FROM_ORIGINAL_SOURCE), both,
+        {"load_from_original", "Load fresh data", m(&I::cloud_data_icon), worker(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, nullptr,
          "Load fresh data from its original source and re-apply steps"},
         {"refresh_from_cloud", "Reload", m(&I::reload_icon), call([](WSTab *t) { t->_on_cloud_reload(); }), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, "F5",
          "Get fresh data from cloud node using sampling settings"},
-        {"replicate", "Replicate", m(&I::replicate_icon), worker(REPLICATE), both, "cloud_worker_config_main",
+        {"replicate", "Replicate", m(&I::replicate_icon), worker(CloudWorkerConfigTask::REPLICATE), both, "cloud_worker_config_main",
          "cloud_worker_config", nullptr, false, nullptr,
          "Replicate this tab using the same or different cloud node and sampling settings"},
-        {"change_data_source", "Change Data Source", m(&I::cloud_data_icon), worker(CHANGE_DATA_SOURCE), both,
+        {"change_data_source", "Change Data Source", m(&I::cloud_data_icon), worker(CloudWorkerConfigTask::CHANGE_DATA_SOURCE), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, nullptr,
          "Change data source to read new data"},
-        {"change_sampling_settings", "Change Sampling", m(&I::sample_icon), worker(CHANGE_SAMPLING_SETTINGS), both,
+        {"change_sampling_settings", "Change Sampling", m(&I::sample_icon), worker(CloudWorkerConfigTask::CHANGE_SAMPLING_SETTINGS), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, nullptr,
          "Change sampling settings to reload fresh data and re-execute steps"},
-        {"change_engine", "Change Data Engine", m(&I::engine_icon), worker(CHANGE_ENGINE), both,
+        {"change_engine", "Change Data Engine", m(&I::engine_icon), worker(CloudWorkerConfigTask::CHANGE_ENGINE), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, nullptr,
          "Change data processing engine to reload fresh data and re-execute steps"},
-        {"change_node", "Change Cloud Node", attr_cloud_icon, worker(CHANGE_NODE), both, "cloud_worker_config_main",
+        {"change_node", "Change Cloud Node", attr_cloud_icon, worker(CloudWorkerConfigTask::CHANGE_NODE), both, "cloud_worker_config_main",
          "cloud_worker_config", nullptr, false, nullptr, "Change cloud node to reload fresh data and re-execute steps"},
-        {"view_node_details", "View Cloud Node Details", attr_cloud_icon, worker(VIEW_NODE_DETAILS), both,
+        {"view_node_details", "View Cloud Node Details", attr_cloud_icon, worker(CloudWorkerConfigTask::VIEW_NODE_DETAILS), both,
          "cloud_worker_config_main", "cloud_worker_config", nullptr, false, nullptr,
          "View cloud node instance, capacity and worker information"},
         // Deployment.

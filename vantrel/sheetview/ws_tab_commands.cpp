@@ -1,6 +1,6 @@
 // The worksheet's toolbar levels and tab launchers, the column view commands (hide, show,
-// move), column deletion, the cloud reload and the activity pane. The model and cloud
-// commands come with their dialogs; until then they only check readiness.
+// move), column deletion, the cloud reload and the activity pane. The model commands come
+// with their dialogs; until then they only check readiness.
 #include "sheetview/ws_tab.h"
 #include "sheetview/ws_tab_jobs.h"
 
@@ -54,13 +54,10 @@ void WSTab::on_sql()
     signals()->on_create_scriptpane(this, true);
 }
 
-// Commands whose dialogs are not part of this build: they refuse while the worksheet is busy
-// and otherwise leave it unchanged.
-void WSTab::on_profile() { _ws_ready_check(); }
+// The model commands come with the model dialogs: until then they refuse while the worksheet
+// is busy and otherwise leave it unchanged.
 void WSTab::_on_model() { _ws_ready_check(); }
 void WSTab::on_predict() { _ws_ready_check(); }
-void WSTab::on_activity_log() { _ws_ready_check(); }
-void WSTab::on_export_code() { _ws_ready_check(); }
 // The histogram offer's operator and value come with the mini-histogram strip.
 // The mini-histogram offer: the column whose statistics it shows against the raw bin edge.
 void WSTab::_on_filter_hist_low()
@@ -76,8 +73,6 @@ void WSTab::_on_filter_hist_high()
         return;
     _quick_filter(ui->mini_hist_filter_action_high_op, last_hist_col_name, QVariant(ui->mini_hist_filter_action_high_val));
 }
-void WSTab::_on_cloud_worker_config_clicked() {}
-void WSTab::_start_cloud_worker_config_task(int) {}
 
 // ---- Column view commands: they change only the column view state, record no step and do
 // not mark the worksheet as changed.

@@ -30,8 +30,6 @@ using vantrelcore::VTLEng;
 
 namespace {
 
-const QString CLOUD_PICTURE = QStringLiteral(":/rc/img/toolbar/cloud.png");
-
 bool chosen(const QString &combo_text) { return !combo_text.toLower().startsWith(QLatin1String("select")); }
 
 bool read_locally(const ConnConfPtr &conf)
@@ -40,36 +38,6 @@ bool read_locally(const ConnConfPtr &conf)
 }
 
 }  // namespace
-
-// ---- Cloud checks.
-
-bool WSTab::verify_cloud_is_active()
-{
-    const auto &cloud = runtimecontext->cloud_manager;
-    if (cloud && cloud->cloud_conf_manager && cloud->cloud_conf_manager->get_default_cloud_conf())
-        return true;
-    const auto answer = alertbox->question(
-        {.msg = QStringLiteral("This operation requires Vantrel AI Cloud.\n\nYou can use the free tier and configure in "
-                               "2-5 minutes.\n\nWould you like to activate Vantrel AI Cloud?"),
-         .title = QStringLiteral("Cloud required"),
-         .buttons = MsgBox::Yes | MsgBox::No,
-         .default_button = MsgBox::Yes,
-         .custom_pixmap_resource = CLOUD_PICTURE});
-    if (answer == MsgBox::Yes)
-        signals()->on_settings();
-    return false;
-}
-
-bool WSTab::_ask_for_uploading_file_to_cloud_node()
-{
-    return alertbox->question({.msg = QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you "
-                                                     "like to upload your data to a cloud node?"),
-                               .title = QStringLiteral("Cloud node required"),
-                               .buttons = MsgBox::Yes | MsgBox::No,
-                               .default_button = MsgBox::Yes,
-                               .custom_pixmap_resource = CLOUD_PICTURE})
-        == MsgBox::Yes;
-}
 
 // ---- Quick statistics and quick pivot.
 

@@ -77,7 +77,8 @@ void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
         const QList<Step> steps_to_keep = dialog.updated_step_list.mid(1);
         const bool local = new_conf->conn_type == VTLConn::LOCAL_FILE || new_conf->conn_type == VTLConn::IN_MEMORY;
         _start_reconfigure_worksheet_thread(new_conf, settings, local ? nullptr : runtimecontext->current_ready_node,
-                                            steps_to_keep);
+                                            steps_to_keep.isEmpty() ? std::nullopt
+                                                                    : std::optional<QList<Step>>(steps_to_keep));
         return;
     }
     if (!dialog.change_made)
@@ -110,28 +111,6 @@ void WSTab::_handle_dp_file(const QString &dp_content, const QString &dp_error_a
     if (!_confirm_steps_from_file(dialog.updated_step_list))
         return;
     _run_step_list(dialog.updated_step_list, {.is_undo_redo = false, .reset_steps = false});
-}
-
-void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf,
-                                                const std::optional<vantrelcore::SamplingSettings> &settings,
-                                                const CloudNodePtr &new_node, const QList<Step> &existing_steps)
-{
-    // The job announces the replacement; the tab manager then opens the new worksheet, which
-    // runs the kept steps after loading.
-    auto *job = new ReconfigureWorksheetThread(
-        mainframe(), runtimecontext, new_conn_conf, settings.value_or(vantrelcore::SamplingSettings()), tab_id,
-        tab_name(), false, {.node = new_node, .existing_steps = existing_steps},
-        deferred_finish(QStringLiteral("Completed reconfiguring worker."),
-                        QStringLiteral("Could not reconfigure worker. Is your cloud node ready? Please consider "
-                                       "resetting / rebooting if the problem persists.")));
-    QPointer<WSTab> self(this);
-    runtimecontext->thread_manager->start_dynamic_thread(
-        job,
-        [self](QThread *finished) {
-            if (self && !self->deleted)
-                self->notify_thread_result(static_cast<ReconfigureWorksheetThread *>(finished));
-        },
-        this);
 }
 
 // ---- The spreadsheet round trip.

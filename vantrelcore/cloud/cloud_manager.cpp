@@ -17,4 +17,20 @@ std::shared_ptr<CloudNode> CloudManager::find_node_by_instance_id(const QString 
     return nullptr;
 }
 
+std::shared_ptr<CloudNode> CloudManager::find_node_by_uuid(const QString &uuid) const
+{
+    for (const std::shared_ptr<CloudNode> &node : node_list)
+        if (node && !uuid.isEmpty() && node->uuid == uuid)
+            return node;
+    return nullptr;
+}
+
+std::shared_ptr<CloudNode> CloudManager::get_ready_node_next_in_line() const
+{
+    for (const std::shared_ptr<CloudNode> &node : node_list)
+        if (node && node->ready)
+            return node;
+    return nullptr;
+}
+
 }  // namespace vantrelcore

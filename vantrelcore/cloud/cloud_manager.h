@@ -25,6 +25,10 @@ public:
 
     // The listed node with that instance id, or none.
     std::shared_ptr<CloudNode> find_node_by_instance_id(const QString &instance_id) const;
+    // The listed node with that uuid, or none.
+    std::shared_ptr<CloudNode> find_node_by_uuid(const QString &uuid) const;
+    // The node to use when none was chosen: the first ready node of the list, or none.
+    std::shared_ptr<CloudNode> get_ready_node_next_in_line() const;
 };
 
 }  // namespace vantrelcore

@@ -1,0 +1,519 @@
+// The worksheet's cloud side against the scripted node provider: the worker configuration's
+// decisions, the carried steps, the node warnings, the profiling question, the activity log's
+// files, the code export's choices and pages, the run order of joined worksheets and the wait
+// for Airflow.
+#include "ws_tab_driving.h"
+
+#include "eventhub/signal_registry.h"
+#include "modeldialogs/cloud_worker_config_dialog.h"
+#include "prepdialogs/activity_log_dialog.h"
+#include "prepdialogs/code_export_dialog.h"
+#include "forms/scriptout_layout.h"
+#include "forms/journal_layout.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/node_capacity.h"
+#include "vantrelcore/worksheet/activity_text.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/conf/core_conf.h"
+
+#include <QCheckBox>
+#include <QHttpServer>
+#include <QLineEdit>
+#include <QTcpServer>
+
+using vantrel::WSTab;
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+using WsmPtr = std::shared_ptr<vantrelcore::WorksheetManager>;
+
+namespace {
+
+struct Replacement {
+    QString node_name;
+    bool replicate = false;
+    int initial_steps = -1;  // -1: none carried
+};
+
+// The node fixture with a default cloud configuration and the worksheet's node listed.
+struct CloudFixture : NodeFixture {
+    CloudFixture() : conf(dir.filePath(QStringLiteral("conf")))
+    {
+        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                              {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
+        conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&conf);
+        node->uuid = QStringLiteral("uuid-1");
+        node->instance_id = QStringLiteral("i-1");
+        other = std::make_shared<vantrelcore::CloudNode>();
+        other->name = QStringLiteral("node-2");
+        other->uuid = QStringLiteral("uuid-2");
+        other->instance_id = QStringLiteral("i-2");
+        other->ready = true;
+        state->cloud_manager->node_list = {node, other};
+        state->signals->connect_on_replace_sheetview(
+            state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &, const vantrel::EngConfPtr &,
+                                const vantrel::SamplingSettingsPtr &, const vantrel::StepListPtr &steps, bool replicate) {
+                replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1};
+            });
+        state->signals->connect_to_on_open_ext_svc_web_page(
+            state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
+                                const QString &) { pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name; });
+    }
+
+    static bool wait_for_reconfiguration(WSTab *tab)
+    {
+        return QTest::qWaitFor([tab] { return !tab->reconfigure_worksheet_thread; }, 20000);
+    }
+
+    vantrelcore::CoreConf conf;
+    std::shared_ptr<vantrelcore::CloudNode> other;
+    QList<Replacement> replacements;
+    QStringList pages;
+};
+
+Step step(StepType type, const vantrelcore::StepParamDict &params = {}) { return Step(type, params); }
+
+}  // namespace
+
+class TestWSTabCloud : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void no_cloud_asks_to_set_it_up_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("settings_opened");
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+    }
+    void no_cloud_asks_to_set_it_up()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, settings_opened);
+        NodeFixture f;
+        int opened = 0;
+        f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
+        QCOMPARE(opened, settings_opened);
+        QVERIFY(!tab->cloud_worker_config_dlg);
+    }
+
+    // What the worker configuration does with the dialog's outcome.
+    void worker_configuration_decides_data()
+    {
+        QTest::addColumn<QString>("action");  // "ok", "reload", "replicate", "node", "reload after node"
+        QTest::addColumn<int>("reloads");
+        QTest::addColumn<QString>("new_node");  // empty: no reconfiguration
+        QTest::addColumn<bool>("replicate");
+        QTest::newRow("ok without a change") << "ok" << 0 << "" << false;
+        QTest::newRow("the node listed afresh") << "fresh" << 0 << "" << false;
+        QTest::newRow("reload") << "reload" << 1 << "" << false;
+        QTest::newRow("reload drops a node change") << "reload after node" << 1 << "" << false;
+        QTest::newRow("replicate") << "replicate" << 0 << "node-1" << true;
+        QTest::newRow("another node") << "node" << 0 << "node-2" << false;
+    }
+    void worker_configuration_decides()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, reloads);
+        QFETCH(QString, new_node);
+        QFETCH(bool, replicate);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GetDFRequest::KIND, {.op_result = vantrelcore::OPResult::fail(QStringLiteral("x"))});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list.append(step(StepType::SORT, {{StepParam::COLUMN_LIST, QVariantList{"price"}}}));
+        if (action == QLatin1String("fresh"))  // a refresh of the node list made a new object
+            f.state->cloud_manager->node_list.first() = std::make_shared<vantrelcore::CloudNode>(*f.node);
+        const int get_df_before = int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size());
+        vantrel::CloudWorkerConfigTask task_seen = vantrel::CloudWorkerConfigTask::REPLICATE;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            task_seen = dialog->task;
+            if (action == QLatin1String("node") || action == QLatin1String("reload after node"))
+                dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo"))->setCurrentText(QStringLiteral("node-2"));
+            if (action.startsWith(QLatin1String("reload")))
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("reload_button")), Qt::LeftButton);
+            else if (action == QLatin1String("replicate"))
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
+            else
+                press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(task_seen, vantrel::CloudWorkerConfigTask::DEFAULT);
+        QVERIFY(!tab->cloud_worker_config_dlg);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size()) - get_df_before, reloads);
+        if (new_node.isEmpty()) {
+            QVERIFY(f.replacements.isEmpty());
+        } else {
+            QCOMPARE(f.replacements.size(), 1);
+            QCOMPARE(f.replacements.first().node_name, new_node);
+            QCOMPARE(f.replacements.first().replicate, replicate);
+            QCOMPARE(f.replacements.first().initial_steps, 1);
+        }
+    }
+
+    void existing_steps_data()
+    {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<int>("carried");  // -1: none
+        QTest::newRow("load, filter, sort") << QList<int>{int(StepType::LOAD), int(StepType::RUN_FILTER), int(StepType::SORT)} << 2;
+        QTest::newRow("load alone") << QList<int>{int(StepType::LOAD)} << -1;
+        QTest::newRow("no load first") << QList<int>{int(StepType::SORT), int(StepType::RUN_FILTER)} << -1;
+        QTest::newRow("empty") << QList<int>{} << -1;
+    }
+    void existing_steps()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(int, carried);
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QList<Step> steps;
+        for (int type : types)
+            steps << step(StepType(type));
+        tab->wsm->ws->step_list = steps;
+        const auto existing = tab->_get_existing_steps();
+        QCOMPARE(existing ? int(existing->size()) : -1, carried);
+        if (existing) {
+            QCOMPARE(existing->first().step_type, StepType::RUN_FILTER);
+            QCOMPARE(existing->last().step_type, StepType::SORT);
+        }
+    }
+
+    void upload_that_did_not_happen_is_not_reported_as_done()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // A source that is neither a local file nor in-memory data cannot be uploaded.
+        const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        f.shown.clear();
+        tab->_reconfigure_worksheet(f.other, vantrelcore::SamplingSettings(), source, {.requires_cloud_upload = true});
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY(QTest::qWaitFor([&f] { return !f.shown.isEmpty(); }, 5000));
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            QVERIFY2(!box.text.contains(QStringLiteral("File uploaded to")), qPrintable(box.text));
+            QVERIFY(box.title != QStringLiteral("Upload completed"));
+        }
+        QVERIFY(f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("not uploaded")));
+        // The job's own source was never touched by the sampling fields.
+        QVERIFY(source->sampling_method.isEmpty());
+    }
+
+    void low_capacity_warnings_data()
+    {
+        QTest::addColumn<double>("disk");  // negative: not reported
+        QTest::addColumn<double>("memory");
+        QTest::addColumn<QStringList>("warnings");
+        const QString disk = QStringLiteral("Your cloud node : node-1 is running low on disk space. \nPlease free up some space to "
+                                            "work with node as expected.");
+        const QString memory = QStringLiteral("Your cloud node : node-1 is running low on memory (% 7.5). \nPlease consider "
+                                              "launching a new cloud node with more memory capacity");
+        const double level = vantrelcore::NodeCapacity::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
+        QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk};
+        QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{};
+        QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
+        QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
+        QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
+    }
+    void low_capacity_warnings()
+    {
+        QFETCH(double, disk);
+        QFETCH(double, memory);
+        QFETCH(QStringList, warnings);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::RefreshSystemStatRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("free_mem_percentage"), memory},
+                                             {QStringLiteral("disk_free_percentage"), disk < 0 ? QVariant() : QVariant(disk)}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // The load's refresh warns once it has ended.
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QStringList shown;
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+                shown << box.text;
+        QCOMPARE(shown, warnings);
+    }
+
+    void local_worksheet_refreshes_nothing()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_start_refresh_node_memory_stat_thread();
+        QVERIFY(!tab->refresh_memory_stat_thread);
+    }
+
+    void profiling_asks_to_compare_data()
+    {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QString>("question");  // empty: none
+        const QString ask = QStringLiteral("Would you like to compare the current data with the original state while creating "
+                                           "the profile? ");
+        QTest::newRow("load only") << QList<int>{int(StepType::LOAD)} << "";
+        QTest::newRow("load and save") << QList<int>{int(StepType::LOAD), int(StepType::SAVE)} << "";
+        QTest::newRow("sort") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask;
+        QTest::newRow("filter") << QList<int>{int(StepType::LOAD), int(StepType::SORT), int(StepType::RUN_FILTER)}
+                                << ask + QStringLiteral(" (recommended)");
+        QTest::newRow("value change") << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES)}
+                                      << ask + QStringLiteral(" (recommended)");
+    }
+    void profiling_asks_to_compare()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(QString, question);
+        CloudFixture f;
+        QStringList profiles;
+        f.state->signals->connect_to_on_create_reportpane(
+            f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
+        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QList<Step> steps;
+        for (int type : types)
+            steps << step(StepType(type));
+        tab->wsm->ws->step_list = steps;
+        f.shown.clear();
+        f.answer = QMessageBox::Yes;
+        trigger(tab, QStringLiteral("profile"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && tab->create_profile_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 5000));
+        QCOMPARE(profiles, QStringList{QStringLiteral("sales profile")});
+        const QList<vantrelcore::ScriptedNodeRequestProvider::Request> sent =
+            f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().fields.value(QStringLiteral("compare_to_original")).toBool(), !question.isEmpty());
+        QCOMPARE(sent.first().fields.value(QStringLiteral("profile_title")).toString(), QStringLiteral("sales Profile"));
+        QStringList asked;
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.title == QStringLiteral("Compare to Original?"))
+                asked << box.text;
+        QCOMPARE(asked, question.isEmpty() ? QStringList{} : QStringList{question});
+    }
+
+    void activity_log_saved_by_suffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("markdown");
+        QTest::newRow("md") << "log.md" << true;
+        QTest::newRow("txt") << "log.txt" << false;
+        QTest::newRow("capital MD") << "log.MD" << false;
+        QTest::newRow("no suffix") << "log" << false;
+        QTest::newRow("only .md") << ".md" << false;
+        QTest::newRow("ends in a dot") << "log." << false;
+    }
+    void activity_log_saved_by_suffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, markdown);
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->add_sys_log_success(QStringLiteral("Sorted by price"));
+        const QString path = f.dir.filePath(name);
+        queue({path});
+        when_shown<vantrel::ActivityLogDialog>([](vantrel::ActivityLogDialog *dialog) {
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("activity_log"));
+        const QString written = QString::fromUtf8(testsupport::read_file(path));
+        QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));
+        QVERIFY(written.contains(QStringLiteral("Sorted by price")));
+        QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
+    }
+
+    void export_names_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");  // empty: refused
+        QTest::newRow("asterisks removed") << "a*b*" << "ab";
+        QTest::newRow("only asterisks") << "**" << "sales";
+        QTest::newRow("dots and dashes") << "v1.2-final_x" << "v1.2-final_x";
+        QTest::newRow("blank") << "my export" << "";
+        QTest::newRow("separator") << "../etc" << "";
+        QTest::newRow("dot dot") << ".." << "";
+    }
+    void export_names()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        if (name.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLUserError, WSTab::_checked_export_name(typed, QStringLiteral("sales")));
+        else
+            QCOMPARE(WSTab::_checked_export_name(typed, QStringLiteral("sales")), name);
+    }
+
+    void code_export_templates_and_pages_data()
+    {
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("templates");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("airflow alone") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
+                                       << QStringList{"/home/ubuntu/x/y.ipynb"}
+                                       << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook"};
+        QTest::newRow("lib and airflow") << QStringList{"pythonLibCheckBox", "airflowCheckBox"} << QStringList{"PYTHON_LIB", "AIRFLOW"}
+                                         << QStringList{"/home/ubuntu/out/a.ipynb", "/home/ubuntu/out/b c.py"}
+                                         << QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/out/b%20c.py node-1 notebook"};
+        QTest::newRow("jupyter and airflow, prefix folders")
+            << QStringList{"jupyterCheckBox", "airflowCheckBox"} << QStringList{"JUPYTER", "AIRFLOW", "PYTHON_LIB"}
+            << QStringList{"/home/ubuntu/out/a.ipynb", "/home/ubuntu/output/c.py"}
+            << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/output/c.py node-1 notebook",
+                           "jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"};
+        QTest::newRow("a climbing path is not opened") << QStringList{"jupyterCheckBox"} << QStringList{"JUPYTER"}
+                                                       << QStringList{"/home/ubuntu/../etc/passwd"} << QStringList{};
+    }
+    void code_export_templates_and_pages()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, templates);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, pages);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("generated_file_paths"), files}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        when_shown<vantrel::CodeExportDialog>([&boxes](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(boxes.contains(box->objectName()));
+            dialog->ui->view_exported_code_check->setChecked(true);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        QCoreApplication::processEvents();
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().fields.value(QStringLiteral("template_list")).toStringList(), templates);
+        QCOMPARE(f.pages, pages);
+        if (templates.contains(QStringLiteral("AIRFLOW")))
+            QVERIFY(tab->is_airflow_dag_active);
+    }
+
+    void dag_flow_examples_data()
+    {
+        QTest::addColumn<QStringList>("joins");  // "X>Y": X joins Y
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("final_list");
+        QTest::newRow("no join") << QStringList{} << "A" << "a";
+        QTest::newRow("one join") << QStringList{"A>B"} << "B >> A" << "b a";
+        QTest::newRow("two joins") << QStringList{"A>B", "A>C"} << "[B, C] >> A" << "b c a";
+        QTest::newRow("chain") << QStringList{"A>B", "B>C"} << "C >> B >> A" << "c b a";
+        QTest::newRow("chain in a list") << QStringList{"A>B", "A>C", "B>D"} << "[D >> B, C] >> A" << "d b c a";
+        QTest::newRow("list in a chain") << QStringList{"A>B", "B>C", "B>D"} << "[[C, D] >> B] >> A" << "c d b a";
+        QTest::newRow("twice") << QStringList{"A>B", "A>B"} << "[B, B] >> A" << "b a";
+    }
+    void dag_flow_examples()
+    {
+        QFETCH(QStringList, joins);
+        QFETCH(QString, flow);
+        QFETCH(QString, final_list);
+        QList<WsmPtr> managers;
+        for (const QString &id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+            auto wsm = std::make_shared<vantrelcore::WorksheetManager>();
+            wsm->ws->ws_uuid = id;
+            wsm->ws->name = id.toLower();
+            wsm->ws->export_data_step = step(StepType::SAVE);
+            managers << wsm;
+        }
+        for (const QString &join : joins) {
+            const QString left = join.section(QLatin1Char('>'), 0, 0);
+            const QString right = join.section(QLatin1Char('>'), 1, 1);
+            for (const WsmPtr &wsm : std::as_const(managers))
+                if (wsm->ws->ws_uuid == left)
+                    wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, right}});
+        }
+        // A JOIN without the joined worksheet's id is ignored.
+        managers.first()->ws->step_list << step(StepType::JOIN);
+        const QString with_ids = WSTab::_generate_dag_flow(managers, QStringLiteral("A"));
+        QCOMPARE(with_ids, flow);
+        const auto [list, final_flow] = WSTab::_get_final_dag_flow_details(managers, with_ids);
+        QStringList names;
+        for (const WsmPtr &wsm : list)
+            names << wsm->get_code_friendly_ws_name();
+        QCOMPARE(names.join(QLatin1Char(' ')), final_list);
+        QCOMPARE(final_flow, flow.toLower());
+    }
+
+    void dag_flow_leaves_out_and_stops_data()
+    {
+        QTest::addColumn<bool>("b_exports");
+        QTest::addColumn<bool>("cycle");
+        QTest::addColumn<QString>("flow");  // empty: the loop error
+        QTest::newRow("joined without export step") << false << false << "A";
+        QTest::newRow("cycle of exported worksheets") << true << true << "";
+        QTest::newRow("cycle through one without export") << false << true << "A";
+    }
+    void dag_flow_leaves_out_and_stops()
+    {
+        QFETCH(bool, b_exports);
+        QFETCH(bool, cycle);
+        QFETCH(QString, flow);
+        auto a = std::make_shared<vantrelcore::WorksheetManager>();
+        auto b = std::make_shared<vantrelcore::WorksheetManager>();
+        a->ws->ws_uuid = QStringLiteral("A");
+        b->ws->ws_uuid = QStringLiteral("B");
+        a->ws->export_data_step = step(StepType::SAVE);
+        if (b_exports)
+            b->ws->export_data_step = step(StepType::SAVE);
+        a->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, QStringLiteral("B")}});
+        if (cycle)
+            b->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, QStringLiteral("A")}});
+        if (flow.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")));
+        else
+            QCOMPARE(WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")), flow);
+        QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).first.size(), 0);
+    }
+
+    // The wait asks Airflow until it knows the pipeline, then the pipeline's page opens; after
+    // the tab is gone, the end only says so.
+    void airflow_wait_opens_the_pipeline_page()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QHttpServer airflow;
+        int asked = 0;
+        airflow.route(QStringLiteral("/api/v1/dags/<arg>"), [&asked](const QString &) {
+            ++asked;
+            return QHttpServerResponse(asked < 2 ? QHttpServerResponder::StatusCode::NotFound : QHttpServerResponder::StatusCode::Ok);
+        });
+        const quint16 port = airflow.listen(QHostAddress::LocalHost);
+        QVERIFY(port > 0);
+        // The tunnel to the node's Airflow: here the fake answers on its port.
+        tab->airflow_address_resolver = [port](const vantrel::CloudNodePtr &) -> std::optional<QString> {
+            return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        };
+        tab->_open_airflow(QStringLiteral("sales_flow"));
+        QVERIFY(tab->is_airflow_dag_active);
+        QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
+        QCOMPARE(asked, 2);
+        QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
+
+        // A wait that ends after its worksheet was closed opens nothing and says why.
+        asked = 0;
+        f.pages.clear();
+        tab->_open_airflow(QStringLiteral("sales_flow"));
+        f.shown.clear();
+        tab->delete_();
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000));
+        f.tabs.removeAll(tab);
+        delete tab->tab_widget;
+        delete tab;
+        QVERIFY(QTest::qWaitFor([&f] { return !f.shown.isEmpty(); }, 20000));
+        QVERIFY(f.pages.isEmpty());
+        QVERIFY2(f.shown.last().text.endsWith(QStringLiteral("Cannot locate the worksheet related to Airflow DAG.\n\nHave you "
+                                                             "closed the worksheet?")),
+                 qPrintable(f.shown.last().text));
+    }
+};
+
+QTEST_MAIN(TestWSTabCloud)
+#include "tst_ws_tab_cloud.moc"
