@@ -20,6 +20,7 @@ QList<std::shared_ptr<CloudNode>> CloudManager::snapshot() const
 
 void CloudManager::refresh_node_list(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &username)
 {
+    const quint64 ticket = ++_next_ticket;
     QList<std::shared_ptr<CloudNode>> fresh;
     if (CoreDef::DEBUG)
         fresh << LocalTestNodeControl::listed_node();
@@ -30,6 +31,9 @@ void CloudManager::refresh_node_list(const CloudRegionDefPtr &region, const Clou
         fresh += CloudProvider::provider()->list_nodes(region, *auth, username);
     }
     QMutexLocker lock(&_mutex);
+    if (ticket < _applied_ticket)
+        return;
+    _applied_ticket = ticket;
     QList<std::shared_ptr<CloudNode>> merged;
     for (const std::shared_ptr<CloudNode> &node : std::as_const(fresh)) {
         if (!node)

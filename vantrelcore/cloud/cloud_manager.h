@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRecursiveMutex>
 
+#include <atomic>
 #include <memory>
 
 namespace vantrelcore {
@@ -34,8 +35,9 @@ public:
 
     // Lists the nodes again: the vendor's nodes of the region (none asked while no region, or
     // the local region, is given) and, under the debug flag, the local test node first. A node
-    // listed before keeps its object and the worker ids the application gave it. Blocking, any
-    // thread; throws VTLError when the vendor cannot be asked.
+    // listed before keeps its object and the worker ids the application gave it. Of refreshes
+    // that overlap, the one that asked last wins: an answer older than the list already shown is
+    // dropped. Blocking, any thread; throws VTLError when the vendor cannot be asked.
     void refresh_node_list(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &username);
     // The node templates the vendor offers in the region. Blocking; throws VTLError.
     QList<InstanceTemplate> list_current_instance_templates(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, bool is_public);
@@ -48,6 +50,8 @@ public:
 
 private:
     mutable QRecursiveMutex _mutex;
+    std::atomic<quint64> _next_ticket{0};
+    quint64 _applied_ticket = 0;
 };
 
 }  // namespace vantrelcore

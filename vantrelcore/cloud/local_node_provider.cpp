@@ -266,6 +266,7 @@ std::shared_ptr<CloudNode> LocalTestNodeControl::listed_node()
 {
     auto node = std::make_shared<LocalTestCloudNode>(NodeState::RUNNING);
     node->ready = true;
+    // Without the local provider there is no node folder of ours to measure.
     if (auto local = std::dynamic_pointer_cast<LocalNodeRequestProvider>(APIManager::provider())) {
         switch (local->user_state()) {
         case LocalNodeRequestProvider::UserState::RUNNING:
@@ -279,9 +280,9 @@ std::shared_ptr<CloudNode> LocalTestNodeControl::listed_node()
             node->ready = false;
             break;
         }
+        if (node->state == NodeState::RUNNING)
+            node->refresh_system_stat(local->options().node_home);
     }
-    if (node->state == NodeState::RUNNING)
-        node->refresh_system_stat(LocalTestCloudNode::node_home());
     return node;
 }
 
