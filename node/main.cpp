@@ -6,6 +6,7 @@
 #include "node_dispatcher.h"
 #include "node_files.h"
 #include "node_models.h"
+#include "node_profiles.h"
 #include "node_scripts.h"
 #include "node_server.h"
 #include "node_services.h"
@@ -149,6 +150,8 @@ int main(int argc, char *argv[])
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
+    // After the model services: the profile is made here.
+    vantrelnode::NodeProfiles::register_handlers(dispatcher);
     vantrelnode::NodeCodeTests::register_handlers(dispatcher);
     vantrelnode::NodeServices::register_handlers(dispatcher);
     vantrelnode::NodeWorkerStat::register_handlers(dispatcher);

@@ -1,5 +1,6 @@
 #include "node_worksheets.h"
 
+#include "node_code_gen.h"
 #include "node_databases.h"
 #include "node_files.h"
 #include "node_s3.h"
@@ -353,6 +354,57 @@ QString code_name(const QString &text)
     return out.isEmpty() ? QStringLiteral("worksheet") : out;
 }
 
+// The files of the templates asked for, each written whole or not at all; owner-only when it
+// keeps a connection or keys.
+NodeResponse generate_templates(NodeContext &context, const NodeCall &call, const NodeWorker &worker, const QString &engine)
+{
+    const QVariantMap &f = call.request.fields;
+    CodeGenInput input;
+    input.engine = engine;
+    input.template_list = f.value(QStringLiteral("template_list")).toStringList();
+    input.worksheet_name = f.value(QStringLiteral("worksheet_name")).toString();
+    input.export_name = f.value(QStringLiteral("export_name")).toString();
+    if (input.export_name.isEmpty())
+        input.export_name = NodeCodeGen::code_name(input.worksheet_name);
+    input.dag_flow = f.value(QStringLiteral("dag_flow")).toString();
+    input.save_conn_in_files = f.value(QStringLiteral("save_conn_in_files"), true).toBool();
+    if (f.value(QStringLiteral("save_cloud_credentials")).toBool()) {
+        const QVariantMap params = f.value(QStringLiteral("params")).toMap();
+        input.access_key_id = params.value(QStringLiteral("access_key_id")).toString();
+        input.secret_access_key = params.value(QStringLiteral("secret_access_key")).toString();
+    }
+    const auto ws = worker.dask_worksheet();
+    input.steps = ws ? ws->steps : worker.wsm->step_list();
+    if (ws) {
+        // A DASK worksheet keeps its source beside its steps: the code reads it first.
+        const QString source = ws->source.value(QStringLiteral("path")).toString();
+        input.steps.prepend(Step(StepType::LOAD, {{StepParam::CONN_CONF, LocalFileConnConf(source).to_dict(true)}}));
+    }
+    input.node_home = context.paths.home();
+    QList<GeneratedFile> files;
+    try {
+        files = NodeCodeGen::generate(input);
+    } catch (const VTLError &e) {
+        return {.op_result = OPResult::fail(e.message(), {}, OPResultErrorCode::INVALID_INPUT)};
+    }
+    QStringList paths;
+    for (const GeneratedFile &generated : std::as_const(files)) {
+        const QString path = context.paths.resolve(generated.path);
+        if (!context.paths.make_folders(QFileInfo(path).absolutePath()))
+            return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
+        if (generated.private_file)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(generated.content.toUtf8());
+        if (!file.commit())
+            return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
+        paths << path;
+    }
+    return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("generated_file_paths"), paths}}};
+}
+
 NodeResponse generate_code(NodeContext &context, const NodeCall &call)
 {
     const auto worker = worker_of(context, call);
@@ -363,6 +415,8 @@ NodeResponse generate_code(NodeContext &context, const NodeCall &call)
     if (!known)
         return {.op_result = OPResult::fail(QStringLiteral("Unknown engine: %1").arg(Logger::escaped(asked.left(100))), {}, OPResultErrorCode::INVALID_INPUT)};
     const QString engine = VTLEngs::name(*known);
+    if (!f.value(QStringLiteral("template_list")).toStringList().isEmpty())
+        return generate_templates(context, call, *worker, engine);
     const QString name = code_name(f.value(QStringLiteral("worksheet_name")).toString());
     const QString path = context.paths.resolve(QStringLiteral("code/%1_%2.py").arg(name, engine.toLower()));
     if (!context.paths.make_folders(QFileInfo(path).absolutePath()))

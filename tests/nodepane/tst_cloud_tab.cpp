@@ -25,7 +25,7 @@ private Q_SLOTS:
     {
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
-        f.cloud->set_templates({{QStringLiteral("base"), QStringLiteral("ami-1"), QStringLiteral("1"), false}});
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
         f.open_tab();
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
@@ -83,7 +83,7 @@ private Q_SLOTS:
         auto &conf = vantrelcore::core_conf_glbl;
         conf.cloud.always_wait_until_cloud_vendor_ready = setting == QStringLiteral("always") || setting == QStringLiteral("both");
         conf.cloud.never_wait_until_cloud_vendor_ready = setting == QStringLiteral("never") || setting == QStringLiteral("both");
-        const vantrelcore::InstanceTemplate base{QStringLiteral("base"), QStringLiteral("ami-1"), QStringLiteral("1"), gpu_cores > 0};
+        const vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), gpu_cores > 0};
         f.cloud->set_templates({base});
         QList<vantrelcore::InstanceTemplate> offered;
         CloudTab::set_launch_dialog_runner([&](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &t) {
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(launch != calls.cend());
         QCOMPARE(launch->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
         QCOMPARE(launch->args.value(QStringLiteral("settings")).toStringList(),
-                 (QStringList{QStringLiteral("app_ca.crt"), QStringLiteral("srv.crt"), QStringLiteral("srv.key")}));
+                 (QStringList{QStringLiteral("app_ca.crt"), QStringLiteral("srv.crt"), QStringLiteral("srv.key"), QStringLiteral("user_node.conf")}));
         const auto wait = std::find_if(calls.cbegin(), calls.cend(),
                                        [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
         QVERIFY(wait != calls.cend());

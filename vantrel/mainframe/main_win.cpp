@@ -11,7 +11,7 @@
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
 #include "shared/number_format_util.h"
-#include "vantrelcore/cloud/node_clean_up.h"
+#include "nodecommon/node_clean_up.h"
 #include "vantrelcore/core_conf.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
@@ -211,7 +211,7 @@ void MainWin::run_shutdown_cleanup_tasks()
     if (_shutdown_done)
         return;
     _shutdown_done = true;
-    vantrelcore::NodeCleanUp(runtimecontext->cloud_manager).clean_up_workers();
+    NodeCleanUp(runtimecontext->cloud_manager).clean_up_workers();
     if (runtimecontext->tcp_tunnel_manager)
         runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels();
     // The tunnels get a second to close before the jobs that may use them are ended.

@@ -116,6 +116,7 @@ public:
     static std::pair<QString, QStringList> terminal_command(const QString &os_name, const QString &command_file);
 
     // Shows the launch dialog for the region and its templates; none when the user cancelled.
+    // Tests replace it; by default the launch dialog runs.
     using LaunchDialogRunner = std::function<std::optional<LaunchChoice>(CloudTab &, const vantrelcore::CloudRegionDefPtr &,
                                                                          const QList<vantrelcore::InstanceTemplate> &)>;
     static void set_launch_dialog_runner(LaunchDialogRunner runner);

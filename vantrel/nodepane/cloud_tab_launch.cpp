@@ -3,6 +3,7 @@
 #include "nodepane/cloud_tab.h"
 
 #include "eventhub/signal_registry.h"
+#include "nodecommon/cloud_launch_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
 #include "tab/tab_action.h"
@@ -10,6 +11,7 @@
 #include "vantrelcore/cloud/instance_files_manager.h"
 #include "vantrelcore/cloud/key_pair_manager.h"
 #include "vantrelcore/cloud/ssl_session_manager.h"
+#include "vantrelcore/cloud/user_node_conf.h"
 #include "vantrelcore/conf/core_conf.h"
 
 namespace vantrel {
@@ -24,6 +26,24 @@ CloudTab::LaunchDialogRunner &launch_dialog_runner()
 }
 
 const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
+
+// The launch dialog, run modally; the user's choices once accepted with a node type.
+std::optional<LaunchChoice> run_launch_dialog(CloudTab &tab, const CloudRegionDefPtr &region,
+                                              const QList<vantrelcore::InstanceTemplate> &templates)
+{
+    CloudLaunchDialog dialog(tab.tab_widget, tab.runtimecontext, region, templates);
+    if (!dialog.exec())
+        return std::nullopt;
+    const auto type = dialog.selected_cloud_instance_type_def();
+    if (!type)
+        return std::nullopt;
+    LaunchChoice choice;
+    choice.instance_type_def = *type;
+    choice.instance_template = dialog.selected_instance_template();
+    choice.disk_size = dialog.entered_disk_size().value_or(0);
+    choice.node_name = dialog.entered_name();
+    return choice;
+}
 
 }  // namespace
 
@@ -93,11 +113,8 @@ void CloudTab::on_launch()
     }
     if (_get_default_cloud_conf()->instance_profile_name.isEmpty())
         runtimecontext->userprefs_center.refresh_async();
-    if (!launch_dialog_runner()) {
-        alertbox->error({.msg = QStringLiteral("The launch dialog is not available in this build."), .user_error = true});
-        return;
-    }
-    const std::optional<LaunchChoice> choice = launch_dialog_runner()(*this, selected_cloud_region_def(), *templates);
+    const std::optional<LaunchChoice> choice = launch_dialog_runner() ? launch_dialog_runner()(*this, selected_cloud_region_def(), *templates)
+                                                                      : run_launch_dialog(*this, selected_cloud_region_def(), *templates);
     if (choice)
         _launch_accepted(*choice);
 }
@@ -133,7 +150,8 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
     instance_config.instance_profile_name = _get_instance_profile_name();
     instance_config.launch_settings = {{QStringLiteral("srv.crt"), QString::fromUtf8(package.server_cert)},
                                        {QStringLiteral("srv.key"), QString::fromUtf8(package.server_key)},
-                                       {QStringLiteral("app_ca.crt"), QString::fromUtf8(package.app_ca_cert)}};
+                                       {QStringLiteral("app_ca.crt"), QString::fromUtf8(package.app_ca_cert)},
+                                       {QStringLiteral("user_node.conf"), vantrelcore::user_node_conf_glbl.get_conf_text()}};
     vantrelcore::InstanceFilesManager().save_certificates(instance_config.uuid, package.server_root_ca, package.app_user_cert);
 
     bool wait = choice.instance_type_def.gpu_cores > 0;

@@ -18,7 +18,7 @@
 #include "browserpane/tutorial_tab.h"
 #include "browserpane/web_page_tab.h"
 #include "copierpane/file_transfer_tab.h"
-#include "standin_nodecommon/cloud_node_select.h"
+#include "nodecommon/cloud_node_select.h"
 #include "nodepane/cloud_tab.h"
 #include "standin_prefs_window/settings_dialog.h"
 #include "scriptpane/code_tab.h"

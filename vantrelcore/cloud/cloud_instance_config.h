@@ -4,19 +4,13 @@
 // "srv.key", "app_ca.crt", "user_node.conf"). Plain values; any thread. The settings hold a
 // private key: describe() names them, never their content.
 
+#include "vantrelcore/cloud/cloud_instances.h"
+
 #include <QMap>
 #include <QString>
 #include <QUuid>
 
 namespace vantrelcore {
-
-// One machine image offered for new nodes.
-struct InstanceTemplate {
-    QString name;
-    QString image_id;
-    QString version;
-    bool is_gpu = false;
-};
 
 class CloudInstanceConfig {
 public:
@@ -34,7 +28,7 @@ public:
         return QStringLiteral("%1, %2 GB, version %3, settings %4")
             .arg(node_name)
             .arg(disk_size)
-            .arg(instance_template.name, QStringList(launch_settings.keys()).join(QStringLiteral(", ")));
+            .arg(instance_template.friendly_name, QStringList(launch_settings.keys()).join(QStringLiteral(", ")));
     }
 };
 

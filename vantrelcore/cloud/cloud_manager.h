@@ -42,10 +42,11 @@ public:
     // The node templates the vendor offers in the region. Blocking; throws VTLError.
     QList<InstanceTemplate> list_current_instance_templates(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, bool is_public);
 
-    // The listed node with that instance id (or uuid), or none.
+    // The listed node with that instance id, or none.
     std::shared_ptr<CloudNode> find_node_by_instance_id(const QString &instance_id) const;
+    // The listed node with that uuid, or none.
     std::shared_ptr<CloudNode> find_node_by_uuid(const QString &uuid) const;
-    // The first ready node, or none.
+    // The node to use when none was chosen: the first ready node of the list, or none.
     std::shared_ptr<CloudNode> get_ready_node_next_in_line() const;
 
 private:

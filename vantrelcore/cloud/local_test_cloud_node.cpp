@@ -44,6 +44,7 @@ LocalTestCloudNode::LocalTestCloudNode(NodeState node_state)
     name = NAME;
     state = node_state;
     instance_type_def.instance_type = QStringLiteral("local");
+    instance_type_def.cloud = CloudRegions::LOCAL;
     instance_type_def.cpu_cores = QThread::idealThreadCount();
     if (const auto mem = read_meminfo())
         instance_type_def.memory_gb = mem->first / (1024.0 * 1024.0);

@@ -3,13 +3,14 @@
 #include <QtTest>
 
 #include "vantrelcore/cloud/api_manager.h"
-#include "vantrelcore/cloud/node_clean_up.h"
+#include "nodecommon/node_clean_up.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/log_manager.h"
 
 #include <QTemporaryDir>
 
 using namespace vantrelcore;
+using vantrel::NodeCleanUp;
 
 namespace {
 

@@ -1,0 +1,111 @@
+#include "node_profiles.h"
+
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/stats/col_stats.h"
+#include "vantrelcore/stats/data_stats.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace vantrelnode {
+
+using namespace vantrelcore;
+
+namespace {
+
+QString cell(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        return std::isnan(d) ? QString() : QString::number(d, 'g', 6);
+    }
+    return value.toString().toHtmlEscaped();
+}
+
+QString table(const DataFrame &df)
+{
+    QString html = QStringLiteral("<table>\n<tr>");
+    for (const QString &name : df.column_names())
+        html += QStringLiteral("<th>") + name.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\n");
+    for (int64_t row = 0; row < df.row_count(); ++row) {
+        html += QStringLiteral("<tr>");
+        for (int col = 0; col < df.column_count(); ++col)
+            html += QStringLiteral("<td>") + cell(df.column(col)->variant(row)) + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</table>\n");
+}
+
+// The page: the size, the summary table, then each column with its distinct values and, for
+// numbers, its histogram.
+QString profile_page(const QString &title, const DataFrame &df)
+{
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + title.toHtmlEscaped()
+                   + QStringLiteral("</title></head><body>\n<h1>") + title.toHtmlEscaped() + QStringLiteral("</h1>\n");
+    html += QStringLiteral("<p>%1 rows, %2 columns</p>\n").arg(df.row_count()).arg(df.column_count());
+    html += QStringLiteral("<h2>Summary</h2>\n") + table(*DataStats::describe(df));
+    for (const QString &name : df.column_names()) {
+        html += QStringLiteral("<h2>") + name.toHtmlEscaped() + QStringLiteral("</h2>\n");
+        html += QStringLiteral("<p>%1 distinct values</p>\n").arg(DataStats::unique_values_count(df, name));
+        try {
+            const ColStats stats = ColStats::compute(df, name);
+            html += QStringLiteral("<ul>\n");
+            for (auto it = stats.stats.cbegin(); it != stats.stats.cend(); ++it)
+                html += QStringLiteral("<li>") + it.key().toHtmlEscaped() + QStringLiteral(": ") + cell(it.value()) + QStringLiteral("</li>\n");
+            html += QStringLiteral("</ul>\n<p>Histogram:");
+            for (qsizetype i = 0; i < stats.hist_values.size(); ++i)
+                html += QStringLiteral(" [%1, %2): %3").arg(cell(stats.bin_edges.value(i)), cell(stats.bin_edges.value(i + 1))).arg(stats.hist_values.at(i));
+            html += QStringLiteral("</p>\n");
+        } catch (const VTLError &) {
+            // Text and date columns have no number statistics.
+        }
+    }
+    return html + QStringLiteral("</body></html>\n");
+}
+
+NodeResponse create_profile(NodeContext &context, const NodeCall &call)
+{
+    const CreateProfileRequest request = CreateProfileRequest::from_request(call.request);
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    if (!id.match(request.profile_uuid).hasMatch())
+        return {.op_result = OPResult::fail(QStringLiteral("The profile id may hold only letters, digits and \"-\""), {},
+                                            OPResultErrorCode::INVALID_INPUT)};
+    const auto worker = context.workers.find(call.worker_id);
+    if (!worker)
+        return {.op_result = OPResult::fail(QStringLiteral("The node has no worker %1").arg(call.worker_id), {}, OPResultErrorCode::NOT_FOUND)};
+    if (worker->dask_worksheet())
+        return {.op_result = OPResult::fail(QStringLiteral("Data profiles of DASK worksheets cannot be made on this node"))};
+    const DataFramePtr df = worker->wsm ? worker->wsm->df() : nullptr;
+    if (!df)
+        return {.op_result = OPResult::fail(QStringLiteral("The worksheet has no data to profile"))};
+    const QString path = context.paths.resolve(NodeProfiles::profile_path(request.profile_uuid));
+    if (!context.paths.make_folders(QFileInfo(path).absolutePath()))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
+    file.write(profile_page(request.profile_title, *df).toUtf8());
+    if (!file.commit())
+        return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
+    return {.op_result = OPResult::ok(QStringLiteral("Profile created")), .fields = {{QStringLiteral("node_path"), path}}};
+}
+
+}  // namespace
+
+QString NodeProfiles::profile_path(const QString &profile_uuid)
+{
+    return QStringLiteral("profiles/") + profile_uuid + QStringLiteral(".html");
+}
+
+void NodeProfiles::register_handlers(NodeDispatcher &dispatcher)
+{
+    dispatcher.add(CreateProfileRequest::KIND, create_profile, true);
+}
+
+}  // namespace vantrelnode

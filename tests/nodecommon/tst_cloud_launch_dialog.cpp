@@ -1,0 +1,458 @@
+// The launch dialog of a new cloud node driven as a user: its form, the defaults it proposes,
+// the family, type and node version lists, the version warnings and what OK stores.
+#include <QtTest>
+
+#include "eventhub/signal_registry.h"
+#include "nodecommon/cloud_launch_dialog.h"
+#include "runtimecontext/app_state.h"
+#include "support/box_answers.h"
+#include "support/log_capture.h"
+#include "vantrelcore/cloud/user_node_conf.h"
+#include "vantrelcore/conf/core_conf.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(vantrelcore::CloudInstanceTypeDef)
+
+using namespace vantrel;
+using vantrelcore::CloudInstanceTypeDef;
+using vantrelcore::InstanceTemplate;
+
+namespace {
+
+InstanceTemplate tmpl(const QString &name, bool gpu, int day, const QString &min = QStringLiteral("22.1.0"),
+                      const QString &rec = QStringLiteral("22.1.0"))
+{
+    InstanceTemplate t;
+    t.template_id = name;
+    t.friendly_name = name;
+    t.is_gpu = gpu;
+    t.created_date = QDateTime(QDate(2026, 1, day), QTime(0, 0), Qt::UTC);
+    t.min_app_version = min;
+    t.rec_app_version = rec;
+    return t;
+}
+
+CloudInstanceTypeDef type(const QString &name, double power = 1, int gpus = 0, double memory = 8, int ssd = 0,
+                          const QString &network = QStringLiteral("10"), const QString &cloud = QStringLiteral("AWS"))
+{
+    CloudInstanceTypeDef def;
+    def.instance_type = name;
+    def.power = power;
+    def.cpu_cores = 4;
+    def.gpu_cores = gpus;
+    def.memory_gb = memory;
+    def.local_ssd = ssd;
+    def.network = network;
+    def.cloud = cloud;
+    return def;
+}
+
+QStringList combo_texts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+}  // namespace
+
+class TestCloudLaunchDialog : public QObject {
+    Q_OBJECT
+
+    runtimecontext::AppState state;
+    vantrelcore::CoreConf::Cloud saved_cloud;
+    int saved_number = 0;
+    int saved_minutes = 0;
+
+    std::unique_ptr<CloudLaunchDialog> open(std::optional<QList<InstanceTemplate>> templates =
+                                                QList<InstanceTemplate>{tmpl(QStringLiteral("cpu-1"), false, 1),
+                                                                        tmpl(QStringLiteral("gpu-1"), true, 1)},
+                                            const QString &region = QStringLiteral("us-east-1"))
+    {
+        const auto region_def = region == QLatin1String("local")
+                                    ? vantrelcore::CloudRegions::local_region()
+                                    : vantrelcore::CloudRegions::find(vantrelcore::CloudRegions::AWS, region);
+        auto dialog = std::make_unique<CloudLaunchDialog>(nullptr, &state, region_def, std::move(templates));
+        dialog->show();
+        return dialog;
+    }
+    static void click_ok(CloudLaunchDialog &dialog)
+    {
+        QTest::mouseClick(dialog.ui->button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    static void choose(QComboBox *combo, const QString &text)
+    {
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        combo->setCurrentIndex(index);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { state.signals = new SignalRegistry(&state); }
+    void init()
+    {
+        saved_cloud = vantrelcore::core_conf_glbl.cloud;
+        saved_number = vantrelcore::core_conf_glbl.cloud_latest_node_number;
+        saved_minutes = vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes;
+        vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size = 100;
+        vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size = 200;
+    }
+    void cleanup()
+    {
+        vantrelcore::core_conf_glbl.cloud = saved_cloud;
+        vantrelcore::core_conf_glbl.cloud_latest_node_number = saved_number;
+        vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = saved_minutes;
+        vantrelcore::CoreDef::DEBUG = false;
+    }
+
+    void form_builds_the_named_widgets()
+    {
+        QDialog dialog;
+        Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        QCOMPARE(dialog.objectName(), QStringLiteral("CloudLaunchDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Launch new AWS cloud node"));
+        QCOMPARE(dialog.size(), QSize(426, 549));
+        for (const char *name : {"instance_family_combo", "instance_type_combo", "instance_type_warning_label",
+                                 "instance_details_label", "advanced_button", "advanced_options_widget",
+                                 "instance_template_combobox", "instance_template_warning_label", "name_edit",
+                                 "disk_size_edit", "auto_shutdown_check", "auto_shutdown_line_edit", "button_box"})
+            QVERIFY2(dialog.findChild<QWidget *>(QString::fromLatin1(name)), name);
+        QCOMPARE(form.advanced_button->text(), QStringLiteral("Advanced Options"));
+        QCOMPARE(form.advanced_button->arrowType(), Qt::RightArrow);
+        QVERIFY(form.advanced_button->isCheckable());
+        QCOMPARE(form.disk_size_edit->text(), QStringLiteral("20"));
+        QCOMPARE(form.auto_shutdown_line_edit->text(), QStringLiteral("90"));
+        QVERIFY(form.auto_shutdown_check->isChecked());
+        QCOMPARE(form.instance_type_warning_label->text(), QStringLiteral("_warning"));
+        QCOMPARE(form.disk_size_edit->maximumWidth(), 50);
+        QCOMPARE(form.instance_type_combo->minimumWidth(), 200);
+        QVERIFY(form.advanced_options_widget->isAncestorOf(form.instance_template_combobox));
+        // The form closes the dialog on Cancel only; OK is the dialog's own decision.
+        QSignalSpy accepted(form.button_box, &QDialogButtonBox::accepted);
+        dialog.show();
+        QTest::mouseClick(form.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(form.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    void defaults_and_advanced_section()
+    {
+        vantrelcore::core_conf_glbl.cloud_latest_node_number = 3;
+        auto dialog = open();
+        QCOMPARE(dialog->entered_name(), QStringLiteral("Node 4"));
+        QVERIFY(!dialog->ui->advanced_options_widget->isVisible());
+        QCOMPARE(combo_texts(dialog->ui->instance_family_combo).first(), QStringLiteral("General Purpose"));
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.large"));
+        QCOMPARE(dialog->ui->instance_type_warning_label->text(), QString());
+        const int closed_height = dialog->height();
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->advanced_options_widget->isVisible());
+        QVERIFY(dialog->height() > closed_height);
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->advanced_options_widget->isVisible());
+        // A second dialog without a launch in between proposes the same name.
+        QCOMPARE(open()->entered_name(), QStringLiteral("Node 4"));
+    }
+
+    void auto_shut_down_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("opens_ticked");
+        QTest::addColumn<QString>("opens_with");
+        QTest::addColumn<int>("tick");  // -1: leave, 0: untick, 1: tick
+        QTest::addColumn<QString>("typed");  // null: leave
+        QTest::addColumn<int>("saved");
+        QTest::newRow("never, unchanged") << -1 << false << "90" << -1 << QString() << -1;
+        QTest::newRow("zero, unchanged") << 0 << false << "90" << -1 << QString() << -1;
+        QTest::newRow("120 kept") << 120 << true << "120" << -1 << QString() << 120;
+        QTest::newRow("45 typed, ticked") << -1 << false << "90" << 1 << "45" << 45;
+        QTest::newRow("45 typed, unticked") << 120 << true << "120" << 0 << "45" << -1;
+        QTest::newRow("letters") << 120 << true << "120" << -1 << "abc" << -1;
+        QTest::newRow("empty") << 120 << true << "120" << -1 << "" << -1;
+        QTest::newRow("signed") << 120 << true << "120" << -1 << "+5" << -1;
+    }
+    void auto_shut_down()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, opens_ticked);
+        QFETCH(QString, opens_with);
+        QFETCH(int, tick);
+        QFETCH(QString, typed);
+        QFETCH(int, saved);
+        vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = stored;
+        auto dialog = open();
+        QCOMPARE(dialog->ui->auto_shutdown_check->isChecked(), opens_ticked);
+        QCOMPARE(dialog->ui->auto_shutdown_line_edit->text(), opens_with);
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        if (tick >= 0 && dialog->ui->auto_shutdown_check->isChecked() != (tick == 1))
+            QTest::mouseClick(dialog->ui->auto_shutdown_check, Qt::LeftButton);
+        if (!typed.isNull()) {
+            dialog->ui->auto_shutdown_line_edit->clear();
+            QTest::keyClicks(dialog->ui->auto_shutdown_line_edit, typed);
+        }
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, saved);
+        QVERIFY(vantrelcore::user_node_conf_glbl.get_conf_text().contains(QStringLiteral("auto_shut_down_minutes = %1").arg(saved)));
+    }
+
+    void cancel_stores_nothing()
+    {
+        vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = 120;
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui->auto_shutdown_check, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
+    }
+
+    void disk_size_field_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("size");  // -1: none
+        QTest::newRow("20") << "20" << "20" << 20;
+        QTest::newRow("zero") << "0" << "0" << 0;
+        QTest::newRow("fourth digit refused") << "1234" << "123" << 123;
+        QTest::newRow("sign refused") << "-5" << "5" << 5;
+        QTest::newRow("letters refused") << "ab" << "" << -1;
+        QTest::newRow("empty") << "" << "" << -1;
+    }
+    void disk_size_field()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, size);
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        dialog->ui->disk_size_edit->clear();
+        QTest::keyClicks(dialog->ui->disk_size_edit, typed);
+        QCOMPARE(dialog->ui->disk_size_edit->text(), shown);
+        QCOMPARE(dialog->entered_disk_size(), size < 0 ? std::nullopt : std::optional<int>(size));
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    void entered_disk_size_reads_the_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("size");
+        QTest::newRow("blanks around") << " 30 " << 30;
+        QTest::newRow("decimal point") << "3.5" << -1;
+        QTest::newRow("blank inside") << "3 5" << -1;
+    }
+    void entered_disk_size_reads_the_text()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, size);
+        auto dialog = open();
+        dialog->ui->disk_size_edit->setValidator(nullptr);
+        dialog->ui->disk_size_edit->setText(text);
+        QCOMPARE(dialog->entered_disk_size(), size < 0 ? std::nullopt : std::optional<int>(size));
+    }
+
+    void type_texts_data()
+    {
+        QTest::addColumn<CloudInstanceTypeDef>("def");
+        QTest::addColumn<QString>("short_text");
+        QTest::addColumn<QString>("long_text");
+        QTest::newRow("cpu") << type("m5.xlarge", 2.0, 0, 16.0, 0, "~10") << "2x | m5.xlarge"
+                             << "<ul><li><b>2x power m5.xlarge</b></li><li>4 Intel vCPUs</li><li>16GB Memory</li>"
+                                "<li>Up to 10Gb network bandwidth</li></ul>";
+        QTest::newRow("half power") << type("t3.small", 0.5, 0, 2.5) << "0.5x | t3.small"
+                                    << "<ul><li><b>0.5x power t3.small</b></li><li>4 Intel vCPUs</li><li>2.5GB Memory</li>"
+                                       "<li>10Gb network bandwidth</li></ul>";
+        QTest::newRow("one gpu, ssd at power 4") << type("g4dn.xlarge", 4, 1, 16, 125, "~25") << "4x | g4dn.xlarge"
+                                                 << "<ul><li><b>4x power g4dn.xlarge</b></li><li>4 Intel vCPUs</li>"
+                                                    "<li>1 Nvidia T4 GPU</li><li>16GB Memory</li>"
+                                                    "<li>125GB temporary SSD storage</li><li>Up to 25Gb network bandwidth</li></ul>";
+        QTest::newRow("gpus, fast ssd") << type("p4d.24xlarge", 48, 8, 1152, 8000, "400") << "48x | p4d.24xlarge"
+                                        << "<ul><li><b>48x power p4d.24xlarge</b></li><li>4 Intel vCPUs</li>"
+                                           "<li>8 Nvidia A100 GPUs</li><li>1152GB Memory</li>"
+                                           "<li>8000GB fast & temporary SSD storage</li><li>400Gb network bandwidth</li></ul>";
+        QTest::newRow("unknown gpu") << type("x9.large", 1, 2, 8, 0, "10") << "1x | x9.large"
+                                     << "<ul><li><b>1x power x9.large</b></li><li>4 Intel vCPUs</li><li>2   GPUs</li>"
+                                        "<li>8GB Memory</li><li>10Gb network bandwidth</li></ul>";
+        QTest::newRow("g5 and p3") << type("g5.xlarge", 1, 1, 8, 0, "~5~") << "1x | g5.xlarge"
+                                   << "<ul><li><b>1x power g5.xlarge</b></li><li>4 Intel vCPUs</li><li>1 Nvidia A10 GPU</li>"
+                                      "<li>8GB Memory</li><li>Up to 5Up to Gb network bandwidth</li></ul>";
+    }
+    void type_texts()
+    {
+        QFETCH(CloudInstanceTypeDef, def);
+        QFETCH(QString, short_text);
+        QFETCH(QString, long_text);
+        QCOMPARE(CloudLaunchDialog::_get_instance_type_text(def), short_text);
+        QCOMPARE(CloudLaunchDialog::_get_instance_type_text(def, true), long_text);
+    }
+
+    void default_type_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("m5.large") << QStringList{"c5.large", "m5.large", "t3.small"} << false << "m5.large";
+        QTest::newRow("none of both: first") << QStringList{"c5.large", "r5.large"} << true << "c5.large";
+        QTest::newRow("debug, m5 after t3") << QStringList{"t3.small", "m5.large"} << true << "m5.large";
+        QTest::newRow("debug, t3 after m5") << QStringList{"m5.large", "t3.small"} << true << "t3.small";
+        QTest::newRow("local skipped") << QStringList{"local", "c5.large"} << false << "c5.large";
+    }
+    void default_type()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(bool, debug);
+        QFETCH(QString, current);
+        auto dialog = open();
+        vantrelcore::CoreDef::DEBUG = debug;
+        QList<CloudInstanceTypeDef> defs;
+        for (const QString &name : types)
+            defs << type(name, 1, 0, 8, 0, QStringLiteral("10"), name == QLatin1String("local") ? QStringLiteral("LOCAL") : QStringLiteral("AWS"));
+        QSignalSpy changes(dialog->ui->instance_type_combo, &QComboBox::currentIndexChanged);
+        dialog->_load_instance_types(defs);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, current);
+        QVERIFY(!combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("1x | local")));
+    }
+
+    void node_versions_follow_the_type()
+    {
+        const QList<InstanceTemplate> templates{tmpl(QStringLiteral("cpu-old"), false, 1), tmpl(QStringLiteral("gpu-new"), true, 9),
+                                                tmpl(QStringLiteral("cpu-new"), false, 5), tmpl(QStringLiteral("cpu-tie"), false, 5),
+                                                tmpl(QStringLiteral("gpu-old"), true, 2)};
+        auto dialog = open(templates);
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QCOMPARE(combo_texts(dialog->ui->instance_template_combobox),
+                 (QStringList{"cpu-new", "cpu-tie", "cpu-old"}));
+        QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("cpu-new"));
+        QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("100"));
+        // A typed size gives way to the new type's default.
+        dialog->ui->disk_size_edit->setText(QStringLiteral("33"));
+        choose(dialog->ui->instance_family_combo, QStringLiteral("GPU Accelerated"));
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->gpu_cores, 1);
+        QCOMPARE(combo_texts(dialog->ui->instance_template_combobox), (QStringList{"gpu-new", "gpu-old"}));
+        QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("200"));
+        QVERIFY(dialog->ui->instance_details_label->text().contains(QStringLiteral("GPU")));
+    }
+
+    void family_without_types()
+    {
+        testsupport::BoxAnswers boxes;
+        vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = 120;
+        auto dialog = open({}, QStringLiteral("local"));
+        QCOMPARE(dialog->ui->instance_type_combo->count(), 0);
+        QCOMPARE(dialog->ui->instance_details_label->text(), QStringLiteral("<ul><li>Cloud node not available</li></ul>"));
+        QVERIFY(!dialog->selected_cloud_instance_type_def());
+        QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("100"));
+        click_ok(*dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts.first().contains(QStringLiteral("Please select a cloud node type")));
+        QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
+    }
+
+    void empty_version_list_keeps_the_dialog_open_data()
+    {
+        QTest::addColumn<bool>("no_templates");
+        QTest::newRow("no templates at all") << true;
+        QTest::newRow("only gpu templates for a cpu type") << false;
+    }
+    void empty_version_list_keeps_the_dialog_open()
+    {
+        QFETCH(bool, no_templates);
+        auto dialog = no_templates ? open(std::nullopt) : open(QList<InstanceTemplate>{tmpl(QStringLiteral("gpu"), true, 1)});
+        QCOMPARE(dialog->ui->instance_template_combobox->count(), 0);
+        QVERIFY(dialog->ui->button_box->button(QDialogButtonBox::Ok)->isEnabled());
+        click_ok(*dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->ui->instance_type_warning_label->isVisible());
+        QVERIFY(dialog->ui->instance_type_warning_label->text().contains(QStringLiteral("No cloud node version")));
+        // A type that has versions lets OK through.
+        if (!no_templates) {
+            choose(dialog->ui->instance_family_combo, QStringLiteral("GPU Accelerated"));
+            QVERIFY(!dialog->ui->instance_type_warning_label->isVisible());
+            click_ok(*dialog);
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        }
+    }
+
+    void version_check_data()
+    {
+        QTest::addColumn<QString>("min");
+        QTest::addColumn<QString>("rec");
+        QTest::addColumn<bool>("ok_enabled");
+        QTest::addColumn<QString>("warning");  // empty: none shown
+        QTest::addColumn<int>("errors_logged");
+        QTest::newRow("equal") << "22.10.0" << "22.10" << true << "" << 0;
+        QTest::newRow("min above")
+            << "22.11.0" << "22.12.0" << false
+            << "A new cloud node version is available but not compatible with your app\nCurrent App version : 22.10.0"
+               "\nMin required App version : 22.11.0 \nPlease upgrade your app, or choose an older cloud node version"
+            << 0;
+        QTest::newRow("rec above, numeric order")
+            << "22.9.3" << "22.11.0" << true
+            << "A new Vantrel AI cloud node version is available\nYour App version : 22.10.0 \nRecommended App version : "
+               "22.11.0 \nPlease consider upgrading your app to the latest version"
+            << 0;
+        QTest::newRow("min missing") << "" << "99.0" << true << "" << 1;
+        QTest::newRow("min not a version") << "new" << "99.0" << true << "" << 1;
+        QTest::newRow("rec not a version") << "22.1" << "x.y" << true << "" << 1;
+    }
+    void version_check()
+    {
+        QFETCH(QString, min);
+        QFETCH(QString, rec);
+        QFETCH(bool, ok_enabled);
+        QFETCH(QString, warning);
+        QFETCH(int, errors_logged);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto dialog = open(QList<InstanceTemplate>{tmpl(QStringLiteral("v"), false, 1, min, rec)});
+        QCOMPARE(dialog->ui->button_box->button(QDialogButtonBox::Ok)->isEnabled(), ok_enabled);
+        QCOMPARE(dialog->ui->instance_template_warning_label->isVisible(), !warning.isEmpty());
+        QCOMPARE(dialog->advanced_options_on(), !warning.isEmpty());
+        if (!warning.isEmpty())
+            QCOMPARE(dialog->ui->instance_template_warning_label->text(), warning);
+        // Construction runs the check twice: once when the version is listed, once at the end.
+        int errors = 0;
+        for (const QString &line : std::as_const(log.lines))
+            errors += line.startsWith(QStringLiteral("Unable to parse and compare versions.")) ? 1 : 0;
+        QCOMPARE(errors, errors_logged * 2);
+    }
+
+    void incompatible_then_compatible_version()
+    {
+        auto dialog = open(QList<InstanceTemplate>{tmpl(QStringLiteral("new"), false, 9, QStringLiteral("23.0")),
+                                                   tmpl(QStringLiteral("old"), false, 1)});
+        QPushButton *ok = dialog->ui->button_box->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        // Closing the section hides the warning; OK stays disabled.
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->ui->instance_template_warning_label->isVisible());
+        QVERIFY(!ok->isEnabled());
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        choose(dialog->ui->instance_template_combobox, QStringLiteral("old"));
+        QVERIFY(ok->isEnabled());
+        QVERIFY(!dialog->ui->instance_template_warning_label->isVisible());
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("old"));
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.large"));
+    }
+};
+
+QTEST_MAIN(TestCloudLaunchDialog)
+#include "tst_cloud_launch_dialog.moc"

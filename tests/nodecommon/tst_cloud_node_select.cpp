@@ -1,0 +1,207 @@
+// The toolbar's node selector: the entries after each refresh, the node it keeps current, the
+// announcements, "Launch New" and the debug flag's local test node.
+#include <QtTest>
+
+#include "eventhub/signal_registry.h"
+#include "nodecommon/cloud_node_select.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+
+#include <QComboBox>
+
+using namespace vantrel;
+using NodePtr = std::shared_ptr<vantrelcore::CloudNode>;
+
+namespace {
+
+NodePtr make_node(const QString &name, bool ready)
+{
+    auto node = std::make_shared<vantrelcore::CloudNode>();
+    node->name = name;
+    node->uuid = QStringLiteral("uuid-") + name;
+    node->instance_id = QStringLiteral("i-") + name;
+    node->ready = ready;
+    return node;
+}
+
+}  // namespace
+
+class TestCloudNodeSelect : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<runtimecontext::AppState> state;
+    std::unique_ptr<QWidget> window;
+    CloudNodeSelect *select = nullptr;
+    int announced = 0;
+    int launches = 0;
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (int i = 0; i < select->cloud_node_combobox->count(); ++i)
+            out << select->cloud_node_combobox->itemText(i);
+        return out;
+    }
+    NodePtr node_named(const QString &name) const
+    {
+        for (const auto &node : std::as_const(state->cloud_manager->node_list))
+            if (node && node->name == name)
+                return node;
+        return nullptr;
+    }
+    // Nodes written "a" (ready) or "a-" (not ready).
+    void set_nodes(const QStringList &spec)
+    {
+        QList<NodePtr> nodes;
+        for (const QString &entry : spec) {
+            const bool ready = !entry.endsWith(QLatin1Char('-'));
+            const QString name = ready ? entry : entry.chopped(1);
+            NodePtr existing = node_named(name);
+            if (existing) {
+                existing->ready = ready;
+                nodes << existing;
+            } else {
+                nodes << make_node(name, ready);
+            }
+        }
+        state->cloud_manager->node_list = nodes;
+    }
+    void pick(const QString &text)
+    {
+        const int index = select->cloud_node_combobox->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        select->cloud_node_combobox->setCurrentIndex(index);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        state = std::make_unique<runtimecontext::AppState>();
+        state->signals = new SignalRegistry(state.get());
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>();
+        announced = 0;
+        launches = 0;
+        state->signals->connect_to_on_selected_cloud_node_changed(this, [this] { ++announced; });
+        state->signals->connect_to_on_create_new_node(this, [this] { ++launches; });
+        window = std::make_unique<QWidget>();
+        select = new CloudNodeSelect(window.get(), state->cloud_manager, state.get());
+        window->show();
+    }
+    void cleanup()
+    {
+        window.reset();
+        state.reset();
+        vantrelcore::CoreDef::DEBUG = false;
+    }
+
+    void starts_empty_with_its_widgets()
+    {
+        QCOMPARE(select->cloud_node_combobox->count(), 0);
+        QCOMPARE(select->cloud_node_label->text(), QStringLiteral("Cloud Node"));
+        QCOMPARE(select->cloud_node_combobox->objectName(), QStringLiteral("cloud_node_combobox"));
+        QCOMPARE(select->cloud_node_combobox->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
+
+    void refresh_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("picked");  // entry the user picks after the first refresh; empty: none
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("current");  // empty: none
+        QTest::addColumn<int>("announced_first");
+        QTest::addColumn<int>("announced_after");
+
+        QTest::newRow("no ready node") << QStringList{"a-"} << "" << QStringList{"a-"}
+                                       << QStringList{"Please select", "Launch New"} << "Please select" << "" << 0 << 0;
+        QTest::newRow("first node in line") << QStringList{"a-", "b", "c"} << "" << QStringList{"a-", "b", "c"}
+                                            << QStringList{"Please select", "Launch New", "b", "c"} << "b" << "b" << 1 << 0;
+        QTest::newRow("shown node kept") << QStringList{"a", "b"} << "b" << QStringList{"a", "b"}
+                                         << QStringList{"Please select", "Launch New", "a", "b"} << "b" << "b" << 1 << 0;
+        QTest::newRow("shown node gone, next in line") << QStringList{"a", "b"} << "" << QStringList{"a-", "b"}
+                                                       << QStringList{"Please select", "Launch New", "b"} << "b" << "b" << 1 << 1;
+        QTest::newRow("no node left keeps current") << QStringList{"a"} << "" << QStringList{"a-"}
+                                                    << QStringList{"Please select", "Launch New"} << "Please select" << "a" << 1 << 0;
+        QTest::newRow("please select, then next in line") << QStringList{"a", "b"} << "Please select" << QStringList{"a", "b"}
+                                                          << QStringList{"Please select", "Launch New", "a", "b"} << "a" << "a" << 1 << 0;
+        QTest::newRow("launch new, then next in line") << QStringList{"a"} << "Launch New" << QStringList{"a", "b"}
+                                                       << QStringList{"Please select", "Launch New", "a", "b"} << "a" << "a" << 1 << 0;
+    }
+    void refresh()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, picked);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, shown);
+        QFETCH(QString, current);
+        QFETCH(int, announced_first);
+        QFETCH(int, announced_after);
+        set_nodes(before);
+        select->refresh_cloud_nodes();
+        QCOMPARE(announced, announced_first);
+        if (!picked.isEmpty())
+            pick(picked);
+        announced = 0;
+        set_nodes(after);
+        select->refresh_cloud_nodes();
+        QCOMPARE(texts(), entries);
+        QCOMPARE(select->cloud_node_combobox->currentText(), shown);
+        QCOMPARE(state->current_ready_node ? state->current_ready_node->name : QString(), current);
+        QCOMPARE(announced, announced_after);
+        QVERIFY(!select->cloud_node_combobox->signalsBlocked());
+    }
+
+    void user_picks_nodes_and_launch_new()
+    {
+        set_nodes({"a", "b"});
+        select->refresh_cloud_nodes();
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
+        announced = 0;
+        pick(QStringLiteral("b"));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
+        QCOMPARE(announced, 1);
+        pick(QStringLiteral("b"));
+        QCOMPARE(announced, 1);
+        pick(QStringLiteral("Launch New"));
+        QCOMPARE(launches, 1);
+        QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("Launch New"));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
+        pick(QStringLiteral("Please select"));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
+        QCOMPARE(announced, 1);
+        // A node the cloud manager no longer knows changes nothing.
+        state->cloud_manager->node_list.removeFirst();
+        pick(QStringLiteral("a"));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
+    }
+
+    void debug_flag_lists_the_local_node_once()
+    {
+        vantrelcore::CoreDef::DEBUG = true;
+        set_nodes({"a-"});
+        select->refresh_cloud_nodes();
+        select->refresh_cloud_nodes();
+        select->refresh_cloud_nodes();
+        int local = 0;
+        for (const auto &node : std::as_const(state->cloud_manager->node_list))
+            local += node && vantrelcore::LocalTestCloudNode::is_local(*node) ? 1 : 0;
+        QCOMPARE(local, 1);
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New", vantrelcore::LocalTestCloudNode::NAME}));
+        QCOMPARE(state->current_ready_node->instance_id, vantrelcore::LocalTestCloudNode::INSTANCE_ID);
+        QCOMPARE(announced, 1);
+    }
+
+    void empty_entries_in_the_node_list_are_skipped()
+    {
+        state->cloud_manager->node_list = {nullptr, make_node(QStringLiteral("a"), true)};
+        select->refresh_cloud_nodes();
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New", "a"}));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
+    }
+};
+
+QTEST_MAIN(TestCloudNodeSelect)
+#include "tst_cloud_node_select.moc"

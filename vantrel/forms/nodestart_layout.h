@@ -1,0 +1,6 @@
+#pragma once
+// The launch dialog's form: family and type lists with the type warning, the type's features,
+// the advanced options toggle and section (node version with its warning, name, disk size,
+// auto shut-down) and the OK and Cancel buttons. It connects only Cancel to reject.
+
+#include "ui_nodestart_layout.h"
