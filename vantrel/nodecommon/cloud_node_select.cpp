@@ -54,7 +54,8 @@ void CloudNodeSelect::add_default_items()
     cloud_node_combobox->addItem(QStringLiteral("Please select"), PLEASE_SELECT);
     if (vantrelcore::CoreDef::DEBUG && cloud_manager) {
         // The local test node joins the list once: a new one at every refresh would list the
-        // same node again and again.
+        // same node again and again. The list is shared with the refresh jobs: under its lock.
+        QMutexLocker lock(&cloud_manager->lock());
         const bool listed = std::any_of(cloud_manager->node_list.cbegin(), cloud_manager->node_list.cend(), [](const auto &node) {
             return node && vantrelcore::LocalTestCloudNode::is_local(*node);
         });
@@ -77,7 +78,7 @@ void CloudNodeSelect::refresh_cloud_nodes()
         cloud_node_combobox->clear();
         add_default_items();
         if (cloud_manager) {
-            for (const auto &node : std::as_const(cloud_manager->node_list))
+            for (const auto &node : cloud_manager->snapshot())
                 if (node && node->ready)
                     cloud_node_combobox->addItem(node->name, node->uuid);
             const QString remembered_text = remembered.toString();

@@ -1,0 +1,234 @@
+#include "nodepane/node_jobs.h"
+
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+
+#include <QDeadlineTimer>
+
+namespace vantrel {
+
+StartNodeThread::StartNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                                 CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id,
+                                 const QString &user_name, const std::optional<QString> &node_name,
+                                 bool wait_until_cloud_provider_ready, bool reboot, std::function<void()> on_finished,
+                                 const QString &success_msg, const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      instance_id(instance_id),
+      username(user_name),
+      node_name(node_name),
+      wait_until_cloud_provider_ready(wait_until_cloud_provider_ready),
+      reboot(reboot)
+{
+}
+
+void StartNodeThread::_run()
+{
+    api_manager->start_node(region, cloud_auth, instance_id, wait_until_cloud_provider_ready, reboot);
+    api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
+}
+
+StopNodeThread::StopNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                               CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id,
+                               const QString &username, std::function<void()> on_finished, const QString &success_msg,
+                               const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      instance_id(instance_id),
+      username(username)
+{
+}
+
+void StopNodeThread::_run()
+{
+    // An empty id would close the tunnels of every node.
+    if (instance_id.isEmpty())
+        throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
+    if (runtimecontext && runtimecontext->tcp_tunnel_manager)
+        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(instance_id);
+    _end_node();
+    api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
+}
+
+void StopNodeThread::_end_node()
+{
+    api_manager->stop_node(region, cloud_auth, instance_id);
+}
+
+void TerminateNodeThread::_end_node()
+{
+    api_manager->terminate_node(region, cloud_auth, instance_id);
+}
+
+NodeLogsThread::NodeLogsThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                               std::shared_ptr<CloudNode> node, std::function<void()> on_finished, const QString &success_msg,
+                               const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      node(std::move(node))
+{
+}
+
+void NodeLogsThread::_run()
+{
+    auto [core_log, audit_log, result] = api_manager->view_logs(*node, 0);
+    op_result = result;
+    if (op_result.success) {
+        core_log.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        audit_log.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        node_logs = QStringLiteral("Audit Log:\n") + audit_log + QStringLiteral("\nCore Log:\n") + core_log;
+    } else {
+        node_logs = QStringLiteral("Could not view cloud node logs. Message:\n") + op_result.msg + QStringLiteral("\n\n") + op_result.details;
+    }
+}
+
+ReplicateNodeThread::ReplicateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                         std::shared_ptr<APIManager> api_manager, std::shared_ptr<CloudNode> source_node,
+                                         std::shared_ptr<CloudNode> target_node, std::function<void()> on_finished,
+                                         const QString &success_msg, const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      source_node(std::move(source_node)),
+      target_node(std::move(target_node))
+{
+}
+
+void ReplicateNodeThread::_run()
+{
+    replicate_result = api_manager->replicate_node(*source_node, *target_node);
+    // No result at all is a failure, never a success.
+    op_result = replicate_result ? *replicate_result : vantrelcore::OPResult::fail(QStringLiteral("Replication unsuccessful."));
+}
+
+LaunchNodeThread::LaunchNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                                   CloudRegionDefPtr region, CloudAuthPtr cloud_auth,
+                                   const vantrelcore::CloudInstanceTypeDef &instance_type_def,
+                                   const vantrelcore::CloudInstanceConfig &instance_config, const QString &username,
+                                   bool wait_until_cloud_provider_ready, std::function<void()> on_finished,
+                                   const QString &success_msg, const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      instance_type_def(instance_type_def),
+      instance_config(instance_config),
+      username(username),
+      wait_until_cloud_provider_ready(wait_until_cloud_provider_ready)
+{
+    op_result = vantrelcore::OPResult();
+}
+
+void LaunchNodeThread::_run()
+{
+    auto [launched, result] =
+        api_manager->launch_node(region, cloud_auth, instance_type_def, instance_config, username, wait_until_cloud_provider_ready);
+    node = std::move(launched);
+    op_result = result;
+    if (op_result.is_unknown())
+        op_result = vantrelcore::OPResult::fail(QStringLiteral("The cloud did not say whether the node was launched"));
+}
+
+WaitNodeUntilReadyThread::WaitNodeUntilReadyThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                                   std::shared_ptr<APIManager> api_manager, CloudRegionDefPtr region,
+                                                   CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
+                                                   const std::optional<QString> &node_name, std::optional<int> initial_wait_secs,
+                                                   bool wait_until_cloud_provider_ready, std::function<void()> on_finished,
+                                                   const QString &success_msg, const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      instance_id(instance_id),
+      username(username),
+      node_name(node_name),
+      initial_wait_secs(initial_wait_secs),
+      wait_until_cloud_provider_ready(wait_until_cloud_provider_ready)
+{
+}
+
+void WaitNodeUntilReadyThread::_run()
+{
+    const bool ready = api_manager->wait_until_node_to_be_ready(region, cloud_auth, instance_id, username, initial_wait_secs,
+                                                                wait_until_cloud_provider_ready);
+    if (ready)
+        return;
+    const QString text = NOT_READY_MSG + node_name.value_or(QString());
+    error_msg = text;
+    success_msg = text;
+    op_result = vantrelcore::OPResult::fail(text);
+}
+
+RestartNodeServiceThread::RestartNodeServiceThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                                   std::shared_ptr<APIManager> api_manager, std::shared_ptr<CloudNode> node,
+                                                   std::function<void()> on_finished, const QString &success_msg,
+                                                   const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      node(std::move(node))
+{
+}
+
+void RestartNodeServiceThread::_run()
+{
+    op_result = api_manager->restart_node_svc(*node, REASON);
+    if (!op_result.success && op_result.msg.isEmpty())
+        op_result.msg = error_msg;
+}
+
+GetInstanceTemplatesThread::GetInstanceTemplatesThread(QObject *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region,
+                                                       CloudAuthPtr cloud_auth, bool is_public, std::function<void()> on_finished,
+                                                       const QString &success_msg, const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      is_public(is_public)
+{
+}
+
+void GetInstanceTemplatesThread::_run()
+{
+    if (!region)
+        throw vantrelcore::VTLError(QStringLiteral("No cloud region is selected"));
+    logger.debug(QStringLiteral("Started CloudManager GetInstanceTemplatesThread. region : ") + region->name);
+    instance_templates = runtimecontext->cloud_manager->list_current_instance_templates(region, cloud_auth, is_public);
+    logger.debug(QStringLiteral("Finished CloudManager GetInstanceTemplatesThread. region : ") + region->name +
+                 QStringLiteral(". Loaded templates: ") + QString::number(instance_templates->size()));
+}
+
+RefreshNodesThread::RefreshNodesThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                                       CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &username,
+                                       const std::optional<QDateTime> &auto_refresh_until, std::optional<int> initial_sleep,
+                                       std::function<void()> on_finished, const QString &success_msg, const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      username(username),
+      initial_sleep(initial_sleep),
+      auto_refresh_until(auto_refresh_until)
+{
+}
+
+void RefreshNodesThread::_run()
+{
+    const int seconds = initial_sleep.value_or(0);
+    if (seconds > 0) {
+        if (sleeper) {
+            sleeper(*this, seconds);
+        } else {
+            // Sleeps in short steps so that a stop request is honoured soon.
+            const QDeadlineTimer deadline(seconds * 1000);
+            while (!deadline.hasExpired() && !isInterruptionRequested())
+                QThread::msleep(100);
+        }
+    }
+    if (isInterruptionRequested())
+        return;
+    api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
+}
+
+}  // namespace vantrel
