@@ -18,9 +18,9 @@
 #include "browserpane/tutorial_tab.h"
 #include "browserpane/web_page_tab.h"
 #include "copierpane/file_transfer_tab.h"
+#include "prefs_window/settings_dialog.h"
 #include "standin_nodecommon/cloud_node_select.h"
 #include "standin_nodepane/cloud_tab.h"
-#include "standin_prefs_window/settings_dialog.h"
 #include "scriptpane/code_tab.h"
 #include "sheetview/ws_tab.h"
 
