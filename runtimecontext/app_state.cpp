@@ -1,6 +1,7 @@
 #include "runtimecontext/app_state.h"
 
 #include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
 namespace runtimecontext {
@@ -23,10 +24,22 @@ AppState::AppState(QObject *parent)
 {
     if (hooks_storage().create_signal_registry)
         signals = hooks_storage().create_signal_registry(*this);
+    // A default cloud configuration may be stored by a job on its thread: the event is
+    // announced on this object's (the GUI) thread.
+    _cloud_config_listener_id = vantrelcore::core_conf_glbl.add_default_cloud_config_listener([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hooks_storage().cloud_configuration_ready)
+                    hooks_storage().cloud_configuration_ready(*this);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 AppState::~AppState()
 {
+    vantrelcore::core_conf_glbl.remove_default_cloud_config_listener(_cloud_config_listener_id);
     // Running jobs must stop before the objects they were given go away.
     thread_manager->kill_running_threads();
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <QToolBar>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -39,6 +40,19 @@ namespace runtimecontext {
 // until someone assigns it (tests do so directly).
 struct AppStateHooks {
     std::function<vantrel::SignalRegistry *(class AppState &)> create_signal_registry;
+    // Announces the application event cloud_configuration_ready; called on the GUI thread.
+    std::function<void(class AppState &)> cloud_configuration_ready;
+};
+
+// The user preferences service of the application: here only a counter of the refreshes asked
+// for, which nothing waits on. Any thread.
+class UserprefsCenter {
+public:
+    void refresh_async() { ++_refresh_count; }
+    int refresh_count() const { return _refresh_count; }
+
+private:
+    std::atomic<int> _refresh_count{0};
 };
 
 class AppState : public QObject {
@@ -108,6 +122,7 @@ public:
     std::shared_ptr<vantrelcore::CloudManager> cloud_manager;
     std::shared_ptr<vantrelcore::TCPTunnelManager> tcp_tunnel_manager;
     std::shared_ptr<vantrelcore::CloudNode> current_ready_node;
+    UserprefsCenter userprefs_center;
 
     // Written by the Explore tab, read by the explorers: the explorer shown in the shared
     // and in the temporary Explore tab (the tab clears a slot before its explorer goes),
@@ -120,6 +135,8 @@ public:
     bool active_tab_is_explore = false;
 
 private:
+    int _cloud_config_listener_id = 0;
+
     template <class T>
     static auto _as_pointer(T &value)
     {

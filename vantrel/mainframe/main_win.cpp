@@ -60,7 +60,12 @@ MainWin::MainWin(AppStarterBase *app, bool is_dark_mode, std::shared_ptr<QString
     // The application state makes the one signal registry through this hook.
     if (!runtimecontext::AppState::hooks().create_signal_registry) {
         runtimecontext::AppState::set_hooks(
-            {.create_signal_registry = [](runtimecontext::AppState &state) { return new SignalRegistry(&state); }});
+            {.create_signal_registry = [](runtimecontext::AppState &state) { return new SignalRegistry(&state); },
+             .cloud_configuration_ready =
+                 [](runtimecontext::AppState &state) {
+                     if (state.signals)
+                         state.signals->on_cloud_configuration_ready();
+                 }});
     }
     runtimecontext = new runtimecontext::AppState(this, std::make_shared<AppSdkInteraction>());
     pagekeeper = std::make_unique<TabManager>(runtimecontext);

@@ -1,5 +1,8 @@
 #include "vantrelcore/cloud/api_manager.h"
 
+#include "vantrelcore/cloud/local_node_provider.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+
 #include "vantrelcore/cloud/requests/ws_requests.h"
 
 #include <QDir>
@@ -259,6 +262,104 @@ std::shared_ptr<NodeRequestProvider> APIManager::provider()
 {
     QMutexLocker lock(&provider_mutex);
     return installed_provider();
+}
+
+}  // namespace vantrelcore
+
+namespace vantrelcore {
+
+namespace {
+
+bool is_local_instance(const QString &instance_id)
+{
+    return instance_id == LocalTestCloudNode::INSTANCE_ID;
+}
+
+const CloudAuth &vendor_auth(const CloudAuthPtr &auth)
+{
+    if (!auth)
+        throw VTLError(QStringLiteral("The cloud configuration holds no usable credentials"));
+    return *auth;
+}
+
+}  // namespace
+
+void APIManager::start_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id,
+                            bool wait_until_cloud_provider_ready, bool reboot)
+{
+    if (is_local_instance(instance_id)) {
+        if (reboot)
+            LocalTestNodeControl::restart();
+        else
+            LocalTestNodeControl::start();
+        return;
+    }
+    CloudProvider::provider()->start_node(region, vendor_auth(auth), instance_id, wait_until_cloud_provider_ready, reboot);
+}
+
+void APIManager::stop_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id)
+{
+    if (is_local_instance(instance_id))
+        return LocalTestNodeControl::stop();
+    CloudProvider::provider()->stop_node(region, vendor_auth(auth), instance_id);
+}
+
+void APIManager::terminate_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id)
+{
+    if (is_local_instance(instance_id))
+        return LocalTestNodeControl::terminate();
+    CloudProvider::provider()->terminate_node(region, vendor_auth(auth), instance_id);
+}
+
+std::pair<std::shared_ptr<CloudNode>, OPResult> APIManager::launch_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth,
+                                                                        const CloudInstanceTypeDef &instance_type_def,
+                                                                        const CloudInstanceConfig &instance_config,
+                                                                        const QString &username, bool wait_until_cloud_provider_ready)
+{
+    return CloudProvider::provider()->launch_node(
+        LaunchNodeRequest{region, vendor_auth(auth), instance_type_def, instance_config, username, wait_until_cloud_provider_ready});
+}
+
+bool APIManager::wait_until_node_to_be_ready(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id,
+                                             const QString &username, std::optional<int> initial_wait_secs,
+                                             bool wait_until_cloud_provider_ready)
+{
+    bool ready = false;
+    if (is_local_instance(instance_id))
+        ready = LocalTestNodeControl::wait_until_ready();
+    else
+        ready = CloudProvider::provider()->wait_until_node_to_be_ready(region, vendor_auth(auth), instance_id, username,
+                                                                       initial_wait_secs, wait_until_cloud_provider_ready);
+    // The list shows the node's state as it is now.
+    cloud_manager->refresh_node_list(region, auth, username);
+    return ready;
+}
+
+std::tuple<QString, QString, OPResult> APIManager::view_logs(const CloudNode &node, int worker_id)
+{
+    if (is_local_instance(node.instance_id))
+        return LocalTestNodeControl::view_logs();
+    return CloudProvider::provider()->view_logs(node, worker_id);
+}
+
+std::optional<OPResult> APIManager::replicate_node(const CloudNode &source_node, const CloudNode &target_node)
+{
+    if (is_local_instance(source_node.instance_id) || is_local_instance(target_node.instance_id))
+        return OPResult::fail(QStringLiteral("Replication needs cloud nodes: the local test node cannot take part in it."));
+    return CloudProvider::provider()->replicate_node(source_node, target_node);
+}
+
+OPResult APIManager::restart_node_svc(const CloudNode &node, const QString &reason)
+{
+    if (is_local_instance(node.instance_id)) {
+        try {
+            LocalTestNodeControl::restart();
+        } catch (const VTLError &error) {
+            return OPResult::fail(QStringLiteral("Could not restart the local test node"), error.message());
+        }
+        return OPResult::ok(reason);
+    }
+    return CloudProvider::provider()->restart_node_svc(node, reason);
 }
 
 }  // namespace vantrelcore

@@ -10,6 +10,7 @@
 // `static R from_request(const NodeRequest &)`, so that a worker can read them back.
 
 #include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/cloud_provider.h"
 #include "vantrelcore/cloud/node_request.h"
 #include "vantrelcore/core_def.h"
 
@@ -20,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace vantrelcore {
@@ -135,6 +138,25 @@ public:
     // a file cannot be written.
     void download_files(const QStringList &node_path_list, const QString &client_dir_path, const QString &node_path_to_cut,
                         bool recursive, bool skip_unmodified_files, const WebSocketClient &webs_client);
+
+    // ---- Node operations of the Cloud Nodes tab. The local test node is served on this
+    // computer; every other node goes to the cloud provider. Blocking, any thread; failures
+    // are raised (VTLError) unless a result carries them.
+    void start_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id,
+                    bool wait_until_cloud_provider_ready, bool reboot);
+    void stop_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id);
+    void terminate_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id);
+    std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const CloudRegionDefPtr &region, const CloudAuthPtr &auth,
+                                                                const CloudInstanceTypeDef &instance_type_def,
+                                                                const CloudInstanceConfig &instance_config, const QString &username,
+                                                                bool wait_until_cloud_provider_ready);
+    bool wait_until_node_to_be_ready(const CloudRegionDefPtr &region, const CloudAuthPtr &auth, const QString &instance_id,
+                                     const QString &username, std::optional<int> initial_wait_secs, bool wait_until_cloud_provider_ready);
+    // (core log, audit log, outcome).
+    std::tuple<QString, QString, OPResult> view_logs(const CloudNode &node, int worker_id);
+    // None when the vendor gave no result.
+    std::optional<OPResult> replicate_node(const CloudNode &source_node, const CloudNode &target_node);
+    OPResult restart_node_svc(const CloudNode &node, const QString &reason);
 
     std::shared_ptr<CloudManager> cloud_manager;
 

@@ -43,6 +43,7 @@ std::shared_ptr<CloudConf> CloudConf::from_conf_dict(const QVariantMap &conf_dic
     CloudAuth auth{conf->profile, conf->access_key, conf->secret_key, {}};
     if (auth.is_valid())
         conf->cloud_auth = std::make_shared<const CloudAuth>(auth);
+    conf->is_ready = conf->cloud_auth != nullptr;
     return conf;
 }
 

@@ -30,6 +30,8 @@ public:
     CloudAuthPtr cloud_auth;
     // The instance profile its nodes are launched with; empty when none.
     QString instance_profile_name;
+    // True when the credentials can be used.
+    bool is_ready = false;
 
     // The region's name; none when the configuration names no region.
     std::optional<QString> cloud_region_name() const

@@ -1,5 +1,7 @@
 #include "vantrelcore/cloud/cloud_conf_manager.h"
 
+#include "vantrelcore/cloud/user_manager.h"
+
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
 
@@ -31,6 +33,20 @@ CloudConfPtr CloudConfManager::local_debug_cloud_conf()
     conf->cloud_name = CloudRegions::LOCAL;
     conf->user_name = QStringLiteral("local");
     conf->cloud_region_def = CloudRegions::local_region();
+    conf->is_ready = true;
+    return conf;
+}
+
+CloudConfPtr CloudConfManager::from_profile(const QString &profile) const
+{
+    auto conf = std::make_shared<CloudConf>();
+    conf->profile = profile;
+    CloudAuth auth;
+    auth.profile = profile;
+    conf->cloud_auth = std::make_shared<const CloudAuth>(auth);
+    // Checked, not kept: the keys are read again at use.
+    const CloudAuth keys = auth.with_profile_keys();
+    conf->is_ready = !profile.isEmpty() && aws_profile_names().contains(profile) && !keys.access_key.isEmpty() && !keys.secret_key.isEmpty();
     return conf;
 }
 

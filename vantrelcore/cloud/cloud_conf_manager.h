@@ -30,6 +30,10 @@ public:
     // The configuration of the local test node: no keys, the LOCAL cloud's one region. Offered
     // only as the default above; never part of the stored list, never written.
     static CloudConfPtr local_debug_cloud_conf();
+    // A configuration that uses the named local AWS profile. It names the profile only: the keys
+    // stay in the profile's file and are read when a call needs them. Ready when the profile
+    // exists and holds both parts of a key pair.
+    CloudConfPtr from_profile(const QString &profile) const;
 
     // Keeps the token for the device (replacing an earlier one); a null token forgets it.
     void save_security_token(const QString &mfa_device, SecurityTokenPtr security_token);

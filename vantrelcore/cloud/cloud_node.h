@@ -27,6 +27,8 @@ public:
     CloudInstanceTypeDef instance_type_def;
     // The instance profile the node was launched with; empty when none.
     QString instance_profile_name;
+    // The node's public DNS name; empty while unknown.
+    QString dns_address;
     // The region the node runs in; none when unknown.
     CloudRegionDefPtr region;
     // Resource figures; none until the node has reported them.

@@ -87,6 +87,20 @@ LocalNodeProcess::Endpoint LocalNodeProcess::ensure_running(int timeout_ms, qint
     throw VTLError(QStringLiteral("The local node did not become ready"));
 }
 
+bool LocalNodeProcess::end_process(qint64 pid, int timeout_ms)
+{
+    if (!process_alive(pid))
+        return true;
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!deadline.hasExpired()) {
+        if (!process_alive(pid))
+            return true;
+        QThread::msleep(20);
+    }
+    return !process_alive(pid);
+}
+
 void LocalNodeProcess::stop()
 {
     if (_started_pid <= 0)

@@ -35,6 +35,8 @@ public:
     qint64 started_pid() const { return _started_pid; }
 
     static QString default_program();
+    // Asks the process to end and waits up to timeout_ms for it; true once it has ended.
+    static bool end_process(qint64 pid, int timeout_ms);
     // The endpoint the node home's files describe, when its process is alive.
     static std::optional<Endpoint> read_endpoint(const QString &node_home);
 

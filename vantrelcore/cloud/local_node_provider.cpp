@@ -4,6 +4,7 @@
 #include "vantrelcore/cloud/node_wire.h"
 #include "vantrelcore/log_manager.h"
 
+#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QThread>
@@ -147,6 +148,8 @@ LocalNodeProcess::Endpoint LocalNodeRequestProvider::_endpoint()
 
 NodeResponse LocalNodeRequestProvider::_call(const QString &worker_id, const NodeRequest &request)
 {
+    if (_user_state != UserState::RUNNING)
+        return NodeResponse{.op_result = NodeWire::connection_error(QStringLiteral("The local test node is stopped; start it in the Cloud Nodes tab"))};
     LocalNodeProcess::Endpoint endpoint;
     try {
         endpoint = _endpoint();
@@ -197,6 +200,45 @@ NodeResponse LocalNodeRequestProvider::send(const CloudNode &node, const QString
     return _call(worker_id, request);
 }
 
+void LocalNodeRequestProvider::start_node()
+{
+    _user_state = UserState::RUNNING;
+    _endpoint();
+}
+
+void LocalNodeRequestProvider::stop_node(UserState state)
+{
+    _user_state = state;
+    LocalNodeConnection *connection = _connection;
+    QMetaObject::invokeMethod(connection, [connection] { connection->close(QStringLiteral("The local test node was stopped")); },
+                              Qt::BlockingQueuedConnection);
+    QMutexLocker lock(&_mutex);
+    std::optional<LocalNodeProcess::Endpoint> endpoint = _current;
+    if (!endpoint)
+        endpoint = LocalNodeProcess::read_endpoint(_options.node_home);
+    _process.stop();
+    _current.reset();
+    _endpoint_pid = 0;
+    // The process of our own node home, as its own files name it.
+    if (endpoint && endpoint->pid > 0)
+        LocalNodeProcess::end_process(endpoint->pid, 10000);
+}
+
+bool LocalNodeRequestProvider::node_running() const
+{
+    return LocalNodeProcess::read_endpoint(_options.node_home).has_value();
+}
+
+std::optional<QString> LocalNodeRequestProvider::read_log(qint64 max_bytes) const
+{
+    QFile file(_options.node_home + QStringLiteral("/node.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.size() > max_bytes)
+        file.seek(file.size() - max_bytes);
+    return QString::fromUtf8(file.readAll());
+}
+
 void LocalNodeRequestProvider::shut_down()
 {
     LocalNodeConnection *connection = _connection;
@@ -206,6 +248,80 @@ void LocalNodeRequestProvider::shut_down()
     _process.stop();
     _current.reset();
     _endpoint_pid = 0;
+}
+
+}  // namespace vantrelcore
+
+namespace vantrelcore {
+
+std::shared_ptr<LocalNodeRequestProvider> LocalTestNodeControl::provider()
+{
+    auto local = std::dynamic_pointer_cast<LocalNodeRequestProvider>(APIManager::provider());
+    if (!local)
+        throw VTLError(QStringLiteral("The local test node is not available in this installation"));
+    return local;
+}
+
+std::shared_ptr<CloudNode> LocalTestNodeControl::listed_node()
+{
+    auto node = std::make_shared<LocalTestCloudNode>(NodeState::RUNNING);
+    node->ready = true;
+    if (auto local = std::dynamic_pointer_cast<LocalNodeRequestProvider>(APIManager::provider())) {
+        switch (local->user_state()) {
+        case LocalNodeRequestProvider::UserState::RUNNING:
+            break;
+        case LocalNodeRequestProvider::UserState::STOPPED:
+            node->state = NodeState::STOPPED;
+            node->ready = false;
+            break;
+        case LocalNodeRequestProvider::UserState::TERMINATED:
+            node->state = NodeState::TERMINATED;
+            node->ready = false;
+            break;
+        }
+    }
+    if (node->state == NodeState::RUNNING)
+        node->refresh_system_stat(LocalTestCloudNode::node_home());
+    return node;
+}
+
+void LocalTestNodeControl::start()
+{
+    provider()->start_node();
+}
+
+void LocalTestNodeControl::stop()
+{
+    provider()->stop_node(LocalNodeRequestProvider::UserState::STOPPED);
+}
+
+void LocalTestNodeControl::terminate()
+{
+    provider()->stop_node(LocalNodeRequestProvider::UserState::TERMINATED);
+}
+
+void LocalTestNodeControl::restart()
+{
+    const auto local = provider();
+    local->stop_node(LocalNodeRequestProvider::UserState::STOPPED);
+    local->start_node();
+}
+
+bool LocalTestNodeControl::wait_until_ready()
+{
+    const auto local = provider();
+    if (local->user_state() != LocalNodeRequestProvider::UserState::RUNNING)
+        return false;
+    local->start_node();
+    return local->node_running();
+}
+
+std::tuple<QString, QString, OPResult> LocalTestNodeControl::view_logs()
+{
+    const std::optional<QString> log = provider()->read_log();
+    if (!log)
+        return {QString(), QString(), OPResult::fail(QStringLiteral("The local test node has written no log yet"))};
+    return {*log, QStringLiteral("The local test node keeps no audit log."), OPResult::ok()};
 }
 
 }  // namespace vantrelcore

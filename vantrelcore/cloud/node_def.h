@@ -13,6 +13,11 @@ struct NodeDef {
     // for the usual node folder and stays inside any other one.
     static inline const QString UPLOAD_FOLDER_IN_NODE = QStringLiteral("/home/ubuntu/vantrel/uploads/");
     static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = QStringLiteral("uploads/");
+    // A ready node at or below these free percentages is warned about.
+    static constexpr double LOW_DISK_WARNING_LEVEL_PERCENTAGE = 10.0;
+    static constexpr double LOW_MEMORY_WARNING_LEVEL_PERCENTAGE = 10.0;
+    // How long the readiness wait first sleeps after a node was started or rebooted.
+    static constexpr int STARTING_NODE_INITIAL_SLEEP_SEC = 30;
 };
 
 }  // namespace vantrelcore

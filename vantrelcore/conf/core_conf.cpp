@@ -324,7 +324,24 @@ int CoreConf::add_cloud_config_as_default(const QVariantMap &conf_dict)
     cloud_config_list << conf_dict;
     cloud.default_config_index = static_cast<int>(cloud_config_list.size() - 1);
     save();
+    // Under the lock, so that a listener removed meanwhile is never called.
+    for (const auto &listener : std::as_const(_cloud_config_listeners))
+        listener();
     return cloud.default_config_index;
+}
+
+int CoreConf::add_default_cloud_config_listener(std::function<void()> listener)
+{
+    QMutexLocker lock(&_mutex);
+    const int id = _next_listener_id++;
+    _cloud_config_listeners.insert(id, std::move(listener));
+    return id;
+}
+
+void CoreConf::remove_default_cloud_config_listener(int id)
+{
+    QMutexLocker lock(&_mutex);
+    _cloud_config_listeners.remove(id);
 }
 
 QString CoreConf::get_key_pairs_dir() const

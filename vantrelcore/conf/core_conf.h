@@ -15,10 +15,12 @@
 #include "vantrelcore/log_manager.h"
 
 #include <QList>
+#include <QMap>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace vantrelcore {
@@ -102,8 +104,13 @@ public:
     QString switch_debug_mode() const;
     // Raises cloud_latest_node_number by one and saves.
     void increment_cloud_latest_node_number();
-    // Appends the configuration, makes it the default and saves; returns its position.
+    // Appends the configuration, makes it the default and saves; returns its position. Any
+    // thread; then tells the listeners, on this thread.
     int add_cloud_config_as_default(const QVariantMap &conf_dict);
+    // Listeners of add_cloud_config_as_default; they run on the storing thread and must only
+    // hand the news on (post it). Returns an id for removal.
+    int add_default_cloud_config_listener(std::function<void()> listener);
+    void remove_default_cloud_config_listener(int id);
     // The folder of the cloud key pairs (created when missing).
     QString get_key_pairs_dir() const;
 
@@ -129,6 +136,8 @@ private:
     mutable QStringList _unreadable_names;
     mutable QRecursiveMutex _mutex;
     bool _debug_mode = false;
+    QMap<int, std::function<void()>> _cloud_config_listeners;
+    int _next_listener_id = 1;
 };
 
 // The one core configuration of the program; the start script loads it.

@@ -1,0 +1,335 @@
+// The cloud user dialog as the user meets it: the form, profiles or typed keys, validation,
+// the save and create jobs against the scripted cloud, a profile that cannot be used, Escape
+// while a job runs, and where the typed secret ends up (encrypted, never in the log).
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include "accountwizard/add_cloud_user_dialog.h"
+#include "support/box_answers.h"
+#include "support/log_capture.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_conf_manager.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
+
+using namespace vantrel;
+using vantrelcore::CloudUser;
+using vantrelcore::OPResult;
+using vantrelcore::OPResultErrorCode;
+using vantrelcore::ScriptedCloudProvider;
+
+namespace {
+
+const QString SECRET = QStringLiteral("wJalrXUtnFEMI-K7MDENG-typed-secret");
+
+// A provider whose who_am_i waits until the test lets it go.
+class HeldProvider : public ScriptedCloudProvider {
+public:
+    QSemaphore entered;
+    QSemaphore release;
+    std::pair<CloudUser, OPResult> who_am_i(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth) override
+    {
+        entered.release();
+        release.acquire();
+        return ScriptedCloudProvider::who_am_i(region, auth);
+    }
+};
+
+}  // namespace
+
+class TestAddCloudUserDialog : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    std::unique_ptr<runtimecontext::AppState> state;
+    std::shared_ptr<ScriptedCloudProvider> cloud;
+    QList<QUrl> opened;
+
+    void write_profiles(const QByteArray &credentials, const QByteArray &config = {})
+    {
+        QDir().mkpath(home.path() + QStringLiteral("/.aws"));
+        QFile c(home.path() + QStringLiteral("/.aws/credentials"));
+        QVERIFY(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        c.write(credentials);
+        c.close();
+        QFile f(home.path() + QStringLiteral("/.aws/config"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(config);
+    }
+
+    std::unique_ptr<AddCloudUserDialog> make_dialog(const vantrelcore::CloudRegionDefPtr &region = nullptr)
+    {
+        auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), region);
+        dialog->show();
+        return dialog;
+    }
+
+    static bool marked(QWidget *widget) { return widget->styleSheet().contains(QStringLiteral("1px solid red")); }
+    static void pick_region(AddCloudUserDialog &dialog) { dialog.ui->cloud_region_combo->setCurrentIndex(1); }
+    static void click_ok(AddCloudUserDialog &dialog)
+    {
+        QTest::mouseClick(dialog.ui->button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    static void type_keys(AddCloudUserDialog &dialog)
+    {
+        QTest::keyClicks(dialog.ui->aws_access_key_edit, QStringLiteral("AKIATYPEDKEY0001"));
+        QTest::keyClicks(dialog.ui->aws_secret_key_edit, SECRET);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("AWS_SHARED_CREDENTIALS_FILE", QFile::encodeName(home.path() + QStringLiteral("/.aws/credentials")));
+        qputenv("AWS_CONFIG_FILE", QFile::encodeName(home.path() + QStringLiteral("/.aws/config")));
+        qputenv("VANTREL_CONFIG_DIR", QFile::encodeName(home.path() + QStringLiteral("/conf")));
+        vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    void cleanupTestCase() { vantrelcore::OSHelper::set_launcher({}); }
+
+    void init()
+    {
+        write_profiles({});
+        vantrelcore::core_conf_glbl.cloud_config_list.clear();
+        vantrelcore::core_conf_glbl.cloud.default_config_index = -1;
+        cloud = std::make_shared<ScriptedCloudProvider>();
+        vantrelcore::CloudProvider::set_provider(cloud);
+        state = std::make_unique<runtimecontext::AppState>();
+        opened.clear();
+    }
+    void cleanup()
+    {
+        state.reset();
+        vantrelcore::CloudProvider::set_provider(nullptr);
+    }
+
+    void form_names_echo_and_tab_order()
+    {
+        QDialog dialog;
+        Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Activate AWS Cloud User"));
+        QCOMPARE(ui.aws_secret_key_edit->echoMode(), QLineEdit::Password);
+        QCOMPARE(ui.aws_access_key_edit->echoMode(), QLineEdit::Normal);
+        QVERIFY(ui.is_vtl_admin_check->isChecked());
+        QCOMPARE(ui.process_status_label->text(), QStringLiteral("status"));
+        QCOMPARE(ui.mfe_edit->placeholderText(), QStringLiteral("arn:aws:iam::[your AWS account #]:mfa/[your user name]"));
+        const QList<QWidget *> chain{ui.aws_local_profile_combobox, ui.i_will_enter_my_credentials_checkbox, ui.aws_access_key_edit,
+                                     ui.aws_secret_key_edit,       ui.create_new_user_checkbox,            ui.username_edit,
+                                     ui.email_edit,                ui.is_vtl_admin_check,                  ui.enable_mfa_check,
+                                     ui.mfe_edit};
+        for (int i = 0; i + 1 < chain.size(); ++i)
+            QCOMPARE(chain[i]->nextInFocusChain(), chain[i + 1]);
+        // The form connects nothing: OK neither accepts nor closes.
+        dialog.show();
+        QTest::mouseClick(ui.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+    }
+
+    void profiles_or_typed_keys()
+    {
+        {
+            auto dialog = make_dialog();
+            QVERIFY(!dialog->ui->aws_local_profile_combobox->isVisible());
+            QVERIFY(!dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
+            QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
+            QVERIFY(dialog->ui->create_new_user_checkbox->isVisible());
+            QVERIFY(!dialog->ui->process_status_label->isVisible());
+            QCOMPARE(dialog->ui->cloud_region_combo->currentText(), QStringLiteral("Please select"));
+        }
+        write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n", "[profile dev]\nregion = us-east-1\n[default]\n");
+        const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(2);
+        auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), region, QStringLiteral("AKIAGIVEN"), SECRET);
+        dialog->show();
+        QStringList names;
+        for (int i = 0; i < dialog->ui->aws_local_profile_combobox->count(); ++i)
+            names << dialog->ui->aws_local_profile_combobox->itemText(i);
+        QCOMPARE(names, (QStringList{QStringLiteral("default"), QStringLiteral("dev"), QStringLiteral("work")}));
+        QVERIFY(!dialog->ui->aws_access_key_edit->isVisible());
+        QCOMPARE(dialog->ui->cloud_region_combo->currentText(),
+                 region->display_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
+        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
+        QCOMPARE(dialog->ui->aws_access_key_edit->text(), QStringLiteral("AKIAGIVEN"));
+        QVERIFY(!dialog->ui->aws_local_profile_combobox->isEnabled());
+        QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->mfe_edit, QStringLiteral("arn:x"));
+        QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+        QVERIFY(!dialog->ui->mfe_edit->isVisible());
+        QVERIFY(dialog->ui->mfe_edit->text().isEmpty());
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<bool>("new_user");
+        QTest::addColumn<bool>("mfa");
+        QTest::addColumn<bool>("region");
+        QTest::addColumn<QStringList>("marked_fields");
+        QTest::newRow("nothing filled") << false << false << false << false
+                                        << QStringList{"aws_access_key_edit", "aws_secret_key_edit", "cloud_region_combo"};
+        QTest::newRow("new user without name") << true << true << false << true << QStringList{"username_edit", "email_edit"};
+        QTest::newRow("mfa without device") << true << false << true << true << QStringList{"mfe_edit"};
+    }
+    void validation()
+    {
+        QFETCH(bool, keys);
+        QFETCH(bool, new_user);
+        QFETCH(bool, mfa);
+        QFETCH(bool, region);
+        QFETCH(QStringList, marked_fields);
+        auto dialog = make_dialog();
+        if (keys)
+            type_keys(*dialog);
+        if (new_user)
+            QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        if (mfa)
+            QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+        if (region)
+            pick_region(*dialog);
+        click_ok(*dialog);
+        QStringList seen;
+        for (QWidget *w : dialog->findChildren<QWidget *>())
+            if (marked(w))
+                seen << w->objectName();
+        seen.sort();
+        marked_fields.sort();
+        QCOMPARE(seen, marked_fields);
+        QVERIFY(cloud->calls().isEmpty());
+        QVERIFY(dialog->ui->button_box->isEnabled());
+        QVERIFY(!dialog->ui->process_status_label->isVisible());
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("box_title");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("save succeeds") << false << -1 << true << QString() << QStringList{"who_am_i"};
+        QTest::newRow("save access denied") << false << int(OPResultErrorCode::ACCESS_DENIED) << false
+                                            << QStringLiteral("AWS Unauthorised Operation") << QStringList{"who_am_i"};
+        QTest::newRow("save other failure") << false << int(OPResultErrorCode::UNKNOWN) << false << QStringLiteral("AWS Error")
+                                            << QStringList{"who_am_i"};
+        QTest::newRow("create succeeds") << true << -1 << true << QString() << QStringList{"create_vtl_user", "create_user_auth"};
+        QTest::newRow("create fails") << true << int(OPResultErrorCode::UNKNOWN) << false << QStringLiteral("Error")
+                                      << QStringList{"create_vtl_user"};
+    }
+    void results()
+    {
+        QFETCH(bool, create);
+        QFETCH(int, code);
+        QFETCH(bool, accepted);
+        QFETCH(QString, box_title);
+        QFETCH(QStringList, calls);
+        testsupport::BoxAnswers boxes;
+        boxes.answer = QMessageBox::Yes;
+        const OPResult outcome = code < 0 ? OPResult::ok()
+                                          : OPResult::fail(QStringLiteral("denied by the cloud"), {}, OPResultErrorCode(code));
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, outcome);
+        vantrelcore::CloudAuth created;
+        created.access_key = QStringLiteral("AKIANEWUSER");
+        created.secret_key = QStringLiteral("new-user-secret");
+        cloud->set_user_auth(created, OPResult::ok());
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        if (create) {
+            QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+            QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("analyst"));
+            QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
+        }
+        click_ok(*dialog);
+        QVERIFY(!dialog->ui->button_box->isEnabled());
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(cloud->call_names(), calls);
+        QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
+        QCOMPARE(boxes.titles, box_title.isEmpty() ? QStringList() : QStringList{box_title});
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_config_list.size(), accepted ? 1 : 0);
+        if (!accepted) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->ui->button_box->isEnabled());
+            QVERIFY(!dialog->ui->process_status_label->isVisible());
+            // The set-up guide opens only where the save job failed.
+            QCOMPARE(opened.size(), create ? 0 : 1);
+            return;
+        }
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->user_name, QStringLiteral("vantrel-analyst"));
+        QCOMPARE(conf->secret_key, create ? QStringLiteral("new-user-secret") : SECRET);
+        QCOMPARE(conf->cloud_region_def->name, dialog->_selected_cloud_region_def()->name);
+    }
+
+    void profile_not_usable()
+    {
+        // A profile without keys cannot be used.
+        write_profiles("[empty]\nregion = eu-west-1\n");
+        testsupport::BoxAnswers boxes;
+        auto dialog = make_dialog();
+        pick_region(*dialog);
+        click_ok(*dialog);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts.first().endsWith(AddCloudUserDialog::PROFILE_NOT_USABLE_MSG));
+        QVERIFY(cloud->calls().isEmpty());
+        QVERIFY(dialog->ui->button_box->isEnabled());
+        QVERIFY(!dialog->ui->process_status_label->isVisible());
+        QVERIFY(!dialog->is_working());
+    }
+
+    void escape_ignored_while_working()
+    {
+        auto held = std::make_shared<HeldProvider>();
+        vantrelcore::CloudProvider::set_provider(held);
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        click_ok(*dialog);
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        QCOMPARE(dialog->ui->process_status_label->text(), QStringLiteral("Saving your settings.."));
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        held->release.release();
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    void secret_in_neither_file_nor_log()
+    {
+        QStringList log_lines;
+        testsupport::LogCapture capture(log_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QFile file(vantrelcore::core_conf_glbl.get_default_config_dir() + QLatin1Char('/') + vantrelcore::CoreConf::FILE_NAME);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("vantrel-analyst") || stored.contains("tester"));
+        QVERIFY(!stored.contains(SECRET.toUtf8()));
+        QVERIFY(log_lines.join(QLatin1Char('\n')).contains(QStringLiteral("User saved to config")));
+        QVERIFY(!log_lines.join(QLatin1Char('\n')).contains(SECRET));
+        for (const auto &call : cloud->calls())
+            QVERIFY(!QVariant(call.args).toString().contains(SECRET) && !call.args.value(QStringLiteral("auth")).toString().contains(SECRET));
+    }
+};
+
+QTEST_MAIN(TestAddCloudUserDialog)
+#include "tst_add_cloud_user_dialog.moc"

@@ -1,0 +1,227 @@
+// The cloud provider seam: the no-cloud provider answers every call clearly; the scripted one
+// moves nodes through their states by its clock, fails the calls it is told to and logs them.
+// Also the files a launch keeps on this computer: certificates, key pairs and the SSH command
+// file (owner-only, quoted, checked), and the AWS profile names of the user's files.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "vantrelcore/cloud/cloud_conf_manager.h"
+#include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/cloud/instance_files_manager.h"
+#include "vantrelcore/cloud/key_pair_manager.h"
+#include "vantrelcore/cloud/ssl_session_manager.h"
+#include "vantrelcore/cloud/user_manager.h"
+#include "vantrelcore/conf/core_conf.h"
+
+using namespace vantrelcore;
+
+class TestCloudProvider : public QObject {
+    Q_OBJECT
+
+    static CloudNode running(const QString &id)
+    {
+        CloudNode node;
+        node.instance_id = id;
+        node.name = id;
+        node.state = NodeState::RUNNING;
+        return node;
+    }
+
+private Q_SLOTS:
+    void no_cloud_answers_every_call()
+    {
+        NoCloudProvider cloud;
+        const CloudAuth auth;
+        const auto region = CloudRegions::default_region();
+        QVERIFY_THROWS_EXCEPTION(VTLError, cloud.list_nodes(region, auth, QString()));
+        QVERIFY_THROWS_EXCEPTION(VTLError, cloud.start_node(region, auth, QStringLiteral("i-1"), false, false));
+        QVERIFY_THROWS_EXCEPTION(VTLError, cloud.stop_node(region, auth, QStringLiteral("i-1")));
+        QVERIFY_THROWS_EXCEPTION(VTLError, cloud.terminate_node(region, auth, QStringLiteral("i-1")));
+        QCOMPARE(cloud.launch_node({}).second.msg, NoCloudProvider::ERROR_MSG);
+        QCOMPARE(cloud.who_am_i(region, auth).second.msg, NoCloudProvider::ERROR_MSG);
+        QCOMPARE(cloud.replicate_node(running(QStringLiteral("a")), running(QStringLiteral("b")))->msg, NoCloudProvider::ERROR_MSG);
+        QCOMPARE(std::get<2>(cloud.view_logs(running(QStringLiteral("a")), 0)).success, false);
+        // The process-wide default is the no-cloud provider.
+        CloudProvider::set_provider(nullptr);
+        QVERIFY(std::dynamic_pointer_cast<NoCloudProvider>(CloudProvider::provider()));
+    }
+
+    void scripted_states_follow_the_clock()
+    {
+        QDateTime now(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+        ScriptedCloudProvider cloud([&now] { return now; });
+        cloud.set_boot_seconds(60);
+        const auto region = CloudRegions::default_region();
+        LaunchNodeRequest request;
+        request.region = region;
+        request.instance_config.node_name = QStringLiteral("Node 1");
+        const auto [node, result] = cloud.launch_node(request);
+        QVERIFY(result.success);
+        QCOMPARE(cloud.node(node->instance_id)->state, NodeState::PENDING);
+        now = now.addSecs(61);
+        QCOMPARE(cloud.node(node->instance_id)->state, NodeState::RUNNING);
+        QVERIFY(cloud.node(node->instance_id)->ready);
+        cloud.start_node(region, {}, node->instance_id, false, true);
+        QVERIFY(!cloud.node(node->instance_id)->ready);
+        QCOMPARE(cloud.node(node->instance_id)->state, NodeState::RUNNING);
+        cloud.stop_node(region, {}, node->instance_id);
+        QCOMPARE(cloud.node(node->instance_id)->state, NodeState::STOPPED);
+        QVERIFY(!cloud.wait_until_node_to_be_ready(region, {}, node->instance_id, {}, 0, false));
+        cloud.start_node(region, {}, node->instance_id, false, false);
+        QCOMPARE(cloud.node(node->instance_id)->state, NodeState::PENDING);
+        QVERIFY(cloud.wait_until_node_to_be_ready(region, {}, node->instance_id, {}, 30, false));
+        cloud.terminate_node(region, {}, node->instance_id);
+        QVERIFY_THROWS_EXCEPTION(VTLError, cloud.start_node(region, {}, node->instance_id, false, false));
+        QCOMPARE(cloud.call_names(),
+                 (QStringList{"launch_node", "start_node", "stop_node", "wait_until_node_to_be_ready", "start_node",
+                              "wait_until_node_to_be_ready", "terminate_node", "start_node"}));
+        QCOMPARE(cloud.calls().at(5).args.value(QStringLiteral("initial_wait_secs")).toInt(), 30);
+    }
+
+    void scripted_failures_and_waits()
+    {
+        QDateTime now(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+        ScriptedCloudProvider cloud([&now] { return now; });
+        cloud.add_node(running(QStringLiteral("i-1")));
+        cloud.fail(QStringLiteral("stop_node"), QStringLiteral("vendor said no"));
+        try {
+            cloud.stop_node(nullptr, {}, QStringLiteral("i-1"));
+            QFAIL("no failure");
+        } catch (const VTLError &error) {
+            QCOMPARE(error.message(), QStringLiteral("vendor said no"));
+        }
+        QCOMPARE(cloud.node(QStringLiteral("i-1"))->state, NodeState::RUNNING);
+        cloud.set_never_ready(QStringLiteral("i-1"));
+        QVERIFY(!cloud.wait_until_node_to_be_ready(nullptr, {}, QStringLiteral("i-1"), {}, std::nullopt, false));
+        // A boot longer than the wait gives up.
+        cloud.set_boot_seconds(900);
+        cloud.set_wait_seconds(600);
+        cloud.add_node(running(QStringLiteral("i-2")), false);
+        QVERIFY(!cloud.wait_until_node_to_be_ready(nullptr, {}, QStringLiteral("i-2"), {}, std::nullopt, false));
+        now = now.addSecs(400);
+        QVERIFY(cloud.wait_until_node_to_be_ready(nullptr, {}, QStringLiteral("i-2"), {}, std::nullopt, false));
+    }
+
+    void launch_files_are_private()
+    {
+        QTemporaryDir dir;
+        const SSLPackage package = SSLSessionManager().get_final_package();
+        for (const QByteArray &pem : {package.server_cert, package.server_root_ca, package.app_ca_cert, package.app_user_cert}) {
+            BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+            X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+            QVERIFY(cert);
+            X509_free(cert);
+            BIO_free(bio);
+        }
+        QVERIFY(package.server_key.startsWith("-----BEGIN PRIVATE KEY-----"));
+        // The server certificate is signed by the root CA.
+        BIO *root_bio = BIO_new_mem_buf(package.server_root_ca.constData(), int(package.server_root_ca.size()));
+        BIO *server_bio = BIO_new_mem_buf(package.server_cert.constData(), int(package.server_cert.size()));
+        X509 *root = PEM_read_bio_X509(root_bio, nullptr, nullptr, nullptr);
+        X509 *server = PEM_read_bio_X509(server_bio, nullptr, nullptr, nullptr);
+        QCOMPARE(X509_verify(server, X509_get0_pubkey(root)), 1);
+        X509_free(root);
+        X509_free(server);
+        BIO_free(root_bio);
+        BIO_free(server_bio);
+
+        InstanceFilesManager files(dir.path());
+        files.save_certificates(QStringLiteral("abc-1"), package.server_root_ca, package.app_user_cert);
+        QCOMPARE(QFile::permissions(dir.filePath(QStringLiteral("abc-1/server_root_ca.crt"))) & 0x0077, QFileDevice::Permissions());
+        QVERIFY_THROWS_EXCEPTION(VTLError, files.save_certificates(QStringLiteral("../escape"), {}, {}));
+
+        auto cloud = std::make_shared<ScriptedCloudProvider>();
+        CloudProvider::set_provider(cloud);
+        KeyPairManager keys(dir.filePath(QStringLiteral("keys")));
+        const auto auth = std::make_shared<const CloudAuth>();
+        const auto [name, path, created] = keys.get_latest_key_pair_name_and_path(CloudRegions::default_region(), auth, QStringLiteral("ann/../x"));
+        QVERIFY(created);
+        QVERIFY(QFileInfo(path).absolutePath() == QFileInfo(dir.filePath(QStringLiteral("keys"))).absoluteFilePath());
+        QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+        QVERIFY(!std::get<2>(keys.get_latest_key_pair_name_and_path(CloudRegions::default_region(), auth, QStringLiteral("ann/../x"))));
+        QCOMPARE(cloud->call_names(), QStringList{QStringLiteral("create_key_pair")});
+        CloudProvider::set_provider(nullptr);
+        Q_UNUSED(name);
+    }
+
+    void ssh_command_file_data()
+    {
+        QTest::addColumn<QString>("dns");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("host") << "ec2-1-2.example.com" << QString() << "exec ssh -o StrictHostKeyChecking=yes 'ubuntu@ec2-1-2.example.com'";
+        QTest::newRow("key with a quote") << "h.example.com" << "/k/it's.pem"
+                                          << "exec ssh -o StrictHostKeyChecking=yes -i '/k/it'\\''s.pem' 'ubuntu@h.example.com'";
+        QTest::newRow("shell in the name") << "h;rm -rf ~" << QString() << QString();
+        QTest::newRow("no name") << "" << QString() << QString();
+    }
+    void ssh_command_file()
+    {
+        QFETCH(QString, dns);
+        QFETCH(QString, key);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        InstanceFilesManager files(dir.path());
+        if (line.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(VTLError, files.save_ssh_connection_file(QStringLiteral("i-1"), dns, key));
+            return;
+        }
+        QFile file(files.save_ssh_connection_file(QStringLiteral("i-1"), dns, key));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("#!/bin/sh\n") + line + QLatin1Char('\n'));
+    }
+
+    void aws_profiles_by_name_only()
+    {
+        QTemporaryDir dir;
+        const QString credentials = dir.filePath(QStringLiteral("credentials"));
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QFile c(credentials);
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s3cr3t\n[nokeys]\nregion = x\n");
+        c.close();
+        QFile g(config);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("[default]\nregion = eu-west-1\n[profile dev]\nregion = us-east-1\n[sso-session corp]\nsso_region = x\n");
+        g.close();
+        qputenv("AWS_SHARED_CREDENTIALS_FILE", QFile::encodeName(credentials));
+        qputenv("AWS_CONFIG_FILE", QFile::encodeName(config));
+        QCOMPARE(aws_profile_names(), (QStringList{"default", "dev", "nokeys", "work"}));
+        CoreConf conf(dir.filePath(QStringLiteral("conf")));
+        CloudConfManager manager(conf);
+        const auto work = manager.from_profile(QStringLiteral("work"));
+        QVERIFY(work->is_ready);
+        // The profile is named, its keys are not copied.
+        QCOMPARE(work->cloud_auth->profile, QStringLiteral("work"));
+        QVERIFY(work->cloud_auth->secret_key.isEmpty());
+        QVERIFY(!work->cloud_auth->describe().contains(QStringLiteral("s3cr3t")));
+        QVERIFY(!manager.from_profile(QStringLiteral("nokeys"))->is_ready);
+        QVERIFY(!manager.from_profile(QStringLiteral("absent"))->is_ready);
+        qunsetenv("AWS_SHARED_CREDENTIALS_FILE");
+        qunsetenv("AWS_CONFIG_FILE");
+    }
+
+    void default_config_listeners_hear_every_store()
+    {
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        std::atomic<int> heard{0};
+        const int id = conf.add_default_cloud_config_listener([&heard] { ++heard; });
+        QThread *worker = QThread::create([&conf] { conf.add_cloud_config_as_default({{QStringLiteral("user_name"), QStringLiteral("a")}}); });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(heard.load(), 1);
+        conf.remove_default_cloud_config_listener(id);
+        conf.add_cloud_config_as_default({{QStringLiteral("user_name"), QStringLiteral("b")}});
+        QCOMPARE(heard.load(), 1);
+        QCOMPARE(conf.cloud.default_config_index, 1);
+    }
+};
+
+QTEST_MAIN(TestCloudProvider)
+#include "tst_cloud_provider.moc"

@@ -1,0 +1,41 @@
+#pragma once
+// What a node launch carries besides its instance type: disk size, name, node version, key
+// pair, instance profile and the named settings texts the new node receives ("srv.crt",
+// "srv.key", "app_ca.crt", "user_node.conf"). Plain values; any thread. The settings hold a
+// private key: describe() names them, never their content.
+
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+namespace vantrelcore {
+
+// One machine image offered for new nodes.
+struct InstanceTemplate {
+    QString name;
+    QString image_id;
+    QString version;
+    bool is_gpu = false;
+};
+
+class CloudInstanceConfig {
+public:
+    QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    int disk_size = 0;
+    QString node_name;
+    InstanceTemplate instance_template;
+    QString key_pair_name;
+    QString instance_profile_name;
+    // Settings name -> text.
+    QMap<QString, QString> launch_settings;
+
+    QString describe() const
+    {
+        return QStringLiteral("%1, %2 GB, version %3, settings %4")
+            .arg(node_name)
+            .arg(disk_size)
+            .arg(instance_template.name, QStringList(launch_settings.keys()).join(QStringLiteral(", ")));
+    }
+};
+
+}  // namespace vantrelcore

@@ -1,0 +1,74 @@
+#include "vantrelcore/cloud/instance_files_manager.h"
+
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/core_def.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace vantrelcore {
+
+void write_private_file(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw VTLError(QStringLiteral("Could not write %1").arg(path));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw VTLError(QStringLiteral("Could not write %1").arg(path));
+}
+
+QString shell_quote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+InstanceFilesManager::InstanceFilesManager(const QString &base_dir)
+    : _base_dir(base_dir.isEmpty() ? QDir(core_conf_glbl.get_default_config_dir()).filePath(QStringLiteral("instances")) : base_dir)
+{
+}
+
+QString InstanceFilesManager::instance_dir(const QString &uuid) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,127}$"));
+    if (!plain.match(uuid).hasMatch() || uuid.contains(QStringLiteral("..")))
+        throw VTLError(QStringLiteral("The node's id cannot name a folder: %1").arg(uuid));
+    const QString dir = QDir(_base_dir).filePath(uuid);
+    if (!QDir().mkpath(dir))
+        throw VTLError(QStringLiteral("Could not create %1").arg(dir));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+void InstanceFilesManager::save_certificates(const QString &uuid, const QByteArray &server_root_ca, const QByteArray &app_user_cert)
+{
+    const QDir dir(instance_dir(uuid));
+    write_private_file(dir.filePath(QStringLiteral("server_root_ca.crt")), server_root_ca);
+    write_private_file(dir.filePath(QStringLiteral("app_user.crt")), app_user_cert);
+}
+
+QString InstanceFilesManager::save_ssh_connection_file(const QString &uuid, const QString &dns, const QString &key_path)
+{
+    QString script = QStringLiteral("#!/bin/sh\n");
+    if (uuid == LocalTestCloudNode::INSTANCE_ID) {
+        script += QStringLiteral("cd ") + shell_quote(LocalTestCloudNode::node_home()) + QStringLiteral(" && exec \"${SHELL:-/bin/sh}\"\n");
+    } else {
+        static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})$"));
+        if (!host.match(dns).hasMatch())
+            throw VTLError(QStringLiteral("The node has no usable DNS name"));
+        QStringList args{QStringLiteral("ssh"), QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes")};
+        if (!key_path.isEmpty())
+            args << QStringLiteral("-i") << shell_quote(key_path);
+        args << shell_quote(QStringLiteral("ubuntu@") + dns);
+        script += QStringLiteral("exec ") + args.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    }
+    const QString path = QDir(instance_dir(uuid)).filePath(QStringLiteral("ssh_connect.sh"));
+    write_private_file(path, script.toUtf8());
+    return path;
+}
+
+}  // namespace vantrelcore
