@@ -81,6 +81,8 @@ public:
                      return dialog;
                  },
              .refresh_async = [this](runtimecontext::AppState *, int secs) { refresh_waits.append(secs); }});
+        // Every line is kept, debug lines too.
+        vantrelcore::log_manager_glbl.get_logger().set_level(vantrelcore::LogLevel::DEBUG_LEVEL);
         vantrelcore::log_manager_glbl.get_logger().set_listener(
             [this](vantrelcore::LogLevel, const QString &line) { log_lines.append(line); });
         vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
@@ -91,6 +93,8 @@ public:
     ~PrefsFixture()
     {
         vantrelcore::OSHelper::set_launcher({});
+        // Every line is kept, debug lines too.
+        vantrelcore::log_manager_glbl.get_logger().set_level(vantrelcore::LogLevel::DEBUG_LEVEL);
         vantrelcore::log_manager_glbl.get_logger().set_listener({});
         vantrel::SettingsHooks::install({});
         conf().set_switch_debug_mode(false);

@@ -213,6 +213,7 @@ private Q_SLOTS:
                 f.conf().add_cloud_config_as_default(cloud_conf("dan", "444", "AKIADAN0004", "s", "", aws_region(0)));
         };
         Page p(f, region);
+        p.page.show();
         QTest::mouseClick(p.ui().create_user_button, Qt::LeftButton);
         QCOMPARE(f.dialog_calls.size(), 1);
         QCOMPARE(f.dialog_calls.first().region, region);
@@ -232,6 +233,7 @@ private Q_SLOTS:
     {
         PrefsFixture f;
         Page p(f);
+        p.page.show();
         QTest::mouseClick(p.page.help_button, Qt::LeftButton);
         QCOMPARE(f.opened_urls, QList<QUrl>{QUrl(vantrelcore::VTLDocsPageUrl::cloud_setup_guide())});
     }

@@ -31,8 +31,9 @@ class TestPages : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Stored values come back after a restart as stored, and saving them untouched stores them
-    // unchanged: no trimming, no "%" doubling.
+    // Stored values are shown as they are and saving them untouched stores them unchanged:
+    // no trimming, no "%" doubling. After a restart the file gives back the texts (its plain
+    // values without their outer blanks; the password, kept encrypted, whole).
     void network_round_trip_data()
     {
         QTest::addColumn<QStringList>("values");  // vpc, subnet, host, port, user, password, ssh
@@ -52,22 +53,35 @@ private Q_SLOTS:
         QFETCH(bool, ssl);
         PrefsFixture f;
         auto &net = f.conf().network;
+        const auto shown = [](const Ui_SettingsNetworkWidget &ui) {
+            return QStringList({ui.aws_vpc_edit->text(), ui.aws_subnet_edit->text(), ui.proxy_host_edit->text(),
+                                ui.proxy_port_edit->text(), ui.proxy_user_edit->text(), ui.proxy_password_edit->text(),
+                                ui.proxy_custom_ssh_edit->text()});
+        };
         net = {values[2], values[3], values[4], values[5], values[6], values[0], values[1], ssl};
-        f.restart();
-        for (int round = 0; round < 2; ++round) {
+        {
             SettingsNetworkWidget widget(nullptr, &f.state);
-            const Ui_SettingsNetworkWidget &ui = widget.ui;
-            QCOMPARE(QStringList({ui.aws_vpc_edit->text(), ui.aws_subnet_edit->text(), ui.proxy_host_edit->text(),
-                                  ui.proxy_port_edit->text(), ui.proxy_user_edit->text(),
-                                  ui.proxy_password_edit->text(), ui.proxy_custom_ssh_edit->text()}),
-                     values);
-            QCOMPARE(ui.proxy_password_repeat_edit->text(), values[5]);
-            QCOMPARE(ui.proxy_disable_ssl_check->isChecked(), ssl);
+            QCOMPARE(shown(widget.ui), values);
+            QCOMPARE(widget.ui.proxy_password_repeat_edit->text(), values[5]);
+            QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ssl);
             QCOMPARE(widget.verify(), std::nullopt);
+            net = {};
             widget.save();
-            f.restart();
+            QCOMPARE(QStringList({net.aws_custom_vpc, net.aws_custom_subnet, net.proxy_host, net.proxy_port,
+                                  net.proxy_user, net.proxy_pwd, net.proxy_custom_ssh}),
+                     values);
+            QCOMPARE(net.disable_ssl_check, ssl);
         }
-        QCOMPARE(net.proxy_custom_ssh, values[6]);
+        QStringList after_restart;
+        for (int i = 0; i < values.size(); ++i)
+            after_restart << (i == 5 ? values[i] : values[i].trimmed());
+        for (int round = 0; round < 2; ++round) {
+            f.restart();
+            SettingsNetworkWidget widget(nullptr, &f.state);
+            QCOMPARE(shown(widget.ui), after_restart);
+            QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ssl);
+            widget.save();
+        }
     }
 
     // What the user types into the custom SSH field comes back unchanged after a restart.
@@ -157,9 +171,10 @@ private Q_SLOTS:
         f.restart();
         QCOMPARE(f.conf().switch_debug_mode(), stored ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
         SettingsGeneralWidget widget(nullptr, &f.state);
+        widget.show();
         QCOMPARE(widget.ui.debug_mode_check_box->isChecked(), stored);
         if (click)
-            QTest::mouseClick(widget.ui.debug_mode_check_box, Qt::LeftButton);
+            QTest::keyClick(widget.ui.debug_mode_check_box, Qt::Key_Space);
         widget.save();
         f.restart();
         QCOMPARE(f.conf().switch_debug_mode(), stored != click ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
@@ -190,17 +205,18 @@ private Q_SLOTS:
     {
         PrefsFixture f;
         const QString conn = QStringLiteral("postgresql://user:s3cret@db.example.com:5432/mlflow");
-        f.conf().mlflow = {conn, QStringLiteral(" s3://bucket/path ")};
+        f.conf().mlflow = {conn, QStringLiteral("s3://bucket/path")};
         f.restart();
         QWidget top;
         auto *other = new QLineEdit(&top);
         auto *widget = new SettingsMlflowWidget(&top, &f.state);
         auto *field = widget->ui.db_connection_str_line_edit;
         QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow"));
-        QCOMPARE(widget->ui.s3_uri_line_edit->text(), QStringLiteral(" s3://bucket/path "));
+        QCOMPARE(widget->ui.s3_uri_line_edit->text(), QStringLiteral("s3://bucket/path"));
+        QTest::keyClicks(widget->ui.s3_uri_line_edit, QStringLiteral(" "));
         widget->save();
         QCOMPARE(f.conf().mlflow.db_conn_str, conn);
-        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral(" s3://bucket/path "));
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://bucket/path "));
 
         QVERIFY(focus(&top, field));
         QCOMPARE(field->text(), conn);

@@ -2,6 +2,7 @@
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -139,7 +140,10 @@ private Q_SLOTS:
         type_into(net.proxy_password_edit, password);
         type_into(net.proxy_password_repeat_edit, again);
         type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://bucket/"));
-        QTest::mouseClick(dialog.general_tab->settings_general_widget->ui.debug_mode_check_box, Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.tab_holder->tabBar(), Qt::LeftButton, {},
+                          dialog.ui.tab_holder->tabBar()->tabRect(3).center());
+        QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.general_tab);
+        QTest::keyClick(dialog.general_tab->settings_general_widget->ui.debug_mode_check_box, Qt::Key_Space);
 
         QTest::mouseClick(save_button(dialog), Qt::LeftButton);
 

@@ -61,6 +61,8 @@ private Q_SLOTS:
         // The start script reads the configuration before the window starts.
         vantrelcore::core_conf_glbl.load();
         f.start();
+        // The start-up questions are behind us; Settings itself asks nothing.
+        const qsizetype boxes_at_start = f.boxes.size();
 
         through_network_page(f, true, [](QDialog *dialog) {
             const QList<std::pair<QString, QString>> typed{{"proxy_host_edit", "proxy.example.com"},
@@ -75,7 +77,7 @@ private Q_SLOTS:
                 QTest::keyClicks(edit, text);
             }
         });
-        QVERIFY2(f.boxes.isEmpty(), qPrintable(f.box_texts().join('|')));
+        QVERIFY2(f.boxes.size() == boxes_at_start, qPrintable(f.box_texts().join('|')));
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
 
         QFile file(QDir(qEnvironmentVariable("VANTREL_CONFIG_DIR")).filePath(vantrelcore::CoreConf::FILE_NAME));

@@ -92,44 +92,34 @@ void SettingsDialog::accept()
 {
     // Every page first: a page that refuses keeps every page from being saved.
     bool all_verified = true;
-    for (SettingsTab *tab : tab_list) {
-        try {
-            if (!tab->verify())
-                all_verified = false;
-        } catch (const std::exception &error) {
+    for (SettingsTab *tab : std::as_const(tab_list)) {
+        bool passed = false;
+        if (!_guarded([tab, &passed] { passed = tab->verify(); }) || !passed)
             all_verified = false;
-            _report_save_failure(failure_text(error));
-        } catch (...) {
-            all_verified = false;
-            _report_save_failure(QStringLiteral("Unknown error"));
-        }
     }
     if (!all_verified)
         return;
 
     bool all_saved = true;
-    for (SettingsTab *tab : tab_list) {
-        try {
-            tab->on_save();
-        } catch (const std::exception &error) {
-            all_saved = false;
-            _report_save_failure(failure_text(error));
-        } catch (...) {
-            all_saved = false;
-            _report_save_failure(QStringLiteral("Unknown error"));
-        }
-    }
-    try {
-        vantrelcore::core_conf_glbl.save();
-    } catch (const std::exception &error) {
-        all_saved = false;
-        _report_save_failure(failure_text(error));
-    } catch (...) {
-        all_saved = false;
-        _report_save_failure(QStringLiteral("Unknown error"));
-    }
+    for (SettingsTab *tab : std::as_const(tab_list))
+        all_saved = _guarded([tab] { tab->on_save(); }) && all_saved;
+    // Written once, also when a page failed: what the other pages saved is kept.
+    all_saved = _guarded([] { vantrelcore::core_conf_glbl.save(); }) && all_saved;
     if (all_saved)
         QDialog::accept();
+}
+
+bool SettingsDialog::_guarded(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        _report_save_failure(failure_text(error));
+    } catch (...) {
+        _report_save_failure(QStringLiteral("Unknown error"));
+    }
+    return false;
 }
 
 void SettingsDialog::_report_save_failure(const QString &what)

@@ -55,6 +55,8 @@ private:
     template <class Page, class... Args>
     void _build_page(Page *&field, const QString &tab_name, const QString &icon_path, const QString &error_msg,
                      Args &&...args);
+    // Runs one step of Save; a failure is reported and gives false.
+    bool _guarded(const std::function<void()> &step);
     // Reports a page or the configuration file that could not be saved.
     void _report_save_failure(const QString &what);
 };

@@ -1,6 +1,7 @@
 #include "prefs_window/settings_hooks.h"
 
-#include "vantrelcore/core_def.h"
+#include "accountwizard/add_cloud_user_dialog.h"
+#include "runtimecontext/app_state.h"
 
 namespace vantrel {
 
@@ -17,10 +18,14 @@ SettingsHooks &current()
 SettingsHooks SettingsHooks::defaults()
 {
     SettingsHooks hooks;
-    hooks.create_add_cloud_user_dialog = [](const AddCloudUserDialogArgs &) -> std::unique_ptr<QDialog> {
-        throw vantrelcore::VTLError(QStringLiteral("The cloud user set-up dialog is not available."));
+    hooks.create_add_cloud_user_dialog = [](const AddCloudUserDialogArgs &a) -> std::unique_ptr<QDialog> {
+        return std::make_unique<AddCloudUserDialog>(a.parent, a.runtimecontext, a.region, a.access_key, a.secret_key);
     };
-    hooks.refresh_async = [](runtimecontext::AppState *, int) {};
+    // The application state's refresh takes no wait yet: it only counts the requests.
+    hooks.refresh_async = [](runtimecontext::AppState *state, int) {
+        if (state)
+            state->userprefs_center.refresh_async();
+    };
     return hooks;
 }
 
