@@ -20,7 +20,7 @@
 #include "copierpane/file_transfer_tab.h"
 #include "nodecommon/cloud_node_select.h"
 #include "nodepane/cloud_tab.h"
-#include "standin_prefs_window/settings_dialog.h"
+#include "prefs_window/settings_dialog.h"
 #include "scriptpane/code_tab.h"
 #include "sheetview/ws_tab.h"
 

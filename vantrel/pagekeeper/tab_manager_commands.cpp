@@ -77,7 +77,6 @@ void TabManager::on_settings(const QString &auto_config)
          .auto_config = has_auto_config ? std::optional<QString>(auto_config) : std::nullopt});
     if (has_auto_config) {
         // Lives until the user closes it.
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         return;
     }

@@ -21,6 +21,7 @@ const QString MLFLOW = QStringLiteral("mlflow");
 const QString CLOUD = QStringLiteral("cloud");
 const QString DEVELOPMENT_SETTINGS = QStringLiteral("development_settings");
 const QString READING = QStringLiteral("reading");
+const QString LOGGING = QStringLiteral("logging");
 
 QString default_config_dir()
 {
@@ -203,6 +204,9 @@ void CoreConf::load()
     development_settings.use_development_ami =
         _read_bool(DEVELOPMENT_SETTINGS, QStringLiteral("use_development_ami"), DevelopmentSettings().use_development_ami);
     reading.max_columns = std::max(1, _read_int(READING, QStringLiteral("max_columns"), Reading().max_columns));
+    // Only a stored choice changes the level: without one the logger keeps the level it has.
+    if (config.has_section(LOGGING) && config[LOGGING].has_key(QStringLiteral("debug_mode")))
+        set_switch_debug_mode(_read_bool(LOGGING, QStringLiteral("debug_mode"), _debug_mode));
 
     cloud_config_list.clear();
     for (int i = 0;; ++i) {
@@ -254,6 +258,7 @@ void CoreConf::save()
 
     put(DEVELOPMENT_SETTINGS, QStringLiteral("use_development_ami"), bool_text(development_settings.use_development_ami));
     put(READING, QStringLiteral("max_columns"), QString::number(reading.max_columns));
+    put(LOGGING, QStringLiteral("debug_mode"), bool_text(_debug_mode));
 
     for (const QString &section : config.sections()) {
         if (section.startsWith(CLOUD_CONFIG_SECTION_PREFIX))

@@ -1,0 +1,243 @@
+// The Cloud page: its two views, the configuration selector, the key labels, saving the
+// default, adding a cloud user and the set-up guide.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "prefs_fixture.h"
+#include "prefs_window/settings_dialog.h"
+#include "vantrelcore/cloud/cloud_region.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
+
+using namespace vantrel;
+using prefstest::cloud_conf;
+using prefstest::PrefsFixture;
+
+namespace {
+
+QString aws_region(int i)
+{
+    return vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(i)->name;
+}
+
+QList<QVariantMap> three_users()
+{
+    return {cloud_conf("ann", "111", "AKIAANN0001", "secret-ann", "", aws_region(0)),
+            cloud_conf("bob", "222", "AKIABOB0002", "secret-bob", "arn:aws:iam::222:mfa/bob", aws_region(1)),
+            cloud_conf("cid", "333", "AKIACID0003", "secret-cid", "", aws_region(2))};
+}
+
+QStringList items_of(QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i) + QLatin1Char('=') + combo->itemData(i).toString();
+    return items;
+}
+
+struct Page {
+    explicit Page(PrefsFixture &f, CloudRegionDefPtr region = nullptr)
+        : page(nullptr, &f.state, std::move(region), [this] { ++ui_changed; })
+    {
+    }
+    SettingsCloudUserWidget &widget() { return *page.cloud_user_widget; }
+    Ui_SettingsCloudUserWidget &ui() { return page.cloud_user_widget->ui; }
+    SettingsCloudTab page;
+    int ui_changed = 0;
+};
+
+}  // namespace
+
+class TestCloudPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void views_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no cloud user") << false;
+        QTest::newRow("cloud users") << true;
+    }
+    void views()
+    {
+        QFETCH(bool, stored);
+        PrefsFixture f;
+        if (stored)
+            f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        QCOMPARE(p.ui().create_aws_acct_group_box->isHidden(), stored);
+        QCOMPARE(p.ui().new_user_group_box->isHidden(), stored);
+        QCOMPARE(p.ui().existing_user_group_box->isHidden(), !stored);
+        QCOMPARE(p.ui().config_combobox->count(), stored ? 4 : 0);
+        // The guide link leads to our own guide; the sign-up link to AWS.
+        const QString desc = p.ui().create_aws_acct_desc->text();
+        QVERIFY(desc.contains(vantrelcore::VTLDocsPageUrl::cloud_setup_guide().toHtmlEscaped()));
+        QVERIFY(desc.contains(QStringLiteral("https://portal.aws.amazon.com/billing/signup")));
+    }
+
+    void selector_data()
+    {
+        QTest::addColumn<int>("default_index");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("user_shown");
+        const QString create = QStringLiteral(" (+) Create New  =-1");
+        QTest::newRow("default 1") << 1 << QStringList{"ann-111=0", "bob-222- (Default)=1", "cid-333=2", create} << 1
+                                   << "bob";
+        QTest::newRow("default 0") << 0 << QStringList{"ann-111- (Default)=0", "bob-222=1", "cid-333=2", create} << 0
+                                   << "ann";
+        QTest::newRow("default -1") << -1 << QStringList{"ann-111=0", "bob-222=1", "cid-333=2", create} << 0 << "ann";
+        QTest::newRow("default n") << 3 << QStringList{"ann-111=0", "bob-222=1", "cid-333=2", create} << 0 << "ann";
+    }
+    void selector()
+    {
+        QFETCH(int, default_index);
+        QFETCH(QStringList, items);
+        QFETCH(int, current);
+        QFETCH(QString, user_shown);
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), default_index);
+        Page p(f);
+        QCOMPARE(items_of(p.ui().config_combobox), items);
+        QCOMPARE(p.ui().config_combobox->currentIndex(), current);
+        QCOMPARE(p.ui().username_value_label->text(), user_shown);
+        QCOMPARE(p.ui().profile_value_label->text(), QStringLiteral("profile_") + user_shown);
+        QVERIFY(f.dialog_calls.isEmpty());
+    }
+
+    // Picking "(+) Create New" goes back to the default, whose details the labels then show,
+    // and opens the add-cloud-user dialog; with no default the entry stays current.
+    void create_new_data()
+    {
+        QTest::addColumn<int>("default_index");
+        QTest::addColumn<int>("current_after");
+        QTest::addColumn<QString>("user_shown");
+        QTest::newRow("default 2") << 2 << 2 << "cid";
+        QTest::newRow("no default") << -1 << 3 << "bob";
+    }
+    void create_new()
+    {
+        QFETCH(int, default_index);
+        QFETCH(int, current_after);
+        QFETCH(QString, user_shown);
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), default_index);
+        Page p(f);
+        p.ui().config_combobox->setCurrentIndex(1);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        p.ui().config_combobox->setCurrentIndex(3);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(p.ui().config_combobox->currentIndex(), current_after);
+        QCOMPARE(p.ui().username_value_label->text(), user_shown);
+        QCOMPARE(p.ui_changed, 0);
+    }
+
+    void key_labels_data()
+    {
+        QTest::addColumn<QString>("access_key");
+        QTest::addColumn<QString>("secret_key");
+        QTest::addColumn<QString>("access_shown");
+        QTest::addColumn<QString>("secret_shown");
+        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("six") << "ABCDEF" << "abcdef" << "" << "******";
+        QTest::newRow("seven") << "ABCDEFG" << "abcdefg" << "ABC...EFG" << "******";
+        QTest::newRow("long") << "AKIAIOSFODNN7EXAMPLE" << "wJalrXUtnFEMI/K7MDENG" << "AKI...PLE" << "******";
+    }
+    void key_labels()
+    {
+        QFETCH(QString, access_key);
+        QFETCH(QString, secret_key);
+        QFETCH(QString, access_shown);
+        QFETCH(QString, secret_shown);
+        PrefsFixture f;
+        f.store_cloud_configs({cloud_conf("ann", "111", access_key, secret_key, "arn:aws:iam::111:mfa/ann")}, 0);
+        Page p(f);
+        QCOMPARE(p.ui().access_key_value_label->text(), access_shown);
+        QCOMPARE(p.ui().secret_key_value_label->text(), secret_shown);
+        QCOMPARE(p.ui().mfa_device_value_label->text(), QStringLiteral("arn:aws:iam::111:mfa/ann"));
+        QCOMPARE(p.ui().account_id_value_label->text(), QStringLiteral("111"));
+    }
+
+    void save_chosen_default()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        p.ui().config_combobox->setCurrentIndex(2);
+        QCOMPARE(p.ui().mfa_device_value_label->text(), QString());
+        p.ui().config_combobox->setCurrentIndex(1);
+        QCOMPARE(p.ui().mfa_device_value_label->text(), QStringLiteral("arn:aws:iam::222:mfa/bob"));
+        p.page.on_save();
+        QCOMPARE(f.conf().cloud.default_config_index, 1);
+        QCOMPARE(f.announced_regions.size(), 1);
+        QCOMPARE(f.announced_regions.first()->name, aws_region(1));
+        QCOMPARE(f.refresh_waits, QList<int>{5});
+    }
+
+    // A new user with no cloud configuration sets a proxy and saves: nothing about the cloud
+    // changes, no region is announced, and the proxy is stored.
+    void save_without_cloud_user()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        QTest::keyClicks(dialog.network_tab->network_widget->ui.proxy_host_edit, QStringLiteral("proxy.example.com"));
+        QTest::keyClicks(dialog.network_tab->network_widget->ui.proxy_port_edit, QStringLiteral("3128"));
+        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join('|')));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(f.conf().cloud.default_config_index, -1);
+        QVERIFY(f.announced_regions.isEmpty());
+        f.restart();
+        QCOMPARE(f.conf().network.proxy_host, QStringLiteral("proxy.example.com"));
+        QCOMPARE(f.conf().network.proxy_port, QStringLiteral("3128"));
+    }
+
+    // The button opens the dialog with the page's region and no keys; an accepted dialog
+    // (which stored a user) switches the view and tells the dialog once.
+    void add_first_cloud_user_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("cancelled") << int(QDialog::Rejected);
+        QTest::newRow("accepted") << int(QDialog::Accepted);
+    }
+    void add_first_cloud_user()
+    {
+        QFETCH(int, answer);
+        PrefsFixture f;
+        const CloudRegionDefPtr region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        f.dialog_answer = answer;
+        f.dialog_act = [&f, answer] {
+            if (answer == QDialog::Accepted)
+                f.conf().add_cloud_config_as_default(cloud_conf("dan", "444", "AKIADAN0004", "s", "", aws_region(0)));
+        };
+        Page p(f, region);
+        p.page.show();
+        QTest::mouseClick(p.ui().create_user_button, Qt::LeftButton);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(f.dialog_calls.first().region, region);
+        QCOMPARE(f.dialog_calls.first().access_key, std::nullopt);
+        QCOMPARE(f.dialog_calls.first().secret_key, std::nullopt);
+        QCOMPARE(f.dialog_calls.first().parent, &p.widget());
+        const bool added = answer == QDialog::Accepted;
+        QCOMPARE(p.ui_changed, added ? 1 : 0);
+        QCOMPARE(p.ui().existing_user_group_box->isHidden(), !added);
+        QCOMPARE(p.ui().new_user_group_box->isHidden(), added);
+        QCOMPARE(p.ui().username_value_label->text(), added ? QStringLiteral("dan") : QString());
+        QCOMPARE(f.log_text().contains(QStringLiteral("Cloud user changed. refreshing...")), added);
+        QVERIFY(!f.log_text().contains(QStringLiteral("AKIADAN0004")));
+    }
+
+    void help_opens_the_guide()
+    {
+        PrefsFixture f;
+        Page p(f);
+        p.page.show();
+        QTest::mouseClick(p.page.help_button, Qt::LeftButton);
+        QCOMPARE(f.opened_urls, QList<QUrl>{QUrl(vantrelcore::VTLDocsPageUrl::cloud_setup_guide())});
+    }
+};
+
+QTEST_MAIN(TestCloudPage)
+#include "tst_cloud_page.moc"

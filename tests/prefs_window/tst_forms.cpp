@@ -1,0 +1,498 @@
+// The five settings forms: the contract they share, their cells and rows, the dialog's
+// modality and buttons, echo modes, widths, focus chains and the note.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "forms/account_layout.h"
+#include "forms/basics_layout.h"
+#include "forms/prefs_layout.h"
+#include "forms/proxy_layout.h"
+#include "forms/tracker_layout.h"
+
+using namespace vantrel;
+
+namespace {
+
+using Members = QList<std::pair<QString, QObject *>>;
+
+#define MEMBER(ui, name) std::pair<QString, QObject *>(QStringLiteral(#name), (ui).name)
+
+// One form built on its top widget.
+struct Built {
+    std::unique_ptr<QWidget> top;
+    Members members;
+    std::function<void()> retranslate;
+};
+
+class CountingDialog : public QDialog {
+public:
+    void accept() override { ++accepted; }
+    void reject() override { ++rejected; }
+    int accepted = 0;
+    int rejected = 0;
+};
+
+Built build_form(const QString &form)
+{
+    Built b;
+    if (form == QStringLiteral("prefs_layout")) {
+        auto ui = std::make_shared<Ui_SettingsDialog>();
+        auto *top = new CountingDialog;
+        top->setWindowTitle(QStringLiteral("before"));
+        ui->setupUi(top);
+        b.top.reset(top);
+        b.members = {MEMBER(*ui, verticalLayout), MEMBER(*ui, tab_holder), MEMBER(*ui, tab), MEMBER(*ui, tab_2),
+                     MEMBER(*ui, button_box)};
+        b.retranslate = [ui, top] { ui->retranslateUi(top); };
+    } else if (form == QStringLiteral("account_layout")) {
+        auto ui = std::make_shared<Ui_SettingsCloudUserWidget>();
+        auto *top = new QWidget;
+        ui->setupUi(top);
+        b.top.reset(top);
+        b.members = {MEMBER(*ui, verticalLayout_2), MEMBER(*ui, create_aws_acct_group_box), MEMBER(*ui, step1_vl),
+                     MEMBER(*ui, create_aws_acct_header_widget), MEMBER(*ui, license_header_hl),
+                     MEMBER(*ui, license_img_label), MEMBER(*ui, header_label), MEMBER(*ui, create_aws_acct_desc),
+                     MEMBER(*ui, new_user_group_box), MEMBER(*ui, verticalLayout_3), MEMBER(*ui, create_user_button),
+                     MEMBER(*ui, existing_user_group_box), MEMBER(*ui, verticalLayout),
+                     MEMBER(*ui, existing_user_group_box_header_widget), MEMBER(*ui, license_header_hl_3),
+                     MEMBER(*ui, license_img_label_2), MEMBER(*ui, header_label_2), MEMBER(*ui, cloud_conf_fl),
+                     MEMBER(*ui, username_label), MEMBER(*ui, profile_label), MEMBER(*ui, account_id_label),
+                     MEMBER(*ui, config_label), MEMBER(*ui, access_key_label), MEMBER(*ui, config_combobox),
+                     MEMBER(*ui, secret_key_label), MEMBER(*ui, profile_value_label),
+                     MEMBER(*ui, account_id_value_label), MEMBER(*ui, username_value_label),
+                     MEMBER(*ui, access_key_value_label), MEMBER(*ui, secret_key_value_label),
+                     MEMBER(*ui, mfa_device_label), MEMBER(*ui, mfa_device_value_label)};
+        b.retranslate = [ui, top] { ui->retranslateUi(top); };
+    } else if (form == QStringLiteral("proxy_layout")) {
+        auto ui = std::make_shared<Ui_SettingsNetworkWidget>();
+        auto *top = new QWidget;
+        top->setWindowTitle(QStringLiteral("before"));
+        ui->setupUi(top);
+        b.top.reset(top);
+        b.members = {MEMBER(*ui, verticalLayout), MEMBER(*ui, network_header_widget), MEMBER(*ui, license_header_hl_2),
+                     MEMBER(*ui, network_img_label), MEMBER(*ui, network_header_label), MEMBER(*ui, groupBox),
+                     MEMBER(*ui, vpc_gl), MEMBER(*ui, aws_subnet_label), MEMBER(*ui, aws_vpc_label),
+                     MEMBER(*ui, aws_subnet_edit), MEMBER(*ui, aws_vpc_edit), MEMBER(*ui, aws_vpc_note_label),
+                     MEMBER(*ui, proxy_group_box), MEMBER(*ui, proxy_gl), MEMBER(*ui, proxy_host_edit),
+                     MEMBER(*ui, proxy_user_label), MEMBER(*ui, proxy_password_label),
+                     MEMBER(*ui, proxy_custom_ssh_edit), MEMBER(*ui, proxy_host_label), MEMBER(*ui, proxy_port_label),
+                     MEMBER(*ui, proxy_password_edit), MEMBER(*ui, proxy_password_repeat_label),
+                     MEMBER(*ui, proxy_disable_ssl_label), MEMBER(*ui, proxy_password_repeat_edit),
+                     MEMBER(*ui, proxy_custom_ssh_label), MEMBER(*ui, proxy_port_edit), MEMBER(*ui, proxy_user_edit),
+                     MEMBER(*ui, proxy_disable_ssl_check)};
+        b.retranslate = [ui, top] { ui->retranslateUi(top); };
+    } else if (form == QStringLiteral("basics_layout")) {
+        auto ui = std::make_shared<Ui_SettingsGeneralWidget>();
+        auto *top = new QWidget;
+        top->setWindowTitle(QStringLiteral("before"));
+        ui->setupUi(top);
+        b.top.reset(top);
+        b.members = {MEMBER(*ui, settings_general_vl), MEMBER(*ui, general_logging_group_box),
+                     MEMBER(*ui, general_logging_vl), MEMBER(*ui, general_logging_fl), MEMBER(*ui, debug_mode_label),
+                     MEMBER(*ui, debug_mode_check_box)};
+        b.retranslate = [ui, top] { ui->retranslateUi(top); };
+    } else {
+        auto ui = std::make_shared<Ui_SettingsMlflowConfWidget>();
+        auto *top = new QWidget;
+        top->setWindowTitle(QStringLiteral("before"));
+        ui->setupUi(top);
+        b.top.reset(top);
+        b.members = {MEMBER(*ui, verticalLayout), MEMBER(*ui, mlflow_group_box), MEMBER(*ui, gridLayout),
+                     MEMBER(*ui, mlflow_note_label), MEMBER(*ui, db_connection_str_label),
+                     MEMBER(*ui, s3_uri_line_edit), MEMBER(*ui, db_connection_str_line_edit),
+                     MEMBER(*ui, s3_uri_label), MEMBER(*ui, mlflow_header_widget), MEMBER(*ui, license_header_hl_2),
+                     MEMBER(*ui, mlflow_img_label), MEMBER(*ui, mlflow_header_label)};
+        b.retranslate = [ui, top] { ui->retranslateUi(top); };
+    }
+    return b;
+}
+
+// Every text a user can read on the form, by object name.
+QMap<QString, QString> texts_of(QWidget *top)
+{
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("window title"), top->windowTitle());
+    for (QLabel *w : top->findChildren<QLabel *>())
+        texts.insert(w->objectName(), w->text());
+    for (QAbstractButton *w : top->findChildren<QAbstractButton *>())
+        texts.insert(w->objectName(), w->text());
+    for (QGroupBox *w : top->findChildren<QGroupBox *>())
+        texts.insert(w->objectName(), w->title());
+    for (QLineEdit *w : top->findChildren<QLineEdit *>())
+        texts.insert(w->objectName(), w->text() + QLatin1Char('|') + w->placeholderText());
+    for (QTabWidget *w : top->findChildren<QTabWidget *>())
+        for (int i = 0; i < w->count(); ++i)
+            texts.insert(w->objectName() + QString::number(i), w->tabText(i));
+    return texts;
+}
+
+// The widget in a grid cell, or null.
+QWidget *grid_cell(QGridLayout *grid, int row, int column)
+{
+    QLayoutItem *item = grid->itemAtPosition(row, column);
+    return item ? item->widget() : nullptr;
+}
+
+// The widgets Tab visits from `start`, as object names, `steps` of them.
+QStringList focus_chain(QWidget *start, int steps)
+{
+    QStringList names;
+    QWidget *w = start;
+    for (int i = 0; i < steps; ++i) {
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || (w->focusPolicy() & Qt::TabFocus) == 0)
+            w = w->nextInFocusChain();
+        names << w->objectName();
+    }
+    return names;
+}
+
+}  // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void contract_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("top_layout");
+        QTest::newRow("dialog") << "prefs_layout" << "SettingsDialog" << QSize(293, 254) << "Settings" << "verticalLayout";
+        QTest::newRow("cloud user") << "account_layout" << "SettingsCloudUserWidget" << QSize(508, 721)
+                                    << "Cloud Settings" << "verticalLayout_2";
+        QTest::newRow("network") << "proxy_layout" << "SettingsNetworkWidget" << QSize(601, 460) << ""
+                                 << "verticalLayout";
+        QTest::newRow("general") << "basics_layout" << "SettingsGeneralWidget" << QSize(729, 489) << ""
+                                 << "settings_general_vl";
+        QTest::newRow("mlflow") << "tracker_layout" << "SettingsMlflowConfWidget" << QSize(644, 343) << ""
+                                << "verticalLayout";
+    }
+    void contract()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QString, title);
+        QFETCH(QString, top_layout);
+        Built b = build_form(form);
+        QCOMPARE(b.top->objectName(), name);
+        QCOMPARE(b.top->size(), size);
+        // A title the top widget had before is replaced, also by the empty one.
+        QCOMPARE(b.top->windowTitle(), title);
+        QVERIFY(b.top->layout());
+        QCOMPARE(b.top->layout()->objectName(), top_layout);
+        QSet<QString> names;
+        for (const auto &[member, object] : b.members) {
+            QVERIFY2(object, qPrintable(member));
+            QCOMPARE(object->objectName(), member);
+            if (auto *widget = qobject_cast<QWidget *>(object))
+                QCOMPARE(b.top->findChild<QWidget *>(member), widget);
+            else
+                QCOMPARE(b.top->findChild<QLayout *>(member), qobject_cast<QLayout *>(object));
+            names.insert(member);
+        }
+        QCOMPARE(names.size(), b.members.size());
+
+        // retranslateUi sets no text: texts changed afterwards stay as they are.
+        const QMap<QString, QString> built_texts = texts_of(b.top.get());
+        b.retranslate();
+        QCOMPARE(texts_of(b.top.get()), built_texts);
+        for (QLabel *label : b.top->findChildren<QLabel *>())
+            label->setText(QStringLiteral("changed"));
+        b.top->setWindowTitle(QStringLiteral("changed"));
+        b.retranslate();
+        QCOMPARE(b.top->windowTitle(), QStringLiteral("changed"));
+        for (QLabel *label : b.top->findChildren<QLabel *>())
+            QCOMPARE(label->text(), QStringLiteral("changed"));
+    }
+
+    void dialog_form()
+    {
+        Built b = build_form(QStringLiteral("prefs_layout"));
+        auto *dialog = static_cast<CountingDialog *>(b.top.get());
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+        QVERIFY(dialog->isModal());
+        auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tab_holder"));
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Tab 1"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Tab 2"));
+        QCOMPARE(tabs->widget(0)->objectName(), QStringLiteral("tab"));
+        QVERIFY(tabs->widget(0)->children().isEmpty());
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("button_box"));
+        QCOMPARE(box->standardButtons(), QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        QCOMPARE(box->buttons().size(), 2);
+        QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QCOMPARE(dialog->accepted, 1);
+        QCOMPARE(dialog->rejected, 0);
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog->accepted, 1);
+        QCOMPARE(dialog->rejected, 1);
+    }
+
+    void cloud_user_rows_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("0") << 0 << "config_label" << "Config:" << "config_combobox";
+        QTest::newRow("1") << 1 << "profile_label" << "Profile:" << "profile_value_label";
+        QTest::newRow("2") << 2 << "account_id_label" << "Account id:" << "account_id_value_label";
+        QTest::newRow("3") << 3 << "username_label" << "Username:" << "username_value_label";
+        QTest::newRow("4") << 4 << "access_key_label" << "Access key ID:" << "access_key_value_label";
+        QTest::newRow("5") << 5 << "secret_key_label" << "Secret access key:" << "secret_key_value_label";
+        QTest::newRow("6") << 6 << "mfa_device_label" << "MFA device:" << "mfa_device_value_label";
+    }
+    void cloud_user_rows()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        Ui_SettingsCloudUserWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.cloud_conf_fl->rowCount(), 7);
+        QWidget *label_widget = ui.cloud_conf_fl->itemAt(row, QFormLayout::LabelRole)->widget();
+        QWidget *field_widget = ui.cloud_conf_fl->itemAt(row, QFormLayout::FieldRole)->widget();
+        QCOMPARE(label_widget->objectName(), label);
+        QCOMPARE(qobject_cast<QLabel *>(label_widget)->text(), caption);
+        QCOMPARE(field_widget->objectName(), field);
+        if (auto *value = qobject_cast<QLabel *>(field_widget))
+            QVERIFY(value->text().isEmpty());
+        else
+            QCOMPARE(qobject_cast<QComboBox *>(field_widget)->currentIndex(), -1);
+    }
+
+    void cloud_user_page()
+    {
+        Ui_SettingsCloudUserWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.verticalLayout_2->count(), 3);
+        QCOMPARE(ui.verticalLayout_2->itemAt(0)->widget(), ui.create_aws_acct_group_box);
+        QCOMPARE(ui.verticalLayout_2->itemAt(1)->widget(), ui.new_user_group_box);
+        QCOMPARE(ui.verticalLayout_2->itemAt(2)->widget(), ui.existing_user_group_box);
+        QCOMPARE(ui.verticalLayout_2->spacing(), 5);
+        QCOMPARE(ui.verticalLayout_2->contentsMargins().top(), 0);
+        QCOMPARE(ui.verticalLayout_2->contentsMargins().bottom(), 0);
+        QCOMPARE(ui.create_aws_acct_group_box->title(), QStringLiteral("2) Ready your AWS cloud account"));
+        QCOMPARE(ui.new_user_group_box->title(), QStringLiteral("4) Activate AWS user"));
+        QCOMPARE(ui.existing_user_group_box->title(), QStringLiteral("AWS Cloud User"));
+        QCOMPARE(ui.header_label->text(), QStringLiteral("Takes ~3 minutes. This is a one-time task for all users."));
+        QVERIFY(ui.header_label->font().bold());
+        QVERIFY(ui.header_label_2->font().bold());
+        QCOMPARE(ui.header_label_2->text(), QStringLiteral("AWS account and user information"));
+        QCOMPARE(ui.create_user_button->text(), QStringLiteral("Activate your AWS user"));
+        QVERIFY(!ui.create_user_button->icon().isNull());
+        QCOMPARE(ui.license_img_label->minimumSize(), QSize(32, 32));
+        QCOMPARE(ui.license_img_label->maximumSize(), QSize(32, 32));
+        QVERIFY(!ui.license_img_label->pixmap().isNull());
+        QCOMPARE(ui.license_header_hl->count(), 3);
+        QCOMPARE(ui.license_header_hl->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 5));
+        QVERIFY(ui.create_aws_acct_desc->openExternalLinks());
+        const QString desc = ui.create_aws_acct_desc->text();
+        QVERIFY(desc.startsWith(QStringLiteral("<html><head/><body><p>If you do not have one already; <br/>")));
+        QVERIFY(desc.contains(QStringLiteral("/billing/signup\">Create an Amazon Web Services (AWS) cloud account</a> for free.")));
+        QVERIFY(desc.contains(QStringLiteral("/setup-guide/#aws-account-creation\">View our step-by-step AWS account creation guide</a> if you need help.</p></body></html>")));
+        QCOMPARE(desc.count(QStringLiteral("<br/>")), 3);
+        QCOMPARE(ui.cloud_conf_fl->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(ui.create_aws_acct_group_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.existing_user_group_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    }
+
+    void network_cells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("max_width");
+        QTest::addColumn<bool>("masked");
+        QTest::addColumn<QString>("placeholder");
+        QTest::newRow("host") << 0 << "proxy_host_label" << "Proxy Host:" << "proxy_host_edit" << 16777215 << false
+                              << "e.g. proxy.example.com or 192.168.0.10";
+        QTest::newRow("port") << 1 << "proxy_port_label" << "Proxy Port:" << "proxy_port_edit" << 120 << false
+                              << "e.g. 8080";
+        QTest::newRow("user") << 2 << "proxy_user_label" << "User Name:" << "proxy_user_edit" << 200 << false
+                              << "(Optional)";
+        QTest::newRow("password") << 3 << "proxy_password_label" << "Password:" << "proxy_password_edit" << 200
+                                  << true << "(Optional)";
+        QTest::newRow("again") << 4 << "proxy_password_repeat_label" << "Password again:"
+                               << "proxy_password_repeat_edit" << 200 << true << "(Optional)";
+        QTest::newRow("ssh") << 5 << "proxy_custom_ssh_label" << "Custom SSH:" << "proxy_custom_ssh_edit" << 16777215
+                             << false << "(Optional) Customized ssh proxy. e.g. -o \"ProxyCommand=nc  ...";
+        QTest::newRow("ssl") << 6 << "proxy_disable_ssl_label" << "Bypass SSL\nverification:"
+                             << "proxy_disable_ssl_check" << 16777215 << false << "";
+    }
+    void network_cells()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        QFETCH(int, max_width);
+        QFETCH(bool, masked);
+        QFETCH(QString, placeholder);
+        Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.proxy_gl->count(), 14);
+        auto *label_widget = qobject_cast<QLabel *>(grid_cell(ui.proxy_gl, row, 0));
+        QVERIFY(label_widget);
+        QCOMPARE(label_widget->objectName(), label);
+        QCOMPARE(label_widget->text(), caption);
+        QWidget *field_widget = grid_cell(ui.proxy_gl, row, 1);
+        QCOMPARE(field_widget->objectName(), field);
+        QCOMPARE(field_widget->maximumWidth(), max_width);
+        QCOMPARE(field_widget->maximumHeight(), 16777215);
+        if (auto *edit = qobject_cast<QLineEdit *>(field_widget)) {
+            QCOMPARE(edit->echoMode() == QLineEdit::Password, masked);
+            QCOMPARE(edit->placeholderText(), placeholder);
+            QVERIFY(edit->text().isEmpty());
+            QVERIFY(edit->inputMask().isEmpty());
+        } else {
+            auto *check = qobject_cast<QCheckBox *>(field_widget);
+            QVERIFY(check && !check->isChecked() && check->text().isEmpty());
+        }
+    }
+
+    void network_page()
+    {
+        Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.verticalLayout->count(), 3);
+        QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.network_header_widget);
+        QCOMPARE(ui.verticalLayout->itemAt(1)->widget(), ui.groupBox);
+        QCOMPARE(ui.verticalLayout->itemAt(2)->widget(), ui.proxy_group_box);
+        QCOMPARE(ui.network_header_label->text(), QStringLiteral("Advanced network security settings"));
+        QVERIFY(ui.network_header_label->font().bold());
+        QCOMPARE(ui.license_header_hl_2->contentsMargins(), QMargins(0, 5, 0, 5));
+        QCOMPARE(ui.network_img_label->minimumSize(), QSize(32, 32));
+        QVERIFY(!ui.network_img_label->pixmap().isNull());
+        QCOMPARE(grid_cell(ui.vpc_gl, 0, 0), ui.aws_vpc_label);
+        QCOMPARE(grid_cell(ui.vpc_gl, 0, 1), ui.aws_vpc_edit);
+        QCOMPARE(grid_cell(ui.vpc_gl, 1, 0), ui.aws_subnet_label);
+        QCOMPARE(grid_cell(ui.vpc_gl, 1, 1), ui.aws_subnet_edit);
+        QCOMPARE(grid_cell(ui.vpc_gl, 2, 1), ui.aws_vpc_note_label);  // spans both columns
+        QCOMPARE(ui.aws_vpc_edit->placeholderText(), QStringLiteral("e.g. vpc-01abc123abc123zbc123"));
+        QCOMPARE(ui.aws_subnet_edit->placeholderText(), QStringLiteral("e.g. subnet-01abc123abc123abc"));
+        QCOMPARE(ui.proxy_custom_ssh_edit->placeholderText().size(), 62);
+    }
+
+    // Tab goes down the page although the widgets are made in another order.
+    void network_focus_chain()
+    {
+        Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(focus_chain(ui.aws_vpc_edit, 8),
+                 QStringList({"aws_subnet_edit", "proxy_host_edit", "proxy_port_edit", "proxy_user_edit",
+                              "proxy_password_edit", "proxy_password_repeat_edit", "proxy_custom_ssh_edit",
+                              "proxy_disable_ssl_check"}));
+    }
+
+    // Without a tab order the S3 field, made first, comes before the database field.
+    void mlflow_focus_chain()
+    {
+        Ui_SettingsMlflowConfWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(focus_chain(ui.s3_uri_line_edit, 1), QStringList({"db_connection_str_line_edit"}));
+    }
+
+    void mlflow_cells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("header") << 0 << 0 << "mlflow_header_widget" << "";
+        QTest::newRow("db label") << 1 << 0 << "db_connection_str_label" << "Mlflow DB Connection String:";
+        QTest::newRow("db field") << 1 << 1 << "db_connection_str_line_edit" << "";
+        QTest::newRow("s3 label") << 2 << 0 << "s3_uri_label" << "S3 Artifact Store Uri:";
+        QTest::newRow("s3 field") << 2 << 1 << "s3_uri_line_edit" << "";
+        QTest::newRow("note") << 3 << 0 << "mlflow_note_label" << "";
+    }
+    void mlflow_cells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        Ui_SettingsMlflowConfWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QWidget *cell = grid_cell(ui.gridLayout, row, column);
+        QVERIFY(cell);
+        QCOMPARE(cell->objectName(), name);
+        if (auto *label = qobject_cast<QLabel *>(cell); label && !text.isEmpty())
+            QCOMPARE(label->text(), text);
+        if (auto *edit = qobject_cast<QLineEdit *>(cell))
+            QVERIFY(edit->text().isEmpty() && !edit->placeholderText().isEmpty());
+    }
+
+    void mlflow_page()
+    {
+        Ui_SettingsMlflowConfWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.verticalLayout->count(), 1);
+        QCOMPARE(ui.mlflow_group_box->title(), QStringLiteral("Mlflow (Optional)"));
+        const QString note = ui.mlflow_note_label->text();
+        QCOMPARE(note.size(), 437);
+        QVERIFY(note.startsWith(QStringLiteral("Notes: \n- Please use this section")));
+        QCOMPARE(note.count(QLatin1Char('\n')), 2);
+        QVERIFY(note.contains(QStringLiteral("artifact store. \n- S3 Artifact Uri")));
+        QVERIFY(ui.mlflow_note_label->wordWrap());
+        const int note_index = ui.gridLayout->indexOf(ui.mlflow_note_label);
+        QCOMPARE(ui.gridLayout->itemAt(note_index)->alignment(), Qt::AlignTop);
+        int r, c, row_span, column_span;
+        ui.gridLayout->getItemPosition(note_index, &r, &c, &row_span, &column_span);
+        QCOMPARE(column_span, 2);
+        QVERIFY(ui.db_connection_str_line_edit->placeholderText().startsWith(QStringLiteral("e.g. postgresql://")));
+        QVERIFY(ui.db_connection_str_line_edit->placeholderText().contains(QStringLiteral(":5432/")));
+        QVERIFY(ui.s3_uri_line_edit->placeholderText().startsWith(QStringLiteral("e.g. s3://")));
+        QCOMPARE(ui.mlflow_header_label->text(), QStringLiteral("Shared Mlflow database settings"));
+        QVERIFY(ui.mlflow_header_label->font().bold());
+        QVERIFY(!ui.mlflow_header_label->wordWrap());
+        QCOMPARE(ui.mlflow_img_label->maximumSize(), QSize(32, 32));
+        QVERIFY(!ui.mlflow_img_label->pixmap().isNull());
+    }
+
+    void general_page()
+    {
+        Ui_SettingsGeneralWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.general_logging_group_box->title(), QStringLiteral("Logging"));
+        QCOMPARE(ui.general_logging_fl->rowCount(), 1);
+        QCOMPARE(ui.general_logging_fl->itemAt(0, QFormLayout::LabelRole)->widget(), ui.debug_mode_label);
+        QCOMPARE(ui.general_logging_fl->itemAt(0, QFormLayout::FieldRole)->widget(), ui.debug_mode_check_box);
+        QCOMPARE(ui.debug_mode_label->text(), QStringLiteral("Log detailed (debug) level:"));
+        QVERIFY(!ui.debug_mode_check_box->isChecked());
+        QVERIFY(ui.debug_mode_check_box->text().isEmpty());
+        QCOMPARE(ui.general_logging_fl->contentsMargins().left(), 0);
+        QCOMPARE(ui.general_logging_fl->contentsMargins().top(), 0);
+        QCOMPARE(ui.settings_general_vl->count(), 1);
+    }
+};
+
+QTEST_MAIN(TestForms)
+#include "tst_forms.moc"

@@ -1,0 +1,258 @@
+// The Network, Mlflow and Other pages: what they show after a restart, what they store, and
+// how the secrets stay out of the configuration file.
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "prefs_fixture.h"
+#include "prefs_window/settings_dialog.h"
+
+using namespace vantrel;
+using prefstest::PrefsFixture;
+
+namespace {
+
+// Gives the field the keyboard focus as a click would, and waits until it has it.
+bool focus(QWidget *top, QWidget *field)
+{
+    if (!top->isVisible()) {
+        top->show();
+        if (!QTest::qWaitForWindowActive(top))
+            return false;
+    }
+    field->setFocus(Qt::MouseFocusReason);
+    return QTest::qWaitFor([field] { return field->hasFocus(); });
+}
+
+}  // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Stored values are shown as they are and saving them untouched stores them unchanged:
+    // no trimming, no "%" doubling. After a restart the file gives back the texts (its plain
+    // values without their outer blanks; the password, kept encrypted, whole).
+    void network_round_trip_data()
+    {
+        QTest::addColumn<QStringList>("values");  // vpc, subnet, host, port, user, password, ssh
+        QTest::addColumn<bool>("ssl");
+        QTest::newRow("none") << QStringList{"", "", "", "", "", "", ""} << false;
+        QTest::newRow("port") << QStringList{"", "", "10.0.0.1", "8080", "", "", ""} << true;
+        QTest::newRow("blanks") << QStringList{" vpc-1 ", "subnet-2 ", " proxy.example.com", " 3128 ", " me ", " pw ",
+                                               " -o x "}
+                                << false;
+        QTest::newRow("percent") << QStringList{"", "", "", "", "user", "p%w", "-o \"ProxyCommand=nc %h %p\" a%b"}
+                                 << false;
+        QTest::newRow("double percent") << QStringList{"", "", "", "", "", "", "%%"} << true;
+    }
+    void network_round_trip()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(bool, ssl);
+        PrefsFixture f;
+        auto &net = f.conf().network;
+        const auto shown = [](const Ui_SettingsNetworkWidget &ui) {
+            return QStringList({ui.aws_vpc_edit->text(), ui.aws_subnet_edit->text(), ui.proxy_host_edit->text(),
+                                ui.proxy_port_edit->text(), ui.proxy_user_edit->text(), ui.proxy_password_edit->text(),
+                                ui.proxy_custom_ssh_edit->text()});
+        };
+        net = {values[2], values[3], values[4], values[5], values[6], values[0], values[1], ssl};
+        {
+            SettingsNetworkWidget widget(nullptr, &f.state);
+            QCOMPARE(shown(widget.ui), values);
+            QCOMPARE(widget.ui.proxy_password_repeat_edit->text(), values[5]);
+            QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ssl);
+            QCOMPARE(widget.verify(), std::nullopt);
+            net = {};
+            widget.save();
+            QCOMPARE(QStringList({net.aws_custom_vpc, net.aws_custom_subnet, net.proxy_host, net.proxy_port,
+                                  net.proxy_user, net.proxy_pwd, net.proxy_custom_ssh}),
+                     values);
+            QCOMPARE(net.disable_ssl_check, ssl);
+        }
+        QStringList after_restart;
+        for (int i = 0; i < values.size(); ++i)
+            after_restart << (i == 5 ? values[i] : values[i].trimmed());
+        for (int round = 0; round < 2; ++round) {
+            f.restart();
+            SettingsNetworkWidget widget(nullptr, &f.state);
+            QCOMPARE(shown(widget.ui), after_restart);
+            QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ssl);
+            widget.save();
+        }
+    }
+
+    // What the user types into the custom SSH field comes back unchanged after a restart.
+    void typed_ssh_text()
+    {
+        PrefsFixture f;
+        {
+            SettingsNetworkWidget widget(nullptr, &f.state);
+            QTest::keyClicks(widget.ui.proxy_custom_ssh_edit, QStringLiteral("-o a%b %%c"));
+            widget.save();
+        }
+        f.restart();
+        SettingsNetworkWidget widget(nullptr, &f.state);
+        QCOMPARE(widget.ui.proxy_custom_ssh_edit->text(), QStringLiteral("-o a%b %%c"));
+    }
+
+    void verify_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("fault");
+        const QString mismatch = SettingsNetworkWidget::PASSWORD_MISMATCH_MSG;
+        const QString bad_port = SettingsNetworkWidget::BAD_PORT_MSG;
+        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("same passwords") << "1" << "pw" << "pw" << "";
+        QTest::newRow("trailing blank") << "" << "pw" << "pw " << mismatch;
+        QTest::newRow("case") << "" << "pw" << "PW" << mismatch;
+        QTest::newRow("port 65535") << "65535" << "" << "" << "";
+        QTest::newRow("port 0") << "0" << "" << "" << bad_port;
+        QTest::newRow("port 65536") << "65536" << "" << "" << bad_port;
+        QTest::newRow("port letters") << "80a" << "" << "" << bad_port;
+        QTest::newRow("port negative") << "-1" << "" << "" << bad_port;
+    }
+    void verify()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(QString, again);
+        QFETCH(QString, fault);
+        PrefsFixture f;
+        SettingsNetworkWidget widget(nullptr, &f.state);
+        QTest::keyClicks(widget.ui.proxy_port_edit, port);
+        QTest::keyClicks(widget.ui.proxy_password_edit, password);
+        QTest::keyClicks(widget.ui.proxy_password_repeat_edit, again);
+        QCOMPARE(widget.verify().value_or(QString()), fault);
+    }
+
+    // Only the user ticks "Bypass SSL verification": typing a host never changes it.
+    void host_leaves_ssl_alone_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("address, ticked") << "10.0.0.1" << true;
+        QTest::newRow("name, unticked") << "proxy.example.com" << false;
+        QTest::newRow("address and port, unticked") << "10.0.0.1:8080" << false;
+    }
+    void host_leaves_ssl_alone()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, ticked);
+        PrefsFixture f;
+        f.conf().network.disable_ssl_check = ticked;
+        SettingsNetworkWidget widget(nullptr, &f.state);
+        QTest::keyClicks(widget.ui.proxy_host_edit, host);
+        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ticked);
+        widget.ui.proxy_host_edit->clear();
+        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ticked);
+    }
+
+    void debug_switch_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("click");
+        QTest::newRow("on, kept") << true << false;
+        QTest::newRow("on, turned off") << true << true;
+        QTest::newRow("off, kept") << false << false;
+        QTest::newRow("off, turned on") << false << true;
+    }
+    void debug_switch()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, click);
+        PrefsFixture f;
+        f.conf().set_switch_debug_mode(stored);
+        f.conf().save();
+        f.restart();
+        QCOMPARE(f.conf().switch_debug_mode(), stored ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
+        SettingsGeneralWidget widget(nullptr, &f.state);
+        widget.show();
+        QCOMPARE(widget.ui.debug_mode_check_box->isChecked(), stored);
+        if (click)
+            QTest::keyClick(widget.ui.debug_mode_check_box, Qt::Key_Space);
+        widget.save();
+        f.restart();
+        QCOMPARE(f.conf().switch_debug_mode(), stored != click ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
+    }
+
+    void masked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("url") << "postgresql://user:s3cret@db.example.com:5432/mlflow"
+                             << "postgresql://user:****@db.example.com:5432/mlflow";
+        QTest::newRow("@ in password") << "mysql://u:p@ss@h/db" << "mysql://u:****@h/db";
+        QTest::newRow("no password") << "sqlite:///tmp/mlflow.db" << "sqlite:///tmp/mlflow.db";
+        QTest::newRow("user only") << "postgresql://user@host/db" << "postgresql://user@host/db";
+        QTest::newRow("no scheme") << "user:pw@host" << "user:****@host";
+        QTest::newRow("empty") << "" << "";
+    }
+    void masked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(SettingsMlflowWidget::masked(text), shown);
+    }
+
+    // The connection text shows masked while the field has no focus, in clear while edited,
+    // and the real text is saved, also when the field was never touched.
+    void mlflow_connection_text()
+    {
+        PrefsFixture f;
+        const QString conn = QStringLiteral("postgresql://user:s3cret@db.example.com:5432/mlflow");
+        f.conf().mlflow = {conn, QStringLiteral("s3://bucket/path")};
+        f.restart();
+        QWidget top;
+        auto *other = new QLineEdit(&top);
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        auto *field = widget->ui.db_connection_str_line_edit;
+        QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow"));
+        QCOMPARE(widget->ui.s3_uri_line_edit->text(), QStringLiteral("s3://bucket/path"));
+        QTest::keyClicks(widget->ui.s3_uri_line_edit, QStringLiteral(" "));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn);
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://bucket/path "));
+
+        QVERIFY(focus(&top, field));
+        QCOMPARE(field->text(), conn);
+        field->end(false);
+        QTest::keyClicks(field, QStringLiteral("_2"));
+        QVERIFY(focus(&top, other));
+        QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow_2"));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
+    }
+
+    // After Save the file holds neither the proxy password nor the connection text in clear.
+    void secrets_stay_encrypted()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        auto &net = dialog.network_tab->network_widget->ui;
+        QTest::keyClicks(net.proxy_host_edit, QStringLiteral("proxy.example.com"));
+        QTest::keyClicks(net.proxy_port_edit, QStringLiteral("3128"));
+        QTest::keyClicks(net.proxy_password_edit, QStringLiteral("Pr0xyPassw0rd"));
+        QTest::keyClicks(net.proxy_password_repeat_edit, QStringLiteral("Pr0xyPassw0rd"));
+        auto *conn = dialog.mlflow_tab->mlflow_conf_widget->ui.db_connection_str_line_edit;
+        QTest::keyClicks(conn, QStringLiteral("postgresql://u:DbPassw0rd@h/db"));
+        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QByteArray file = f.conf_file();
+        QVERIFY(file.contains("proxy.example.com"));
+        QVERIFY(!file.contains("Pr0xyPassw0rd"));
+        QVERIFY(!file.contains("DbPassw0rd"));
+        QVERIFY(!file.contains("postgresql"));
+        f.restart();
+        QCOMPARE(f.conf().network.proxy_pwd, QStringLiteral("Pr0xyPassw0rd"));
+        QCOMPARE(f.conf().mlflow.db_conn_str, QStringLiteral("postgresql://u:DbPassw0rd@h/db"));
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"

@@ -1,0 +1,219 @@
+// The settings dialog: its four pages, a page that cannot be built, Save, and how it is shown.
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "prefs_fixture.h"
+#include "prefs_window/settings_dialog.h"
+
+using namespace vantrel;
+using prefstest::PrefsFixture;
+
+namespace {
+
+QPushButton *save_button(SettingsDialog &dialog)
+{
+    return dialog.ui.button_box->button(QDialogButtonBox::Save);
+}
+
+void type_into(QLineEdit *edit, const QString &text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void four_pages()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        QVERIFY(f.boxes.texts.isEmpty());
+        QTabWidget *tabs = dialog.ui.tab_holder;
+        QCOMPARE(tabs->count(), 4);
+        const QStringList names{"Cloud", "Mlflow", "Network", "Other"};
+        const QStringList objects{"settings_nodepane", "settings_mlflow_tab", "settings_network_tab",
+                                  "settings_general_tab"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(tabs->tabText(i), names.at(i));
+            QVERIFY(!tabs->tabIcon(i).isNull());
+            QCOMPARE(tabs->widget(i)->objectName(), objects.at(i));
+            QCOMPARE(tabs->widget(i), dialog.tab_list.at(i));
+        }
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+        QVERIFY(save_button(dialog)->isEnabled());
+        QVERIFY(dialog.nodepane && dialog.mlflow_tab && dialog.network_tab && dialog.general_tab);
+        QCOMPARE(dialog.nodepane->help_button->text(), QStringLiteral(" View detailed setup guide "));
+    }
+
+    void page_that_cannot_be_built_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cloud") << "Cloud" << "Could not initialize cloud user settings.";
+        QTest::newRow("mlflow") << "Mlflow" << "Could not initialize mlflow settings.";
+        QTest::newRow("network") << "Network" << "Could not initialize network settings.";
+        QTest::newRow("other") << "Other" << "Could not initialize general settings.";
+    }
+    void page_that_cannot_be_built()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, message);
+        PrefsFixture f;
+        SettingsDialog::before_page_built = [tab](const QString &tab_name) {
+            if (tab_name == tab)
+                throw vantrelcore::VTLError(QStringLiteral("damaged"));
+        };
+        SettingsDialog dialog(nullptr, &f.state);
+        SettingsDialog::before_page_built = nullptr;
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY(f.boxes.texts.first().contains(
+            message + QStringLiteral(" If you manually changed .conf files, please revert your changes.")));
+        QCOMPARE(dialog.tab_list.size(), 3);
+        QStringList shown;
+        for (int i = 0; i < dialog.ui.tab_holder->count(); ++i)
+            shown << dialog.ui.tab_holder->tabText(i);
+        QVERIFY(!shown.contains(tab));
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(dialog.ui.tab_holder->currentIndex(), 0);
+        QVERIFY(save_button(dialog)->isEnabled());
+    }
+
+    void no_page_disables_save()
+    {
+        PrefsFixture f;
+        SettingsDialog::before_page_built = [](const QString &) { throw std::runtime_error("damaged"); };
+        SettingsDialog dialog(nullptr, &f.state);
+        SettingsDialog::before_page_built = nullptr;
+        QCOMPARE(f.boxes.texts.size(), 4);
+        QCOMPARE(dialog.ui.tab_holder->count(), 0);
+        QVERIFY(!save_button(dialog)->isEnabled());
+    }
+
+    // What Save stores: every page verified first; a page that refuses keeps everything
+    // unsaved; a page that fails while saving is reported while the others are saved and the
+    // file is written; the dialog closes only when all went well.
+    void save_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("others_saved");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("all pass") << "proxy.example.com" << "3128" << "pw" << "pw" << true << true << "";
+        QTest::newRow("no proxy") << "" << "" << "" << "" << true << true << "";
+        QTest::newRow("passwords differ") << "proxy.example.com" << "3128" << "pw" << "pw " << false << false
+                                          << "Your network proxy passwords do not match. Please enter again";
+        QTest::newRow("port too large") << "proxy.example.com" << "65536" << "" << "" << false << false
+                                        << "The proxy port must be a number from 1 to 65535";
+        QTest::newRow("port of letters") << "" << "http" << "" << "" << false << false
+                                         << "The proxy port must be a number from 1 to 65535";
+        QTest::newRow("host without port fails its page") << "proxy.example.com" << "" << "" << "" << false << true
+                                                          << "VTLError: The proxy port must be a number from 1 to 65535";
+    }
+    void save()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(QString, again);
+        QFETCH(bool, closes);
+        QFETCH(bool, others_saved);
+        QFETCH(QString, box);
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        Ui_SettingsNetworkWidget &net = dialog.network_tab->network_widget->ui;
+        type_into(net.proxy_host_edit, host);
+        type_into(net.proxy_port_edit, port);
+        type_into(net.proxy_password_edit, password);
+        type_into(net.proxy_password_repeat_edit, again);
+        type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://bucket/"));
+        QTest::mouseClick(dialog.ui.tab_holder->tabBar(), Qt::LeftButton, {},
+                          dialog.ui.tab_holder->tabBar()->tabRect(3).center());
+        QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.general_tab);
+        QTest::keyClick(dialog.general_tab->settings_general_widget->ui.debug_mode_check_box, Qt::Key_Space);
+
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+
+        QCOMPARE(dialog.isVisible(), !closes);
+        QCOMPARE(dialog.result(), closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        if (box.isEmpty()) {
+            QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join('|')));
+        } else {
+            QCOMPARE(f.boxes.texts.size(), 1);
+            QVERIFY2(f.boxes.texts.first().contains(box), qPrintable(f.boxes.texts.first()));
+        }
+        QCOMPARE(f.conf().mlflow.artifacts_uri, others_saved ? QStringLiteral("s3://bucket/") : QString());
+        QCOMPARE(f.conf().switch_debug_mode(), others_saved ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
+        QCOMPARE(f.conf().network.proxy_host, others_saved ? host : QString());
+        // The file is written whenever the pages were saved, also after a page failed.
+        QCOMPARE(f.conf_file().contains("s3://bucket/"), others_saved);
+        QCOMPARE(f.refresh_waits, others_saved ? QList<int>{5} : QList<int>{});
+    }
+
+    // A file that cannot be written is reported and the dialog stays open.
+    void unwritable_file()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        QFile::remove(f.dir.filePath(vantrelcore::CoreConf::FILE_NAME));
+        QVERIFY(QDir().mkpath(f.dir.filePath(vantrelcore::CoreConf::FILE_NAME)));  // a folder in the file's place
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(f.boxes.texts.size(), 1);
+    }
+
+    void shown_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<std::optional<QString>>("auto_config");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<bool>("deleted_on_close");
+        const QString text = QStringLiteral("[add_cloud_config]\naccess_key = AKIAEXAMPLE");
+        QTest::newRow("show, no text") << false << std::optional<QString>() << 0 << false;
+        QTest::newRow("show, empty text") << false << std::optional<QString>(QString()) << 0 << true;
+        QTest::newRow("show, text") << false << std::optional<QString>(text) << 1 << true;
+        QTest::newRow("exec, no text") << true << std::optional<QString>() << 0 << false;
+        QTest::newRow("exec, text") << true << std::optional<QString>(text) << 0 << false;
+    }
+    void shown()
+    {
+        QFETCH(bool, modal);
+        QFETCH(std::optional<QString>, auto_config);
+        QFETCH(int, opened);
+        QFETCH(bool, deleted_on_close);
+        PrefsFixture f;
+        QPointer<SettingsDialog> dialog = new SettingsDialog(nullptr, &f.state, nullptr, auto_config);
+        if (modal) {
+            QTimer::singleShot(0, dialog, [&dialog] {
+                QVERIFY(dialog->isVisible());
+                dialog->reject();
+            });
+            QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+        } else {
+            dialog->show();
+            QVERIFY(dialog->isVisible());
+            dialog->close();
+        }
+        QCOMPARE(f.dialog_calls.size(), opened);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(dialog.isNull(), deleted_on_close);
+        delete dialog;
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settings_dialog.moc"

@@ -1,0 +1,168 @@
+#include "prefs_window/settings_dialog.h"
+
+#include "glyphstore/icon_manager.h"
+#include "prefs_window/auto_config_text.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_region.h"
+
+#include <QPushButton>
+
+namespace vantrel {
+
+namespace {
+
+QString failure_text(const std::exception &error)
+{
+    return vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region,
+                               std::optional<QString> auto_config)
+    : VTLDialog(parent, runtimecontext), region(std::move(region)), auto_config(std::move(auto_config))
+{
+    ui.setupUi(this);
+    if (runtimecontext && runtimecontext->icons)
+        setWindowIcon(runtimecontext->icons->settings_icon);
+    _initialize_tabs();
+}
+
+void SettingsDialog::_initialize_tabs()
+{
+    ui.tab_holder->clear();
+    const auto on_ui_changed = [this] { _on_ui_changed(); };
+    const QString revert = QStringLiteral(" If you manually changed .conf files, please revert your changes.");
+    _build_page(nodepane, QStringLiteral("Cloud"), QStringLiteral(":/rc/img/toolbar/cloud.png"),
+                QStringLiteral("Could not initialize cloud user settings.") + revert, region, on_ui_changed);
+    _build_page(mlflow_tab, QStringLiteral("Mlflow"), QStringLiteral(":/rc/img/toolbar/mlflow.png"),
+                QStringLiteral("Could not initialize mlflow settings.") + revert, on_ui_changed);
+    _build_page(network_tab, QStringLiteral("Network"), QStringLiteral(":/rc/img/other/network.png"),
+                QStringLiteral("Could not initialize network settings.") + revert, on_ui_changed);
+    _build_page(general_tab, QStringLiteral("Other"), QStringLiteral(":/rc/img/toolbar/install_driver.png"),
+                QStringLiteral("Could not initialize general settings.") + revert, on_ui_changed);
+    ui.tab_holder->setCurrentIndex(0);
+    // Nothing to save without a page.
+    ui.button_box->button(QDialogButtonBox::Save)->setEnabled(!tab_list.isEmpty());
+}
+
+template <class Page, class... Args>
+void SettingsDialog::_build_page(Page *&field, const QString &tab_name, const QString &icon_path,
+                                 const QString &error_msg, Args &&...args)
+{
+    try {
+        if (before_page_built)
+            before_page_built(tab_name);
+        std::unique_ptr<Page> page = std::make_unique<Page>(this, runtimecontext, std::forward<Args>(args)...);
+        field = page.release();
+        _add_tab(field, tab_name, icon_path);
+    } catch (...) {
+        alertbox->error({.msg = error_msg, .exc_info = true});
+    }
+}
+
+void SettingsDialog::_add_tab(SettingsTab *tab, const QString &tab_name, const std::optional<QString> &icon_path)
+{
+    tab_list.append(tab);
+    if (icon_path) {
+        QIcon icon;
+        icon.addPixmap(QPixmap(*icon_path), QIcon::Normal, QIcon::Off);
+        ui.tab_holder->addTab(tab, icon, tab_name);
+    } else {
+        ui.tab_holder->addTab(tab, tab_name);
+    }
+}
+
+void SettingsDialog::_on_ui_changed()
+{
+    logger.debug(QStringLiteral("Adjusting size"));
+    adjustSize();
+}
+
+void SettingsDialog::show()
+{
+    if (auto_config)
+        setAttribute(Qt::WA_DeleteOnClose);
+    QDialog::show();
+    if (auto_config)
+        handle_auto_config();
+}
+
+void SettingsDialog::accept()
+{
+    // Every page first: a page that refuses keeps every page from being saved.
+    bool all_verified = true;
+    for (SettingsTab *tab : std::as_const(tab_list)) {
+        bool passed = false;
+        if (!_guarded([tab, &passed] { passed = tab->verify(); }) || !passed)
+            all_verified = false;
+    }
+    if (!all_verified)
+        return;
+
+    bool all_saved = true;
+    for (SettingsTab *tab : std::as_const(tab_list))
+        all_saved = _guarded([tab] { tab->on_save(); }) && all_saved;
+    // Written once, also when a page failed: what the other pages saved is kept.
+    all_saved = _guarded([] { vantrelcore::core_conf_glbl.save(); }) && all_saved;
+    if (all_saved)
+        QDialog::accept();
+}
+
+bool SettingsDialog::_guarded(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        _report_save_failure(failure_text(error));
+    } catch (...) {
+        _report_save_failure(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void SettingsDialog::_report_save_failure(const QString &what)
+{
+    logger.error(QStringLiteral("Could not save settings. ") + what);
+    alertbox->error({.msg = what});
+}
+
+void SettingsDialog::handle_auto_config()
+{
+    try {
+        const AutoConfigText text = AutoConfigText::parse(auto_config.value_or(QString()));
+        if (!text.has_section(AUTO_CONFIG_SECTION))
+            return;
+        CloudRegionDefPtr chosen_region = region;
+        if (text.has_key(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))) {
+            try {
+                if (CloudRegionDefPtr found = vantrelcore::CloudRegions::find(
+                        vantrelcore::CloudRegions::AWS, text.value(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))))
+                    chosen_region = found;
+            } catch (...) {
+                // The lookup's own message names the region: only our text is logged.
+                logger.error(QStringLiteral("Could not read cloud region from auto config file. Will skip."));
+            }
+        }
+        const auto key_value = [&text](const QString &key) -> std::optional<QString> {
+            if (!text.has_key(AUTO_CONFIG_SECTION, key))
+                return std::nullopt;
+            return text.value(AUTO_CONFIG_SECTION, key);
+        };
+        const std::optional<QString> access_key = key_value(QStringLiteral("access_key"));
+        const std::optional<QString> secret_key = key_value(QStringLiteral("secret_key"));
+        if (!nodepane)
+            throw vantrelcore::VTLError(QStringLiteral("The Cloud page could not be built."));
+        nodepane->cloud_user_widget->show_add_cloud_user_dialog(chosen_region, access_key, secret_key);
+    } catch (const AutoConfigError &error) {
+        // Reader errors name line numbers only.
+        logger.error(QStringLiteral("Could not handle auto config file. ") + error.message());
+    } catch (const std::exception &error) {
+        logger.error(QStringLiteral("Could not handle auto config file. ") + vantrelcore::Err::type_name(error));
+    } catch (...) {
+        logger.error(QStringLiteral("Could not handle auto config file."));
+    }
+}
+
+}  // namespace vantrel

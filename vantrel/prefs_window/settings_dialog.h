@@ -1,0 +1,64 @@
+#pragma once
+// The settings window: the Cloud, Mlflow, Network and Other pages, each built under its own
+// guard. Save verifies every page, then saves each under its own guard and writes the core
+// configuration once; it closes only when all of that succeeded. Opened with an
+// auto-configuration text and show(), it opens the add-cloud-user dialog pre-filled from the
+// text. GUI thread.
+
+#include "commonwidgets/vtl_dialog.h"
+#include "eventhub/event_types.h"
+#include "forms/prefs_layout.h"
+#include "prefs_window/settings_cloud_tab.h"
+#include "prefs_window/settings_pages.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+class SettingsDialog : public VTLDialog {
+public:
+    static inline const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
+
+    SettingsDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region = nullptr,
+                   std::optional<QString> auto_config = std::nullopt);
+
+    // Shows the dialog without waiting; then, when an auto-configuration text was given (even
+    // an empty one), applies it. Such a dialog is deleted once closed.
+    void show();
+    // Save.
+    void accept() override;
+    // Opens the add-cloud-user dialog with the region and keys of the text's section
+    // "add_cloud_config". Any failure is logged (never a value of the text) and nothing is shown.
+    virtual void handle_auto_config();
+
+    // Test seam: called with a page's tab text right before the page is built.
+    static inline std::function<void(const QString &tab_name)> before_page_built;
+
+    CloudRegionDefPtr region;
+    std::optional<QString> auto_config;
+    Ui_SettingsDialog ui;
+    QList<SettingsTab *> tab_list;
+    SettingsCloudTab *nodepane = nullptr;
+    SettingsMlflowTab *mlflow_tab = nullptr;
+    SettingsNetworkTab *network_tab = nullptr;
+    SettingsGeneralTab *general_tab = nullptr;
+
+private:
+    void _initialize_tabs();
+    void _add_tab(SettingsTab *tab, const QString &tab_name, const std::optional<QString> &icon_path = std::nullopt);
+    void _on_ui_changed();
+    // Builds one page under its guard; a failure is shown with `error_msg`.
+    template <class Page, class... Args>
+    void _build_page(Page *&field, const QString &tab_name, const QString &icon_path, const QString &error_msg,
+                     Args &&...args);
+    // Runs one step of Save; a failure is reported and gives false.
+    bool _guarded(const std::function<void()> &step);
+    // Reports a page or the configuration file that could not be saved.
+    void _report_save_failure(const QString &what);
+};
+
+}  // namespace vantrel

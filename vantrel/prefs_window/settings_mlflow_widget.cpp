@@ -1,0 +1,60 @@
+#include "prefs_window/settings_mlflow_widget.h"
+
+#include <QEvent>
+
+namespace vantrel {
+
+SettingsMlflowWidget::SettingsMlflowWidget(QWidget *parent, runtimecontext::AppState *runtimecontext)
+    : QWidget(parent), runtimecontext(runtimecontext), core_conf(vantrelcore::core_conf_glbl)
+{
+    ui.setupUi(this);
+    ui.db_connection_str_line_edit->installEventFilter(this);
+    // Typing happens only on the clear text, so the field then holds the real text.
+    connect(ui.db_connection_str_line_edit, &QLineEdit::textEdited, this,
+            [this](const QString &text) { _db_conn_str = text; });
+    refresh_ui();
+}
+
+void SettingsMlflowWidget::refresh_ui()
+{
+    _db_conn_str = core_conf.mlflow.db_conn_str;
+    _show_db_conn_str(ui.db_connection_str_line_edit->hasFocus());
+    ui.s3_uri_line_edit->setText(core_conf.mlflow.artifacts_uri);
+}
+
+void SettingsMlflowWidget::save()
+{
+    core_conf.mlflow.db_conn_str = _db_conn_str;
+    core_conf.mlflow.artifacts_uri = ui.s3_uri_line_edit->text();
+}
+
+QString SettingsMlflowWidget::masked(const QString &conn_str)
+{
+    const qsizetype scheme_end = conn_str.indexOf(QStringLiteral("://"));
+    const qsizetype user_start = scheme_end < 0 ? 0 : scheme_end + 3;
+    const qsizetype at = conn_str.lastIndexOf(QLatin1Char('@'));
+    if (at < user_start)
+        return conn_str;
+    const qsizetype colon = conn_str.indexOf(QLatin1Char(':'), user_start);
+    if (colon < 0 || colon > at)
+        return conn_str;
+    return conn_str.left(colon + 1) + QStringLiteral("****") + conn_str.mid(at);
+}
+
+bool SettingsMlflowWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui.db_connection_str_line_edit) {
+        if (event->type() == QEvent::FocusIn)
+            _show_db_conn_str(true);
+        else if (event->type() == QEvent::FocusOut)
+            _show_db_conn_str(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsMlflowWidget::_show_db_conn_str(bool in_clear)
+{
+    ui.db_connection_str_line_edit->setText(in_clear ? _db_conn_str : masked(_db_conn_str));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,56 @@
+#include "prefs_window/settings_network_widget.h"
+
+namespace vantrel {
+
+SettingsNetworkWidget::SettingsNetworkWidget(QWidget *parent, runtimecontext::AppState *runtimecontext)
+    : QWidget(parent), runtimecontext(runtimecontext), core_conf(vantrelcore::core_conf_glbl)
+{
+    ui.setupUi(this);
+    refresh_ui();
+}
+
+void SettingsNetworkWidget::refresh_ui()
+{
+    const auto &net = core_conf.network;
+    ui.aws_vpc_edit->setText(net.aws_custom_vpc);
+    ui.aws_subnet_edit->setText(net.aws_custom_subnet);
+    ui.proxy_host_edit->setText(net.proxy_host);
+    ui.proxy_port_edit->setText(net.proxy_port);
+    ui.proxy_user_edit->setText(net.proxy_user);
+    ui.proxy_password_edit->setText(net.proxy_pwd);
+    ui.proxy_password_repeat_edit->setText(net.proxy_pwd);
+    // Stored as typed: the core keeps texts verbatim, so a "%" needs no doubling.
+    ui.proxy_custom_ssh_edit->setText(net.proxy_custom_ssh);
+    ui.proxy_disable_ssl_check->setChecked(net.disable_ssl_check);
+}
+
+std::optional<QString> SettingsNetworkWidget::verify() const
+{
+    if (ui.proxy_password_edit->text() != ui.proxy_password_repeat_edit->text())
+        return PASSWORD_MISMATCH_MSG;
+    const QString port = ui.proxy_port_edit->text().trimmed();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number < 1 || number > 65535)
+            return BAD_PORT_MSG;
+    }
+    return std::nullopt;
+}
+
+void SettingsNetworkWidget::save()
+{
+    auto &net = core_conf.network;
+    net.aws_custom_vpc = ui.aws_vpc_edit->text();
+    net.aws_custom_subnet = ui.aws_subnet_edit->text();
+    net.proxy_host = ui.proxy_host_edit->text();
+    net.proxy_port = ui.proxy_port_edit->text();
+    net.proxy_user = ui.proxy_user_edit->text();
+    net.proxy_pwd = ui.proxy_password_edit->text();
+    net.proxy_custom_ssh = ui.proxy_custom_ssh_edit->text();
+    net.disable_ssl_check = ui.proxy_disable_ssl_check->isChecked();
+    // The dialog writes the file once every page is saved.
+    core_conf.apply_proxy_settings(false);
+}
+
+}  // namespace vantrel

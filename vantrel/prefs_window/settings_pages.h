@@ -1,0 +1,48 @@
+#pragma once
+// The "Mlflow", "Network" and "Other" pages: each hosts one settings widget above a spacer,
+// verifies it and saves it. GUI thread.
+
+#include "prefs_window/settings_general_widget.h"
+#include "prefs_window/settings_mlflow_widget.h"
+#include "prefs_window/settings_network_widget.h"
+#include "prefs_window/settings_tab.h"
+
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+class SettingsMlflowTab : public SettingsTab {
+public:
+    SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
+    bool verify() override { return true; }
+    void on_save() override { mlflow_conf_widget->save(); }
+
+    UiChanged on_ui_changed;
+    QVBoxLayout *main_vertical_layout = nullptr;
+    SettingsMlflowWidget *mlflow_conf_widget = nullptr;
+};
+
+class SettingsNetworkTab : public SettingsTab {
+public:
+    SettingsNetworkTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
+    // Refuses differing passwords or a bad port with an error box naming the fault.
+    bool verify() override;
+    void on_save() override { network_widget->save(); }
+
+    UiChanged on_ui_changed;
+    QVBoxLayout *main_vertical_layout = nullptr;
+    SettingsNetworkWidget *network_widget = nullptr;
+};
+
+class SettingsGeneralTab : public SettingsTab {
+public:
+    SettingsGeneralTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
+    bool verify() override { return true; }
+    void on_save() override { settings_general_widget->save(); }
+
+    UiChanged on_ui_changed;
+    QVBoxLayout *main_vertical_layout = nullptr;
+    SettingsGeneralWidget *settings_general_widget = nullptr;
+};
+
+}  // namespace vantrel
