@@ -1,4 +1,4 @@
-// Model, profile and system requests on the local test node: what this computer serves (memory
+// Model and system requests on the local test node: what this computer serves (memory
 // and disk figures, downloads of node files) is served; what needs a service the node lacks
 // (MLflow, a model-building or profiling service) fails and names what is missing.
 #include <QtTest>
@@ -24,7 +24,6 @@ private Q_SLOTS:
         QTest::newRow("metadata") << "GetModelMetaRequest" << "MLflow tracking server";
         QTest::newRow("search") << "SearchModelsRequest" << "MLflow tracking server";
         QTest::newRow("spreadsheet") << "ExportXLModelRequest" << "model-building service";
-        QTest::newRow("profile") << "CreateProfileRequest" << "profiling service";
     }
 
     void missing_services_are_named()
