@@ -1,6 +1,6 @@
 // Model and system requests on the local test node: what this computer serves (memory
 // and disk figures, downloads of node files) is served; what needs a service the node lacks
-// (MLflow, a model-building or profiling service) fails and names what is missing.
+// (MLflow, a model-building service) fails and names what is missing.
 #include <QtTest>
 
 #include "local_node_fixture.h"
