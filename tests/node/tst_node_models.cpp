@@ -1,6 +1,5 @@
-// Profile and system requests on the local test node: what this computer serves (memory and disk
-// figures, downloads of node files) is served; a data profile needs a profiling service the node
-// lacks and fails naming it. (Models: tst_node_model_builds.)
+// System requests on the local test node: memory and disk figures and downloads of node files.
+// (Models: tst_node_model_builds; profiles and generated code: tst_node_code_gen.)
 #include <QtTest>
 
 #include "local_node_fixture.h"
@@ -15,26 +14,6 @@ class TestNodeModels : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void missing_services_are_named_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("missing");
-        QTest::newRow("profile") << "CreateProfileRequest" << "profiling service";
-    }
-
-    void missing_services_are_named()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, missing);
-        LocalNodeFixture f;
-        const auto created = f.api->create_worker(f.node);
-        const OPResult answer = f.api->get_op_result(
-            NodeRequest{kind, {{QStringLiteral("mlflow_tracking_uri"), QStringLiteral("http://127.0.0.1:5000")}, {QStringLiteral("model_dir"), QStringLiteral("m")}}},
-            *created.webs_client);
-        QVERIFY(!answer.success);
-        QVERIFY2(answer.msg.contains(missing), qPrintable(answer.msg));
-    }
-
     void system_figures_are_read()
     {
         LocalNodeFixture f;

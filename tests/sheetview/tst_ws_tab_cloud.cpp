@@ -392,7 +392,8 @@ private Q_SLOTS:
         const auto sent = f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().fields.value(QStringLiteral("template_list")).toStringList(), templates);
-        QCOMPARE(f.pages, pages);
+        // The Airflow page follows its own wait; the files' pages are opened at once.
+        QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")), pages);
         if (templates.contains(QStringLiteral("AIRFLOW")))
             QVERIFY(tab->is_airflow_dag_active);
     }

@@ -9,7 +9,6 @@
 #include "eventhub/signal_registry.h"
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
-#include "forms/scriptout_layout.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 #include "vantrelcore/worksheet/activity_text.h"
