@@ -2,6 +2,7 @@
 // files, a file that fails among them, and the tutorial offer.
 #include "main_win_fixture.h"
 
+#include "prefs_window/settings_hooks.h"
 #include "userprefs/app_conf.h"
 
 #include <QDir>
@@ -140,7 +141,17 @@ private Q_SLOTS:
         log.attach(window->runtimecontext->signals);
         if (answer == QStringLiteral("Yes"))
             answer_yes_to({QStringLiteral("Add configuration?")});
+        // The cloud user dialog that the settings open for the text is cancelled.
+        struct CancelledDialog : QDialog {
+            using QDialog::QDialog;
+            int exec() override { return QDialog::Rejected; }
+        };
+        vantrel::SettingsHooks::install(
+            {.create_add_cloud_user_dialog = [](const vantrel::AddCloudUserDialogArgs &a) -> std::unique_ptr<QDialog> {
+                return std::make_unique<CancelledDialog>(a.parent);
+            }});
         window->_open_initial_file(file);
+        vantrel::SettingsHooks::install({});
         QCOMPARE(log.events, events);
         const bool asked = boxes.titles().contains(QStringLiteral("Add configuration?"));
         QCOMPARE(asked, file.endsWith(QStringLiteral("auto_config.vtl")));
