@@ -38,7 +38,7 @@ void fill_worksheet(vantrelcore::WorksheetManager &wsm, int rows, int distinct)
         ids.push_back(i);
         codes.push_back(i % distinct);
         times.push_back(i);
-        dates.push_back(int64_t(i) * 86400000000000LL);
+        dates.push_back(int64_t(i % 36500) * 86400000000000LL);  // days within a century
         amounts.push_back(i * 1.5);
         cities << (i % 2 ? "Lyon" : "Paris");
     }
