@@ -10,6 +10,7 @@
 #include "alertbox/prompt.h"
 #include "browsebase/cloud_node_explorer.h"
 #include "browsepane/run_script_thread.h"
+#include "tab/cloud_gate.h"
 #include "disksource/local_file_explorer.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
@@ -43,28 +44,14 @@ QString parent_path(const QString &key)
 
 bool ExploreTab::_is_cloud_active() const
 {
-    try {
-        return runtimecontext->cloud_manager && runtimecontext->cloud_manager->cloud_conf_manager &&
-               runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf() != nullptr;
-    } catch (const std::exception &) {
-        logger.warning(QStringLiteral("Could not get default cloud conf"), true);
-        return false;
-    }
+    return default_cloud_conf_stored(runtimecontext, logger);
 }
 
 bool ExploreTab::_verify_cloud_is_active()
 {
-    if (_is_cloud_active())
-        return true;
-    const auto answer = alertbox->question(
-        {.msg = QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"),
-         .title = QStringLiteral("Cloud required"),
-         .buttons = MsgBox::Yes | MsgBox::No,
-         .default_button = MsgBox::Yes,
-         .custom_pixmap_resource = QStringLiteral(":/rc/img/toolbar/cloud.png")});
-    if (answer == MsgBox::Yes)
-        signals()->on_settings();
-    return false;
+    return _is_cloud_active() ||
+           offer_cloud_settings(*alertbox, signals(),
+                                QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
 }
 
 bool ExploreTab::_verify_cloud_node()

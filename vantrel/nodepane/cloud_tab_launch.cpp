@@ -6,6 +6,7 @@
 #include "nodecommon/cloud_launch_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
+#include "tab/cloud_gate.h"
 #include "tab/tab_action.h"
 #include "vantrelcore/cloud/cloud_conf.h"
 #include "vantrelcore/cloud/instance_files_manager.h"
@@ -64,18 +65,10 @@ bool CloudTab::_is_cloud_active()
 
 bool CloudTab::_verify_cloud_is_active()
 {
-    if (_is_cloud_active())
-        return true;
-    const auto answer = alertbox->question(
-        {.msg = QStringLiteral("This operation requires Vantrel AI Cloud.\n\nYou can use the free tier and configure in 2-5 minutes.\n\n"
-                               "Would you like to activate Vantrel AI Cloud?"),
-         .title = QStringLiteral("Cloud required"),
-         .buttons = MsgBox::Yes | MsgBox::No,
-         .default_button = MsgBox::Yes,
-         .custom_pixmap_resource = CLOUD_PIXMAP});
-    if (answer == MsgBox::Yes && signals())
-        signals()->on_settings();
-    return false;
+    return _is_cloud_active() ||
+           offer_cloud_settings(*alertbox, signals(),
+                                QStringLiteral("This operation requires Vantrel AI Cloud.\n\nYou can use the free tier and configure in "
+                                               "2-5 minutes.\n\nWould you like to activate Vantrel AI Cloud?"));
 }
 
 void CloudTab::on_launch()

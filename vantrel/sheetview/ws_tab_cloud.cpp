@@ -6,6 +6,7 @@
 #include "alertbox/msg_box.h"
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
+#include "tab/cloud_gate.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/node_capacity.h"
 #include "vantrelcore/conn/conn_conf.h"
@@ -27,30 +28,14 @@ const QString CLOUD_PICTURE = QStringLiteral(":/rc/img/toolbar/cloud.png");
 
 bool WSTab::_is_cloud_active()
 {
-    try {
-        const auto &cloud = runtimecontext->cloud_manager;
-        if (!cloud || !cloud->cloud_conf_manager)
-            throw vantrelcore::VTLError(QStringLiteral("There is no cloud manager"));
-        return cloud->cloud_conf_manager->get_default_cloud_conf() != nullptr;
-    } catch (...) {
-        logger.warning(QStringLiteral("Could not get default cloud conf"), true);
-        return false;
-    }
+    return default_cloud_conf_stored(runtimecontext, logger);
 }
 
 bool WSTab::verify_cloud_is_active()
 {
-    if (_is_cloud_active())
-        return true;
-    const auto answer = alertbox->question(
-        {.msg = QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"),
-         .title = QStringLiteral("Cloud required"),
-         .buttons = MsgBox::Yes | MsgBox::No,
-         .default_button = MsgBox::Yes,
-         .custom_pixmap_resource = CLOUD_PICTURE});
-    if (answer == MsgBox::Yes)
-        signals()->on_settings();
-    return false;
+    return _is_cloud_active() ||
+           offer_cloud_settings(*alertbox, signals(),
+                                QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
 }
 
 bool WSTab::_ask_for_uploading_file_to_cloud_node()

@@ -1,0 +1,36 @@
+#include "tab/cloud_gate.h"
+
+#include "alertbox/msg_box.h"
+#include "eventhub/signal_registry.h"
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/log_manager.h"
+
+namespace vantrel {
+
+bool default_cloud_conf_stored(runtimecontext::AppState *runtimecontext, vantrelcore::Logger &logger)
+{
+    try {
+        if (!runtimecontext)
+            return false;
+        const auto &cloud = runtimecontext->cloud_manager;
+        return cloud && cloud->cloud_conf_manager && cloud->cloud_conf_manager->get_default_cloud_conf() != nullptr;
+    } catch (...) {
+        logger.warning(QStringLiteral("Could not get default cloud conf"), true);
+        return false;
+    }
+}
+
+bool offer_cloud_settings(MsgBox &alertbox, SignalRegistry *signals, const QString &msg)
+{
+    const auto answer = alertbox.question({.msg = msg,
+                                           .title = QStringLiteral("Cloud required"),
+                                           .buttons = MsgBox::Yes | MsgBox::No,
+                                           .default_button = MsgBox::Yes,
+                                           .custom_pixmap_resource = QStringLiteral(":/rc/img/toolbar/cloud.png")});
+    if (answer == MsgBox::Yes && signals)
+        signals->on_settings();
+    return false;
+}
+
+}  // namespace vantrel
