@@ -150,7 +150,6 @@ int main(int argc, char *argv[])
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
-    // After the model services: the profile is made here.
     vantrelnode::NodeProfiles::register_handlers(dispatcher);
     vantrelnode::NodeCodeTests::register_handlers(dispatcher);
     vantrelnode::NodeServices::register_handlers(dispatcher);

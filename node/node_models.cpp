@@ -463,11 +463,6 @@ NodeResponse export_xl_model(NodeContext &context, const NodeCall &call)
             .fields = {{QStringLiteral("node_path"), target}, {QStringLiteral("rows"), answer.value(QStringLiteral("rows")).toInteger()}}};
 }
 
-NodeResponse create_profile(NodeContext &, const NodeCall &)
-{
-    return missing(QStringLiteral("Data profiles cannot be made on this node: it has no profiling service"));
-}
-
 NodeResponse refresh_system_stat(NodeContext &context, const NodeCall &)
 {
     LocalTestCloudNode node;
@@ -587,7 +582,6 @@ void NodeModels::register_handlers(NodeDispatcher &dispatcher)
     dispatcher.add(GetModelMetaRequest::KIND, get_model_meta);
     dispatcher.add(SearchModelsRequest::KIND, search_models);
     dispatcher.add(ExportXLModelRequest::KIND, export_xl_model);
-    dispatcher.add(CreateProfileRequest::KIND, create_profile);
     dispatcher.add(RefreshSystemStatRequest::KIND, refresh_system_stat);
     dispatcher.add(DownloadFilesRequest::KIND, download_files);
 }

@@ -2,9 +2,8 @@
 // The model, profile and system requests of vantrel-node. Models are built, registered, looked
 // up, searched, exported as Excel workbooks and used for predictions with scikit-learn, each
 // build in a Python child of its own that ends with its worker; the registry is the node's MLflow
-// folder store (NodeModelStore). Data profiles need a profiling service the local node lacks:
-// those requests fail with a message naming it. Also the node's memory and disk figures and
-// downloads of node files.
+// folder store (NodeModelStore). Also the node's memory and disk figures and downloads of node
+// files. (Data profiles: NodeProfiles.)
 
 #include "node_dispatcher.h"
 

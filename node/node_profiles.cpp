@@ -42,14 +42,42 @@ QString table(const DataFrame &df)
     return html + QStringLiteral("</table>\n");
 }
 
-// The page: the size, the summary table, then each column with its distinct values and, for
-// numbers, its histogram.
-QString profile_page(const QString &title, const DataFrame &df)
+// Column names of `a` that `b` lacks, escaped and joined; "none" when there are none.
+QString missing_from(const DataFrame &a, const DataFrame &b)
+{
+    QStringList names;
+    for (const QString &name : a.column_names())
+        if (!b.has_column(name))
+            names << name.toHtmlEscaped();
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+}
+
+// The current data beside the data as loaded: both sizes, the columns the steps added or
+// removed, and the summary of the data as loaded, to read against the current summary.
+QString comparison(const DataFrame &df, const DataFrame &original)
+{
+    QString html = QStringLiteral("<h2>Compared with the original data</h2>\n");
+    html += QStringLiteral("<p>Original: %1 rows, %2 columns. Current: %3 rows, %4 columns.</p>\n")
+                .arg(original.row_count())
+                .arg(original.column_count())
+                .arg(df.row_count())
+                .arg(df.column_count());
+    html += QStringLiteral("<p>Columns added: ") + missing_from(df, original) + QStringLiteral("</p>\n");
+    html += QStringLiteral("<p>Columns removed: ") + missing_from(original, df) + QStringLiteral("</p>\n");
+    html += QStringLiteral("<h3>Original summary</h3>\n") + table(*DataStats::describe(original));
+    return html;
+}
+
+// The page: the size, the summary table, the comparison with the data as loaded when asked
+// for, then each column with its distinct values and, for numbers, its histogram.
+QString profile_page(const QString &title, const DataFrame &df, const DataFrame *original)
 {
     QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + title.toHtmlEscaped()
                    + QStringLiteral("</title></head><body>\n<h1>") + title.toHtmlEscaped() + QStringLiteral("</h1>\n");
     html += QStringLiteral("<p>%1 rows, %2 columns</p>\n").arg(df.row_count()).arg(df.column_count());
     html += QStringLiteral("<h2>Summary</h2>\n") + table(*DataStats::describe(df));
+    if (original)
+        html += comparison(df, *original);
     for (const QString &name : df.column_names()) {
         html += QStringLiteral("<h2>") + name.toHtmlEscaped() + QStringLiteral("</h2>\n");
         html += QStringLiteral("<p>%1 distinct values</p>\n").arg(DataStats::unique_values_count(df, name));
@@ -84,13 +112,15 @@ NodeResponse create_profile(NodeContext &context, const NodeCall &call)
     const DataFramePtr df = worker->wsm ? worker->wsm->df() : nullptr;
     if (!df)
         return {.op_result = OPResult::fail(QStringLiteral("The worksheet has no data to profile"))};
+    // The data as loaded, before any step; a worksheet without steps compares with itself.
+    const DataFramePtr original = request.compare_to_original ? (worker->wsm->ws->original_df ? worker->wsm->ws->original_df : df) : nullptr;
     const QString path = context.paths.resolve(NodeProfiles::profile_path(request.profile_uuid));
     if (!context.paths.make_folders(QFileInfo(path).absolutePath()))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
-    file.write(profile_page(request.profile_title, *df).toUtf8());
+    file.write(profile_page(request.profile_title, *df, original.get()).toUtf8());
     if (!file.commit())
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
     return {.op_result = OPResult::ok(QStringLiteral("Profile created")), .fields = {{QStringLiteral("node_path"), path}}};

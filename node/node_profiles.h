@@ -1,7 +1,8 @@
 #pragma once
 // Data profiles on vantrel-node: a worker's worksheet described column by column with our
-// engine's statistics, written as a page below the node's home under the profile's id. Runs
-// on the worker's own thread.
+// engine's statistics, optionally beside the data as loaded, written as a page below the node's
+// home under the profile's id. DASK worksheets are refused: their data never sit whole in the
+// worker. Runs on the worker's own thread.
 
 #include "node_dispatcher.h"
 
@@ -12,7 +13,6 @@ public:
     // Where a profile is written, relative to the home: "profiles/<id>.html".
     static QString profile_path(const QString &profile_uuid);
 
-    // Registered after the model services, whose stand-in answer it replaces.
     static void register_handlers(NodeDispatcher &dispatcher);
 };
 

@@ -1,6 +1,7 @@
 // Code generation and data profiles on the local test node: a worksheet's steps in the three
 // templates for PANDAS and DASK, names and run orders that would become code refused, files
-// with a connection or keys owner-only, and a profile from our engine's statistics.
+// with a connection or keys owner-only, and a profile from our engine's statistics, compared
+// with the data as loaded when asked and refused for DASK worksheets.
 #include <QtTest>
 
 #include "local_node_fixture.h"
@@ -145,29 +146,45 @@ private Q_SLOTS:
     void profile_describes_the_worksheet_data()
     {
         QTest::addColumn<QString>("profile_uuid");
-        QTest::addColumn<bool>("made");
-        QTest::newRow("an id") << "0b6e-41" << true;
-        QTest::newRow("a path") << "../escape" << false;
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("compare");
+        QTest::addColumn<QString>("refusal");  // empty: the profile is made
+        QTest::newRow("an id") << "0b6e-41" << int(VTLEng::PANDAS) << false << "";
+        QTest::newRow("compared with the data as loaded") << "0b6e-42" << int(VTLEng::PANDAS) << true << "";
+        QTest::newRow("a path") << "../escape" << int(VTLEng::PANDAS) << false << "profile id";
+        QTest::newRow("a DASK worksheet") << "0b6e-43" << int(VTLEng::DASK) << true << "DASK";
     }
     void profile_describes_the_worksheet()
     {
         QFETCH(QString, profile_uuid);
-        QFETCH(bool, made);
-        Loaded l;
+        QFETCH(int, engine);
+        QFETCH(bool, compare);
+        QFETCH(QString, refusal);
+        Loaded l{VTLEng(engine)};
         const NodeResponse profile = l.f.api->get_response(
             NodeRequest{QStringLiteral("CreateProfileRequest"),
                         {{QStringLiteral("profile_uuid"), profile_uuid},
                          {QStringLiteral("profile_title"), QStringLiteral("sales <Profile>")},
-                         {QStringLiteral("compare_to_original"), false}}},
+                         {QStringLiteral("compare_to_original"), compare}}},
             *l.client);
-        QCOMPARE(profile.op_result.success, made);
-        if (!made)
+        if (!refusal.isEmpty()) {
+            QVERIFY(!profile.op_result.success);
+            QVERIFY2(profile.op_result.msg.contains(refusal), qPrintable(profile.op_result.msg));
+            QVERIFY(!QDir(l.f.path(QStringLiteral("profiles"))).exists());
             return;
+        }
+        QVERIFY2(profile.op_result.success, qPrintable(profile.op_result.full_text()));
         const QString page = QString::fromUtf8(testsupport::read_file(l.f.path(QStringLiteral("profiles/") + profile_uuid + QStringLiteral(".html"))));
         QVERIFY(page.contains(QStringLiteral("<h1>sales &lt;Profile&gt;</h1>")));
         QVERIFY(page.contains(QStringLiteral("3 rows, 2 columns")));
         QVERIFY(page.contains(QStringLiteral("<h2>price</h2>")));
         QVERIFY(page.contains(QStringLiteral("mean: 13.3333")));
+        // The steps renamed "city": compared with the data as loaded, it is gone and the new
+        // name came; the data as loaded keep its summary.
+        QCOMPARE(page.contains(QStringLiteral("<h2>Compared with the original data</h2>")), compare);
+        QCOMPARE(page.contains(QStringLiteral("Columns removed: city")), compare);
+        QCOMPARE(page.contains(QStringLiteral("Columns added: town&quot;); import os; (&quot;")), compare);
+        QCOMPARE(page.contains(QStringLiteral("<h3>Original summary</h3>")), compare);
     }
 };
 

@@ -256,20 +256,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("types");
         QTest::addColumn<QString>("question");  // empty: none
+        QTest::addColumn<int>("answer");
         const QString ask = QStringLiteral("Would you like to compare the current data with the original state while creating "
                                            "the profile? ");
-        QTest::newRow("load only") << QList<int>{int(StepType::LOAD)} << "";
-        QTest::newRow("load and save") << QList<int>{int(StepType::LOAD), int(StepType::SAVE)} << "";
-        QTest::newRow("sort") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask;
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("load only") << QList<int>{int(StepType::LOAD)} << "" << yes;
+        QTest::newRow("load and save") << QList<int>{int(StepType::LOAD), int(StepType::SAVE)} << "" << yes;
+        QTest::newRow("sort") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << yes;
+        QTest::newRow("sort, answered no") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << int(QMessageBox::No);
         QTest::newRow("filter") << QList<int>{int(StepType::LOAD), int(StepType::SORT), int(StepType::RUN_FILTER)}
-                                << ask + QStringLiteral(" (recommended)");
+                                << ask + QStringLiteral(" (recommended)") << yes;
         QTest::newRow("value change") << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES)}
-                                      << ask + QStringLiteral(" (recommended)");
+                                      << ask + QStringLiteral(" (recommended)") << yes;
     }
     void profiling_asks_to_compare()
     {
         QFETCH(QList<int>, types);
         QFETCH(QString, question);
+        QFETCH(int, answer);
         CloudFixture f;
         QStringList profiles;
         f.state->signals->connect_to_on_create_reportpane(
@@ -281,7 +285,7 @@ private Q_SLOTS:
             steps << step(StepType(type));
         tab->wsm->ws->step_list = steps;
         f.shown.clear();
-        f.answer = QMessageBox::Yes;
+        f.answer = QMessageBox::StandardButton(answer);
         trigger(tab, QStringLiteral("profile"));
         QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && tab->create_profile_thread->isFinished(); }, 20000));
         QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 5000));
@@ -289,7 +293,8 @@ private Q_SLOTS:
         const QList<vantrelcore::ScriptedNodeRequestProvider::Request> sent =
             f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().fields.value(QStringLiteral("compare_to_original")).toBool(), !question.isEmpty());
+        QCOMPARE(sent.first().fields.value(QStringLiteral("compare_to_original")).toBool(),
+                 !question.isEmpty() && answer == QMessageBox::Yes);
         QCOMPARE(sent.first().fields.value(QStringLiteral("profile_title")).toString(), QStringLiteral("sales Profile"));
         QStringList asked;
         for (const ShownBox &box : std::as_const(f.shown))
