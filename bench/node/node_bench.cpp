@@ -5,9 +5,15 @@
 // dask_raw_s is the same read and filter written straight against Dask, in a Python child
 // started the way the node starts its session (its interpreter, environment and imports
 // included), timed from its start to its answer.
-// Usage: node_bench FILE   (FILE from `engine_bench --generate FILE`, 1,000,000 rows)
+// Last, the move of a worksheet tab to the node by reconfiguration (offscreen, with a tab
+// manager): the file is opened in a local worksheet, then moved with an upload as the Worker
+// command does; upload_s runs from the start of the move until the new worksheet on the node
+// shows its data, and max_stall_ms is how much later than due a 5 ms timer on the GUI thread
+// fired meanwhile.
+// Usage: node_bench FILE [--move-only]   (FILE from `engine_bench --generate FILE`, 1,000,000 rows;
+//   --move-only: only the move, whose figures then make the last line)
 // The last line: rtt_us=U node_load_s=S node_filter_s=S dask_load_s=S dask_filter_s=S dask_raw_s=S local_load_s=S
-//   local_filter_s=S
+//   local_filter_s=S upload_s=S max_stall_ms=M
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
@@ -18,7 +24,16 @@
 #include "vantrelcore/steps/step_runner.h"
 #include "vantrelcore/worksheet/source_loader.h"
 
-#include <QCoreApplication>
+#include "alertbox/msg_box.h"
+#include "eventhub/signal_registry.h"
+#include "pagekeeper/tab_manager.h"
+#include "sheetview/ws_tab.h"
+#include "support/fake_main_win.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -69,13 +84,117 @@ double dask_raw_seconds(const QString &file, const QString &work_dir, qint64 &ro
     return s;
 }
 
+class BenchWin : public testsupport::FakeMainWinBase {
+public:
+    BenchWin() { toolbar->addAction(action_placeholder_for_tabs); }
+};
+
+// Turns the event loop until `done` holds or `ms` passed; whether it holds.
+bool wait_for(const std::function<bool()> &done, qint64 ms = 600000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+bool idle(vantrel::WSTab *tab)
+{
+    return tab->ready() && !tab->load_thread && !(tab->step_thread && tab->step_thread->isRunning())
+           && !(tab->get_df_thread && tab->get_df_thread->isRunning())
+           && !(tab->get_ws_state_thread && tab->get_ws_state_thread->isRunning());
+}
+
+struct Move {
+    double seconds = -1;
+    // Until the upload job ended (the file on the node, the new worksheet asked for).
+    double transfer_s = -1;
+    qint64 max_stall_ms = 0;
+    // Stalls over 20 ms and when they came, from the start of the move.
+    QStringList long_stalls;
+    qint64 rows = 0;
+};
+
+// Opens FILE in a local worksheet and moves it to the node with an upload, as the Worker
+// command's reconfiguration does; the boxes it shows are answered at once.
+Move move_to_node(const QString &file, const std::shared_ptr<CloudNode> &node)
+{
+    Move move;
+    vantrel::MsgBox::set_test_handler([](QMessageBox &) { return QMessageBox::Ok; });
+    vantrel::icons_glbl.reset_icons();
+    testsupport::AppStateFixture<BenchWin> fixture;
+    fixture.window->show();
+    auto manager = std::make_unique<vantrel::TabManager>(fixture.state.get());
+    fixture.signals->on_open_sheetview(file, QStringLiteral("bench"), false);
+    vantrel::WSTab *local = nullptr;
+    wait_for([&] { return (local = qobject_cast<vantrel::WSTab *>(manager->get_current_tab())) && idle(local); });
+    if (!local || !local->wsm->df()) {
+        std::fprintf(stderr, "the local worksheet did not load\n");
+        return move;
+    }
+    // The local worksheet's first paint belongs to its load, not to the move.
+    QElapsedTimer settle;
+    settle.start();
+    wait_for([&] { return settle.elapsed() >= 500; });
+    const int local_id = local->tab_id;
+    std::optional<int> new_id;
+    fixture.signals->connect_to_on_replace_sheetview_finished(fixture.window.get(), [&](int old_id, int id, bool ok, bool) {
+        if (old_id == local_id)
+            new_id = ok ? id : -1;
+    });
+
+    QElapsedTimer since_tick;
+    QTimer meter;
+    meter.setTimerType(Qt::PreciseTimer);
+    meter.setInterval(5);
+    qint64 ticks = 0;
+    QElapsedTimer t;
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        const qint64 late = since_tick.restart() - 5;
+        move.max_stall_ms = std::max(move.max_stall_ms, late);
+        if (late > 20)
+            move.long_stalls << QStringLiteral("%1ms@%2s").arg(late).arg(seconds(t), 0, 'f', 2);
+        ++ticks;
+    });
+    since_tick.start();
+    meter.start();
+    t.start();
+    QPointer<QThread> transfer;
+    local->_reconfigure_worksheet(node, local->sampling_settings().value_or(SamplingSettings()), nullptr,
+                                  {.requires_cloud_upload = true});
+    transfer = local->reconfigure_worksheet_thread.data();
+    QObject::connect(transfer, &QThread::finished, &meter, [&] { move.transfer_s = seconds(t); });
+    vantrel::WSTab *moved = nullptr;
+    wait_for([&] {
+        if (new_id && *new_id > 0)
+            moved = qobject_cast<vantrel::WSTab *>(manager->get_current_tab());
+        return (new_id && *new_id < 0) || (moved && moved->tab_id == *new_id && idle(moved));
+    });
+    if (moved && moved->wsm->df()) {
+        move.seconds = seconds(t);
+        move.rows = moved->wsm->df()->row_count();
+    } else {
+        std::fprintf(stderr, "the worksheet did not move to the node\n");
+    }
+    // The tick after the last handler still counts: a stall in that handler shows only then.
+    const qint64 ticks_before = ticks;
+    wait_for([&] { return ticks != ticks_before; });
+    meter.stop();
+    manager.reset();
+    vantrel::MsgBox::set_test_handler({});
+    return move;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool move_only = argc >= 3 && QLatin1String(argv[2]) == QLatin1String("--move-only");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: node_bench FILE\n");
+        std::fprintf(stderr, "usage: node_bench FILE [--move-only]\n");
         return 2;
     }
     const QString source = QString::fromLocal8Bit(argv[1]);
@@ -97,6 +216,15 @@ int main(int argc, char *argv[])
         return 1;
     }
     const WebSocketClient &client = *created.webs_client;
+    if (move_only) {
+        const Move move = move_to_node(source, node);
+        std::printf("moved_sample_rows=%lld transfer_s=%.3f long_stalls=%s\n", static_cast<long long>(move.rows), move.transfer_s,
+                    qPrintable(move.long_stalls.join(QLatin1Char(','))));
+        std::printf("upload_s=%.3f max_stall_ms=%lld\n", move.seconds, static_cast<long long>(move.max_stall_ms));
+        provider->shut_down();
+        APIManager::set_provider(nullptr);
+        return 0;
+    }
 
     std::vector<double> rtts;
     for (int i = 0; i < 300; ++i) {
@@ -163,13 +291,18 @@ int main(int argc, char *argv[])
     const DataFramePtr result = StepRunner().run_step(*df, filter);
     const double local_filter = seconds(t);
 
+    const Move move = move_to_node(source, node);
+
+    std::printf("moved_sample_rows=%lld transfer_s=%.3f long_stalls=%s\n", static_cast<long long>(move.rows), move.transfer_s,
+                qPrintable(move.long_stalls.join(QLatin1Char(','))));
     std::printf("rows=%lld node_filtered_rows=%lld dask_filtered_rows=%lld dask_raw_filtered_rows=%lld local_filtered_rows=%lld\n",
                 static_cast<long long>(df->row_count()), ran.value(QStringLiteral("total_rows")).toLongLong(),
                 dask_ran.value(QStringLiteral("total_rows")).toLongLong(), static_cast<long long>(dask_raw_rows),
                 static_cast<long long>(result->row_count()));
     std::printf("rtt_us=%.0f node_load_s=%.3f node_filter_s=%.3f dask_load_s=%.3f dask_filter_s=%.3f dask_raw_s=%.3f local_load_s=%.3f "
-                "local_filter_s=%.3f\n",
-                rtt_us, node_load, node_filter, dask_load, dask_filter, dask_raw, local_load, local_filter);
+                "local_filter_s=%.3f upload_s=%.3f max_stall_ms=%lld\n",
+                rtt_us, node_load, node_filter, dask_load, dask_filter, dask_raw, local_load, local_filter, move.seconds,
+                static_cast<long long>(move.max_stall_ms));
     provider->shut_down();
     APIManager::set_provider(nullptr);
     return 0;
