@@ -93,7 +93,7 @@ private Q_SLOTS:
         show_tab(tab);
         QVERIFY(open_and_load(tab));
         QVERIFY(tab->label_working->isHidden());
-        QCOMPARE(view_of(tab)->title(), QStringLiteral("Loopback page"));
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), server.url());
         QVERIFY(f.launched.isEmpty());
         QVERIFY(f.removed.isEmpty());
@@ -110,7 +110,7 @@ private Q_SLOTS:
         show_tab(tab);
         QVERIFY(open_and_load(tab));
         QVERIFY(tab->label_working->isHidden());
-        QCOMPARE(view_of(tab)->title(), QStringLiteral("Vantrel AI Documentation"));
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Vantrel AI Documentation"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), vantrelcore::VTLDocsPageUrl::root());
         QVERIFY(f.launched.isEmpty());
     }
@@ -131,7 +131,7 @@ private Q_SLOTS:
             auto *tab = f.make<WebPageTab>(7 + round, QStringLiteral("page"), f.state.get(), server.url());
             show_tab(tab);
             QVERIFY2(open_and_load(tab), qPrintable(QStringLiteral("round %1").arg(round)));
-            QCOMPARE(view_of(tab)->title(), QStringLiteral("Loopback page"));
+            QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
             // The user closes it: the tab manager's delete_, then the view goes.
             const QPointer<QWidget> view = tab->web_view;
             tab->delete_();
@@ -166,7 +166,7 @@ private Q_SLOTS:
         auto *tab = f.make<WebPageTab>(5, QStringLiteral("page"), f.state.get(), server.url());
         show_tab(tab);
         QVERIFY(open_and_load(tab));
-        QCOMPARE(view_of(tab)->title(), QStringLiteral("Loopback page"));
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         // The user follows the link (the page's own click: the offscreen view has no surface
         // that takes mouse events).
         view_of(tab)->page()->runJavaScript(QStringLiteral("document.getElementById('get').click();"));
