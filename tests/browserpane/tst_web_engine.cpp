@@ -6,6 +6,7 @@
 #include <QHttpServerResponse>
 #include <QTcpServer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -50,6 +51,18 @@ void show_tab(WebPageTab *tab)
     tab->tab_widget->show();
 }
 
+// Opens the tab and waits for its page's load to end, however slowly a busy machine starts
+// the renderer; true when the page loaded. The load is waited for, not the title.
+bool open_and_load(WebPageTab *tab)
+{
+    QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+    if (!tab->open())
+        return false;
+    if (finished.isEmpty() && !finished.wait(60000))
+        return false;
+    return finished.first().first().toBool();
+}
+
 }  // namespace
 
 class TestWebEngine : public QObject {
@@ -78,9 +91,9 @@ private Q_SLOTS:
             menu << action->text();
         QCOMPARE(menu, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
         show_tab(tab);
-        QVERIFY(tab->open());
-        QTRY_VERIFY_WITH_TIMEOUT(!tab->label_working->isVisible(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 30000);
+        QVERIFY(open_and_load(tab));
+        QVERIFY(tab->label_working->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), server.url());
         QVERIFY(f.launched.isEmpty());
         QVERIFY(f.removed.isEmpty());
@@ -95,10 +108,40 @@ private Q_SLOTS:
         QVERIFY(tab->has_web_view());
         QVERIFY(tab->web_url.startsWith(QLatin1String("http://127.0.0.1:")));
         show_tab(tab);
-        QVERIFY(tab->open());
-        QTRY_VERIFY_WITH_TIMEOUT(!tab->label_working->isVisible(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Vantrel AI Documentation"), 30000);
+        QVERIFY(open_and_load(tab));
+        QVERIFY(tab->label_working->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Vantrel AI Documentation"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), vantrelcore::VTLDocsPageUrl::root());
+        QVERIFY(f.launched.isEmpty());
+    }
+
+    // The user closes a page and opens the next one at once, again and again: every page still
+    // loads, and so does a reload in a tab that stays open. The pages share one profile, whose
+    // cache lives in memory only, so a closed tab leaves nothing of its pages on disk.
+    void close_then_open()
+    {
+        PageServer server;
+        QVERIFY(server.port > 0);
+        WebFixture f(true);
+        auto *kept = f.make<WebPageTab>(6, QStringLiteral("kept"), f.state.get(), server.url());
+        show_tab(kept);
+        QVERIFY(open_and_load(kept));
+        QVERIFY(view_of(kept)->page()->profile()->isOffTheRecord());
+        for (int round = 0; round < 6; ++round) {
+            auto *tab = f.make<WebPageTab>(7 + round, QStringLiteral("page"), f.state.get(), server.url());
+            show_tab(tab);
+            QVERIFY2(open_and_load(tab), qPrintable(QStringLiteral("round %1").arg(round)));
+            QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
+            // The user closes it: the tab manager's delete_, then the view goes.
+            const QPointer<QWidget> view = tab->web_view;
+            tab->delete_();
+            QVERIFY(!tab->has_web_view());
+            QTRY_VERIFY_WITH_TIMEOUT(!view, 60000);
+        }
+        QSignalSpy reloaded(view_of(kept), &QWebEngineView::loadFinished);
+        kept->_on_reload();
+        QVERIFY(reloaded.wait(60000));
+        QVERIFY(reloaded.first().first().toBool());
         QVERIFY(f.launched.isEmpty());
     }
 
@@ -122,7 +165,7 @@ private Q_SLOTS:
 
         auto *tab = f.make<WebPageTab>(5, QStringLiteral("page"), f.state.get(), server.url());
         show_tab(tab);
-        QVERIFY(tab->open());
+        QVERIFY(open_and_load(tab));
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         // The user follows the link (the page's own click: the offscreen view has no surface
         // that takes mouse events).

@@ -343,7 +343,11 @@ void WebPageTab::delete_()
 #ifdef VANTREL_WEBENGINE
     if (!web_view)
         return;
-    view_of(web_view)->page()->profile()->clearHttpCache();
+    // The HTTP cache is not cleared here. Every tab's page uses the engine's default profile,
+    // so a clear reaches all of them; a page that starts loading while it runs (in another
+    // tab, or in a tab opened right after this one closes) never finishes, and the engine
+    // does not report when the clear is done. The default profile keeps its cache in memory
+    // only, so nothing a closed tab loaded outlives the program.
     // The engine's resources go with the view; the page widget goes with the tab.
     web_view->deleteLater();
     web_view = nullptr;
