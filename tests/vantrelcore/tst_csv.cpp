@@ -420,6 +420,36 @@ private Q_SLOTS:
         QCOMPARE(whole->cell_text(7, "label"), QStringLiteral("x, \"7\"\nline"));
     }
 
+    // Pieces are cut at line ends first; a cut inside a quoted field is found while the
+    // pieces are read (those still reading stop early) and the file is cut again.
+    void cuts_inside_quoted_fields_data()
+    {
+        QTest::addColumn<bool>("stray_quotes");
+        QTest::newRow("line breaks in quotes") << false;
+        QTest::newRow("and stray quotes") << true;
+    }
+    void cuts_inside_quoted_fields()
+    {
+        QFETCH(bool, stray_quotes);
+        // Every record holds a line break in quotes, so about every other cut falls inside one.
+        QByteArray csv = "id,text\n";
+        const QByteArray half(40, 'a');
+        for (int i = 0; i < 40000; ++i) {
+            csv += QByteArray::number(i) + ',';
+            csv += stray_quotes && i % 1000 == 999 ? QByteArray("5\" screen") : '"' + half + '\n' + half + '"';
+            csv += '\n';
+        }
+        CsvReadOptions one;
+        one.threads = 1;
+        const DataFramePtr whole = CsvReader::read_bytes(csv, one);
+        QCOMPARE(whole->row_count(), 40000);
+        QCOMPARE(whole->cell_text(0, "text"), QString::fromLatin1(half + '\n' + half));
+        CsvReadOptions opt;
+        opt.threads = 4;
+        opt.chunk_bytes = 200000;
+        QVERIFY(CsvReader::read_bytes(csv, opt)->equals(*whole));
+    }
+
     void type_merge_across_pieces()
     {
         // The first piece sees integers only, a later one a float and a text.

@@ -1,8 +1,11 @@
 // The dataframe: types and their names, missing values, default texts, cell access and the
 // operations that build new frames sharing columns.
 #include <QtTest>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "vantrelcore/frame/column_builder.h"
 #include "vantrelcore/frame/data_frame.h"
@@ -134,6 +137,53 @@ private Q_SLOTS:
         else if (ValueFormat::parse_datetime(s))
             got = QStringLiteral("datetime");
         QCOMPARE(got, kind);
+    }
+
+    // Short plain numbers are read without the library; they must read exactly as the
+    // library reads them, to the last bit, on both sides of where the short reading ends.
+    void numbers_read_as_the_library_reads_them_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : {"0", "-0", "+0", "7", "-7", "123456789012345678", "-123456789012345678",
+                              "1234567890123456789", "9223372036854775807", "-9223372036854775808", "0000000000000000001",
+                              "1.", ".5", "-.5", "-0.0", "0.1", "0.3", "2.675", "123456789012345", "12345678901234.5",
+                              "1234567890123456", "1.234567890123456", "0.000000000000001", "9007199254740993",
+                              "999999999999999.", "1.2.3", "1..", "5-", "1e5", ".", "+.", "00000000000000.1"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+        std::mt19937_64 rng(7);
+        for (int i = 0; i < 300; ++i) {
+            std::string digits = std::to_string(rng() % 10000000000000000ull).substr(0, 1 + rng() % 17);
+            const size_t point = rng() % (digits.size() + 1);
+            if (i % 3)
+                digits = digits.substr(0, point) + "." + digits.substr(point);
+            QTest::addRow("random %d", i) << QString::fromStdString((i % 5 ? "" : "-") + digits);
+        }
+    }
+    void numbers_read_as_the_library_reads_them()
+    {
+        QFETCH(QString, text);
+        const std::string s = text.toStdString();
+        const char *b = s.data() + (s[0] == '+' ? 1 : 0);
+        const char *e = s.data() + s.size();
+
+        int64_t i = 0;
+        const auto ri = std::from_chars(b, e, i);
+        const bool int_ok = ri.ec == std::errc() && ri.ptr == e && !(b != s.data() && *b == '-');
+        QCOMPARE(ValueFormat::parse_int(s).has_value(), int_ok);
+        if (int_ok)
+            QCOMPARE(*ValueFormat::parse_int(s), i);
+
+        const bool neg = *b == '-';
+        const char *fb = b + (neg ? 1 : 0);
+        double d = 0;
+        const auto rd = std::from_chars(fb, e, d, std::chars_format::general);
+        const bool float_ok = fb < e && *fb != '+' && *fb != '-' && rd.ec == std::errc() && rd.ptr == e;
+        QCOMPARE(ValueFormat::parse_float(s).has_value(), float_ok);
+        if (float_ok) {
+            const double want = neg ? -d : d;
+            const double got = *ValueFormat::parse_float(s);
+            QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0, qPrintable(QString::number(got, 'g', 17)));
+        }
     }
 
     void type_names_data()

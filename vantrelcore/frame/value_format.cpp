@@ -84,6 +84,35 @@ bool all_digits(std::string_view s)
 
 unsigned two_digits(const char *p) { return unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0'); }
 
+// Digits with at most one decimal point and no exponent, of at most 15 digits in all: the
+// digits and the power of ten are both exact doubles, so one division rounds correctly and
+// gives what the library's reading gives. Anything else is left to the library.
+std::optional<double> plain_decimal(const char *b, const char *e)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (e - b > 16)
+        return std::nullopt;
+    uint64_t m = 0;
+    int digits = 0;
+    int frac = -1;  // digits after the point, once one is seen
+    for (const char *p = b; p < e; ++p) {
+        const unsigned d = unsigned(*p - '0');
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+            frac += frac >= 0;
+        } else if (*p == '.' && frac < 0) {
+            frac = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return std::nullopt;
+    return frac > 0 ? double(m) / kPow10[frac] : double(m);
+}
+
 }  // namespace
 
 std::string ValueFormat::float_repr(double value) { return repr_of(value); }
@@ -165,6 +194,18 @@ std::optional<int64_t> ValueFormat::parse_int(std::string_view s)
         ++b;
     if (b == e || (b != s.data() && *b == '-'))
         return std::nullopt;
+    // Up to 18 digits cannot overflow: read them here, the library call for the rest.
+    {
+        const bool neg = *b == '-';
+        const char *p = b + (neg ? 1 : 0);
+        if (p < e && e - p <= 18) {
+            int64_t v = 0;
+            for (; p < e && unsigned(*p - '0') < 10; ++p)
+                v = v * 10 + (*p - '0');
+            if (p == e)
+                return neg ? -v : v;
+        }
+    }
     int64_t v = 0;
     auto res = std::from_chars(b, e, v);
     if (res.ec != std::errc() || res.ptr != e)
@@ -185,6 +226,8 @@ std::optional<double> ValueFormat::parse_float(std::string_view s)
     }
     if (b == e || *b == '+' || *b == '-')
         return std::nullopt;
+    if (const std::optional<double> plain = plain_decimal(b, e))
+        return neg ? -*plain : *plain;
     // from_chars also reads "nan" and hexadecimal-free forms only; reject nan explicitly.
     double v = 0;
     auto res = std::from_chars(b, e, v, std::chars_format::general);

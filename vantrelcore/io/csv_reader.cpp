@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -338,6 +339,8 @@ private:
         throw DataReadError(_src, line, column, problem);
     }
     void read_header();
+    int64_t chunk_size() const;
+    void split_at_line_ends();
     void split_by_quote_parity();
     void split_sequentially();
     void run_pass(Pass pass, const std::vector<int64_t> &chunks);
@@ -378,6 +381,11 @@ private:
     std::vector<std::vector<int64_t>> _text_base;
     std::vector<ColumnOut> _out;
     std::atomic<int64_t> _bytes_done{0};
+    // A chunk of the running pass read past its end: a cut was not at a record's start.
+    std::atomic<bool> _overran{false};
+    // Whether the chunks of a scan then stop early: only where the pass runs again when a
+    // cut was wrong.
+    bool _may_give_up = false;
     int _pass_index = 0;
     double _reported = 0;  // progress only moves forward
     int _pass_total = 2;
@@ -488,7 +496,7 @@ int64_t count_quotes(const char *p, const char *end)
 
 }  // namespace
 
-void CsvParse::split_by_quote_parity()
+int64_t CsvParse::chunk_size() const
 {
     const int64_t len = _in.size - _body_start;
     const int threads = _runner.threads();
@@ -497,6 +505,32 @@ void CsvParse::split_by_quote_parity()
         chunk = std::max<int64_t>(len, 1);
     if (_opt.chunk_bytes > 0)
         chunk = _opt.chunk_bytes;
+    return chunk;
+}
+
+void CsvParse::split_at_line_ends()
+{
+    // The first line end at or after each nominal place: right unless a quoted field spans
+    // it, which the scan of the chunk before finds (it ends past its chunk's end).
+    const int64_t chunk = chunk_size();
+    _bounds.clear();
+    _bounds.push_back(_body_start);
+    for (int64_t at = _body_start + chunk; at < _in.size; at = _bounds.back() + chunk) {
+        const void *nl = std::memchr(_in.data + at, '\n', size_t(_in.size - at));
+        if (!nl)
+            break;
+        const int64_t next = static_cast<const char *>(nl) - _in.data + 1;
+        if (next >= _in.size)
+            break;
+        _bounds.push_back(next);
+    }
+    _bounds.push_back(_in.size);
+}
+
+void CsvParse::split_by_quote_parity()
+{
+    const int64_t len = _in.size - _body_start;
+    const int64_t chunk = chunk_size();
     const int64_t nominal = std::max<int64_t>(1, (len + chunk - 1) / chunk);
     std::vector<int64_t> quotes(size_t(nominal), 0);
     // Quote counts of each nominal piece, in parallel: a boundary lies outside quotes when
@@ -577,6 +611,7 @@ double CsvParse::progress_of(Pass)
 void CsvParse::run_pass(Pass pass, const std::vector<int64_t> &chunks)
 {
     _bytes_done = 0;
+    _overran = false;
     _runner.run(
         int64_t(chunks.size()), [&](int64_t i) { chunk_pass(pass, chunks[size_t(i)]); },
         [&] { return progress_of(pass); });
@@ -625,8 +660,16 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
             break;
         }
         const int64_t this_rec = rec++;
-        if ((this_rec & 1023) == 1023 && _runner.abort_requested())
-            throw ParallelRunner::Aborted();
+        if ((this_rec & 1023) == 1023) {
+            if (_runner.abort_requested())
+                throw ParallelRunner::Aborted();
+            // The cuts are wrong and the pass is to be run again: the rest is wasted work.
+            if (_may_give_up && _overran.load(std::memory_order_relaxed)) {
+                r.end_pos = -1;
+                r.complete = false;
+                return;
+            }
+        }
         if (pass == Pass::COUNT) {
             if (_check_every_record && !check_record(fields, r, rec_nl, scratch))
                 break;
@@ -717,6 +760,8 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
         }
         ++row;
     }
+    if (pass != Pass::FILL && pos > end)
+        _overran = true;
     if (pass != Pass::FILL && (need_all || pos >= end)) {
         r.end_pos = pos;
         r.newlines = nl;
@@ -754,28 +799,40 @@ DataFramePtr CsvParse::run()
         return DataFrame::make(_names, std::move(none));
     }
 
-    split_by_quote_parity();
     auto all_chunks = [&] {
         std::vector<int64_t> v(_bounds.size() - 1);
         std::iota(v.begin(), v.end(), 0);
         return v;
     };
-    std::vector<int64_t> chunks = all_chunks();
-    _res.assign(chunks.size(), ChunkResult());
-    _sel.assign(chunks.size(), ChunkSelection());
+    std::vector<int64_t> chunks;
+    const auto resplit = [&](void (CsvParse::*how)()) {
+        (this->*how)();
+        chunks = all_chunks();
+        _res.assign(chunks.size(), ChunkResult());
+        _sel.assign(chunks.size(), ChunkSelection());
+    };
 
     if (!sampled) {
+        // Cut at line ends first (the quotes need not be counted). Where a quoted field spans
+        // a cut, the cuts follow the parity of the quotes before them; where stray quotes
+        // make that wrong too, the records themselves.
+        _may_give_up = true;
+        resplit(&CsvParse::split_at_line_ends);
         run_pass(Pass::SCAN, chunks);
         if (!verify(chunks)) {
-            split_sequentially();
-            chunks = all_chunks();
-            _res.assign(chunks.size(), ChunkResult());
-            _sel.assign(chunks.size(), ChunkSelection());
+            resplit(&CsvParse::split_by_quote_parity);
             --_pass_index;
             run_pass(Pass::SCAN, chunks);
-            verify(chunks);
+            _may_give_up = false;
+            if (!verify(chunks)) {
+                resplit(&CsvParse::split_sequentially);
+                --_pass_index;
+                run_pass(Pass::SCAN, chunks);
+                verify(chunks);
+            }
         }
     } else {
+        resplit(&CsvParse::split_by_quote_parity);
         // Count the records of each chunk (for TOP only as far as needed), then choose.
         auto count_until_enough = [&]() {
             std::vector<int64_t> counted;
