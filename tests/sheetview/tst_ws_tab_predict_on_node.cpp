@@ -134,6 +134,7 @@ private Q_SLOTS:
         // that stays as it was.
         const QString destination = f.dir.filePath(QStringLiteral("models/churn.xlsx"));
         const QString beside = f.dir.filePath(QStringLiteral("models/") + CoreDef::XL_MODEL_FILE_NAME);
+        QVERIFY(QDir().mkpath(f.dir.filePath(QStringLiteral("models"))));
         testsupport::write_file(beside, "mine");
         tab->_start_xl_model_download(built.model_dir, destination);
         QPointer<vantrel::DownloadFilesThread> job = tab->download_files_thread;
