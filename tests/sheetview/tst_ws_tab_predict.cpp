@@ -7,7 +7,6 @@
 
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/predict_dialog.h"
-#include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/util.h"
 
@@ -33,13 +32,9 @@ const QString NODE_MODEL_DIR = QStringLiteral("/home/ubuntu/models/churn/1");
 // A worksheet on a node with a default cloud configuration; node pages and launched files are
 // recorded, and the node sends back its data with a prediction column.
 struct PredictFixture : NodeFixture {
-    PredictFixture() : conf(dir.filePath(QStringLiteral("conf")))
+    PredictFixture()
     {
-        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                              {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
-        conf.cloud.default_config_index = 0;
-        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&conf);
+        activate_cloud();
         node->instance_id = QStringLiteral("i-1");
         state->cloud_manager->node_list = {node};
         state->signals->connect_to_on_open_ext_svc_web_page(
@@ -104,15 +99,6 @@ struct PredictFixture : NodeFixture {
                               });
     }
 
-    QStringList box_titles() const
-    {
-        QStringList titles;
-        for (const ShownBox &box : shown)
-            titles << box.title;
-        return titles;
-    }
-
-    vantrelcore::CoreConf conf;
     QString saved_conn;
     QStringList pages;
     QStringList opened;

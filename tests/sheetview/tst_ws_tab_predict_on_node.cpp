@@ -7,7 +7,6 @@
 #include "ws_tab_driving.h"
 
 #include "modeldialogs/predict_dialog.h"
-#include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/io/xlsx_reader.h"
@@ -41,13 +40,9 @@ class TestWSTabPredictOnNode : public QObject {
 
 private:
     struct Fixture : SheetviewFixture {
-        Fixture() : conf(dir.filePath(QStringLiteral("conf")))
+        Fixture()
         {
-            conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                                  {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                                  {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
-            conf.cloud.default_config_index = 0;
-            state->cloud_manager = std::make_shared<CloudManager>(&conf);
+            activate_cloud();
             // The node's own registry: no tracking address.
             saved_conn = core_conf_glbl.mlflow.db_conn_str;
             core_conf_glbl.mlflow.db_conn_str.clear();
@@ -55,21 +50,6 @@ private:
         }
         ~Fixture() { core_conf_glbl.mlflow.db_conn_str = saved_conn; }
 
-        WSTab *open_on_local_node()
-        {
-            auto tab = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-                .tab_id = ++last_id,
-                .tab_name = QStringLiteral("customers"),
-                .runtimecontext = state.get(),
-                .conn_conf = std::make_shared<LocalFileConnConf>(node.path(QStringLiteral("customers.csv"))),
-                .node = node.node});
-            WSTab *raw = tab.release();
-            window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
-            tabs.append(raw);
-            raw->open();
-            wait_idle(raw);
-            return raw;
-        }
 
         // Builds the model on the worksheet's worker through the node's request, polling until
         // the node reports it complete.
@@ -91,7 +71,6 @@ private:
         }
 
         testsupport::LocalNodeFixture node;
-        CoreConf conf;
         QString saved_conn;
     };
 
@@ -99,7 +78,7 @@ private Q_SLOTS:
     void registered_model_predicts_and_gives_its_workbook()
     {
         Fixture f;
-        WSTab *tab = f.open_on_local_node();
+        WSTab *tab = f.open_on(f.node.path(QStringLiteral("customers.csv")), f.node.node, QStringLiteral("customers"));
         QVERIFY(tab->wsm->webs_client);
         const ModelConfig built = f.build(*tab->wsm->webs_client);
         QVERIFY2(built.is_complete() && built.errors.isEmpty() && built.excel_errors.isEmpty(),

@@ -295,6 +295,9 @@ public:
     void _xl_import_finished();
     bool verify_cloud_is_active();
     bool _ask_for_uploading_file_to_cloud_node();
+    // True when the worksheet has a node; otherwise offers to move it to one and returns false
+    // (the command is not resumed after the move).
+    bool _node_or_offer_upload();
     void _start_reconfigure_worksheet_thread(const ConnConfPtr &conn_conf,
                                              const std::optional<vantrelcore::SamplingSettings> &sampling_settings,
                                              const CloudNodePtr &node,

@@ -43,14 +43,9 @@ void WSTab::on_code()
 
 void WSTab::on_sql()
 {
-    if (!_ws_ready_check() || !verify_cloud_is_active())
+    // The user runs Query again once the data is on a node.
+    if (!_ws_ready_check() || !verify_cloud_is_active() || !_node_or_offer_upload())
         return;
-    if (!node) {
-        // The user runs Query again once the data is on a node.
-        if (_ask_for_uploading_file_to_cloud_node())
-            _start_cloud_worker_config_task(UPLOAD_TO_CLOUD_TASK);
-        return;
-    }
     signals()->on_create_scriptpane(this, true);
 }
 

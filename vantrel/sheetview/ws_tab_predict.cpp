@@ -46,14 +46,9 @@ QString not_xlsx_msg(const QString &path)
 
 void WSTab::on_predict()
 {
-    if (!_ws_ready_check() || !verify_cloud_is_active())
+    // The user runs Predict again once the data is on a node.
+    if (!_ws_ready_check() || !verify_cloud_is_active() || !_node_or_offer_upload())
         return;
-    if (!node) {
-        // The user runs Predict again once the data is on a node.
-        if (_ask_for_uploading_file_to_cloud_node())
-            _start_cloud_worker_config_task(UPLOAD_TO_CLOUD_TASK);
-        return;
-    }
     const vantrelcore::DataFramePtr df = wsm->df();
     const QString tracking_uri = vantrelcore::core_conf_glbl.mlflow.db_conn_str;
     const QPointer<WSTab> self(this);
