@@ -292,6 +292,8 @@ public:
     void _on_steps_dialog_ok(StepsDialog &dialog);
     void _handle_dp_file(const QString &dp_content, const QString &dp_error_and_warning = {});
     void _xl_export_finished();
+    // "Export completed": `what` is completed; Yes opens the file with the desktop's program.
+    void _offer_to_open_in_excel(const QString &what, const QString &path);
     void _xl_import_finished();
     bool verify_cloud_is_active();
     bool _ask_for_uploading_file_to_cloud_node();

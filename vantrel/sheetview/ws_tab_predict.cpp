@@ -9,7 +9,6 @@
 #include "modeldialogs/predict_dialog.h"
 #include "vantrelcore/cloud/mlflow_conn.h"
 #include "vantrelcore/conf/core_conf.h"
-#include "vantrelcore/util.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +37,18 @@ bool is_xlsx_path(const QString &path)
 QString not_xlsx_msg(const QString &path)
 {
     return QStringLiteral("The Excel model can only be saved to a file ending in \".xlsx\": ") + path;
+}
+
+// True when nothing is at the path, or the user agreed to replace what is there.
+bool may_write(MsgBox &alertbox, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return alertbox.question({.msg = path + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
+                              .title = QStringLiteral("Replace file?"),
+                              .buttons = MsgBox::Yes | MsgBox::No,
+                              .default_button = MsgBox::No})
+        == MsgBox::Yes;
 }
 
 }  // namespace
@@ -142,14 +153,8 @@ void WSTab::_export_model_to_xl(const QString &model_conf_path, const QString &x
         popup_error(not_xlsx_msg(xl_path), {.user_error = true});
         return;
     }
-    if (QFileInfo::exists(xl_path)) {
-        const auto answer = alertbox->question({.msg = xl_path + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
-                                                .title = QStringLiteral("Replace file?"),
-                                                .buttons = MsgBox::Yes | MsgBox::No,
-                                                .default_button = MsgBox::No});
-        if (answer != MsgBox::Yes)
-            return;
-    }
+    if (!may_write(*alertbox, xl_path))
+        return;
     auto *job = new XLModelThread(mainframe(), runtimecontext, wsm, model_conf_path, xl_path, num_rows,
                                   deferred_finish(QStringLiteral("Exported model to Excel"),
                                                   QStringLiteral("Could not export model to Excel")));
@@ -159,22 +164,6 @@ void WSTab::_export_model_to_xl(const QString &model_conf_path, const QString &x
     job->start();
 }
 
-namespace {
-
-// The question that ends both roads of the Excel model; Yes opens the workbook.
-void ask_to_open_workbook(MsgBox &alertbox, const QString &file_name, const QString &path)
-{
-    const auto answer = alertbox.question({.msg = QStringLiteral("Model export to ") + file_name
-                                                  + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
-                                           .title = QStringLiteral("Export completed"),
-                                           .buttons = MsgBox::Yes | MsgBox::No,
-                                           .default_button = MsgBox::Yes});
-    if (answer == MsgBox::Yes)
-        vantrelcore::OSHelper::open_file(path);
-}
-
-}  // namespace
-
 void WSTab::_xl_model_finished(XLModelThread *job)
 {
     if (job != xl_model_thread)
@@ -183,7 +172,7 @@ void WSTab::_xl_model_finished(XLModelThread *job)
     notify_thread_result(job);
     if (!job->op_result.success)
         return;
-    ask_to_open_workbook(*alertbox, XLModelThread::split_path(job->xl_path).second, job->xl_path);
+    _offer_to_open_in_excel(QStringLiteral("Model export to ") + XLModelThread::split_path(job->xl_path).second, job->xl_path);
 }
 
 void WSTab::_start_xl_model_download(const QString &node_model_dir, const QString &local_xl_path)
@@ -245,15 +234,8 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
         const QString folder = QFileInfo(destination).absolutePath();
         if (!QDir().mkpath(folder))
             throw vantrelcore::VTLError(QStringLiteral("Could not create the folder ") + folder);
-        if (QFileInfo::exists(destination)) {
-            const auto answer = alertbox->question(
-                {.msg = destination + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
-                 .title = QStringLiteral("Replace file?"),
-                 .buttons = MsgBox::Yes | MsgBox::No,
-                 .default_button = MsgBox::No});
-            if (answer != MsgBox::Yes)
-                return;
-        }
+        if (!may_write(*alertbox, destination))
+            return;
         // The old file is replaced in one step once the new one is complete beside it.
         QSaveFile target(destination);
         if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit())
@@ -261,7 +243,7 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
                                         + target.errorString());
         source.close();
         QFile::remove(downloaded);
-        ask_to_open_workbook(*alertbox, QFileInfo(destination).fileName(), destination);
+        _offer_to_open_in_excel(QStringLiteral("Model export to ") + QFileInfo(destination).fileName(), destination);
     } catch (const std::exception &) {
         logger.error(QStringLiteral("Could not download Excel model."), true);
         popup_error(QStringLiteral("Could not download Excel model."), {.details = vantrelcore::Err::get_err_traceback()});
