@@ -12,6 +12,7 @@
 #include "sheetjobs/clean_up_thread.h"
 #include "sheetjobs/col_stats_thread.h"
 #include "sheetjobs/create_profile_thread.h"
+#include "sheetjobs/download_files_thread.h"
 #include "sheetjobs/export_code_thread.h"
 #include "sheetjobs/export_data_thread.h"
 #include "sheetjobs/get_df_thread.h"
@@ -27,6 +28,7 @@
 #include "sheetjobs/step_thread.h"
 #include "sheetjobs/xl_export_thread.h"
 #include "sheetjobs/xl_import_thread.h"
+#include "sheetjobs/xl_model_thread.h"
 
 namespace vantrel {
 
