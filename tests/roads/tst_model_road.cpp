@@ -47,10 +47,7 @@ private Q_SLOTS:
         RoadFixture f({.with_node = true});
         f.write_sample(QStringLiteral("customers.csv"), customers_csv(150));
         f.start();
-        QComboBox *selector = nullptr;
-        for (QComboBox *combo : f.window->findChildren<QComboBox *>(QStringLiteral("cloud_node_combobox")))
-            if (combo->isVisible())
-                selector = combo;
+        QComboBox *selector = f.node_selector();
         QVERIFY(selector);
         RoadFixture::choose(selector, QStringLiteral("Local Test Node"));
 
