@@ -148,6 +148,26 @@ private Q_SLOTS:
         QCOMPARE(scripted->requests_of_kind(DownloadFilesRequest::KIND).size(), node_path.isEmpty() ? 0 : 1);
     }
 
+    // The download goes to a folder of its own: a file of the node's workbook name beside the
+    // destination is not touched.
+    void xl_model_leaves_other_files_alone()
+    {
+        auto scripted = install_scripted();
+        serve_downloads(*scripted);
+        NodeResponse answer{.op_result = OPResult::ok()};
+        answer.fields.insert(QStringLiteral("node_path"), QStringLiteral("/home/ubuntu/models/model_sheet.xlsx"));
+        scripted->set_response(vantrelcore::ExportXLModelRequest::KIND, answer);
+        QTemporaryDir out;
+        const QString beside = out.filePath(QStringLiteral("model_sheet.xlsx"));
+        testsupport::write_file(beside, "mine");
+        XLModelThread job(nullptr, state, node_wsm(make_node()), "/home/ubuntu/models/conf.json", out.filePath(QStringLiteral("result.xlsx")),
+                          100);
+        QVERIFY(run_job(&job));
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg));
+        QCOMPARE(testsupport::read_file(beside), QByteArray("mine"));
+        QCOMPARE(testsupport::read_file(out.filePath(QStringLiteral("result.xlsx"))), QByteArray("xl:/home/ubuntu/models/model_sheet.xlsx"));
+    }
+
     void download_files_data()
     {
         QTest::addColumn<QString>("node_path");

@@ -15,6 +15,8 @@
 #include "support/file_test_util.h"
 #include "tab/tab_fixture.h"
 #include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
@@ -81,6 +83,35 @@ struct SheetviewFixture : TabFixture {
         return idle();
     }
 
+    // A tab over a local file on the given node, opened and loaded.
+    vantrel::WSTab *open_on(const QString &path, const vantrel::CloudNodePtr &on_node,
+                            const QString &name = QStringLiteral("sales"))
+    {
+        auto tab = vantrel::Tab::create<vantrel::WSTab>(
+            vantrel::WSTabArgs{.tab_id = ++last_id,
+                               .tab_name = name,
+                               .runtimecontext = state.get(),
+                               .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
+                               .node = on_node});
+        vantrel::WSTab *raw = tab.release();
+        window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
+        tabs.append(raw);
+        raw->open();
+        wait_idle(raw);
+        return raw;
+    }
+
+    // A default cloud configuration is stored: the commands that need the cloud go ahead.
+    void activate_cloud()
+    {
+        cloud_conf = std::make_unique<vantrelcore::CoreConf>(dir.filePath(QStringLiteral("conf")));
+        cloud_conf->cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                     {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                     {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
+        cloud_conf->cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(cloud_conf.get());
+    }
+
     vantrel::WSTab *open_loaded(const QString &path, const QString &name = QStringLiteral("sales"))
     {
         vantrel::WSTab *tab = make_tab(path, name);
@@ -104,7 +135,17 @@ struct SheetviewFixture : TabFixture {
         return texts;
     }
 
+    QStringList box_titles() const
+    {
+        QStringList titles;
+        for (const ShownBox &box : shown)
+            titles << box.title;
+        return titles;
+    }
+
     QTemporaryDir dir;
+    // Set by activate_cloud(); outlives the cloud manager that reads it.
+    std::unique_ptr<vantrelcore::CoreConf> cloud_conf;
     std::unique_ptr<vantrel::TabManager> tm_for_test;
     QList<QPointer<vantrel::WSTab>> tabs;
     QList<ShownBox> shown;
@@ -129,21 +170,7 @@ struct NodeFixture : SheetviewFixture {
     }
     ~NodeFixture() { vantrelcore::APIManager::set_provider(nullptr); }
 
-    vantrel::WSTab *open_on_node(const QString &path)
-    {
-        auto tab = vantrel::Tab::create<vantrel::WSTab>(
-            vantrel::WSTabArgs{.tab_id = ++last_id,
-                               .tab_name = QStringLiteral("sales"),
-                               .runtimecontext = state.get(),
-                               .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
-                               .node = node});
-        vantrel::WSTab *raw = tab.release();
-        window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
-        tabs.append(raw);
-        raw->open();
-        wait_idle(raw);
-        return raw;
-    }
+    vantrel::WSTab *open_on_node(const QString &path) { return open_on(path, node); }
 
     std::shared_ptr<vantrelcore::CloudNode> node;
     std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted;

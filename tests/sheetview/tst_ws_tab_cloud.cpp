@@ -37,13 +37,9 @@ struct Replacement {
 
 // The node fixture with a default cloud configuration and the worksheet's node listed.
 struct CloudFixture : NodeFixture {
-    CloudFixture() : conf(dir.filePath(QStringLiteral("conf")))
+    CloudFixture()
     {
-        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                              {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
-        conf.cloud.default_config_index = 0;
-        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&conf);
+        activate_cloud();
         node->uuid = QStringLiteral("uuid-1");
         node->instance_id = QStringLiteral("i-1");
         other = std::make_shared<vantrelcore::CloudNode>();
@@ -67,7 +63,6 @@ struct CloudFixture : NodeFixture {
         return QTest::qWaitFor([tab] { return !tab->reconfigure_worksheet_thread; }, 20000);
     }
 
-    vantrelcore::CoreConf conf;
     std::shared_ptr<vantrelcore::CloudNode> other;
     QList<Replacement> replacements;
     QStringList pages;

@@ -48,21 +48,7 @@ private:
             testsupport::write_file(node.path(QStringLiteral("sales.csv")), SALES_CSV);
             testsupport::write_file(node.path(QStringLiteral("other.csv")), OTHER_CSV);
         }
-        WSTab *open_on_local_node()
-        {
-            auto tab = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-                .tab_id = ++last_id,
-                .tab_name = QStringLiteral("sales"),
-                .runtimecontext = state.get(),
-                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(node.path(QStringLiteral("sales.csv"))),
-                .node = node.node});
-            WSTab *raw = tab.release();
-            window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
-            tabs.append(raw);
-            raw->open();
-            wait_idle(raw);
-            return raw;
-        }
+        WSTab *open_on_local_node() { return open_on(node.path(QStringLiteral("sales.csv")), node.node); }
         // Picks a node file for one side of the save dialog as the explore tab would, then OK.
         void pick_node_file(const QString &side_combo, const QString &path)
         {

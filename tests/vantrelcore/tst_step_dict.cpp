@@ -3,6 +3,8 @@
 
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/steps/step.h"
+#include "vantrelcore/cloud/mlflow_conn.h"
+#include "vantrelcore/conf/core_conf.h"
 
 #include <QJsonDocument>
 
@@ -237,6 +239,36 @@ private Q_SLOTS:
         const Step p(StepType::NODE_PREDICT, {{StepParam::NODE_MODEL_MLFLOW_TRACKING_URI, QStringLiteral("postgresql://u:secret@h/db")},
                                               {StepParam::NEW_COLUMN_NAME, QStringLiteral("prediction")}});
         QVERIFY(!p.get_friendly_name().contains(QStringLiteral("secret")));
+    }
+
+    // A recorded prediction step keeps the MLflow address without its password; the steps sent
+    // to the node carry the configured address again.
+    void mlflow_address_without_password_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("user and password") << "postgresql://ml:s3cret@db:5432/mlflow" << "postgresql://ml@db:5432/mlflow";
+        QTest::newRow("password with @ and /") << "mysql://ml:a@b/c@db/mlflow?ssl=1" << "mysql://ml@db/mlflow?ssl=1";
+        QTest::newRow("user only") << "postgresql://ml@db/mlflow" << "postgresql://ml@db/mlflow";
+        QTest::newRow("port, no user") << "http://db:5000/mlflow" << "http://db:5000/mlflow";
+        QTest::newRow("file store") << "sqlite:///home/me/mlflow.db" << "sqlite:///home/me/mlflow.db";
+        QTest::newRow("empty") << "" << "";
+    }
+    void mlflow_address_without_password()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, recorded);
+        QCOMPARE(MlflowConn::without_password(configured), recorded);
+        const QString saved = core_conf_glbl.mlflow.db_conn_str;
+        core_conf_glbl.mlflow.db_conn_str = configured;
+        const QList<Step> sent = MlflowConn::steps_for_sending(
+            {Step(StepType::NODE_PREDICT, {{StepParam::NODE_MODEL_MLFLOW_TRACKING_URI, recorded}}),
+             Step(StepType::NODE_PREDICT, {{StepParam::NODE_MODEL_MLFLOW_TRACKING_URI, QStringLiteral("http://other/")}})});
+        core_conf_glbl.mlflow.db_conn_str = saved;
+        QCOMPARE(sent.at(0).param(StepParam::NODE_MODEL_MLFLOW_TRACKING_URI).toString(), configured);
+        QCOMPARE(sent.at(1).param(StepParam::NODE_MODEL_MLFLOW_TRACKING_URI).toString(), QStringLiteral("http://other/"));
+        // What the node reports back is kept without the password again.
+        QCOMPARE(MlflowConn::steps_as_recorded(sent).at(0).param(StepParam::NODE_MODEL_MLFLOW_TRACKING_URI).toString(), recorded);
     }
 
     void copies_are_independent()

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace vantrel {
 
@@ -39,22 +41,26 @@ void XLModelThread::_run()
     op_result = result;
     if (!op_result.success)
         return;
-    const auto [local_dir, xl_name] = split_path(xl_path);
     const auto [node_dir, node_name] = split_path(node_path);
     const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
     if (!client)
         throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to download from"));
-    wsm->api_manager->download_files({node_path}, local_dir, node_dir, false, false, *client);
-    const QString downloaded = DownloadFilesThread::local_path_of(local_dir, node_path, node_dir);
-    if (!QFileInfo::exists(downloaded))
-        throw vantrelcore::VTLError(QStringLiteral("The download from the cloud node did not produce %1").arg(downloaded));
-    if (QFileInfo(downloaded) == QFileInfo(xl_path))
-        return;
-    // Replaces a file already at xl_path; the downloaded copy is not left beside it.
-    if (QFileInfo::exists(xl_path) && !QFile::remove(xl_path))
-        throw vantrelcore::VTLError(QStringLiteral("Could not replace %1").arg(xl_path));
-    if (!QFile::rename(downloaded, xl_path))
-        throw vantrelcore::VTLError(QStringLiteral("Could not move %1 to %2").arg(downloaded, xl_path));
+    // A folder of its own: the download never lands on another file beside xl_path.
+    QDir().mkpath(vantrelcore::CoreDef::TEMP_FOLDER);
+    const QTemporaryDir folder(vantrelcore::CoreDef::TEMP_FOLDER + QStringLiteral("/xl_model_XXXXXX"));
+    if (!folder.isValid())
+        throw vantrelcore::VTLError(QStringLiteral("Could not make a folder for the download: %1").arg(folder.errorString()));
+    wsm->api_manager->download_files({node_path}, folder.path(), node_dir, false, false, *client);
+    if (isInterruptionRequested())
+        throw vantrelcore::VTLError(QStringLiteral("The Excel model export was stopped"));
+    const QString downloaded = DownloadFilesThread::local_path_of(folder.path(), node_path, node_dir);
+    QFile source(downloaded);
+    if (!source.open(QIODevice::ReadOnly))
+        throw vantrelcore::VTLError(QStringLiteral("The download from the cloud node did not produce %1").arg(node_name));
+    // Replaces a file already at xl_path in one step, once the new one is complete.
+    QSaveFile target(xl_path);
+    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit())
+        throw vantrelcore::VTLError(QStringLiteral("Could not write %1: %2").arg(xl_path, target.errorString()));
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 // Exports a built model as a spreadsheet: the worker writes it on the node, the job
-// downloads it into the folder of xl_path and puts it at xl_path. Runs while the tab is busy.
+// downloads it into a temporary folder of its own and puts it at xl_path, replacing a file
+// there. Runs while the tab is busy.
 
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"

@@ -219,6 +219,9 @@ void WSTab::_stop_jobs()
     for (QThread *job : jobs)
         if (job)
             manager->kill_thread(job);
+    for (QThread *job : {static_cast<QThread *>(xl_model_thread.data()), static_cast<QThread *>(download_files_thread.data())})
+        if (job)
+            manager->kill_thread(job);
 }
 
 void WSTab::delete_()

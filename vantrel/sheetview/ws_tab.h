@@ -32,6 +32,7 @@ class WSTabUI;
 class StepsDialog;
 class CloudWorkerConfigDialog;
 class SaveDialog;
+class PredictDialog;
 class VTLTM;
 class NumberFormatUtil;
 class ModelStatusDialog;
@@ -294,9 +295,14 @@ public:
     void _on_steps_dialog_ok(StepsDialog &dialog);
     void _handle_dp_file(const QString &dp_content, const QString &dp_error_and_warning = {});
     void _xl_export_finished();
+    // "Export completed": `what` is completed; Yes opens the file with the desktop's program.
+    void _offer_to_open_in_excel(const QString &what, const QString &path);
     void _xl_import_finished();
     bool verify_cloud_is_active();
     bool _ask_for_uploading_file_to_cloud_node();
+    // True when the worksheet has a node; otherwise offers to move it to one and returns false
+    // (the command is not resumed after the move).
+    bool _node_or_offer_upload();
     void _start_reconfigure_worksheet_thread(const ConnConfPtr &conn_conf,
                                              const std::optional<vantrelcore::SamplingSettings> &sampling_settings,
                                              const CloudNodePtr &node,
@@ -343,6 +349,19 @@ public:
     // letters, digits, "_", "." and "-".
     static QString _checked_export_name(const QString &typed, const QString &fallback);
 
+    // ---- Prediction, the MLflow models page and the Excel model.
+    void _on_predict_dialog_ok(PredictDialog &dialog);
+    void _open_mlflow_ui();
+    void _export_model_to_xl(const QString &model_conf_path, const QString &xl_path, qint64 num_rows);
+    void _xl_model_finished(XLModelThread *job);
+    // Downloads the Excel model of a model folder on the node into a temporary folder of its
+    // own; _xl_model_download_finished moves it to local_xl_path. A download still running is
+    // asked to stop and its result dropped.
+    void _start_xl_model_download(const QString &node_model_dir, const QString &local_xl_path);
+    void _xl_model_download_finished(DownloadFilesThread *job);
+    QPointer<XLModelThread> xl_model_thread;
+    QPointer<DownloadFilesThread> download_files_thread;
+
     // The open cloud worker configuration dialog; none while it is closed.
     QPointer<CloudWorkerConfigDialog> cloud_worker_config_dlg;
     // The sampling settings as that dialog first showed them: a change is a change the user
@@ -364,7 +383,6 @@ public:
     std::pair<QString, QString> _get_current_model_build_status() const;
     void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread *job);
     void _on_model_registered(RegisterModelThread *job);
-    void _xl_model_download_finished(DownloadFilesThread *job);
     void _open_model_dir_in_jupyter(bool show_notebook = true);
     // The address of a built model's notebook (or, without show_notebook, of its build log) in
     // the node's Jupyter, "{port}" standing for the tunnel's port; none for names that climb out.
@@ -377,7 +395,6 @@ public:
 
     QPointer<CreateAndCheckModelThread> create_and_check_model_thread;
     QPointer<RegisterModelThread> register_model_thread;
-    QPointer<DownloadFilesThread> download_files_thread;
     QPointer<ModelStatusDialog> model_build_status_dlg;
     std::optional<QDateTime> model_build_start_time;
     // Set when a build's first job starts, before the node has accepted it.

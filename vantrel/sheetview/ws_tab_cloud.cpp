@@ -49,6 +49,15 @@ bool WSTab::_ask_for_uploading_file_to_cloud_node()
         == MsgBox::Yes;
 }
 
+bool WSTab::_node_or_offer_upload()
+{
+    if (node)
+        return true;
+    if (_ask_for_uploading_file_to_cloud_node())
+        _start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    return false;
+}
+
 // ---- The cloud worker configuration.
 
 void WSTab::_on_cloud_worker_config_clicked()
@@ -243,13 +252,8 @@ void WSTab::_warn_user_if_there_is_low_capacity()
 
 void WSTab::on_profile()
 {
-    if (!_ws_ready_check() || !verify_cloud_is_active())
+    if (!_ws_ready_check() || !verify_cloud_is_active() || !_node_or_offer_upload())
         return;
-    if (!node) {
-        if (_ask_for_uploading_file_to_cloud_node())
-            _start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
-        return;
-    }
     bool original_changed = false;
     bool compare_recommended = false;
     for (const Step &step : std::as_const(wsm->ws->step_list)) {

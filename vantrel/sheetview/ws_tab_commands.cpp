@@ -43,20 +43,12 @@ void WSTab::on_code()
 
 void WSTab::on_sql()
 {
-    if (!_ws_ready_check() || !verify_cloud_is_active())
+    // The user runs Query again once the data is on a node.
+    if (!_ws_ready_check() || !verify_cloud_is_active() || !_node_or_offer_upload())
         return;
-    if (!node) {
-        // The user runs Query again once the data is on a node.
-        if (_ask_for_uploading_file_to_cloud_node())
-            _start_cloud_worker_config_task(UPLOAD_TO_CLOUD_TASK);
-        return;
-    }
     signals()->on_create_scriptpane(this, true);
 }
 
-// The predict command comes with the predict dialog: until then it refuses while the worksheet
-// is busy and otherwise leaves it unchanged.
-void WSTab::on_predict() { _ws_ready_check(); }
 // The histogram offer's operator and value come with the mini-histogram strip.
 // The mini-histogram offer: the column whose statistics it shows against the raw bin edge.
 void WSTab::_on_filter_hist_low()

@@ -153,11 +153,8 @@ void WSTab::on_export_code()
     const bool view_exported_code = ui_form.view_exported_code_check->isChecked();
     const bool save_conn = ui_form.save_conn_to_file_check->isChecked();
     const bool save_credentials = ui_form.save_cloud_credentials_check->isChecked();
-    if (!node) {
-        if (_ask_for_uploading_file_to_cloud_node())
-            _start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    if (!_node_or_offer_upload())
         return;
-    }
     QList<WsmPtr> wsm_list{wsm};
     QString dag_flow;
     if (template_list.contains(CodeExportDialog::PYTHON_LIB) || template_list.contains(CodeExportDialog::AIRFLOW)) {

@@ -30,6 +30,7 @@
 #include "sheetjobs/step_thread.h"
 #include "sheetjobs/xl_export_thread.h"
 #include "sheetjobs/xl_import_thread.h"
+#include "sheetjobs/xl_model_thread.h"
 
 namespace vantrel {
 

@@ -16,14 +16,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace vantrel {
@@ -71,7 +67,6 @@ void WSTab::_register_model_build_jobs()
 {
     register_thread_member(QStringLiteral("create_and_check_model_thread"), &create_and_check_model_thread);
     register_thread_member(QStringLiteral("register_model_thread"), &register_model_thread);
-    register_thread_member(QStringLiteral("download_files_thread"), &download_files_thread);
 }
 
 // ---- The start.
@@ -330,24 +325,7 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
             node_model_dir = home + QLatin1Char('/') + CoreDef::MODELS_DIR + QLatin1Char('/') + built.short_model_name
                              + QLatin1Char('/') + built.version_name;
         }
-        const QString node_xl_path = node_model_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME;
-        // An earlier download still running is asked to stop; its result is dropped.
-        if (DownloadFilesThread *old = download_files_thread.data(); old && old->isRunning())
-            old->requestInterruption();
-        // Each download lands in a folder of its own.
-        QDir().mkpath(CoreDef::TEMP_FOLDER);
-        QTemporaryDir download_dir(CoreDef::TEMP_FOLDER + QStringLiteral("/xl_model_XXXXXX"));
-        download_dir.setAutoRemove(false);
-        auto *download = new DownloadFilesThread(
-            mainframe(), runtimecontext, wsm, {node_xl_path}, download_dir.path(), node_model_dir,
-            {.recursive = false,
-             .skip_unmodified_files = false,
-             .dynamic_args = QVariantMap{{QStringLiteral("local_xl_path"), form.xl_path_edit->text()}}},
-            deferred_finish(QString(),
-                            QStringLiteral("Could not download Excel model ") + node_xl_path + QStringLiteral(" from Cloud Node")));
-        bind_finish(this, download, &WSTab::_xl_model_download_finished);
-        _replace_job(download_files_thread, download);
-        download->start();
+        _start_xl_model_download(node_model_dir, form.xl_path_edit->text());
     }
     if (form.mlflow_check->isChecked() && node) {
         const QString run_id =
@@ -365,43 +343,6 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
 void WSTab::_on_model_registered(RegisterModelThread *job)
 {
     notify_thread_result(job);
-}
-
-// Moves the downloaded Excel model to the path the user chose and removes the download folder.
-void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
-{
-    const auto removing = qScopeGuard([job] { QDir(job->client_dir).removeRecursively(); });
-    if (job != download_files_thread)
-        return;
-    if (!job->op_result.success) {
-        notify_thread_result(job);
-        return;
-    }
-    const QString downloaded = job->client_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME;
-    const QString destination =
-        job->dynamic_args ? job->dynamic_args->value(QStringLiteral("local_xl_path")).toString() : QString();
-    const QString failure = QStringLiteral("Could not download Excel model.");
-    if (!destination.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) || !QFile::exists(downloaded)) {
-        logger.error(failure);
-        popup_error(failure, {.details = destination});
-        return;
-    }
-    if (QFile::exists(destination)) {
-        const auto reply = alertbox->question({.msg = destination + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
-                                               .title = QStringLiteral("Replace file?"),
-                                               .buttons = MsgBox::Yes | MsgBox::No,
-                                               .default_button = MsgBox::No});
-        if (reply != MsgBox::Yes)
-            return;
-        QFile::remove(destination);
-    }
-    QDir().mkpath(QFileInfo(destination).absolutePath());
-    if (!QFile::rename(downloaded, destination) && !QFile::copy(downloaded, destination)) {
-        logger.error(failure);
-        popup_error(failure, {.details = destination});
-        return;
-    }
-    show_status_bar(QStringLiteral("Excel model saved to ") + destination);
 }
 
 // ---- The model's folder in Jupyter.

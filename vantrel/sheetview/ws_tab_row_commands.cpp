@@ -222,14 +222,9 @@ void WSTab::on_handle_missing()
                                          {StepParam::COLUMN_LIST, QVariant(selected)},
                                          {StepParam::HANDLE_MISSING_CUSTOM_VALUE, custom_value}});
     if (technique == QLatin1String("polynomial")) {
-        if (!verify_cloud_is_active())
+        // The user gives the command again once the worksheet is on a node.
+        if (!verify_cloud_is_active() || !_node_or_offer_upload())
             return;
-        if (!node) {
-            // The user gives the command again once the worksheet is on a node.
-            if (_ask_for_uploading_file_to_cloud_node())
-                _start_cloud_worker_config_task(UPLOAD_TO_CLOUD_TASK);
-            return;
-        }
         step.run_on_node = true;
     }
     _run_step(step);

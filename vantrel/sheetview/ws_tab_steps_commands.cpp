@@ -169,9 +169,13 @@ void WSTab::_xl_export_finished()
     if (!xl_export_thread->op_result.success)
         return;
     const QString path = xl_export_thread->export_file_path;
+    _offer_to_open_in_excel(QStringLiteral("Export to ") + last_component(path), path);
+}
+
+void WSTab::_offer_to_open_in_excel(const QString &what, const QString &path)
+{
     const auto answer = alertbox->question(
-        {.msg = QStringLiteral("Export to ") + last_component(path)
-             + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
+        {.msg = what + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
          .title = QStringLiteral("Export completed"),
          .buttons = MsgBox::Yes | MsgBox::No,
          .default_button = MsgBox::Yes});

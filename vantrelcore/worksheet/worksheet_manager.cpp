@@ -1,5 +1,6 @@
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
+#include "vantrelcore/cloud/mlflow_conn.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
@@ -500,7 +501,9 @@ OPResult WorksheetManager::run_step_list_on_node(const QList<Step> &step_list, b
     const std::shared_ptr<WebSocketClient> client = webs_client;
     if (!node || !client)
         return _no_worker_result(QStringLiteral("run the steps on"));
-    return api_manager->get_op_result(RunStepListRequest{Step::list_to_dicts(step_list), reset_steps}, *client);
+    // Recorded steps carry the MLflow address without its password; the request gets it back.
+    return api_manager->get_op_result(
+        RunStepListRequest{Step::list_to_dicts(MlflowConn::steps_for_sending(step_list)), reset_steps}, *client);
 }
 
 OPResult WorksheetManager::create_profile(const std::shared_ptr<WebSocketClient> &client, const QString &profile_uuid,
@@ -612,7 +615,7 @@ void WorksheetManager::update_steps(const QList<Step> &new_step_list)
 
 QList<Step> WorksheetManager::get_steps_from_dict(const QVariantList &step_dict_list)
 {
-    return Step::list_from_dicts(step_dict_list);
+    return MlflowConn::steps_as_recorded(Step::list_from_dicts(step_dict_list));
 }
 
 // ---- Files

@@ -1,0 +1,375 @@
+// Prediction and the Excel model of a worksheet on a node answered by the scripted provider:
+// the predict dialog's answer as the recorded step and the column it brings, a prediction that
+// fails on the node, the MLflow models page, and the Excel workbook brought to the path the
+// user chose (its suffix, the question before a replacement, a download that fails or is
+// overtaken by a newer one).
+#include "ws_tab_driving.h"
+
+#include "eventhub/signal_registry.h"
+#include "modeldialogs/predict_dialog.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSemaphore>
+
+using vantrel::PredictDialog;
+using vantrel::WSTab;
+using vantrelcore::NodeResponse;
+using vantrelcore::OPResult;
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+
+namespace {
+
+const QString MLFLOW_CONN = QStringLiteral("postgresql://ml:s3cret@db.example:5432/mlflow");
+const QString NODE_MODEL_DIR = QStringLiteral("/home/ubuntu/models/churn/1");
+
+// A worksheet on a node with a default cloud configuration; node pages and launched files are
+// recorded, and the node sends back its data with a prediction column.
+struct PredictFixture : NodeFixture {
+    PredictFixture()
+    {
+        activate_cloud();
+        node->instance_id = QStringLiteral("i-1");
+        state->cloud_manager->node_list = {node};
+        state->signals->connect_to_on_open_ext_svc_web_page(
+            state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
+                                const QString &tool_tip) { pages << QStringList{svc, url, tab_name, tool_tip}.join('|'); });
+        saved_conn = vantrelcore::core_conf_glbl.mlflow.db_conn_str;
+        vantrelcore::core_conf_glbl.mlflow.db_conn_str = MLFLOW_CONN;
+        vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
+            opened << url.toLocalFile();
+            return true;
+        });
+        // The worker's state lists the steps it was sent, as a worker does.
+        scripted->set_handler(vantrelcore::GetWSStateRequest::KIND,
+                              [this](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                  QVariantList steps;
+                                  for (const auto &batch : scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND))
+                                      steps += vantrelcore::RunStepListRequest::from_request({batch.kind, batch.fields}).step_dict_list;
+                                  NodeResponse state{.op_result = OPResult::ok()};
+                                  vantrelcore::GetWSStateResponse{.busy = false, .step_dict_list = steps}.write_to(state);
+                                  return state;
+                              });
+        scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city"), QStringLiteral("churn_hat")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"}),
+                                                             vantrelcore::Column::from_qstrings({"yes", "no"})})});
+    }
+    ~PredictFixture()
+    {
+        vantrelcore::OSHelper::set_launcher({});
+        vantrelcore::core_conf_glbl.mlflow.db_conn_str = saved_conn;
+    }
+
+    // A model configuration file of two features on this computer.
+    QString write_conf()
+    {
+        const QJsonObject o{{"name", "churn"},
+                            {"desc", "Predicts churn"},
+                            {"predicted_label_name", "churn_hat"},
+                            {"features_list", QJsonArray{"city", "price"}},
+                            {"model_dir", "models/churn/1"}};
+        return write_csv(QStringLiteral("churn.conf"), QJsonDocument(o).toJson());
+    }
+
+    // Answers downloads of the Excel model with a workbook, or fails them.
+    void serve_workbook(bool ok, QSemaphore *hold = nullptr)
+    {
+        scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
+                              [ok, hold](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  if (hold)
+                                      hold->acquire();
+                                  const auto r = vantrelcore::DownloadFilesRequest::from_request(request);
+                                  if (!ok)
+                                      return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such file"))};
+                                  NodeResponse response{.op_result = OPResult::ok()};
+                                  response.fields.insert(
+                                      QStringLiteral("files"),
+                                      QVariantList{QVariantMap{{"path", r.node_path_list.first().mid(r.node_path_to_cut.size())},
+                                                               {"content", QByteArray("workbook ") + QByteArray::number(hold ? 2 : 1)}}});
+                                  return response;
+                              });
+    }
+
+    QString saved_conn;
+    QStringList pages;
+    QStringList opened;
+};
+
+std::optional<Step> last_prediction(WSTab *tab)
+{
+    const QList<Step> steps = tab->wsm->step_list();
+    if (steps.isEmpty() || steps.last().step_type != StepType::NODE_PREDICT)
+        return std::nullopt;
+    return steps.last();
+}
+
+bool logged(WSTab *tab, const QString &text)
+{
+    const auto log = tab->wsm->activity_log_list();
+    return std::any_of(log.cbegin(), log.cend(), [&text](const vantrelcore::ActivityLog &entry) { return entry.text == text; });
+}
+
+}  // namespace
+
+class TestWSTabPredict : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void predict_records_the_step_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("path");  // "conf": the model file, loaded with the dialog's button
+        QTest::addColumn<bool>("clear_features");
+        QTest::addColumn<QString>("new_column");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("box");  // what the one box shown begins with; empty: none
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("features");
+        const QString registry = QStringLiteral("Cloud Node (MLflow)");
+        const QString local = QStringLiteral("Your local computer");
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("registry: quoted address, no column name, nothing loaded")
+            << registry << " \"models:/'churn'/1\" " << false << "" << yes << "" << true << "prediction" << QStringList();
+        QTest::newRow("model file with its features matched")
+            << local << "conf" << false << "churn_hat" << yes << "" << true << "churn_hat" << QStringList{"city", "price"};
+        QTest::newRow("features left empty, continued")
+            << local << "conf" << true << "" << yes << "Some features are not provided" << true << "" << QStringList{"", ""};
+        QTest::newRow("features left empty, not continued")
+            << local << "conf" << true << "x" << no << "Some features are not provided" << false << "" << QStringList();
+        QTest::newRow("model file not loaded")
+            << local << "typed.conf" << false << "x" << yes << "No model selected" << false << "" << QStringList();
+        QTest::newRow("cloud storage")
+            << "Cloud Storage (S3)" << "s3://b/m.conf" << false << "x" << yes << "Reading models directly from S3" << false << ""
+            << QStringList();
+    }
+    void predict_records_the_step()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, path);
+        QFETCH(bool, clear_features);
+        QFETCH(QString, new_column);
+        QFETCH(int, answer);
+        QFETCH(QString, box);
+        QFETCH(bool, recorded);
+        QFETCH(QString, column);
+        QFETCH(QStringList, features);
+        PredictFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString model_path = path == QLatin1String("conf") ? f.write_conf() : path;
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        when_shown<PredictDialog>([&](PredictDialog *dialog) {
+            set_combo(dialog->ui.model_location_combo, location);
+            dialog->ui.model_path_line_edit->setText(model_path);
+            if (path == QLatin1String("conf"))
+                QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+            if (clear_features)
+                for (QComboBox *combo : std::as_const(dialog->feature_combo_list))
+                    combo->setCurrentIndex(combo->findText(QString()));
+            dialog->ui.predicted_label_name_line_edit->setText(new_column);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("predict"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!tab->step_node_thread || !tab->step_node_thread->isRunning());
+        QCOMPARE(f.shown.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+        // The worksheet's steps as the node reports them back.
+        const std::optional<Step> step = last_prediction(tab);
+        QCOMPARE(step.has_value(), recorded);
+        const auto batches = f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND);
+        QCOMPARE(batches.size(), recorded ? 1 : 0);
+        if (!recorded)
+            return;
+        QCOMPARE(step->param(StepParam::NEW_COLUMN_NAME).toString(), column);
+        QCOMPARE(step->param(StepParam::COLUMN_LIST).toStringList(), features);
+        QVERIFY(logged(tab, step->get_friendly_name()));
+        // The node's data comes back with the prediction column.
+        QCOMPARE(header_texts(tab->ui->table_view), QStringList({"city", "churn_hat"}));
+        const QString sent = QString::fromUtf8(QJsonDocument::fromVariant(batches.first().fields).toJson());
+        if (location == registry_location()) {
+            QCOMPARE(step->param(StepParam::NODE_MODEL_MLFLOW_MODEL_URI).toString(), QStringLiteral("models:/churn/1"));
+            // The worksheet keeps the address without its password; the request to the node has it.
+            QCOMPARE(step->param(StepParam::NODE_MODEL_MLFLOW_TRACKING_URI).toString(),
+                     QStringLiteral("postgresql://ml@db.example:5432/mlflow"));
+            QVERIFY(sent.contains(MLFLOW_CONN));
+        } else {
+            QCOMPARE(step->param(StepParam::NODE_MODEL_CONF_PATH).toString(), model_path);
+            QVERIFY(step->param(StepParam::NODE_MODEL_CONF_TEXT).toString().contains(QStringLiteral("models/churn/1")));
+        }
+    }
+
+    void failed_prediction_is_reported()
+    {
+        PredictFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.scripted->set_response(vantrelcore::RunStepListRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::fail(QStringLiteral("The model's feature price has no column"))});
+        f.shown.clear();
+        when_shown<PredictDialog>([](PredictDialog *dialog) {
+            set_combo(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
+            dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/churn/latest"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("predict"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("The model's feature price has no column")));
+        QVERIFY(tab->ready());
+        // The entry is written before the step runs, whatever its outcome.
+        QVERIFY(logged(tab, QStringLiteral("Predict prediction on the cloud node")));
+    }
+
+    void models_page_opens_on_the_node()
+    {
+        PredictFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        when_shown<PredictDialog>([](PredictDialog *dialog) {
+            // What the model search's MLflow button asks of the dialog.
+            dialog->open_mlflow_ui = true;
+            dialog->_on_ok();
+        });
+        trigger(tab, QStringLiteral("predict"));
+        QCOMPARE(f.pages, QStringList{"mlflow|http://127.0.0.1:{port}/#/models|node-1 MLflow|MLflow UI on node-1"});
+        QVERIFY(!last_prediction(tab));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    void excel_download_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("download_ok");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QByteArray>("content");  // empty: no file there
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("new folders made") << "a/b/model.xlsx" << false << true << yes << QStringList{"Export completed"}
+                                          << QByteArray("workbook 1");
+        QTest::newRow("existing file replaced after yes")
+            << "model.xlsx" << true << true << yes << QStringList{"Replace file?", "Export completed"} << QByteArray("workbook 1");
+        QTest::newRow("existing file kept after no")
+            << "model.xlsx" << true << true << no << QStringList{"Replace file?"} << QByteArray("old");
+        QTest::newRow("suffix upper case") << "MODEL.XLSX" << false << true << no << QStringList{"Export completed"}
+                                           << QByteArray("workbook 1");
+        QTest::newRow("not a workbook name") << "model.xls" << false << true << yes << QStringList{"Error"} << QByteArray();
+        QTest::newRow("download failed") << "model.xlsx" << false << false << yes << QStringList{"Error"} << QByteArray();
+    }
+    void excel_download()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, existing);
+        QFETCH(bool, download_ok);
+        QFETCH(int, answer);
+        QFETCH(QStringList, boxes);
+        QFETCH(QByteArray, content);
+        PredictFixture f;
+        f.serve_workbook(download_ok);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString target = f.dir.filePath(destination);
+        if (existing)
+            testsupport::write_file(target, "old");
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        tab->_start_xl_model_download(NODE_MODEL_DIR, target);
+        QPointer<vantrel::DownloadFilesThread> job = tab->download_files_thread;
+        const QString folder = job ? job->client_dir : QString();
+        QTRY_VERIFY(!job);
+        QCOMPARE(f.box_titles(), boxes);
+        if (destination.endsWith(QLatin1String(".xls")))
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("\".xlsx\"")));
+        if (!download_ok)
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not download Excel model ") + NODE_MODEL_DIR
+                                                  + QStringLiteral("/excel_model.xlsx from Cloud Node")));
+        QCOMPARE(QFileInfo::exists(target), !content.isEmpty());
+        if (!content.isEmpty())
+            QCOMPARE(testsupport::read_file(target), content);
+        const bool asked_to_open = boxes.contains(QStringLiteral("Export completed"));
+        QCOMPARE(f.opened, asked_to_open && answer == QMessageBox::Yes ? QStringList{target} : QStringList());
+        // The download's own folder goes with its job.
+        QVERIFY(folder.isEmpty() || !QFileInfo::exists(folder));
+        QVERIFY(tab->ready());
+    }
+
+    void newer_download_overtakes_the_running_one()
+    {
+        PredictFixture f;
+        QSemaphore hold;
+        f.serve_workbook(true, &hold);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString first_target = f.dir.filePath(QStringLiteral("first.xlsx"));
+        const QString second_target = f.dir.filePath(QStringLiteral("second.xlsx"));
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        tab->_start_xl_model_download(NODE_MODEL_DIR, first_target);
+        QPointer<vantrel::DownloadFilesThread> first = tab->download_files_thread;
+        QVERIFY(first && first->isRunning());
+        tab->_start_xl_model_download(NODE_MODEL_DIR, second_target);
+        QVERIFY(first && first->isInterruptionRequested());
+        hold.release(2);
+        QTRY_VERIFY(!first && !tab->download_files_thread);
+        // Only the newer download reports and lands.
+        QCOMPARE(f.box_titles(), QStringList{"Export completed"});
+        QVERIFY(!QFileInfo::exists(first_target));
+        QVERIFY(QFileInfo::exists(second_target));
+    }
+
+    void excel_export_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("export_ok");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QByteArray>("content");
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("written") << false << true << yes << QStringList{"Export completed"} << QByteArray("workbook 1");
+        QTest::newRow("existing replaced after yes")
+            << true << true << yes << QStringList{"Replace file?", "Export completed"} << QByteArray("workbook 1");
+        QTest::newRow("existing kept after no") << true << true << int(QMessageBox::No) << QStringList{"Replace file?"}
+                                                << QByteArray("old");
+        QTest::newRow("export failed") << false << false << yes << QStringList{"Error"} << QByteArray();
+    }
+    void excel_export()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, export_ok);
+        QFETCH(int, answer);
+        QFETCH(QStringList, boxes);
+        QFETCH(QByteArray, content);
+        PredictFixture f;
+        f.serve_workbook(true);
+        NodeResponse exported{.op_result = export_ok ? OPResult::ok() : OPResult::fail(QStringLiteral("built without Excel"))};
+        exported.fields.insert(QStringLiteral("node_path"), NODE_MODEL_DIR + QStringLiteral("/excel/mine.xlsx"));
+        f.scripted->set_response(vantrelcore::ExportXLModelRequest::KIND, exported);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString target = f.dir.filePath(QStringLiteral("mine.xlsx"));
+        if (existing)
+            testsupport::write_file(target, "old");
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), target, 50);
+        QTRY_VERIFY(tab->ready());
+        QTRY_COMPARE(f.box_titles(), boxes);
+        QCOMPARE(testsupport::read_file(target), content);
+        QCOMPARE(f.opened, boxes.contains(QStringLiteral("Export completed")) ? QStringList{target} : QStringList());
+    }
+
+private:
+    static QString registry_location() { return QStringLiteral("Cloud Node (MLflow)"); }
+};
+
+QTEST_MAIN(TestWSTabPredict)
+#include "tst_ws_tab_predict.moc"
