@@ -1,6 +1,6 @@
 // The model road with the debug flag: the user moves a small CSV worksheet to the Local Test
 // Node, asks for a model through Model, watches the build in its status dialog until the result
-// dialog shows it, and registers the model from there.
+// dialog shows it, registers the model from there and predicts a column with it.
 #include "road_fixture.h"
 
 #include "commonwidgets/vtl_status_bar.h"
@@ -109,6 +109,32 @@ private Q_SLOTS:
         QVERIFY(f.wait_quiet());
         QVERIFY(f.current_sheet()->ready());
         QVERIFY2(f.box_titles().filter(QStringLiteral("error"), Qt::CaseInsensitive).isEmpty(), qPrintable(f.box_texts().join('\n')));
+
+        // Predict: the registered model, loaded from the node's registry, adds its column.
+        bool loaded = false;
+        RoadFixture::when_dialog(QStringLiteral("PredictDialog"), [&loaded](QDialog *dialog) {
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("model_location_combo")),
+                                QStringLiteral("Cloud Node (MLflow)"));
+            auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("model_path_line_edit"));
+            path->clear();
+            QTest::keyClicks(path, QStringLiteral("models:/churn road/latest"));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("load_model_button")), Qt::LeftButton);
+            auto *label = dialog->findChild<QLineEdit *>(QStringLiteral("predicted_label_name_line_edit"));
+            loaded = QTest::qWaitFor([label] { return !label->text().isEmpty(); }, 60000);
+            label->clear();
+            QTest::keyClicks(label, QStringLiteral("churn_hat"));
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_sheet_menu(QStringLiteral("predict"));
+        QVERIFY(loaded);
+        QTRY_VERIFY_WITH_TIMEOUT(header_texts(f.sheet_table()).contains(QStringLiteral("churn_hat")), 120000);
+        QVERIFY(f.wait_quiet());
+        const QStringList predicted = column_texts(f.sheet_table(), int(header_texts(f.sheet_table()).indexOf(QStringLiteral("churn_hat"))));
+        QVERIFY(!predicted.isEmpty());
+        for (const QString &value : predicted)
+            QVERIFY2(value == QLatin1String("yes") || value == QLatin1String("no"), qPrintable(value));
+        QVERIFY2(f.box_titles().filter(QStringLiteral("error"), Qt::CaseInsensitive).isEmpty(), qPrintable(f.box_texts().join('\n')));
+
         // The build left its notebook beside the model, for the result's Jupyter step.
         QDirIterator notebooks(f.node_home + QStringLiteral("/models"), {QStringLiteral("model.ipynb")}, QDir::Files,
                                QDirIterator::Subdirectories);
