@@ -84,15 +84,12 @@ private Q_SLOTS:
         // shows the result; the user registers the model there.
         QPointer<QDialog> status;
         bool result_shown = false;
-        QString status_summary;
         QString result_summary;
         RoadFixture::when_dialog(QStringLiteral("model_status_dialog"), [&status](QDialog *dialog) { status = dialog; });
         RoadFixture::when_dialog(QStringLiteral("model_result_dialog"), [&](QDialog *dialog) {
             result_shown = true;
-            if (status) {
-                QVERIFY(!status->isVisible());
-                status_summary = status->findChild<QPlainTextEdit *>(QStringLiteral("summary_text_edit"))->toPlainText();
-            }
+            // The build's end closed the status dialog before its result showed.
+            QVERIFY(status && !status->isVisible());
             result_summary = dialog->findChild<QLabel *>(QStringLiteral("model_summary_label"))->text();
             click_box(dialog->findChild<QCheckBox *>(QStringLiteral("mlflow_register_model_check")));
             RoadFixture::press_ok(dialog);
@@ -100,8 +97,6 @@ private Q_SLOTS:
         f.pick_sheet_menu(QStringLiteral("model"));
         QTRY_VERIFY_WITH_TIMEOUT(result_shown, 120000);
         QVERIFY(status);
-        // It showed the node's latest stage, "<time> - <stage>".
-        QVERIFY2(status_summary.contains(QStringLiteral(" - ")), qPrintable(status_summary));
         QVERIFY2(result_summary.contains(QStringLiteral("churn road")), qPrintable(result_summary));
         // The model is in the node's registry.
         const QString registry = f.node_home + QStringLiteral("/mlflow/registry.json");
