@@ -83,13 +83,9 @@ struct ModelScript {
 };
 
 struct ModelFixture : NodeFixture {
-    ModelFixture() : conf(dir.filePath(QStringLiteral("conf")))
+    ModelFixture()
     {
-        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                              {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
-        conf.cloud.default_config_index = 0;
-        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&conf);
+        activate_cloud();
         node->instance_id = QStringLiteral("i-1");
         state->cloud_manager->node_list = {node};
         script.node = node;
@@ -139,7 +135,6 @@ struct ModelFixture : NodeFixture {
         QVERIFY(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
     }
 
-    vantrelcore::CoreConf conf;
     ModelScript script;
     WSTab *tab = nullptr;
     QStringList pages;
