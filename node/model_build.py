@@ -228,6 +228,8 @@ class Build:
         self.status["meta"] = {"sha256": hashlib.sha256(payload).hexdigest(), "features": features,
                                "feature_types": feature_types, "target": target, "problem_type": problem}
         pd.concat([x_test, y_test], axis=1).to_csv(os.path.join(self.model_dir, "holdout.csv"), index=False)
+        write_notebook(os.path.join(self.model_dir, self.request["notebook_file_name"]), self.config.get("model_name", ""),
+                       features, target)
 
         if config.get("build_for_excel"):
             self.stage(95, "Building the Excel model")
@@ -281,6 +283,26 @@ def cell_value(value):
     if value is None or (isinstance(value, float) and math.isnan(value)):
         return None
     return value.item() if hasattr(value, "item") else value
+
+
+def write_notebook(path, model_name, features, target):
+    """A notebook beside the model that loads it and scores the held-out rows."""
+    def cell(kind, text):
+        body = {"cell_type": kind, "metadata": {}, "source": text.splitlines(True)}
+        if kind == "code":
+            body.update({"execution_count": None, "outputs": []})
+        return body
+    cells = [
+        cell("markdown", "# " + model_name + "\n\nThe model predicts `" + target + "` from " + str(len(features)) + " columns."),
+        cell("code", "import pickle\nimport pandas as pd\n\nwith open('model.pkl', 'rb') as f:\n    model = pickle.load(f)\n"
+                     "holdout = pd.read_csv('holdout.csv')\nfeatures = " + json.dumps(features) + "\n"
+                     "target = " + json.dumps(target) + "\n"),
+        cell("code", "predicted = model.predict(holdout[features])\n"
+                     "pd.DataFrame({'actual': holdout[target], 'predicted': predicted}).head(20)\n"),
+    ]
+    notebook = {"cells": cells, "metadata": {"kernelspec": {"display_name": "Python 3", "language": "python", "name": "python3"}},
+                "nbformat": 4, "nbformat_minor": 5}
+    write_json(path, notebook)
 
 
 def write_workbook(spec, x, y, rows, path):

@@ -254,7 +254,8 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
                               {QStringLiteral("rows"), qint64(sample->row_count())},
                               {QStringLiteral("algorithms"), QJsonArray::fromStringList(algorithms)},
                               {QStringLiteral("log_file"), CoreDef::MODEL_LOG_FILE},
-                              {QStringLiteral("xl_file_name"), CoreDef::XL_MODEL_FILE_NAME}};
+                              {QStringLiteral("xl_file_name"), CoreDef::XL_MODEL_FILE_NAME},
+                              {QStringLiteral("notebook_file_name"), ModelConfig::NOTEBOOK_FILE_NAME}};
     write_file(folder + QStringLiteral("/request.json"), json_bytes(request));
     {
         QMutexLocker lock(&g_builds_mutex);

@@ -169,6 +169,14 @@ public:
     QString current_tab_name() const { return tab_holder()->tabText(tab_holder()->currentIndex()); }
     QWidget *current_page() const { return tab_holder()->currentWidget(); }
 
+    // The node selector of the main tool bar; null when it is not shown.
+    QComboBox *node_selector() const
+    {
+        for (QComboBox *combo : window->findChildren<QComboBox *>(QStringLiteral("cloud_node_combobox")))
+            if (combo->isVisible())
+                return combo;
+        return nullptr;
+    }
     // The one shown widget of that object name on the current page; null when none or several.
     template <class W>
     W *shown(const QString &object_name) const

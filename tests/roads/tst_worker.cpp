@@ -41,10 +41,7 @@ private Q_SLOTS:
         f.start();
 
         // The node selector of the tool bar lists the local test node once.
-        QComboBox *selector = nullptr;
-        for (QComboBox *combo : f.window->findChildren<QComboBox *>(QStringLiteral("cloud_node_combobox")))
-            if (combo->isVisible())
-                selector = combo;
+        QComboBox *selector = f.node_selector();
         QVERIFY(selector);
         QStringList entries;
         for (int i = 0; i < selector->count(); ++i)

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace vantrel {
 
 CreateAndCheckModelThread::CreateAndCheckModelThread(QObject *parent, runtimecontext::AppState *runtimecontext,
@@ -16,12 +18,25 @@ CreateAndCheckModelThread::CreateAndCheckModelThread(QObject *parent, runtimecon
 {
 }
 
+std::pair<QString, QString> CreateAndCheckModelThread::status_copy() const
+{
+    QMutexLocker lock(&_status_mutex);
+    return {model_config.summary, build_log};
+}
+
+vantrelcore::ModelConfig CreateAndCheckModelThread::model_config_copy() const
+{
+    QMutexLocker lock(&_status_mutex);
+    return model_config;
+}
+
 QString CreateAndCheckModelThread::get_last_summary_log_msg() const
 {
     QString msg = QStringLiteral("Starting to build AI model");
-    if (model_config.summary.isEmpty())
+    const QString summary = status_copy().first;
+    if (summary.isEmpty())
         return msg;
-    msg = model_config.summary.split(QLatin1Char('\n')).last();
+    msg = summary.split(QLatin1Char('\n')).last();
     const QString seperator = QStringLiteral(" - ");
     const qsizetype at = msg.indexOf(seperator);
     if (!msg.isEmpty() && at >= 0)
@@ -34,10 +49,10 @@ void CreateAndCheckModelThread::_run()
     if (status_check) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < AppDef::CHECK_IF_MODEL_COMPLETED_SEC * 1000) {
+        while (clock.elapsed() < poll_wait_msec) {
             if (isInterruptionRequested())
                 return;
-            QThread::msleep(20);
+            QThread::msleep(std::min<qint64>(20, std::max<qint64>(poll_wait_msec - clock.elapsed(), 1)));
         }
     }
     if (!wsm->node)
@@ -57,6 +72,7 @@ void CreateAndCheckModelThread::_run()
         vantrelcore::CreateModelRequest{model_config, status_check, last_reported_log_byte}, *client);
     if (response.op_result.success) {
         const auto answer = vantrelcore::CreateModelResponse::from_response(response);
+        QMutexLocker lock(&_status_mutex);
         model_config = answer.model_config;
         if (!answer.current_log.isEmpty())
             build_log += answer.current_log;

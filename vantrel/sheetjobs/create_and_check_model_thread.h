@@ -2,12 +2,17 @@
 // Starts an automated model build on the worksheet's node (status_check false) or asks for
 // its state (true), gathering the build log part by part. One run is one request; the tab's
 // completion handler starts the same object again while the build goes on, so the members
-// carry over between runs. Constructed, restarted and read on the GUI thread.
+// carry over between runs. Constructed, restarted and read on the GUI thread; the build's
+// summary and log may also be read during a run, through status_copy().
 
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"
+#include "shared/app_def.h"
 #include "vantrelcore/cloud/model_config.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
+
+#include <QMutex>
+#include <utility>
 
 namespace vantrel {
 
@@ -21,6 +26,9 @@ public:
 
     // The last line of the build summary without its "<time> - " prefix.
     QString get_last_summary_log_msg() const;
+    // (build summary, build log) as the last answer left them; safe while the job runs.
+    std::pair<QString, QString> status_copy() const;
+    vantrelcore::ModelConfig model_config_copy() const;
 
     const std::shared_ptr<vantrelcore::WorksheetManager> wsm;
     // Replaced by the node's copy after every successful answer.
@@ -32,9 +40,15 @@ public:
     int subsequent_webs_error_count = 0;
     QString build_log;
     qint64 last_reported_log_byte = 0;
+    // The wait before a status request.
+    int poll_wait_msec = AppDef::CHECK_IF_MODEL_COMPLETED_SEC * 1000;
 
 protected:
     void _run() override;
+
+private:
+    // Guards model_config and build_log while a run replaces them.
+    mutable QMutex _status_mutex;
 };
 
 }  // namespace vantrel

@@ -75,6 +75,7 @@ WSTab::WSTab(const WSTabArgs &args)
     register_thread_member(QStringLiteral("quick_pivot_thread"), &quick_pivot_thread);
     register_thread_member(QStringLiteral("xl_export_thread"), &xl_export_thread);
     register_thread_member(QStringLiteral("xl_import_thread"), &xl_import_thread);
+    _register_model_build_jobs();
     open_worksheet_tabs().append(this);
 }
 

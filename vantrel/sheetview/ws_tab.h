@@ -3,6 +3,7 @@
 // with its jobs), the table model shown by its table view, the page layout and one slot per kind
 // of background job. GUI thread; the jobs work on their own threads and report back here.
 
+#include <QDateTime>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include "sheetview/ws_tab_jobs.h"
 #include "modeldialogs/cloud_worker_config_task.h"
 #include "modeldialogs/save_mode.h"
+#include "shared/app_def.h"
 #include "tab/tab.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/steps/step.h"
@@ -33,6 +35,7 @@ class SaveDialog;
 class PredictDialog;
 class VTLTM;
 class NumberFormatUtil;
+class ModelStatusDialog;
 
 struct WSTabArgs {
     int tab_id = -1;
@@ -373,6 +376,31 @@ public:
     // The address of Airflow on the node, run on the wait's thread: by default the local end of
     // the tunnel to the node's Airflow (opened when needed). Tests put in their own.
     std::function<std::optional<QString>(const CloudNodePtr &)> airflow_address_resolver;
+
+    // ---- Model builds: the start, following the build on its node, its results.
+    bool _model_start_questions();
+    // (build summary, build log) of the current or last build, for the build status dialog.
+    std::pair<QString, QString> _get_current_model_build_status() const;
+    void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread *job);
+    void _on_model_registered(RegisterModelThread *job);
+    void _open_model_dir_in_jupyter(bool show_notebook = true);
+    // The address of a built model's notebook (or, without show_notebook, of its build log) in
+    // the node's Jupyter, "{port}" standing for the tunnel's port; none for names that climb out.
+    static std::optional<QString> model_dir_jupyter_url(const vantrelcore::ModelConfig &model_config, bool show_notebook);
+    // Every end of a build: the tab ready and idle again, the bar hidden, the status dialog closed.
+    void _end_model_build();
+    // Each poll is a new job that carries on from the one that finished.
+    void _start_model_status_check(CreateAndCheckModelThread *previous);
+    void _register_model_build_jobs();
+
+    QPointer<CreateAndCheckModelThread> create_and_check_model_thread;
+    QPointer<RegisterModelThread> register_model_thread;
+    QPointer<ModelStatusDialog> model_build_status_dlg;
+    std::optional<QDateTime> model_build_start_time;
+    // Set when a build's first job starts, before the node has accepted it.
+    bool model_build_starting = false;
+    // The wait of each status poll; tests shorten it.
+    int model_poll_wait_msec = AppDef::CHECK_IF_MODEL_COMPLETED_SEC * 1000;
 
     // ---- Column statistics panel.
     void clear_col_stats_cache();

@@ -49,9 +49,6 @@ void WSTab::on_sql()
     signals()->on_create_scriptpane(this, true);
 }
 
-// The model commands come with the model dialogs: until then they refuse while the worksheet
-// is busy and otherwise leave it unchanged.
-void WSTab::_on_model() { _ws_ready_check(); }
 // The histogram offer's operator and value come with the mini-histogram strip.
 // The mini-histogram offer: the column whose statistics it shows against the raw bin edge.
 void WSTab::_on_filter_hist_low()

@@ -13,6 +13,9 @@ namespace vantrelcore {
 
 class ModelConfig {
 public:
+    // The notebook a build leaves in its model's folder on the node.
+    static inline const QString NOTEBOOK_FILE_NAME = QStringLiteral("model.ipynb");
+
     // ---- Chosen by the user.
     // The model's name (also its name in the model registry).
     QString model_name;

@@ -1,0 +1,358 @@
+// The worksheet's model builds against the scripted node provider: one build followed poll by
+// poll through every way it can end, the result dialog's next steps, the row counts the build
+// refuses and the addresses of a model's folder in Jupyter.
+#include "ws_tab_driving.h"
+
+#include "eventhub/signal_registry.h"
+#include "modeldialogs/build_model_dialog.h"
+#include "modeldialogs/model_result_dialog.h"
+#include "modeldialogs/model_status_dialog.h"
+#include "commonwidgets/vtl_status_bar.h"
+#include "sheetchrome/ws_tab_ui.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conf/core_conf.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSemaphore>
+#include <QStatusBar>
+
+using vantrel::WSTab;
+using vantrelcore::ModelConfig;
+using vantrelcore::NodeResponse;
+using vantrelcore::OPResult;
+
+namespace {
+
+// One answer of the node to a model request.
+struct Answer {
+    enum Kind { PROGRESS, WEBS_FAILURE, FAILURE, NODE_GONE } kind = PROGRESS;
+    int percent = 0;
+    QString summary{};
+    QString state = vantrelcore::CoreDef::MODEL_STATE_RUNNING;
+    std::optional<double> score{};
+    // The node waits for the test before it gives this answer.
+    bool hold = false;
+};
+
+Answer webs_failure() { return {.kind = Answer::WEBS_FAILURE}; }
+
+// The node's model requests answered from a list; each answer adds a line to the build log.
+struct ModelScript {
+    QMutex mutex;
+    QList<Answer> answers;
+    int next = 0;
+    QSemaphore gate;
+    std::shared_ptr<vantrelcore::CloudNode> node;
+
+    NodeResponse answer(const vantrelcore::NodeRequest &request)
+    {
+        Answer a;
+        {
+            QMutexLocker lock(&mutex);
+            if (next >= answers.size())
+                return {.op_result = OPResult::fail(QStringLiteral("The script has no answer left"))};
+            a = answers.at(next++);
+        }
+        if (a.hold)
+            gate.tryAcquire(1, 20000);
+        if (a.kind == Answer::WEBS_FAILURE)
+            return {.op_result = OPResult::fail(QStringLiteral("socket closed"), QStringLiteral("by peer"),
+                                                vantrelcore::OPResultErrorCode::CONNECTION)};
+        if (a.kind == Answer::FAILURE)
+            return {.op_result = OPResult::fail(QStringLiteral("The worksheet holds no data"))};
+        if (a.kind == Answer::NODE_GONE)
+            node->ready = false;  // seen by the next poll
+        const auto sent = vantrelcore::CreateModelRequest::from_request(request);
+        ModelConfig config = sent.model_config;
+        config.percent_complete = a.percent;
+        config.summary = a.summary;
+        config.state = a.state;
+        config.score = a.score;
+        config.short_model_name = QStringLiteral("city_prediction");
+        config.version_name = QStringLiteral("v1");
+        config.model_dir = QStringLiteral("/home/ubuntu/models/city_prediction/v1");
+        config.log_exp_id = QStringLiteral("7");
+        config.log_exp_full_final_run_id = QStringLiteral("run-1");
+        NodeResponse response{.op_result = OPResult::ok()};
+        vantrelcore::CreateModelResponse{config, QStringLiteral("log %1\n").arg(next), sent.last_reported_log_byte + 10}.write_to(response);
+        return response;
+    }
+};
+
+struct ModelFixture : NodeFixture {
+    ModelFixture()
+    {
+        activate_cloud();
+        node->instance_id = QStringLiteral("i-1");
+        state->cloud_manager->node_list = {node};
+        script.node = node;
+        scripted->set_handler(vantrelcore::CreateModelRequest::KIND,
+                              [this](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  return script.answer(request);
+                              });
+        state->signals->connect_to_on_open_ext_svc_web_page(
+            state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
+                                const QString &) { pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name; });
+        QObject::connect(state->statusbar, &QStatusBar::messageChanged, state->statusbar,
+                         [this](const QString &msg) { status_messages << msg; });
+        tab = open_on_node(write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->model_poll_wait_msec = 0;
+    }
+
+    // The user asks for a model of "city" and confirms the build dialog.
+    void start_build()
+    {
+        // A notice still shown from the last build would not be shown anew.
+        state->statusbar->clearMessage();
+        when_shown<vantrel::BuildModelDialog>([](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("city"));
+            dialog->ui.model_name_edit->clear();  // the name then comes from the target
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("model"));
+    }
+
+    bool wait_build_end()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return tab->ready() && !tab->building_model && !tab->model_build_starting
+                       && !(tab->create_and_check_model_thread && tab->create_and_check_model_thread->isRunning());
+            },
+            20000);
+    }
+
+    // Once a build has ended, the tab is as it was before it.
+    void verify_idle_after_end()
+    {
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->building_model);
+        QVERIFY(!tab->model_build_start_time);
+        QVERIFY(!tab->ui->progress_bar->isVisible());
+        QVERIFY(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+    }
+
+    ModelScript script;
+    WSTab *tab = nullptr;
+    QStringList pages;
+    QStringList status_messages;
+};
+
+const QString NOTICE = QStringLiteral("Building AI model: \tPlease click model button to view the details");
+
+}  // namespace
+
+class TestWSTabModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // One worksheet, several builds: each ends in its own way and leaves the tab ready.
+    void builds_are_followed_to_every_end()
+    {
+        ModelFixture f;
+        QCOMPARE(f.tab->_get_current_model_build_status(),
+                 std::make_pair(QStringLiteral("Build model thread not active"), QStringLiteral("No logs read yet")));
+
+        // Started at 0 %: the bar shows 3 % and the opening text.
+        f.script.answers = {Answer{.percent = 0}};
+        for (int i = 0; i < 10; ++i)
+            f.script.answers << webs_failure();
+        f.script.answers[1].hold = true;
+        f.script.answers << Answer{.percent = 40, .summary = QStringLiteral("10:00 - Reading data\n10:01 - Training lr")};
+        for (int i = 0; i < 11; ++i)
+            f.script.answers << webs_failure();
+        f.script.answers[12].hold = true;
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        QCOMPARE(f.tab->ui->progress_bar->value(), 3);
+        QCOMPARE(f.tab->ui->progress_bar->format(), QStringLiteral("Starting to build AI model"));
+        QVERIFY(f.tab->ui->progress_bar->isVisible());
+        QVERIFY(!f.tab->ready());
+        QVERIFY(f.tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+        QCOMPARE(f.tab->wsm->ws->build_model_step->step_type, vantrelcore::StepType::NODE_MODEL_BUILD);
+        QCOMPARE(f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap()
+                     .value(QStringLiteral("model_name")).toString(),
+                 QStringLiteral("city prediction"));
+
+        // Ten web-socket failures pass; the answer after them goes on with the build.
+        f.script.gate.release();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->ui->progress_bar->value() == 40; }, 20000));
+        QCOMPARE(f.tab->ui->progress_bar->format(), QStringLiteral("Training lr"));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.tab->_get_current_model_build_status().first, QStringLiteral("10:00 - Reading data\n10:01 - Training lr"));
+        QCOMPARE(f.tab->_get_current_model_build_status().second, QStringLiteral("log 1\nlog 12\n"));
+
+        // Eleven in a row end it.
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Connection error"));
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Too many web socket connection errors occurred.")));
+        QCOMPARE(f.status_messages.count(NOTICE), 1);
+        f.verify_idle_after_end();
+        // Every poll asked for the log after what had arrived.
+        const auto requests = f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND);
+        QCOMPARE(requests.size(), 23);
+        QVERIFY(!requests.first().fields.value(QStringLiteral("status_check")).toBool());
+        QVERIFY(requests.last().fields.value(QStringLiteral("status_check")).toBool());
+        QCOMPARE(requests.last().fields.value(QStringLiteral("last_reported_log_byte")).toLongLong(), 20);
+
+        // The node goes away during the next build.
+        f.shown.clear();
+        f.script.answers << Answer{.kind = Answer::NODE_GONE, .percent = 5};
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("no longer available")));
+        f.verify_idle_after_end();
+        QCOMPARE(f.status_messages.count(NOTICE), 2);  // once per build
+        f.node->ready = true;
+
+        // Completed without any score or error.
+        f.shown.clear();
+        f.script.answers << Answer{.percent = 10}
+                         << Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED};
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Model error"));
+        QVERIFY(f.shown.first().text.contains(
+            QStringLiteral("AI Model build failed. Please try again later. \nIf the problem persists, restart the app and cloud node.")));
+        f.verify_idle_after_end();
+
+        // The node refuses the build.
+        f.shown.clear();
+        f.script.answers << Answer{.kind = Answer::FAILURE};
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not build model")));
+        f.verify_idle_after_end();
+        const QStringList activity = [&] {
+            QStringList texts;
+            for (const auto &entry : f.tab->wsm->activity_log_list())
+                texts << entry.text;
+            return texts;
+        }();
+        QCOMPARE(activity.count(QStringLiteral("Creating model")), 4);
+        QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
+    }
+
+    // While the node has not yet answered the start, the command shows the build's status.
+    void command_during_start_shows_status()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.kind = Answer::FAILURE, .hold = true}};
+        f.start_build();
+        QVERIFY(f.tab->model_build_starting);
+        bool status_shown = false;
+        when_shown<vantrel::ModelStatusDialog>([&](vantrel::ModelStatusDialog *dialog) {
+            status_shown = true;
+            dialog->reject();
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QVERIFY(status_shown);
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).size(), 1);
+        f.verify_idle_after_end();
+    }
+
+    // A completed build with a score: the result dialog, then its ticked next steps in order.
+    void completed_build_offers_next_steps()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9}};
+        f.scripted->set_response(vantrelcore::RegisterModelRequest::KIND, {.op_result = OPResult::ok()});
+        bool result_shown = false;
+        f.start_build();
+        when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
+            result_shown = true;
+            dialog->ui.mlflow_register_model_check->setChecked(true);
+            dialog->ui.mlflow_check->setChecked(true);
+            dialog->ui.jupyter_check->setChecked(true);
+            press_ok(dialog);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return result_shown && f.tab->ready(); }, 20000));
+        f.verify_idle_after_end();
+        QVERIFY(QTest::qWaitFor([&] { return !f.scripted->requests_of_kind(vantrelcore::RegisterModelRequest::KIND).isEmpty(); }, 20000));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RegisterModelRequest::KIND).first().fields.value(QStringLiteral("model_dir")).toString(),
+                 QStringLiteral("/home/ubuntu/models/city_prediction/v1"));
+        QCOMPARE(f.pages, QStringList({QStringLiteral("mlflow http://127.0.0.1:{port}/#/experiments/7/runs/run-1 node-1 MLflow"),
+                                       QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/"
+                                                      "model.ipynb node-1 notebook")}));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // Row counts a build cannot use are the user's to put right; nothing starts.
+    void rows_that_are_not_whole_numbers_data()
+    {
+        QTest::addColumn<QString>("training_rows");
+        QTest::addColumn<bool>("excel");
+        QTest::addColumn<QString>("excel_rows");
+        QTest::addColumn<QString>("message");
+        const QString training = QStringLiteral("The number of training rows must be a whole number above 0.");
+        QTest::newRow("empty training rows") << "" << false << "100" << training;
+        QTest::newRow("training rows with a letter") << "12a" << false << "100" << training;
+        QTest::newRow("training rows 0") << "0" << false << "100" << training;
+        QTest::newRow("excel rows empty") << "5" << true << ""
+                                          << QStringLiteral("The number of Excel rows must be a whole number above 0.");
+    }
+    void rows_that_are_not_whole_numbers()
+    {
+        QFETCH(QString, training_rows);
+        QFETCH(bool, excel);
+        QFETCH(QString, excel_rows);
+        QFETCH(QString, message);
+        ModelFixture f;
+        f.shown.clear();
+        when_shown<vantrel::BuildModelDialog>([&](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("city"));
+            dialog->ui.training_samples_edit->setText(training_rows);
+            dialog->ui.build_excel_check->setChecked(excel);
+            dialog->ui.excel_rows_edit->setText(excel_rows);
+            // Past the dialog's own check: the command must refuse on its own.
+            dialog->done(QDialog::Accepted);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(message), qPrintable(f.shown.first().text));
+        QVERIFY(f.shown.first().text.startsWith(QStringLiteral("An error occurred:")));
+        QVERIFY(!f.tab->create_and_check_model_thread);
+        QVERIFY(!f.tab->wsm->ws->build_model_step);
+        QVERIFY(f.tab->ready());
+    }
+
+    void model_folder_addresses_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("notebook");
+        QTest::addColumn<QString>("url");  // empty: refused
+        QTest::newRow("notebook") << "churn" << "v2" << true << "http://127.0.0.1:{port}/doc/tree/models/churn/v2/model.ipynb";
+        QTest::newRow("build log") << "churn" << "v2" << false << "http://127.0.0.1:{port}/lab/tree/models/churn/v2/build.log";
+        QTest::newRow("encoded") << "a b#c" << "v1" << true << "http://127.0.0.1:{port}/doc/tree/models/a%20b%23c/v1/model.ipynb";
+        QTest::newRow("climbing out") << ".." << "v1" << true << "";
+        QTest::newRow("a slash") << "x/../../etc" << "v1" << false
+                                 << "http://127.0.0.1:{port}/lab/tree/models/x%2F..%2F..%2Fetc/v1/build.log";
+        QTest::newRow("no version") << "churn" << "" << true << "";
+    }
+    void model_folder_addresses()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, version);
+        QFETCH(bool, notebook);
+        QFETCH(QString, url);
+        ModelConfig config;
+        config.short_model_name = model;
+        config.version_name = version;
+        QCOMPARE(WSTab::model_dir_jupyter_url(config, notebook).value_or(QString()), url);
+    }
+};
+
+QTEST_MAIN(TestWSTabModel)
+#include "tst_ws_tab_model.moc"
