@@ -355,7 +355,7 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         const QString copy = tab->_get_autosave_path();
-        QVERIFY(QFile::exists(copy));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 10000);
         QVERIFY(copy.startsWith(vantrelcore::CoreDef::AUTOSAVE_PATH));
 
         f.answer = QMessageBox::No;
@@ -366,6 +366,36 @@ private Q_SLOTS:
         f.tm_for_test->close_tab({.tab = tab});
         QCOMPARE(f.tm_for_test->live_tab_count(), 0);
         QVERIFY(!QFile::exists(copy));
+    }
+
+    // The copy is written by a job: a burst of changes ends with the latest state in it, and a
+    // save made while a copy is being written leaves no copy behind.
+    void auto_save_ends_with_latest_state_and_save_drops_it()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("burst"));
+        const QString copy = tab->_get_autosave_path();
+        for (const char *expression : {"col[price] > 1", "col[price] > 2", "col[price] > 3"}) {
+            tab->_run_step(filter_step(QString::fromLatin1(expression)));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        tab->ws_changed();
+        tab->ws_changed();
+        QVERIFY(tab->auto_save_thread);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread && !tab->auto_save_pending, 10000);
+        const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(copy);
+        QCOMPARE(saved.step_dicts.size(), tab->wsm->ws->step_list.size());
+        QVERIFY(QJsonDocument::fromVariant(saved.step_dicts.last()).toJson().contains("col[price] > 3"));
+
+        tab->ws_changed();
+        tab->ws_changed();
+        QVERIFY(tab->auto_save_thread && tab->auto_save_pending);
+        QVERIFY(tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(f.dir.filePath(QStringLiteral("burst.vtl")))));
+        QVERIFY(!QFile::exists(copy));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        QVERIFY(!tab->auto_save_pending);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!tab->has_changes());
     }
 
     void failed_auto_save_still_counts_as_unsaved()

@@ -253,6 +253,7 @@ void WSTab::delete_()
         ui->table_view.clear();
     }
     const QString auto_save_path = _get_autosave_path();
+    _wait_for_auto_save();
     wsm->delete_();
     if (QFile::exists(auto_save_path))
         QFile::remove(auto_save_path);

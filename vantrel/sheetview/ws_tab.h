@@ -197,6 +197,10 @@ public:
     QPointer<GetWSStateThread> get_ws_state_thread;
     QPointer<ExportDataThread> export_data_thread;
     QPointer<CleanUpThread> clean_up_thread;
+    // The auto-save copy being written, and whether a change came in meanwhile (one more write
+    // follows then, so the copy ends with the latest state).
+    QPointer<AutoSaveThread> auto_save_thread;
+    bool auto_save_pending = false;
     QPointer<QuickStatThread> quick_stat_thread;
     QPointer<QuickPivotThread> quick_pivot_thread;
     QPointer<XLExportThread> xl_export_thread;
@@ -463,6 +467,10 @@ protected:
 
     // ---- Saving.
     void _auto_save_ws();
+    void _auto_save_finished(AutoSaveThread *job);
+    // Lets the running auto-save end and drops the pending one: an explicit save or closing the
+    // tab removes the copy, and no write may land after that.
+    void _wait_for_auto_save();
     void _on_export_data_finished(ExportDataThread *job);
 
     // A finished job's slot is given a new job: the old one goes once it has ended.

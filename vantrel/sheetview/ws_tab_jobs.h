@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "runtimecontext/app_state.h"
+#include "sheetjobs/auto_save_thread.h"
 #include "sheetjobs/busy_notification_thread.h"
 #include "sheetjobs/clean_up_thread.h"
 #include "sheetjobs/col_stats_thread.h"

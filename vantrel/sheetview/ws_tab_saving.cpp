@@ -60,15 +60,43 @@ QString WSTab::_get_autosave_path()
 
 void WSTab::_auto_save_ws()
 {
+    if (deleted || !wsm)
+        return;
+    if (auto_save_thread) {
+        auto_save_pending = true;
+        return;
+    }
+    QString path;
     try {
-        const QString path = _get_autosave_path();
-        const vantrelcore::OPResult result =
-            wsm->save_ws_simple(std::make_shared<vantrelcore::LocalFileConnConf>(path), false);
-        if (!result.success)
-            logger.error(QStringLiteral("Could not auto save worksheet: ") + result.msg);
+        path = _get_autosave_path();
     } catch (...) {
         logger.error(QStringLiteral("Could not auto save worksheet: ") + vantrelcore::Err::get_err_traceback());
+        return;
     }
+    auto *job = new AutoSaveThread(tab_widget, runtimecontext, wsm, path, deferred_finish());
+    bind_finish(this, job, &WSTab::_auto_save_finished);
+    auto_save_thread = job;
+    job->start();
+}
+
+void WSTab::_auto_save_finished(AutoSaveThread *job)
+{
+    if (auto_save_thread == job)
+        auto_save_thread.clear();
+    job->deleteLater();
+    if (!job->op_result.success)
+        logger.error(QStringLiteral("Could not auto save worksheet: ") + job->op_result.msg);
+    if (auto_save_pending) {
+        auto_save_pending = false;
+        _auto_save_ws();
+    }
+}
+
+void WSTab::_wait_for_auto_save()
+{
+    auto_save_pending = false;
+    if (auto_save_thread)
+        auto_save_thread->wait();
 }
 
 void WSTab::save(const QString &mode)
@@ -113,6 +141,7 @@ bool WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, bool include_data, bo
     if (!target)
         throw vantrelcore::VTLError(QStringLiteral("A worksheet is saved to a local file"));
     const QString auto_save_path = _get_autosave_path();
+    _wait_for_auto_save();
     const vantrelcore::OPResult result = wsm->save_ws(target, include_data, include_secrets);
     if (result.success && QFile::exists(auto_save_path))
         QFile::remove(auto_save_path);
