@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -224,13 +225,18 @@ public:
             const vantrel::WSTab *tab = current_sheet();
             return !tab || tab->ready();
         };
-        // Twice: a finished job's handler may start the next one.
-        for (int round = 0; round < 2; ++round) {
-            if (!QTest::qWaitFor(quiet, timeout_ms))
+        // Until quiet holds after the pending events too: a finished job's handler may start the
+        // next one (a step's end starts the auto-save, whose end may start one more).
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeout_ms) {
+            if (!QTest::qWaitFor(quiet, int(timeout_ms - waited.elapsed())))
                 return false;
             QCoreApplication::processEvents();
+            if (quiet())
+                return true;
         }
-        return quiet();
+        return false;
     }
 
     // ---- Doing as a user does.

@@ -77,26 +77,28 @@ private Q_SLOTS:
             QVERIFY(dialog->findChild<QCheckBox *>(QStringLiteral("log_exp_check"))->isChecked());
             RoadFixture::press_ok(dialog);
         });
-        f.pick_sheet_menu(QStringLiteral("model"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.window->runtimecontext->statusbar->currentMessage().startsWith(QStringLiteral("Building AI model")), 60000);
-
         // Model again while it builds: the status dialog, closed by the build's end, which then
-        // shows the result; the user registers the model there.
+        // shows the result; the user registers the model there. A quick build may end before the
+        // second click: the result is then awaited at once.
         QPointer<QDialog> status;
         bool result_shown = false;
         QString result_summary;
-        RoadFixture::when_dialog(QStringLiteral("model_status_dialog"), [&status](QDialog *dialog) { status = dialog; });
         RoadFixture::when_dialog(QStringLiteral("model_result_dialog"), [&](QDialog *dialog) {
             result_shown = true;
             // The build's end closed the status dialog before its result showed.
-            QVERIFY(status && !status->isVisible());
+            QVERIFY(!status || !status->isVisible());
             result_summary = dialog->findChild<QLabel *>(QStringLiteral("model_summary_label"))->text();
             click_box(dialog->findChild<QCheckBox *>(QStringLiteral("mlflow_register_model_check")));
             RoadFixture::press_ok(dialog);
         });
         f.pick_sheet_menu(QStringLiteral("model"));
+        QTRY_VERIFY_WITH_TIMEOUT(result_shown || f.window->runtimecontext->statusbar->currentMessage().startsWith(QStringLiteral("Building AI model")), 60000);
+        if (!result_shown) {
+            RoadFixture::when_dialog(QStringLiteral("model_status_dialog"), [&status](QDialog *dialog) { status = dialog; });
+            f.pick_sheet_menu(QStringLiteral("model"));
+            QTRY_VERIFY_WITH_TIMEOUT(status || result_shown, 60000);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(result_shown, 120000);
-        QVERIFY(status);
         QVERIFY2(result_summary.contains(QStringLiteral("churn road")), qPrintable(result_summary));
         // The model is in the node's registry.
         const QString registry = f.node_home + QStringLiteral("/mlflow/registry.json");
@@ -121,7 +123,7 @@ private Q_SLOTS:
             RoadFixture::press_ok(dialog);
         });
         f.pick_sheet_menu(QStringLiteral("predict"));
-        QVERIFY(loaded);
+        QVERIFY2(loaded, qPrintable(f.box_texts().join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(header_texts(f.sheet_table()).contains(QStringLiteral("churn_hat")), 120000);
         QVERIFY(f.wait_quiet());
         const QStringList predicted = column_texts(f.sheet_table(), int(header_texts(f.sheet_table()).indexOf(QStringLiteral("churn_hat"))));
