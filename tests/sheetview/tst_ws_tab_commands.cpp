@@ -723,6 +723,24 @@ private Q_SLOTS:
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
     }
 
+    // A column's figures that arrive after the selection moved on are cached, never shown.
+    void statistics_of_a_column_no_longer_selected_stay_hidden()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {1});
+        select_columns(f, tab, {0});
+        QTRY_COMPARE(tab->col_stats_cache_list.size(), 1);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->col_stats_shown);
+        QCOMPARE(tab->col_stats_cache_list.first().col_name, QStringLiteral("price"));
+        // Selected again, the cached figures show at once.
+        select_columns(f, tab, {1});
+        QVERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
+    }
+
     void steps_dialog_removal_replays_the_rest()
     {
         SheetviewFixture f;

@@ -112,7 +112,11 @@ void WSTab::_col_stats_thread_finished(ColStatsThread *col_stats_thread)
         }
     if (!replaced)
         col_stats_cache_list.append(*col_stats_thread->col_stats);
-    display_col_stats(col_stats_thread->col_name);
+    // The selection may have moved on while the job ran: its figures are kept for later, and
+    // shown only while their column is still the one selected.
+    const QStringList selected = get_selected_columns(false, true);
+    if (selected.size() == 1 && selected.first() == col_stats_thread->col_name)
+        display_col_stats(col_stats_thread->col_name);
 }
 
 void WSTab::_hide_col_stats()
