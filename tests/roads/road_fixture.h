@@ -36,6 +36,7 @@
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
+#include "commonwidgets/vtl_thread.h"
 #include "mainframe/app_starter_base.h"
 #include "mainframe/main_win.h"
 #include "pagekeeper/tab_manager.h"
@@ -222,6 +223,13 @@ public:
         const auto quiet = [this] {
             if (!window->runtimecontext->thread_manager->running_threads().isEmpty())
                 return false;
+            // A job just started registers itself only once its thread is scheduled: until then
+            // only its own state tells that it runs.
+            QObject *manager = &*window->runtimecontext->thread_manager;
+            for (QObject *root : {static_cast<QObject *>(window.get()), manager})
+                for (QThread *job : root->findChildren<QThread *>())
+                    if (dynamic_cast<vantrel::VTLThread *>(job) && job->isRunning())
+                        return false;
             const vantrel::WSTab *tab = current_sheet();
             return !tab || tab->ready();
         };

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,10 +102,15 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(result_shown, 120000);
         QVERIFY2(result_summary.contains(QStringLiteral("churn road")), qPrintable(result_summary));
-        // The model is in the node's registry.
+        // The model is registered in the node's registry (its experiment is named there from the
+        // build on: only the registered models count).
         const QString registry = f.node_home + QStringLiteral("/mlflow/registry.json");
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::read_file(registry).contains("churn road"), 60000);
+        const auto registered = [&registry] {
+            const QJsonObject models = QJsonDocument::fromJson(testsupport::read_file(registry)).object().value(QStringLiteral("models")).toObject();
+            return models.contains(QStringLiteral("churn road"));
+        };
         QVERIFY(f.wait_quiet());
+        QVERIFY(registered());
         QVERIFY(f.current_sheet()->ready());
         QVERIFY2(f.box_titles().filter(QStringLiteral("error"), Qt::CaseInsensitive).isEmpty(), qPrintable(f.box_texts().join('\n')));
 
