@@ -159,10 +159,12 @@ void NodeServer::_run(QWebSocket *socket, const NodeCall &call, qint64 id)
         // The worker goes back to this object's thread with the answer, so that its last owner
         // is never its own thread.
         std::shared_ptr<NodeWorker> held = std::move(worker);
-        NodeResponse response = _dispatcher.handle(call);
-        QMetaObject::invokeMethod(this, [this, target, id, response = std::move(response), held = std::move(held)]() {
+        // Encoded here, off the thread that serves every connection: an answer may carry
+        // megabytes (a file chunk, a data frame).
+        QByteArray message = NodeWire::encode_response(id, _dispatcher.handle(call));
+        QMetaObject::invokeMethod(this, [target, message = std::move(message), held = std::move(held)]() {
             if (target)
-                _reply(target, id, response);
+                target->sendBinaryMessage(message);
         });
     });
 }

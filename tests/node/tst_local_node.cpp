@@ -8,13 +8,16 @@
 #include "vantrelcore/cloud/local_node_process.h"
 #include "vantrelcore/cloud/node_wire.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/transfer/file_transfer_manager.h"
 
 #include <QProcess>
 #include <QWebSocket>
 
 #include <csignal>
+#include <numeric>
 #include <sys/stat.h>
 
 using namespace vantrelcore;
@@ -207,6 +210,92 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.dir.path() + QStringLiteral("/elsewhere")));
     }
 
+    // Files of a chunk's size or a multiple of it, and empty ones, arrive whole both ways.
+    void files_of_every_size_travel_whole_data()
+    {
+        QTest::addColumn<qint64>("size");
+        const qint64 chunk = FileTransferManager::CHUNK_BYTES;
+        QTest::newRow("empty") << qint64(0);
+        QTest::newRow("one byte") << qint64(1);
+        QTest::newRow("one chunk") << chunk;
+        QTest::newRow("three chunks") << 3 * chunk;
+        QTest::newRow("two chunks and a byte") << 2 * chunk + 1;
+    }
+    void files_of_every_size_travel_whole()
+    {
+        QFETCH(qint64, size);
+        LocalNodeFixture f;
+        QTemporaryDir local;
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char((i * 31 + i / 4093) & 0xff);
+        testsupport::write_file(local.filePath(QStringLiteral("f.bin")), bytes);
+
+        auto up = std::make_shared<FileTransferDef>();
+        up->source_path_list = {local.filePath(QStringLiteral("f.bin"))};
+        up->source_path_to_cut = local.path();
+        up->target_node = f.node;
+        up->target_dir_path = f.path(QStringLiteral("in"));
+        up->file_transfer_type = FileTransferType::LOCAL_TO_NODE;
+        QList<qint64> packages;
+        FileTransferManager upload(f.api, up, [&packages](const QString &, qint64 count) { packages << count; });
+        upload.transfer();
+        QCOMPARE(testsupport::read_file(f.path(QStringLiteral("in/f.bin"))), bytes);
+        QCOMPARE(QDir(f.path(QStringLiteral("in"))).entryList(QDir::Files), QStringList{QStringLiteral("f.bin")});
+        QCOMPARE(packages.size(), qsizetype((size + FileTransferManager::CHUNK_BYTES - 1) / FileTransferManager::CHUNK_BYTES));
+        QCOMPARE(std::accumulate(packages.cbegin(), packages.cend(), qint64(0)), size);
+        QCOMPARE(upload.handler.target_file_status_list.value(0).file_size, size);
+
+        auto down = std::make_shared<FileTransferDef>();
+        down->source_node = f.node;
+        down->source_path_list = {f.path(QStringLiteral("in/f.bin"))};
+        down->source_path_to_cut = f.path(QStringLiteral("in"));
+        down->target_dir_path = local.filePath(QStringLiteral("back"));
+        down->file_transfer_type = FileTransferType::NODE_TO_LOCAL;
+        FileTransferManager download(f.api, down);
+        download.transfer();
+        QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("back/f.bin"))), bytes);
+        QCOMPARE(QFileInfo(local.filePath(QStringLiteral("back/f.bin"))).size(), size);
+    }
+
+    // A transfer cancelled after its first chunk stops there, and leaves no file under the
+    // target's name either way.
+    void a_cancelled_transfer_leaves_no_target_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("upload") << true;
+        QTest::newRow("download") << false;
+    }
+    void a_cancelled_transfer_leaves_no_target()
+    {
+        QFETCH(bool, upload);
+        LocalNodeFixture f;
+        QTemporaryDir local;
+        const QByteArray bytes(3 * FileTransferManager::CHUNK_BYTES, 'c');
+        const QString source = upload ? local.filePath(QStringLiteral("c.bin")) : f.path(QStringLiteral("c.bin"));
+        testsupport::write_file(source, bytes);
+        auto def = std::make_shared<FileTransferDef>();
+        def->source_path_list = {source};
+        def->source_path_to_cut = QFileInfo(source).absolutePath();
+        if (upload) {
+            def->target_node = f.node;
+            def->target_dir_path = f.path(QStringLiteral("in"));
+            def->file_transfer_type = FileTransferType::LOCAL_TO_NODE;
+        } else {
+            def->source_node = f.node;
+            def->target_dir_path = local.filePath(QStringLiteral("back"));
+            def->file_transfer_type = FileTransferType::NODE_TO_LOCAL;
+        }
+        int packages = 0;
+        FileTransferManager transfer(f.api, def, [&packages](const QString &, qint64) { ++packages; });
+        transfer.is_cancelled = [&packages] { return packages >= 1; };
+        QVERIFY_THROWS_EXCEPTION(CancelledError, transfer.transfer());
+        QCOMPARE(packages, 1);
+        const QString target = upload ? f.path(QStringLiteral("in/c.bin")) : local.filePath(QStringLiteral("back/c.bin"));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(transfer.handler.target_file_status_list.isEmpty());
+    }
+
     void scripts_run_with_arguments_and_a_time_limit()
     {
         LocalNodeFixture f;
@@ -271,13 +360,18 @@ private Q_SLOTS:
         socket.sendTextMessage(QString::fromUtf8(NodeWire::encode_hello(endpoint->token)));
         QVERIFY(texts.wait(10000));
         QVERIFY(NodeWire::is_welcome(texts.at(0).at(0).toString().toUtf8()));
-        for (const QByteArray &bad : {QByteArray("{not json"), QByteArray("{\"v\":1,\"type\":\"request\"}"), QByteArray(1000, '[')}) {
+        // A chunk's frame cut short or longer than it says writes nothing.
+        const QByteArray chunk = NodeWire::encode_request(
+            3, {}, UploadFileChunkRequest{QStringLiteral("cut.bin"), 0, QByteArray(100000, 'z'), true, node_file()}.to_request());
+        for (const QByteArray &bad : {QByteArray("{not json"), QByteArray("{\"v\":1,\"type\":\"request\"}"), QByteArray(1000, '['),
+                                      chunk.chopped(1), chunk + QByteArray(10, 'z')}) {
             socket.sendBinaryMessage(bad);
             QVERIFY(replies.wait(10000));
             qint64 id = -1;
             const NodeResponse answer = NodeWire::decode_response(replies.takeFirst().at(0).toByteArray(), &id);
             QCOMPARE(answer.op_result.error_code, OPResultErrorCode::INVALID_INPUT);
         }
+        QVERIFY(QDir(f.home).entryList({QStringLiteral("cut.bin*")}, QDir::AllEntries).isEmpty());
         socket.sendBinaryMessage(NodeWire::encode_request(7, {}, CreateFolderRequest{QStringLiteral("y"), node_file()}.to_request()));
         QVERIFY(replies.wait(10000));
         qint64 id = 0;

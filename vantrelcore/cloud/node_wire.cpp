@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QtEndian>
+
+#include <cmath>
 
 namespace vantrelcore {
 
@@ -21,17 +24,92 @@ const QString KEY_FIELDS = QStringLiteral("fields");
 const QString KEY_RESULT = QStringLiteral("op_result");
 const QString KEY_DF = QStringLiteral("df");
 const QString KEY_BYTES = QStringLiteral("$bytes");
+const QString KEY_BLOB = QStringLiteral("$blob");
+const QString KEY_BLOBS = QStringLiteral("blobs");
 
-std::optional<QJsonObject> parse_object(const QByteArray &message, QString *error)
+// A message that carries byte values is a binary frame: these four bytes, the JSON part's
+// length (32 bits, big-endian), the JSON part, then the byte values one after another, their
+// lengths listed under "blobs" and each value written {"$blob": index}. The bytes travel as
+// they are: no base64, and no multi-megabyte string for the JSON parser.
+constexpr char BLOB_MAGIC[] = {'V', 'T', 'L', 'B'};
+constexpr qsizetype BLOB_PREFIX_BYTES = 8;
+
+bool is_blob_message(const QByteArray &message)
 {
-    QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(message, &parse_error);
-    if (parse_error.error != QJsonParseError::NoError || !doc.isObject()) {
+    return message.startsWith(QByteArrayView(BLOB_MAGIC, sizeof BLOB_MAGIC));
+}
+
+// The byte values of one message, in order. When writing, to_json appends to `out`; when
+// reading, from_json takes them from `in` and marks `bad` for a reference to none.
+struct Blobs {
+    QList<QByteArray> *out = nullptr;
+    const QList<QByteArray> *in = nullptr;
+    bool bad = false;
+};
+
+QJsonValue to_json_with(const QVariant &value, Blobs *blobs);
+QVariant from_json_with(const QJsonValue &value, Blobs *blobs);
+
+// The JSON part and the byte values of a binary message; none (with the reason) when its
+// parts do not add up to the message exactly.
+std::optional<QJsonObject> split_blob_message(const QByteArray &message, QList<QByteArray> &blobs, QString *error)
+{
+    const auto refuse = [error](const QString &reason) {
         if (error)
-            *error = QStringLiteral("The message is not a JSON object");
+            *error = reason;
         return std::nullopt;
-    }
+    };
+    if (message.size() < BLOB_PREFIX_BYTES)
+        return refuse(QStringLiteral("The message is cut short"));
+    const qint64 header_bytes = qFromBigEndian<quint32>(message.constData() + sizeof BLOB_MAGIC);
+    if (header_bytes > message.size() - BLOB_PREFIX_BYTES)
+        return refuse(QStringLiteral("The message is cut short"));
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(message.sliced(BLOB_PREFIX_BYTES, header_bytes), &parse_error);
+    if (parse_error.error != QJsonParseError::NoError || !doc.isObject())
+        return refuse(QStringLiteral("The message is not a JSON object"));
     const QJsonObject object = doc.object();
+    const QJsonValue sizes = object.value(KEY_BLOBS);
+    if (!sizes.isArray())
+        return refuse(QStringLiteral("The message lists no data"));
+    qint64 at = BLOB_PREFIX_BYTES + header_bytes;
+    for (const QJsonValue &size : sizes.toArray()) {
+        const double bytes = size.toDouble(-1);
+        // Each length is checked against the bytes present before anything is copied.
+        if (!(bytes >= 0 && bytes <= double(message.size() - at)) || bytes != std::floor(bytes))
+            return refuse(QStringLiteral("The message's data are cut short"));
+        blobs.append(message.sliced(at, qint64(bytes)));
+        at += qint64(bytes);
+    }
+    if (at != message.size())
+        return refuse(QStringLiteral("The message holds more data than it lists"));
+    return object;
+}
+
+// `blobs` none: a binary message is refused (the hello and the welcome carry no bytes).
+std::optional<QJsonObject> parse_object(const QByteArray &message, QString *error, QList<QByteArray> *blobs = nullptr)
+{
+    QJsonObject object;
+    if (is_blob_message(message)) {
+        if (!blobs) {
+            if (error)
+                *error = QStringLiteral("The message is not a JSON object");
+            return std::nullopt;
+        }
+        const auto split = split_blob_message(message, *blobs, error);
+        if (!split)
+            return std::nullopt;
+        object = *split;
+    } else {
+        QJsonParseError parse_error;
+        const QJsonDocument doc = QJsonDocument::fromJson(message, &parse_error);
+        if (parse_error.error != QJsonParseError::NoError || !doc.isObject()) {
+            if (error)
+                *error = QStringLiteral("The message is not a JSON object");
+            return std::nullopt;
+        }
+        object = doc.object();
+    }
     if (object.value(KEY_VERSION).toInt(-1) != NODE_WIRE_VERSION) {
         if (error)
             *error = QStringLiteral("The message is not of wire version %1").arg(NODE_WIRE_VERSION);
@@ -43,6 +121,31 @@ std::optional<QJsonObject> parse_object(const QByteArray &message, QString *erro
 QByteArray to_bytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A message without byte values stays plain JSON.
+QByteArray to_message(QJsonObject object, const QList<QByteArray> &blobs)
+{
+    if (blobs.isEmpty())
+        return to_bytes(object);
+    QJsonArray sizes;
+    qint64 data_bytes = 0;
+    for (const QByteArray &blob : blobs) {
+        sizes.append(qint64(blob.size()));
+        data_bytes += blob.size();
+    }
+    object.insert(KEY_BLOBS, sizes);
+    const QByteArray header = to_bytes(object);
+    QByteArray message;
+    message.reserve(BLOB_PREFIX_BYTES + header.size() + data_bytes);
+    message.append(BLOB_MAGIC, sizeof BLOB_MAGIC);
+    char length[4];
+    qToBigEndian<quint32>(quint32(header.size()), length);
+    message.append(length, sizeof length);
+    message.append(header);
+    for (const QByteArray &blob : blobs)
+        message.append(blob);
+    return message;
 }
 
 QJsonObject envelope(const QString &type)
@@ -84,13 +187,16 @@ QByteArray NodeWire::encode_request(qint64 id, const QString &worker_id, const N
     object.insert(KEY_ID, id);
     object.insert(KEY_WORKER, worker_id);
     object.insert(KEY_KIND, request.kind);
-    object.insert(KEY_FIELDS, to_json(request.fields));
-    return to_bytes(object);
+    QList<QByteArray> data;
+    Blobs blobs{.out = &data};
+    object.insert(KEY_FIELDS, to_json_with(request.fields, &blobs));
+    return to_message(object, data);
 }
 
 std::optional<NodeWire::WireRequest> NodeWire::decode_request(const QByteArray &message, QString *error)
 {
-    const auto object = parse_object(message, error);
+    QList<QByteArray> data;
+    const auto object = parse_object(message, error, &data);
     if (!object)
         return std::nullopt;
     if (object->value(KEY_TYPE).toString() != REQUEST || !object->value(KEY_ID).isDouble()
@@ -109,7 +215,13 @@ std::optional<NodeWire::WireRequest> NodeWire::decode_request(const QByteArray &
     wire.id = object->value(KEY_ID).toInteger();
     wire.worker_id = object->value(KEY_WORKER).toString();
     wire.request.kind = object->value(KEY_KIND).toString();
-    wire.request.fields = from_json(fields).toMap();
+    Blobs blobs{.in = &data};
+    wire.request.fields = from_json_with(fields, &blobs).toMap();
+    if (blobs.bad) {
+        if (error)
+            *error = QStringLiteral("The request names data it does not hold");
+        return std::nullopt;
+    }
     return wire;
 }
 
@@ -118,26 +230,40 @@ QByteArray NodeWire::encode_response(qint64 id, const NodeResponse &response)
     QJsonObject object = envelope(RESPONSE);
     object.insert(KEY_ID, id);
     object.insert(KEY_RESULT, op_result_to_json(response.op_result));
-    object.insert(KEY_FIELDS, to_json(response.fields));
+    QList<QByteArray> data;
+    Blobs blobs{.out = &data};
+    object.insert(KEY_FIELDS, to_json_with(response.fields, &blobs));
     if (response.df)
-        object.insert(KEY_DF, QString::fromLatin1(FrameCodec::encode(*response.df).toBase64()));
-    return to_bytes(object);
+        object.insert(KEY_DF, to_json_with(FrameCodec::encode(*response.df), &blobs));
+    return to_message(object, data);
 }
 
 NodeResponse NodeWire::decode_response(const QByteArray &message, qint64 *id)
 {
     *id = 0;
     QString error;
-    const auto object = parse_object(message, &error);
-    if (!object || object->value(KEY_TYPE).toString() != RESPONSE || !object->value(KEY_RESULT).isObject())
+    QList<QByteArray> data;
+    const auto object = parse_object(message, &error, &data);
+    const auto malformed = [&error] {
         return NodeResponse{.op_result = connection_error(QStringLiteral("The node's worker sent a malformed reply"), error)};
-    *id = object->value(KEY_ID).toInteger();
+    };
+    if (!object || object->value(KEY_TYPE).toString() != RESPONSE || !object->value(KEY_RESULT).isObject())
+        return malformed();
     NodeResponse response;
     response.op_result = op_result_from_json(object->value(KEY_RESULT).toObject());
-    response.fields = from_json(object->value(KEY_FIELDS)).toMap();
-    if (object->value(KEY_DF).isString()) {
+    Blobs blobs{.in = &data};
+    response.fields = from_json_with(object->value(KEY_FIELDS), &blobs).toMap();
+    const QJsonValue df = object->value(KEY_DF);
+    // Older nodes sent the frame as a base64 text.
+    const QVariant df_bytes = df.isString() ? QVariant(QByteArray::fromBase64(df.toString().toLatin1())) : from_json_with(df, &blobs);
+    if (blobs.bad) {
+        error = QStringLiteral("The reply names data it does not hold");
+        return malformed();
+    }
+    *id = object->value(KEY_ID).toInteger();
+    if (df_bytes.typeId() == QMetaType::QByteArray) {
         try {
-            response.df = FrameCodec::decode(QByteArray::fromBase64(object->value(KEY_DF).toString().toLatin1()));
+            response.df = FrameCodec::decode(df_bytes.toByteArray());
         } catch (const std::exception &e) {
             return NodeResponse{.op_result = connection_error(QStringLiteral("The node's worker sent damaged data"),
                                                               QString::fromUtf8(e.what()))};
@@ -147,6 +273,18 @@ NodeResponse NodeWire::decode_response(const QByteArray &message, qint64 *id)
 }
 
 QJsonValue NodeWire::to_json(const QVariant &value)
+{
+    return to_json_with(value, nullptr);
+}
+
+QVariant NodeWire::from_json(const QJsonValue &value)
+{
+    return from_json_with(value, nullptr);
+}
+
+namespace {
+
+QJsonValue to_json_with(const QVariant &value, Blobs *blobs)
 {
     if (!value.isValid() || value.isNull())
         return QJsonValue::Null;
@@ -172,6 +310,10 @@ QJsonValue NodeWire::to_json(const QVariant &value)
     case QMetaType::QString:
         return value.toString();
     case QMetaType::QByteArray:
+        if (blobs && blobs->out) {
+            blobs->out->append(value.toByteArray());
+            return QJsonObject{{KEY_BLOB, blobs->out->size() - 1}};
+        }
         return QJsonObject{{KEY_BYTES, QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::QDateTime:
         return value.toDateTime().toString(Qt::ISODateWithMs);
@@ -181,7 +323,7 @@ QJsonValue NodeWire::to_json(const QVariant &value)
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const QVariant &item : value.toList())
-            array.append(to_json(item));
+            array.append(to_json_with(item, blobs));
         return array;
     }
     case QMetaType::QVariantMap:
@@ -189,7 +331,7 @@ QJsonValue NodeWire::to_json(const QVariant &value)
         QJsonObject object;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            object.insert(it.key(), to_json(it.value()));
+            object.insert(it.key(), to_json_with(it.value(), blobs));
         return object;
     }
     default:
@@ -198,33 +340,43 @@ QJsonValue NodeWire::to_json(const QVariant &value)
     if (value.canConvert<QVariantList>() && value.typeId() != QMetaType::QString) {
         QJsonArray array;
         for (const QVariant &item : value.value<QVariantList>())
-            array.append(to_json(item));
+            array.append(to_json_with(item, blobs));
         return array;
     }
     return value.toString();
 }
 
-QVariant NodeWire::from_json(const QJsonValue &value)
+QVariant from_json_with(const QJsonValue &value, Blobs *blobs)
 {
     if (value.isArray()) {
         QVariantList list;
         for (const QJsonValue &item : value.toArray())
-            list << from_json(item);
+            list << from_json_with(item, blobs);
         return list;
     }
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         if (object.size() == 1 && object.value(KEY_BYTES).isString())
             return QByteArray::fromBase64(object.value(KEY_BYTES).toString().toLatin1());
+        if (object.size() == 1 && object.contains(KEY_BLOB) && blobs && blobs->in) {
+            const double index = object.value(KEY_BLOB).toDouble(-1);
+            if (!(index >= 0 && index < double(blobs->in->size())) || index != std::floor(index)) {
+                blobs->bad = true;
+                return QVariant();
+            }
+            return blobs->in->at(qsizetype(index));
+        }
         QVariantMap map;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            map.insert(it.key(), from_json(it.value()));
+            map.insert(it.key(), from_json_with(it.value(), blobs));
         return map;
     }
     if (value.isNull() || value.isUndefined())
         return QVariant();
     return value.toVariant();
 }
+
+}  // namespace
 
 QJsonObject NodeWire::op_result_to_json(const OPResult &op_result)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // The wire form of node requests and answers between the application and a node's worker:
-// one JSON document per web-socket message, versioned (NODE_WIRE_VERSION). Byte values travel
-// as {"$bytes": base64}; data frames in their compact binary form, base64-coded. Pure
-// functions; any thread.
+// one JSON document per web-socket message, versioned (NODE_WIRE_VERSION). A message with byte
+// values (file chunks, data frames in their compact binary form) is a binary frame of its own
+// form instead: a JSON part, then the bytes as they are (see node_wire.cpp); a byte value inside
+// plain JSON (to_json) travels as {"$bytes": base64}. Pure functions; any thread.
 
 #include "vantrelcore/cloud/node_request.h"
 

@@ -241,6 +241,9 @@ void FileTransferManager::_copy(const FileStatus &source_file)
         if (local_source) {
             chunk = local_source->read(CHUNK_BYTES);
             eof = local_source->atEnd();
+            // A failed read returns nothing short of the end: sending that on would loop for ever.
+            if (chunk.isEmpty() && !eof)
+                throw VTLError(QStringLiteral("Could not read %1").arg(source_file.file_path));
         } else {
             const DownloadFileChunkRequest request{source_file.file_path, offset, CHUNK_BYTES, source_conf};
             const NodeResponse response = checked(api_manager->get_response(request, client_of(def.source_node)),
