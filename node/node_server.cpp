@@ -116,6 +116,7 @@ void NodeServer::_on_message(QWebSocket *socket, const QByteArray &message)
         client->admitted = true;
         socket->setMaxAllowedIncomingFrameSize(QWebSocket::maxIncomingFrameSize());
         socket->setMaxAllowedIncomingMessageSize(NodeWire::MAX_MESSAGE_BYTES);
+        socket->setOutgoingFrameSize(std::min<quint64>(NodeWire::FRAME_BYTES, QWebSocket::maxOutgoingFrameSize()));
         socket->sendTextMessage(QString::fromUtf8(NodeWire::encode_welcome()));
         return;
     }

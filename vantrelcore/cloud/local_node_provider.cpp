@@ -59,6 +59,7 @@ private:
         _token = endpoint.token;
         _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         _socket->setMaxAllowedIncomingMessageSize(NodeWire::MAX_MESSAGE_BYTES);
+        _socket->setOutgoingFrameSize(std::min<quint64>(NodeWire::FRAME_BYTES, QWebSocket::maxOutgoingFrameSize()));
         connect(_socket, &QWebSocket::connected, this, [this] { _socket->sendTextMessage(QString::fromUtf8(NodeWire::encode_hello(_token))); });
         connect(_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { _on_message(text.toUtf8()); });
         connect(_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) { _on_message(bytes); });

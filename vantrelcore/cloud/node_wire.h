@@ -29,6 +29,9 @@ public:
     static inline const QString KILL_WORKERS = QStringLiteral("KillWorkers");
     // The largest message either side accepts.
     static constexpr qint64 MAX_MESSAGE_BYTES = 512LL * 1024 * 1024;
+    // The frame size both sides send with: a file chunk goes in one frame, which the receiver
+    // takes as its message without gathering (and copying) pieces of it.
+    static constexpr qint64 FRAME_BYTES = 16LL * 1024 * 1024;
 
     struct WireRequest {
         qint64 id = 0;
