@@ -47,6 +47,20 @@ QStringList names_of(const NodeResponse &response)
     return names;
 }
 
+// A transfer of the files under `source` (paths cut at `cut`) into `target_dir`: from this
+// computer to the node, or from the node back.
+std::shared_ptr<FileTransferDef> transfer_def(const std::shared_ptr<CloudNode> &node, bool to_node, const QString &source, const QString &cut,
+                                              const QString &target_dir)
+{
+    auto def = std::make_shared<FileTransferDef>();
+    def->source_path_list = {source};
+    def->source_path_to_cut = cut;
+    def->target_dir_path = target_dir;
+    (to_node ? def->target_node : def->source_node) = node;
+    def->file_transfer_type = to_node ? FileTransferType::LOCAL_TO_NODE : FileTransferType::NODE_TO_LOCAL;
+    return def;
+}
+
 bool alive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
@@ -177,12 +191,7 @@ private Q_SLOTS:
         testsupport::write_file(local.filePath(QStringLiteral("up/big.csv")), bytes);
         testsupport::write_file(local.filePath(QStringLiteral("up/small.txt")), "hello");
 
-        auto up = std::make_shared<FileTransferDef>();
-        up->source_path_list = {local.filePath(QStringLiteral("up"))};
-        up->source_path_to_cut = local.path();
-        up->target_node = f.node;
-        up->target_dir_path = f.path(QStringLiteral("uploads"));
-        up->file_transfer_type = FileTransferType::LOCAL_TO_NODE;
+        const auto up = transfer_def(f.node, true, local.filePath(QStringLiteral("up")), local.path(), f.path(QStringLiteral("uploads")));
         qint64 reported = 0;
         FileTransferManager upload(f.api, up, [&reported](const QString &, qint64 count) { reported += count; });
         upload.get_ready();
@@ -191,12 +200,8 @@ private Q_SLOTS:
         QCOMPARE(reported, qint64(bytes.size() + 5));
         QCOMPARE(testsupport::read_file(f.path(QStringLiteral("uploads/up/big.csv"))), bytes);
 
-        auto down = std::make_shared<FileTransferDef>();
-        down->source_node = f.node;
-        down->source_path_list = {f.path(QStringLiteral("uploads/up"))};
-        down->source_path_to_cut = f.path(QStringLiteral("uploads"));
-        down->target_dir_path = local.filePath(QStringLiteral("back"));
-        down->file_transfer_type = FileTransferType::NODE_TO_LOCAL;
+        const auto down = transfer_def(f.node, false, f.path(QStringLiteral("uploads/up")), f.path(QStringLiteral("uploads")),
+                                       local.filePath(QStringLiteral("back")));
         FileTransferManager download(f.api, down);
         download.transfer();
         QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("back/up/big.csv"))), bytes);
@@ -231,12 +236,7 @@ private Q_SLOTS:
             bytes[i] = char((i * 31 + i / 4093) & 0xff);
         testsupport::write_file(local.filePath(QStringLiteral("f.bin")), bytes);
 
-        auto up = std::make_shared<FileTransferDef>();
-        up->source_path_list = {local.filePath(QStringLiteral("f.bin"))};
-        up->source_path_to_cut = local.path();
-        up->target_node = f.node;
-        up->target_dir_path = f.path(QStringLiteral("in"));
-        up->file_transfer_type = FileTransferType::LOCAL_TO_NODE;
+        const auto up = transfer_def(f.node, true, local.filePath(QStringLiteral("f.bin")), local.path(), f.path(QStringLiteral("in")));
         QList<qint64> packages;
         FileTransferManager upload(f.api, up, [&packages](const QString &, qint64 count) { packages << count; });
         upload.transfer();
@@ -246,12 +246,8 @@ private Q_SLOTS:
         QCOMPARE(std::accumulate(packages.cbegin(), packages.cend(), qint64(0)), size);
         QCOMPARE(upload.handler.target_file_status_list.value(0).file_size, size);
 
-        auto down = std::make_shared<FileTransferDef>();
-        down->source_node = f.node;
-        down->source_path_list = {f.path(QStringLiteral("in/f.bin"))};
-        down->source_path_to_cut = f.path(QStringLiteral("in"));
-        down->target_dir_path = local.filePath(QStringLiteral("back"));
-        down->file_transfer_type = FileTransferType::NODE_TO_LOCAL;
+        const auto down = transfer_def(f.node, false, f.path(QStringLiteral("in/f.bin")), f.path(QStringLiteral("in")),
+                                       local.filePath(QStringLiteral("back")));
         FileTransferManager download(f.api, down);
         download.transfer();
         QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("back/f.bin"))), bytes);
@@ -274,18 +270,8 @@ private Q_SLOTS:
         const QByteArray bytes(3 * FileTransferManager::CHUNK_BYTES, 'c');
         const QString source = upload ? local.filePath(QStringLiteral("c.bin")) : f.path(QStringLiteral("c.bin"));
         testsupport::write_file(source, bytes);
-        auto def = std::make_shared<FileTransferDef>();
-        def->source_path_list = {source};
-        def->source_path_to_cut = QFileInfo(source).absolutePath();
-        if (upload) {
-            def->target_node = f.node;
-            def->target_dir_path = f.path(QStringLiteral("in"));
-            def->file_transfer_type = FileTransferType::LOCAL_TO_NODE;
-        } else {
-            def->source_node = f.node;
-            def->target_dir_path = local.filePath(QStringLiteral("back"));
-            def->file_transfer_type = FileTransferType::NODE_TO_LOCAL;
-        }
+        const auto def = transfer_def(f.node, upload, source, QFileInfo(source).absolutePath(),
+                                      upload ? f.path(QStringLiteral("in")) : local.filePath(QStringLiteral("back")));
         int packages = 0;
         FileTransferManager transfer(f.api, def, [&packages](const QString &, qint64) { ++packages; });
         transfer.is_cancelled = [&packages] { return packages >= 1; };
