@@ -72,8 +72,7 @@ struct SaveDialogOutcome {
 struct SaveWSOptions {
     bool include_data = true;
     bool include_secrets = false;
-    // Save and Save As through the dialog: the tab is named after the file once the write has
-    // ended, whatever its outcome.
+    // Save and Save As through the dialog: the tab is named after the file once it is written.
     bool rename_tab = false;
 };
 
