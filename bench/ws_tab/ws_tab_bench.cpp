@@ -4,10 +4,13 @@
 // and a group by through their command handlers, their dialogs and input boxes answered as a
 // user would. While the filter runs, an auto-save copy of the loaded worksheet with its data
 // is written on another thread. A 5 ms repeating timer measures how late the GUI thread's
-// event loop turns from the start of the load to the end of the group by. The engine's own
-// load of the same file is timed first, for comparison. Prints on its last line:
+// event loop turns from the start of the load to the end of the group by. After the load the
+// worksheet, all its rows included, is saved with the tab's own Save (save_stall_ms= is the
+// longest stall from the Save until the tab is ready again). The engine's own load of the same
+// file is timed first, for comparison. Prints on its last line:
 //   load_s= filter_s= sort_s= formula_s= convert_s= quick_filter_s= group_by_s= max_stall_ms= engine_load_s=
-//   auto_save_s= followed by the longest stall of each phase (load_stall_ms= ... group_by_stall_ms=)
+//   auto_save_s= save_s= followed by the longest stall of each phase (load_stall_ms= save_stall_ms= ...
+//   group_by_stall_ms=)
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -130,8 +134,16 @@ int main(int argc, char **argv)
     wait_for(idle);
     const double load = end_phase("load");
 
-    // The auto-save copy of the loaded data, written while the filter runs.
+    // An explicit Save of the loaded worksheet to a file it already has: no dialog.
     QTemporaryDir save_dir;
+    const QString saved_path = save_dir.filePath(QStringLiteral("bench.vtl"));
+    tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(saved_path);
+    t.restart();
+    tab->save(vantrel::SaveMode::SAVE);
+    wait_for([&] { return tab->ready() && QFile::exists(saved_path); });
+    const double save = end_phase("save");
+
+    // The auto-save copy of the loaded data, written while the filter runs.
     vantrelcore::WorksheetFileContent saved;
     saved.df = tab->wsm->df();
     saved.original_df = saved.df;
@@ -220,9 +232,9 @@ int main(int argc, char **argv)
 
     std::printf("rows=%lld\n", static_cast<long long>(tab->wsm->df() ? tab->wsm->df()->row_count() : 0));
     std::printf("load_s=%.3f filter_s=%.3f sort_s=%.3f formula_s=%.3f convert_s=%.3f quick_filter_s=%.3f "
-                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f auto_save_s=%.3f %s\n",
+                "group_by_s=%.3f max_stall_ms=%lld engine_load_s=%.3f auto_save_s=%.3f save_s=%.3f %s\n",
                 load, filter, sort, formula, convert, quick_filter, group_by, static_cast<long long>(max_stall_ms),
-                engine_load, auto_save, qPrintable(phase_stalls.join(QLatin1Char(' '))));
+                engine_load, auto_save, save, qPrintable(phase_stalls.join(QLatin1Char(' '))));
     tab->delete_();
     wait_for([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); });
     delete tab->tab_widget;

@@ -1,6 +1,6 @@
 // The worksheet tab: loading a CSV file, column selection by click, Shift and Ctrl, steps, undo
-// and redo, the busy refusal, the action table, saving and reopening, unreadable sources and
-// closing with unsaved work.
+// and redo, the busy refusal, the action table, saving (in its job) and reopening, unreadable
+// sources and closing with unsaved work.
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -17,6 +17,8 @@
 #include "vantrelcore/worksheet/worksheet_file.h"
 
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <atomic>
 
 using vantrel::WSTab;
 using vantrelcore::Step;
@@ -41,6 +43,62 @@ void click_header(QTableView *view, int section, Qt::KeyboardModifiers modifiers
     QHeaderView *header = view->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+}
+
+// Holds the first write of a save job that reaches the point just before its file replaces
+// the old one, until released; counts the save jobs' writes that reach that point. Auto-save
+// copies pass.
+class HeldWrite {
+public:
+    HeldWrite()
+    {
+        vantrelcore::WorksheetFile::set_interrupt_hook([state = _state](const QString &stage) {
+            if (stage != QLatin1String("written") || !dynamic_cast<vantrel::SaveWSThread *>(QThread::currentThread()))
+                return;
+            if (state->writes.fetch_add(1) == 0) {
+                state->holding.release();
+                state->gate.acquire();
+            }
+        });
+    }
+    ~HeldWrite()
+    {
+        release();
+        vantrelcore::WorksheetFile::set_interrupt_hook({});
+    }
+    // Turns the event loop until the write is held.
+    bool wait_held() { return QTest::qWaitFor([this] { return _state->holding.tryAcquire(); }, 20000); }
+    void release()
+    {
+        if (!std::exchange(_released, true))
+            _state->gate.release();
+    }
+    int writes() const { return _state->writes; }
+
+private:
+    struct State {
+        std::atomic<int> writes{0};
+        QSemaphore holding;
+        QSemaphore gate;
+    };
+    std::shared_ptr<State> _state = std::make_shared<State>();
+    bool _released = false;
+};
+
+// Save As through the dialog, typing `target`.
+void save_as(WSTab *tab, const QString &target, vantrel::SaveMode mode = vantrel::SaveMode::SAVE_AS)
+{
+    when_shown<vantrel::SaveDialog>([target](vantrel::SaveDialog *dialog) {
+        dialog->ui->output_conn_edit->selectAll();
+        QTest::keyClicks(dialog->ui->output_conn_edit, target);
+        press_ok(dialog);
+    });
+    tab->save(mode);
+}
+
+int saved_step_count(const QString &path)
+{
+    return int(vantrelcore::WorksheetFile::read(path).step_dicts.size());
 }
 
 }  // namespace
@@ -234,6 +292,7 @@ private Q_SLOTS:
             press_ok(dialog);
         });
         tab->save(vantrel::SaveMode::SAVE);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
         if (failing) {
             // The failure is shown; the tab keeps no target, its name and its mark.
             QVERIFY(!f.shown.isEmpty());
@@ -258,6 +317,7 @@ private Q_SLOTS:
         QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
         tab->save(vantrel::SaveMode::SAVE);
         QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
 
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("q1.vtl"));
         QCOMPARE(reopened->save_conn_conf->file_path(), saved);
@@ -293,6 +353,7 @@ private Q_SLOTS:
             press_ok(dialog);
         });
         tab->save(vantrel::SaveMode::SAVE_AS);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(f.shown.isEmpty());
         const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
         const QByteArray steps = QJsonDocument::fromVariant(saved.step_dicts).toJson();
@@ -304,6 +365,159 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ticked");
         QTest::newRow("unticked") << false;
         QTest::newRow("ticked") << true;
+    }
+
+    // The write runs in a job: while it is held the window keeps turning, the tab is busy and
+    // says so, and another Save is refused; once it ends the file holds the change, the title
+    // loses its mark and the auto-save copy is gone.
+    void save_runs_in_a_job_and_refuses_a_second()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString target = f.dir.filePath(QStringLiteral("q1.vtl"));
+        save_as(tab, target);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(saved_step_count(target), 1);
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString copy = tab->_get_autosave_path();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+
+        HeldWrite held;
+        tab->save(vantrel::SaveMode::SAVE);
+        QVERIFY(!tab->ready());
+        QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Saving worksheet to q1.vtl.."));
+        bool turned = false;
+        QTimer::singleShot(0, f.window.get(), [&turned] { turned = true; });
+        QVERIFY(held.wait_held());
+        QTRY_VERIFY(turned);
+        QCOMPARE(saved_step_count(target), 1);
+
+        // Neither Save nor Save As starts a second writer of the file; no dialog opens.
+        tab->save(vantrel::SaveMode::SAVE);
+        tab->save(vantrel::SaveMode::SAVE_AS);
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown.last().text,
+                 QStringLiteral("An error occurred:\n\nThe worksheet is still being saved.\n\nPlease wait for the save to finish."));
+        for (const vantrel::SaveDialog *dialog : f.window->findChildren<vantrel::SaveDialog *>())
+            QVERIFY(!dialog->isVisible());
+        // A command that changes the worksheet is refused while the write runs.
+        tab->on_undo();
+        QCOMPARE(f.shown.last().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+
+        held.release();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(held.writes(), 1);
+        QCOMPARE(saved_step_count(target), 2);
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales"));
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!tab->has_changes());
+        QCOMPARE(f.shown.size(), 3);
+        QVERIFY(tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+    }
+
+    // The save keeps the tab busy on top of its other jobs: one that ends during the write
+    // leaves the tab ready only once the write has ended; one still running keeps it busy.
+    void save_keeps_the_tab_busy_over_other_jobs()
+    {
+        QFETCH(bool, job_ended);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        HeldWrite held;
+        tab->set_ready(false);
+        save_as(tab, f.dir.filePath(QStringLiteral("q1.vtl")));
+        QVERIFY(held.wait_held());
+        // What the other job's finish handler does.
+        if (job_ended)
+            tab->set_ready(true);
+        QVERIFY(!tab->ready());
+        QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 20000);
+        QCOMPARE(tab->ready(), job_ended);
+        QCOMPARE(tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled(), job_ended);
+        QVERIFY(f.shown.isEmpty());
+    }
+    void save_keeps_the_tab_busy_over_other_jobs_data()
+    {
+        QTest::addColumn<bool>("job_ended");
+        QTest::newRow("the other job ends during the save") << true;
+        QTest::newRow("the other job outlasts the save") << false;
+    }
+
+    void failed_save_keeps_target_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain save, folder gone") << true;
+        QTest::newRow("save as under a file") << false;
+    }
+    // A write that fails shows the error, keeps the save target, the name and the mark, and
+    // leaves the tab ready.
+    void failed_save_keeps_target()
+    {
+        QFETCH(bool, plain);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("reports")));
+        const QString target = f.dir.filePath(QStringLiteral("reports/q1.vtl"));
+        save_as(tab, target);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(QFile::exists(target));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        QVERIFY(f.shown.isEmpty());
+
+        if (plain) {
+            QVERIFY(QDir(f.dir.path()).rename(QStringLiteral("reports"), QStringLiteral("moved")));
+            tab->save(vantrel::SaveMode::SAVE);
+        } else {
+            save_as(tab, f.write_csv(QStringLiteral("plain.csv"), SALES_CSV) + QStringLiteral("/q2.vtl"));
+        }
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not save the worksheet")), qPrintable(f.shown.first().text));
+        QCOMPARE(tab->save_conn_conf->file_path(), target);
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+        QVERIFY(tab->has_changes());
+        QVERIFY(tab->ready());
+    }
+
+    // Closing the tab while its save is held: the save still ends with the whole file, the
+    // worksheet stays whole for it meanwhile, and nothing reports to the closed tab.
+    void closing_during_a_save_leaves_the_whole_file()
+    {
+        SheetviewFixture f;
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        QPointer<WSTab> tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const std::shared_ptr<vantrelcore::WorksheetManager> wsm = tab->wsm;
+
+        HeldWrite held;
+        const QString target = f.dir.filePath(QStringLiteral("closing.vtl"));
+        save_as(tab, target);
+        QVERIFY(held.wait_held());
+        QPointer<vantrel::SaveWSThread> job = tab->save_ws_thread.data();
+        QVERIFY(job);
+        f.tm_for_test->close_tab({.tab = tab});
+        QCOMPARE(f.tm_for_test->live_tab_count(), 0);
+        QVERIFY(wsm->df());
+        const int shown_before = int(f.shown.size());
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job || job->isFinished(), 20000);
+        const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
+        QCOMPARE(saved.step_dicts.size(), 2);
+        QVERIFY(saved.df);
+        QCOMPARE(saved.df->row_count(), int64_t(3));
+        QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral(".closing*")}, QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(int(f.shown.size()), shown_before);
     }
 
     void unreadable_source_leaves_no_tab_data()
@@ -390,7 +604,9 @@ private Q_SLOTS:
         tab->ws_changed();
         tab->ws_changed();
         QVERIFY(tab->auto_save_thread && tab->auto_save_pending);
-        QVERIFY(tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(f.dir.filePath(QStringLiteral("burst.vtl")))));
+        tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(f.dir.filePath(QStringLiteral("burst.vtl"))));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.shown.isEmpty());
         QVERIFY(!QFile::exists(copy));
         QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
         QVERIFY(!tab->auto_save_pending);

@@ -109,6 +109,7 @@ private Q_SLOTS:
         const QString saved = f.dir.filePath(QStringLiteral("moved.vtl"));
         moved->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
             .output_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(saved), .include_data = true});
+        QVERIFY(SheetviewFixture::wait_idle(moved));
         QVERIFY(QFile::exists(saved));
         const QByteArray document = testsupport::read_entry(saved, "worksheet.json");
         // The readable document names the uploaded file: a secret would show here too.

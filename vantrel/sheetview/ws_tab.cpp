@@ -71,6 +71,7 @@ WSTab::WSTab(const WSTabArgs &args)
     register_thread_member(QStringLiteral("get_ws_state_thread"), &get_ws_state_thread);
     register_thread_member(QStringLiteral("export_data_thread"), &export_data_thread);
     register_thread_member(QStringLiteral("clean_up_thread"), &clean_up_thread);
+    register_thread_member(QStringLiteral("save_ws_thread"), &save_ws_thread);
     register_thread_member(QStringLiteral("quick_stat_thread"), &quick_stat_thread);
     register_thread_member(QStringLiteral("quick_pivot_thread"), &quick_pivot_thread);
     register_thread_member(QStringLiteral("xl_export_thread"), &xl_export_thread);
@@ -254,7 +255,10 @@ void WSTab::delete_()
     }
     const QString auto_save_path = _get_autosave_path();
     _wait_for_auto_save();
-    wsm->delete_();
+    // A running save may not have taken its snapshot yet: the worksheet stays whole for it, and
+    // goes with the job's share of the manager once the file is written.
+    if (!(save_ws_thread && save_ws_thread->isRunning()))
+        wsm->delete_();
     if (QFile::exists(auto_save_path))
         QFile::remove(auto_save_path);
     col_stats_cache_list.clear();

@@ -68,6 +68,14 @@ struct SaveDialogOutcome {
     bool include_secrets = false;
 };
 
+// The optional inputs of a worksheet save.
+struct SaveWSOptions {
+    bool include_data = true;
+    bool include_secrets = false;
+    // Save and Save As through the dialog: the tab is named after the file once it is written.
+    bool rename_tab = false;
+};
+
 // The optional inputs of a reconfiguration.
 struct ReconfigureOptions {
     bool requires_cloud_upload = false;
@@ -151,8 +159,9 @@ public:
     // ---- Saving and export.
     void save(SaveMode save_mode);
     QString _get_autosave_path();
-    // True when the file was written.
-    bool _save_ws(const ConnConfPtr &conn_conf, bool include_data = true, bool include_secrets = false);
+    // Starts the save job and returns; _save_ws_finished takes its outcome over. Refused, with
+    // a message, while another save runs.
+    void _save_ws(const ConnConfPtr &conn_conf, const SaveWSOptions &options = {});
     void _on_save_dialog_ok(const SaveDialogOutcome &dialog);
     void _on_save_dialog_ok(SaveDialog &dialog);
 
@@ -197,6 +206,8 @@ public:
     QPointer<GetWSStateThread> get_ws_state_thread;
     QPointer<ExportDataThread> export_data_thread;
     QPointer<CleanUpThread> clean_up_thread;
+    // The running Save or Save As; the tab is not ready while it is set.
+    QPointer<SaveWSThread> save_ws_thread;
     // The auto-save copy being written, and whether a change came in meanwhile (one more write
     // follows then, so the copy ends with the latest state).
     QPointer<AutoSaveThread> auto_save_thread;
@@ -471,6 +482,12 @@ protected:
     // Lets the running auto-save end and drops the pending one: an explicit save or closing the
     // tab removes the copy, and no write may land after that.
     void _wait_for_auto_save();
+    // True, after telling the user, while a save job runs: a second writer of the file never starts.
+    bool _refuse_while_saving();
+    // `auto_save_path`: the copy of the identity the worksheet had before the save.
+    void _save_ws_finished(SaveWSThread *job, const QString &auto_save_path, bool rename_tab);
+    // Enables the actions as the tab's readiness says.
+    void _apply_readiness();
     void _on_export_data_finished(ExportDataThread *job);
 
     // A finished job's slot is given a new job: the old one goes once it has ended.

@@ -25,6 +25,7 @@
 #include "sheetjobs/quick_pivot_thread.h"
 #include "sheetjobs/quick_stat_thread.h"
 #include "sheetjobs/reconfigure_worksheet_thread.h"
+#include "sheetjobs/save_ws_thread.h"
 #include "sheetjobs/refresh_memory_stat_thread.h"
 #include "sheetjobs/register_model_thread.h"
 #include "sheetjobs/step_on_node_thread.h"

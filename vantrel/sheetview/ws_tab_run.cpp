@@ -27,11 +27,18 @@ std::optional<QList<OPResult>> as_optional(const std::optional<QList<OPResult>> 
 
 // ---- Readiness.
 
-bool WSTab::ready() const { return state() == TabState::READY; }
+// A running save keeps the tab busy on top of its state: a job that ends meanwhile leaves its
+// readiness in the state, which holds again once the save has ended.
+bool WSTab::ready() const { return state() == TabState::READY && !save_ws_thread; }
 
 void WSTab::set_ready(bool is_ready)
 {
     set_state(is_ready ? TabState::READY : TabState::PROCESSING);
+    _apply_readiness();
+}
+
+void WSTab::_apply_readiness()
+{
     set_actions_enabled(ready(), {CLOUD_WORKER_CONFIG, ACTIVITY});
     if (ui) {
         if (ui->action_filter_hist_show_low)
@@ -43,7 +50,7 @@ void WSTab::set_ready(bool is_ready)
 
 bool WSTab::_ws_ready_check()
 {
-    if (state() == TabState::READY)
+    if (ready())
         return true;
     popup_error(QStringLiteral("Worksheet is busy.."), {.title = QStringLiteral("Busy"), .user_error = true});
     return false;

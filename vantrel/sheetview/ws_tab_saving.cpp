@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 
 #include "alertbox/prompt.h"
 #include "eventhub/signal_registry.h"
@@ -62,7 +63,9 @@ void WSTab::_auto_save_ws()
 {
     if (deleted || !wsm)
         return;
-    if (auto_save_thread) {
+    // A change while a save runs (a comment) is written once the save has ended, under the
+    // identity the save gives the worksheet.
+    if (auto_save_thread || save_ws_thread) {
         auto_save_pending = true;
         return;
     }
@@ -113,6 +116,8 @@ void WSTab::save(const QString &mode)
 
 void WSTab::save(SaveMode save_mode)
 {
+    if ((save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS) && _refuse_while_saving())
+        return;
     if (save_mode == SaveMode::SAVE && save_conn_conf) {
         _save_ws(save_conn_conf);
         return;
@@ -135,24 +140,63 @@ void WSTab::save(SaveMode save_mode)
     dialog->release();
 }
 
-bool WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, bool include_data, bool include_secrets)
+bool WSTab::_refuse_while_saving()
+{
+    if (!save_ws_thread)
+        return false;
+    popup_error(QStringLiteral("The worksheet is still being saved.\n\nPlease wait for the save to finish."),
+                {.user_error = true});
+    return true;
+}
+
+void WSTab::_save_ws(const ConnConfPtr &conn_conf_to_save, const SaveWSOptions &options)
 {
     auto target = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(conn_conf_to_save);
     if (!target)
         throw vantrelcore::VTLError(QStringLiteral("A worksheet is saved to a local file"));
+    if (_refuse_while_saving())
+        return;
     const QString auto_save_path = _get_autosave_path();
     _wait_for_auto_save();
-    const vantrelcore::OPResult result = wsm->save_ws(target, include_data, include_secrets);
+    auto *job = new SaveWSThread(mainframe(), runtimecontext, wsm, target, options.include_data,
+                                 options.include_secrets, deferred_finish());
+    bind_finish(this, job, [job, auto_save_path, rename_tab = options.rename_tab](WSTab *tab) {
+        tab->_save_ws_finished(job, auto_save_path, rename_tab);
+    });
+    // Nothing changes the worksheet while the write runs: the tab is not ready until its end.
+    save_ws_thread = job;
+    _apply_readiness();
+    show_status_bar(QStringLiteral("Saving worksheet to ") + QFileInfo(target->file_path()).fileName()
+                    + QStringLiteral(".."));
+    job->start();
+}
+
+void WSTab::_save_ws_finished(SaveWSThread *job, const QString &auto_save_path, bool rename_tab)
+{
+    const vantrelcore::OPResult result = job->op_result;
+    const std::shared_ptr<vantrelcore::LocalFileConnConf> target = job->conn_conf;
+    job->deleteLater();
+    if (save_ws_thread == job)
+        save_ws_thread.clear();
+    // Readiness is back to what the tab's other jobs left, whatever happens below.
+    auto restore = qScopeGuard([this] { _apply_readiness(); });
+    // A change that came in during the write may be missing from the file.
+    const bool changed_meanwhile = std::exchange(auto_save_pending, false);
     if (result.success && QFile::exists(auto_save_path))
         QFile::remove(auto_save_path);
     notify_op_result(result);
     // A failed save keeps the previous target, so that nothing looks saved that is not.
-    if (!result.success)
-        return false;
-    save_conn_conf = target;
-    dirty = false;
+    if (result.success) {
+        save_conn_conf = target;
+        dirty = changed_meanwhile;
+    }
+    if (changed_meanwhile)
+        _auto_save_ws();
     _reset_tab_name_with_edited_info();
-    return true;
+    // Only a written file names the tab: after a failure the save target stays the old one, and
+    // a name that is not the target's would send the next Save elsewhere than it shows.
+    if (rename_tab && result.success)
+        signals()->on_rename_tab(tab_id, QFileInfo(target->file_path()).fileName());
 }
 
 void WSTab::_on_save_dialog_ok(SaveDialog &dialog)
@@ -174,16 +218,8 @@ void WSTab::_on_save_dialog_ok(const SaveDialogOutcome &dialog)
         return;
     }
     if (dialog.save_mode) {
-        const bool was_ready = ready();
-        {
-            set_ready(false);
-            // A save confirmed while a job runs must not mark the tab ready before that job ends.
-            auto restore = qScopeGuard([this, was_ready] { set_ready(was_ready); });
-            if (!_save_ws(output_conn_conf, dialog.include_data, dialog.include_secrets))
-                return;
-        }
-        const QString file_name = QFileInfo(output_conn_conf->text(QStringLiteral("file_path"))).fileName();
-        signals()->on_rename_tab(tab_id, file_name);
+        _save_ws(output_conn_conf,
+                 {.include_data = dialog.include_data, .include_secrets = dialog.include_secrets, .rename_tab = true});
         return;
     }
     if (!ready()) {
