@@ -19,6 +19,9 @@ struct FrameStoreLimits {
     uint64_t block_bytes = uint64_t(1) << 20;
     // What all the frames of one file may unpack to, when written and when read.
     uint64_t max_data_bytes = uint64_t(1) << 34;
+    // Test seam: the block version written; 1 writes every block as it is, as versions of
+    // the application before 2 did.
+    uint32_t write_version = 2;
 };
 
 class FrameStore {
