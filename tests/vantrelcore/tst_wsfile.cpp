@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <limits>
 
 #include <zip.h>
+#include <zstd.h>
 
 using namespace vantrelcore;
 using steptest::NA;
@@ -147,6 +149,103 @@ DataFramePtr table(const QString &which)
     return DataFrame::make({QStringLiteral("n"), QStringLiteral("t")},
                            {Column::from_int64(std::move(ints), valid), Column::from_strings(texts, valid)})
         ->slice(which == QLatin1String("over a block, sliced") ? 5 : 0, n - 10);
+}
+
+// Values each column encoding must bring back bit for bit, `rows` long (0, 1 or more). The
+// numbers cycle through the extremes of their type, so that a long table crosses blocks
+// with them; the third text is 3 MiB long.
+DataFramePtr encoding_edges(int64_t rows)
+{
+    const auto bits = [](uint64_t b) {
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    };
+    const std::vector<double> doubles{0.0, -0.0, bits(0x7ff8000000000123ull), bits(0xfff0000000000001ull),
+                                      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), -1.5};
+    const std::vector<int64_t> ints{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), 0, -1,
+                                    std::numeric_limits<int64_t>::min(), 1, std::numeric_limits<int64_t>::max()};
+    const std::vector<uint64_t> uints{0, std::numeric_limits<uint64_t>::max(), uint64_t(1) << 63, 1};
+    const std::string long_text = std::string(size_t(3) << 20, 'x') + "\xc3\xbc end";
+    const size_t n = size_t(rows);
+    std::vector<double> f(n), f32(n), dec(n);
+    std::vector<int64_t> i(n), seq(n), i8(n), dt(n);
+    std::vector<uint64_t> u(n);
+    std::vector<uint8_t> valid(n), b(n);
+    std::vector<std::string> texts(n);
+    std::vector<int32_t> codes(n);
+    for (int64_t r = 0; r < rows; ++r) {
+        const size_t k = size_t(r);
+        f[k] = doubles[k % doubles.size()];
+        f32[k] = k % 3 ? double(float(r) / 3.0f) : -0.0;
+        // Decimals, the NaN of a missing value among them; a third and a NaN with its sign set
+        // are none.
+        dec[k] = r % 11 == 0 ? std::nan("") : double((r % 2 ? -1 : 1) * (r * 7 % 100000)) / 100.0;
+        if (r == 250)
+            dec[k] = 1.0 / 3.0;
+        if (r == 777)
+            dec[k] = bits(0xfff8000000000000ull);
+        i[k] = ints[k % ints.size()];
+        seq[k] = 1000000000000 + r * 3;
+        i8[k] = r % 2 ? -128 : 127;
+        dt[k] = 1600000000000000000 + r * 1000000007 * (r % 5 ? 1 : -1);
+        u[k] = uints[k % uints.size()];
+        valid[k] = r % 7 != 5;
+        b[k] = r % 3 == 0;
+        texts[k] = r == 2 ? long_text : r % 4 == 1 ? std::string() : "t" + std::to_string(r * 7919);
+        codes[k] = r % 6 == 4 ? -1 : int32_t(r % 3);
+    }
+    return DataFrame::make({QStringLiteral("f64"), QStringLiteral("f32"), QStringLiteral("dec"), QStringLiteral("i64"), QStringLiteral("seq"),
+                            QStringLiteral("i8"), QStringLiteral("dt"), QStringLiteral("u64"), QStringLiteral("b"),
+                            QStringLiteral("text"), QStringLiteral("cat")},
+                           {Column::from_double(f, valid), Column::from_double(f32, valid, DType::FLOAT32), Column::from_double(dec),
+                            Column::from_int64(i, valid), Column::from_int64(seq), Column::from_int64(i8, valid, DType::INT8),
+                            Column::from_datetime_ns(dt, valid), Column::from_uint64(u, valid), Column::from_bool(b, valid),
+                            Column::from_strings(texts, valid),
+                            Column::from_category(codes, Column::from_strings({"a", "", std::string(5000, 'c')}))});
+}
+
+// Where two columns' stored bytes differ (every value, those under nulls too, NaN payloads
+// and the sign of zero included); empty when they are the same.
+QString bit_difference(const Column &a, const Column &b)
+{
+    const auto same = [](auto x, auto y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size_bytes()) == 0);
+    };
+    if (a.dtype() != b.dtype() || a.size() != b.size())
+        return QStringLiteral("type or length");
+    if (a.dtype() == DType::CATEGORY)
+        return !same(a.codes(), b.codes()) ? QStringLiteral("codes") : bit_difference(*a.categories(), *b.categories());
+    if (!same(a.validity(), b.validity()))
+        return QStringLiteral("validity");
+    if (dtype_uses_int64_storage(a.dtype()))
+        return same(a.int64_data(), b.int64_data()) ? QString() : QStringLiteral("integers");
+    if (dtype_is_float(a.dtype()))
+        return same(a.double_data(), b.double_data()) ? QString() : QStringLiteral("floats");
+    if (a.dtype() == DType::BOOL)
+        return same(a.bool_data(), b.bool_data()) ? QString() : QStringLiteral("booleans");
+    for (int64_t i = 0; i < a.size(); ++i) {
+        const auto text = [i](const Column &c) {
+            const auto offs = c.text_offsets();
+            return c.text_buffer().substr(size_t(offs[size_t(i)]), size_t(offs[size_t(i) + 1] - offs[size_t(i)]));
+        };
+        if (text(a) != text(b))
+            return QStringLiteral("text %1").arg(i);
+    }
+    return QString();
+}
+
+QString bit_difference(const DataFrame &a, const DataFrame &b)
+{
+    if (a.column_names() != b.column_names())
+        return QStringLiteral("names");
+    for (int i = 0; i < a.column_count(); ++i) {
+        const QString why = bit_difference(*a.column(i), *b.column(i));
+        if (!why.isEmpty())
+            return a.column_name(i) + QStringLiteral(": ") + why;
+    }
+    return QString();
 }
 
 // Brings the data limits back to their defaults when a test ends, passed or not.
@@ -373,6 +472,160 @@ private Q_SLOTS:
         QVERIFY(back.df->equals(*every_type()));
         QCOMPARE(back.df->type_names(), every_type()->type_names());
         QVERIFY(back.original_df->equals(*every_type()->head(2)));
+    }
+
+    // Every column is laid out before compression (doubles as decimals where they are, codes
+    // shuffled, integers shuffled or as deltas, text offsets as lengths); each comes back bit for bit, with
+    // blocks that cut the arrays anywhere a value ends. Data of the first block version (the
+    // bytes as they are) still opens bit for bit.
+    void laid_out_blocks_round_trip_data()
+    {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<qint64>("from");  // the frame saved is a slice from this row
+        QTest::addColumn<quint64>("block_bytes");
+        QTest::addColumn<quint32>("version");
+        const quint64 normal = FrameStoreLimits().block_bytes;
+        for (const quint32 version : {2u, 1u}) {
+            const QByteArray v = " (version " + QByteArray::number(version) + ")";
+            QTest::newRow("no rows" + v) << qint64(0) << qint64(0) << normal << version;
+            QTest::newRow("one row" + v) << qint64(1) << qint64(0) << normal << version;
+            QTest::newRow("one row, blocks of 8 bytes" + v) << qint64(1) << qint64(0) << quint64(8) << version;
+            QTest::newRow("extremes, a long text" + v) << qint64(1000) << qint64(0) << normal << version;
+            QTest::newRow("extremes, blocks of 8 bytes" + v) << qint64(300) << qint64(0) << quint64(8) << version;
+            QTest::newRow("extremes, blocks of 24 bytes" + v) << qint64(300) << qint64(0) << quint64(24) << version;
+            QTest::newRow("a slice, blocks of 4 KiB" + v) << qint64(5000) << qint64(7) << quint64(4096) << version;
+            QTest::newRow("many blocks" + v) << qint64(400000) << qint64(1) << normal << version;
+        }
+    }
+
+    void laid_out_blocks_round_trip()
+    {
+        QFETCH(qint64, rows);
+        QFETCH(qint64, from);
+        QFETCH(quint64, block_bytes);
+        QFETCH(quint32, version);
+        const auto reset = reset_limits_at_end();
+        WorksheetFile::set_data_limits({.block_bytes = block_bytes, .write_version = version});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = encoding_edges(rows)->slice(from, rows - from);
+        c.original_df = encoding_edges(rows);
+        WorksheetFile::write(path, c);
+        const QByteArray file = read_all(path);
+        QCOMPARE(field<quint32>(file, data_start(file) + 4), version);
+        const WorksheetFileContent back = WorksheetFile::read(path);
+        QCOMPARE(bit_difference(*back.df, *c.df), QString());
+        QCOMPARE(back.df->type_names(), c.df->type_names());
+        QCOMPARE(bit_difference(*back.original_df, *c.original_df), QString());
+    }
+
+    // Laid out, numbers take far fewer bytes than zstd alone makes of them: steady counters
+    // next to nothing, decimals about the bytes their digits need.
+    void laid_out_numbers_take_little_room_data()
+    {
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<qint64>("most_bytes");
+        QTest::newRow("a counter") << "counter" << qint64(20000);
+        QTest::newRow("times a second apart") << "times" << qint64(20000);
+        QTest::newRow("short texts") << "texts" << qint64(400000);
+        QTest::newRow("doubles of two decimals") << "doubles" << qint64(900000);
+    }
+
+    void laid_out_numbers_take_little_room()
+    {
+        QFETCH(QString, numbers);
+        QFETCH(qint64, most_bytes);
+        const size_t n = 500000;
+        ColumnPtr column;
+        if (numbers == QLatin1String("counter") || numbers == QLatin1String("times")) {
+            std::vector<int64_t> v(n);
+            for (size_t i = 0; i < n; ++i)
+                v[i] = numbers == QLatin1String("counter") ? int64_t(i) * 3 - 700000 : 1600000000000000000 + int64_t(i) * 1000000000;
+            column = numbers == QLatin1String("counter") ? Column::from_int64(std::move(v)) : Column::from_datetime_ns(std::move(v));
+        } else if (numbers == QLatin1String("texts")) {
+            std::vector<std::string> v(n);
+            for (size_t i = 0; i < n; ++i)
+                v[i] = std::string(i % 5, 'a');
+            column = Column::from_strings(v);
+        } else {
+            std::vector<double> v(n);
+            for (size_t i = 0; i < n; ++i)
+                v[i] = double(i * 7919 % 10000) / 100.0;
+            column = Column::from_double(std::move(v));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        WorksheetFileContent c;
+        c.df = DataFrame::make({QStringLiteral("a")}, {column});
+        WorksheetFile::write(path, c);
+        const qint64 stored = read_member(path, WorksheetFile::DATA_ENTRY).size();
+        QVERIFY2(stored <= most_bytes, qPrintable(QString::number(stored)));
+        QCOMPARE(bit_difference(*WorksheetFile::read(path).df, *c.df), QString());
+    }
+
+    // A block whose layout cannot be that of its array is refused as damaged before it is
+    // unpacked: the index is rewritten here (and its checksum made right), as a forger would.
+    void impossible_layout_refused_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("written");  // the layout written: as is 0, shuffled 1, decimals 10 on
+        QTest::addColumn<int>("code");
+        QTest::newRow("an unknown layout") << "float64" << 10 << 3;
+        QTest::newRow("another unknown layout") << "int64" << 1 << 255;
+        QTest::newRow("doubles as deltas") << "float64" << 10 << 2;
+        QTest::newRow("decimals of ten places") << "float64" << 10 << 20;
+        QTest::newRow("integers as decimals") << "int64" << 1 << 12;
+        QTest::newRow("booleans shuffled") << "bool" << 0 << 1;
+        QTest::newRow("booleans as deltas") << "bool" << 0 << 2;
+        QTest::newRow("text bytes shuffled") << "object" << 0 << 1;
+        QTest::newRow("category codes as deltas") << "category" << 1 << 2;
+    }
+
+    void impossible_layout_refused()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, written);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t") + CoreDef::APP_FILE_TYPE);
+        const size_t n = 1000;
+        ColumnPtr column = Column::nulls(*dtype_from_name(type), int64_t(n));
+        if (type == QLatin1String("category"))
+            column = Column::from_category(std::vector<int32_t>(n, 1), Column::from_strings({"x", "y"}));
+        else if (type == QLatin1String("object"))
+            column = Column::from_strings(std::vector<std::string>(n, "xy"));
+        WorksheetFileContent c;
+        c.df = DataFrame::make({QStringLiteral("a")}, {column});
+        c.original_df = c.df;
+        WorksheetFile::write(path, c);
+        QByteArray data = read_member(path, WorksheetFile::DATA_ENTRY);
+        const quint64 index_at = field<quint64>(data, 16);
+        std::string index(size_t(field<quint64>(data, 32)), '\0');
+        QCOMPARE(ZSTD_decompress(index.data(), index.size(), data.constData() + index_at, size_t(data.size()) - index_at),
+                 index.size());
+        // The last block of the column's last array comes just before the frames' layout:
+        // their count, then for each of the two, rows, column count, the name "a" and its
+        // column number. A category's codes come before its categories: their one block is
+        // the first array's.
+        qsizetype at = qsizetype(index.size()) - (4 + 2 * (8 + 4 + 5 + 4)) - 1;
+        if (type == QLatin1String("category"))
+            at = 4 + 4 + qsizetype(std::strlen("category")) + 8 + 8 + 8 + 24;
+        QCOMPARE(int(quint8(index[size_t(at)])), written);
+        index[size_t(at)] = char(code);
+        std::string comp(ZSTD_compressBound(index.size()), '\0');
+        comp.resize(ZSTD_compress(comp.data(), comp.size(), index.data(), index.size(), 1));
+        data.truncate(qsizetype(index_at));
+        data.append(comp.data(), qsizetype(comp.size()));
+        const quint64 comp_size = comp.size();
+        std::memcpy(data.data() + 24, &comp_size, 8);
+        write_zip(path, {{WorksheetFile::DOC_ENTRY, read_member(path, WorksheetFile::DOC_ENTRY)}, {WorksheetFile::DATA_ENTRY, data}});
+        try {
+            WorksheetFile::read(path);
+            QFAIL("an impossible layout was read");
+        } catch (const VTLError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("damaged")), qPrintable(e.message()));
+        }
     }
 
     // Another zip tool may move the data member or compress it: it still opens.

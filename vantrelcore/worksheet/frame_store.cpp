@@ -5,8 +5,12 @@
 #include "vantrelcore/frame/parallel_each.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
 
+#include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,7 +24,9 @@ namespace {
 // Member layout: a fixed header, the blocks, then the index (one compressed frame). All
 // numbers little-endian, as this machine writes them; the order mark refuses other machines.
 constexpr char kMagic[4] = {'V', 'T', 'L', 'B'};
-constexpr uint32_t kVersion = 1;
+// Version 2 names, for every block, how its values were laid out before compression (see
+// BlockCode); version 1 blocks hold the values as they are.
+constexpr uint32_t kVersion = 2;
 constexpr uint32_t kOrderMark = 0x01020304;
 constexpr uint64_t kHeaderBytes = 40;
 // A fast level: columns are large, and saving runs at every auto-save.
@@ -111,6 +117,174 @@ void put_text(std::string &out, const QString &s)
     out.append(u.constData(), size_t(u.size()));
 }
 
+// How a block's values are laid out before compression. Laid out so, numbers leave zstd
+// long runs of equal bytes: it works less and fewer bytes reach the disk.
+enum class BlockCode : uint8_t {
+    // The bytes as they are.
+    PLAIN = 0,
+    // Values of `width` bytes transposed: every value's first byte, then every second byte...
+    SHUFFLE = 1,
+    // 64-bit integers: each value minus the one before it in the block (the first minus 0,
+    // wrapping), zigzagged so that small steps either way have zero high bytes, then shuffled.
+    DELTA = 2,
+    // Doubles that are decimals of at most d places (d = code - DECIMAL, up to
+    // kMaxDecimalPlaces): each value times 10^d as a 64-bit integer, shuffled, and
+    // kNanMark for the quiet NaN that marks a missing value. Taken only when every value of
+    // the block comes back bit for bit.
+    DECIMAL = 10,
+};
+
+constexpr int kMaxDecimalPlaces = 9;
+constexpr int64_t kNanMark = std::numeric_limits<int64_t>::min();
+constexpr uint64_t kQuietNan = 0x7ff8000000000000ull;
+constexpr double kPowersOfTen[kMaxDecimalPlaces + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The double a decimal integer stands for; the writer checks each value with this very
+// expression, so that it comes back bit for bit.
+double from_decimal(int64_t m, int places)
+{
+    if (m == kNanMark) {
+        double nan;
+        std::memcpy(&nan, &kQuietNan, sizeof nan);
+        return nan;
+    }
+    return double(m) / kPowersOfTen[places];
+}
+
+// `v` times 10^places when that integer gives `v` back exactly.
+std::optional<int64_t> to_decimal(double v, int places)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits == kQuietNan)
+        return kNanMark;
+    const double scaled = v * kPowersOfTen[places];
+    // Integers beyond 2^53 are not all doubles; NaN and infinities fail this too.
+    if (!(std::fabs(scaled) < 9007199254740992.0))
+        return std::nullopt;
+    const int64_t m = std::llround(scaled);
+    const double back = from_decimal(m, places);
+    uint64_t back_bits;
+    std::memcpy(&back_bits, &back, sizeof back_bits);
+    if (back_bits != bits)
+        return std::nullopt;
+    return m;
+}
+
+// The fewest decimal places that hold every value of the block; nullopt when none does.
+std::optional<int> decimal_places(const char *in, size_t n)
+{
+    int places = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double v;
+        std::memcpy(&v, in + i * 8, sizeof v);
+        while (!to_decimal(v, places)) {
+            if (++places > kMaxDecimalPlaces)
+                return std::nullopt;
+            // Values already checked are checked again with more places.
+            i = 0;
+            std::memcpy(&v, in, sizeof v);
+        }
+    }
+    return places;
+}
+
+void decimal_encode(const char *in, size_t n, int places, char *out)
+{
+    for (size_t i = 0; i < n; ++i) {
+        double v;
+        std::memcpy(&v, in + i * 8, sizeof v);
+        const uint64_t m = uint64_t(*to_decimal(v, places));
+        for (int j = 0; j < 8; ++j)
+            out[size_t(j) * n + i] = char(m >> (8 * j));
+    }
+}
+
+void decimal_decode(const char *in, size_t n, int places, char *out)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(in);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t m = 0;
+        for (int j = 0; j < 8; ++j)
+            m |= uint64_t(bytes[size_t(j) * n + i]) << (8 * j);
+        const double v = from_decimal(int64_t(m), places);
+        std::memcpy(out + i * 8, &v, 8);
+    }
+}
+
+template <int W>
+void shuffle(const char *in, size_t n, char *out)
+{
+    for (size_t i = 0; i < n; ++i)
+        for (int j = 0; j < W; ++j)
+            out[size_t(j) * n + i] = in[i * W + size_t(j)];
+}
+
+template <int W>
+void unshuffle(const char *in, size_t n, char *out)
+{
+    for (size_t i = 0; i < n; ++i)
+        for (int j = 0; j < W; ++j)
+            out[i * W + size_t(j)] = in[size_t(j) * n + i];
+}
+
+uint64_t zigzag(uint64_t d)
+{
+    return (d << 1) ^ (0 - (d >> 63));
+}
+
+uint64_t unzigzag(uint64_t z)
+{
+    return (z >> 1) ^ (0 - (z & 1));
+}
+
+int64_t load_i64(const char *p)
+{
+    int64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// `n` 64-bit values less `rebase`, as deltas.
+void delta_encode(const char *in, size_t n, int64_t rebase, char *out)
+{
+    uint64_t prev = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t v = uint64_t(load_i64(in + i * 8)) - uint64_t(rebase);
+        const uint64_t z = zigzag(v - prev);
+        prev = v;
+        for (int j = 0; j < 8; ++j)
+            out[size_t(j) * n + i] = char(z >> (8 * j));
+    }
+}
+
+void delta_decode(const char *in, size_t n, char *out)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(in);
+    uint64_t prev = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t z = 0;
+        for (int j = 0; j < 8; ++j)
+            z |= uint64_t(bytes[size_t(j) * n + i]) << (8 * j);
+        prev += unzigzag(z);
+        std::memcpy(out + i * 8, &prev, 8);
+    }
+}
+
+// Delta for integers that mostly step a little from one to the next (counters, sorted
+// times, text offsets), plain shuffle for the rest: whichever leaves more zero high bytes
+// (the first value, the same either way, does not count).
+BlockCode integer_code(const char *in, size_t n)
+{
+    uint64_t plain = 0, steps = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const uint64_t v = uint64_t(load_i64(in + i * 8));
+        plain |= zigzag(v);
+        steps |= zigzag(v - uint64_t(load_i64(in + (i - 1) * 8)));
+    }
+    return (std::bit_width(steps) + 7) / 8 < (std::bit_width(plain) + 7) / 8 ? BlockCode::DELTA : BlockCode::SHUFFLE;
+}
+
 // Reads the index; every read is bounded by what is left.
 class IndexReader {
 public:
@@ -143,12 +317,21 @@ private:
 
 // ---- Writing
 
-// One typed array of a column as written: its bytes, and for text offsets the value to
-// subtract so that they start at 0 (a slice may start anywhere in its buffer).
+// How the blocks of an array are laid out (BlockCode): as they are, shuffled, for 64-bit
+// integers shuffled or as deltas, whichever suits each block, and for doubles as decimals
+// where each value of the block is one (else as they are: zstd finds the repeats of doubles
+// with few distinct values better unshuffled).
+enum class Layout { AS_IS, SHUFFLED, INTEGERS, DOUBLES };
+
+// One typed array of a column as written: its bytes, its values' width, and for text offsets
+// the value to subtract so that they start at 0 (a slice may start anywhere in its buffer).
+
 struct OutBuffer {
     const char *data = nullptr;
     uint64_t bytes = 0;
     int64_t rebase = 0;
+    Layout layout = Layout::AS_IS;
+    int width = 1;
     size_t first_block = 0;
     size_t block_count = 0;
 };
@@ -158,11 +341,63 @@ struct OutBlock {
     uint64_t start;
     uint64_t raw;
     uint64_t comp_size = 0;
+    BlockCode code = BlockCode::PLAIN;
 };
+
+// The bytes to compress for `blk`: its own, or laid out in `scratch`; sets its code. Blocks
+// hold whole values: they are cut at multiples of 8 bytes.
+const char *lay_out(const OutBuffer &buf, OutBlock &blk, std::vector<char> &scratch)
+{
+    const char *raw = buf.data + blk.start;
+    const size_t size = size_t(blk.raw);
+    if (buf.layout == Layout::AS_IS && buf.rebase == 0) {
+        blk.code = BlockCode::PLAIN;
+        return raw;
+    }
+    if (scratch.size() < size)
+        scratch.resize(size);
+    if (buf.layout == Layout::AS_IS) {
+        // Text offsets of version 1: rebased, as they are.
+        blk.code = BlockCode::PLAIN;
+        for (size_t k = 0; k < size / 8; ++k) {
+            const int64_t v = load_i64(raw + k * 8) - buf.rebase;
+            std::memcpy(scratch.data() + k * 8, &v, 8);
+        }
+        return scratch.data();
+    }
+    const size_t n = size / size_t(buf.width);
+    if (buf.layout == Layout::DOUBLES) {
+        const std::optional<int> places = decimal_places(raw, n);
+        if (!places) {
+            blk.code = BlockCode::PLAIN;
+            return raw;
+        }
+        blk.code = BlockCode(uint8_t(BlockCode::DECIMAL) + *places);
+        decimal_encode(raw, n, *places, scratch.data());
+        return scratch.data();
+    }
+    // Rebased text offsets never fall, so their steps are never wider than they are.
+    if (buf.layout != Layout::INTEGERS)
+        blk.code = BlockCode::SHUFFLE;
+    else
+        blk.code = buf.rebase != 0 ? BlockCode::DELTA : integer_code(raw, n);
+    if (blk.code == BlockCode::DELTA)
+        delta_encode(raw, n, buf.rebase, scratch.data());
+    else if (buf.width == 4)
+        shuffle<4>(raw, n, scratch.data());
+    else
+        shuffle<8>(raw, n, scratch.data());
+    return scratch.data();
+}
 
 class Writer {
 public:
-    explicit Writer(const FrameStoreLimits &limits) : _block(std::max<uint64_t>(8, limits.block_bytes & ~uint64_t(7))) {}
+    explicit Writer(const FrameStoreLimits &limits)
+        : _block(std::max<uint64_t>(8, limits.block_bytes & ~uint64_t(7))), _version(std::clamp<uint32_t>(limits.write_version, 1, kVersion))
+    {
+    }
+
+    uint32_t version() const { return _version; }
 
     // Lays out a column's arrays (categories nested); the index names them in this order.
     void add_column(const Column &c)
@@ -170,22 +405,22 @@ public:
         _layout.push_back(&c);
         const DType t = c.dtype();
         if (t == DType::CATEGORY) {
-            add_span(c.codes());
+            add_span(c.codes(), Layout::SHUFFLED);
             add_column(*c.categories());
             return;
         }
         add_span(c.validity());
         if (dtype_uses_int64_storage(t))
-            add_span(c.int64_data());
+            add_span(c.int64_data(), Layout::INTEGERS);
         else if (dtype_is_float(t))
-            add_span(c.double_data());
+            add_span(c.double_data(), Layout::DOUBLES);
         else if (t == DType::BOOL)
             add_span(c.bool_data());
         else {
             const auto offs = c.text_offsets();
             const int64_t base = offs.empty() ? 0 : offs.front();
             const int64_t end = offs.empty() ? 0 : offs.back();
-            add_span(offs, base);
+            add_span(offs, Layout::INTEGERS, base);
             const std::string_view buf = c.text_buffer().substr(size_t(base), size_t(end - base));
             add_span(std::span<const char>(buf.data(), buf.size()));
         }
@@ -220,19 +455,9 @@ public:
         parallel_each(_blocks.size(), size_t(raw_bytes() / 8), [&](size_t i) {
             try {
                 OutBlock &blk = _blocks[i];
-                const OutBuffer &buf = _buffers[blk.buffer];
-                const char *raw = buf.data + blk.start;
-                thread_local std::vector<int64_t> rebased;
+                thread_local std::vector<char> laid_out;
                 thread_local std::vector<char> comp;
-                if (buf.rebase != 0) {
-                    const size_t n = size_t(blk.raw / sizeof(int64_t));
-                    if (rebased.size() < n)
-                        rebased.resize(n);
-                    const auto *src = reinterpret_cast<const int64_t *>(raw);
-                    for (size_t k = 0; k < n; ++k)
-                        rebased[k] = src[k] - buf.rebase;
-                    raw = reinterpret_cast<const char *>(rebased.data());
-                }
+                const char *raw = lay_out(_buffers[blk.buffer], blk, laid_out);
                 blk.comp_size = compress_into(comp, raw, size_t(blk.raw));
                 const uint32_t crc = crc_of(comp.data(), blk.comp_size);
                 {
@@ -279,6 +504,8 @@ public:
                     put(out, at);
                     put(out, _blocks[k].comp_size);
                     put(out, _blocks[k].raw);
+                    if (_version >= 2)
+                        put(out, uint8_t(_blocks[k].code));
                     at += _blocks[k].comp_size;
                 }
             }
@@ -299,12 +526,14 @@ public:
 
 private:
     template <class T>
-    void add_span(std::span<const T> data, int64_t rebase = 0)
+    void add_span(std::span<const T> data, Layout layout = Layout::AS_IS, int64_t rebase = 0)
     {
         OutBuffer b;
         b.data = reinterpret_cast<const char *>(data.data());
         b.bytes = uint64_t(data.size_bytes());
         b.rebase = rebase;
+        b.layout = _version >= 2 ? layout : Layout::AS_IS;
+        b.width = int(sizeof(T));
         b.first_block = _blocks.size();
         for (uint64_t start = 0; start < b.bytes; start += _block)
             _blocks.push_back({_buffers.size(), start, std::min(_block, b.bytes - start), 0});
@@ -313,6 +542,7 @@ private:
     }
 
     uint64_t _block;
+    uint32_t _version;
     std::vector<const Column *> _layout;
     std::vector<OutBuffer> _buffers;
     std::vector<OutBlock> _blocks;
@@ -343,7 +573,24 @@ struct InBlock {
     uint64_t offset;
     uint64_t comp;
     uint64_t raw;
+    BlockCode code = BlockCode::PLAIN;
 };
+
+// Whether a block of `raw` bytes of an array of `kind` can have been laid out by `code`.
+bool code_fits(uint8_t code, Kind kind, uint64_t raw)
+{
+    switch (code) {
+    case uint8_t(BlockCode::PLAIN):
+        return true;
+    case uint8_t(BlockCode::SHUFFLE):
+        return (kind == Kind::I32 || kind == Kind::I64 || kind == Kind::F64) && raw % kind_size(kind) == 0;
+    case uint8_t(BlockCode::DELTA):
+        return kind == Kind::I64 && raw % 8 == 0;
+    default:
+        return code >= uint8_t(BlockCode::DECIMAL) && code <= uint8_t(BlockCode::DECIMAL) + kMaxDecimalPlaces
+            && kind == Kind::F64 && raw % 8 == 0;
+    }
+}
 
 // One typed array, allocated in place before its blocks are read into it.
 struct InBuffer {
@@ -404,7 +651,10 @@ struct InColumn {
 
 class Reader {
 public:
-    Reader(uint64_t data_end, const FrameStoreLimits &limits) : _data_end(data_end), _limits(limits) {}
+    Reader(uint32_t version, uint64_t data_end, const FrameStoreLimits &limits)
+        : _version(version), _data_end(data_end), _limits(limits)
+    {
+    }
 
     std::unique_ptr<InColumn> column(IndexReader &in, int depth)
     {
@@ -460,10 +710,28 @@ public:
         parallel_each(_blocks.size(), size_t(_declared / 8), [this, &read_at](size_t i) {
             const InBlock &b = _blocks[i];
             thread_local std::vector<char> scratch;
+            thread_local std::vector<char> laid_out;
             if (scratch.size() < b.comp)
                 scratch.resize(size_t(b.comp));
             read_at(b.offset, b.comp, scratch.data());
-            decompress(scratch.data(), size_t(b.comp), _buffers[b.buffer].data() + b.start, size_t(b.raw));
+            char *to = _buffers[b.buffer].data() + b.start;
+            if (b.code == BlockCode::PLAIN) {
+                decompress(scratch.data(), size_t(b.comp), to, size_t(b.raw));
+                return;
+            }
+            if (laid_out.size() < b.raw)
+                laid_out.resize(size_t(b.raw));
+            decompress(scratch.data(), size_t(b.comp), laid_out.data(), size_t(b.raw));
+            const size_t width = kind_size(_buffers[b.buffer].kind);
+            const size_t n = size_t(b.raw) / width;
+            if (b.code >= BlockCode::DECIMAL)
+                decimal_decode(laid_out.data(), n, int(b.code) - int(BlockCode::DECIMAL), to);
+            else if (b.code == BlockCode::DELTA)
+                delta_decode(laid_out.data(), n, to);
+            else if (width == 4)
+                unshuffle<4>(laid_out.data(), n, to);
+            else
+                unshuffle<8>(laid_out.data(), n, to);
         });
     }
 
@@ -513,11 +781,15 @@ private:
         uint64_t start = 0;
         for (uint64_t k = 0; k < count; ++k) {
             InBlock blk{index, start, in.get<uint64_t>(), in.get<uint64_t>(), in.get<uint64_t>()};
-            // Every block lies in the member before the index, holds part of its array and
-            // is no larger than compression can make it.
+            // Every block lies in the member before the index, holds part of its array, is
+            // no larger than compression can make it, and holds whole values when they are
+            // laid out.
+            const uint8_t code = _version >= 2 ? in.get<uint8_t>() : uint8_t(BlockCode::PLAIN);
             if (blk.offset < kHeaderBytes || blk.offset > _data_end || blk.comp > _data_end - blk.offset || blk.raw == 0
-                || blk.raw > kMaxBlockBytes || blk.raw > b.bytes - start || blk.comp > ZSTD_compressBound(size_t(blk.raw)))
+                || blk.raw > kMaxBlockBytes || blk.raw > b.bytes - start || blk.comp > ZSTD_compressBound(size_t(blk.raw))
+                || !code_fits(code, kind, blk.raw))
                 damaged();
+            blk.code = BlockCode(code);
             start += blk.raw;
             _blocks.push_back(blk);
         }
@@ -527,6 +799,7 @@ private:
         return index;
     }
 
+    uint32_t _version;
     uint64_t _data_end;
     FrameStoreLimits _limits;
     uint64_t _declared = 0;
@@ -583,7 +856,7 @@ std::string FrameStore::encode(const std::vector<DataFramePtr> &frames, const Fr
 
     std::string head;
     head.append(kMagic, 4);
-    put(head, kVersion);
+    put(head, writer.version());
     put(head, kOrderMark);
     put(head, uint32_t(0));
     put(head, index_at);
@@ -624,7 +897,7 @@ std::vector<DataFramePtr> FrameStore::decode(uint64_t member_size, uint64_t stor
 
     try {
         IndexReader in(index);
-        Reader reader(index_at, limits);
+        Reader reader(version, index_at, limits);
         const uint32_t column_count = in.get<uint32_t>();
         if (column_count > index_raw)
             damaged();

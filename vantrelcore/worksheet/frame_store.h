@@ -1,8 +1,8 @@
 #pragma once
 // The data member of worksheet files: the columns of one or more frames (a column the
-// frames share is stored once), each typed array cut into blocks that are compressed one
-// by one, in parallel on the worker pool, and read back in parallel straight into the
-// columns' memory. Every block and the index carry a checksum. Any thread.
+// frames share is stored once), each typed array cut into blocks that are laid out for
+// compression (doubles as decimals, integers as deltas or shuffled) and compressed one by
+// one, in parallel on the worker pool, and read back in parallel into the columns' memory. Every block and the index carry a checksum. Any thread.
 
 #include "vantrelcore/frame/data_frame.h"
 
@@ -19,6 +19,9 @@ struct FrameStoreLimits {
     uint64_t block_bytes = uint64_t(1) << 20;
     // What all the frames of one file may unpack to, when written and when read.
     uint64_t max_data_bytes = uint64_t(1) << 34;
+    // Test seam: the block version written; 1 writes every block as it is, as versions of
+    // the application before 2 did.
+    uint32_t write_version = 2;
 };
 
 class FrameStore {
