@@ -8,6 +8,7 @@
 
 #include "gridmodel/vtltm.h"
 #include "pagekeeper/tab_manager.h"
+#include "sheetchrome/ws_colab_widget.h"
 #include "runtimecontext/app_state.h"
 #include "modeldialogs/save_dialog.h"
 #include "sheetview_fixture.h"
@@ -445,6 +446,47 @@ private Q_SLOTS:
         QTest::addColumn<bool>("job_ended");
         QTest::newRow("the other job ends during the save") << true;
         QTest::newRow("the other job outlasts the save") << false;
+    }
+
+    // A comment typed in the activity panel while the write runs may miss the file: the worksheet
+    // stays marked unsaved, its auto-save copy follows the save, and the next Save holds it.
+    void a_comment_during_a_save_keeps_the_worksheet_unsaved()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString target = f.dir.filePath(QStringLiteral("q1.vtl"));
+        save_as(tab, target);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!tab->has_changes());
+
+        HeldWrite held;
+        tab->save(vantrel::SaveMode::SAVE);
+        QVERIFY(held.wait_held());
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->_find_action(QStringLiteral("activity"))->toolbar_action->trigger();
+        QVERIFY(panel->isVisible());
+        QTest::keyClicks(panel->ui.msg_text_edit, QStringLiteral("checked"));
+        QTest::mouseClick(panel->ui.add_msg_tool_button, Qt::LeftButton);
+        QVERIFY(!tab->auto_save_thread);
+        held.release();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->has_changes());
+        QVERIFY(tab->dirty);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tab->_get_autosave_path()) && !tab->auto_save_thread, 10000);
+        QVERIFY(f.window->tab_holder->tabText(0).endsWith(QStringLiteral(" *")));
+
+        tab->save(vantrel::SaveMode::SAVE);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!tab->has_changes());
+        const auto comments = [&target] {
+            QStringList texts;
+            for (const vantrelcore::ActivityLog &entry : vantrelcore::WorksheetFile::read(target).activity_log_list)
+                if (entry.is_comment())
+                    texts << entry.text;
+            return texts;
+        };
+        QCOMPARE(comments(), QStringList{QStringLiteral("checked")});
+        QVERIFY(f.shown.isEmpty());
     }
 
     void failed_save_keeps_target_data()

@@ -325,7 +325,6 @@ enum class Layout { AS_IS, SHUFFLED, INTEGERS, DOUBLES };
 
 // One typed array of a column as written: its bytes, its values' width, and for text offsets
 // the value to subtract so that they start at 0 (a slice may start anywhere in its buffer).
-
 struct OutBuffer {
     const char *data = nullptr;
     uint64_t bytes = 0;

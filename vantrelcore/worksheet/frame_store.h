@@ -2,7 +2,8 @@
 // The data member of worksheet files: the columns of one or more frames (a column the
 // frames share is stored once), each typed array cut into blocks that are laid out for
 // compression (doubles as decimals, integers as deltas or shuffled) and compressed one by
-// one, in parallel on the worker pool, and read back in parallel into the columns' memory. Every block and the index carry a checksum. Any thread.
+// one, in parallel on the worker pool, and read back in parallel into the columns' memory.
+// Every block and the index carry a checksum. Any thread.
 
 #include "vantrelcore/frame/data_frame.h"
 
