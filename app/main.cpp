@@ -1,6 +1,7 @@
 // The start script of the program: creates the application object, loads the user's
 // settings, installs the uncaught-exception hook where handlers run, prepares the home
 // folder and hands over to AppStarter, which runs the program until its window closes.
+#include "browserpane/web_engine_probe.h"
 #include "eventhub/signal_registry.h"
 #include "launcher/app_starter.h"
 #include "launcher/uncaught_exc_hook.h"
@@ -16,6 +17,9 @@ int main(int argc, char *argv[])
 {
     // The embedded browser shares the window's OpenGL contexts; set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Run as root, the embedded browser would end the program at its first page unless its
+    // sandbox is off; decided before anything can start it.
+    vantrel::WebEngineProbe::prepare_engine_start();
     vantrel::VTLApplication app(argc, argv);
     try {
         vantrelcore::core_conf_glbl.load();

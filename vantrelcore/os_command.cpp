@@ -4,6 +4,10 @@
 #include <QProcess>
 #include <QSettings>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace vantrelcore {
 
 namespace {
@@ -11,6 +15,7 @@ namespace {
 QMutex seam_mutex;
 OSCommand::Runner installed_runner;
 OSCommand::RegistryReader installed_reader;
+OSCommand::RootCheck installed_root_check;
 
 }  // namespace
 
@@ -51,6 +56,15 @@ std::optional<QVariant> OSCommand::system_read_user_registry_value(const QString
 #endif
 }
 
+bool OSCommand::system_is_effective_user_root()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
 CommandResult OSCommand::run(const QString &program, const QStringList &arguments, int timeout_msec)
 {
     Runner runner;
@@ -71,6 +85,16 @@ std::optional<QVariant> OSCommand::read_user_registry_value(const QString &key, 
     return reader ? reader(key, value_name) : system_read_user_registry_value(key, value_name);
 }
 
+bool OSCommand::is_effective_user_root()
+{
+    RootCheck check;
+    {
+        QMutexLocker lock(&seam_mutex);
+        check = installed_root_check;
+    }
+    return check ? check() : system_is_effective_user_root();
+}
+
 void OSCommand::set_runner(Runner runner)
 {
     QMutexLocker lock(&seam_mutex);
@@ -81,6 +105,12 @@ void OSCommand::set_registry_reader(RegistryReader reader)
 {
     QMutexLocker lock(&seam_mutex);
     installed_reader = std::move(reader);
+}
+
+void OSCommand::set_root_check(RootCheck check)
+{
+    QMutexLocker lock(&seam_mutex);
+    installed_root_check = std::move(check);
 }
 
 }  // namespace vantrelcore

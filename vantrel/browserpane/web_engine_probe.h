@@ -3,6 +3,8 @@
 // probe says it can run here. Tests and platforms without a GPU path install their own probe.
 // GUI thread.
 
+#include <QString>
+
 #include <functional>
 
 namespace vantrel {
@@ -16,6 +18,17 @@ public:
     // Replaces the probe; an empty function restores the default: built in, not switched off
     // with VANTREL_NO_WEBENGINE=1, and the application made with shared OpenGL contexts.
     static void set_probe(std::function<bool()> probe);
+
+    // Why pages go to the system's browser instead of a tab (not built in, switched off, or
+    // the engine cannot run here); empty when the embedded browser is available.
+    static QString unavailable_reason();
+
+    // The engine's sandbox cannot work for root, and the engine then ends the whole program
+    // at its start. When the effective user is root, the sandbox is switched off for this
+    // process (QTWEBENGINE_DISABLE_SANDBOX) before anything starts the engine: the program's
+    // start calls this before the application object exists, and every browser view again
+    // before it is made. Returns whether the engine runs without its sandbox because of root.
+    static bool prepare_engine_start();
 };
 
 }  // namespace vantrel

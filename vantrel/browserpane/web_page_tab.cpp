@@ -114,6 +114,14 @@ void WebPageTab::_create_widgets()
 void WebPageTab::_create_web_view()
 {
 #ifdef VANTREL_WEBENGINE
+    // As root the engine can only start without its sandbox; the log says so once a run.
+    if (WebEngineProbe::prepare_engine_start()) {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            logger.warning(QStringLiteral("Running as root: web pages are shown without the web engine's sandbox"));
+        }
+    }
     auto *view = new QWebEngineView(tab_widget);
     web_view = view;
     page = new QWebEnginePage(view);
@@ -211,7 +219,8 @@ void WebPageTab::_on_open_in_browser()
         show_status_bar(QStringLiteral("This page has no address yet"));
         return;
     }
-    open_in_external_browser(url);
+    if (!open_in_external_browser(url))
+        _explain_not_opened(url);
 }
 
 QStringList WebPageTab::mainframe_actions_to_hide()
@@ -232,8 +241,10 @@ void WebPageTab::display_web_page(const QString &url, bool called_from_open)
         return;
     }
     if (!has_web_view()) {
-        open_in_external_browser(url);
-        popup_success(QStringLiteral("Opening in your browser"));
+        if (open_in_external_browser(url))
+            popup_success(QStringLiteral("Opening in your browser"));
+        else
+            _explain_not_opened(url);
         if (!called_from_open)
             signals()->on_remove_tab(tab_id);
         return;
@@ -253,8 +264,23 @@ bool WebPageTab::open(const std::optional<QVariantMap> &)
         display_web_page(web_url, true);
         return true;
     }
-    open_in_external_browser(web_url);
+    if (!open_in_external_browser(web_url))
+        _explain_not_opened(web_url);
     return false;
+}
+
+void WebPageTab::_explain_not_opened(const QString &url)
+{
+    // A service address may carry its access token in the query: the log never gets it.
+    logger.warning(QStringLiteral("No web browser accepted the page ") +
+                   QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
+    QString msg = QStringLiteral("The page could not be opened: no web browser on this computer accepted it.");
+    const QString reason = WebEngineProbe::unavailable_reason();
+    if (!reason.isEmpty())
+        msg += QLatin1Char('\n') + reason;
+    msg += QStringLiteral("\n\nOpen this address in a web browser:\n") + url;
+    // The main window's box: a tab that could not open is never shown.
+    MsgBox(mainframe()).warning({.msg = msg, .title = QStringLiteral("Page not opened")});
 }
 
 void WebPageTab::_load_completed()

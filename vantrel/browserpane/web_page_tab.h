@@ -1,8 +1,9 @@
 #pragma once
 // A web page in a tab of the main window: an embedded browser view under a loading label, a
 // page menu (Back, Forward, Reload, Open in browser) and the downloads its page asks for.
-// Without the web engine every address goes to the system's browser instead. Only http and
-// https addresses are ever opened. GUI thread.
+// Without the web engine every address goes to the system's browser instead, and when no
+// browser takes it the user is told why nothing opened. Only http and https addresses are
+// ever opened. GUI thread.
 
 #include <QLabel>
 #include <QPointer>
@@ -70,6 +71,9 @@ protected:
 
 private:
     void _create_web_view();
+    // Tells the user that no browser took the address, why the page is not shown in a tab,
+    // and the address itself.
+    void _explain_not_opened(const QString &url);
 };
 
 }  // namespace vantrel
