@@ -1,11 +1,14 @@
 // The home folder and the unpacking of supporting_files.zip: prefixes, skipped entries,
-// hostile member paths, overwriting, the samples marker and the failures.
+// hostile member paths, overwriting, the samples marker and the failures; and the samples
+// that our documentation pages name.
 #include <QtTest>
 
 #include "launcher/app_starter.h"
 #include "support/file_test_util.h"
 #include "vantrelcore/core_def.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -241,6 +244,34 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(root.filePath(QStringLiteral("samples/data"))).isDir());
         QVERIFY(!QDir(root.filePath(QStringLiteral("samples/data"))).entryList(QDir::Files).isEmpty());
         QVERIFY(stderr_lines.isEmpty());
+    }
+
+    void pages_name_only_unpacked_samples()
+    {
+        // Every sample file that our documentation pages name is one the archive unpacks.
+        AppStarter::set_library_dir(QString());
+        if (!QFileInfo::exists(QDir(AppStarter::library_dir()).filePath(QStringLiteral("supporting_files.zip"))))
+            QSKIP("the archive lies beside installed programs only");
+        QTemporaryDir root;
+        AppStarter::unpack_supporting_files(root.path());
+        const QDir samples(root.filePath(QStringLiteral("samples/data")));
+        Q_INIT_RESOURCE(docs_pages);
+        static const QRegularExpression named_file(
+            QStringLiteral("<code>([\\w.-]+\\.(?:csv|tsv|json|xlsx|sqlite))</code>"));
+        QStringList named;
+        QDirIterator pages(QStringLiteral(":/vantrel_docs"), {QStringLiteral("*.html")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (pages.hasNext()) {
+            const QString page = pages.next();
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch &match : named_file.globalMatch(html)) {
+                named << match.captured(1);
+                QVERIFY2(samples.exists(match.captured(1)), qPrintable(page + QStringLiteral(": ") + match.captured(1)));
+            }
+        }
+        QVERIFY(!named.isEmpty());
     }
 };
 
