@@ -93,6 +93,27 @@ private Q_SLOTS:
         QCOMPARE(f.launched.size(), 2);
     }
 
+    // A node service page shown once its tunnel is up, with neither the engine nor a browser
+    // on the computer: the user learns that nothing opened and where the page is, never that
+    // it is opening.
+    void display_without_any_browser()
+    {
+        WebFixture f;
+        OSHelper::set_launcher([&f](const QUrl &url) {
+            f.launched << url.toString();
+            return false;
+        });
+        auto *tab = f.make<WebPageTab>(5, QStringLiteral("page"), f.state.get());
+        tab->display_web_page(QStringLiteral("http://127.0.0.1:5555/lab"));
+        QCOMPARE(f.launched, QStringList{QStringLiteral("http://127.0.0.1:5555/lab")});
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().contains(QStringLiteral("no web browser on this computer accepted it")) &&
+                     f.boxes.first().contains(QStringLiteral("The embedded browser cannot run here.")) &&
+                     f.boxes.first().contains(QStringLiteral("http://127.0.0.1:5555/lab")),
+                 qPrintable(f.boxes.first()));
+        QCOMPARE(f.removed, QList<int>{5});
+    }
+
     void open_in_browser_without_address()
     {
         WebFixture f;
