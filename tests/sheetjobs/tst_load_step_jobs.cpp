@@ -16,6 +16,19 @@ using vantrelcore::NodeRequest;
 using vantrelcore::NodeResponse;
 using vantrelcore::RunStepListRequest;
 
+// A local step job whose core call raises after the steps ran.
+class RaisingStepThread : public StepThread {
+public:
+    using StepThread::StepThread;
+
+protected:
+    QList<OPResult> _run_core() override
+    {
+        StepThread::_run_core();
+        throw vantrelcore::VTLError(QStringLiteral("sample store gone"));
+    }
+};
+
 class TestLoadStepJobs : public QObject {
     Q_OBJECT
 
@@ -159,6 +172,21 @@ private Q_SLOTS:
         QCOMPARE(wsm->df()->column_count(), columns);
     }
 
+    void local_run_that_raises_ends_with_one_failed_result()
+    {
+        auto wsm = loaded_wsm(dir);
+        RaisingStepThread job(nullptr, state, wsm, {delete_step("year")}, false, {.success_msg = QStringLiteral("Steps done")});
+        QVERIFY(run_job(&job));
+        QVERIFY(job.op_result_list);
+        QCOMPARE(job.op_result_list->size(), 1);
+        const OPResult &failed = job.op_result_list->first();
+        QVERIFY(!failed.success);
+        QCOMPARE(failed.msg, StepThread::RUN_FAILED_MSG);
+        QVERIFY(failed.details.contains(QStringLiteral("sample store gone")));
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Steps done"));
+    }
+
     void node_batches_collect_requests_made_while_one_runs()
     {
         auto scripted = install_scripted();
@@ -229,13 +257,14 @@ private Q_SLOTS:
     void failed_node_batch_makes_the_next_resend_the_whole_list_data()
     {
         QTest::addColumn<bool>("raises");
-        // A node-only step queued while the failed batch runs: it never ran locally.
+        // Requested while the failed batch runs: a node-only step n (it never runs locally),
+        // then a local step b.
         QTest::addColumn<bool>("queue_node_only");
         QTest::addColumn<QStringList>("resent");
         QTest::newRow("node answers failure") << false << false << QStringList{"a", "b", "c"};
         QTest::newRow("connection raises") << true << false << QStringList{"a", "b", "c"};
-        QTest::newRow("node-only step queued meanwhile") << false << true << QStringList{"a", "b", "n", "c"};
-        QTest::newRow("node-only step queued, connection raises") << true << true << QStringList{"a", "b", "n", "c"};
+        QTest::newRow("node-only step queued meanwhile") << false << true << QStringList{"a", "n", "b", "c"};
+        QTest::newRow("node-only step queued, connection raises") << true << true << QStringList{"a", "n", "b", "c"};
     }
 
     void failed_node_batch_makes_the_next_resend_the_whole_list()
@@ -263,8 +292,10 @@ private Q_SLOTS:
         QSignalSpy finished(&job, &QThread::finished);
         job.start();
         QVERIFY(entered.tryAcquire(1, 10000));
-        if (queue_node_only)
+        if (queue_node_only) {
             job.add_request({delete_step("n")}, false, true, {delete_step("a")});
+            job.add_request({delete_step("b")}, false, false, {delete_step("a")});
+        }
         release.release();
         QVERIFY(wait_for_signal(finished, 10000));
         QVERIFY(!job.op_result.success);

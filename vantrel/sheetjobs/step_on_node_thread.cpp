@@ -18,20 +18,25 @@ void StepOnNodeThread::add_request(const QList<Step> &request_steps, bool reques
     has_node_only_step = request_has_node_only_step;
     if (request_reset_steps) {
         step_list = request_steps;
-        pending_node_only_steps.clear();
+        pending_base.clear();
         reset_steps = true;
-    } else if (resend_all) {
-        // Steps queued for the node alone while the failed batch ran are in neither the
-        // recorded list nor this request: they go with the resend, in their order.
-        step_list = recorded_steps + pending_node_only_steps + request_steps;
-        pending_node_only_steps.clear();
-        reset_steps = true;
-    } else {
-        step_list += request_steps;
+        resend_all = false;
+        return;
     }
-    if (request_has_node_only_step)
-        pending_node_only_steps += request_steps;
-    resend_all = false;
+    // The first step appended since the last batch was taken: the worksheet's steps before it
+    // are what a resend must put in front of the pending ones.
+    if (step_list.isEmpty() && !reset_steps)
+        pending_base = recorded_steps;
+    if (resend_all) {
+        // The pending steps keep their request order (node-only steps among them never ran
+        // locally, so they are in no recorded list); the request follows them.
+        step_list = pending_base + step_list + request_steps;
+        pending_base.clear();
+        reset_steps = true;
+        resend_all = false;
+        return;
+    }
+    step_list += request_steps;
 }
 
 bool StepOnNodeThread::_run_steps()
@@ -45,7 +50,7 @@ bool StepOnNodeThread::_run_steps()
         batch_reset = reset_steps;
         reset_steps = false;
         batch.swap(step_list);
-        pending_node_only_steps.clear();
+        pending_base.clear();
     }
     try {
         op_result = wsm->run_step_list_on_node(batch, batch_reset);

@@ -19,14 +19,14 @@ public:
 
     // Appends one request of the step runner (GUI thread), under step_mutex. A reset request
     // replaces whatever is pending. After a failed batch the node's copy is no longer known,
-    // so the next batch resends the worksheet's whole list: recorded_steps (the worksheet's
-    // steps before this request), the node-only steps still pending, then this request's
-    // steps, with reset_steps.
+    // so the next batch resends the worksheet's whole list with reset_steps: the worksheet's
+    // steps recorded before the first pending step (recorded_steps of the request that
+    // appended it, or of this request when nothing is pending), the pending steps in request
+    // order, then this request's steps.
     void add_request(const QList<vantrelcore::Step> &request_steps, bool request_reset_steps, bool request_has_node_only_step,
                      const QList<vantrelcore::Step> &recorded_steps);
 
-    // Guards step_list, reset_steps, has_node_only_step, resend_all and
-    // pending_node_only_steps. Never held across a call to the node.
+    // Guards step_list, reset_steps, has_node_only_step, resend_all and pending_base. Never held across a call to the node.
     QMutex step_mutex;
     const std::shared_ptr<vantrelcore::WorksheetManager> wsm;
     // The pending steps, taken as a whole by the next batch.
@@ -37,9 +37,8 @@ public:
     bool has_node_only_step = false;
     // Set by a failed batch: the next request resends the whole list (see add_request).
     bool resend_all = false;
-    // The pending steps of node-only requests: they never run locally, so a resend after a
-    // failed batch must carry them itself.
-    QList<vantrelcore::Step> pending_node_only_steps;
+    // The worksheet's recorded steps in front of the pending ones (empty after a reset).
+    QList<vantrelcore::Step> pending_base;
 
 protected:
     void _run() override;

@@ -15,12 +15,17 @@ StepThread::StepThread(QObject *parent, runtimecontext::AppState *runtimecontext
 void StepThread::_run()
 {
     try {
-        op_result_list = wsm->run_step_list(step_list, reset_steps);
+        op_result_list = _run_core();
     } catch (...) {
         if (!op_result_list)
             op_result_list = QList<OPResult>();
         op_result_list->append(OPResult({.msg = RUN_FAILED_MSG, .exc_info = true}));
     }
+}
+
+QList<OPResult> StepThread::_run_core()
+{
+    return wsm->run_step_list(step_list, reset_steps);
 }
 
 }  // namespace vantrel

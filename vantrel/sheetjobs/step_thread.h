@@ -28,6 +28,8 @@ public:
 
 protected:
     void _run() override;
+    // The core engine's run of the list; tests override it to make the run raise.
+    virtual QList<vantrelcore::OPResult> _run_core();
 };
 
 }  // namespace vantrel
