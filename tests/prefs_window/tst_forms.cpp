@@ -1,5 +1,5 @@
-// The five settings forms: the contract they share, their cells and rows, the dialog's
-// modality and buttons, echo modes, widths, focus chains and the note.
+// The five settings forms and the cloud user set-up form: the contract they share, their
+// cells and rows, the dialog's modality and buttons, echo modes, widths, focus chains and the note.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "forms/account_layout.h"
+#include "forms/accountwizard_layout.h"
 #include "forms/basics_layout.h"
 #include "forms/prefs_layout.h"
 #include "forms/proxy_layout.h"
@@ -74,6 +75,24 @@ Built build_form(const QString &form)
                      MEMBER(*ui, account_id_value_label), MEMBER(*ui, username_value_label),
                      MEMBER(*ui, access_key_value_label), MEMBER(*ui, secret_key_value_label),
                      MEMBER(*ui, mfa_device_label), MEMBER(*ui, mfa_device_value_label)};
+        b.retranslate = [ui, top] { ui->retranslateUi(top); };
+    } else if (form == QStringLiteral("accountwizard_layout")) {
+        auto ui = std::make_shared<Ui_AddCloudUserDialog>();
+        auto *top = new QDialog;
+        top->setWindowTitle(QStringLiteral("before"));
+        ui->setupUi(top);
+        b.top.reset(top);
+        b.members = {MEMBER(*ui, verticalLayout), MEMBER(*ui, header_widget), MEMBER(*ui, license_header_hl_3),
+                     MEMBER(*ui, header_img_label), MEMBER(*ui, header_label_3), MEMBER(*ui, frame),
+                     MEMBER(*ui, gridLayout), MEMBER(*ui, gridLayout_2), MEMBER(*ui, username_label),
+                     MEMBER(*ui, email_label), MEMBER(*ui, aws_secret_key_label), MEMBER(*ui, create_new_user_checkbox),
+                     MEMBER(*ui, mfe_edit), MEMBER(*ui, username_edit), MEMBER(*ui, aws_access_key_edit),
+                     MEMBER(*ui, enable_mfa_check), MEMBER(*ui, aws_secret_key_edit), MEMBER(*ui, email_edit),
+                     MEMBER(*ui, aws_access_key_label), MEMBER(*ui, aws_local_profile_label),
+                     MEMBER(*ui, is_vtl_admin_check), MEMBER(*ui, i_will_enter_my_credentials_checkbox),
+                     MEMBER(*ui, aws_local_profile_combobox), MEMBER(*ui, mfa_label), MEMBER(*ui, cloud_region_combo),
+                     MEMBER(*ui, region_label), MEMBER(*ui, process_status_label), MEMBER(*ui, horizontalLayout),
+                     MEMBER(*ui, no_cloud_account_button), MEMBER(*ui, button_box)};
         b.retranslate = [ui, top] { ui->retranslateUi(top); };
     } else if (form == QStringLiteral("proxy_layout")) {
         auto ui = std::make_shared<Ui_SettingsNetworkWidget>();
@@ -175,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("dialog") << "prefs_layout" << "SettingsDialog" << QSize(293, 254) << "Settings" << "verticalLayout";
         QTest::newRow("cloud user") << "account_layout" << "SettingsCloudUserWidget" << QSize(508, 721)
                                     << "Cloud Settings" << "verticalLayout_2";
+        QTest::newRow("cloud user set-up") << "accountwizard_layout" << "AddCloudUserDialog" << QSize(589, 468)
+                                           << "Activate AWS Cloud User" << "verticalLayout";
         QTest::newRow("network") << "proxy_layout" << "SettingsNetworkWidget" << QSize(601, 460) << ""
                                  << "verticalLayout";
         QTest::newRow("general") << "basics_layout" << "SettingsGeneralWidget" << QSize(729, 489) << ""
