@@ -64,6 +64,37 @@ private Q_SLOTS:
         QVERIFY(!panel->isVisible());
     }
 
+    // A change of the worksheet puts the shown panel back on all entries; a panel left open on
+    // a page behind another tab is not refilled.
+    void a_change_refills_only_a_shown_panel()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        const auto filter = [](const QString &expression) {
+            return vantrelcore::Step(vantrelcore::StepType::RUN_FILTER,
+                                     {{vantrelcore::StepParam::FILTER_EXPRESSION, expression}});
+        };
+        tab->_find_action(QStringLiteral("view_user_comments_only"))->popup_action->trigger();
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        tab->_run_step(filter(QStringLiteral("col[price] > 1")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->task, ColabTask::VIEW_ALL);
+        QCOMPARE(panel->widgets.size(), tab->wsm->activity_log_list().size());
+
+        tab->_find_action(QStringLiteral("view_user_comments_only"))->popup_action->trigger();
+        const qsizetype listed = panel->widgets.size();
+        WSTab *other = f.open_loaded(f.write_csv(QStringLiteral("other.csv"), SALES_CSV));
+        f.window->tab_holder->setCurrentWidget(other->tab_widget);
+        QVERIFY(!tab->ui->right_section_widget->isHidden());
+        QVERIFY(!panel->isVisible());
+        tab->_run_step(filter(QStringLiteral("col[price] > 2")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        QCOMPARE(panel->widgets.size(), listed);
+    }
+
     // The Activity menu's view entries open the panel (also when it was closed) on their view.
     void view_entries_open_the_panel_on_their_view_data()
     {

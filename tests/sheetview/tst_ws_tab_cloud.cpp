@@ -15,6 +15,7 @@
 #include "vantrelcore/worksheet/activity_text.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "support/log_capture.h"
 
 #include <QCheckBox>
 #include <QHttpServer>
@@ -80,26 +81,109 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("settings_opened");
-        QTest::newRow("no") << int(QMessageBox::No) << 0;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        QTest::addColumn<bool>("manager_fails");  // the lookup of the default configuration fails
+        QTest::newRow("no") << int(QMessageBox::No) << 0 << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << false;
+        QTest::newRow("manager fails") << int(QMessageBox::No) << 0 << true;
     }
     void no_cloud_asks_to_set_it_up()
     {
         QFETCH(int, answer);
         QFETCH(int, settings_opened);
+        QFETCH(bool, manager_fails);
         NodeFixture f;
         int opened = 0;
         f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
+        if (manager_fails) {
+            f.activate_cloud();
+            f.state->cloud_manager->cloud_conf_manager.reset();
+        }
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), manager_fails ? 1 : 0);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,
                  QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
         QCOMPARE(opened, settings_opened);
         QVERIFY(!tab->cloud_worker_config_dlg);
+    }
+
+    // A command that needs a node, on a local worksheet: the upload question; Yes opens the
+    // worker configuration on the upload, No does nothing more.
+    void node_command_on_a_local_worksheet_offers_the_upload_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+    }
+    void node_command_on_a_local_worksheet_offers_the_upload()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, dialogs);
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        int scriptpanes = 0;
+        f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&scriptpanes](vantrel::WSTab *, bool) { ++scriptpanes; });
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        // Watches for the dialog for the whole test: also in the row where none may open.
+        QList<vantrel::CloudWorkerConfigTask> tasks;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&tasks] {
+            auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) {
+                tasks << dialog->task;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
+        trigger(tab, QStringLiteral("sql"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
+                                                      "upload your data to a cloud node?"));
+        QCOMPARE(tasks.size(), dialogs);
+        if (dialogs)
+            QCOMPARE(tasks.first(), vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QCOMPARE(scriptpanes, 0);
+        QVERIFY(f.replacements.isEmpty());
+    }
+
+    // "Worker" on a local worksheet: the upload, or, when its data came from a source this
+    // computer does not hold (a worksheet saved from a node), the load from that source.
+    void worker_on_a_local_worksheet_data()
+    {
+        QTest::addColumn<bool>("loaded_from_node_file");
+        QTest::addColumn<int>("task");
+        QTest::newRow("own local file") << false << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("node file source") << true << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
+    }
+    void worker_on_a_local_worksheet()
+    {
+        QFETCH(bool, loaded_from_node_file);
+        QFETCH(int, task);
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (loaded_from_node_file) {
+            const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
+                QVariant::fromValue(vantrelcore::ConnConfPtr(source));
+        }
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QVERIFY(seen);
+        QCOMPARE(int(*seen), task);
+        QVERIFY(f.replacements.isEmpty());
     }
 
     // What the worker configuration does with the dialog's outcome.
@@ -325,7 +409,36 @@ private Q_SLOTS:
         const QString written = QString::fromUtf8(testsupport::read_file(path));
         QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
         QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
+    }
+
+    // OK in the log dialog, or Cancel in the file dialog after Save: no file, no message.
+    void activity_log_ends_without_a_file_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("file_dialogs");
+        QTest::newRow("OK") << int(QDialogButtonBox::Ok) << 0;
+        QTest::newRow("file dialog cancelled") << int(QDialogButtonBox::Save) << 1;
+    }
+    void activity_log_ends_without_a_file()
+    {
+        QFETCH(int, button);
+        QFETCH(int, file_dialogs);
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.state->statusbar->clearMessage();
+        queue({QVariant()});
+        when_shown<vantrel::ActivityLogDialog>([button](vantrel::ActivityLogDialog *dialog) {
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("activity_log"));
+        int asked = 0;
+        for (const auto &request : vantrel::Prompt::requests())
+            asked += request.kind == vantrel::Prompt::Kind::SaveFileName ? 1 : 0;
+        QCOMPARE(asked, file_dialogs);
+        QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.txt"), QStringLiteral("*.md")}, QDir::Files), QStringList());
+        QVERIFY(f.state->statusbar->currentMessage().isEmpty());
     }
 
     void export_names_data()

@@ -8,6 +8,7 @@
 #include "nodepane/instance_templates_holder.h"
 #include "nodepane/node_jobs.h"
 #include "tab/tab.h"
+#include "vantrelcore/cloud/user_node_conf.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -139,6 +140,8 @@ public:
 
     std::shared_ptr<vantrelcore::APIManager> api_manager;
     vantrelcore::CoreConf *core_conf = nullptr;
+    // The per-user settings handed to every node this tab launches.
+    vantrelcore::UserNodeConf *user_node_conf = nullptr;
     QPointer<NodeLogsThread> node_logs_thread;
     QPointer<RefreshNodesThread> refresh_nodes_thread;
     InstanceTemplatesHolder instance_templates_holder;

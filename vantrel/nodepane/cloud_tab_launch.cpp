@@ -144,7 +144,7 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
     instance_config.launch_settings = {{QStringLiteral("srv.crt"), QString::fromUtf8(package.server_cert)},
                                        {QStringLiteral("srv.key"), QString::fromUtf8(package.server_key)},
                                        {QStringLiteral("app_ca.crt"), QString::fromUtf8(package.app_ca_cert)},
-                                       {QStringLiteral("user_node.conf"), vantrelcore::user_node_conf_glbl.get_conf_text()}};
+                                       {QStringLiteral("user_node.conf"), user_node_conf->get_conf_text()}};
     vantrelcore::InstanceFilesManager().save_certificates(instance_config.uuid, package.server_root_ca, package.app_user_cert);
 
     bool wait = choice.instance_type_def.gpu_cores > 0;

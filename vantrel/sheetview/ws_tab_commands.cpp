@@ -202,8 +202,9 @@ void WSTab::_start_activity_task(ColabTask task) { on_activity(task, true); }
 
 void WSTab::_refresh_activity_pane(std::optional<ColabTask> task)
 {
-    // An open panel is kept current also while another tab is in front.
-    if (!ui->right_section_widget->isHidden())
+    // Only a panel the user can see is refilled: one left open on a page behind another tab
+    // keeps its entries and its view.
+    if (ui->right_section_widget->isVisible())
         ui->colab_widget->initialize(wsm, task);
 }
 

@@ -11,10 +11,10 @@ namespace vantrel {
 bool default_cloud_conf_stored(runtimecontext::AppState *runtimecontext, vantrelcore::Logger &logger)
 {
     try {
-        if (!runtimecontext)
-            return false;
-        const auto &cloud = runtimecontext->cloud_manager;
-        return cloud && cloud->cloud_conf_manager && cloud->cloud_conf_manager->get_default_cloud_conf() != nullptr;
+        // A missing manager is a failure to look the configuration up, logged like any other.
+        if (!runtimecontext || !runtimecontext->cloud_manager || !runtimecontext->cloud_manager->cloud_conf_manager)
+            throw vantrelcore::VTLError(QStringLiteral("There is no cloud configuration manager"));
+        return runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf() != nullptr;
     } catch (...) {
         logger.warning(QStringLiteral("Could not get default cloud conf"), true);
         return false;

@@ -268,7 +268,8 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
                    {{QStringLiteral("node_name"), request.instance_config.node_name},
                     {QStringLiteral("instance_type"), request.instance_type_def.instance_type},
                     {QStringLiteral("wait_until_cloud_provider_ready"), request.wait_until_cloud_provider_ready},
-                    {QStringLiteral("settings"), QStringList(request.instance_config.launch_settings.keys())}}});
+                    {QStringLiteral("settings"), QStringList(request.instance_config.launch_settings.keys())},
+                    {QStringLiteral("user_node_conf"), request.instance_config.launch_settings.value(QStringLiteral("user_node.conf"))}}});
     if (const auto failure = _failure(QStringLiteral("launch_node")))
         return {nullptr, OPResult::fail(*failure)};
     Held held;
