@@ -5,11 +5,16 @@
 #include "cloud_tab_fixture.h"
 
 #include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTimer>
 
 #include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
 
@@ -49,6 +54,92 @@ private Q_SLOTS:
         QCOMPARE(actions->size(), 2);
         QCOMPARE(actions->at(0)->text(), QStringLiteral("Reload"));
         QCOMPARE(actions->at(1)->text(), QStringLiteral("Launch New"));
+    }
+
+    // The thirteen node commands: one tool-bar button each and one entry each in the "Cloud"
+    // menu, in this order, with the same icon and tooltip; the menu itself has no button.
+    void commands_in_the_tool_bar_and_the_cloud_menu()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        vantrel::IconManager &i = vantrel::icons_glbl;
+        const QList<std::tuple<QString, QString, QIcon>> commands{
+            {"Reload", "Reload cloud nodes", i.reload_icon()},
+            {"Launch New", "Launch a new cloud node", i.launch_icon()},
+            {"Start", "Start selected cloud node", i.start_icon()},
+            {"Stop", "Stop the selected cloud node", i.stop_icon()},
+            {"Reboot", "Reboot the selected cloud node OS", i.restart_icon()},
+            {"Reset", "Reset the Vantrel AI Service on selected Cloud Node (faster than reboot)", i.reset_icon()},
+            {"Terminate", "Terminate the selected cloud node", i.terminate_icon()},
+            {"Replicate", "Copy all user files of one cloud node to another", i.replicate_icon()},
+            {"Terminal", "Open SSH terminal", i.ssh_icon()},
+            {"Notebook", "Start and connect Jupyter Lab Server and connect on Cloud Node\nConsumes ~100MB RAM", i.jupyter_icon()},
+            {"MLflow", "Start and connect MLflow Web Server on Cloud Node\nConsumes ~200MB RAM", i.mlflow_icon()},
+            {"Airflow", "Start and connect Airflow Web Server on Cloud Node\nConsumes ~400MB RAM, *for development purposes only*",
+             i.airflow_icon()},
+            {"Node Log", "Display cloud node logs", i.node_log_icon()},
+        };
+        const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+        const auto entries = [](const QList<QAction *> &actions) {
+            QList<QAction *> out;
+            for (QAction *a : actions)
+                if (!a->isSeparator() && !a->text().isEmpty())
+                    out << a;
+            return out;
+        };
+        QMenu *cloud_menu = nullptr;
+        for (QAction *a : f.window->menubar->actions())
+            if (a->menu() && a->text() == QStringLiteral("Cloud"))
+                cloud_menu = a->menu();
+        QVERIFY(cloud_menu);
+        QCOMPARE(image(cloud_menu->icon()), image(i.cloud_icon));
+        const QList<QAction *> in_menu = entries(cloud_menu->actions());
+        QList<QAction *> buttons;
+        for (QAction *a : entries(f.window->toolbar->actions()))
+            for (const auto &command : commands)
+                if (a->text() == std::get<0>(command))
+                    buttons << a;
+        QCOMPARE(in_menu.size(), commands.size());
+        QCOMPARE(buttons.size(), commands.size());
+        for (qsizetype n = 0; n < commands.size(); ++n) {
+            const auto &[text, tooltip, icon] = commands[n];
+            for (QAction *a : {in_menu[n], buttons[n]}) {
+                QCOMPARE(a->text(), text);
+                QCOMPARE(a->toolTip(), tooltip);
+                QCOMPARE(image(a->icon()), image(icon));
+                QVERIFY(a->isEnabled());
+                QVERIFY(!a->isCheckable());
+                QVERIFY(a->shortcut().isEmpty());
+            }
+        }
+        for (QAction *a : f.window->toolbar->actions())
+            QVERIFY(a->text() != QStringLiteral("Cloud"));
+        // The window's commands hidden while the tab has focus: paste stays.
+        QCOMPARE(f.tab->get_mainframe_actions_to_hide(),
+                 (QStringList{"copy", "save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+    }
+
+    // The two application events reach the opened tab through the signal registry.
+    void application_events_reach_the_tab()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
+        f.open_tab();
+        f.wait_idle();
+        QComboBox *combo = f.tab->cloud_region_combo;
+        const auto other = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        f.signals->on_cloud_set_current_region(other);
+        f.wait_idle();
+        QCOMPARE(combo->currentText(), other->display_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
+        f.cloud->clear_calls();
+        const int regions = combo->count();
+        f.signals->on_cloud_configuration_ready();
+        f.wait_idle();
+        // The regions are loaded again and the configuration's own region is chosen.
+        QCOMPARE(combo->count(), regions);
+        QCOMPARE(combo->currentText(), f.region->display_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
+        QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
     }
 
     void open_without_cloud_user_starts_nothing()
@@ -98,6 +189,10 @@ private Q_SLOTS:
         });
         f.open_tab();
         f.wait_idle();
+        // The tab's own per-user node settings go to the node.
+        vantrelcore::UserNodeConf user_node_conf;
+        user_node_conf.user_settings.auto_shut_down_minutes = 15;
+        f.tab->user_node_conf = &user_node_conf;
         f.cloud->clear_calls();
         f.trigger(QStringLiteral("launch"));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
@@ -112,6 +207,8 @@ private Q_SLOTS:
         QCOMPARE(launch->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
         QCOMPARE(launch->args.value(QStringLiteral("settings")).toStringList(),
                  (QStringList{QStringLiteral("app_ca.crt"), QStringLiteral("srv.crt"), QStringLiteral("srv.key"), QStringLiteral("user_node.conf")}));
+        QCOMPARE(launch->args.value(QStringLiteral("user_node_conf")).toString(), user_node_conf.get_conf_text());
+        QVERIFY(user_node_conf.get_conf_text().contains(QStringLiteral("= 15")));
         const auto wait = std::find_if(calls.cbegin(), calls.cend(),
                                        [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
         QVERIFY(wait != calls.cend());
@@ -265,6 +362,62 @@ private Q_SLOTS:
         f.wait_idle();
     }
 
+    // An auto-refresh whose first pass fails: the error box, then a restart after 10 seconds
+    // (the request gave no sleep) whose good pass shows nothing; each pass tells the
+    // application that the nodes changed.
+    void auto_refresh_reports_each_pass()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
+        f.open_tab();
+        f.wait_idle();
+        int changed = 0;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&changed] { ++changed; });
+        QMutex sleeps_mutex;
+        QList<int> sleeps;
+        QSemaphore hold;
+        vantrel::RefreshNodesThread::sleeper = [&](QThread &, int seconds) {
+            {
+                QMutexLocker lock(&sleeps_mutex);
+                sleeps << seconds;
+            }
+            hold.acquire();
+        };
+        f.cloud->fail(QStringLiteral("list_nodes"), QStringLiteral("request throttled"));
+        f.boxes.texts.clear();
+        f.boxes.details.clear();
+        f.tab->_refresh_nodes_async(90);
+        QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker lock(&sleeps_mutex); return !sleeps.isEmpty(); }()), 10000);
+        {
+            QMutexLocker lock(&sleeps_mutex);
+            QCOMPARE(sleeps, QList<int>{10});
+        }
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY2(f.boxes.texts.first().contains(QStringLiteral("Could not refresh cloud nodes")), qPrintable(f.boxes.texts.first()));
+        QVERIFY2(f.boxes.details.first().contains(QStringLiteral("request throttled")), qPrintable(f.boxes.details.first()));
+        QCOMPARE(changed, 1);
+        f.cloud->clear_failure(QStringLiteral("list_nodes"));
+        f.now = f.now.addSecs(91);
+        hold.release();
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QCOMPARE(changed, 2);
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
+    // A deadline of 0 seconds is the moment of the request: one pass, no repetition.
+    void auto_refresh_of_zero_seconds_runs_once()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.tab->_refresh_nodes_async(0, 3);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), QStringList{QStringLiteral("list_nodes")});
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
     void capacity_warnings()
     {
         CloudTabFixture f;
@@ -275,31 +428,48 @@ private Q_SLOTS:
         off.disk_free_percentage = 1.0;
         CloudNode fine = f.node(QStringLiteral("i-3"), QStringLiteral("fine"));
         fine.disk_free_percentage = 10.5;
+        // The percentage as the node reported it, every digit kept.
+        CloudNode tight = f.node(QStringLiteral("i-4"), QStringLiteral("tight"));
+        tight.free_mem_percentage = 4.123456789;
         f.cloud->add_node(low);
         f.cloud->add_node(off);
         f.cloud->add_node(fine);
+        f.cloud->add_node(tight);
         f.open_tab();
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
-                                             QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity")}));
+                                             QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
+                                             QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity")}));
     }
 
     void replication_data()
     {
-        QTest::addColumn<bool>("has_result");
+        QTest::addColumn<QString>("outcome");  // the engine's answer: "ok", "none", "failed" or "raises"
         QTest::addColumn<QString>("box");
-        QTest::newRow("done") << true << QStringLiteral("Replicating finished successfully");
-        QTest::newRow("no result") << false << QStringLiteral("Replication unsuccessful.");
+        QTest::addColumn<QString>("details");  // part of the box's details; empty: none
+        QTest::newRow("done") << "ok" << QStringLiteral("Replicating finished successfully") << QString();
+        QTest::newRow("no result") << "none" << QStringLiteral("Replication unsuccessful.") << QString();
+        QTest::newRow("failed") << "failed" << QStringLiteral("Replication finished with errors. Check the details...")
+                                << QStringLiteral("copy of sales.csv failed");
+        QTest::newRow("raises") << "raises" << QStringLiteral("Replication finished with errors. Check the details...")
+                                << QStringLiteral("volume unreachable");
     }
     void replication()
     {
-        QFETCH(bool, has_result);
+        QFETCH(QString, outcome);
         QFETCH(QString, box);
+        QFETCH(QString, details);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
         f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("a (b)")));
         f.cloud->add_node(f.node(QStringLiteral("i-3"), QStringLiteral("a (b) (c)")));
-        f.cloud->set_replicate_result(has_result ? std::optional<OPResult>(OPResult::ok()) : std::nullopt);
+        OPResult failed = OPResult::fail(QStringLiteral("Replication failed"));
+        failed.msgs = QStringList{QStringLiteral("copy of sales.csv failed")};
+        f.cloud->set_replicate_result(outcome == QLatin1String("ok")       ? std::optional<OPResult>(OPResult::ok())
+                                      : outcome == QLatin1String("failed") ? std::optional<OPResult>(failed)
+                                                                           : std::nullopt);
+        if (outcome == QLatin1String("raises"))
+            f.cloud->fail(QStringLiteral("replicate_node"), QStringLiteral("volume unreachable"));
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("source"));
@@ -313,6 +483,59 @@ private Q_SLOTS:
         QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("target")).toString(), QStringLiteral("i-3"));
         QCOMPARE(f.boxes.texts.size(), 1);
         QVERIFY(f.boxes.texts.first().endsWith(box));
+        if (details.isEmpty())
+            QVERIFY(f.boxes.details.first().isEmpty());
+        else
+            QVERIFY2(f.boxes.details.first().contains(details), qPrintable(f.boxes.details.first()));
+    }
+
+    // Requests that end before a job: each shows at most its one box and copies nothing.
+    void replication_refused_data()
+    {
+        QTest::addColumn<QString>("selected");  // empty: no node selected
+        QTest::addColumn<int>("source_state");
+        QTest::addColumn<bool>("other_ready");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("box");  // the start of the box shown; empty: none
+        QTest::addColumn<int>("guides");
+        QTest::newRow("nothing selected") << QString() << int(NodeState::RUNNING) << true << int(QMessageBox::Yes)
+                                          << QStringLiteral("Cloud node is not selected, please select a cloud node to replicate") << 0;
+        QTest::newRow("stopped, guide declined") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::No)
+                                                 << QStringLiteral("You can only replicate the files of a running cloud node.") << 0;
+        QTest::newRow("stopped, guide opened") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::Yes)
+                                               << QStringLiteral("You can only replicate the files of a running cloud node.") << 1;
+        QTest::newRow("no other ready node") << "source" << int(NodeState::RUNNING) << false << int(QMessageBox::Yes)
+                                             << QStringLiteral("To replicate a cloud node to another, you must have at least 2 cloud nodes.") << 0;
+        QTest::newRow("choice cancelled") << "source" << int(NodeState::RUNNING) << true << int(QMessageBox::Yes) << QString() << 0;
+    }
+    void replication_refused()
+    {
+        QFETCH(QString, selected);
+        QFETCH(int, source_state);
+        QFETCH(bool, other_ready);
+        QFETCH(int, answer);
+        QFETCH(QString, box);
+        QFETCH(int, guides);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source"), NodeState(source_state)));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("other")), other_ready);
+        f.open_tab();
+        f.wait_idle();
+        if (!selected.isEmpty())
+            f.select(selected);
+        f.boxes.texts.clear();
+        f.boxes.answer = QMessageBox::StandardButton(answer);
+        f.window->statusbar->clearMessage();
+        f.cloud->clear_calls();
+        vantrel::Prompt::queue_answer({.accepted = false});
+        f.trigger(QStringLiteral("replicate"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(f.boxes.texts.first().startsWith(box), qPrintable(f.boxes.texts.first()));
+        QCOMPARE(f.opened.size(), guides);
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
     }
 
     void logs_data()
@@ -375,7 +598,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("os");
         QTest::addColumn<QStringList>("command");
-        QTest::newRow("linux") << "linux" << QStringList{"gnome-terminal", "--", "/p/it's here.sh"};
+        QTest::newRow("linux") << "linux"
+                               << QStringList{"gnome-terminal", "--", "bash", "-c", "\"$1\"; exec bash", "bash", "/p/it's here.sh"};
         QTest::newRow("mac") << "mac" << QStringList{"open", "-a", "Terminal", "/p/it's here.sh"};
         QTest::newRow("windows") << "windows" << QStringList{"cmd", "/c", "start", "cmd", "/k", "/p/it's here.sh"};
     }
@@ -403,6 +627,37 @@ private Q_SLOTS:
         QFile script(file);
         QVERIFY(script.open(QIODevice::ReadOnly));
         QVERIFY(script.readAll().contains("ssh -o StrictHostKeyChecking=yes 'ubuntu@ec2-1-2-3-4.compute.example.com'"));
+    }
+
+    // Any selected node gets its terminal, ready or not; without a selection only the box.
+    void ssh_terminal_data()
+    {
+        QTest::addColumn<QString>("selected");  // empty: none
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("nothing selected") << QString() << QStringLiteral("Node is not selected, please select a node to use ssh connection.")
+                                          << QString();
+        QTest::newRow("stopped node") << "off" << QString() << QStringLiteral("Opening terminal for node off");
+    }
+    void ssh_terminal()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, box);
+        QFETCH(QString, status);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-2"), QStringLiteral("off"), NodeState::STOPPED);
+        n.dns_address = QStringLiteral("ec2-5-6-7-8.compute.example.com");
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        if (!selected.isEmpty())
+            f.select(selected);
+        f.boxes.texts.clear();
+        f.window->statusbar->clearMessage();
+        f.trigger(QStringLiteral("ssh"));
+        QCOMPARE(f.boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(f.started.size(), status.isEmpty() ? 0 : 1);
+        QCOMPARE(f.window->statusbar->currentMessage(), status);
     }
 
     void service_pages()

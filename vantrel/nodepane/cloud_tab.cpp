@@ -20,7 +20,8 @@ using vantrelcore::CloudNode;
 CloudTab::CloudTab(int tab_id, const QString &tab_name, runtimecontext::AppState *runtimecontext, TabState state)
     : Tab(tab_id, tab_name, runtimecontext, {}, state),
       api_manager(std::make_shared<vantrelcore::APIManager>(runtimecontext->cloud_manager)),
-      core_conf(&vantrelcore::core_conf_glbl)
+      core_conf(&vantrelcore::core_conf_glbl),
+      user_node_conf(&vantrelcore::user_node_conf_glbl)
 {
     register_thread_member(QStringLiteral("node_logs_thread"), &node_logs_thread);
     register_thread_member(QStringLiteral("refresh_nodes_thread"), &refresh_nodes_thread);
@@ -337,7 +338,7 @@ void CloudTab::_warn_user_if_there_is_low_capacity()
                               QStringLiteral("Please free up some space to work with node as expected."));
         if (memory && *memory <= vantrelcore::NodeDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
             alertbox->warning(QStringLiteral("Your cloud node : ") + name + QStringLiteral(" is running low on memory (% ") +
-                              QString::number(*memory) + QStringLiteral(") \n") +
+                              QString::number(*memory, 'g', QLocale::FloatingPointShortest) + QStringLiteral(") \n") +
                               QStringLiteral("Please consider launching a new cloud node with more memory capacity"));
     }
 }

@@ -383,7 +383,7 @@ void CloudTab::_on_replicate_node_finished(ReplicateNodeThread *thread)
     const vantrelcore::OPResult &result = *thread->replicate_result;
     if (result.error || !result.success) {
         alertbox->error({.msg = QStringLiteral("Replication finished with errors. Check the details..."),
-                         .details = result.msgs.isEmpty() ? result.msg : result.msgs.join(QLatin1Char('\n'))});
+                         .details = result.msgs.isEmpty() ? result.full_text() : result.msgs.join(QLatin1Char('\n'))});
         return;
     }
     alertbox->information(QStringLiteral("Replicating finished successfully"));
@@ -397,8 +397,12 @@ std::pair<QString, QStringList> CloudTab::terminal_command(const QString &os_nam
         return {QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("cmd"), QStringLiteral("/k"), command_file}};
     if (os_name == QStringLiteral("mac"))
         return {QStringLiteral("open"), {QStringLiteral("-a"), QStringLiteral("Terminal"), command_file}};
+    // The window goes on with an interactive shell once the session ends. The script is fixed:
+    // the file reaches it as its first argument, never as part of its text.
     if (os_name == QStringLiteral("linux"))
-        return {QStringLiteral("gnome-terminal"), {QStringLiteral("--"), command_file}};
+        return {QStringLiteral("gnome-terminal"),
+                {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), QStringLiteral("\"$1\"; exec bash"),
+                 QStringLiteral("bash"), command_file}};
     throw vantrelcore::VTLError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
 }
 

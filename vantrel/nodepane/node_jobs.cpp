@@ -99,7 +99,14 @@ ReplicateNodeThread::ReplicateNodeThread(QObject *parent, runtimecontext::AppSta
 
 void ReplicateNodeThread::_run()
 {
-    replicate_result = api_manager->replicate_node(*source_node, *target_node);
+    try {
+        replicate_result = api_manager->replicate_node(*source_node, *target_node);
+    } catch (...) {
+        // The failure the finish handler reports, with the exception in its details; the base
+        // still logs it and fails the job.
+        replicate_result = vantrelcore::OPResult::from_current_exception(QString());
+        throw;
+    }
     // No result at all is a failure, never a success.
     op_result = replicate_result ? *replicate_result : vantrelcore::OPResult::fail(QStringLiteral("Replication unsuccessful."));
 }

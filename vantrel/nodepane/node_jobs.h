@@ -92,7 +92,8 @@ public:
     std::shared_ptr<APIManager> api_manager;
     std::shared_ptr<CloudNode> source_node;
     std::shared_ptr<CloudNode> target_node;
-    // The engine's result; none until it gave one (also when it gave none at all).
+    // The engine's result; none until it gave one (also when it gave none at all). A call that
+    // raised leaves a failure carrying the exception.
     std::optional<vantrelcore::OPResult> replicate_result;
 
 protected:
