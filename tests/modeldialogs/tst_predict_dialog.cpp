@@ -431,8 +431,23 @@ private Q_SLOTS:
         QCOMPARE(asked[1].filter, QStringLiteral("AI/ML model configuration file (*.conf)"));
     }
 
+    // The search dialog's answers: a model and version make a models URI (nothing is loaded);
+    // an empty version text changes nothing; the MLflow pages close the predict dialog as
+    // accepted, whatever the path holds.
+    void registry_pick_data()
+    {
+        QTest::addColumn<QString>("answer");  // "model", "no version" or "pages"
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("model and version") << "model" << QStringLiteral("models:/churn/staging") << false;
+        QTest::newRow("empty version") << "no version" << QStringLiteral("typed") << false;
+        QTest::newRow("MLflow pages") << "pages" << QStringLiteral("typed") << true;
+    }
     void registry_pick()
     {
+        QFETCH(QString, answer);
+        QFETCH(QString, path);
+        QFETCH(bool, accepted);
         vantrelcore::ModelSearchResults results;
         results.results << vantrelcore::ModelSearchResult{.model_name = "churn", .latest_v = 3, .latest_staging_v = 2};
         fixture.provider->set_response(vantrelcore::SearchModelsRequest::KIND,
@@ -440,10 +455,11 @@ private Q_SLOTS:
                                                                          .model_search_results = results}
                                            .to_response());
         std::unique_ptr<PredictDialog> dialog(open());
-        // In the search dialog: Search, then pick the model, choose staging and OK.
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("typed"));
+        // In the search dialog: Search, then pick the model and answer.
         bool searched = false;
         auto *poll = new QTimer(dialog.get());
-        connect(poll, &QTimer::timeout, [poll, &searched] {
+        connect(poll, &QTimer::timeout, [poll, &searched, answer] {
             auto *search = dynamic_cast<SearchModelsDialog *>(QApplication::activeModalWidget());
             if (!search || !search->isVisible())
                 return;
@@ -457,12 +473,23 @@ private Q_SLOTS:
                 return;
             poll->stop();
             search->ui.results_tree->setCurrentItem(row);
-            search->ui.v_to_use_combo->setCurrentText(QStringLiteral("staging"));
+            if (answer == QLatin1String("pages")) {
+                QTest::mouseClick(search->ui.open_mlflow_ui_button, Qt::LeftButton);
+                return;
+            }
+            if (answer == QLatin1String("no version"))
+                search->ui.v_to_use_combo->setCurrentIndex(-1);
+            else
+                search->ui.v_to_use_combo->setCurrentText(QStringLiteral("staging"));
             press(search, QDialogButtonBox::Ok);
         });
         poll->start(10);
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
-        QCOMPARE(dialog->ui.model_path_line_edit->text(), QStringLiteral("models:/churn/staging"));
+        QCOMPARE(dialog->ui.model_path_line_edit->text(), path);
+        QCOMPARE(dialog->open_mlflow_ui, accepted);
+        QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
+        QCOMPARE(confirmed.size(), accepted ? 1 : 0);
+        QCOMPARE(dialog->isVisible(), !accepted);
         // Nothing is loaded until Load.
         QVERIFY(!dialog->ui.model_details_frame->isVisible());
     }
@@ -501,6 +528,32 @@ private Q_SLOTS:
         tabs.finish({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/churn.conf"))});
         QCOMPARE(tabs.displayed, QList<int>{7});
         QCOMPARE(confirmed.size(), 1);
+        QTRY_VERIFY(!guard);
+    }
+
+    // Leaving the explore tab without OK: the worksheet tab comes to the front and the dialog
+    // is shown again with its old path.
+    void storage_pick_cancelled()
+    {
+        TabManagerStandIn tabs(fixture.state->signals);
+        PredictDialog *dialog = open();
+        QPointer<PredictDialog> guard(dialog);
+        choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Storage (S3)"));
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("s3://models/old.conf"));
+        dialog->release();
+        QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(tabs.tasks.size(), 1);
+        QVERIFY(!dialog->isVisible());
+        QString shown_path;
+        when_modal(dialog, [&shown_path](QDialog *d) {
+            shown_path = static_cast<PredictDialog *>(d)->ui.model_path_line_edit->text();
+            press(d, QDialogButtonBox::Cancel);
+        });
+        tabs.finish({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/new.conf")),
+                     .cancelled = true});
+        QCOMPARE(tabs.displayed, QList<int>{7});
+        QCOMPARE(shown_path, QStringLiteral("s3://models/old.conf"));
+        QVERIFY(confirmed.isEmpty());
         QTRY_VERIFY(!guard);
     }
 
