@@ -9,20 +9,24 @@
 #include "vantrelcore/steps/sqlite_guard.h"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <atomic>
+#include <exception>
 
 namespace vantrelcore {
 
 namespace {
 
 QAtomicInteger<quint64> g_connection_counter;
+std::atomic<int> g_query_time_limit{SourceLoader::QUERY_TIME_LIMIT_SECONDS_DEFAULT};
 
-DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling)
+DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling, const ProgressControl &control)
 {
     const QString path = conf.text(QStringLiteral("file_path"));
     const QString query_text = conf.text(QStringLiteral("sql_query")).trimmed();
@@ -36,10 +40,26 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling)
     if (!SqliteGuard::is_query_text(query_text))
         throw VTLUserError(QStringLiteral("The query on the SQLite database %1 must be a SELECT or WITH query")
                                .arg(QDir::toNativeSeparators(path)));
+    // The query may also never end (a recursive one that does not stop): it is interrupted on
+    // cancel and at the time limit, inside SQLite as well as between rows.
+    const int limit_s = SourceLoader::query_time_limit_seconds();
+    const QDeadlineTimer deadline{std::chrono::seconds{limit_s}};
+    ProgressControl bounded;
+    bounded.is_cancelled = [&control, &deadline] { return control.cancelled() || deadline.hasExpired(); };
+    bounded.progress = control.progress;
+    const auto why_stopped = [&]() -> QString {
+        control.check();
+        if (deadline.hasExpired())
+            return QStringLiteral("The query on the SQLite database %1 was stopped after running for %2 seconds, its time limit")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(limit_s);
+        return {};
+    };
     // A connection of this thread's own, removed before returning.
     const QString name = QStringLiteral("vantrel_load_%1").arg(g_connection_counter.fetchAndAddRelaxed(1));
     DataFramePtr out;
     QString error;
+    std::exception_ptr cancelled;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
@@ -49,20 +69,34 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling)
                         .arg(QDir::toNativeSeparators(path), db.lastError().text());
         } else {
             try {
-                const SqliteGuard guard(db, SqliteGuard::Access::READ_ONLY);
+                const SqliteGuard guard(db, SqliteGuard::Access::READ_ONLY, &bounded);
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
-                if (!q.exec(query_text))
-                    error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
-                else
-                    out = SourceLoader::read_query(q, sampling);
+                if (!q.exec(query_text)) {
+                    error = why_stopped();
+                    if (error.isEmpty())
+                        error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
+                } else {
+                    out = SourceLoader::read_query(q, sampling, bounded);
+                }
+            } catch (const CancelledError &) {
+                // Asked by the caller, or the time limit.
+                try {
+                    error = why_stopped();
+                } catch (const CancelledError &) {
+                    cancelled = std::current_exception();
+                }
             } catch (const VTLError &e) {
-                error = e.message();
+                error = why_stopped();
+                if (error.isEmpty())
+                    error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), e.message());
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    if (cancelled)
+        std::rethrow_exception(cancelled);
     if (!error.isEmpty())
         throw VTLUserError(error);
     return out;
@@ -83,30 +117,66 @@ DataFramePtr SourceLoader::sample(const DataFramePtr &df, const RowSampling &sam
     return df->take(rows);
 }
 
-DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampling)
+DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampling, const ProgressControl &control)
 {
     const QSqlRecord rec = query.record();
     QStringList names;
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i);
-    std::vector<QVariantList> values(size_t(rec.count()));
+    const auto columns = size_t(rec.count());
+    // Only the rows the sampling keeps are held: a TOP sample stops reading when it has them,
+    // the others hold at most their row count while the query runs on.
+    RowSampler sampler(sampling);
+    std::vector<QVariantList> values(columns);
     const bool top = sampling.method == SamplingMethod::TOP;
-    int64_t n = 0;
-    while (query.next()) {
-        if (top && n >= sampling.rows)
+    for (int64_t n = 0;; ++n) {
+        if (top && n >= std::max<int64_t>(0, sampling.rows))
             break;
-        for (int i = 0; i < rec.count(); ++i)
-            values[size_t(i)] << query.value(i);
-        ++n;
+        if ((n & 1023) == 1023)
+            control.check();
+        if (!query.next()) {
+            // The end of the rows, or a failure (an interruption among them) part way.
+            control.check();
+            if (query.lastError().isValid())
+                throw VTLError(query.lastError().text());
+            break;
+        }
+        const int64_t slot = sampler.offer();
+        if (slot < 0)
+            continue;
+        for (size_t i = 0; i < columns; ++i) {
+            QVariantList &col = values[i];
+            if (slot < col.size())
+                col[qsizetype(slot)] = query.value(int(i));
+            else
+                col << query.value(int(i));
+        }
     }
+    const std::vector<int64_t> order = sampler.slots_in_order();
     std::vector<ColumnPtr> cols;
-    for (auto &v : values)
-        cols.push_back(Column::from_variants(v));
-    DataFramePtr out = DataFrame::make(names, std::move(cols));
-    return top ? out : sample(out, sampling);
+    for (QVariantList &v : values) {
+        QVariantList in_order;
+        in_order.reserve(qsizetype(order.size()));
+        for (int64_t slot : order)
+            in_order << v[qsizetype(slot)];
+        v.clear();
+        cols.push_back(Column::from_variants(in_order));
+    }
+    return DataFrame::make(names, std::move(cols));
 }
 
-DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &sampling, ReadReport *report)
+int SourceLoader::query_time_limit_seconds()
+{
+    return g_query_time_limit.load();
+}
+
+void SourceLoader::set_query_time_limit_seconds(int seconds)
+{
+    g_query_time_limit = seconds > 0 ? seconds : QUERY_TIME_LIMIT_SECONDS_DEFAULT;
+}
+
+DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &sampling, ReadReport *report,
+                                const ProgressControl &control)
 {
     switch (conf.conn_type) {
     case VTLConn::LOCAL_FILE: {
@@ -123,6 +193,7 @@ DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &samplin
             || suffix == QLatin1String("txt")) {
             CsvReadOptions options;
             options.sampling = sampling;
+            options.control = control;
             options.report = report;
             options.max_columns = core_conf_glbl.reading.max_columns;
             options.delimiter = suffix == QLatin1String("csv") ? ',' : '\t';
@@ -138,11 +209,13 @@ DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &samplin
         if (suffix == QLatin1String("json") || suffix == QLatin1String("jsonl") || suffix == QLatin1String("ndjson")) {
             JsonReadOptions options;
             options.sampling = sampling;
+            options.control = control;
             return JsonReader::read_file(path, options);
         }
         if (suffix == QLatin1String("xlsx")) {
             XlsxReadOptions options;
             options.sampling = sampling;
+            options.control = control;
             return XlsxReader::read_file(path, options);
         }
         throw VTLUserError(QStringLiteral("The file type of %1 cannot be loaded").arg(QDir::toNativeSeparators(path)));
@@ -154,7 +227,7 @@ DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &samplin
         return sample(mem->df, sampling);
     }
     case VTLConn::SQLITE:
-        return load_sqlite(conf, sampling);
+        return load_sqlite(conf, sampling, control);
     default:
         break;
     }
