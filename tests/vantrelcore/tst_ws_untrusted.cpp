@@ -331,28 +331,32 @@ private Q_SLOTS:
 
     // A worksheet file whose SQLite source runs a query that never ends (on any readable
     // file, even an empty one): the read stops at its sample's row count, holds no more rows
-    // than it keeps, answers cancel, and gives up at the time limit with the user's error.
+    // than it keeps, answers cancel, and gives up at the time limit or the memory limit with
+    // the user's error.
     void endless_queries_stop_data()
     {
         QTest::addColumn<QString>("technique");
         QTest::addColumn<QString>("query");
-        QTest::addColumn<QString>("end");  // "rows", "cancel" or "time limit"
+        QTest::addColumn<qint64>("kept_rows");
+        QTest::addColumn<QString>("end");  // "rows", "cancel", "time limit" or "memory"
         const QString endless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x, 'row ' || x FROM c");
         const QString silent = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c WHERE x < 0");
-        QTest::newRow("top stops at its rows") << "Top" << endless << "rows";
-        QTest::newRow("random answers cancel") << "Random" << endless << "cancel";
-        QTest::newRow("bottom answers cancel") << "Bottom" << endless << "cancel";
-        QTest::newRow("all answers cancel") << "All" << endless << "cancel";
-        QTest::newRow("random meets the time limit") << "Random" << endless << "time limit";
-        QTest::newRow("all meets the time limit") << "All" << endless << "time limit";
-        QTest::newRow("a query without rows meets the time limit") << "Top" << silent << "time limit";
+        QTest::newRow("top stops at its rows") << "Top" << endless << qint64(500) << "rows";
+        QTest::newRow("random answers cancel") << "Random" << endless << qint64(500) << "cancel";
+        QTest::newRow("bottom answers cancel") << "Bottom" << endless << qint64(500) << "cancel";
+        QTest::newRow("all answers cancel") << "All" << endless << qint64(500) << "cancel";
+        QTest::newRow("random meets the time limit") << "Random" << endless << qint64(500) << "time limit";
+        QTest::newRow("all meets the time limit") << "All" << endless << qint64(500) << "time limit";
+        QTest::newRow("a query without rows meets the time limit") << "Top" << silent << qint64(500) << "time limit";
+        QTest::newRow("all meets the memory limit") << "All" << endless << qint64(500) << "memory";
+        QTest::newRow("a huge random sample meets the memory limit") << "Random" << endless << (qint64(1) << 40) << "memory";
     }
     void endless_queries_stop()
     {
         QFETCH(QString, technique);
         QFETCH(QString, query);
+        QFETCH(qint64, kept_rows);
         QFETCH(QString, end);
-        constexpr qint64 kept_rows = 500;
         QTemporaryDir dir;
         auto source = std::make_shared<SqLiteConnConf>();
         source->set_value(QStringLiteral("file_path"), QStringLiteral("/dev/null"));
@@ -367,7 +371,11 @@ private Q_SLOTS:
         QVERIFY(crafting.save_ws(local(path), false).success);
 
         SourceLoader::set_query_time_limit_seconds(end == QLatin1String("time limit") ? 1 : 3600);
-        const auto restore = qScopeGuard([] { SourceLoader::set_query_time_limit_seconds(0); });
+        SourceLoader::set_query_memory_limit_bytes(end == QLatin1String("memory") ? (qint64(16) << 20) : 0);
+        const auto restore = qScopeGuard([] {
+            SourceLoader::set_query_time_limit_seconds(0);
+            SourceLoader::set_query_memory_limit_bytes(0);
+        });
         // Cancelled once the read has polled many times (millions of rows streamed by); the
         // memory it then holds is measured at that moment.
         const qint64 page = ::sysconf(_SC_PAGESIZE);
@@ -401,7 +409,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(!opened.success);
             QCOMPARE(opened.error_code, OPResultErrorCode::USER_ERROR);
-            QVERIFY2(opened.msg.contains(QStringLiteral("time limit")), qPrintable(opened.msg));
+            QVERIFY2(opened.msg.contains(end == QLatin1String("memory") ? QStringLiteral("16 MB of memory") : end), qPrintable(opened.msg));
         }
     }
 

@@ -16,8 +16,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <exception>
+
+#include <unistd.h>
 
 namespace vantrelcore {
 
@@ -25,6 +28,28 @@ namespace {
 
 QAtomicInteger<quint64> g_connection_counter;
 std::atomic<int> g_query_time_limit{SourceLoader::QUERY_TIME_LIMIT_SECONDS_DEFAULT};
+std::atomic<int64_t> g_query_memory_limit{0};
+
+// An eighth of the computer's memory, and never less than 256 MB.
+int64_t default_query_memory_limit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const int64_t physical = pages > 0 && page > 0 ? int64_t(pages) * int64_t(page) : (int64_t(4) << 30);
+    return std::max<int64_t>(int64_t(256) << 20, physical / 8);
+}
+
+// What a value held for the frame takes, about.
+int64_t held_bytes(const QVariant &v)
+{
+    int64_t n = int64_t(sizeof(QVariant));
+    switch (v.typeId()) {
+    case QMetaType::QString: n += int64_t(v.toString().size()) * 2; break;
+    case QMetaType::QByteArray: n += v.toByteArray().size(); break;
+    default: break;
+    }
+    return n;
+}
 
 DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling, const ProgressControl &control)
 {
@@ -128,6 +153,9 @@ DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampl
     // the others hold at most their row count while the query runs on.
     RowSampler sampler(sampling);
     std::vector<QVariantList> values(columns);
+    // However many rows the sampling asks for, they must fit in memory.
+    const int64_t memory_limit = query_memory_limit_bytes();
+    int64_t held = 0;
     const bool top = sampling.method == SamplingMethod::TOP;
     for (int64_t n = 0;; ++n) {
         if (top && n >= std::max<int64_t>(0, sampling.rows))
@@ -146,11 +174,18 @@ DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampl
             continue;
         for (size_t i = 0; i < columns; ++i) {
             QVariantList &col = values[i];
-            if (slot < col.size())
-                col[qsizetype(slot)] = query.value(int(i));
-            else
-                col << query.value(int(i));
+            QVariant value = query.value(int(i));
+            held += held_bytes(value);
+            if (slot < col.size()) {
+                held -= held_bytes(col[qsizetype(slot)]);
+                col[qsizetype(slot)] = std::move(value);
+            } else {
+                col << std::move(value);
+            }
         }
+        if (held > memory_limit)
+            throw VTLError(QStringLiteral("its rows need more than %1 MB of memory; choose a smaller sample or narrow the query")
+                               .arg(memory_limit >> 20));
     }
     const std::vector<int64_t> order = sampler.slots_in_order();
     std::vector<ColumnPtr> cols;
@@ -163,6 +198,17 @@ DataFramePtr SourceLoader::read_query(QSqlQuery &query, const RowSampling &sampl
         cols.push_back(Column::from_variants(in_order));
     }
     return DataFrame::make(names, std::move(cols));
+}
+
+int64_t SourceLoader::query_memory_limit_bytes()
+{
+    const int64_t set = g_query_memory_limit.load();
+    return set > 0 ? set : default_query_memory_limit();
+}
+
+void SourceLoader::set_query_memory_limit_bytes(int64_t bytes)
+{
+    g_query_memory_limit = std::max<int64_t>(0, bytes);
 }
 
 int SourceLoader::query_time_limit_seconds()

@@ -29,7 +29,8 @@ public:
     static DataFramePtr sample(const DataFramePtr &df, const RowSampling &sampling);
     // The rows of an executed query as a frame, sampled as they come: a TOP sample stops
     // reading when it has its rows, BOTTOM and RANDOM hold no more rows than they keep.
-    // Throws CancelledError when `control` asks, VTLError when the query fails part way.
+    // Throws CancelledError when `control` asks, VTLError when the query fails part way or
+    // the rows kept need more than query_memory_limit_bytes().
     static DataFramePtr read_query(QSqlQuery &query, const RowSampling &sampling, const ProgressControl &control = {});
 
     // How long a SQLite source's query may run before it is stopped.
@@ -37,6 +38,10 @@ public:
     static int query_time_limit_seconds();
     // 0 or less restores the default.
     static void set_query_time_limit_seconds(int seconds);
+    // The most memory the rows a query read keeps may take (about): by default an eighth of
+    // the computer's memory, at least 256 MB. 0 restores the default.
+    static int64_t query_memory_limit_bytes();
+    static void set_query_memory_limit_bytes(int64_t bytes);
 };
 
 }  // namespace vantrelcore
