@@ -260,7 +260,7 @@ private Q_SLOTS:
 
     // A save replaces the file a link names (the link stays) and the new file keeps the old
     // one's mode and, where this process may give files away, its owner: the save, the
-    // auto-save copy and the preparation workbook alike.
+    // auto-save copy, the preparation workbook and the Excel export alike.
     void saves_keep_mode_owner_and_links_data()
     {
         QTest::addColumn<QString>("writer");
@@ -272,6 +272,7 @@ private Q_SLOTS:
         QTest::newRow("auto-save through an absolute link") << "auto-save" << "/" << 0604u;
         QTest::newRow("workbook keeps 0600") << "workbook" << "" << 0600u;
         QTest::newRow("workbook through a link") << "workbook" << "real/w" << 0640u;
+        QTest::newRow("excel export through a link") << "excel" << "real/w" << 0600u;
     }
     void saves_keep_mode_owner_and_links()
     {
@@ -280,7 +281,8 @@ private Q_SLOTS:
         QFETCH(uint, mode);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
-        const QString suffix = writer == QLatin1String("workbook") ? QStringLiteral(".xlsx") : CoreDef::APP_FILE_TYPE;
+        const bool workbook = writer == QLatin1String("workbook") || writer == QLatin1String("excel");
+        const QString suffix = workbook ? QStringLiteral(".xlsx") : CoreDef::APP_FILE_TYPE;
         const QString target = dir.filePath(QStringLiteral("real/w") + suffix);
         const QString csv = dir.filePath(QStringLiteral("cities.csv"));
         testsupport::write_file(csv, kCsv);
@@ -291,7 +293,7 @@ private Q_SLOTS:
                 return wsm.save_ws(local(path), true);
             if (writer == QLatin1String("auto-save"))
                 return wsm.save_ws_simple(local(path));
-            return wsm.export_to_xl(XLExportArgs{.export_file_path = path});
+            return wsm.export_to_xl(XLExportArgs{.export_file_path = path, .for_xl_prep = writer == QLatin1String("workbook")});
         };
         QVERIFY(save(target).success);
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
@@ -317,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(uint(now.st_mode & 07777), mode);
         QCOMPARE(now.st_uid, old.st_uid);
         QCOMPARE(now.st_gid, old.st_gid);
-        if (writer != QLatin1String("workbook"))
+        if (!workbook)
             QCOMPARE(WorksheetFile::read(target).name, QStringLiteral("second"));
         if (!link.isEmpty()) {
             const QFileInfo at(path);
