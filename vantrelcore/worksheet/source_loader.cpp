@@ -18,7 +18,6 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
-#include <exception>
 
 #include <unistd.h>
 
@@ -72,19 +71,22 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling, cons
     ProgressControl bounded;
     bounded.is_cancelled = [&control, &deadline] { return control.cancelled() || deadline.hasExpired(); };
     bounded.progress = control.progress;
-    const auto why_stopped = [&]() -> QString {
-        control.check();
-        if (deadline.hasExpired())
-            return QStringLiteral("The query on the SQLite database %1 was stopped after running for %2 seconds, its time limit")
-                .arg(QDir::toNativeSeparators(path))
-                .arg(limit_s);
-        return {};
-    };
     // A connection of this thread's own, removed before returning.
     const QString name = QStringLiteral("vantrel_load_%1").arg(g_connection_counter.fetchAndAddRelaxed(1));
     DataFramePtr out;
     QString error;
-    std::exception_ptr cancelled;
+    bool cancelled = false;
+    // A failure is the caller's cancel, the time limit, or the query's own.
+    const auto failed = [&](const QString &own) {
+        if (control.cancelled())
+            cancelled = true;
+        else if (deadline.hasExpired())
+            error = QStringLiteral("The query on the SQLite database %1 was stopped after running for %2 seconds, its time limit")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(limit_s);
+        else
+            error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), own);
+    };
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
@@ -97,31 +99,20 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling, cons
                 const SqliteGuard guard(db, SqliteGuard::Access::READ_ONLY, &bounded);
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
-                if (!q.exec(query_text)) {
-                    error = why_stopped();
-                    if (error.isEmpty())
-                        error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), q.lastError().text());
-                } else {
+                if (!q.exec(query_text))
+                    failed(q.lastError().text());
+                else
                     out = SourceLoader::read_query(q, sampling, bounded);
-                }
-            } catch (const CancelledError &) {
-                // Asked by the caller, or the time limit.
-                try {
-                    error = why_stopped();
-                } catch (const CancelledError &) {
-                    cancelled = std::current_exception();
-                }
             } catch (const VTLError &e) {
-                error = why_stopped();
-                if (error.isEmpty())
-                    error = QStringLiteral("The query on %1 failed: %2").arg(QDir::toNativeSeparators(path), e.message());
+                // CancelledError among them: asked by the caller, or the time limit.
+                failed(e.message());
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
     if (cancelled)
-        std::rethrow_exception(cancelled);
+        throw CancelledError();
     if (!error.isEmpty())
         throw VTLUserError(error);
     return out;
