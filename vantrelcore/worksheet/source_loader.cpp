@@ -38,13 +38,14 @@ int64_t default_query_memory_limit()
     return std::max<int64_t>(int64_t(256) << 20, physical / 8);
 }
 
-// What a value held for the frame takes, about.
+// What a value held for the frame takes, about: a text or byte array also has an
+// allocation of its own.
 int64_t held_bytes(const QVariant &v)
 {
     int64_t n = int64_t(sizeof(QVariant));
     switch (v.typeId()) {
-    case QMetaType::QString: n += int64_t(v.toString().size()) * 2; break;
-    case QMetaType::QByteArray: n += v.toByteArray().size(); break;
+    case QMetaType::QString: n += 32 + int64_t(v.toString().size()) * 2; break;
+    case QMetaType::QByteArray: n += 32 + v.toByteArray().size(); break;
     default: break;
     }
     return n;
