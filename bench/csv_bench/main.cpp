@@ -1,6 +1,7 @@
 // Loads a CSV file with type inference and prints the time and peak memory.
 //   csv_bench FILE.csv                  load FILE.csv
 //   csv_bench --generate ROWS FILE.csv  write a mixed 20-column file of ROWS rows first
+//   csv_bench --threads N ...           read on N threads (default: every core)
 // Last line: load=<seconds> peak_mb=<megabytes>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +59,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    int threads = 0;
+    if (args.size() >= 2 && args[0] == QLatin1String("--threads")) {
+        threads = args[1].toInt();
+        args = args.mid(2);
+    }
     try {
         if (args.size() == 3 && args[0] == QLatin1String("--generate")) {
             generate(args[2], args[1].toLongLong());
@@ -69,7 +75,11 @@ int main(int argc, char **argv)
         }
         QElapsedTimer t;
         t.start();
-        DataFramePtr df = CsvReader::read_file(args[0]);
+        ReadReport report;
+        CsvReadOptions options;
+        options.threads = threads;
+        options.report = &report;
+        DataFramePtr df = CsvReader::read_file(args[0], options);
         const double secs = double(t.nsecsElapsed()) / 1e9;
         struct rusage ru {};
         getrusage(RUSAGE_SELF, &ru);
@@ -77,6 +87,7 @@ int main(int argc, char **argv)
         std::printf("rows=%lld columns=%d file_mb=%.1f frame_mb=%.1f\n", (long long)df->row_count(), df->column_count(),
                     double(QFileInfo(args[0]).size()) / 1048576.0, double(df->memory_bytes()) / 1048576.0);
         std::printf("types=%s\n", qPrintable(df->type_names().join(',')));
+        std::printf("tokenized_mb=%.1f\n", double(report.bytes_tokenized) / 1048576.0);
         std::printf("load=%.3f peak_mb=%.1f\n", secs, peak_mb);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -58,6 +58,16 @@ private Q_SLOTS:
                                                << QStringList{"5\" screen"};
         QTest::newRow("bom") << QByteArray("\xEF\xBB\xBFid\n1\n") << "id" << "int64" << QStringList{"1"};
         QTest::newRow("blank lines skipped") << QByteArray("\na\n1\n\n2\n\n") << "a" << "int64" << QStringList{"1", "2"};
+        // A line of only spaces and tabs is a blank line too, whatever the number of columns;
+        // a tab is a blank only where it is not the delimiter.
+        QTest::newRow("line of blanks skipped") << QByteArray("a,b\n1,2\n   \n3,4\n") << "a,b" << "int64,int64"
+                                                << QStringList{"1|2", "3|4"};
+        QTest::newRow("blanks and tabs, crlf") << QByteArray(" \t \r\na,b\r\n1,2\r\n \t \r\n3,4\r\n") << "a,b"
+                                               << "int64,int64" << QStringList{"1|2", "3|4"};
+        QTest::newRow("line of blanks in one column") << QByteArray("a\n1\n  \n3\n\t") << "a" << "int64"
+                                                      << QStringList{"1", "3"};
+        QTest::newRow("blanks before a value are kept") << QByteArray("a,b\n  ,2\n") << "a,b" << "object,int64"
+                                                        << QStringList{"  |2"};
         QTest::newRow("ints") << QByteArray("a\n-1\n+2\n30\n") << "a" << "int64" << QStringList{"-1", "2", "30"};
         QTest::newRow("ints with missing are floats") << QByteArray("a,b\n1,x\n,y\n3,z\n") << "a,b" << "float64,object"
                                                       << QStringList{"1.0|x", "<NA>|y", "3.0|z"};
@@ -105,6 +115,9 @@ private Q_SLOTS:
         tab.delimiter = '\t';
         auto df = CsvReader::read_bytes("a\tb\n1,5\tx y\n", tab);
         QCOMPARE(rows_of(*df), QStringList{"1,5|x y"});
+        // A tab that is the delimiter makes a record of missing fields, not a blank line.
+        df = CsvReader::read_bytes("a\tb\n1\t2\n\t\n \n3\t4\n", tab);
+        QCOMPARE(rows_of(*df), QStringList({"1.0|2.0", "<NA>|<NA>", "3.0|4.0"}));
 
         CsvReadOptions no_header;
         no_header.header = false;
@@ -448,6 +461,53 @@ private Q_SLOTS:
         opt.threads = 4;
         opt.chunk_bytes = 200000;
         QVERIFY(CsvReader::read_bytes(csv, opt)->equals(*whole));
+    }
+
+    // One quoted field far longer than a piece, with line breaks (and doubled quotes) all
+    // through it: cut in pieces, the read gives the frame of one thread, and the pieces cut
+    // inside the field stop at their ends. The first attempt may read the file once more at
+    // most, where reading the field to its end in the first piece and then again cost twice.
+    void long_quoted_field_across_pieces_data()
+    {
+        QTest::addColumn<int>("field_kib");
+        QTest::addColumn<int>("after");  // records after the field
+        QTest::newRow("near the start") << 2048 << 3000;
+        QTest::newRow("at the end") << 1024 << 0;
+    }
+    void long_quoted_field_across_pieces()
+    {
+        QFETCH(int, field_kib);
+        QFETCH(int, after);
+        QByteArray csv = "id,text,n\n1,short,1\n2,\"two\nlines\",2\n3,";
+        QByteArray field = "\"";
+        for (int i = 0; field.size() < field_kib * 1024; ++i)
+            field += i % 50 == 0 ? QByteArray("say \"\"hi\"\", \n") : QByteArray(60, char('a' + i % 26)) + '\n';
+        field += '"';
+        csv += field + ",3\n";
+        for (int i = 0; i < after; ++i)
+            csv += QByteArray::number(4 + i) + ",row" + QByteArray::number(i) + ',' + QByteArray::number(i) + '\n';
+
+        ReadReport one_report;
+        CsvReadOptions one;
+        one.threads = 1;
+        one.report = &one_report;
+        const DataFramePtr whole = CsvReader::read_bytes(csv, one);
+        QCOMPARE(whole->row_count(), 3 + after);
+        QCOMPARE(whole->type_names(), QStringList({"int64", "object", "int64"}));
+        QCOMPARE(whole->cell_text(2, "text").size(), field.size() - 2 - field.count("\"\""));
+        QVERIFY(one_report.bytes_tokenized >= 2 * (csv.size() - 10));
+
+        constexpr int64_t piece = 32 * 1024;
+        ReadReport report;
+        CsvReadOptions opt;
+        opt.threads = 4;
+        opt.chunk_bytes = piece;
+        opt.report = &report;
+        QVERIFY(CsvReader::read_bytes(csv, opt)->equals(*whole));
+        QVERIFY2(report.bytes_tokenized <= one_report.bytes_tokenized * 3 / 2 + 4 * piece,
+                 qPrintable(QStringLiteral("%1 bytes split into records, %2 on one thread")
+                                .arg(report.bytes_tokenized)
+                                .arg(one_report.bytes_tokenized)));
     }
 
     void type_merge_across_pieces()

@@ -5,6 +5,7 @@
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
+#include "vantrelcore/worksheet/source_loader.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QDir>
@@ -255,6 +256,163 @@ private Q_SLOTS:
         }
         // Nothing reached beside the database either.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 3);
+    }
+
+    // A save replaces the file a link names (the link stays) and the new file keeps the old
+    // one's mode and, where this process may give files away, its owner: the save, the
+    // auto-save copy, the preparation workbook and the Excel export alike.
+    void saves_keep_mode_owner_and_links_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("link");  // "", or the link's text
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("save keeps 0600") << "save" << "" << 0600u;
+        QTest::newRow("auto-save keeps 0640") << "auto-save" << "" << 0640u;
+        QTest::newRow("save through a relative link") << "save" << "real/w" << 0600u;
+        QTest::newRow("auto-save through an absolute link") << "auto-save" << "/" << 0604u;
+        QTest::newRow("workbook keeps 0600") << "workbook" << "" << 0600u;
+        QTest::newRow("workbook through a link") << "workbook" << "real/w" << 0640u;
+        QTest::newRow("excel export through a link") << "excel" << "real/w" << 0600u;
+    }
+    void saves_keep_mode_owner_and_links()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, link);
+        QFETCH(uint, mode);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+        const bool workbook = writer == QLatin1String("workbook") || writer == QLatin1String("excel");
+        const QString suffix = workbook ? QStringLiteral(".xlsx") : CoreDef::APP_FILE_TYPE;
+        const QString target = dir.filePath(QStringLiteral("real/w") + suffix);
+        const QString csv = dir.filePath(QStringLiteral("cities.csv"));
+        testsupport::write_file(csv, kCsv);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(local(csv)).success);
+        const auto save = [&](const QString &path) {
+            if (writer == QLatin1String("save"))
+                return wsm.save_ws(local(path), true);
+            if (writer == QLatin1String("auto-save"))
+                return wsm.save_ws_simple(local(path));
+            return wsm.export_to_xl(XLExportArgs{.export_file_path = path, .for_xl_prep = writer == QLatin1String("workbook")});
+        };
+        QVERIFY(save(target).success);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        // As an administrator: the file belongs to someone else, who keeps it.
+        const bool give_away = ::geteuid() == 0;
+        if (give_away)
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        QString path = target;
+        if (!link.isEmpty()) {
+            path = dir.filePath(QStringLiteral("w") + suffix);
+            const QString text = link == QLatin1String("/") ? target : link + suffix;
+            QCOMPARE(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        struct stat old {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &old), 0);
+
+        wsm.ws->name = QStringLiteral("second");
+        const OPResult saved = save(path);
+        QVERIFY2(saved.success, qPrintable(saved.full_text()));
+        struct stat now {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &now), 0);
+        QVERIFY(now.st_ino != old.st_ino);  // replaced, not written in place
+        QCOMPARE(uint(now.st_mode & 07777), mode);
+        QCOMPARE(now.st_uid, old.st_uid);
+        QCOMPARE(now.st_gid, old.st_gid);
+        if (!workbook)
+            QCOMPARE(WorksheetFile::read(target).name, QStringLiteral("second"));
+        if (!link.isEmpty()) {
+            const QFileInfo at(path);
+            QVERIFY(at.isSymLink());
+            QCOMPARE(at.canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+        }
+        // Nothing else was left beside either.
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), link.isEmpty() ? 1 : 2);
+    }
+
+    // A worksheet file whose SQLite source runs a query that never ends (on any readable
+    // file, even an empty one): the read stops at its sample's row count, holds no more rows
+    // than it keeps, answers cancel, and gives up at the time limit or the memory limit with
+    // the user's error.
+    void endless_queries_stop_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<qint64>("kept_rows");
+        QTest::addColumn<QString>("end");  // "rows", "cancel", "time limit" or "memory"
+        const QString endless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x, 'row ' || x FROM c");
+        const QString silent = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c WHERE x < 0");
+        QTest::newRow("top stops at its rows") << "Top" << endless << qint64(500) << "rows";
+        QTest::newRow("random answers cancel") << "Random" << endless << qint64(500) << "cancel";
+        QTest::newRow("bottom answers cancel") << "Bottom" << endless << qint64(500) << "cancel";
+        QTest::newRow("all answers cancel") << "All" << endless << qint64(500) << "cancel";
+        QTest::newRow("random meets the time limit") << "Random" << endless << qint64(500) << "time limit";
+        QTest::newRow("all meets the time limit") << "All" << endless << qint64(500) << "time limit";
+        QTest::newRow("a query without rows meets the time limit") << "Top" << silent << qint64(500) << "time limit";
+        QTest::newRow("all meets the memory limit") << "All" << endless << qint64(500) << "memory";
+        QTest::newRow("a huge random sample meets the memory limit") << "Random" << endless << (qint64(1) << 40) << "memory";
+    }
+    void endless_queries_stop()
+    {
+        QFETCH(QString, technique);
+        QFETCH(QString, query);
+        QFETCH(qint64, kept_rows);
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        auto source = std::make_shared<SqLiteConnConf>();
+        source->set_value(QStringLiteral("file_path"), QStringLiteral("/dev/null"));
+        source->set_sql_query(query);
+        const QString csv = dir.filePath(QStringLiteral("cities.csv"));
+        testsupport::write_file(csv, "city\nOslo\n");
+        WorksheetManager crafting;
+        QVERIFY(crafting.load(local(csv)).success);
+        crafting.set_sampling_settings(SamplingSettings({.sample_size_app = kept_rows, .sampling_technique = technique}));
+        crafting.ws->step_list = {Step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(ConnConfPtr(source))}})};
+        const QString path = dir.filePath(QStringLiteral("endless") + CoreDef::APP_FILE_TYPE);
+        QVERIFY(crafting.save_ws(local(path), false).success);
+
+        SourceLoader::set_query_time_limit_seconds(end == QLatin1String("time limit") ? 1 : 3600);
+        SourceLoader::set_query_memory_limit_bytes(end == QLatin1String("memory") ? (qint64(16) << 20) : 0);
+        const auto restore = qScopeGuard([] {
+            SourceLoader::set_query_time_limit_seconds(0);
+            SourceLoader::set_query_memory_limit_bytes(0);
+        });
+        // Cancelled once the read has polled many times (millions of rows streamed by); the
+        // memory it then holds is measured at that moment.
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        const auto resident = [page] {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            return statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(1).toLongLong() * page : 0;
+        };
+        const qint64 before = resident();
+        qint64 polls = 0;
+        qint64 held = 0;
+        LoadOptions options;
+        options.control.is_cancelled = [&] {
+            if (end != QLatin1String("cancel") || ++polls < 4000)
+                return false;
+            if (!held)
+                held = resident() - before;
+            return true;
+        };
+        WorksheetManager reopened;
+        const OPResult opened = reopened.load(local(path), {}, options);
+        if (end == QLatin1String("rows")) {
+            QVERIFY2(opened.success, qPrintable(opened.full_text()));
+            QCOMPARE(reopened.df()->row_count(), kept_rows);
+            QCOMPARE(reopened.df()->cell_text(-1, QStringLiteral("x")), QString::number(kept_rows));
+        } else if (end == QLatin1String("cancel")) {
+            QVERIFY(!opened.success);
+            QCOMPARE(opened.error_code, OPResultErrorCode::CANCELLED);
+            // A sample holds only the rows it keeps (All keeps what it read until then).
+            if (technique != QLatin1String("All"))
+                QVERIFY2(held < (qint64(48) << 20), qPrintable(QString::number(held)));
+        } else {
+            QVERIFY(!opened.success);
+            QCOMPARE(opened.error_code, OPResultErrorCode::USER_ERROR);
+            QVERIFY2(opened.msg.contains(end == QLatin1String("memory") ? QStringLiteral("16 MB of memory") : end), qPrintable(opened.msg));
+        }
     }
 
     // Saves killed part way leave hidden temporary files, ours and the zip library's (our

@@ -25,7 +25,10 @@ LoaderThread::LoaderThread(QObject *parent, runtimecontext::AppState *runtimecon
 
 void LoaderThread::_run()
 {
-    op_result = wsm->load(conn_conf, node_eng_conf);
+    // A tab that closes during the load stops it: a source's read may otherwise never end.
+    vantrelcore::LoadOptions options;
+    options.control.is_cancelled = [this] { return isInterruptionRequested(); };
+    op_result = wsm->load(conn_conf, node_eng_conf, options);
 }
 
 }  // namespace vantrel

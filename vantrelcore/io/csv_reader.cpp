@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -70,7 +71,9 @@ private:
 // A field a short record leaves out: missing.
 const Field MISSING_FIELD;
 
-enum class RecordStatus { OK, BLANK, END, UNTERMINATED };
+// OVERRUN: a quoted field reached the limit the caller set (the end of a piece, which
+// always follows a line end): the piece was cut inside quotes.
+enum class RecordStatus { OK, BLANK, END, UNTERMINATED, OVERRUN };
 
 class Tokenizer {
 public:
@@ -84,13 +87,28 @@ public:
 
     // Reads the record at pos; pos moves past it and nl counts the line breaks passed. On an
     // unterminated quote, nl counts the breaks up to the opening quote and the last field is
-    // the unterminated one.
-    RecordStatus next(int64_t &pos, FieldList &fields, int64_t &nl) const
+    // the unterminated one. A quoted field that reaches `limit` before the input's end stops
+    // the record there (OVERRUN, pos at the limit).
+    RecordStatus next(int64_t &pos, FieldList &fields, int64_t &nl, int64_t limit = -1) const
     {
+        if (limit < 0 || limit > _n)
+            limit = _n;
         fields.clear();
         int64_t i = pos;
         if (i >= _n)
             return RecordStatus::END;
+        // A line of nothing but spaces and tabs (other than the delimiter) is a blank line too.
+        if ((_d[i] == ' ' || _d[i] == '\t') && _d[i] != _delim) {
+            int64_t j = i + 1;
+            while (j < _n && (_d[j] == ' ' || _d[j] == '\t') && _d[j] != _delim)
+                ++j;
+            if (j >= _n) {
+                pos = _n;
+                return RecordStatus::BLANK;
+            }
+            if (_d[j] == '\n' || _d[j] == '\r')
+                i = j;
+        }
         if (_d[i] == '\n' || _d[i] == '\r') {
             if (_d[i] == '\r' && i + 1 < _n && _d[i + 1] == '\n')
                 ++i;
@@ -108,12 +126,16 @@ public:
                 bool esc = false;
                 int64_t local_nl = 0;
                 for (;;) {
-                    while (i < _n && _d[i] != '"') {
+                    while (i < limit && _d[i] != '"') {
                         const auto c = uint8_t(_d[i]);
                         // A line break is LF, CRLF (counted at its LF) or a lone CR.
                         local_nl += c == '\n' || (c == '\r' && (i + 1 >= _n || _d[i + 1] != '\n'));
                         hi |= c;
                         ++i;
+                    }
+                    if (i >= limit && limit < _n) {
+                        pos = limit;
+                        return RecordStatus::OVERRUN;
                     }
                     if (i >= _n) {
                         f.quoted = true;
@@ -386,6 +408,8 @@ private:
     // Whether the chunks of a scan then stop early: only where the pass runs again when a
     // cut was wrong.
     bool _may_give_up = false;
+    // The bytes split into records, over every pass.
+    std::atomic<int64_t> _tokenized{0};
     int _pass_index = 0;
     double _reported = 0;  // progress only moves forward
     int _pass_total = 2;
@@ -549,12 +573,19 @@ void CsvParse::split_by_quote_parity()
         if (i <= _bounds.back())
             continue;
         bool inside = before % 2 == 1;
-        // Count the quotes between the previous nominal start and i exactly.
+        // To the first line end outside quotes; a quoted field, however long, is passed over
+        // in one search for its closing quote.
         while (i < _in.size) {
+            if (inside) {
+                const void *q = std::memchr(_in.data + i, '"', size_t(_in.size - i));
+                i = q ? static_cast<const char *>(q) - _in.data + 1 : _in.size;
+                inside = false;
+                continue;
+            }
             const char c = _in.data[i];
             if (c == '"')
-                inside = !inside;
-            else if (c == '\n' && !inside)
+                inside = true;
+            else if (c == '\n')
                 break;
             ++i;
         }
@@ -588,6 +619,7 @@ void CsvParse::split_sequentially()
         if ((++count & 4095) == 0)
             _opt.control.check();
     }
+    _tokenized += pos - _body_start;
     bounds.push_back(_in.size);
     _bounds = std::move(bounds);
 }
@@ -637,8 +669,19 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
     if (pass == Pass::COUNT)
         r = ChunkResult();
 
+    // A piece of a scan that is to be run again anyway is not read at all.
+    if (_may_give_up && _overran.load(std::memory_order_relaxed)) {
+        r.end_pos = -1;
+        r.complete = false;
+        return;
+    }
     FieldList fields(size_t(_ncols) + 1, false);
     int64_t pos = start, nl = 0, rec = 0;
+    // Every piece ends after a line end: a quoted field that runs past it shows a cut inside
+    // quotes, and the piece stops there instead of reading the field to its end. The pieces
+    // of the last pass were checked before.
+    const int64_t limit = pass == Pass::FILL ? -1 : end;
+    const auto tokenized = qScopeGuard([&] { _tokenized += pos - start; });
     size_t pick = 0;
     int64_t row = pass == Pass::FILL ? _row_base[size_t(k)] : 0;
     std::vector<int64_t> text_pos;
@@ -650,11 +693,17 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
         if (!need_all && rec > last_needed)
             break;
         const int64_t rec_nl = nl;
-        const RecordStatus st = _tok.next(pos, fields, nl);
+        const RecordStatus st = _tok.next(pos, fields, nl, limit);
         if (st == RecordStatus::BLANK)
             continue;
         if (st == RecordStatus::END)
             break;
+        if (st == RecordStatus::OVERRUN) {
+            _overran = true;
+            r.end_pos = -1;
+            r.complete = false;
+            return;
+        }
         if (st == RecordStatus::UNTERMINATED) {
             record_problem(r, nl, _names.value(int(fields.size()) - 1), QStringLiteral("unterminated quoted field"));
             break;
@@ -897,6 +946,7 @@ DataFramePtr CsvParse::run()
         chunks = busy;
     }
     if (_opt.report) {
+        _opt.report->bytes_tokenized = 0;
         _opt.report->short_rows = 0;
         for (int64_t k : chunks)
             _opt.report->short_rows += _res[size_t(k)].short_records;
@@ -989,6 +1039,8 @@ DataFramePtr CsvParse::run()
         }
         o = ColumnOut();
     }
+    if (_opt.report)
+        _opt.report->bytes_tokenized = _tokenized.load();
     _opt.control.report(1.0);
     return DataFrame::make(_names, std::move(cols));
 }

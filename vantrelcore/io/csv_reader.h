@@ -16,10 +16,10 @@
 //
 // Header: names come from the first record; an empty name becomes "Unnamed: <position>",
 // a repeated name gets the first free suffix ".1", ".2", ... (unique_column_names). A file
-// with only a header gives a frame with those object columns and no rows. Blank lines are
-// skipped. A record with fewer fields than the header (real files leave out empty trailing
-// fields, or hold one-field comment lines) is read with the fields it leaves out missing and
-// counted in the report.
+// with only a header gives a frame with those object columns and no rows. Blank lines, and
+// lines of nothing but spaces and tabs (other than the delimiter), are skipped. A record with
+// fewer fields than the header (real files leave out empty trailing fields, or hold one-field
+// comment lines) is read with the fields it leaves out missing and counted in the report.
 //
 // Errors (DataReadError naming the file, line and column): a missing or unreadable file, an
 // empty file (no header), a header of more than max_columns names, a record with more fields

@@ -9,6 +9,10 @@ namespace vantrelcore {
 struct ReadReport {
     // Rows with fewer fields than the header, read with the fields they leave out missing.
     int64_t short_rows = 0;
+    // The bytes a delimited-text read split into records, over all its passes (a read on one
+    // thread reads the body twice: once to learn the types, once to fill the columns). What
+    // the read cost; not part of the summary.
+    int64_t bytes_tokenized = 0;
 
     // One sentence for the load's status; empty when there is nothing to tell.
     QString summary() const

@@ -7,9 +7,13 @@
 
 #include "vantrelcore/frame/value_format.h"
 #include "vantrelcore/io/xlsx_common.h"
+#include "vantrelcore/worksheet/file_replace.h"
 
 #ifdef VANTRELCORE_HAVE_LIBZIP
 #include <zip.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vantrelcore {
@@ -196,8 +200,13 @@ void XlsxWriter::write_file(const DataFrame &df, const QString &path, const Xlsx
     const std::string shared = strings.xml();
     options.control.check();
 
+    // The zip library writes beside the file and renames over it, keeping its mode: through a
+    // link to the file it names, so the link stays, and with the replaced file's owner after.
+    const QByteArray target = QFile::encodeName(FileReplace::target_of(path));
+    struct stat old {};
+    const bool replacing = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     int err = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t *zip = zip_open(target.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!zip)
         throw DataWriteError(QStringLiteral("%1: the file cannot be written").arg(path));
     auto add = [&](const char *name, const char *data, size_t size) {
@@ -220,6 +229,12 @@ void XlsxWriter::write_file(const DataFrame &df, const QString &path, const Xlsx
         const QString why = QString::fromUtf8(zip_strerror(zip));
         zip_discard(zip);
         throw DataWriteError(QStringLiteral("%1: the file cannot be written: %2").arg(path, why));
+    }
+    struct stat now {};
+    if (replacing && ::stat(target.constData(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (::chown(target.constData(), old.st_uid, old.st_gid) != 0)
+            (void)!::chown(target.constData(), uid_t(-1), old.st_gid);
+        (void)!::chmod(target.constData(), old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
     }
     options.control.report(1.0);
 }

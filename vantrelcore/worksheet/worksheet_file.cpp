@@ -1,5 +1,6 @@
 #include "vantrelcore/worksheet/worksheet_file.h"
 
+#include "vantrelcore/worksheet/file_replace.h"
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
 #include "vantrelcore/worksheet/zip_out.h"
@@ -183,7 +184,9 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
 
     const QByteArray doc_bytes = QJsonDocument(doc).toJson(QJsonDocument::Indented);
 
-    const QFileInfo target(path);
+    // Through a link to the file it names: the link stays a link.
+    const QString target_path = FileReplace::target_of(path);
+    const QFileInfo target(target_path);
     remove_stale_tmp_files(target);
     const QString tmp_path = target.absolutePath() + QStringLiteral("/.") + target.fileName()
         + QStringLiteral(".tmp-%1-%2").arg(qint64(::getpid())).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -203,9 +206,10 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         fd = -1;
     };
     try {
-        // Made with the mode the file must have; the archive is written straight into it.
+        // Readable by the owner only until it takes over the mode of the file it replaces;
+        // the archive is written straight into it.
         fd = ::open(tmp_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    content.holds_secrets ? (S_IRUSR | S_IWUSR) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH));
+                    FileReplace::temporary_mode(target_path, content.holds_secrets));
         if (fd < 0)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
         // The data member comes first, stored (its blocks are compressed one by one),
@@ -225,7 +229,7 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         } catch (const VTLError &e) {
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2").arg(file_label(path), e.message()));
         }
-        if (content.holds_secrets && ::chmod(tmp_native.constData(), S_IRUSR | S_IWUSR) != 0)
+        if (!FileReplace::take_over(fd, target_path, content.holds_secrets))
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: its permissions could not be set").arg(file_label(path)));
         const bool synced = ::fsync(fd) == 0;
         const bool closed = ::close(fd) == 0;
@@ -235,7 +239,7 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         run_hook(QStringLiteral("written"));
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(tmp_native.toStdString()),
-                                std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+                                std::filesystem::path(QFile::encodeName(target_path).toStdString()), ec);
         if (ec)
             throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2")
                                .arg(file_label(path), QString::fromStdString(ec.message())));

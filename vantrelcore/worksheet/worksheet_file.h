@@ -45,7 +45,8 @@ public:
     static inline const QString CURRENT_DATA_ENTRY = QStringLiteral("data/current.vtf");
 
     // Throws VTLError naming the file when it cannot be written; the previous file, if any,
-    // is left as it was.
+    // is left as it was. A link is saved through to the file it names; the new file keeps the
+    // old one's permissions and, where allowed, its owner (FileReplace).
     static void write(const QString &path, const WorksheetFileContent &content);
     // Throws VTLError naming the file when it is missing, unreadable, damaged, not a
     // worksheet file of this application, or written by a newer version.

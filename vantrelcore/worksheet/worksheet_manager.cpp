@@ -314,7 +314,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
                         origin = ConnConfFactory::create_or_get(s.param(StepParam::CONN_CONF));
                 if (origin && SourceLoader::can_load(origin->conn_type) && origin->conn_type != VTLConn::IN_MEMORY
                     && !(origin->conn_type == VTLConn::LOCAL_FILE && is_ws_file(origin->text(QStringLiteral("file_path"))))) {
-                    original = SourceLoader::load(*origin, sampling_for(*origin, content.sampling_settings));
+                    original = SourceLoader::load(*origin, sampling_for(*origin, content.sampling_settings), nullptr, options.control);
                     QList<Step> kept, rest;
                     for (const Step &s : steps)
                         (is_load_step(s.step_type) ? kept : rest) << s;
@@ -385,7 +385,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
             }
         }
         ReadReport report;
-        DataFramePtr loaded = SourceLoader::load(*conn_conf, sampling, &report);
+        DataFramePtr loaded = SourceLoader::load(*conn_conf, sampling, &report, options.control);
         const ConnConfPtr stored = conn_conf->clone();
         Step load_step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(stored)}});
         QMutexLocker lock(&_mutex);
@@ -405,6 +405,8 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
         const QString notes = report.summary();
         add_sys_log_success(QStringLiteral("Loaded data from %1").arg(source) + (notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes)));
         return OPResult::ok(QStringLiteral("Load complete: %1").arg(source) + (notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes)));
+    } catch (const CancelledError &e) {
+        return OPResult::fail(QStringLiteral("Load failed: %1").arg(e.message()), {}, OPResultErrorCode::CANCELLED);
     } catch (const VTLUserError &e) {
         // The user's file or query cannot be read: the message itself says why.
         log_manager_glbl.get_logger().warning(QStringLiteral("Could not load %1: %2").arg(source, e.message()));

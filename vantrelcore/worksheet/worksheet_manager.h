@@ -46,7 +46,7 @@ struct LoadOptions {
     // user-defined functions (steps_needing_confirmation) run only when the caller has shown
     // them to the user and the user agreed; otherwise the replay stops before the first of them.
     bool run_confirmed_code_steps = false;
-    // Cancel and progress of the replay.
+    // Cancel and progress of the load: the source's read and the replay.
     ProgressControl control{};
 };
 

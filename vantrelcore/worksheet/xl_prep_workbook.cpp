@@ -3,6 +3,7 @@
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/io/xlsx_common.h"
+#include "vantrelcore/worksheet/file_replace.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@
 
 #ifdef VANTRELCORE_HAVE_LIBZIP
 #include <zip.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace vantrelcore {
@@ -317,7 +321,9 @@ void XLPrepWorkbook::write(const QString &path, const DataFrame &sample, const Q
         {"xl/worksheets/sheet2.xml", sheet_xml(dp_rows, nullptr).toUtf8()},
         {"xl/worksheets/sheet3.xml", sheet_xml(header, &sample).toUtf8()},
     };
-    const QFileInfo target(path);
+    // Through a link to the file it names: the link stays a link.
+    const QString target_path = FileReplace::target_of(path);
+    const QFileInfo target(target_path);
     const QString tmp_path = target.absolutePath() + QStringLiteral("/.") + target.fileName()
         + QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     int err = 0;
@@ -339,9 +345,18 @@ void XLPrepWorkbook::write(const QString &path, const DataFrame &sample, const Q
         QFile::remove(tmp_path);
         throw VTLError(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path)));
     }
+    // The new workbook keeps the mode (and, where allowed, the owner) of the one it replaces.
+    const int fd = ::open(QFile::encodeName(tmp_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool kept = fd >= 0 && FileReplace::take_over(fd, target_path, false);
+    if (fd >= 0)
+        ::close(fd);
+    if (!kept) {
+        QFile::remove(tmp_path);
+        throw VTLError(QStringLiteral("Could not write %1: its permissions could not be set").arg(QDir::toNativeSeparators(path)));
+    }
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(tmp_path).toStdString()),
-                            std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+                            std::filesystem::path(QFile::encodeName(target_path).toStdString()), ec);
     if (ec) {
         QFile::remove(tmp_path);
         throw VTLError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), QString::fromStdString(ec.message())));
