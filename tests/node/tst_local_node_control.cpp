@@ -37,6 +37,12 @@ private Q_SLOTS:
         QVERIFY(listed && listed->ready && listed->state == NodeState::RUNNING);
         listed->worker_id_list = {QStringLiteral("w1")};
 
+        // Never used: no log yet, which the log says rather than failing.
+        {
+            const auto [unused_log, unused_audit, unused_result] = api.view_logs(*listed, 0);
+            QVERIFY2(unused_result.success, qPrintable(unused_result.msg));
+            QVERIFY(unused_log.contains(QStringLiteral("has not written a log yet")));
+        }
         // A reset starts the worker; the log is then there to read.
         QVERIFY(api.restart_node_svc(*listed, QStringLiteral("Service restart requested by the user")).success);
         const qint64 first = running_pid(f.home);

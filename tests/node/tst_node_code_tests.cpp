@@ -117,7 +117,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("svc");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing program") << "airflow" << "Airflow is not installed on this node";
+        QTest::newRow("missing program") << "airflow"
+                                         << "Airflow is not installed on this node: the program airflow was not found on its PATH";
         QTest::newRow("unknown service") << "shell" << "shell is not a service this node knows";
     }
     void services()

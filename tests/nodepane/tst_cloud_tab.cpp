@@ -63,6 +63,24 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
+    void launch_without_templates_names_the_cause()
+    {
+        // A cloud user without keys: the template fetch can never succeed.
+        CloudTabFixture f;
+        QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
+        user.remove(QStringLiteral("access_key"));
+        user.remove(QStringLiteral("secret_key"));
+        vantrelcore::core_conf_glbl.cloud_config_list = {user};
+        f.open_tab();
+        f.wait_idle();
+        const qsizetype before = f.boxes.texts.size();
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(f.boxes.texts.size(), before + 1);
+        QVERIFY(f.boxes.texts.last().contains(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information.")));
+        QVERIFY2(f.boxes.details.last().contains(QStringLiteral("holds no usable credentials")), qPrintable(f.boxes.details.last()));
+        f.wait_idle();
+    }
+
     void launch_road_data()
     {
         QTest::addColumn<int>("gpu_cores");

@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes answered without a window while the object lives: each box's title and text are
-// recorded, and every box is answered with `answer`.
+// Message boxes answered without a window while the object lives: each box's title, text and
+// details are recorded, and every box is answered with `answer`.
 
 #include "alertbox/msg_box.h"
 
@@ -16,6 +16,7 @@ public:
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             titles << box.windowTitle();
             texts << box.text();
+            details << box.detailedText();
             return answer;
         });
     }
@@ -25,6 +26,7 @@ public:
 
     QStringList titles;
     QStringList texts;
+    QStringList details;
     QMessageBox::StandardButton answer = QMessageBox::No;
 };
 
