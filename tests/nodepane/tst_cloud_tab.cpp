@@ -12,6 +12,7 @@
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 
 using namespace nodepane_test;
 using vantrel::CloudTab;
@@ -300,6 +301,35 @@ private Q_SLOTS:
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity")}));
+    }
+
+    // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.
+    void terminate_warning_data()
+    {
+        QTest::addColumn<QString>("instance_id");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("never_says");
+        QTest::newRow("cloud node") << "i-1" << "[ You will lose the data stored on this cloud node ]" << "are kept";
+        QTest::newRow("local test node") << vantrelcore::LocalTestCloudNode::INSTANCE_ID
+                                         << "its folder and the files in it are kept" << "You will lose the data";
+    }
+    void terminate_warning()
+    {
+        QFETCH(QString, instance_id);
+        QFETCH(QString, says);
+        QFETCH(QString, never_says);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(instance_id, QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        f.boxes.answer = QMessageBox::No;
+        f.trigger(QStringLiteral("terminate"));
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Terminating cloud node")});
+        QVERIFY2(f.boxes.texts.first().contains(says), qPrintable(f.boxes.texts.first()));
+        QVERIFY(!f.boxes.texts.first().contains(never_says));
+        QVERIFY(f.cloud->calls().isEmpty());
     }
 
     void replication_data()
