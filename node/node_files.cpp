@@ -103,6 +103,8 @@ NodeResponse list_folder(NodeContext &context, const NodeCall &call)
     for (qsizetype i = start; i < entries.size() && i < start + count; ++i)
         meta_list << meta_of(folder, entries.at(i));
     QVariantMap fields{{QStringLiteral("meta_list"), meta_list}, {QStringLiteral("element_uuid"), request.element_uuid ? QVariant(*request.element_uuid) : QVariant()}};
+    // The folder's own key, so that an empty top level can still be shown as the node's folder.
+    fields.insert(QStringLiteral("folder_key"), folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
     if (start + count < entries.size())
         fields.insert(QStringLiteral("next_token"), QString::number(start + count));
     return {.op_result = OPResult::ok(), .fields = fields};
@@ -257,6 +259,11 @@ NodeResponse upload_chunk(NodeContext &context, const NodeCall &call)
     if (::fstatat(entry.folder.get(), entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         return {.op_result = OPResult::fail(QStringLiteral("%1 is a folder").arg(request.node_path), {}, OPResultErrorCode::INVALID_INPUT)};
     const QByteArray partial = entry.name + NodeFiles::PARTIAL_SUFFIX.toUtf8();
+    // A stopped upload leaves nothing behind; the target itself is untouched.
+    if (request.abort) {
+        ::unlinkat(entry.folder.get(), partial.constData(), 0);
+        return {.op_result = OPResult::ok()};
+    }
     if (request.offset == 0)
         ::unlinkat(entry.folder.get(), partial.constData(), 0);
     const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (request.offset == 0 ? O_CREAT | O_EXCL : 0);

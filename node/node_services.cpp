@@ -89,7 +89,8 @@ NodeResponse start_known_service(NodeContext &, const NodeCall &call)
     }
     const QString program = QStandardPaths::findExecutable(service.program);
     if (program.isEmpty())
-        return {.op_result = OPResult::fail(QStringLiteral("%1 is not installed on this node").arg(service.display_name))};
+        return {.op_result = OPResult::fail(QStringLiteral("%1 is not installed on this node: the program %2 was not found on its PATH")
+                                                .arg(service.display_name, service.program))};
     const int port = free_loopback_port();
     if (!port)
         return {.op_result = OPResult::fail(QStringLiteral("No free port for %1 on this node").arg(service.display_name))};

@@ -112,6 +112,19 @@ private Q_SLOTS:
         QCOMPARE(shown[0].details, expected_details);
     }
 
+    // A traceback looks like markup to Qt; it is shown as written, line breaks and all.
+    void text_is_shown_as_written()
+    {
+        Qt::TextFormat format = Qt::RichText;
+        MsgBox::set_test_handler([&format](QMessageBox &box) {
+            format = box.textFormat();
+            return QMessageBox::Ok;
+        });
+        MsgBox box;
+        box.warning({.msg = QStringLiteral("Traceback:\n  File \"<string>\", line 2, in <module>\nZeroDivisionError")});
+        QCOMPARE(format, Qt::PlainText);
+    }
+
     void error_prefixes_data()
     {
         QTest::addColumn<int>("length");

@@ -53,9 +53,18 @@ struct CommandsFixture : ExploreTabFixture {
                 vantrelcore::OPResult::ok(),
                 {node_folder(QStringLiteral("reports/2022/")), node_file(QStringLiteral("a.csv"))}}
                 .to_response();
+        // The top level holds a folder and a file; a folder holds what `folder_files` names.
         scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
-                              [listing](const vantrelcore::CloudNode &, const QString &,
-                                        const vantrelcore::NodeRequest &) { return listing; });
+                              [this, listing](const vantrelcore::CloudNode &, const QString &,
+                                              const vantrelcore::NodeRequest &request) {
+                                  const QString prefix = request.fields.value(QStringLiteral("prefix")).toString();
+                                  if (prefix.isEmpty())
+                                      return listing;
+                                  QList<ObjectStorageMeta> metas;
+                                  for (const QString &name : std::as_const(folder_files))
+                                      metas << ObjectStorageMeta{.name = name, .key = prefix + name, .size = 10};
+                                  return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+                              });
         vantrelcore::APIManager::set_provider(scripted);
         node = std::make_shared<vantrelcore::CloudNode>();
         node->name = QStringLiteral("n1");
@@ -153,6 +162,8 @@ struct CommandsFixture : ExploreTabFixture {
     ExploreTab *tab = nullptr;
     CloudNodeExplorer *explorer = nullptr;
     QList<FileTransferDefPtr> transfers;
+    // The files every node folder below the top level holds.
+    QStringList folder_files;
     QStringList errors;
     QAction *cloud_action = nullptr;
     int cloud_opened = 0;
@@ -230,6 +241,40 @@ private Q_SLOTS:
         // The command leaves the copy source alone and the dialogs' folder where it was.
         QVERIFY(!f.tab->source_conn_conf);
         QCOMPARE(f.state->last_used_folder, f.home.path());
+    }
+
+    // An upload that would replace files of the target node folder asks first.
+    void upload_asks_before_replacing_data()
+    {
+        QTest::addColumn<QStringList>("there");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("nothing to replace") << QStringList{"other.csv"} << int(QMessageBox::No) << false << true;
+        QTest::newRow("replace: yes") << QStringList{"b.csv", "other.csv"} << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("replace: no") << QStringList{"b.csv"} << int(QMessageBox::No) << true << false;
+    }
+    void upload_asks_before_replacing()
+    {
+        QFETCH(QStringList, there);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, sent);
+        CommandsFixture f;
+        f.folder_files = there;
+        f.select_on_node(QStringLiteral("reports/2022/"));
+        f.answer = QMessageBox::StandardButton(answer);
+        Prompt::queue_answer({.accepted = true, .value = QStringList{"/data/in/a.csv", "/data/in/b.csv"}});
+        f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        if (asked) {
+            QCOMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown.first().title, QStringLiteral("Replace files"));
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("reports/2022/ on the node already holds:\n\nb.csv\n")),
+                     qPrintable(f.shown.first().text));
+        } else {
+            QVERIFY(f.shown.isEmpty());
+        }
+        QCOMPARE(f.transfers.size(), sent ? 1 : 0);
     }
 
     void download_data()

@@ -346,6 +346,10 @@ private Q_SLOTS:
             // The node's reason stands in the box's details.
             if (node_fails)
                 QCOMPARE(f.details.first().contains(QStringLiteral("Jupyter Lab is not installed on this node")), true);
+            // The page itself no longer says it is preparing the service.
+            QCOMPARE(tab->label_working->text().contains(QStringLiteral("Preparing")), false);
+            QVERIFY(tab->label_working->text().startsWith(QStringLiteral("Could not connect to cloud node and display the page.")));
+            QCOMPARE(tab->label_working->text().contains(QStringLiteral("Jupyter Lab is not installed on this node")), node_fails);
             QVERIFY(f.removed.isEmpty());
             return;
         }

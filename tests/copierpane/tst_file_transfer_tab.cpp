@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <thread>
 
@@ -20,7 +21,11 @@
 #include "hierarchy_models/vtl_file_transfer_tree_model.h"
 #include "support/file_test_util.h"
 #include "tab/tab_fixture.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/transfer/file_transfer_def.h"
+#include "vantrelcore/transfer/file_transfer_manager.h"
 
 using namespace vantrel;
 using vantrelcore::FileTransferDef;
@@ -259,6 +264,42 @@ private Q_SLOTS:
         QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
         QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 5000);
         QVERIFY(QFileInfo(f.target.filePath(QStringLiteral("sub/empty.txt"))).isFile());
+    }
+
+    // Closing the tab stops a running upload: no error is reported, the node is told to drop
+    // the partial file, and whoever lists the target hears that the transfer ended.
+    void closing_a_running_upload_reports_no_error()
+    {
+        TransferFixture f;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(scripted);
+        const auto unset = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        // The node takes the first package and then holds the next until the transfer is stopped.
+        scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                              [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  if (request.fields.value(QStringLiteral("offset")).toLongLong() > 0
+                                      && !request.fields.value(QStringLiteral("abort")).toBool())
+                                      while (!QThread::currentThread()->isInterruptionRequested())
+                                          QThread::msleep(5);
+                                  return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                              });
+        int finished = 0;
+        f.signals->connect_to_on_file_transfer_finished(f.window.get(), [&finished](const FileTransferDefPtr &) { ++finished; });
+        const QString big = f.file(QStringLiteral("big.csv"), 3 * vantrelcore::FileTransferManager::CHUNK_BYTES);
+        auto def = f.local_def({big});
+        def->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+        def->target_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("up/"));
+        def->target_node = std::make_shared<vantrelcore::CloudNode>();
+        def->target_dir_path = QStringLiteral("up/");
+        FileTransferTab *tab = f.open(def);
+        QVERIFY(tab);
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QTRY_VERIFY(scripted->requests_of_kind(vantrelcore::UploadFileChunkRequest::KIND).size() == 2);
+        tab->delete_();
+        QTRY_COMPARE(finished, 1);
+        QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
+        const auto sent = scripted->requests_of_kind(vantrelcore::UploadFileChunkRequest::KIND);
+        QVERIFY(sent.last().fields.value(QStringLiteral("abort")).toBool());
     }
 
     void failed_run_enables_start_again()

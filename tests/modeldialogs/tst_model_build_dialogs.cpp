@@ -416,8 +416,13 @@ private Q_SLOTS:
         dialog.show();
         QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).fileName(), "____etc_churn_v1_2_" + vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
         QVERIFY(dialog.ui.xl_path_edit->text().startsWith(vantrelcore::CoreDef::WORKING_DIR));
+        // The check boxes below stay where the pointer found them.
+        const QPoint mlflow_at = dialog.ui.mlflow_check->mapTo(&dialog, QPoint(0, 0));
+        const QPoint jupyter_at = dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0));
         QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
         QVERIFY(dialog.ui.xl_path_frame->isVisible());
+        QCOMPARE(dialog.ui.mlflow_check->mapTo(&dialog, QPoint(0, 0)), mlflow_at);
+        QCOMPARE(dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0)), jupyter_at);
         if (!picked.isEmpty()) {
             Prompt::queue_answer({.value = picked});
             QTest::mouseClick(dialog.ui.xl_path_button, Qt::LeftButton);

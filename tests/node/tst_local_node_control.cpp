@@ -7,6 +7,9 @@
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/local_node_process.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/frame/value_format.h"
+
+#include <QRegularExpression>
 
 using vantrelcore::LocalNodeProcess;
 using vantrelcore::NodeState;
@@ -21,6 +24,20 @@ class TestLocalNodeControl : public QObject {
     }
 
 private Q_SLOTS:
+    // The memory figures the Cloud Nodes tab shows read as a person writes them.
+    void memory_figures_have_two_decimals()
+    {
+        QTemporaryDir dir;
+        vantrelcore::LocalTestCloudNode node;
+        QVERIFY(node.refresh_system_stat(dir.path()).success);
+        QVERIFY(node.free_mem_gb && node.free_mem_percentage);
+        const QRegularExpression short_text(QStringLiteral("^\\d+(\\.\\d{1,2})?$"));
+        for (const double value : {node.instance_type_def.memory_gb, *node.free_mem_gb, *node.free_mem_percentage}) {
+            const QString text = QString::fromStdString(vantrelcore::ValueFormat::float_repr(value));
+            QVERIFY2(short_text.match(text).hasMatch(), qPrintable(text));
+        }
+    }
+
     void listed_and_driven()
     {
         testsupport::LocalNodeFixture f;
@@ -37,6 +54,12 @@ private Q_SLOTS:
         QVERIFY(listed && listed->ready && listed->state == NodeState::RUNNING);
         listed->worker_id_list = {QStringLiteral("w1")};
 
+        // Never used: no log yet, which the log says rather than failing.
+        {
+            const auto [unused_log, unused_audit, unused_result] = api.view_logs(*listed, 0);
+            QVERIFY2(unused_result.success, qPrintable(unused_result.msg));
+            QVERIFY(unused_log.contains(QStringLiteral("has not written a log yet")));
+        }
         // A reset starts the worker; the log is then there to read.
         QVERIFY(api.restart_node_svc(*listed, QStringLiteral("Service restart requested by the user")).success);
         const qint64 first = running_pid(f.home);

@@ -11,6 +11,7 @@
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/transfer/file_transfer_manager.h"
 
@@ -116,7 +117,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("svc");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing program") << "airflow" << "Airflow is not installed on this node";
+        QTest::newRow("missing program") << "airflow"
+                                         << "Airflow is not installed on this node: the program airflow was not found on its PATH";
         QTest::newRow("unknown service") << "shell" << "shell is not a service this node knows";
     }
     void services()
@@ -174,6 +176,31 @@ private Q_SLOTS:
         download.transfer();
         QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("out/a.csv"))), QByteArray("x\n1\n"));
         QCOMPARE(download.handler.target_file_status_list.size(), 2);
+    }
+
+    // An upload stopped half way through a file leaves the node's file as it was and no
+    // partial file beside it.
+    void a_stopped_upload_leaves_nothing_behind()
+    {
+        QTemporaryDir local;
+        testsupport::write_file(local.filePath(QStringLiteral("big.csv")), QByteArray(FileTransferManager::CHUNK_BYTES + 10, 'z'));
+        QVERIFY(QDir().mkpath(f->path(QStringLiteral("stop"))));
+        testsupport::write_file(f->path(QStringLiteral("stop/big.csv")), "old");
+        auto up = std::make_shared<FileTransferDef>();
+        up->source_conn_conf = std::make_shared<LocalFileConnConf>();
+        up->target_conn_conf = std::make_shared<NodeFileConnConf>(QStringLiteral("stop"));
+        up->target_node = f->node;
+        up->source_path_list = {local.filePath(QStringLiteral("big.csv"))};
+        up->target_dir_path = f->path(QStringLiteral("stop"));
+        up->source_path_to_cut = local.path() + QLatin1Char('/');
+        FileTransferManager upload(f->api, up);
+        // Asked before the file and before each package: the second package is refused.
+        int asked = 0;
+        upload.is_cancelled = [&asked] { return ++asked > 2; };
+        QVERIFY_THROWS_EXCEPTION(CancelledError, upload.transfer());
+        QCOMPARE(asked, 3);
+        QCOMPARE(testsupport::read_file(f->path(QStringLiteral("stop/big.csv"))), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(f->path(QStringLiteral("stop/big.csv.uploading"))));
     }
 };
 

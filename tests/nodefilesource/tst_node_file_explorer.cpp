@@ -16,6 +16,8 @@
 #include "peekpanel/preview_manager.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/transfer/file_transfer_def.h"
 
 using namespace vantrel;
 using vantrelcore::ObjectStorageMeta;
@@ -29,9 +31,9 @@ const QString PREVIEW = vantrelcore::PreviewRequest::KIND;
 ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
 ObjectStorageMeta folder(const QString &key) { return {.name = key, .key = key, .is_folder = true}; }
 
-vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas)
+vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas, const QString &folder_key = {})
 {
-    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas, folder_key}.to_response();
 }
 
 std::shared_ptr<vantrelcore::CloudNode> make_node(const QString &name)
@@ -84,10 +86,10 @@ struct Fixture {
     }
 
     // What the node lists next, whatever the folder.
-    void set_listing(const QList<ObjectStorageMeta> &metas)
+    void set_listing(const QList<ObjectStorageMeta> &metas, const QString &folder_key = {})
     {
-        scripted->set_handler(LIST, [answer = listing(metas)](const vantrelcore::CloudNode &, const QString &,
-                                                              const vantrelcore::NodeRequest &) { return answer; });
+        scripted->set_handler(LIST, [answer = listing(metas, folder_key)](const vantrelcore::CloudNode &, const QString &,
+                                                                          const vantrelcore::NodeRequest &) { return answer; });
     }
     // Shows the explorer and waits for its top level.
     void show_listed()
@@ -155,7 +157,11 @@ private Q_SLOTS:
         QCOMPARE(f.status.first(), QStringLiteral("Please select or create a new cloud node"));
         QTRY_VERIFY(f.explorer->tree_model());
         QVERIFY(f.explorer->navigate_widget_box->isVisible());
-        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv", "notes.txt"}));
+        // The node's folder is the one top row, open, holding the top level.
+        QCOMPARE(f.explorer->tree_model()->rowCount(), 1);
+        const QModelIndex root = f.explorer->tree_model()->index(0, 0);
+        QVERIFY(f.explorer->navigate_tree_view->isExpanded(root));
+        QCOMPARE(row_keys(f.explorer->tree_model(), root), (QStringList{"data/", "a.csv", "notes.txt"}));
         QVERIFY(!f.scripted->requests_of_kind(LIST).first().fields.contains(QStringLiteral("prefix")));
 
         // Shown again: the same tree, nothing listed.
@@ -282,6 +288,71 @@ private Q_SLOTS:
         save.explorer->_on_tree_view_item_double_click(save.index_of(QStringLiteral("a.csv")));
         QCOMPARE(save.quick_loads, 0);
         QVERIFY(!save.explorer->selected_tree_element);
+    }
+
+    // An empty node still shows its folder: it can be chosen, created under and uploaded into,
+    // but not deleted.
+    void an_empty_node_shows_its_folder()
+    {
+        Fixture f;
+        f.set_listing({}, QStringLiteral("/srv/node/"));
+        f.show_listed();
+        QCOMPARE(f.explorer->tree_model()->rowCount(), 1);
+        const QModelIndex root = f.explorer->tree_model()->index(0, 0);
+        QCOMPARE(root.data().toString(), QStringLiteral("/srv/node"));
+        QCOMPARE(f.explorer->tree_model()->rowCount(root), 0);
+        f.click(QStringLiteral("/srv/node/"));
+        QCOMPARE(f.key, QStringLiteral("/srv/node/"));
+        QVERIFY(f.explorer->selected_tree_element->is_folder);
+
+        Prompt::queue_answer({.value = QStringLiteral("reports")});
+        f.set_listing({folder("/srv/node/reports/")}, QStringLiteral("/srv/node/"));
+        f.explorer->on_new_folder();
+        QCOMPARE(Prompt::requests().last().label, QStringLiteral("Create New Folder under : \n /srv/node/"));
+        const auto made = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().fields.value("full_path").toString(), QStringLiteral("/srv/node/reports"));
+        QTRY_COMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("/srv/node/"))),
+                     QStringList{"/srv/node/reports/"});
+
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(QStringLiteral("/srv/node/")));
+        f.explorer->on_delete();
+        QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND), 0);
+        QVERIFY(f.boxes.last().contains(QStringLiteral("The node's folder itself cannot be deleted")));
+    }
+
+    // After a transfer into a listed folder of the chosen node, that folder is listed again;
+    // transfers elsewhere list nothing.
+    void a_transfer_into_a_folder_lists_it_again_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("same_node");
+        QTest::addColumn<int>("listings");
+        QTest::newRow("node folder") << "/srv/node/" << true << 2;
+        QTest::newRow("another node") << "/srv/node/" << false << 1;
+        QTest::newRow("folder never opened") << "/srv/node/data/" << true << 1;
+    }
+    void a_transfer_into_a_folder_lists_it_again()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, same_node);
+        QFETCH(int, listings);
+        Fixture f;
+        f.set_listing({folder("/srv/node/data/")}, QStringLiteral("/srv/node/"));
+        f.show_listed();
+        f.set_listing({folder("/srv/node/data/"), file("/srv/node/up.csv")}, QStringLiteral("/srv/node/"));
+        auto def = std::make_shared<vantrelcore::FileTransferDef>();
+        def->target_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(target);
+        def->target_node = same_node ? f.state.current_ready_node : make_node(QStringLiteral("other"));
+        def->target_dir_path = target;
+        f.signals.on_file_transfer_finished(def);
+        QTRY_COMPARE(f.sent(LIST), listings);
+        f.wait_idle();
+        QCOMPARE(f.sent(LIST), listings);
+        if (listings == 2) {
+            QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), target);
+            QTRY_VERIFY(f.index_of(QStringLiteral("/srv/node/up.csv")).isValid());
+        }
     }
 
     void the_explorer_follows_the_chosen_node()

@@ -17,6 +17,7 @@
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 
 using namespace nodepane_test;
 using vantrel::CloudTab;
@@ -152,6 +153,24 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+    }
+
+    void launch_without_templates_names_the_cause()
+    {
+        // A cloud user without keys: the template fetch can never succeed.
+        CloudTabFixture f;
+        QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
+        user.remove(QStringLiteral("access_key"));
+        user.remove(QStringLiteral("secret_key"));
+        vantrelcore::core_conf_glbl.cloud_config_list = {user};
+        f.open_tab();
+        f.wait_idle();
+        const qsizetype before = f.boxes.texts.size();
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(f.boxes.texts.size(), before + 1);
+        QVERIFY(f.boxes.texts.last().contains(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information.")));
+        QVERIFY2(f.boxes.details.last().contains(QStringLiteral("holds no usable credentials")), qPrintable(f.boxes.details.last()));
+        f.wait_idle();
     }
 
     void launch_road_data()
@@ -440,6 +459,35 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
                                              QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity")}));
+    }
+
+    // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.
+    void terminate_warning_data()
+    {
+        QTest::addColumn<QString>("instance_id");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("never_says");
+        QTest::newRow("cloud node") << "i-1" << "[ You will lose the data stored on this cloud node ]" << "are kept";
+        QTest::newRow("local test node") << vantrelcore::LocalTestCloudNode::INSTANCE_ID
+                                         << "its folder and the files in it are kept" << "You will lose the data";
+    }
+    void terminate_warning()
+    {
+        QFETCH(QString, instance_id);
+        QFETCH(QString, says);
+        QFETCH(QString, never_says);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(instance_id, QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        f.boxes.answer = QMessageBox::No;
+        f.trigger(QStringLiteral("terminate"));
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Terminating cloud node")});
+        QVERIFY2(f.boxes.texts.first().contains(says), qPrintable(f.boxes.texts.first()));
+        QVERIFY(!f.boxes.texts.first().contains(never_says));
+        QVERIFY(f.cloud->calls().isEmpty());
     }
 
     void replication_data()

@@ -281,6 +281,31 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&job] { return !job || job->isFinished(); }, 60000));
     }
 
+    // Cancel during a test stops the test and keeps the tab and its code; Apply waits for it.
+    void cancel_stops_a_running_test()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QString code = QStringLiteral("import time\ndef f(df):\n    time.sleep(120)\n    return df\n");
+        f.type_code(tab, code);
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QVERIFY(tab->is_testing());
+        QVERIFY(!tab->apply_button->isEnabled());
+        QCOMPARE(tab->cancel_button->text(), QStringLiteral("Stop Test"));
+        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        QVERIFY(f.applied.isEmpty());
+        QTest::mouseClick(tab->cancel_button, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
+        QCOMPARE(f.close_requests, 0);
+        QCOMPARE(tab->current_code(), code);
+        QVERIFY(sheet->ready());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QVERIFY(tab->console_text_edit->toPlainText().startsWith(QStringLiteral("Test stopped at ")));
+        QVERIFY(tab->apply_button->isEnabled());
+        QCOMPARE(tab->cancel_button->text(), QStringLiteral("Cancel"));
+    }
+
     void apply_and_cancel()
     {
         CodeTabFixture f;

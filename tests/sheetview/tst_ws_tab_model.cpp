@@ -241,6 +241,31 @@ private Q_SLOTS:
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
     }
 
+    // The notice of a build's start goes when the build ends, however it ends; Abort says what
+    // it does.
+    void the_build_notice_goes_with_the_build()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10}, Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED}};
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.status_messages.count(NOTICE), 1);
+        QVERIFY(f.state->statusbar->currentMessage() != NOTICE);
+
+        f.shown.clear();
+        f.script.answers << Answer{.percent = 10, .hold = true};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->model_build_starting || f.tab->building_model; }, 20000));
+        when_shown<vantrel::ModelStatusDialog>([](vantrel::ModelStatusDialog *dialog) {
+            QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
+                 qPrintable(f.status_messages.join('|')));
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
     // While the node has not yet answered the start, the command shows the build's status.
     void command_during_start_shows_status()
     {

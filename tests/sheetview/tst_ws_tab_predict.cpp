@@ -44,7 +44,7 @@ struct PredictFixture : NodeFixture {
         vantrelcore::core_conf_glbl.mlflow.db_conn_str = MLFLOW_CONN;
         vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
             opened << url.toLocalFile();
-            return true;
+            return desktop_opens;
         });
         // The worker's state lists the steps it was sent, as a worker does.
         scripted->set_handler(vantrelcore::GetWSStateRequest::KIND,
@@ -102,6 +102,8 @@ struct PredictFixture : NodeFixture {
     QString saved_conn;
     QStringList pages;
     QStringList opened;
+    // False: the desktop has no program for what it is handed.
+    bool desktop_opens = true;
 };
 
 std::optional<Step> last_prediction(WSTab *tab)
@@ -267,6 +269,8 @@ private Q_SLOTS:
                                            << QByteArray("workbook 1");
         QTest::newRow("not a workbook name") << "model.xls" << false << true << yes << QStringList{"Error"} << QByteArray();
         QTest::newRow("download failed") << "model.xlsx" << false << false << yes << QStringList{"Error"} << QByteArray();
+        QTest::newRow("no program opens it") << "model.xlsx" << false << true << yes
+                                             << QStringList{"Export completed", "Could not open the file"} << QByteArray("workbook 1");
     }
     void excel_download()
     {
@@ -278,6 +282,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         PredictFixture f;
         f.serve_workbook(download_ok);
+        f.desktop_opens = !boxes.contains(QStringLiteral("Could not open the file"));
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString target = f.dir.filePath(destination);
         if (existing)
@@ -294,6 +299,8 @@ private Q_SLOTS:
         if (!download_ok)
             QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not download Excel model ") + NODE_MODEL_DIR
                                                   + QStringLiteral("/excel_model.xlsx from Cloud Node")));
+        if (!f.desktop_opens)
+            QVERIFY(f.shown.last().text.contains(QStringLiteral("no program on this computer opened it")));
         QCOMPARE(QFileInfo::exists(target), !content.isEmpty());
         if (!content.isEmpty())
             QCOMPARE(testsupport::read_file(target), content);

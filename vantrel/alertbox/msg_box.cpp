@@ -143,6 +143,9 @@ void MsgBox::_create_alertbox(MsgBoxType alertbox_type, QString msg, QString det
     if (title.isEmpty())
         title = _get_default_title(alertbox_type);
     box->setWindowTitle(title);
+    // Messages carry other programs' texts (a Python traceback names "<module>"): read as
+    // rich text they would lose their line breaks and tags.
+    box->setTextFormat(Qt::PlainText);
     box->setText(msg);
     if (!details.isEmpty())
         box->setDetailedText(details);

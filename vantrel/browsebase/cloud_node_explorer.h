@@ -87,6 +87,8 @@ protected:
     // Raised with every new top-level listing and every model change; a listing that finishes
     // under another generation, or for another node, is dropped.
     quint64 _tree_generation = 0;
+    // The key of the folder the listing being placed is of, when the storage named it.
+    QString _listed_folder_key;
 
 private:
     void _set_tree_model(std::unique_ptr<VTLDirectoryTreeModel> model);

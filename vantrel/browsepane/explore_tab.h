@@ -164,6 +164,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // For an upload into a node folder: false when files of the chosen names are there already
+    // and the user does not want them replaced.
+    bool _confirm_replacing_node_files(IExploreConnections *explorer, const QString &target_dir, const QStringList &paths);
     void _set_action_visible(const QString &name, bool visible);
     // True for the Ctrl+N override or key press while New Folder is shown and enabled.
     bool _new_folder_key(QEvent *event) const;

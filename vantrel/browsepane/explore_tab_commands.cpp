@@ -12,6 +12,7 @@
 #include "browsepane/run_script_thread.h"
 #include "tab/cloud_gate.h"
 #include "disksource/local_file_explorer.h"
+#include "nodefilesource/node_file_explorer.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -146,6 +147,28 @@ void ExploreTab::_on_delete()
     tree_explorer->on_delete();
 }
 
+bool ExploreTab::_confirm_replacing_node_files(IExploreConnections *explorer, const QString &target_dir,
+                                              const QStringList &paths)
+{
+    auto *node_explorer = qobject_cast<NodeFileExplorer *>(explorer);
+    if (!node_explorer)
+        return true;
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    const QStringList existing = node_explorer->existing_file_names(target_dir, names);
+    if (existing.isEmpty())
+        return true;
+    const auto answer = alertbox->question(
+        {.msg = QStringLiteral("The folder %1 on the node already holds:\n\n%2\n\nReplace %3?")
+                    .arg(target_dir, existing.join(QLatin1Char('\n')),
+                         existing.size() == 1 ? QStringLiteral("this file") : QStringLiteral("these files")),
+         .title = QStringLiteral("Replace files"),
+         .buttons = MsgBox::Yes | MsgBox::No,
+         .default_button = MsgBox::No});
+    return answer == MsgBox::Yes;
+}
+
 void ExploreTab::_on_upload()
 {
     logger.debug(QStringLiteral("Upload beginning"));
@@ -171,6 +194,8 @@ void ExploreTab::_on_upload()
         const QStringList paths =
             Prompt::getOpenFileNames(tab_widget, QStringLiteral("Open File"), runtimecontext->last_used_folder);
         if (paths.isEmpty())
+            return;
+        if (!_confirm_replacing_node_files(explorer, target_dir, paths))
             return;
         auto transfer = std::make_shared<vantrelcore::FileTransferDef>();
         transfer->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();

@@ -1,6 +1,7 @@
 #include "browserpane/ext_svc_tab.h"
 
 #include <QHostAddress>
+#include <QLabel>
 #include <QUrl>
 
 #include "browserpane/create_tunnel_for_ext_svc_thread.h"
@@ -53,10 +54,13 @@ void ExtSvcTab::_tunnel_conn_finished()
 {
     CreateTunnelForExtSvcThread *job = create_tunnel_for_ext_svc_thread;
     if (!job->op_result.success) {
+        // The page no longer says it is preparing: it says why there is nothing to show.
+        _show_failure(job->op_result.details);
         notify_op_result(job->op_result, {.force_popup = true, .intro_msg = FAILURE_TEXT});
         return;
     }
     if (!job->local_port) {
+        _show_failure({});
         popup_error(FAILURE_TEXT);
         return;
     }
@@ -65,11 +69,20 @@ void ExtSvcTab::_tunnel_conn_finished()
     // A service page is this computer's tunnel end: any other address is refused.
     if (!on_loopback(QUrl(url))) {
         logger.warning(QStringLiteral("Refused a node service page that is not on the loopback host"));
+        _show_failure({});
         popup_error(FAILURE_TEXT);
         return;
     }
     local_url = url;
     display_web_page(local_url, false);
+}
+
+void ExtSvcTab::_show_failure(const QString &cause)
+{
+    if (!label_working)
+        return;
+    label_working->setText(cause.trimmed().isEmpty() ? FAILURE_TEXT : FAILURE_TEXT + QStringLiteral("\n\n") + cause.trimmed());
+    label_working->setVisible(true);
 }
 
 std::optional<QString> ExtSvcTab::_get_additional_start_args() const

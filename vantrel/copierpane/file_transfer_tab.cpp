@@ -118,6 +118,8 @@ bool FileTransferTab::open(const std::optional<QVariantMap> &)
 
 void FileTransferTab::delete_()
 {
+    // A run stopped now ends on the user's word: its end is no failure.
+    _closing = true;
     // Reports still on their way belong to a tab that is going.
     if (_progress_sink)
         _progress_sink->detach();
@@ -230,6 +232,13 @@ void FileTransferTab::_on_transfer_finished()
 {
     // Reports made before the end are applied first.
     _apply_progress();
+    // Whatever arrived, the target's listing is out of date.
+    signals()->on_file_transfer_finished(file_transfer_def);
+    // A run stopped by the user (the tab closing) is no failure.
+    if (_closing) {
+        logger.info(QStringLiteral("File transfer cancelled"));
+        return;
+    }
     if (!transfer_thread->op_result.success) {
         notify_thread_result(transfer_thread);
         _set_transfer_button_state(true);

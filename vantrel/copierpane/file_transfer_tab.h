@@ -95,6 +95,8 @@ private:
     void _enter_completed_state();
 
     std::shared_ptr<TransferProgressSink> _progress_sink;
+    // Set once the tab is closing: the jobs it stops report nothing.
+    bool _closing = false;
     std::unique_ptr<VTLFileTransferTreeModel> _file_model;
 };
 

@@ -44,6 +44,8 @@ public:
     void on_mainframe_toggle_toolbar_action_visibility(bool is_visible);
     void on_mainframe_toggle_actions(const QStringList &actions_to_hide);
     void on_file_transfer_request(const FileTransferDefPtr &file_transfer_def);
+    // A transfer's run ended (all files there or not): what lists its target can list it again.
+    void on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
     void on_start_explore_task(const ExploreTaskPtr &explore_task = nullptr);
     void on_explore_task_finished(const ExploreTaskPtr &explore_task, const ExploreResultPtr &explore_result);
     void on_cloud_nodes_changed();
@@ -93,6 +95,8 @@ public:
                                                 std::function<void(const QStringList &)> handler);
     void connect_to_on_file_transfer_request(const QObject *context,
                                              std::function<void(const FileTransferDefPtr &)> handler);
+    void connect_to_on_file_transfer_finished(const QObject *context,
+                                              std::function<void(const FileTransferDefPtr &)> handler);
     void connect_to_on_start_explore_task(const QObject *context, std::function<void(const ExploreTaskPtr &)> handler);
     void connect_to_on_explore_task_finished(
         const QObject *context, std::function<void(const ExploreTaskPtr &, const ExploreResultPtr &)> handler);
@@ -151,6 +155,7 @@ public:
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_mainframe_toggle_toolbar_action_visibility)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_mainframe_toggle_actions)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_file_transfer_request)
+    VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_file_transfer_finished)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_start_explore_task)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_explore_task_finished)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_cloud_nodes_changed)
@@ -186,6 +191,7 @@ Q_SIGNALS:
     void _on_mainframe_toggle_toolbar_action_visibility(bool is_visible);
     void _on_mainframe_toggle_actions(const QStringList &actions_to_hide);
     void _on_file_transfer_request(const vantrel::FileTransferDefPtr &file_transfer_def);
+    void _on_file_transfer_finished(const vantrel::FileTransferDefPtr &file_transfer_def);
     void _on_start_explore_task(const vantrel::ExploreTaskPtr &explore_task);
     void _on_explore_task_finished(const vantrel::ExploreTaskPtr &explore_task,
                                    const vantrel::ExploreResultPtr &explore_result);

@@ -221,6 +221,8 @@ void CloudTab::_get_instance_templates_thread_finished(GetInstanceTemplatesThrea
     _enable_launch_action();
     if (thread && thread->instance_templates)
         instance_templates_holder.add(thread->region, *thread->instance_templates);
+    if (thread)
+        _templates_failure = thread->op_result.success ? QString() : thread->op_result.full_text();
 }
 
 void CloudTab::_disable_launch_action()

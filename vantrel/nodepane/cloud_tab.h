@@ -145,6 +145,8 @@ public:
     QPointer<NodeLogsThread> node_logs_thread;
     QPointer<RefreshNodesThread> refresh_nodes_thread;
     InstanceTemplatesHolder instance_templates_holder;
+    // Why the last template fetch failed; empty after a success.
+    QString _templates_failure;
 
 protected:
     void _create_actions() override;

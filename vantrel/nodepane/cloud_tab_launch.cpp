@@ -97,11 +97,18 @@ void CloudTab::on_launch()
         return;
     }
     if (!templates || templates->isEmpty()) {
+        // The box names the usual cause; the details name this one: a configuration without keys
+        // never gets a template list, and a failed fetch says why it failed.
+        const QString cause = !_get_default_cloud_conf()->cloud_auth
+                                  ? QStringLiteral("The cloud configuration holds no usable credentials. Please enter the cloud "
+                                                   "user's access key and secret key in Settings.")
+                                  : _templates_failure;
         _start_get_instance_templates_thread();
-        alertbox->error(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information. \n\n"
-                                       "If the problem persists, please check logs clicking File > Application Log\n"
-                                       "or open directly from\n") +
-                        core_conf->log_path);
+        alertbox->error({.msg = QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information. \n\n"
+                                               "If the problem persists, please check logs clicking File > Application Log\n"
+                                               "or open directly from\n") +
+                                core_conf->log_path,
+                         .details = cause});
         return;
     }
     if (_get_default_cloud_conf()->instance_profile_name.isEmpty())

@@ -8,6 +8,7 @@
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_conf.h"
 #include "vantrelcore/cloud/instance_files_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/util.h"
@@ -226,7 +227,13 @@ void CloudTab::_on_terminate()
         alertbox->information(QStringLiteral("Cloud node is already terminated."));
         return;
     }
-    const auto answer = alertbox->question({.msg = QStringLiteral("[ You will lose the data stored on this cloud node ]\n\nName: ") +
+    // The local test node only ends its worker: its folder and files stay.
+    const QString consequence =
+        vantrelcore::LocalTestCloudNode::is_local(*node)
+            ? QStringLiteral("[ The node's worker is ended; its folder and the files in it are kept ]\n\nFolder: ") +
+                  vantrelcore::LocalTestCloudNode::node_home() + QStringLiteral("\nName: ")
+            : QStringLiteral("[ You will lose the data stored on this cloud node ]\n\nName: ");
+    const auto answer = alertbox->question({.msg = consequence +
                                                    node->name + QStringLiteral("\nInstance-id: ") + node->instance_id +
                                                    QStringLiteral("\n\nWould you like to terminate this cloud node?"),
                                             .title = QStringLiteral("Terminating cloud node"),

@@ -55,7 +55,9 @@ public:
     void _on_test();
     void _on_test_code_finished(TestCodeThread *job);
     void _on_apply();
+    // Closes the tab; while a test runs it stops the test instead and keeps the code.
     void _on_cancel();
+    void _on_stop_test();
     void _on_table_double_clicked(int item);
 
     bool run_on_node() const;
@@ -110,6 +112,8 @@ private:
     void _stop_test();
 
     bool _testing = false;
+    // The user stopped the running test: its end shows no result.
+    bool _stop_requested = false;
     // The model shown last; the view's old model goes when a new one is set.
     std::unique_ptr<VTLTM> _gridmodel_owner;
 };

@@ -37,6 +37,23 @@ void CodeTab::_set_testing(bool testing)
     _testing = testing;
     test_button->setEnabled(!testing);
     set_action_enabled(QStringLiteral("test"), !testing);
+    // What is being tested is not applied meanwhile; Cancel stops the test and keeps the code.
+    apply_button->setEnabled(!testing);
+    set_action_enabled(QStringLiteral("apply"), !testing);
+    cancel_button->setEnabled(true);
+    cancel_button->setText(testing ? QStringLiteral("Stop Test") : QStringLiteral("Cancel"));
+}
+
+void CodeTab::_on_stop_test()
+{
+    if (!_testing || !test_code_thread || _stop_requested)
+        return;
+    _stop_requested = true;
+    // The worksheet stays busy until the job has really ended; its result is dropped then.
+    test_code_thread->requestInterruption();
+    cancel_button->setEnabled(false);
+    cancel_button->setText(QStringLiteral("Stopping.."));
+    show_status_bar(QStringLiteral("Stopping the test.."));
 }
 
 void CodeTab::_stop_test()
@@ -110,6 +127,7 @@ void CodeTab::_on_test()
     test_code_thread = job;
     code_result_table_view->setEnabled(false);
     parent_sheetview->set_ready(false);
+    _stop_requested = false;
     _set_testing(true);
     job->start();
 }
@@ -123,6 +141,12 @@ void CodeTab::_on_test_code_finished(TestCodeThread *job)
     _set_testing(false);
     if (!job)
         return;
+    if (std::exchange(_stop_requested, false)) {
+        add_to_console_text(QStringLiteral("Test stopped at ") + start_time_text(QDateTime::currentDateTime()) +
+                                QStringLiteral("\n\n"),
+                            true);
+        return;
+    }
     const OPResult &result = job->op_result;
     QString console_text = run_on_node() ? QStringLiteral("Response from cloud node:\n") : QString();
     if (!result.msg.isEmpty())
@@ -162,7 +186,14 @@ void CodeTab::_on_apply()
                              run_on_node());
 }
 
-void CodeTab::_on_cancel() { signals()->on_close_current_tab(); }
+void CodeTab::_on_cancel()
+{
+    if (_testing) {
+        _on_stop_test();
+        return;
+    }
+    signals()->on_close_current_tab();
+}
 
 void CodeTab::_on_table_double_clicked(int item)
 {

@@ -5,6 +5,7 @@
 #include "sheetview/ws_tab_jobs.h"
 
 #include "alertbox/msg_box.h"
+#include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/build_model_dialog.h"
 #include "modeldialogs/model_result_dialog.h"
@@ -30,6 +31,7 @@ using vantrelcore::ModelConfig;
 namespace {
 
 const QString SERVICE_HOST = QStringLiteral("http://127.0.0.1:{port}");
+const QString MODEL_BUILD_NOTICE = QStringLiteral("Building AI model: \tPlease click model button to view the details");
 
 // A whole number above 0 from a row-count field, or none.
 std::optional<qint64> row_count_of(const QString &text)
@@ -87,6 +89,8 @@ void WSTab::_on_model()
         const bool open_log_folder = dialog->open_log_folder_requested;
         if (abort && (building_model || model_build_starting)) {
             logger.debug(QStringLiteral("Aborting model build"));
+            // The build ends with the worksheet's worker, which is started anew.
+            show_status_bar(QStringLiteral("Aborting the model build: restarting this worksheet's worker on its cloud node.."));
             _reconfigure_worksheet(node, sampling_settings().value_or(vantrelcore::SamplingSettings()));
         }
         if (open_log_folder)
@@ -223,6 +227,9 @@ void WSTab::_end_model_build()
     model_build_start_time.reset();
     set_ready(true);
     ui->progress_bar->setVisible(false);
+    // The notice of the start speaks of a build that is over now.
+    if (statusbar() && statusbar()->currentMessage() == MODEL_BUILD_NOTICE)
+        statusbar()->clearMessage();
     // A status dialog that is saving its log stays open until the user has done so.
     if (ModelStatusDialog *dialog = model_build_status_dlg.data(); dialog && !dialog->saving_logs) {
         dialog->reject();
@@ -268,7 +275,7 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
     ui->progress_bar->setVisible(true);
     if (!job->notified_user_on_start) {
         job->notified_user_on_start = true;
-        show_status_bar(QStringLiteral("Building AI model: \tPlease click model button to view the details"));
+        show_status_bar(MODEL_BUILD_NOTICE);
     }
     job->status_check = true;
     if (config.state != CoreDef::MODEL_STATE_COMPLETED) {

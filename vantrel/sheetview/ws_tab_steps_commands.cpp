@@ -179,8 +179,18 @@ void WSTab::_offer_to_open_in_excel(const QString &what, const QString &path)
          .title = QStringLiteral("Export completed"),
          .buttons = MsgBox::Yes | MsgBox::No,
          .default_button = MsgBox::Yes});
-    if (answer == MsgBox::Yes)
+    if (answer != MsgBox::Yes)
+        return;
+    // The file is written: a desktop without a program for it is no failure of the export.
+    try {
         vantrelcore::OSHelper::open_file(path);
+    } catch (const std::exception &error) {
+        logger.warning(QStringLiteral("Could not open ") + path + QStringLiteral(" with the operating system: ") +
+                       QString::fromUtf8(error.what()));
+        alertbox->warning({.msg = QStringLiteral("The file is saved, but no program on this computer opened it:\n\n") + path,
+                           .details = QString::fromUtf8(error.what()),
+                           .title = QStringLiteral("Could not open the file")});
+    }
 }
 
 void WSTab::_xl_import_finished()

@@ -321,8 +321,11 @@ bool LocalTestNodeControl::wait_until_ready()
 std::tuple<QString, QString, OPResult> LocalTestNodeControl::view_logs()
 {
     const std::optional<QString> log = provider()->read_log();
+    // A node that was never started has nothing to show yet; that is no failure.
     if (!log)
-        return {QString(), QString(), OPResult::fail(QStringLiteral("The local test node has written no log yet"))};
+        return {QStringLiteral("The local test node has not written a log yet: it starts with the first request that "
+                               "needs it."),
+                QStringLiteral("The local test node keeps no audit log."), OPResult::ok()};
     return {*log, QStringLiteral("The local test node keeps no audit log."), OPResult::ok()};
 }
 

@@ -9,6 +9,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <cmath>
+
 namespace vantrelcore {
 
 namespace {
@@ -35,6 +37,12 @@ std::optional<std::pair<double, double>> read_meminfo()
     return std::make_pair(total, available);
 }
 
+// Memory figures are shown as they are: two decimals are all a reader needs.
+double two_decimals(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
 }  // namespace
 
 LocalTestCloudNode::LocalTestCloudNode(NodeState node_state)
@@ -47,7 +55,7 @@ LocalTestCloudNode::LocalTestCloudNode(NodeState node_state)
     instance_type_def.cloud = CloudRegions::LOCAL;
     instance_type_def.cpu_cores = QThread::idealThreadCount();
     if (const auto mem = read_meminfo())
-        instance_type_def.memory_gb = mem->first / (1024.0 * 1024.0);
+        instance_type_def.memory_gb = two_decimals(mem->first / (1024.0 * 1024.0));
 }
 
 bool LocalTestCloudNode::is_local(const CloudNode &node)
@@ -70,8 +78,8 @@ OPResult LocalTestCloudNode::refresh_system_stat(const QString &node_home)
     const auto mem = read_meminfo();
     if (!mem)
         return OPResult::fail(QStringLiteral("Could not read the memory figures of this computer"));
-    free_mem_gb = mem->second / (1024.0 * 1024.0);
-    free_mem_percentage = 100.0 * mem->second / mem->first;
+    free_mem_gb = two_decimals(mem->second / (1024.0 * 1024.0));
+    free_mem_percentage = two_decimals(100.0 * mem->second / mem->first);
     free_mem_bytes = static_cast<int64_t>(mem->second * 1024.0);
     QDir().mkpath(node_home);
     const QStorageInfo storage(node_home);

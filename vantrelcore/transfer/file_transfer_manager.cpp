@@ -234,8 +234,19 @@ void FileTransferManager::_copy(const FileStatus &source_file)
     qint64 offset = 0;
     QString remote_target = target_path;
     for (;;) {
-        if (is_cancelled && is_cancelled())
+        if (is_cancelled && is_cancelled()) {
+            // The chunks a node holds so far would stay under their temporary name.
+            if (target == Side::NODE && offset > 0) {
+                UploadFileChunkRequest request{target_path, offset, {}, false, target_conf};
+                request.abort = true;
+                try {
+                    api_manager->get_response(request, client_of(def.target_node));
+                } catch (const std::exception &) {
+                    // The node removes what is left on its next start.
+                }
+            }
             throw CancelledError();
+        }
         QByteArray chunk;
         bool eof = false;
         if (local_source) {

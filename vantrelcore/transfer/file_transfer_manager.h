@@ -39,7 +39,8 @@ public:
     // Copies every listed file (get_ready() first when it has not run). Throws VTLError at the
     // first failure (also for a source path that would be written outside a local target
     // folder); the files copied before it stay. Throws CancelledError when `is_cancelled`
-    // answers true, which it asks before every file and every package.
+    // answers true, which it asks before every file and every package; a file stopped half way
+    // to a node leaves nothing there.
     void transfer();
 
     // Asked from the transferring thread; none: the transfer runs to its end.

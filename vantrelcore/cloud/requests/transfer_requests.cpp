@@ -53,6 +53,7 @@ NodeRequest UploadFileChunkRequest::to_request() const
              {QStringLiteral("offset"), offset},
              {QStringLiteral("data"), data},
              {QStringLiteral("last"), last},
+             {QStringLiteral("abort"), abort},
              {K_CONN_CONF, conf_field(conn_conf)}}};
 }
 
@@ -60,7 +61,8 @@ UploadFileChunkRequest UploadFileChunkRequest::from_request(const NodeRequest &r
 {
     const QVariantMap &f = request.fields;
     return {f.value(QStringLiteral("node_path")).toString(), f.value(QStringLiteral("offset")).toLongLong(),
-            f.value(QStringLiteral("data")).toByteArray(), f.value(QStringLiteral("last"), true).toBool(), conf_of(f)};
+            f.value(QStringLiteral("data")).toByteArray(), f.value(QStringLiteral("last"), true).toBool(), conf_of(f),
+            f.value(QStringLiteral("abort")).toBool()};
 }
 
 }  // namespace vantrelcore

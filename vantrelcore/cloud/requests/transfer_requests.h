@@ -47,6 +47,9 @@ struct UploadFileChunkRequest {
     QByteArray data;
     bool last = true;
     std::optional<QVariantMap> conn_conf;
+    // Sent instead of a chunk when the upload stops early: the node drops what the earlier
+    // chunks wrote, and the target stays as it was.
+    bool abort = false;
 
     NodeRequest to_request() const;
     static UploadFileChunkRequest from_request(const NodeRequest &request);
