@@ -53,8 +53,9 @@ AutoConfigFile AutoConfigFile::read(const QString &file_path)
     const QByteArray head = file.peek(4);
     if (starts_as_archive(head))
         return judged(K::DAMAGED_WORKSHEET,
-                      QStringLiteral("The file begins as a worksheet archive, but the archive's closing directory is missing: "
-                                     "the file was cut short, for instance by an interrupted copy, download or save."));
+                      QStringLiteral("The file begins as a worksheet archive, but the archive's closing directory is missing "
+                                     "from its end: most likely the file was cut short, for instance by an interrupted copy, "
+                                     "download or save."));
     if (size > MAX_FILE_SIZE)
         return judged(K::NOT_CONFIGURATION, QStringLiteral("It is larger than the %1 KB a configuration file may hold.")
                                                 .arg(MAX_FILE_SIZE / 1024));
