@@ -326,8 +326,9 @@ private Q_SLOTS:
         QStringList settings;
         f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &text) { settings << text; });
         f.ok_with_key(tab, conf);
-        QCOMPARE(f.shown.last().title, QStringLiteral("Add configuration?"));
-        QCOMPARE(settings, QStringList{"[add_cloud_config]\nregion=eu\n"});
+        // Read off the GUI thread: the question comes once the file has been judged.
+        QTRY_COMPARE(f.shown.last().title, QStringLiteral("Add configuration?"));
+        QTRY_COMPARE(settings, QStringList{"[add_cloud_config]\nregion=eu\n"});
         QVERIFY(f.endings.isEmpty());
     }
 

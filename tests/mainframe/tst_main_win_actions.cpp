@@ -226,7 +226,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
-        QTest::newRow("open an unreadable configuration file") << "action_main_open_0" << "Couldn't open file";
+        QTest::newRow("open with a file dialog that cannot be shown") << "action_main_open_0" << "Couldn't open file";
         QTest::newRow("rename without a tab") << "action_main_rename_0" << "There is no tab to rename";
     }
     void failing_commands_reach_the_exception_hook()
@@ -248,9 +248,7 @@ private Q_SLOTS:
             boxes.answer = nullptr;
         });
         if (action == QStringLiteral("action_main_open_0")) {
-            // A configuration file the user agrees to read, which cannot be read.
-            boxes.answer = [](QMessageBox &) { return QMessageBox::Yes; };
-            Prompt::queue_answer({.value = QStringList{QStringLiteral("/no/such/folder/settings.vtl")}});
+            Prompt::queue_answer({.failure = QStringLiteral("no display")});
         } else {
             window->tab_holder->clear();
             QVERIFY(!window->pagekeeper->get_current_tab());
@@ -259,6 +257,22 @@ private Q_SLOTS:
         QVERIFY(triggered);
         triggered->trigger();
         QCOMPARE(reported, QStringList{action + QStringLiteral(": ") + message});
+    }
+
+    // A file named like a worksheet that cannot be read is the user's error, told with its
+    // cause once the job that reads it has ended; nothing is asked and no failure is raised.
+    void open_an_unreadable_configuration_file()
+    {
+        QStringList reported;
+        SignalRegistry::set_exception_hook(
+            [&reported](std::exception_ptr, const QString &origin) { reported << origin; });
+        const auto restore = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        const QString path = QStringLiteral("/no/such/folder/settings.vtl");
+        Prompt::queue_answer({.value = QStringList{path}});
+        window->findChild<QAction *>(QStringLiteral("action_main_open_0"))->trigger();
+        QTRY_COMPARE(boxes.titles(), QStringList{QStringLiteral("Cannot open file")});
+        QVERIFY2(boxes.seen.first().text.contains(QStringLiteral("Could not read ") + path), qPrintable(boxes.seen.first().text));
+        QVERIFY(reported.isEmpty());
     }
 
     void status_bar_timeout_data()

@@ -151,10 +151,11 @@ private Q_SLOTS:
                 return std::make_unique<CancelledDialog>(a.parent);
             }});
         window->_open_initial_file(file);
+        // The file is read off the GUI thread; the question comes once it has been judged.
+        const bool asked = file.endsWith(QStringLiteral("auto_config.vtl"));
+        QTRY_COMPARE(boxes.titles().contains(QStringLiteral("Add configuration?")), asked);
+        QTRY_COMPARE(log.events, events);
         vantrel::SettingsHooks::install({});
-        QCOMPARE(log.events, events);
-        const bool asked = boxes.titles().contains(QStringLiteral("Add configuration?"));
-        QCOMPARE(asked, file.endsWith(QStringLiteral("auto_config.vtl")));
     }
 
     void start_tasks_in_order_with_a_bad_file()
@@ -176,13 +177,17 @@ private Q_SLOTS:
                                           QStringLiteral("open:") + path("b.csv"),
                                           QStringLiteral("open:") + path("c.json"),
                                           QStringLiteral("open:") + path("TOOL.PY"), QStringLiteral("tutorial:live")}));
-        // The unreadable configuration file was reported, and the rest went on.
-        QCOMPARE(only(boxes.titles(), {"Add configuration?", "Error", "Tutorial"}),
-                 (QStringList{"Add configuration?", "Error", "Tutorial"}));
-        bool reported = false;
-        for (const SeenBox &box : boxes.seen)
-            reported = reported || (box.title == QStringLiteral("Error") && box.text.contains(path("broken.vtl")));
-        QVERIFY(reported);
+        // The folder named like a worksheet was reported as no configuration, without the
+        // question, and the rest went on.
+        const auto reported = [&] {
+            for (const SeenBox &box : boxes.seen)
+                if (box.title == QStringLiteral("Cannot open file") && box.text.contains(path("broken.vtl")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(reported());
+        QCOMPARE(only(boxes.titles(), {"Add configuration?", "Cannot open file", "Tutorial"}).size(), 2);
+        QVERIFY(!boxes.titles().contains(QStringLiteral("Add configuration?")));
     }
 
     void tutorial_offer_data()

@@ -266,7 +266,6 @@ private Q_SLOTS:
         QTest::newRow("worksheet") << "a.vtl" << "Save Worksheet" << true << -1 << "";
         QTest::newRow("worksheet capitals") << "a.VTL" << "Save Worksheet" << true << -1 << "";
         QTest::newRow("csv") << "a.csv" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "";
-        QTest::newRow("csv capitals") << "a.CSV" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "";
         QTest::newRow("parquet") << "a.parquet" << "Export Data" << false << -1 << "Cloud node needed";
     }
     void save_file_picks()
@@ -292,6 +291,45 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->output_conn_edit->text(), path_written ? QDir(folder).filePath(file) : QString());
         QCOMPARE(dialog->ui->output_conn_edit->isVisible(), path_written);
         QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
+        state.last_used_folder = home.path();
+    }
+
+    // While saving, a name typed without a suffix takes the suffix of the type chosen in the
+    // save-file dialog (the worksheet's unless another is chosen); a type that neither a save nor
+    // an export can write is refused with the user's error and the dialog stays as it was.
+    void typed_names_while_saving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen_type");  // the filter picked; empty: the one offered
+        QTest::addColumn<QString>("taken");  // the path the dialog takes; empty: none
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("box_title");
+        const QString csv_filter = QStringLiteral("Comma Separated (*.csv)");
+        QTest::newRow("no suffix") << "a" << "" << "a.vtl" << "Save Worksheet" << "";
+        QTest::newRow("bare dot") << "a." << "" << "a.vtl" << "Save Worksheet" << "";
+        QTest::newRow("dotted folder") << "v1.2/a" << "" << "v1.2/a.vtl" << "Save Worksheet" << "";
+        QTest::newRow("no suffix, csv chosen") << "a" << csv_filter << "a.csv" << "Export Data" << "";
+        QTest::newRow("unknown type") << "a.txt" << "" << "" << "Save Worksheet" << "Unsupported file type";
+        QTest::newRow("csv capitals") << "a.CSV" << "" << "" << "Save Worksheet" << "Unsupported file type";
+        QTest::newRow("worksheet capitals") << "a.VTL" << "" << "a.VTL" << "Save Worksheet" << "";
+    }
+    void typed_names_while_saving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen_type);
+        QFETCH(QString, taken);
+        QFETCH(QString, title);
+        QFETCH(QString, box_title);
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::SAVE, false);
+        const QString offered = dialog->ui->output_conn_edit->text();
+        const QDir folder(home.path());
+        Prompt::queue_answer({.value = folder.filePath(typed), .selected_filter = chosen_type});
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
+        QCOMPARE(dialog->ui->output_conn_edit->text(), taken.isEmpty() ? offered : folder.filePath(taken));
+        QCOMPARE(dialog->save_mode, title == QStringLiteral("Save Worksheet"));
         state.last_used_folder = home.path();
     }
 

@@ -3,12 +3,14 @@
 #include <QtTest>
 
 #include "prefs_fixture.h"
-#include "prefs_window/auto_config_text.h"
+#include "vantrelcore/conf/auto_config_text.h"
 #include "prefs_window/settings_dialog.h"
 #include "vantrelcore/cloud/cloud_region.h"
 
 using namespace vantrel;
 using prefstest::PrefsFixture;
+using vantrelcore::AutoConfigError;
+using vantrelcore::AutoConfigText;
 
 namespace {
 
@@ -20,6 +22,16 @@ QString reference_chain(int depth)
         text += QStringLiteral("k%1 = %(k%2)s\n").arg(i).arg(i + 1);
     text += QStringLiteral("k%1 = end\n").arg(depth);
     return text;
+}
+
+// access_key refers `fan_out` times to a value that refers `fan_out` times to the next, over
+// `levels` levels, down to `leaf`: a few hundred bytes that would read as fan_out^levels leaves.
+QString fan_out(int fan_out, int levels, const QString &leaf)
+{
+    QString text = QStringLiteral("[add_cloud_config]\nl0 = %1\n").arg(leaf);
+    for (int level = 1; level <= levels; ++level)
+        text += QStringLiteral("l%1 = %2\n").arg(level).arg(QStringLiteral("%(l%1)s").arg(level - 1).repeated(fan_out));
+    return text + QStringLiteral("access_key = %(l%1)s\n").arg(levels);
 }
 
 const QString ACCESS = QStringLiteral("AKIAEXAMPLEKEY123");
@@ -66,6 +78,11 @@ private Q_SLOTS:
         QTest::newRow("stray percent elsewhere") << s + "access_key = ok\nother = 100%" << "value:ok";
         QTest::newRow("depth 10") << reference_chain(10) << "value:end";
         QTest::newRow("depth 11") << reference_chain(11) << "unreadable";
+        // A value read is bounded in size and in references, however they fan out.
+        QTest::newRow("fan-out within bounds") << fan_out(2, 8, QStringLiteral("ab")) << "value:" + QStringLiteral("ab").repeated(256);
+        QTest::newRow("fan-out beyond the references") << fan_out(10, 9, QStringLiteral("x")) << "unreadable";
+        QTest::newRow("fan-out beyond the size") << fan_out(10, 9, QString(1000, QLatin1Char('x'))) << "unreadable";
+        QTest::newRow("fan-out of empty values") << fan_out(10, 9, QString()) << "unreadable";
     }
     void dialect()
     {

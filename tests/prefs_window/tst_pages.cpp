@@ -100,34 +100,88 @@ private Q_SLOTS:
 
     void verify_data()
     {
+        QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("fault");
         const QString mismatch = SettingsNetworkWidget::PASSWORD_MISMATCH_MSG;
         const QString bad_port = SettingsNetworkWidget::BAD_PORT_MSG;
-        QTest::newRow("empty") << "" << "" << "" << "";
-        QTest::newRow("same passwords") << "1" << "pw" << "pw" << "";
-        QTest::newRow("trailing blank") << "" << "pw" << "pw " << mismatch;
-        QTest::newRow("case") << "" << "pw" << "PW" << mismatch;
-        QTest::newRow("port 65535") << "65535" << "" << "" << "";
-        QTest::newRow("port 0") << "0" << "" << "" << bad_port;
-        QTest::newRow("port 65536") << "65536" << "" << "" << bad_port;
-        QTest::newRow("port letters") << "80a" << "" << "" << bad_port;
-        QTest::newRow("port negative") << "-1" << "" << "" << bad_port;
+        const QString no_host = SettingsNetworkWidget::NO_HOST_MSG;
+        const QString host = QStringLiteral("proxy.example.com");
+        QTest::newRow("empty") << "" << "" << "" << "" << "";
+        QTest::newRow("same passwords") << host << "1" << "pw" << "pw" << "";
+        QTest::newRow("trailing blank") << "" << "" << "pw" << "pw " << mismatch;
+        QTest::newRow("case") << "" << "" << "pw" << "PW" << mismatch;
+        QTest::newRow("port 65535") << host << "65535" << "" << "" << "";
+        QTest::newRow("port 0") << host << "0" << "" << "" << bad_port;
+        QTest::newRow("port 65536") << host << "65536" << "" << "" << bad_port;
+        QTest::newRow("port letters") << host << "80a" << "" << "" << bad_port;
+        QTest::newRow("port negative") << host << "-1" << "" << "" << bad_port;
+        QTest::newRow("port without host") << "" << "3128" << "" << "" << no_host;
+        QTest::newRow("port, blank host") << "  " << "3128" << "" << "" << no_host;
+        QTest::newRow("host without port") << host << "" << "" << "" << "";
     }
     void verify()
     {
+        QFETCH(QString, host);
         QFETCH(QString, port);
         QFETCH(QString, password);
         QFETCH(QString, again);
         QFETCH(QString, fault);
         PrefsFixture f;
         SettingsNetworkWidget widget(nullptr, &f.state);
+        QTest::keyClicks(widget.ui.proxy_host_edit, host);
         QTest::keyClicks(widget.ui.proxy_port_edit, port);
         QTest::keyClicks(widget.ui.proxy_password_edit, password);
         QTest::keyClicks(widget.ui.proxy_password_repeat_edit, again);
         QCOMPARE(widget.verify().value_or(QString()), fault);
+    }
+
+    // Save refuses a proxy port without a host and a connection text that is no database
+    // address, naming the field; nothing is stored and the dialog stays open.
+    void save_refuses_unusable_fields_data()
+    {
+        QTest::addColumn<QString>("field");  // object name of the line edit typed into
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");  // the field the error names; empty: saved
+        QTest::newRow("port alone") << "proxy_port_edit" << "3128" << "Proxy Host";
+        QTest::newRow("any text as connection") << "db_connection_str_line_edit" << "my database" << "Mlflow DB Connection String";
+        QTest::newRow("host and path only") << "db_connection_str_line_edit" << "db.example.com/mlflow"
+                                            << "Mlflow DB Connection String";
+        QTest::newRow("unknown scheme") << "db_connection_str_line_edit" << "http://u:Secr3t@h/db"
+                                        << "Mlflow DB Connection String";
+        QTest::newRow("postgresql address") << "db_connection_str_line_edit" << "postgresql+psycopg2://u:pw@h:5432/db" << "";
+        QTest::newRow("sqlite address") << "db_connection_str_line_edit" << "sqlite:///tmp/mlflow.db" << "";
+    }
+    void save_refuses_unusable_fields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        auto *edit = dialog.findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        QTest::keyClicks(edit, typed);
+        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        if (named.isEmpty()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(f.boxes.texts.isEmpty());
+            f.restart();
+            QCOMPARE(f.conf().mlflow.db_conn_str, typed);
+            return;
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY2(f.boxes.texts.first().contains(named), qPrintable(f.boxes.texts.first()));
+        // The text typed, which may hold a password, is not repeated.
+        QVERIFY(!f.boxes.texts.first().contains(typed));
+        f.restart();
+        QCOMPARE(f.conf().network.proxy_port, QString());
+        QCOMPARE(f.conf().mlflow.db_conn_str, QString());
     }
 
     // Only the user ticks "Bypass SSL verification": typing a host never changes it.

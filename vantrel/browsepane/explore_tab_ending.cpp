@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "alertbox/msg_box.h"
+#include "commonwidgets/auto_config_read_thread.h"
 #include "disksource/local_file_explorer.h"
 #include "eventhub/signal_registry.h"
 #include "runtimecontext/app_state.h"
@@ -301,19 +302,10 @@ bool ExploreTab::_handle_auto_config(const QString &file_path)
 {
     if (!file_path.endsWith(CoreDef::APP_FILE_TYPE) || vantrelcore::LocalFile::is_zip_file(file_path))
         return false;
-    const auto answer = alertbox->question(
-        {.msg = QStringLiteral("The file you are about to open contains some configuration, which can help you setup "
-                               "quicker.\n\nWould you like to open app settings to view this configuration?"),
-         .title = QStringLiteral("Add configuration?"),
-         .buttons = MsgBox::Yes | MsgBox::No,
-         .default_button = MsgBox::Yes});
-    if (answer == MsgBox::Yes) {
-        QFile file(file_path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw vantrelcore::VTLError(QStringLiteral("Could not read ") + file_path + QStringLiteral(": ") +
-                                        file.errorString());
-        signals()->on_settings(QString::fromUtf8(file.readAll()));
-    }
+    // Read and judged off the GUI thread; the question, or why the file cannot be used, follows.
+    AutoConfigReadThread::start(
+        this, runtimecontext, file_path, [this]() -> MsgBox & { return *alertbox; },
+        [this](const QString &text) { signals()->on_settings(text); });
     return true;
 }
 

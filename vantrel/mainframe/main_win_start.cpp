@@ -4,6 +4,7 @@
 #include "mainframe/main_win.h"
 
 #include "alertbox/msg_box.h"
+#include "commonwidgets/auto_config_read_thread.h"
 #include "browsepane/explore_tab.h"
 #include "eventhub/signal_registry.h"
 #include "pagekeeper/tab_manager.h"
@@ -117,21 +118,16 @@ bool MainWin::_handle_auto_config(const QString &file_path)
         return false;
     if (vantrelcore::LocalFile::is_zip_file(file_path))
         return false;
-    MsgBox alertbox(this);
-    const auto answer = alertbox.question(
-        {.msg = QStringLiteral("The file you are about to open contains some configuration, which can help you "
-                               "setup quicker.\n\nWould you like to open app settings to view this configuration?"),
-         .title = QStringLiteral("Add configuration?"),
-         .buttons = MsgBox::Yes | MsgBox::No,
-         .default_button = MsgBox::Yes});
-    if (answer && *answer == MsgBox::Yes) {
-        QFile file(file_path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw VTLError(QStringLiteral("Could not read ") + file_path + QStringLiteral(": ") + file.errorString());
-        const QString text = QString::fromUtf8(file.readAll());
-        file.close();
-        runtimecontext->signals->on_settings(text);
-    }
+    // Not a worksheet to open: the file is read and judged off the GUI thread, and the question,
+    // or why the file cannot be used, comes once that has ended.
+    auto alertbox = std::make_shared<std::unique_ptr<MsgBox>>();
+    AutoConfigReadThread::start(
+        this, runtimecontext, file_path,
+        [this, alertbox]() -> MsgBox & {
+            *alertbox = std::make_unique<MsgBox>(this);
+            return **alertbox;
+        },
+        [this](const QString &text) { runtimecontext->signals->on_settings(text); });
     return true;
 }
 

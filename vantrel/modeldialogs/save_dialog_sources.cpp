@@ -34,6 +34,27 @@ bool ends_with(const QString &path, const QString &suffix)
     return path.endsWith(suffix, Qt::CaseInsensitive);
 }
 
+// The suffix a file-type filter names, such as ".csv" of "Comma Separated (*.csv)"; empty when
+// it names none.
+QString filter_suffix(const QString &filter)
+{
+    const qsizetype open = filter.indexOf(QStringLiteral("(*."));
+    const qsizetype close = open < 0 ? -1 : filter.indexOf(QLatin1Char(')'), open);
+    return close < 0 ? QString() : filter.mid(open + 2, close - open - 2).trimmed();
+}
+
+// The types a local file picked while saving can be written as: the worksheet itself (any
+// name), or its data exported by the export job, which tells the types by these exact endings.
+bool can_write_locally(const QString &path)
+{
+    if (ends_with(path, CoreDef::APP_FILE_TYPE))
+        return true;
+    for (const char *suffix : {".csv", ".xlsx", ".json", ".parquet"})
+        if (path.endsWith(QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 SaveDialog::Side SaveDialog::_side(bool is_input) const
@@ -119,6 +140,15 @@ void SaveDialog::_start_explore(bool is_input, std::optional<VTLConn> conn_type)
         if (!path || path->isEmpty())
             return;
         if (save_mode) {
+            if (!can_write_locally(*path)) {
+                alertbox->error({.msg = QStringLiteral("%1 cannot be written: a worksheet is saved as a Vantrel AI Worksheet (*%2) "
+                                                       "file, and its data is exported to a .csv, .xlsx or .json file.\n"
+                                                       "Please choose one of these types.")
+                                            .arg(QFileInfo(*path).fileName(), CoreDef::APP_FILE_TYPE),
+                                 .title = QStringLiteral("Unsupported file type"),
+                                 .user_error = true});
+                return;
+            }
             if (!ends_with(*path, CoreDef::APP_FILE_TYPE))
                 ui->operation_combo->setCurrentText(_get_save_mode_combo_text(SaveMode::EXPORT_DATA));
             if (ends_with(*path, QStringLiteral(".parquet"))) {
@@ -166,9 +196,16 @@ std::optional<QString> SaveDialog::_show_local_file_dialog()
         + QStringLiteral(";; Comma Separated (*.csv);; Excel (*.xlsx);; Parquet (*.parquet);; Csv Part (*.part);; JavaScript "
                          "Object Notation (*.json);;");
     const QString start = runtimecontext ? runtimecontext->last_used_folder : QString();
-    const QString path = Prompt::getSaveFileName(this, QStringLiteral("Save File"), start, filter, &selected_filter);
+    QString path = Prompt::getSaveFileName(this, QStringLiteral("Save File"), start, filter, &selected_filter);
     if (path.isEmpty())
         return std::nullopt;
+    // A name typed without a suffix is of the type chosen in the dialog: without it a worksheet
+    // save would turn into an export that has no type to write.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        path += filter_suffix(selected_filter);
+    }
     if (runtimecontext)
         runtimecontext->last_used_folder = QFileInfo(path).absolutePath();
     return path;

@@ -1,13 +1,16 @@
 #include "prefs_window/settings_dialog.h"
 
 #include "glyphstore/icon_manager.h"
-#include "prefs_window/auto_config_text.h"
+#include "vantrelcore/conf/auto_config_text.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_region.h"
 
 #include <QPushButton>
 
 namespace vantrel {
+
+using vantrelcore::AutoConfigError;
+using vantrelcore::AutoConfigText;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "prefs_window/settings_mlflow_widget.h"
 
 #include <QEvent>
+#include <QRegularExpression>
 
 namespace vantrel {
 
@@ -20,6 +21,18 @@ void SettingsMlflowWidget::refresh_ui()
     _db_conn_str = core_conf.mlflow.db_conn_str;
     _show_db_conn_str(ui.db_connection_str_line_edit->hasFocus());
     ui.s3_uri_line_edit->setText(core_conf.mlflow.artifacts_uri);
+}
+
+std::optional<QString> SettingsMlflowWidget::verify() const
+{
+    const QString text = _db_conn_str.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    // The databases an MLflow tracking store runs on, with an optional driver, then the rest of
+    // the address without blanks.
+    static const QRegularExpression address(
+        QStringLiteral("^(postgresql|mysql|mssql|sqlite)(\\+[A-Za-z0-9_]+)?://\\S+$"));
+    return address.match(text).hasMatch() ? std::nullopt : std::optional<QString>(BAD_DB_CONN_MSG);
 }
 
 void SettingsMlflowWidget::save()

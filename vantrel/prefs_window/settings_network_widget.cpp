@@ -34,6 +34,9 @@ std::optional<QString> SettingsNetworkWidget::verify() const
         const int number = port.toInt(&ok);
         if (!ok || number < 1 || number > 65535)
             return BAD_PORT_MSG;
+        // A port alone names no proxy: it would be stored and never used.
+        if (ui.proxy_host_edit->text().trimmed().isEmpty())
+            return NO_HOST_MSG;
     }
     return std::nullopt;
 }

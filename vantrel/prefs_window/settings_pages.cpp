@@ -29,6 +29,14 @@ SettingsMlflowTab::SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *
     mlflow_conf_widget = host<SettingsMlflowWidget>(this, main_vertical_layout);
 }
 
+bool SettingsMlflowTab::verify()
+{
+    const std::optional<QString> fault = mlflow_conf_widget->verify();
+    if (fault)
+        MsgBox(this).error({.msg = *fault, .user_error = true});
+    return !fault;
+}
+
 SettingsNetworkTab::SettingsNetworkTab(QWidget *parent, runtimecontext::AppState *runtimecontext,
                                        UiChanged on_ui_changed)
     : SettingsTab(parent, runtimecontext), on_ui_changed(std::move(on_ui_changed))

@@ -14,7 +14,8 @@ namespace vantrel {
 class SettingsMlflowTab : public SettingsTab {
 public:
     SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
-    bool verify() override { return true; }
+    // Refuses a connection text that is no database address with an error box naming the field.
+    bool verify() override;
     void on_save() override { mlflow_conf_widget->save(); }
 
     UiChanged on_ui_changed;

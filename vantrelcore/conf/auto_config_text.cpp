@@ -1,8 +1,8 @@
-#include "prefs_window/auto_config_text.h"
+#include "vantrelcore/conf/auto_config_text.h"
 
 #include <QSet>
 
-namespace vantrel {
+namespace vantrelcore {
 
 namespace {
 
@@ -121,39 +121,53 @@ QString AutoConfigText::_raw(const QString &section, const QString &key) const
 QString AutoConfigText::value(const QString &section, const QString &key) const
 {
     QString out;
-    _substitute(section, _raw(section, key), 1, out);
+    int substitutions = 0;
+    _substitute(section, _raw(section, key), 1, out, substitutions);
     return out;
 }
 
-void AutoConfigText::_substitute(const QString &section, const QString &raw, int depth, QString &out) const
+void AutoConfigText::_substitute(const QString &section, const QString &raw, int depth, QString &out,
+                                 int &substitutions) const
 {
     if (depth > MAX_SUBSTITUTION_DEPTH)
         throw AutoConfigError(QStringLiteral("A value refers to other keys too deeply"));
+    // Checked before every append, so the value never grows past the bound by more than
+    // nothing: the refusal comes before the memory is taken.
+    const auto append = [&out](QStringView piece) {
+        if (out.size() + piece.size() > MAX_VALUE_SIZE)
+            throw AutoConfigLimitError(
+                QStringLiteral("A value would expand to more than %1 characters").arg(MAX_VALUE_SIZE));
+        out += piece;
+    };
     qsizetype at = 0;
     while (at < raw.size()) {
         const qsizetype percent = raw.indexOf(QLatin1Char('%'), at);
         if (percent < 0) {
-            out += raw.mid(at);
+            append(QStringView(raw).mid(at));
             return;
         }
-        out += raw.mid(at, percent - at);
+        append(QStringView(raw).mid(at, percent - at));
         const QChar next = percent + 1 < raw.size() ? raw.at(percent + 1) : QChar();
         if (next == QLatin1Char('%')) {
-            out += QLatin1Char('%');
+            append(u"%");
             at = percent + 2;
             continue;
         }
         const qsizetype close = next == QLatin1Char('(') ? raw.indexOf(QLatin1Char(')'), percent + 2) : -1;
         if (close < 0 || close == percent + 2 || close + 1 >= raw.size() || raw.at(close + 1) != QLatin1Char('s'))
             throw AutoConfigError(QStringLiteral("A value holds a '%' that is neither '%%' nor a reference"));
+        // Counted whatever they add: references to empty values cost time without memory.
+        if (++substitutions > MAX_SUBSTITUTIONS)
+            throw AutoConfigLimitError(
+                QStringLiteral("A value refers to other keys more than %1 times").arg(MAX_SUBSTITUTIONS));
         const QString referenced = raw.mid(percent + 2, close - percent - 2);
         const QString referenced_raw = _raw(section, referenced);
         if (referenced_raw.contains(QLatin1Char('%')))
-            _substitute(section, referenced_raw, depth + 1, out);
+            _substitute(section, referenced_raw, depth + 1, out, substitutions);
         else
-            out += referenced_raw;
+            append(referenced_raw);
         at = close + 2;
     }
 }
 
-}  // namespace vantrel
+}  // namespace vantrelcore
