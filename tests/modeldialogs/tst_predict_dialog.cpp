@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -568,6 +569,56 @@ private Q_SLOTS:
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(confirmed.first(), dialog.get());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
+    // A registered model proposes its label as the predicted column; where the worksheet has
+    // that column, OK asks before its values are replaced, and No leaves the dialog open for
+    // another name.
+    void existing_output_column_data()
+    {
+        QTest::addColumn<bool>("retyped");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("asked_about");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("proposed label, replace") << false << "" << QMessageBox::Yes << "churned" << true;
+        QTest::newRow("proposed label, keep it") << false << "" << QMessageBox::No << "churned" << false;
+        QTest::newRow("empty name, default exists") << true << "" << QMessageBox::No << "prediction" << false;
+        QTest::newRow("new name") << true << "churn_score" << QMessageBox::No << "" << true;
+    }
+    void existing_output_column()
+    {
+        QFETCH(bool, retyped);
+        QFETCH(QString, typed);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, asked_about);
+        QFETCH(bool, accepted);
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND, meta_answer("churn", signature({"age"})));
+        std::unique_ptr<PredictDialog> dialog(open({"age", "churned", "prediction"}));
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("churned"));
+        if (retyped) {
+            dialog->ui.predicted_label_name_line_edit->selectAll();
+            QTest::keyClick(dialog->ui.predicted_label_name_line_edit, Qt::Key_Delete);
+            QTest::keyClicks(dialog->ui.predicted_label_name_line_edit, typed);
+        }
+        fixture.boxes->answer = answer;
+        press(dialog.get(), QDialogButtonBox::Ok);
+        QCOMPARE(fixture.boxes->texts.size(), asked_about.isEmpty() ? 0 : 1);
+        if (!asked_about.isEmpty())
+            QVERIFY2(fixture.boxes->texts.first().contains("\"" + asked_about + "\" already exists"),
+                     qPrintable(fixture.boxes->texts.first()));
+        QCOMPARE(confirmed.size(), accepted ? 1 : 0);
+        QCOMPARE(dialog->isVisible(), !accepted);
+        if (accepted)
+            return;
+        // Another name, and the prediction goes ahead without a second question.
+        QVERIFY(dialog->ui.predicted_label_name_line_edit->hasSelectedText() || dialog->ui.predicted_label_name_line_edit->text().isEmpty());
+        QTest::keyClicks(dialog->ui.predicted_label_name_line_edit, QStringLiteral("churn_score"));
+        press(dialog.get(), QDialogButtonBox::Ok);
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QCOMPARE(confirmed.size(), 1);
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("churn_score"));
     }
 };
 

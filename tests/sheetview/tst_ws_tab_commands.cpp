@@ -41,6 +41,46 @@ namespace {
 inline const QByteArray HOSTILE_CSV = "a]b,note\n1,it's\n2,x' or 1==1 or 'y\n3,plain\n";
 inline const QByteArray WIDE_CSV = "a,b,c,d,e,f\n1,2,3,4,5,6\n";
 
+// Every header the table has, left to right: a hidden column's is empty.
+QStringList model_headers(QTableView *view)
+{
+    QStringList texts;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        texts << view->model()->headerData(c, Qt::Horizontal).toString();
+    return texts;
+}
+
+QStringList hidden_columns(WSTab *tab)
+{
+    QStringList names;
+    for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+        if (stat.is_hidden)
+            names << stat.col_name;
+    return names;
+}
+
+void group_by(WSTab *tab, const QString &key, const QString &summary)
+{
+    when_shown<vantrel::GroupByDialog>([key, summary](vantrel::GroupByDialog *dialog) {
+        set_combo(dialog->ui->groupBy1ComboBox, key);
+        set_combo(dialog->ui->summary1ComboBox, summary);
+        press_ok(dialog);
+    });
+    trigger(tab, QStringLiteral("groupby_columns_data_prep"));
+    QVERIFY(SheetviewFixture::wait_idle(tab));
+}
+
+// Steps > Steps, the row selected, Remove Step, OK.
+void remove_in_steps_dialog(WSTab *tab, int row)
+{
+    when_shown<vantrel::StepsDialog>([row](vantrel::StepsDialog *dialog) {
+        dialog->ui.stepsListWidget->setCurrentRow(row);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        press_ok(dialog);
+    });
+    trigger(tab, QStringLiteral("steps"));
+}
+
 }  // namespace
 
 class TestWSTabCommands : public QObject {
@@ -528,6 +568,94 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(header_texts(view), (QStringList{"city", "qty", "price"}));
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // Order, hidden columns and widths come back as they were before a group by, whether the
+    // group by is undone or removed in the steps dialog.
+    void a_removed_group_by_brings_back_the_column_view_data()
+    {
+        QTest::addColumn<bool>("through_steps_dialog");
+        QTest::newRow("undo") << false;
+        QTest::newRow("Remove Step") << true;
+    }
+    void a_removed_group_by_brings_back_the_column_view()
+    {
+        QFETCH(bool, through_steps_dialog);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        view->setColumnWidth(2, 230);
+        QCOMPARE(model_headers(view), (QStringList{"", "qty", "price"}));
+        QCOMPARE(hidden_columns(tab), QStringList{"city"});
+
+        group_by(tab, QStringLiteral("qty"), QStringLiteral("price"));
+        QCOMPARE(header_texts(view).first(), QStringLiteral("qty"));
+        QCOMPARE(steps_after_load(tab), 1);
+
+        if (through_steps_dialog)
+            remove_in_steps_dialog(tab, 1);
+        else
+            trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(model_headers(view), (QStringList{"", "qty", "price"}));
+        QCOMPARE(hidden_columns(tab), QStringList{"city"});
+        QCOMPARE(view->columnWidth(2), 230);
+        QCOMPARE(column_texts(view, 1), (QStringList{"3", "1", "7", "2", "4"}));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
+    // Undo right after Remove Step brings that step back, with the columns as they were; redo
+    // removes it again. A step undone after a group by keeps the grouped columns' arrangement.
+    void undo_after_remove_step_brings_the_step_back()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        group_by(tab, QStringLiteral("qty"), QStringLiteral("price"));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(view).last(), QStringLiteral("qty"));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QStringList grouped = header_texts(view);
+        QCOMPARE(grouped.size(), 2);
+        QCOMPARE(grouped.last(), QStringLiteral("\u2191qty"));
+        const QList<Step> steps = tab->wsm->step_list();
+        QCOMPARE(steps.size(), 3);
+        const QStringList sorted = column_texts(view, 1);
+        QCOMPARE(sorted.first(), QStringLiteral("7"));
+
+        remove_in_steps_dialog(tab, 1);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list(), (QList<Step>{steps[0], steps[2]}));
+        QCOMPARE(header_texts(view), (QStringList{"city", "price", "\u2191qty"}));
+
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QCOMPARE(header_texts(view), grouped);
+        QCOMPARE(column_texts(view, 1), sorted);
+
+        trigger(tab, QStringLiteral("redo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list(), (QList<Step>{steps[0], steps[2]}));
+        QCOMPARE(header_texts(view), (QStringList{"city", "price", "\u2191qty"}));
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list(), steps);
+
+        // Now the sort itself: the grouped columns keep the place the user gave them.
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list(), steps.mid(0, 2));
+        QCOMPARE(header_texts(view), (QStringList{grouped.first(), "qty"}));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
     // The formula builder typed into as a user would: its accepted text becomes the step.

@@ -89,10 +89,38 @@ void PredictDialog::_delete_if_done()
 
 void PredictDialog::_on_ok()
 {
+    if (!_output_column_may_be_written()) {
+        // The user picks another name here, without loading the model again.
+        ui.predicted_label_name_line_edit->setFocus();
+        ui.predicted_label_name_line_edit->selectAll();
+        return;
+    }
     accept();
     if (on_dialog_ok)
         on_dialog_ok(*this);
     _delete_if_done();
+}
+
+bool PredictDialog::_output_column_may_be_written()
+{
+    if (open_mlflow_ui || is_s3_location())
+        return true;
+    QString column = ui.predicted_label_name_line_edit->text();
+    // The worksheet names an empty registry prediction this way.
+    if (column.isEmpty() && is_mlflow_location())
+        column = QStringLiteral("prediction");
+    if (!arr_all_columns.contains(column))
+        return true;
+    // A model's label is often a column of the worksheet itself: its values are not replaced
+    // without the user's word.
+    const auto answer = alertbox->question(
+        {.msg = QStringLiteral("The column \"%1\" already exists in this worksheet.\n\nReplace its values with the "
+                               "predictions?\n\nChoose No to enter another name for the predicted column.")
+                    .arg(column),
+         .title = QStringLiteral("Column exists"),
+         .buttons = MsgBox::Yes | MsgBox::No,
+         .default_button = MsgBox::No});
+    return answer == MsgBox::Yes;
 }
 
 void PredictDialog::_on_cancel()

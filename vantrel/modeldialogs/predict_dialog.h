@@ -79,6 +79,8 @@ public:
     QSizePolicy fixed_size_policy;
 
     // Handlers, public so that the opener's tests can reach the same paths the buttons do.
+    // True when the predicted column is new, or the user agreed to replace the existing one.
+    bool _output_column_may_be_written();
     void _on_ok();
     void _on_cancel();
     void _model_location_combo_changed();

@@ -152,7 +152,8 @@ public:
     // ---- Step runs.
     void _run_step(const vantrelcore::Step &step, bool is_undo_redo = false,
                    const std::optional<QString> &success_msg = std::nullopt);
-    void _run_step_list(const QList<vantrelcore::Step> &step_list, const RunStepListOptions &options = {});
+    // False when the list was refused (a node-only step without a node): nothing runs.
+    bool _run_step_list(const QList<vantrelcore::Step> &step_list, const RunStepListOptions &options = {});
     void _start_get_df_thread(bool prev_req_had_node_only_step = false,
                               const std::optional<QString> &success_msg = std::nullopt);
 
@@ -188,12 +189,21 @@ public:
     QString last_hist_col_name;
     std::unique_ptr<NumberFormatUtil> number_format_util;
     QList<vantrelcore::Step> undo_step_list;
-    // The column view state just before each step that rebuilds the columns (group by, code,
-    // SQL), keyed by the number of steps after the load that came before it: undoing such a
-    // step brings back the column order, hidden columns and widths the user had.
-    QMap<int, vantrelcore::ColViewStatList> col_views_before_rebuild;
-    // Set by an undo for its run to adopt once it has finished.
-    std::optional<vantrelcore::ColViewStatList> col_view_after_undo;
+    // A change made in the steps dialog (steps removed or edited), with what it replaced: the
+    // steps after the load, the column view state and the states kept before rebuilding steps.
+    struct StepsEdit {
+        QList<vantrelcore::Step> before;
+        QList<vantrelcore::Step> after;
+        vantrelcore::ColViewStatList col_view_before;
+        QMap<int, vantrelcore::ColViewStatList> col_views_before_rebuild;
+    };
+    // The edit of the last step run, which the next undo takes back; and the edit an undo took
+    // back, which a redo applies again once every undone step has been redone.
+    std::optional<StepsEdit> last_steps_edit;
+    std::optional<StepsEdit> undone_steps_edit;
+    // Set before a run that starts again from the loaded data, for the run to adopt once it
+    // has finished: the column view state that matches its steps.
+    std::optional<vantrelcore::ColViewStatList> col_view_after_replay;
     std::optional<QList<vantrelcore::Step>> initial_steps;
     std::optional<int> replacing_current_tab_id;
     bool replicate = false;
@@ -467,6 +477,11 @@ protected:
     // Before a run: remembers the column view state that a rebuilding step among `step_list`
     // replaces.
     void _remember_col_view(const QList<vantrelcore::Step> &step_list, const RunStepListOptions &options);
+    // Before a run from the loaded data: the column view state it is to end with, and the
+    // remembered states moved to the places their steps take in the new list.
+    void _plan_replay_col_view(const QList<vantrelcore::Step> &new_steps);
+    // What an edit to `after` replaces, taken now (the column widths stored first).
+    StepsEdit _steps_edit_to(const QList<vantrelcore::Step> &after);
     // Renames that ran: the remembered selection and the statistics cache follow them.
     void _follow_renames(const QList<vantrelcore::Step> &step_list, const QList<vantrelcore::OPResult> &results);
     void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);

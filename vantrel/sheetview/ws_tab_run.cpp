@@ -227,25 +227,23 @@ void WSTab::_run_step(const Step &step, bool is_undo_redo, const std::optional<Q
     _run_step_list({step}, {.is_undo_redo = is_undo_redo, .reset_steps = false, .success_msg = success_msg});
 }
 
-void WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOptions &options)
+bool WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOptions &options)
 {
     const std::optional<vantrelcore::SamplingSettings> settings = sampling_settings();
     const bool node_only = (settings && settings->run_steps_only_on_cloud)
         || vantrelcore::WorksheetManager::has_node_only_step(step_list);
     if (node_only && !wsm->node) {
-        col_view_after_undo.reset();
         popup_error(QStringLiteral("This advanced step can only run on a cloud node.\nPlease start a new cloud node or "
                                    "use an existing one to run this step."),
                     {.title = QStringLiteral("Node only step")});
-        return;
+        return false;
     }
-    if (!options.is_undo_redo) {
+    if (!options.is_undo_redo)
         clear_undo_history();
-        col_view_after_undo.reset();
-    }
-    _remember_col_view(step_list, options);
     save_selected_columns();
+    // The widths the user has now go into the state remembered for the run.
     store_column_widths();
+    _remember_col_view(step_list, options);
     clear_col_stats_cache();
     _hide_col_stats();
 
@@ -265,7 +263,7 @@ void WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
         job->start();
     }
     if (!wsm->node)
-        return;
+        return true;
     logger.debug(QStringLiteral("Has node, syncing step. Has node only step:")
                  + (node_only ? QStringLiteral("True") : QStringLiteral("False")));
     if (!step_node_thread) {
@@ -283,6 +281,7 @@ void WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
         }
         step_node_thread->start();
     }
+    return true;
 }
 
 void WSTab::_run_step_finished(StepThread *job)
@@ -291,9 +290,9 @@ void WSTab::_run_step_finished(StepThread *job)
     if (job->op_result_list)
         _follow_renames(job->step_list, *job->op_result_list);
     _reset_col_view_stat_if_needed(job->step_list);
-    if (col_view_after_undo) {
-        wsm->set_col_view_stat_list(*col_view_after_undo);
-        col_view_after_undo.reset();
+    if (col_view_after_replay) {
+        wsm->set_col_view_stat_list(*col_view_after_replay);
+        col_view_after_replay.reset();
     }
     _update_tab();
     _display_step_op_result(as_optional(job->op_result_list));
@@ -345,6 +344,15 @@ bool rebuilds_columns(const Step &step)
         || step.step_type == StepType::NODE_RUN_SQL;
 }
 
+QList<Step> steps_after_load(const QList<Step> &steps)
+{
+    QList<Step> out;
+    for (const Step &step : steps)
+        if (!vantrelcore::is_load_step(step.step_type))
+            out << step;
+    return out;
+}
+
 }  // namespace
 
 void WSTab::_reset_col_view_stat_if_needed(const QList<Step> &step_list)
@@ -356,25 +364,65 @@ void WSTab::_reset_col_view_stat_if_needed(const QList<Step> &step_list)
 void WSTab::_remember_col_view(const QList<Step> &step_list, const RunStepListOptions &options)
 {
     if (options.reset_steps) {
-        // A new list from the loaded data: what was remembered no longer matches its steps.
-        if (!options.is_undo_redo)
-            col_views_before_rebuild.clear();
+        _plan_replay_col_view(step_list);
         return;
     }
-    int before = 0;
-    for (const Step &step : wsm->step_list())
-        if (!vantrelcore::is_load_step(step.step_type))
-            ++before;
+    col_view_after_replay.reset();
+    const int before = int(steps_after_load(wsm->step_list()).size());
     // Steps appended here replace whatever followed this position before an undo.
-    col_views_before_rebuild.erase(col_views_before_rebuild.lowerBound(before), col_views_before_rebuild.end());
+    QMap<int, vantrelcore::ColViewStatList> views = wsm->col_views_before_rebuild();
+    views.erase(views.lowerBound(before), views.end());
     for (qsizetype i = 0; i < step_list.size(); ++i) {
         if (rebuilds_columns(step_list[i])) {
             // Only the first is known now: what a later one replaces has not been shown yet.
             if (i == 0)
-                col_views_before_rebuild.insert(before, wsm->col_view_stat_list());
-            return;
+                views.insert(before, wsm->col_view_stat_list());
+            break;
         }
     }
+    wsm->set_col_views_before_rebuild(views);
+}
+
+void WSTab::_plan_replay_col_view(const QList<Step> &new_steps)
+{
+    const QList<Step> old_list = steps_after_load(wsm->step_list());
+    const QList<Step> new_list = steps_after_load(new_steps);
+    const QMap<int, vantrelcore::ColViewStatList> old_views = wsm->col_views_before_rebuild();
+    // Each step of the new list that the old one already had, in order: where it was.
+    QList<qsizetype> was_at(new_list.size(), -1);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < new_list.size(); ++i)
+        for (qsizetype m = from; m < old_list.size(); ++m)
+            if (old_list[m] == new_list[i]) {
+                was_at[i] = m;
+                from = m + 1;
+                break;
+            }
+    QMap<int, vantrelcore::ColViewStatList> views;
+    qsizetype last_rebuild = -1;
+    for (qsizetype i = 0; i < new_list.size(); ++i) {
+        if (!rebuilds_columns(new_list[i]))
+            continue;
+        last_rebuild = i;
+        if (was_at[i] >= 0 && old_views.contains(int(was_at[i])))
+            views.insert(int(i), old_views.value(int(was_at[i])));
+    }
+    wsm->set_col_views_before_rebuild(views);
+    // A rebuilding step that is new (or changed) decides the columns afresh.
+    if (last_rebuild >= 0 && was_at[last_rebuild] < 0) {
+        col_view_after_replay.reset();
+        return;
+    }
+    // The first rebuilding step taken away after the last one kept: its columns go, and the
+    // state shown before it comes back; unknown (a file of an earlier version), the data's
+    // own order.
+    for (qsizetype j = last_rebuild >= 0 ? was_at[last_rebuild] + 1 : 0; j < old_list.size(); ++j)
+        if (rebuilds_columns(old_list[j])) {
+            col_view_after_replay = old_views.value(int(j));
+            return;
+        }
+    // The columns come from the same steps as now: the user's arrangement stays.
+    col_view_after_replay = wsm->col_view_stat_list();
 }
 
 void WSTab::_follow_renames(const QList<Step> &step_list, const QList<OPResult> &results)

@@ -351,12 +351,46 @@ void WSTab::restore_column_widths()
 
 // ---- Undo and redo.
 
-void WSTab::clear_undo_history() { undo_step_list.clear(); }
+void WSTab::clear_undo_history()
+{
+    undo_step_list.clear();
+    last_steps_edit.reset();
+    undone_steps_edit.reset();
+}
+
+WSTab::StepsEdit WSTab::_steps_edit_to(const QList<vantrelcore::Step> &after)
+{
+    store_column_widths();
+    StepsEdit edit;
+    for (const vantrelcore::Step &step : wsm->step_list())
+        if (!vantrelcore::is_load_step(step.step_type))
+            edit.before << step;
+    for (const vantrelcore::Step &step : after)
+        if (!vantrelcore::is_load_step(step.step_type))
+            edit.after << step;
+    edit.col_view_before = wsm->col_view_stat_list();
+    edit.col_views_before_rebuild = wsm->col_views_before_rebuild();
+    return edit;
+}
 
 void WSTab::on_undo()
 {
     if (!_ws_ready_check())
         return;
+    // Right after the steps dialog changed the list, undo takes that change back: taking off
+    // the last step instead would lose the steps the dialog removed.
+    if (last_steps_edit) {
+        const StepsEdit edit = *last_steps_edit;
+        save_selected_columns();
+        wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
+        if (!_run_step_list(edit.before, {.is_undo_redo = true, .reset_steps = true}))
+            return;
+        col_view_after_replay = edit.col_view_before;
+        wsm->set_col_views_before_rebuild(edit.col_views_before_rebuild);
+        last_steps_edit.reset();
+        undone_steps_edit = edit;
+        return;
+    }
     const QList<vantrelcore::Step> steps = wsm->step_list();
     if (steps.isEmpty()) {
         alertbox->error(QStringLiteral("No Steps found to undo."));
@@ -371,10 +405,6 @@ void WSTab::on_undo()
         if (!vantrelcore::is_load_step(steps[i].step_type))
             new_step_list << steps[i];
     undo_step_list.append(steps.last());
-    // The run starts from the loaded data; a step that rebuilt the columns takes the column
-    // view state it replaced with it.
-    if (const auto it = col_views_before_rebuild.constFind(int(new_step_list.size())); it != col_views_before_rebuild.constEnd())
-        col_view_after_undo = *it;
     save_selected_columns();
     wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
     _run_step_list(new_step_list, {.is_undo_redo = true, .reset_steps = true});
@@ -385,6 +415,16 @@ void WSTab::on_redo()
     if (!_ws_ready_check())
         return;
     if (undo_step_list.isEmpty()) {
+        // A steps dialog change that was undone comes back once every later undo is redone.
+        if (undone_steps_edit) {
+            const StepsEdit edit = _steps_edit_to(undone_steps_edit->after);
+            wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
+            if (_run_step_list(edit.after, {.is_undo_redo = true, .reset_steps = true})) {
+                undone_steps_edit.reset();
+                last_steps_edit = edit;
+            }
+            return;
+        }
         alertbox->error({.msg = QStringLiteral("No Steps found to redo."), .user_error = true});
         return;
     }

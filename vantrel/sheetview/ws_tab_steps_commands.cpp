@@ -87,8 +87,10 @@ void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
     for (const Step &step : std::as_const(dialog.updated_step_list))
         if (!vantrelcore::is_load_step(step.step_type))
             steps << step;
+    const StepsEdit edit = _steps_edit_to(steps);
     wsm->add_sys_log_success(QStringLiteral("Steps changed, applying new steps again"));
-    _run_step_list(steps, {.is_undo_redo = false, .reset_steps = true});
+    if (_run_step_list(steps, {.is_undo_redo = false, .reset_steps = true}))
+        last_steps_edit = edit;
 }
 
 void WSTab::_handle_dp_file(const QString &dp_content, const QString &dp_error_and_warning)

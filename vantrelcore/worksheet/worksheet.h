@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -61,6 +62,10 @@ public:
     SamplingSettings sampling_settings;
     QList<Step> step_list;
     ColViewStatList col_view_stat_list;
+    // The column view state shown just before each step that builds its columns anew (group
+    // by, code, SQL), keyed by that step's place after LOAD: taking such a step away brings
+    // back the order, hidden columns and widths it replaced, also after the file is reopened.
+    QMap<int, ColViewStatList> col_views_before_rebuild;
     QList<ActivityLog> activity_log_list;
     // The last Export Data destination (a SAVE step) and the last model build; none until set.
     std::optional<Step> export_data_step;

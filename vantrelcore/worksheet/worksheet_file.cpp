@@ -176,6 +176,14 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
     for (const ColViewStat &c : content.col_view_stat_list)
         views << col_view_to_dict(c);
     doc.insert(QStringLiteral("col_view_stats"), QJsonArray::fromVariantList(views));
+    QVariantList earlier_views;
+    for (auto it = content.col_views_before_rebuild.cbegin(); it != content.col_views_before_rebuild.cend(); ++it) {
+        QVariantList entries;
+        for (const ColViewStat &c : it.value())
+            entries << col_view_to_dict(c);
+        earlier_views << QVariantMap{{QStringLiteral("position"), it.key()}, {QStringLiteral("col_view_stats"), entries}};
+    }
+    doc.insert(QStringLiteral("col_views_before_rebuild"), QJsonArray::fromVariantList(earlier_views));
     QVariantList logs;
     for (const ActivityLog &a : content.activity_log_list)
         logs << a.to_dict();
@@ -422,6 +430,18 @@ WorksheetFileContent WorksheetFile::read(const QString &path)
         out.step_dicts = doc.value(QStringLiteral("steps")).toArray().toVariantList();
         for (const QVariant &v : doc.value(QStringLiteral("col_view_stats")).toArray().toVariantList())
             out.col_view_stat_list << col_view_from_dict(v.toMap());
+        // Files of earlier versions have none; an entry without a place is left out.
+        for (const QVariant &v : doc.value(QStringLiteral("col_views_before_rebuild")).toArray().toVariantList()) {
+            const QVariantMap entry = v.toMap();
+            bool ok = false;
+            const int position = entry.value(QStringLiteral("position")).toInt(&ok);
+            if (!ok || position < 0)
+                continue;
+            ColViewStatList views;
+            for (const QVariant &c : entry.value(QStringLiteral("col_view_stats")).toList())
+                views << col_view_from_dict(c.toMap());
+            out.col_views_before_rebuild.insert(position, views);
+        }
         for (const QVariant &v : doc.value(QStringLiteral("activity_log")).toArray().toVariantList())
             out.activity_log_list << ActivityLog::from_dict(v.toMap());
         if (doc.value(QStringLiteral("has_data")).toBool()) {

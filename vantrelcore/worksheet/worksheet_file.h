@@ -24,6 +24,7 @@ struct WorksheetFileContent {
     // The steps' dictionary forms, LOAD first.
     QVariantList step_dicts;
     ColViewStatList col_view_stat_list;
+    QMap<int, ColViewStatList> col_views_before_rebuild;
     QList<ActivityLog> activity_log_list;
     // Both none when the file holds no data.
     DataFramePtr original_df;

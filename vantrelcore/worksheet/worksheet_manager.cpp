@@ -243,6 +243,7 @@ OPResult WorksheetManager::load(const ConnConfPtr &conn_conf, const EngConfPtr &
         if (ws->name.isEmpty())
             ws->name = source;
         ws->col_view_stat_list = fresh_view(node_df.get());
+        ws->col_views_before_rebuild.clear();
         if (node_total_rows)
             ws->sampling_settings.total_rows = node_total_rows;
     }
@@ -366,6 +367,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
             ws->step_list = steps;
             ws->activity_log_list = content.activity_log_list;
             ws->col_view_stat_list = content.col_view_stat_list;
+            ws->col_views_before_rebuild = content.col_views_before_rebuild;
             _rebuild_col_view_locked(true);
             lock.unlock();
             if (!stopped.isEmpty()) {
@@ -401,6 +403,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
         if (sampling.keeps_all() || loaded->row_count() < sampling.rows)
             ws->sampling_settings.total_rows = loaded->row_count();
         ws->col_view_stat_list = fresh_view(loaded.get());
+        ws->col_views_before_rebuild.clear();
         lock.unlock();
         const QString notes = report.summary();
         add_sys_log_success(QStringLiteral("Loaded data from %1").arg(source) + (notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes)));
@@ -596,6 +599,18 @@ void WorksheetManager::set_col_view_stat_list(const ColViewStatList &list)
     ws->col_view_stat_list = list;
 }
 
+QMap<int, ColViewStatList> WorksheetManager::col_views_before_rebuild() const
+{
+    QMutexLocker lock(&_mutex);
+    return ws->col_views_before_rebuild;
+}
+
+void WorksheetManager::set_col_views_before_rebuild(const QMap<int, ColViewStatList> &views)
+{
+    QMutexLocker lock(&_mutex);
+    ws->col_views_before_rebuild = views;
+}
+
 void WorksheetManager::update_df(DataFramePtr df)
 {
     QMutexLocker lock(&_mutex);
@@ -637,6 +652,7 @@ OPResult WorksheetManager::save_ws(const ConnConfPtr &conn_conf, bool include_da
         content.name = ws->name;
         content.sampling_settings = ws->sampling_settings;
         content.col_view_stat_list = ws->col_view_stat_list;
+        content.col_views_before_rebuild = ws->col_views_before_rebuild;
         content.activity_log_list = ws->activity_log_list;
         content.holds_secrets = include_secrets;
         try {

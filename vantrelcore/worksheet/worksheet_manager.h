@@ -125,6 +125,9 @@ public:
     // A fresh state: frame order, nothing hidden or selected.
     void reset_col_view_stat_list();
     void set_col_view_stat_list(const ColViewStatList &list);
+    // The state shown before each column-rebuilding step (Worksheet::col_views_before_rebuild).
+    QMap<int, ColViewStatList> col_views_before_rebuild() const;
+    void set_col_views_before_rebuild(const QMap<int, ColViewStatList> &views);
 
     void update_df(DataFramePtr df);
     // new_step_list holds the steps after LOAD; the LOAD step stays.

@@ -1,0 +1,146 @@
+// Steps taken away on the local road: a grouping undone after the worksheet was saved and opened
+// again, and a step removed in the Steps dialog and brought back with Ctrl+Z, each leaving the
+// columns in the order the user had them.
+#include "road_fixture.h"
+
+#include <QHeaderView>
+#include <QListWidget>
+
+using roads::RoadFixture;
+
+namespace {
+
+const QByteArray ORDERS_CSV = "id,city,qty,price\n"
+                              "1,Oslo,3,2.5\n"
+                              "2,Lima,1,4\n"
+                              "3,Oslo,7,1.5\n"
+                              "4,Nice,2,3\n"
+                              "5,Lima,4,2\n";
+const QStringList COLUMNS{"id", "city", "qty", "price"};
+// The user's order: price moved before qty.
+const QStringList ARRANGED{"id", "city", "price", "qty"};
+
+void group_by_city(const RoadFixture &f)
+{
+    RoadFixture::when_dialog(QStringLiteral("GroupByDialog"), [](QDialog *dialog) {
+        RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("groupBy1ComboBox")), QStringLiteral("city"));
+        RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("summary1ComboBox")), QStringLiteral("qty"));
+        RoadFixture::press_ok(dialog);
+    });
+    f.pick_sheet_menu(QStringLiteral("groupby_columns_data_prep"));
+    QVERIFY(f.wait_quiet());
+}
+
+// The Steps menu's Undo or Redo, the entry that Ctrl+Z or Ctrl+Y picks.
+void pick_undo_redo(const RoadFixture &f, const QString &name, const QString &keys)
+{
+    const vantrel::WSTab *tab = f.current_sheet();
+    QVERIFY(tab);
+    QAction *action = f.window->findChild<QAction *>(QStringLiteral("popup_action_tab_%1_both__%2").arg(tab->tab_id).arg(name));
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(keys));
+    f.pick_sheet_menu(name);
+}
+
+}  // namespace
+
+class TestStepsRoad : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void removed_and_undone_steps_keep_the_column_order()
+    {
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        f.select_sample(QStringLiteral("orders.csv"));
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QCOMPARE(header_texts(table), COLUMNS);
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2));
+        f.pick_sheet_menu(QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(table), ARRANGED);
+
+        // Grouped on a column that is not the first, saved, closed and opened again.
+        group_by_city(f);
+        QCOMPARE(header_texts(f.sheet_table()).first(), QStringLiteral("city"));
+        const QString saved = f.home + QStringLiteral("/work/orders_grouped") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        QVERIFY(QDir().mkpath(f.home + QStringLiteral("/work")));
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
+            auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
+            QVERIFY(path && path->isVisible());
+            path->selectAll();
+            QTest::keyClicks(path, saved);
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_file_menu(QStringLiteral("save"));
+        QVERIFY(f.wait_quiet());
+        QVERIFY(QFileInfo(saved).isFile());
+        f.pick_file_menu(QStringLiteral("close"));
+        QTRY_VERIFY(!f.tab_names().contains(QStringLiteral("orders_grouped")));
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringList{saved}});
+        f.click_toolbar(QStringLiteral("open"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders_grouped"), 20000);
+        QVERIFY(f.wait_quiet());
+        table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table).first(), QStringLiteral("city"));
+        // Whatever the reopen asked, nothing below may ask or complain.
+        const qsizetype boxes_before = f.boxes.size();
+
+        // Undone after the reopen: the columns stand where they stood before the grouping.
+        f.pick_sheet_menu(QStringLiteral("undo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), ARRANGED);
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "2", "3", "4", "5"}));
+
+        // Filtered and grouped; the grouping removed in the Steps dialog.
+        f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
+        QVERIFY(f.wait_quiet());
+        group_by_city(f);
+        const QStringList grouped = header_texts(table);
+        QCOMPARE(grouped.first(), QStringLiteral("city"));
+        QCOMPARE(table->model()->rowCount(), 3);
+        const QStringList steps = f.shown_steps();
+        QCOMPARE(steps.size(), 3);
+        RoadFixture::when_dialog(QStringLiteral("StepsDialog"), [](QDialog *dialog) {
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("stepsListWidget"));
+            QVERIFY(list && list->count() == 3);
+            list->setCurrentRow(2);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("removeStep")), Qt::LeftButton);
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_sheet_menu(QStringLiteral("steps"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), ARRANGED);
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4", "5"}));
+        QCOMPARE(f.shown_steps(), steps.mid(0, 2));
+
+        // Ctrl+Z right after brings the removed grouping back, not the filter's rows.
+        pick_undo_redo(f, QStringLiteral("undo"), QStringLiteral("Ctrl+Z"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(f.shown_steps(), steps);
+        QCOMPARE(header_texts(table), grouped);
+        QCOMPARE(table->model()->rowCount(), 3);
+        const QStringList new_boxes = f.box_texts().mid(boxes_before);
+        QVERIFY2(new_boxes.isEmpty(), qPrintable(new_boxes.join(QLatin1Char('|'))));
+
+        // Ctrl+Y takes the removal up again; with nothing more to redo it says so as the
+        // user's error and changes nothing.
+        pick_undo_redo(f, QStringLiteral("redo"), QStringLiteral("Ctrl+Y"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(f.shown_steps(), steps.mid(0, 2));
+        QCOMPARE(header_texts(table), ARRANGED);
+        pick_undo_redo(f, QStringLiteral("redo"), QStringLiteral("Ctrl+Y"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(f.box_texts().mid(boxes_before), QStringList{QStringLiteral("An error occurred:\n\nNo Steps found to redo.")});
+        QCOMPARE(f.shown_steps(), steps.mid(0, 2));
+    }
+};
+
+QTEST_MAIN(TestStepsRoad)
+#include "tst_steps.moc"
