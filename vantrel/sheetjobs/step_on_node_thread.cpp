@@ -20,6 +20,7 @@ void StepOnNodeThread::add_request(const QList<Step> &request_steps, bool reques
         step_list = request_steps;
         pending_node_only_steps.clear();
         reset_steps = true;
+        requested_reset = true;
     } else if (resend_all) {
         // Steps queued for the node alone while the failed batch ran are in neither the
         // recorded list nor this request: they go with the resend, in their order.
@@ -44,6 +45,8 @@ bool StepOnNodeThread::_run_steps()
             return false;
         batch_reset = reset_steps;
         reset_steps = false;
+        sent_requested_reset = requested_reset;
+        requested_reset = false;
         batch.swap(step_list);
         pending_node_only_steps.clear();
     }

@@ -25,8 +25,8 @@ public:
     void add_request(const QList<vantrelcore::Step> &request_steps, bool request_reset_steps, bool request_has_node_only_step,
                      const QList<vantrelcore::Step> &recorded_steps);
 
-    // Guards step_list, reset_steps, has_node_only_step, resend_all and
-    // pending_node_only_steps. Never held across a call to the node.
+    // Guards step_list, reset_steps, has_node_only_step, resend_all, requested_reset,
+    // sent_requested_reset and pending_node_only_steps. Never held across a call to the node.
     QMutex step_mutex;
     const std::shared_ptr<vantrelcore::WorksheetManager> wsm;
     // The pending steps, taken as a whole by the next batch.
@@ -37,6 +37,12 @@ public:
     bool has_node_only_step = false;
     // Set by a failed batch: the next request resends the whole list (see add_request).
     bool resend_all = false;
+    // The pending batch replaces the node's steps because a request asked for it (undo, an
+    // edited or replayed list), not to resend what the node missed.
+    bool requested_reset = false;
+    // The same, for the last batch sent: a failed batch that only added steps leaves the
+    // worksheet as the node holds it; one that replaced the list keeps the local list.
+    bool sent_requested_reset = false;
     // The pending steps of node-only requests: they never run locally, so a resend after a
     // failed batch must carry them itself.
     QList<vantrelcore::Step> pending_node_only_steps;
