@@ -92,7 +92,9 @@ QJsonObject node_json(const ExprNode &node)
     case ExprNode::Kind::NAME:
         break;
     }
-    throw VTLError(QStringLiteral("%1 is not available on the DASK engine of this node").arg(node.text));
+    throw VTLError(QStringLiteral("%1 is not available on the DASK engine of this node; switch the worksheet to the PANDAS "
+                                  "engine to use it")
+                       .arg(node.text));
 }
 
 }  // namespace
@@ -182,8 +184,14 @@ QJsonObject DaskSession::_call(const QJsonObject &request, int time_limit_s, con
     if (_process->write(line) != line.size())
         throw VTLError(QStringLiteral("Could not send the request to the Dask session"));
     const QJsonObject answer = _read_answer(time_limit_s, cancelled);
-    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
-        throw VTLError(QStringLiteral("The DASK engine failed: ") + answer.value(QStringLiteral("message")).toString());
+    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
+        const QString message = answer.value(QStringLiteral("message")).toString();
+        // An operation that could not be built on the data (a column it names is missing, a
+        // value of the wrong type) is the step's failure.
+        if (answer.value(QStringLiteral("step")).isDouble())
+            throw DaskStepError(answer.value(QStringLiteral("step")).toInteger(), message);
+        throw VTLError(QStringLiteral("The DASK engine failed: ") + message);
+    }
     return answer;
 }
 
@@ -251,7 +259,20 @@ QJsonObject NodeDask::expression(const QString &text, const QStringList &columns
 
 QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns, const JoinSourceReader &join_source)
 {
+    // One operation per step: the step that failed is the one whose operation is missing.
     QJsonArray ops;
+    try {
+        append_operations(ops, steps, std::move(columns), join_source);
+    } catch (const DaskStepError &) {
+        throw;
+    } catch (const VTLError &e) {
+        throw DaskStepError(ops.size(), e.message());
+    }
+    return ops;
+}
+
+void NodeDask::append_operations(QJsonArray &ops, const QList<Step> &steps, QStringList columns, const JoinSourceReader &join_source)
+{
     for (const Step &step : steps) {
         switch (step.step_type) {
         case StepType::RUN_FILTER:
@@ -259,7 +280,8 @@ QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns, c
             break;
         case StepType::RUN_FORMULA: {
             if (!StepOps::list_param(step, StepParam::UDF_DEF_CODE_LIST, false).isEmpty())
-                throw VTLError(QStringLiteral("User-defined functions are not available on the DASK engine of this node"));
+                throw VTLError(QStringLiteral("User-defined functions are not available on the DASK engine of this node; "
+                                              "switch the worksheet to the PANDAS engine to use them"));
             const QString name = StepOps::text_param(step, StepParam::NEW_COLUMN_NAME);
             ops.append(QJsonObject{{"op", "formula"}, {"column", name},
                                    {"expr", expression(StepOps::text_param(step, StepParam::FORMULA_EXPRESSION), columns)}});
@@ -337,7 +359,7 @@ QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns, c
         }
         case StepType::JOIN: {
             if (!join_source)
-                throw VTLError(QStringLiteral("The step JOIN is not available on the DASK engine of this node"));
+                throw VTLError(QStringLiteral("this step is not available on the DASK engine of this node"));
             const QString how = StepOps::text_param(step, StepParam::JOIN_TECHNIQUE).trimmed().toLower();
             static const QStringList techniques{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("inner"),
                                                 QStringLiteral("outer"), QStringLiteral("cross")};
@@ -381,11 +403,10 @@ QJsonArray NodeDask::operations(const QList<Step> &steps, QStringList columns, c
             break;
         }
         default:
-            throw VTLError(QStringLiteral("The step %1 is not available on the DASK engine of this node")
-                               .arg(vantrelcore::StepTypes::name(step.step_type)));
+            throw VTLError(QStringLiteral("this step is not available on the DASK engine of this node; switch the worksheet "
+                                          "to the PANDAS engine to run it"));
         }
     }
-    return ops;
 }
 
 QString NodeDask::format_of(const QString &path)

@@ -20,6 +20,17 @@ class QProcess;
 
 namespace vantrelnode {
 
+// A step of a list that the DASK engine of this node refuses or cannot run as given: `index`
+// is its position in the list, `why` the reason in the user's words. The caller names the
+// step as the user sees it.
+class DaskStepError : public vantrelcore::VTLUserError {
+public:
+    DaskStepError(qsizetype step_index, const QString &reason)
+        : vantrelcore::VTLUserError(reason), index(step_index), why(reason) {}
+    qsizetype index;
+    QString why;
+};
+
 class DaskSession {
 public:
     // How long the interpreter may take to import Dask and say it is ready.
@@ -31,7 +42,8 @@ public:
     DaskSession &operator=(const DaskSession &) = delete;
 
     // Sends one request and waits for its answer ({"status": "ok", ...}). A failed run, a
-    // process that ended, the time limit or `cancelled` throw VTLError; after a time limit or
+    // process that ended, the time limit or `cancelled` throw VTLError (DaskStepError when the
+    // session names the operation that failed); after a time limit or
     // a cancel the process is stopped and the next call starts a new one.
     QJsonObject call(const QJsonObject &request, int time_limit_s, const std::atomic<bool> *cancelled = nullptr);
 
@@ -58,10 +70,14 @@ public:
         QStringList columns;
     };
     using JoinSourceReader = std::function<JoinSource(const vantrelcore::Step &)>;
-    // The operations of a step list for the Dask session, given the columns before the first
-    // step. Throws VTLError for a step or a function the DASK engine of this node does not run
-    // (a JOIN without `join_source`).
+    // The operations of a step list for the Dask session, one per step, given the columns
+    // before the first step. Throws DaskStepError for a step or a function the DASK engine of
+    // this node does not run (a JOIN without `join_source`) or a step it cannot run as given.
     static QJsonArray operations(const QList<vantrelcore::Step> &steps, QStringList columns, const JoinSourceReader &join_source = {});
+    // The operations of the steps, appended to ops; throws VTLError at the first step it
+    // cannot translate.
+    static void append_operations(QJsonArray &ops, const QList<vantrelcore::Step> &steps, QStringList columns,
+                                  const JoinSourceReader &join_source);
     // The expression of a filter or formula as the session reads it.
     static QJsonObject expression(const QString &text, const QStringList &columns);
     // "csv", "tsv", "json"...: the format of a file by its suffix.

@@ -8,6 +8,7 @@
 
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -121,7 +122,8 @@ int dask_time_limit(const QVariantMap &fields)
 QString join_right_path(const NodeContext &context, const Step &step)
 {
     if (!step.has(StepParam::CONN_CONF))
-        throw VTLError(QStringLiteral("The join names no right data"));
+        throw VTLError(QStringLiteral("The join names no right data: choose as the right worksheet one loaded from a node "
+                                      "file"));
     const ConnConfPtr conf = ConnConfFactory::create_or_get(step.param(StepParam::CONN_CONF));
     if (conf->conn_type != VTLConn::NODE_FILE && conf->conn_type != VTLConn::LOCAL_FILE)
         throw VTLError(QStringLiteral("A join on this node reads its right data from a node file, not from %1 sources")
@@ -143,6 +145,26 @@ qint64 dask_keep_limit()
     return qint64(pages) * page_size / 16;
 }
 
+// A file for the Dask session: its path, its format and the columns that our own engine reads
+// as date-times, judged on the first rows (Dask would read them as text).
+QJsonObject dask_source(const QString &path)
+{
+    constexpr qint64 TYPE_ROWS = 1000;
+    RowSampling first_rows;
+    first_rows.method = SamplingMethod::TOP;
+    first_rows.rows = TYPE_ROWS;
+    QJsonArray dates;
+    try {
+        const DataFramePtr head = SourceLoader::load(LocalFileConnConf(path), first_rows);
+        for (int c = 0; c < head->column_count(); ++c)
+            if (head->column(c)->dtype() == DType::DATETIME)
+                dates.append(head->column_name(c));
+    } catch (const VTLError &) {
+        // A file our engine cannot read is left to Dask, which says what is wrong with it.
+    }
+    return {{"path", path}, {"format", NodeDask::format_of(path)}, {"dates", dates}};
+}
+
 QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action)
 {
     const auto join_source = [&context](const Step &step) {
@@ -150,13 +172,27 @@ QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, co
         RowSampling first_row;
         first_row.method = SamplingMethod::TOP;
         first_row.rows = 1;
-        return NodeDask::JoinSource{{{"path", path}, {"format", NodeDask::format_of(path)}},
-                                    SourceLoader::load(LocalFileConnConf(path), first_row)->column_names()};
+        return NodeDask::JoinSource{dask_source(path), SourceLoader::load(LocalFileConnConf(path), first_row)->column_names()};
     };
     return {{"source", ws.source},
             {"scheduler_address", ws.scheduler_address},
             {"steps", NodeDask::operations(steps, ws.source_columns, join_source)},
             {"action", action}};
+}
+
+// Runs the steps with the action on the worksheet's session. A step the DASK engine refuses
+// is the user's error, in the form our own engine's failures take: "Step N (name) failed:
+// why", N counted from `first`, the first step of the request.
+QJsonObject dask_call(const NodeContext &context, NodeWorker &worker, const DaskWorksheet &ws, const QList<Step> &steps,
+                      const QJsonObject &action, const QVariantMap &fields, qsizetype first = 0)
+{
+    try {
+        return worker.dask_session().call(dask_request(context, ws, steps, action), dask_time_limit(fields), &worker.cancelled);
+    } catch (const DaskStepError &e) {
+        const qsizetype number = e.index >= first ? e.index - first + 1 : e.index + 1;
+        const QString name = e.index >= 0 && e.index < steps.size() ? steps.at(e.index).get_friendly_name() : QString();
+        throw VTLUserError(QStringLiteral("Step %1 (%2) failed: %3").arg(number).arg(name, e.why));
+    }
 }
 
 QStringList string_list(const QJsonValue &value)
@@ -180,7 +216,8 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
     if (!QFileInfo(path).isFile())
         throw VTLError(QStringLiteral("No such file on the node: %1").arg(conf->text(QStringLiteral("file_path"))));
     DaskWorksheet ws;
-    ws.source = {{"path", path}, {"format", NodeDask::format_of(path)}};
+    // The columns keep the types our own engine reads.
+    ws.source = dask_source(path);
     const RowSampling sampling = node_sampling(*conf);
     if (sampling.method == SamplingMethod::TOP && sampling.rows > 0)
         ws.source.insert(QStringLiteral("top_rows"), qint64(sampling.rows));
@@ -212,7 +249,20 @@ NodeResponse dask_run_steps(const NodeContext &context, const NodeCall &call, No
     QList<Step> all = f.value(QStringLiteral("reset_steps")).toBool() ? steps : ws.steps + steps;
     // Steps that load are the source itself.
     all.removeIf([](const Step &step) { return StepTypes::is_load_step(step.step_type); });
-    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, all, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
+    // The worksheet keeps its steps unless the whole list runs.
+    const qsizetype first = f.value(QStringLiteral("reset_steps")).toBool() ? 0 : ws.steps.size();
+    QJsonObject answer;
+    try {
+        answer = dask_call(context, worker, ws, all, {{"kind", "count"}}, f, first);
+    } catch (const VTLUserError &) {
+        throw;
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const VTLError &e) {
+        // The steps did not run on the data (a computation failed, the time limit ended it):
+        // the worksheet keeps the steps it had, and says so.
+        return {.op_result = OPResult::fail(e.message(), {}, OPResultErrorCode::INVALID_INPUT)};
+    }
     ws.steps = all;
     ws.columns = string_list(answer.value(QStringLiteral("columns")));
     ws.total_rows = answer.value(QStringLiteral("total_rows")).toInteger();
@@ -224,7 +274,7 @@ NodeResponse dask_get_df(const NodeContext &context, const NodeCall &call, NodeW
 {
     const qint64 size = call.request.fields.value(QStringLiteral("sample_size_app")).toLongLong();
     const QJsonObject action{{"kind", "sample"}, {"rows", size > 0 ? size : CoreDef::SAMPLING_SIZE_DEFAULT}};
-    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, ws.steps, action), dask_time_limit(call.request.fields), &worker.cancelled);
+    const QJsonObject answer = dask_call(context, worker, ws, ws.steps, action, call.request.fields);
     const DataFramePtr df = PythonRunner::from_py_table(PythonRunner::table_from_json(answer.value(QStringLiteral("table")).toObject()));
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("total_rows"), answer.value(QStringLiteral("total_rows")).toInteger()}}, .df = df};
 }
@@ -291,7 +341,7 @@ NodeResponse get_df(NodeContext &context, const NodeCall &call)
             .df = SourceLoader::sample(df, sampling)};
 }
 
-void export_to(const WorksheetManager &wsm, const QString &path)
+void export_to(const WorksheetManager &wsm, const QString &path, const QStringList &column_order = {})
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -300,7 +350,7 @@ void export_to(const WorksheetManager &wsm, const QString &path)
     else if (suffix == QLatin1String("xlsx"))
         wsm.export_to_xl(path);
     else
-        wsm.export_to_csv(path);
+        wsm.export_to_csv(path, column_order);
 }
 
 NodeResponse export_data(NodeContext &context, const NodeCall &call)
@@ -314,6 +364,8 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
     const QString path = context.paths.resolve(target->text(QStringLiteral("file_path")));
     engine_of(f.value(QStringLiteral("eng_conf")));
     const QVariant source = f.value(QStringLiteral("source_conn_conf"));
+    // The order of the columns the worksheet's table shows.
+    const QStringList column_order = f.value(QStringLiteral("column_list")).toStringList();
     if (const auto ws = worker->dask_worksheet(); ws && (!source.isValid() || source.isNull())) {
         if (QFileInfo(path).suffix().toLower() != QLatin1String("csv"))
             return {.op_result = OPResult::fail(QStringLiteral("The DASK engine of this node exports CSV files only"), {}, OPResultErrorCode::INVALID_INPUT)};
@@ -324,14 +376,14 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
             return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
         const QByteArray partial = entry.name + NodeFiles::EXPORTING_SUFFIX.toUtf8();
         const auto discard = qScopeGuard([&] { ::unlinkat(entry.folder.get(), partial.constData(), 0); });
-        worker->dask_session().call(dask_request(context, *ws, ws->steps, {{"kind", "export"}, {"path", path + NodeFiles::EXPORTING_SUFFIX}}),
-                                    dask_time_limit(f), &worker->cancelled);
+        dask_call(context, *worker, *ws, ws->steps,
+                  {{"kind", "export"}, {"path", path + NodeFiles::EXPORTING_SUFFIX}, {"columns", QJsonArray::fromStringList(column_order)}}, f);
         if (::renameat(entry.folder.get(), partial.constData(), entry.folder.get(), entry.name.constData()) != 0)
             return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
         return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
     }
     if (!source.isValid() || source.isNull()) {
-        export_to(*worker->wsm, path);
+        export_to(*worker->wsm, path, column_order);
     } else {
         // Apply Steps: the steps on another source, in a worksheet of its own.
         WorksheetManager other;

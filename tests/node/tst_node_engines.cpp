@@ -256,17 +256,83 @@ private Q_SLOTS:
         }
     }
 
+    // Refusals are the user's errors in the form our own engine's failures take, naming the
+    // step as the user sees it and counting the steps of the request; the worksheet keeps the
+    // steps it had.
+    void steps_dask_does_not_run_are_refused_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("aggregation") << group_by({"region"}, {{"qty", QStringList{"median"}}})
+                                     << "Step 2 (Group by region) failed: The aggregation median is not available on the DASK engine";
+        QTest::newRow("function") << formula("r", "ROUND(col[amount], 1)")
+                                  << "Step 2 (Formula: r = ROUND(col[amount], 1)) failed: ROUND is not available on the DASK "
+                                     "engine of this node; switch the worksheet to the PANDAS engine to use it";
+        QTest::newRow("code") << Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QStringLiteral("df = df")}})
+                              << "Step 2 (Run custom code) failed: this step is not available on the DASK engine of this node; "
+                                 "switch the worksheet to the PANDAS engine to run it";
+        QTest::newRow("join without right data")
+            << Step(StepType::JOIN, {{StepParam::JOIN_TECHNIQUE, QStringLiteral("left")}, {StepParam::RIGHT_WS_NAME, QStringLiteral("other")},
+                                     {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("region")},
+                                     {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("region")}})
+            << "Step 2 (Join (left) with other on region = region) failed: The join names no right data: choose as the right "
+               "worksheet one loaded from a node file";
+        QTest::newRow("missing column") << Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"nope"}}})
+                                        << "Step 2 (Delete columns: nope) failed: KeyError";
+    }
+
     void steps_dask_does_not_run_are_refused()
     {
-        const Step median = group_by({"region"}, {{"qty", QStringList{"median"}}});
-        const Step function = formula("r", "ROUND(col[amount], 1)");
-        const Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QStringLiteral("df = df")}});
-        for (const auto &[step, named] : {std::pair{median, "median"}, std::pair{function, "ROUND"}, std::pair{code, "RUN_CODE"}}) {
-            const OPResult ran = f->api->get_op_result(run_request({step}), *dask.webs_client);
-            QVERIFY(!ran.success);
-            QVERIFY2(ran.msg.contains(QLatin1String("not available on the DASK engine")) && ran.msg.contains(QLatin1String(named)),
-                     qPrintable(ran.msg));
+        QFETCH(Step, step);
+        QFETCH(QString, message);
+        const auto worker = f->api->create_worker(f->node);
+        QVERIFY(worker.op_result.success);
+        QVERIFY(f->api->get_op_result(load_request(QStringLiteral("sales.csv"), VTLEng::DASK), *worker.webs_client).success);
+        QVERIFY(f->api->get_op_result(run_request({filter("col[qty] > 1")}), *worker.webs_client).success);
+        NodeRequest request = run_request({filter("col[qty] > 2"), step});
+        request.fields.insert(QStringLiteral("reset_steps"), false);
+        const OPResult ran = f->api->get_op_result(request, *worker.webs_client);
+        QVERIFY(!ran.success);
+        QCOMPARE(ran.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(ran.msg.startsWith(message), qPrintable(ran.msg));
+        const NodeResponse state = f->api->get_response(NodeRequest{QStringLiteral("GetWSStateRequest"), {}}, *worker.webs_client);
+        QCOMPARE(state.value(QStringLiteral("step_dict_list")).toList().size(), 1);
+        QCOMPARE(f->api->get_response(run_request({filter("col[qty] > 2")}), *worker.webs_client).value(QStringLiteral("total_rows")).toLongLong(),
+                 qint64(5));
+    }
+
+    // Date columns keep the type our own engine reads on DASK too, and both engines export the
+    // same file: the columns in the table's order, dates without a time of day when the column
+    // has none, whole numbers plain.
+    void dates_keep_their_type_and_export_alike()
+    {
+        testsupport::write_file(f->path(QStringLiteral("days.csv")), "day,stamp,n,x\n"
+                                                                     "2021-09-04,2021-09-04 10:30:00,5,1.5\n"
+                                                                     "2021-09-05,,,2.0\n");
+        DataFramePtr frames[2];
+        QByteArray files[2];
+        int k = 0;
+        for (const VTLEng engine : {VTLEng::PANDAS, VTLEng::DASK}) {
+            const auto worker = f->api->create_worker(f->node);
+            QVERIFY(worker.op_result.success);
+            QVERIFY(f->api->get_op_result(load_request(QStringLiteral("days.csv"), engine), *worker.webs_client).success);
+            const auto [df, got] = f->api->get_df(df_request(), *worker.webs_client);
+            QVERIFY2(got.success, qPrintable(got.full_text()));
+            frames[k] = df;
+            const QString out = QStringLiteral("days_out_%1.csv").arg(k);
+            const OPResult exported = f->api->get_op_result(
+                NodeRequest{QStringLiteral("ExportDataRequest"),
+                            {{QStringLiteral("conn_conf"), NodeFileConnConf(out).to_dict(true)},
+                             {QStringLiteral("column_list"), QStringList{"x", "day", "stamp", "n"}}}},
+                *worker.webs_client);
+            QVERIFY2(exported.success, qPrintable(exported.full_text()));
+            files[k++] = testsupport::read_file(f->path(out));
         }
+        QCOMPARE(frames[1]->type_names(), (QStringList{"datetime64[ns]", "datetime64[ns]", "float64", "float64"}));
+        const QString diff = difference(*frames[0], *frames[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(files[0], QByteArray("x,day,stamp,n\n1.5,2021-09-04,2021-09-04 10:30:00,5\n2,2021-09-05,,\n"));
+        QCOMPARE(files[1], files[0]);
     }
 
     void dask_runs_on_an_existing_scheduler()

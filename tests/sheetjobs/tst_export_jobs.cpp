@@ -251,7 +251,15 @@ private Q_SLOTS:
     {
         auto scripted = install_scripted();
         auto node_dest = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/home/ubuntu/out.parquet"));
-        ExportDataThread job(nullptr, state, node_wsm(make_node()), node_dest);
+        // The table shows the second column first: the node writes the file in that order.
+        auto wsm = node_wsm(make_node());
+        wsm->update_df(vantrelcore::DataFrame::make({QStringLiteral("a"), QStringLiteral("b")},
+                                                    {vantrelcore::Column::from_int64({1}), vantrelcore::Column::from_int64({2})}));
+        vantrelcore::ColViewStatList view = wsm->col_view_stat_list();
+        QCOMPARE(view.size(), 2);
+        std::swap(view[0].view_index, view[1].view_index);
+        wsm->set_col_view_stat_list(view);
+        ExportDataThread job(nullptr, state, wsm, node_dest);
         QVERIFY(run_job(&job));
         QVERIFY(job.op_result.success);
         QCOMPARE(scripted->requests().size(), 1);
@@ -261,6 +269,7 @@ private Q_SLOTS:
         QVERIFY(!request.source_conn_conf);
         QVERIFY(!request.step_dict_list);
         QCOMPARE(request.conn_conf.value("file_path").toString(), QStringLiteral("/home/ubuntu/out.parquet"));
+        QCOMPARE(request.column_list, std::optional<QStringList>(QStringList{"b", "a"}));
     }
 
     void apply_steps_data()

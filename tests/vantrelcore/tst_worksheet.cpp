@@ -572,6 +572,28 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(VTLError, empty.export_to_csv(path));
     }
 
+    // A CSV export holds what the table shows: the columns in the table's order, dates of a
+    // column without times of day as dates, whole real numbers without ".0".
+    void csv_export_writes_what_the_sheet_shows()
+    {
+        const QString source_path = _tmp.filePath(QStringLiteral("shown.csv"));
+        testsupport::write_file(source_path, "day,stamp,n,x,city\n"
+                                             "2021-09-04,2021-09-04 10:30:00,5,1.5,Oslo\n"
+                                             "2021-09-05,,,2.0,Lima\n");
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(local(source_path)).success);
+        // The user dragged the last column to the front.
+        ColViewStatList view = wsm.col_view_stat_list();
+        for (ColViewStat &column : view)
+            column.view_index = column.col_name == QLatin1String("city") ? 0 : column.view_index + 1;
+        wsm.set_col_view_stat_list(view);
+        const QString path = _tmp.filePath(QStringLiteral("shown_export.csv"));
+        wsm.export_to_csv(path);
+        QCOMPARE(testsupport::read_file(path), QByteArray("city,day,stamp,n,x\n"
+                                                          "Oslo,2021-09-04,2021-09-04 10:30:00,5,1.5\n"
+                                                          "Lima,2021-09-05,,,2\n"));
+    }
+
     void steps_from_dicts()
     {
         const QList<Step> steps{sort_step(QStringLiteral("a"), true), delete_step(QStringLiteral("b"))};

@@ -68,8 +68,12 @@ void ExportDataThread::_export_on_node()
         const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
         if (!client)
             throw VTLError(QStringLiteral("This worksheet has no worker on a cloud node to export the data"));
+        // The file keeps the column order the table shows.
+        const QStringList shown = wsm->shown_column_order();
         op_result = wsm->api_manager->get_op_result(
-            vantrelcore::ExportDataRequest{std::nullopt, output_conn_conf->to_dict(true), eng_conf, std::nullopt}, *client);
+            vantrelcore::ExportDataRequest{std::nullopt, output_conn_conf->to_dict(true), eng_conf, std::nullopt,
+                                           shown.isEmpty() ? std::nullopt : std::optional<QStringList>(shown)},
+            *client);
         return;
     }
     if (!step_list)

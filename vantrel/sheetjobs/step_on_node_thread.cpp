@@ -20,6 +20,7 @@ void StepOnNodeThread::add_request(const QList<Step> &request_steps, bool reques
         step_list = request_steps;
         pending_base.clear();
         reset_steps = true;
+        requested_reset = true;
         resend_all = false;
         return;
     }
@@ -49,6 +50,8 @@ bool StepOnNodeThread::_run_steps()
             return false;
         batch_reset = reset_steps;
         reset_steps = false;
+        sent_requested_reset = requested_reset;
+        requested_reset = false;
         batch.swap(step_list);
         pending_base.clear();
     }

@@ -26,7 +26,8 @@ public:
     void add_request(const QList<vantrelcore::Step> &request_steps, bool request_reset_steps, bool request_has_node_only_step,
                      const QList<vantrelcore::Step> &recorded_steps);
 
-    // Guards step_list, reset_steps, has_node_only_step, resend_all and pending_base. Never held across a call to the node.
+    // Guards step_list, reset_steps, has_node_only_step, resend_all, pending_base, requested_reset
+    // and sent_requested_reset. Never held across a call to the node.
     QMutex step_mutex;
     const std::shared_ptr<vantrelcore::WorksheetManager> wsm;
     // The pending steps, taken as a whole by the next batch.
@@ -39,6 +40,12 @@ public:
     bool resend_all = false;
     // The worksheet's recorded steps in front of the pending ones (empty after a reset).
     QList<vantrelcore::Step> pending_base;
+    // The pending batch replaces the node's steps because a request asked for it (undo, an
+    // edited or replayed list), not to resend what the node missed.
+    bool requested_reset = false;
+    // The same, for the last batch sent: a failed batch that only added steps leaves the
+    // worksheet as the node holds it; one that replaced the list keeps the local list.
+    bool sent_requested_reset = false;
 
 protected:
     void _run() override;

@@ -246,6 +246,11 @@ public:
     bool dirty = false;
     // A node-only request started the node job: the tab waits for it.
     bool _waiting_for_node_run = false;
+    // A local step job runs whose completion handler has not run yet.
+    bool _local_run_going = false;
+    // The node refused steps while the local job of the same list still ran: once that job
+    // has ended, the worksheet takes the node's steps and data (_resync_with_node).
+    bool _resync_with_node_pending = false;
 
     // The cloud worker configuration task that reloads the data from its original source.
     static constexpr CloudWorkerConfigTask LOAD_FROM_ORIGINAL_SOURCE_TASK = CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE;
@@ -487,6 +492,9 @@ protected:
     void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);
     void _run_step_finished(StepThread *job);
     void _run_step_node_finished(StepOnNodeThread *job);
+    // After the node refused steps that the local run took: the worksheet goes back to the
+    // steps the node holds, with the node's data, so that the refused steps leave no trace.
+    void _resync_with_node();
     void _get_ws_state_finished(GetWSStateThread *job);
     void _get_df_finished(GetDFThread *job);
     void _set_ready_unless_waiting(QThread *finished_job);

@@ -260,6 +260,7 @@ bool WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
         bind_finish(this, job, &WSTab::_run_step_finished);
         _replace_job(step_thread, job);
         set_ready(false);
+        _local_run_going = true;
         job->start();
     }
     if (!wsm->node)
@@ -286,6 +287,7 @@ bool WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
 
 void WSTab::_run_step_finished(StepThread *job)
 {
+    _local_run_going = false;
     _set_ready_unless_waiting(job);
     if (job->op_result_list)
         _follow_renames(job->step_list, *job->op_result_list);
@@ -297,6 +299,10 @@ void WSTab::_run_step_finished(StepThread *job)
     _update_tab();
     _display_step_op_result(as_optional(job->op_result_list));
     ws_changed();
+    if (_resync_with_node_pending) {
+        _resync_with_node_pending = false;
+        _resync_with_node();
+    }
 }
 
 void WSTab::_run_step_node_finished(StepOnNodeThread *job)
@@ -309,6 +315,24 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
         // The job sends the whole list with the next request, so that the node catches up.
         if (waited)
             _set_ready_unless_waiting(job);
+        // The node answered that it did not run the steps it was to add (it refused them, or
+        // one failed on the data): the local run must not keep them either, or every later
+        // step would fail on the node the same way. Any other failure (a node that could not
+        // be reached, a cancel, a failure of the job itself) and a list that was to replace
+        // the steps (undo, an edited list) leave the worksheet as it is.
+        const auto code = job->op_result.error_code;
+        bool replaced_list = false;
+        {
+            QMutexLocker lock(&job->step_mutex);
+            replaced_list = job->sent_requested_reset;
+        }
+        if (!replaced_list
+            && (code == vantrelcore::OPResultErrorCode::USER_ERROR || code == vantrelcore::OPResultErrorCode::INVALID_INPUT)) {
+            if (_local_run_going)
+                _resync_with_node_pending = true;
+            else
+                _resync_with_node();
+        }
         return;
     }
     if (job->has_node_only_step) {
@@ -331,6 +355,19 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
     }
     if (pending && !job->isRunning())
         job->start();
+}
+
+void WSTab::_resync_with_node()
+{
+    logger.debug(QStringLiteral("The node did not run the steps, taking its steps and data"));
+    auto *state_job = new GetWSStateThread(
+        mainframe(), runtimecontext, wsm,
+        {.wait_until_free = true, .prev_req_had_node_only_step = false, .refresh_df_when_ready = true},
+        deferred_finish(QString(), QStringLiteral("Could not get worksheet state from cloud node")));
+    bind_finish(this, state_job, &WSTab::_get_ws_state_finished);
+    _replace_job(get_ws_state_thread, state_job);
+    set_ready(false);
+    state_job->start();
 }
 
 // ---- Results and the table refresh.

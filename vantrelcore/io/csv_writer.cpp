@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 #include <charconv>
+#include <cmath>
 
 #include "vantrelcore/frame/value_format.h"
 
@@ -9,15 +10,66 @@ namespace vantrelcore {
 
 namespace {
 
+constexpr int64_t NS_PER_DAY = 86400LL * 1000000000LL;
+
+// How the cells of one column are written.
+enum class CellForm { DEFAULT, WHOLE_PLAIN, DATE_ONLY };
+
+bool has_time_of_day(const Column &col)
+{
+    const auto values = col.int64_data();
+    for (int64_t r = 0; r < col.size(); ++r)
+        if (!col.is_null(r) && values[size_t(r)] % NS_PER_DAY != 0)
+            return true;
+    return false;
+}
+
+std::vector<CellForm> cell_forms(const DataFrame &df, bool as_shown)
+{
+    std::vector<CellForm> forms(size_t(df.column_count()), CellForm::DEFAULT);
+    if (!as_shown)
+        return forms;
+    for (int c = 0; c < df.column_count(); ++c) {
+        const Column &col = *df.column(c);
+        if (col.dtype() == DType::FLOAT64)
+            forms[size_t(c)] = CellForm::WHOLE_PLAIN;
+        else if (col.dtype() == DType::DATETIME && !has_time_of_day(col))
+            forms[size_t(c)] = CellForm::DATE_ONLY;
+    }
+    return forms;
+}
+
+void append_shown_cell(std::string &out, const Column &col, int64_t row, char delim, CellForm form)
+{
+    if (form == CellForm::DEFAULT || col.is_null(row)) {
+        CsvWriter::append_cell(out, col, row, delim);
+        return;
+    }
+    if (form == CellForm::DATE_ONLY) {
+        // "YYYY-MM-DD hh:mm:ss" without its time of day.
+        out += ValueFormat::datetime_text(col.int64_data()[size_t(row)]).substr(0, 10);
+        return;
+    }
+    const double value = col.double_data()[size_t(row)];
+    // Whole numbers within the range a double holds every integer of are written as integers.
+    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15) {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, int64_t(value));
+        out.append(buf, res.ptr);
+        return;
+    }
+    CsvWriter::append_cell(out, col, row, delim);
+}
+
 // Writes rows [from, to) into out.
-void write_rows(const DataFrame &df, int64_t from, int64_t to, char delim, std::string &out)
+void write_rows(const DataFrame &df, int64_t from, int64_t to, char delim, const std::vector<CellForm> &forms, std::string &out)
 {
     const int nc = df.column_count();
     for (int64_t r = from; r < to; ++r) {
         for (int c = 0; c < nc; ++c) {
             if (c)
                 out.push_back(delim);
-            CsvWriter::append_cell(out, *df.column(c), r, delim);
+            append_shown_cell(out, *df.column(c), r, delim, forms[size_t(c)]);
         }
         out.push_back('\n');
     }
@@ -92,10 +144,11 @@ QByteArray CsvWriter::to_bytes(const DataFrame &df, const CsvWriteOptions &optio
     std::string out;
     if (options.header)
         write_header(df, options.delimiter, out);
+    const std::vector<CellForm> forms = cell_forms(df, options.as_shown);
     constexpr int64_t step = 65536;
     for (int64_t r = 0; r < df.row_count(); r += step) {
         options.control.check();
-        write_rows(df, r, std::min(df.row_count(), r + step), options.delimiter, out);
+        write_rows(df, r, std::min(df.row_count(), r + step), options.delimiter, forms, out);
     }
     return QByteArray(out.data(), qsizetype(out.size()));
 }
@@ -108,12 +161,13 @@ void CsvWriter::write_file(const DataFrame &df, const QString &path, const CsvWr
     std::string out;
     if (options.header)
         write_header(df, options.delimiter, out);
+    const std::vector<CellForm> forms = cell_forms(df, options.as_shown);
     constexpr int64_t step = 16384;
     const int64_t n = df.row_count();
     for (int64_t r = 0; r < n || !out.empty(); r += step) {
         options.control.check();
         if (r < n)
-            write_rows(df, r, std::min(n, r + step), options.delimiter, out);
+            write_rows(df, r, std::min(n, r + step), options.delimiter, forms, out);
         if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
             throw DataWriteError(QStringLiteral("%1: the file cannot be written: %2").arg(path, file.errorString()));
         out.clear();

@@ -19,6 +19,11 @@ namespace vantrelcore {
 struct CsvWriteOptions {
     char delimiter = ',';
     bool header = true;
+    // Values as a worksheet shows them, for files written for people: a whole real number
+    // without ".0" ("5", not "5.0"), and the dates of a date-time column none of whose values
+    // has a time of day without one ("2021-03-04"). Otherwise every value keeps its default
+    // text, which reads back as the same type.
+    bool as_shown = false;
     ProgressControl control;
 };
 

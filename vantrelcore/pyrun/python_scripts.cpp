@@ -408,10 +408,14 @@ def read(source):
     import dask.dataframe as dd
     path = source['path']
     fmt = source['format']
+    # Columns our own engine reads as date-times are read as such, not as text.
+    dates = list(source.get('dates') or [])
     if fmt in ('csv', 'tsv', 'txt'):
-        df = dd.read_csv(path, sep='\t' if fmt == 'tsv' else ',', blocksize='64MB', keep_default_na=True)
+        df = dd.read_csv(path, sep='\t' if fmt == 'tsv' else ',', blocksize='64MB', keep_default_na=True,
+                         parse_dates=dates or False)
     elif fmt == 'json':
-        df = dd.read_json(path, lines=source.get('lines', False), orient='records', blocksize=None)
+        df = dd.read_json(path, lines=source.get('lines', False), orient='records', blocksize=None,
+                          convert_dates=dates or True)
     else:
         raise ValueError('The DASK engine of this node reads CSV, TSV and JSON files, not %s' % fmt)
     rows = source.get('top_rows')
@@ -504,16 +508,78 @@ def join(df, op):
     return joined.repartition(npartitions=1).map_partitions(finish)
 
 
+def as_shown(df, date_only):
+    """The values as the worksheet shows them, for the exported file: whole real numbers
+    without ".0", the dates of a date-time column none of whose values has a time of day
+    without one, the others with their time (and its fraction of a second when it has one)."""
+    import numpy as np
+
+    def shown(part):
+        part = part.copy()
+        for c in part.columns:
+            s = part[c]
+            if s.dtype.kind == 'f':
+                v = s.to_numpy(dtype='float64')
+                whole = np.isfinite(v) & (np.trunc(v) == v) & (np.abs(v) < 1e15)
+                out = s.astype(object)
+                out[whole] = v[whole].astype('int64')
+                part[c] = out
+            elif str(s.dtype).startswith('datetime64'):
+                if c in date_only:
+                    part[c] = s.dt.strftime('%Y-%m-%d')
+                else:
+                    text = s.dt.strftime('%Y-%m-%d %H:%M:%S')
+                    micro = s.dt.microsecond.fillna(0).astype('int64')
+                    part[c] = text.where(micro == 0, text + '.' + micro.astype(str).str.zfill(6))
+        return part
+
+    meta = df._meta.copy()
+    for c in meta.columns:
+        if meta[c].dtype.kind == 'f' or str(meta[c].dtype).startswith('datetime64'):
+            meta[c] = meta[c].astype(object)
+    return df.map_partitions(shown, meta=meta)
+
+
+def short_error(e):
+    """The error in one line: Dask wraps what an operation raised on the data's description
+    in a long explanation; the original error is what the user needs."""
+    text = str(e)
+    marker = 'Original error is below:\n------------------------\n'
+    if marker in text:
+        return text.split(marker, 1)[1].split('\n\nTraceback:', 1)[0].strip()
+    return '%s: %s' % (type(e).__name__, text)
+
+
+class StepFailed(Exception):
+    """An operation that could not be built on the data; `index` is its place in the list."""
+
+    def __init__(self, index, error):
+        super().__init__(str(error))
+        self.index = index
+        self.error = error
+
+
 def run(req):
     connect(req.get('scheduler_address') or '')
     df = load(req['source'])
-    for op in req.get('steps', []):
-        df = apply(df, op)
+    for index, op in enumerate(req.get('steps', [])):
+        try:
+            df = apply(df, op)
+        except Exception as e:
+            raise StepFailed(index, e) from None
     action = req.get('action', {'kind': 'count'})
     kind = action['kind']
     answer = {'status': 'ok', 'columns': [str(c) for c in df.columns]}
     if kind == 'export':
-        total, = compute(df.shape[0])
+        # The columns in the order the worksheet's table shows them.
+        order = [str(c) for c in action.get('columns') or []]
+        if order and sorted(order) == sorted(str(c) for c in df.columns) and order != [str(c) for c in df.columns]:
+            df = df[order]
+        # Whether each date-time column has a time of day anywhere is learnt with the count.
+        stamps = [c for c in df.columns if str(df[c].dtype).startswith('datetime64')]
+        timed = [((df[c].dt.normalize() != df[c]) & df[c].notnull()).any() for c in stamps]
+        total, *has_time = compute(df.shape[0], *timed)
+        df = as_shown(df, [c for c, t in zip(stamps, has_time) if not t])
         if SCHEDULER['client'] is not None:
             df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': SCHEDULER['client']})
         else:
@@ -546,6 +612,8 @@ def main():
     for line in sys.stdin:
         try:
             answer = run(json.loads(line))
+        except StepFailed as e:
+            answer = {'status': 'error', 'message': short_error(e.error), 'step': e.index}
         except Exception as e:
             answer = {'status': 'error', 'message': '%s: %s' % (type(e).__name__, e)}
         send(out, answer)

@@ -144,7 +144,13 @@ public:
     OPResult save_ws_simple(const ConnConfPtr &conn_conf, bool include_data = false);
 
     // Data exports of the current data; throw VTLError (or DataWriteError) on failure.
-    void export_to_csv(const QString &path) const;
+    // The CSV file holds the values as the table shows them (CsvWriteOptions::as_shown), its
+    // columns in column_order when that names every column of the data, else in the order of
+    // the column view state.
+    void export_to_csv(const QString &path, const QStringList &column_order = {}) const;
+    // The data's columns in the order the table shows them; empty when the column view state
+    // does not describe the current data.
+    QStringList shown_column_order() const;
     void export_to_json(const QString &path) const;
     void export_to_xl(const QString &path, bool for_xl_prep = false) const;
     // The spreadsheet-preparation workbook; failures come back as the result.

@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace vantrelcore {
 
 namespace {
@@ -23,9 +25,38 @@ DataFramePtr require_df(const DataFramePtr &df)
 
 }  // namespace
 
-void WorksheetManager::export_to_csv(const QString &path) const
+namespace {
+
+// Whether `names` holds every column of `df` once.
+bool same_columns(const DataFrame &df, QStringList names)
 {
-    CsvWriter::write_file(*require_df(df()), path);
+    QStringList frame = df.column_names();
+    std::sort(frame.begin(), frame.end());
+    std::sort(names.begin(), names.end());
+    return frame == names;
+}
+
+}  // namespace
+
+QStringList WorksheetManager::shown_column_order() const
+{
+    const DataFramePtr data = df();
+    QList<std::pair<int, QString>> shown;
+    for (const ColViewStat &column : col_view_stat_list())
+        shown.append({column.view_index, column.col_name});
+    std::stable_sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto &[index, name] : std::as_const(shown))
+        names << name;
+    return data && same_columns(*data, names) ? names : QStringList();
+}
+
+void WorksheetManager::export_to_csv(const QString &path, const QStringList &column_order) const
+{
+    const DataFramePtr data = require_df(df());
+    const QStringList names = same_columns(*data, column_order) ? column_order : shown_column_order();
+    const DataFramePtr ordered = !names.isEmpty() && names != data->column_names() ? data->select(names) : data;
+    CsvWriter::write_file(*ordered, path, {.as_shown = true});
 }
 
 void WorksheetManager::export_to_json(const QString &path) const

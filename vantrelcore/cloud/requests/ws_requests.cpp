@@ -107,18 +107,24 @@ GetDFRequest GetDFRequest::from_request(const NodeRequest &request)
 
 NodeRequest ExportDataRequest::to_request() const
 {
-    return {KIND,
-            {{QStringLiteral("source_conn_conf"), opt(source_conn_conf)},
-             {K_CONN_CONF, conn_conf},
-             {K_ENG_CONF, opt(eng_conf)},
-             {K_STEP_DICT_LIST, opt(step_dict_list)}}};
+    NodeRequest request{KIND,
+                        {{QStringLiteral("source_conn_conf"), opt(source_conn_conf)},
+                         {K_CONN_CONF, conn_conf},
+                         {K_ENG_CONF, opt(eng_conf)},
+                         {K_STEP_DICT_LIST, opt(step_dict_list)}}};
+    if (column_list)
+        request.fields.insert(QStringLiteral("column_list"), *column_list);
+    return request;
 }
 
 ExportDataRequest ExportDataRequest::from_request(const NodeRequest &request)
 {
     const QVariantMap &f = request.fields;
-    return {opt_map(f.value(QStringLiteral("source_conn_conf"))), f.value(K_CONN_CONF).toMap(), opt_map(f.value(K_ENG_CONF)),
-            opt_list(f.value(K_STEP_DICT_LIST))};
+    ExportDataRequest out{opt_map(f.value(QStringLiteral("source_conn_conf"))), f.value(K_CONN_CONF).toMap(),
+                          opt_map(f.value(K_ENG_CONF)), opt_list(f.value(K_STEP_DICT_LIST))};
+    if (f.contains(QStringLiteral("column_list")))
+        out.column_list = f.value(QStringLiteral("column_list")).toStringList();
+    return out;
 }
 
 NodeRequest GenerateCodeRequest::to_request() const

@@ -76,6 +76,8 @@ struct ExportDataRequest {
     QVariantMap conn_conf;
     std::optional<QVariantMap> eng_conf;
     std::optional<QVariantList> step_dict_list;
+    // The columns in the order the worksheet's table shows them; the file keeps that order.
+    std::optional<QStringList> column_list{};
 
     NodeRequest to_request() const;
     static ExportDataRequest from_request(const NodeRequest &request);
