@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -98,6 +99,9 @@ public:
 
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes.append({box.windowTitle(), box.text()});
+            // A real box runs the program's events in its own loop while the user reads it.
+            if (kept_open.contains(box.windowTitle()))
+                kept_open_quiet.append(wait_quiet());
             if (answers.contains(box.windowTitle()))
                 return answers.value(box.windowTitle());
             return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
@@ -414,6 +418,10 @@ public:
     QList<SeenBox> boxes;
     QList<QUrl> opened_urls;
     QHash<QString, QMessageBox::StandardButton> answers;
+    // Titles of boxes the user leaves open until the program behind them has stopped working;
+    // one entry per such box: whether the program got quiet before the box was answered.
+    QSet<QString> kept_open;
+    QList<bool> kept_open_quiet;
 
 private:
     QList<std::pair<const char *, QByteArray>> saved_env;

@@ -1,7 +1,7 @@
 // The worker road with the debug flag: the user picks the Local Test Node in the tool bar's node
 // selector, opens and filters a local CSV, moves the worksheet to the node through Worker (the
 // filter comes along), filters it there and exports its code, which the node writes into its
-// folder.
+// folder. Query and Model on a local worksheet take the same move after their upload question.
 #include "road_fixture.h"
 
 #include <QCheckBox>
@@ -60,7 +60,9 @@ private Q_SLOTS:
         QVERIFY(f.wait_quiet());
         QCOMPARE(column_texts(f.sheet_table(), 0), (QStringList{"1", "3", "4"}));
 
-        // Worker: the dialog opens to upload the local data; the user picks the node and OK.
+        // Worker: the dialog opens to upload the local data; the user picks the node and OK. The
+        // user reads the upload's box while the worksheet is replaced behind it.
+        f.kept_open << QStringLiteral("Upload completed");
         RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
             RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo")), QStringLiteral("Local Test Node"));
             RoadFixture::press_ok(dialog);
@@ -69,6 +71,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.box_titles().contains(QStringLiteral("Upload completed")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(f.current_sheet() && f.current_sheet()->node, 60000);
         QVERIFY(f.wait_quiet());
+        QCOMPARE(f.kept_open_quiet, QList<bool>{true});
+        // One worksheet, under the old name, still marked unsaved.
+        QCOMPARE(f.tab_names().filter(QStringLiteral("orders")), QStringList{QStringLiteral("orders *")});
         const QString uploaded = f.boxes.at(f.box_titles().indexOf(QStringLiteral("Upload completed"))).text;
         QVERIFY2(uploaded.contains(QStringLiteral("orders.csv")), qPrintable(uploaded));
         QTableView *table = f.sheet_table();
@@ -103,6 +108,50 @@ private Q_SLOTS:
         const QString library = QString::fromUtf8(testsupport::read_file(folder + QLatin1Char('/') + written.at(0)));
         QVERIFY2(library.contains(QStringLiteral("df = df.query(\"`qty` > 1\")")), qPrintable(library));
         QVERIFY2(library.contains(QStringLiteral("df = df.query(\"`price` > 2\")")), qPrintable(library));
+    }
+
+    // Query and Model on a local worksheet offer to upload it first; after Yes the worksheet
+    // moves to the node, carrying its step, and the next step runs there.
+    void a_local_worksheet_moves_to_the_node_from_the_upload_question_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("query") << QStringLiteral("sql");
+        QTest::newRow("model") << QStringLiteral("model");
+    }
+    void a_local_worksheet_moves_to_the_node_from_the_upload_question()
+    {
+        QFETCH(QString, command);
+        RoadFixture f({.with_node = true});
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        f.select_sample(QStringLiteral("orders.csv"));
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
+        QVERIFY(f.wait_quiet());
+        f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
+        QVERIFY(f.wait_quiet());
+
+        f.answers.insert(QStringLiteral("Cloud node required"), QMessageBox::Yes);
+        f.kept_open << QStringLiteral("Upload completed");
+        RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo")), QStringLiteral("Local Test Node"));
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_sheet_menu(command);
+        QVERIFY(f.box_titles().contains(QStringLiteral("Cloud node required")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.box_titles().contains(QStringLiteral("Upload completed")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.current_sheet() && f.current_sheet()->node, 60000);
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(f.kept_open_quiet, QList<bool>{true});
+        // One worksheet, under the old name, still marked unsaved.
+        QCOMPARE(f.tab_names().filter(QStringLiteral("orders")), QStringList{QStringLiteral("orders *")});
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4"}));
+
+        f.filter_through_dialog(QStringLiteral("col[price] > 2"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(table, 0), (QStringList{"1", "4"}));
     }
 };
 

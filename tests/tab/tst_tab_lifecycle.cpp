@@ -1,5 +1,5 @@
-// A tab's page and Back action, its state, name and focus, and what delete_() does with its
-// jobs and actions.
+// A tab's page and Back action, its state, name and focus, what delete_() does with its
+// jobs and actions, and when a closed tab is destroyed.
 #include <QtTest>
 
 #include <QSemaphore>
@@ -163,6 +163,30 @@ private Q_SLOTS:
         }
         QVERIFY(tab->tab_widget);
         QCOMPARE(tab->state(), TabState::READY);
+    }
+
+    // A command whose modal box runs the events that close its tab (as the end of a replace
+    // does): the tab and its page outlive the box's loop and go once the command returns.
+    void a_tab_closed_inside_its_command_goes_after_it()
+    {
+        TabFixture fx;
+        auto *tab = new SampleTab(7, QStringLiteral("Sheet"), fx.state.get());
+        const QPointer<Tab> alive(tab);
+        bool whole_after_the_box = false;
+        tab->actions_hook = [&](SampleTab &t) {
+            t.create_action(QStringLiteral("run"), {.on_action = [&] {
+                                                        t.destroy_later();
+                                                        // What the box's own loop does meanwhile.
+                                                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                                                        whole_after_the_box = alive && t.tab_widget;
+                                                    },
+                                                    .location = QStringLiteral("toolbar")});
+        };
+        tab->init();
+        const QPointer<QWidget> page(tab->tab_widget);
+        tab->tab_action_list[0]->toolbar_action->trigger();
+        QVERIFY(whole_after_the_box);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive && !page, 10000);
     }
 
     void delete_without_jobs_skips_empty_members()

@@ -195,10 +195,9 @@ void TabManager::_dispose(Tab *tab)
 {
     if (!tab)
         return;
-    // The tab may be inside one of its own handlers (a code tab's apply): destroy it later.
-    if (tab->tab_widget)
-        tab->tab_widget->deleteLater();
-    tab->deleteLater();
+    // The tab may be inside one of its own handlers (a code tab's apply, a job's finish handler
+    // showing a box): destroy it once they have returned.
+    tab->destroy_later();
 }
 
 // ---- Focus switching.

@@ -49,8 +49,10 @@ void bind_finish(Tab *tab, Job *job, void (Tab::*handler)(Job *))
     QPointer<Tab> self(tab);
     job->on_finished_handler = [self, job, handler] {
         // A closed tab takes no results any more.
-        if (self && !self->deleted)
+        if (self && !self->deleted) {
+            const typename Tab::HandlerScope scope(self.data());
             (self.data()->*handler)(job);
+        }
     };
 }
 
@@ -61,8 +63,10 @@ void bind_finish(Tab *tab, Job *job, Handler handler)
 {
     QPointer<Tab> self(tab);
     job->on_finished_handler = [self, handler] {
-        if (self && !self->deleted)
+        if (self && !self->deleted) {
+            const typename Tab::HandlerScope scope(self.data());
             handler(self.data());
+        }
     };
 }
 

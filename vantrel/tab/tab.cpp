@@ -38,6 +38,32 @@ Tab::Tab(int tab_id, const QString &tab_name, runtimecontext::AppState *runtimec
 // The page and the actions belong to the main window's widgets, which outlive the tab.
 Tab::~Tab() = default;
 
+Tab::HandlerScope::HandlerScope(Tab *tab) : _tab(tab)
+{
+    if (tab)
+        ++tab->_running_handlers;
+}
+
+Tab::HandlerScope::~HandlerScope()
+{
+    if (_tab && --_tab->_running_handlers == 0 && _tab->_destroy_pending)
+        _tab->destroy_later();
+}
+
+void Tab::destroy_later()
+{
+    // A deferred deletion posted inside a modal box's loop is carried out by that loop, while
+    // the handler that opened the box is still on the stack: it waits for the handler instead.
+    if (_running_handlers > 0) {
+        _destroy_pending = true;
+        return;
+    }
+    _destroy_pending = false;
+    if (tab_widget)
+        tab_widget->deleteLater();
+    deleteLater();
+}
+
 void Tab::init()
 {
     // The hooks run once: a second call would add every command twice.

@@ -106,6 +106,23 @@ public:
     get_tab_name_right_click_actions();
     // Stops the tab's jobs (through the thread manager) and hides the tab's actions.
     virtual void delete_();
+
+    // Marks one of the tab's own handlers (a command, a job's finish handler) as running. A
+    // modal box inside a handler runs other events meanwhile, and one of them may close the
+    // tab (the end of a replace): a closed tab is destroyed only once the last of its running
+    // handlers has returned.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(Tab *tab);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope &) = delete;
+        HandlerScope &operator=(const HandlerScope &) = delete;
+
+    private:
+        QPointer<Tab> _tab;
+    };
+    // Destroys the tab and its page from the event loop, once none of its handlers runs.
+    void destroy_later();
     virtual void lost_focus();
     virtual void gained_focus();
 
@@ -210,6 +227,8 @@ private:
     std::optional<bool> _has_focus;
     std::map<QString, std::function<QObject *()>> _thread_members;
     bool _initialised = false;
+    int _running_handlers = 0;
+    bool _destroy_pending = false;
 };
 
 }  // namespace vantrel

@@ -52,7 +52,13 @@ TabAction *Tab::create_action(const QString &name, const TabActionOptions &optio
                 "No event handler provided for action. Only main menu and parent popup actions "
                 "with no parents can have no event handler"));
     }
-    tab_action_list.push_back(std::make_unique<TabAction>(runtimecontext, tab_id, name, options, this));
+    TabActionOptions running = options;
+    if (options.on_action)
+        running.on_action = [this, handler = options.on_action] {
+            const HandlerScope scope(this);
+            handler();
+        };
+    tab_action_list.push_back(std::make_unique<TabAction>(runtimecontext, tab_id, name, running, this));
     return tab_action_list.back().get();
 }
 
