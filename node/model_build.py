@@ -305,6 +305,25 @@ def write_notebook(path, model_name, features, target):
     write_json(path, notebook)
 
 
+def excel_text(value):
+    # A text inside one of our formulas: quotes doubled, as Excel reads them.
+    return '"' + str(value).replace('"', '""') + '"'
+
+
+def append_values(sheet, values, formula=None):
+    # Names and data stay values: openpyxl would take a text starting with "=" for a formula.
+    # Only `formula`, our own, goes after them as one.
+    sheet.append(values)
+    row = sheet.max_row
+    for column, value in enumerate(values, start=1):
+        if isinstance(value, str):
+            cell = sheet.cell(row=row, column=column)
+            cell.data_type = "s"
+            cell.quotePrefix = value.startswith(("=", "+", "-", "@"))
+    if formula is not None:
+        sheet.cell(row=row, column=len(values) + 1, value=formula)
+
+
 def write_workbook(spec, x, y, rows, path):
     # The model as formulas over its coefficients: change a value and the prediction follows.
     from openpyxl import Workbook
@@ -314,12 +333,12 @@ def write_workbook(spec, x, y, rows, path):
     data = book.active
     data.title = "data"
     model = book.create_sheet("model")
-    model.append(["name", "coefficient", "fill value"])
-    model.append(["(intercept)", spec["intercept"], None])
+    append_values(model, ["name", "coefficient", "fill value"])
+    append_values(model, ["(intercept)", spec["intercept"], None])
     for f, c in zip(spec["features"], spec["coef"]):
-        model.append([f, c, spec["medians"][f]])
+        append_values(model, [str(f), c, spec["medians"][f]])
     features = spec["features"]
-    data.append(features + [str(spec["target"]), "prediction"])
+    append_values(data, [str(f) for f in features] + [str(spec["target"]), "prediction"])
     terms = []
     for i, f in enumerate(features):
         letter = get_column_letter(i + 1)
@@ -327,7 +346,7 @@ def write_workbook(spec, x, y, rows, path):
         terms.append("model!$B$%d*IF(ISBLANK(%s{r}),model!$C$%d,%s{r})" % (row, letter, row, letter))
     z = "model!$B$2+" + "+".join(terms)
     if spec["problem_type"] == "CLASSIFICATION":
-        c0, c1 = (json.dumps(str(c)) for c in spec["classes"])
+        c0, c1 = (excel_text(c) for c in spec["classes"])
         formula = "=IF(1/(1+EXP(-(%s)))>=0.5,%s,%s)" % (z, c1, c0)
     else:
         formula = "=" + z
@@ -335,7 +354,7 @@ def write_workbook(spec, x, y, rows, path):
     for r in range(count):
         excel_row = r + 2
         values = [cell_value(x[f].iloc[r]) for f in features]
-        data.append(values + [cell_value(y.iloc[r]), formula.replace("{r}", str(excel_row))])
+        append_values(data, values + [cell_value(y.iloc[r])], formula.replace("{r}", str(excel_row)))
     part = path + ".part"
     book.save(part)
     os.replace(part, path)

@@ -13,10 +13,12 @@
 #include "vantrelcore/conn/conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/xlsx_reader.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
 #include <QDirIterator>
+#include <QProcess>
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
@@ -44,10 +46,10 @@ struct Worksheet {
     std::shared_ptr<WebSocketClient> client;
 };
 
-Worksheet load_worksheet(LocalNodeFixture &f, int rows = 300)
+Worksheet load_worksheet(LocalNodeFixture &f, int rows = 300, const QByteArray &csv = {})
 {
     QDir().mkpath(f.path(QStringLiteral("uploads")));
-    testsupport::write_file(f.path(QStringLiteral("uploads/customers.csv")), made_up_csv(rows));
+    testsupport::write_file(f.path(QStringLiteral("uploads/customers.csv")), csv.isEmpty() ? made_up_csv(rows) : csv);
     const auto created = f.api->create_worker(f.node);
     if (!created.op_result.success)
         qFatal("no worker: %s", qPrintable(created.op_result.full_text()));
@@ -119,6 +121,22 @@ int processes_naming(const QString &folder)
             ++count;
     }
     return count;
+}
+
+// Every cell of a workbook as "sheet!A1 <type> <value>" lines, read with openpyxl.
+QStringList workbook_cells(const QString &path)
+{
+    QProcess python;
+    python.start(PythonSettings::python_exe(),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\nfrom openpyxl import load_workbook\n"
+                                                       "for sheet in load_workbook(sys.argv[1]).worksheets:\n"
+                                                       "    for row in sheet.iter_rows():\n"
+                                                       "        for c in row:\n"
+                                                       "            print('%s!%s %s %s' % (sheet.title, c.coordinate, c.data_type, c.value))\n"),
+                  path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        qWarning("openpyxl failed: %s", python.readAllStandardError().constData());
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 }  // namespace
@@ -304,6 +322,59 @@ private Q_SLOTS:
         // A model built without its Excel form has none to export.
         const ModelConfig plain = build(f, *ws.client, config_for(QStringLiteral("spend"), QStringLiteral("REGRESSION")));
         QVERIFY(!f.api->get_op_result(ExportXLModelRequest{plain.model_dir, QStringLiteral("x.xlsx"), 10}, *ws.client).success);
+    }
+
+    // Names and values that look like formulas stay text in the Excel model; the only formulas
+    // are the predictions, and a class name in them stays a text.
+    void the_excel_workbook_writes_data_as_values_data()
+    {
+        QTest::addColumn<QString>("feature");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("first_class");
+        QTest::addColumn<QString>("second_class");
+        QTest::newRow("formula names") << "=1+1" << "=HYPERLINK(\"http://x.invalid\",\"y\")" << "no" << "yes";
+        QTest::newRow("formula values") << "score" << "label" << "=2+3" << "@SUM(1)";
+        QTest::newRow("a quote in a class") << "score" << "label" << "a\"&HYPERLINK(\"http://x.invalid\")&\"" << "b";
+    }
+    void the_excel_workbook_writes_data_as_values()
+    {
+        QFETCH(QString, feature);
+        QFETCH(QString, target);
+        QFETCH(QString, first_class);
+        QFETCH(QString, second_class);
+        const auto quoted = [](const QString &text) { return '"' + text.toUtf8().replace('"', "\"\"") + '"'; };
+        QByteArray csv = quoted(feature) + ",age," + quoted(target) + '\n';
+        for (int i = 0; i < 120; ++i)
+            csv += QByteArray::number(i % 17) + ',' + QByteArray::number(18 + i % 50) + ',' + quoted(18 + i % 50 > 40 ? second_class : first_class) + '\n';
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 0, csv);
+        ModelConfig config = config_for(target, QStringLiteral("CLASSIFICATION"));
+        config.model_name = QStringLiteral("cells");
+        config.build_for_excel = true;
+        config.excel_rows_to_export = 20;
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty() && built.excel_errors.isEmpty(), qPrintable(built.errors + built.excel_errors));
+        const QStringList cells = workbook_cells(built.model_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME);
+        QVERIFY(cells.contains(QStringLiteral("data!A1 s ") + feature));
+        QVERIFY(cells.contains(QStringLiteral("data!C1 s ") + target));
+        QVERIFY(cells.contains(QStringLiteral("model!A3 s ") + feature));
+        int formulas = 0;
+        QSet<QString> classes;
+        for (const QString &cell : cells) {
+            const QString where = cell.section(QLatin1Char(' '), 0, 0);
+            const bool prediction = where.startsWith(QLatin1String("data!D")) && where != QLatin1String("data!D1");
+            QCOMPARE(cell.section(QLatin1Char(' '), 1, 1) == QLatin1String("f"), prediction);
+            if (prediction) {
+                ++formulas;
+                const QString formula = cell.section(QLatin1Char(' '), 2);
+                QVERIFY2(formula.contains(QString::fromUtf8(quoted(first_class))) && formula.contains(QString::fromUtf8(quoted(second_class))),
+                         qPrintable(formula));
+            } else if (where.startsWith(QLatin1String("data!C")) && where != QLatin1String("data!C1")) {
+                classes << cell.section(QLatin1Char(' '), 2);
+            }
+        }
+        QCOMPARE(formulas, 20);
+        QCOMPARE(classes, (QSet<QString>{first_class, second_class}));
     }
 
     void a_tampered_model_is_refused()
