@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 #include <csignal>
@@ -160,7 +161,7 @@ qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &ca
         auto *limit = new QTimer(process);
         limit->setSingleShot(true);
         QObject::connect(limit, &QTimer::timeout, process, [group] { NodeScriptGroups::end_group(group); });
-        limit->start(std::chrono::seconds(command.limit_s));
+        limit->start(std::chrono::seconds(std::clamp(command.limit_s, 1, MAX_TIME_LIMIT_S)));
         QObject::connect(process, &QProcess::finished, process, [&context, process, group, on_end](int exit_code, QProcess::ExitStatus status) {
             context.scripts.remove(group);
             if (on_end)
@@ -207,8 +208,13 @@ NodeResponse run_script(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::fail(QStringLiteral("Only .sh, .py and .command scripts can be run"), {}, OPResultErrorCode::INVALID_INPUT)};
     // Beyond the record: an argument list and a time limit in seconds, when the caller gives them.
     command.args = QStringList{path} + call.request.fields.value(QStringLiteral("args")).toStringList();
-    const int asked_s = call.request.fields.value(QStringLiteral("time_limit_s"), NodeScripts::DEFAULT_TIME_LIMIT_S).toInt();
-    command.limit_s = asked_s > 0 ? asked_s : NodeScripts::DEFAULT_TIME_LIMIT_S;
+    bool number = true;
+    const QVariant given = call.request.fields.value(QStringLiteral("time_limit_s"));
+    const double asked_s = given.isValid() && !given.isNull() ? given.toDouble(&number) : 0.0;
+    if (!number || asked_s > NodeScripts::MAX_TIME_LIMIT_S)
+        return {.op_result = OPResult::fail(QStringLiteral("A script's time limit is at most %1 seconds").arg(NodeScripts::MAX_TIME_LIMIT_S), {},
+                                            OPResultErrorCode::INVALID_INPUT)};
+    command.limit_s = asked_s >= 1 ? int(asked_s) : NodeScripts::DEFAULT_TIME_LIMIT_S;
     command.folder = QFileInfo(path).absolutePath();
     return request.wait_for_end ? wait_for_script(context, call, request, command) : start_script(context, call, request, command);
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace vantrelnode {
 
@@ -53,6 +54,8 @@ public:
     static constexpr qsizetype MAX_OUTPUT = 1024 * 1024;
     // The time limit of a script whose request gives none.
     static constexpr int DEFAULT_TIME_LIMIT_S = 3600;
+    // The longest time limit: the timers count milliseconds in an int.
+    static constexpr int MAX_TIME_LIMIT_S = std::numeric_limits<int>::max() / 1000;
 };
 
 }  // namespace vantrelnode
