@@ -147,6 +147,7 @@ int main(int argc, char *argv[])
     // Declared after the context, so that the scripts it owns go first.
     QObject script_host;
     vantrelnode::NodeScripts::set_host(&script_host);
+    vantrelnode::NodeServices::set_host(&script_host);
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
@@ -199,6 +200,7 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(std::chrono::seconds(SHUT_DOWN_LIMIT_S));
         std::_Exit(0);
     }).detach();
+    vantrelnode::NodeServices::stop_all();
     server.shut_down(1000 * (SHUT_DOWN_LIMIT_S - 1));
     logger.info(QStringLiteral("vantrel-node stopped"));
     return code;

@@ -11,11 +11,15 @@
 #include "vantrelcore/cloud/local_node_process.h"
 #include "vantrelcore/cloud/node_wire.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/cloud/requests/service_requests.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QWebSocket>
+#include <QtEndian>
 
 #include <atomic>
 #include <csignal>
@@ -46,6 +50,19 @@ void put_file(const QString &path, const QByteArray &bytes)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     testsupport::write_file(path, bytes);
+}
+
+// The most memory the process has held, in MiB.
+qint64 peak_mib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return -1;
 }
 
 QList<qint64> pids_in(const QString &path)
@@ -363,6 +380,141 @@ private Q_SLOTS:
         QCOMPARE(raw.answers.size(), qsizetype(1));
         put_file(f.path(QStringLiteral("release")), "");
         QTRY_COMPARE_WITH_TIMEOUT(raw.answers.size(), qsizetype(17), 30000);
+    }
+
+    // A time limit beyond the longest the timers take is refused instead of wrapping around.
+    void time_limits_beyond_the_timer_are_refused_data()
+    {
+        QTest::addColumn<double>("limit_s");
+        QTest::addColumn<bool>("wait_for_end");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the longest") << 2147483.0 << false << true;
+        QTest::newRow("one beyond") << 2147484.0 << false << false;
+        QTest::newRow("wrapping to under a second") << 4294968.0 << false << false;
+        QTest::newRow("beyond, waited for") << 4294968.0 << true << false;
+        QTest::newRow("far beyond") << 1e12 << false << false;
+    }
+    void time_limits_beyond_the_timer_are_refused()
+    {
+        QFETCH(double, limit_s);
+        QFETCH(bool, wait_for_end);
+        QFETCH(bool, taken);
+        LocalNodeFixture f;
+        put_file(f.path(QStringLiteral("ran.sh")), "touch ran\n");
+        NodeRequest request = RunScriptRequest{QStringLiteral("ran.sh"), false, wait_for_end}.to_request();
+        request.fields.insert(QStringLiteral("time_limit_s"), limit_s);
+        const OPResult answer = f.api->get_op_result(request, f.client());
+        QCOMPARE(answer.success, taken);
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path(QStringLiteral("ran"))), 20000);
+        } else {
+            QCOMPARE(answer.error_code, OPResultErrorCode::INVALID_INPUT);
+            QVERIFY2(answer.msg.contains(QLatin1String("at most 2147483 seconds")), qPrintable(answer.msg));
+            QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("ran"))));
+        }
+    }
+
+    // A message of twenty million empty byte values (38 MB) is refused before they are built,
+    // with the node's memory a small multiple of the message; a request of fewer is taken.
+    void a_message_of_many_values_is_refused_data()
+    {
+        QTest::addColumn<qint64>("values");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("twenty million") << qint64(20000000) << false;
+        QTest::newRow("a thousand") << qint64(1000) << true;
+    }
+    void a_message_of_many_values_is_refused()
+    {
+        QFETCH(qint64, values);
+        QFETCH(bool, taken);
+        LocalNodeFixture f;
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        const qint64 node_pid = f.provider->node_pid();
+        QByteArray header = R"({"v":)" + QByteArray::number(NODE_WIRE_VERSION)
+            + R"(,"type":"request","id":7,"worker_id":"","kind":"CreateFolderRequest","fields":{"full_path":"made","conn_conf":)"
+            + QJsonDocument(QJsonObject::fromVariantMap(node_file())).toJson(QJsonDocument::Compact) + R"(},"blobs":[)";
+        header.reserve(header.size() + 2 * values + 2);
+        for (qint64 i = 0; i < values; ++i)
+            header += i ? ",0" : "0";
+        header += "]}";
+        QByteArray message("VTLB");
+        char length[4];
+        qToBigEndian<quint32>(quint32(header.size()), length);
+        message.append(length, 4);
+        message.append(header);
+        header.clear();
+        RawClient raw(f.home);
+        QVERIFY(raw.open());
+        raw.socket.sendBinaryMessage(message);
+        QTRY_VERIFY_WITH_TIMEOUT(!raw.answers.isEmpty(), 60000);
+        const OPResult answer = raw.answers.cbegin()->op_result;
+        qInfo("a message of %lld MB: the node's peak memory %lld MiB", qint64(message.size() / 1000000), peak_mib(node_pid));
+        QCOMPARE(answer.success, taken);
+        QCOMPARE(QFileInfo(f.path(QStringLiteral("made"))).isDir(), taken);
+        if (!taken) {
+            QCOMPARE(answer.error_code, OPResultErrorCode::INVALID_INPUT);
+            QVERIFY2(answer.full_text().contains(QLatin1String("more than")), qPrintable(answer.full_text()));
+            // The message is 40 MB; building its values took more than a GiB.
+            QVERIFY2(peak_mib(node_pid) < 400, qPrintable(QString::number(peak_mib(node_pid))));
+        }
+    }
+
+    // A caller's start arguments never move a service's binding, drop its token or detach it.
+    void service_arguments_that_set_the_binding_are_refused_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("jupyter address") << "jupyter_lab" << QStringList{"--ip=0.0.0.0"} << "--ip=0.0.0.0";
+        QTest::newRow("jupyter empty token") << "jupyter_lab" << QStringList{"--notebook-dir=x", "--ServerApp.token="} << "--ServerApp.token=";
+        QTest::newRow("jupyter remote access") << "jupyter_lab" << QStringList{"--ServerApp.allow_remote_access=True"}
+                                               << "--ServerApp.allow_remote_access=True";
+        QTest::newRow("mlflow host") << "mlflow" << QStringList{"--host", "0.0.0.0"} << "--host";
+        QTest::newRow("mlflow short host") << "mlflow" << QStringList{"-h0.0.0.0"} << "-h0.0.0.0";
+        QTest::newRow("mlflow server options") << "mlflow" << QStringList{"--gunicorn-opts", "--bind 0.0.0.0:80"} << "--gunicorn-opts";
+        QTest::newRow("airflow detached") << "airflow" << QStringList{"-D"} << "-D";
+        QTest::newRow("airflow host") << "airflow" << QStringList{"--hostname=0.0.0.0"} << "--hostname=0.0.0.0";
+    }
+    void service_arguments_that_set_the_binding_are_refused()
+    {
+        QFETCH(QString, service);
+        QFETCH(QStringList, args);
+        QFETCH(QString, refused);
+        LocalNodeFixture f;
+        const OPResult answer = f.api->get_op_result(StartKnownServiceRequest{service, args, false}, f.client());
+        QVERIFY(!answer.success);
+        QCOMPARE(answer.error_code, OPResultErrorCode::INVALID_INPUT);
+        QVERIFY2(answer.msg.contains(QStringLiteral("argument %1 is set by the node").arg(refused)), qPrintable(answer.msg));
+    }
+
+    // A service, and what it started, ends with the node, however the node ends.
+    void services_end_with_the_node_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("asked to stop") << int(SIGTERM);
+        QTest::newRow("killed") << int(SIGKILL);
+    }
+    void services_end_with_the_node()
+    {
+        QFETCH(int, signal_number);
+        QTemporaryDir bin;
+        const QString pid_file = bin.filePath(QStringLiteral("pids"));
+        const QString program = bin.filePath(QStringLiteral("mlflow"));
+        put_file(program, "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pid_file) + "'\nexec sleep 600\n");
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        LocalNodeFixture f;
+        const NodeResponse started = f.api->get_response(StartKnownServiceRequest{QStringLiteral("mlflow"), {}, true}, f.client());
+        QVERIFY2(started.op_result.success, qPrintable(started.op_result.full_text()));
+        QTRY_COMPARE_WITH_TIMEOUT(pids_in(pid_file).size(), qsizetype(1), 20000);
+        const qint64 service = pids_in(pid_file).constFirst();
+        QVERIFY(testsupport::process_lives(service));
+        const qint64 node_pid = f.provider->node_pid();
+        ::kill(pid_t(node_pid), signal_number);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(service), 20000);
     }
 
     // Generated code takes its engine from the known names only.
