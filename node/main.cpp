@@ -40,6 +40,8 @@ namespace {
 
 // How long the node may take to end once it is asked to.
 constexpr int SHUT_DOWN_LIMIT_S = 4;
+// How often the node looks for processes its scripts left behind.
+constexpr int STRAY_WATCH_MS = 250;
 
 // Writes the token readable by its owner only; the file never exists with wider rights.
 bool write_token(const QString &path, const QByteArray &token)
@@ -141,6 +143,13 @@ int main(int argc, char *argv[])
     logger.set_log_fd(log_fd, context->paths.home() + QLatin1Char('/') + vantrelnode::NodePaths::LOG_FILE);
     if (const int stale = vantrelnode::NodeFiles::remove_stale_partials(context->paths); stale > 0)
         logger.info(QStringLiteral("Removed %1 partial file(s) a stopped node left").arg(stale));
+    // Whatever a script starts stays the node's, however it detaches: a process that loses its
+    // parent becomes the node's child, and one that left the node's session is ended.
+    if (!vantrelnode::NodeScriptGroups::become_subreaper())
+        logger.warning(QStringLiteral("vantrel-node cannot adopt what its scripts leave behind"));
+    QTimer stray_watch;
+    QObject::connect(&stray_watch, &QTimer::timeout, &app, [&context] { context->scripts.end_strays(); });
+    stray_watch.start(STRAY_WATCH_MS);
     vantrelnode::NodeDispatcher dispatcher(*context);
     vantrelnode::NodeFiles::register_handlers(dispatcher);
     vantrelnode::NodeScripts::register_handlers(dispatcher);
@@ -202,6 +211,11 @@ int main(int argc, char *argv[])
     }).detach();
     vantrelnode::NodeServices::stop_all();
     server.shut_down(1000 * (SHUT_DOWN_LIMIT_S - 1));
+    // What the ended scripts leave goes too: a stray may still be losing its parent.
+    for (int round = 0; round < 10; ++round) {
+        context->scripts.end_strays();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     logger.info(QStringLiteral("vantrel-node stopped"));
     return code;
 }

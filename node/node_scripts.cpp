@@ -66,6 +66,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     if (!command.environment.isEmpty())
         process.setProcessEnvironment(command.environment);
     process.setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
+    QMutexLocker starting(&context.scripts.start_mutex());
     process.start(command.program, command.args);
     Outcome outcome;
     if (!process.waitForStarted(30000)) {
@@ -74,6 +75,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     }
     const pid_t group = pid_t(process.processId());
     context.scripts.add(group, call.connection_id, call.worker_id, true);
+    starting.unlock();
     OutputTail out, err;
     const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
     bool timed_out = false;
@@ -149,6 +151,7 @@ qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &ca
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
         process->setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
+        QMutexLocker starting(&context.scripts.start_mutex());
         process->start(command.program, command.args);
         if (!process->waitForStarted(30000)) {
             error = process->errorString();
@@ -158,6 +161,7 @@ qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &ca
         pid = process->processId();
         const pid_t group = pid_t(pid);
         context.scripts.add(group, call.connection_id, call.worker_id, false);
+        starting.unlock();
         auto *limit = new QTimer(process);
         limit->setSingleShot(true);
         QObject::connect(limit, &QTimer::timeout, process, [group] { NodeScriptGroups::end_group(group); });

@@ -340,6 +340,47 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(pid), qPrintable(QString::number(pid)), 20000);
     }
 
+    // What a script starts ends with it however it detaches: in a session of its own (setsid),
+    // with an emptied environment, or orphaned by a double fork.
+    void detached_processes_end_with_their_script_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("limit_s");
+        QTest::addColumn<bool>("stop_node");
+        const QByteArray setsid = "setsid sleep 300 & echo $! >> pids\nsleep 300\n";
+        QTest::newRow("own session, time limit") << "a.sh" << setsid << 1 << false;
+        QTest::newRow("own session, emptied environment, time limit") << "a.sh" << QByteArray("env -i " + setsid) << 1 << false;
+        QTest::newRow("double fork, script ended") << "a.sh" << QByteArray("(setsid sleep 300 & echo $! >> pids)\n") << 60 << false;
+        QTest::newRow("python, own session, no environment, script ended")
+            << "a.py"
+            << QByteArray("import subprocess\np = subprocess.Popen(['/bin/sleep', '300'], env={}, start_new_session=True)\n"
+                          "open('pids', 'a').write('%d\\n' % p.pid)\n")
+            << 60 << false;
+        QTest::newRow("own session, node asked to stop") << "a.sh" << setsid << 600 << true;
+    }
+    void detached_processes_end_with_their_script()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(int, limit_s);
+        QFETCH(bool, stop_node);
+        LocalNodeFixture f;
+        put_file(f.path(file), content);
+        const QString pid_file = f.path(QStringLiteral("pids"));
+        const NodeResponse ran = f.api->get_response(script(file, limit_s, !stop_node), f.client());
+        QCOMPARE(ran.op_result.success, limit_s > 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pids_in(pid_file).size(), qsizetype(1), 20000);
+        const qint64 detached = pids_in(pid_file).constFirst();
+        if (stop_node) {
+            QVERIFY(testsupport::process_lives(detached));
+            const qint64 node_pid = f.provider->node_pid();
+            ::kill(pid_t(node_pid), SIGTERM);
+            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(detached), qPrintable(QString::number(detached)), 20000);
+    }
+
     // Before a connection has shown the token, a message over 4 KiB closes it; after, large
     // messages are taken.
     void a_large_message_before_the_token_closes_the_connection()
