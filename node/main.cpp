@@ -23,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -176,16 +175,12 @@ int main(int argc, char *argv[])
         std::fputs("vantrel-node: cannot listen on the loopback address\n", stderr);
         return 2;
     }
-    QSaveFile info(home + QLatin1Char('/') + vantrelcore::LocalNodeProcess::INFO_FILE);
-    if (!info.open(QIODevice::WriteOnly)) {
-        std::fputs("vantrel-node: the endpoint file cannot be written\n", stderr);
-        return 2;
-    }
-    info.write(QJsonDocument(QJsonObject{{QStringLiteral("port"), server.port()},
-                                         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                                         {QStringLiteral("version"), vantrelcore::NODE_WIRE_VERSION}})
-                   .toJson(QJsonDocument::Compact));
-    if (!info.commit()) {
+    // Written beside its name and put in its place: a link planted there is replaced, not followed.
+    const QByteArray info = QJsonDocument(QJsonObject{{QStringLiteral("port"), server.port()},
+                                                      {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                                                      {QStringLiteral("version"), vantrelcore::NODE_WIRE_VERSION}})
+                                .toJson(QJsonDocument::Compact);
+    if (!vantrelnode::NodePaths::write_at(context->paths.home_fd(), QFile::encodeName(vantrelcore::LocalNodeProcess::INFO_FILE), info)) {
         std::fputs("vantrel-node: the endpoint file cannot be written\n", stderr);
         return 2;
     }

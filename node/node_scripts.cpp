@@ -76,6 +76,11 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     const pid_t group = pid_t(process.processId());
     context.scripts.add(group, call.connection_id, call.worker_id, true);
     starting.unlock();
+    if (!command.input.isEmpty()) {
+        process.write(command.input);
+        process.waitForBytesWritten(30000);
+        process.closeWriteChannel();
+    }
     OutputTail out, err;
     const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
     bool timed_out = false;
@@ -162,6 +167,11 @@ qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &ca
         const pid_t group = pid_t(pid);
         context.scripts.add(group, call.connection_id, call.worker_id, false);
         starting.unlock();
+        if (!command.input.isEmpty()) {
+            process->write(command.input);
+            process->waitForBytesWritten(30000);
+            process->closeWriteChannel();
+        }
         auto *limit = new QTimer(process);
         limit->setSingleShot(true);
         QObject::connect(limit, &QTimer::timeout, process, [group] { NodeScriptGroups::end_group(group); });

@@ -22,6 +22,8 @@ struct ScriptCommand {
     int limit_s = 3600;
     // Empty: the node's own environment.
     QProcessEnvironment environment;
+    // Written to the command's standard input, which is then closed; none: left open.
+    QByteArray input;
 };
 
 class NodeScripts {

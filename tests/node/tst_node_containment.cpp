@@ -264,6 +264,26 @@ private Q_SLOTS:
         QCOMPARE(testsupport::read_file(outside + QStringLiteral("/staged/precious")), QByteArray("keep"));
     }
 
+    // A link planted at the node's endpoint file before it starts is replaced, not written through.
+    void a_link_at_the_endpoint_file_is_replaced()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("node"));
+        put_file(dir.filePath(QStringLiteral("mine.json")), "mine");
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("mine.json")), home + QLatin1Char('/') + LocalNodeProcess::INFO_FILE));
+        QProcess node;
+        node.start(QStringLiteral(VANTREL_NODE_PROGRAM_PATH), {QStringLiteral("--home"), home});
+        QVERIFY(node.waitForStarted());
+        const auto stop = qScopeGuard([&node] {
+            node.terminate();
+            node.waitForFinished(20000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(LocalNodeProcess::read_endpoint(home).has_value(), 20000);
+        QVERIFY(!QFileInfo(home + QLatin1Char('/') + LocalNodeProcess::INFO_FILE).isSymLink());
+        QCOMPARE(testsupport::read_file(dir.filePath(QStringLiteral("mine.json"))), QByteArray("mine"));
+    }
+
     // A script's output is read as it comes: of 4 MiB written, the answer carries the last MiB.
     void a_script_s_output_keeps_its_end()
     {
