@@ -140,6 +140,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     logger.set_log_fd(log_fd, context->paths.home() + QLatin1Char('/') + vantrelnode::NodePaths::LOG_FILE);
+    // Names a stopped node left for the databases it read.
+    if (const vantrelnode::NodeFd own = context->paths.private_folder({}); own.valid())
+        vantrelnode::NodePaths::remove_at(own.get(), "sqlite", true);
     if (const int stale = vantrelnode::NodeFiles::remove_stale_partials(context->paths); stale > 0)
         logger.info(QStringLiteral("Removed %1 partial file(s) a stopped node left").arg(stale));
     // Whatever a script starts stays the node's, however it detaches: a process that loses its

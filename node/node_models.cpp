@@ -25,6 +25,7 @@
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vantrelnode {
 
@@ -535,12 +536,17 @@ NodeResponse download_files(NodeContext &context, const NodeCall &call)
     for (const QString &path : std::as_const(paths)) {
         if (NodePaths::is_control_name(QFileInfo(path).fileName()) && QFileInfo(path).absolutePath() == context.paths.home())
             continue;
-        QFile file(path);
-        total += file.size();
+        // Read as opened beneath the home: a link swapped in after the listing never leads out.
+        NodeFd fd = context.paths.open(path, O_RDONLY);
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(path))};
+        total += st.st_size;
         if (total > DOWNLOAD_LIMIT)
             return {.op_result = OPResult::fail(QStringLiteral("The files are too large for one download; use the file transfer"), {},
                                                 OPResultErrorCode::INVALID_INPUT)};
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(path))};
         QString relative = path;
         if (!cut.isEmpty() && (path.startsWith(cut + QLatin1Char('/')) || path == cut))

@@ -24,6 +24,8 @@ struct ScriptCommand {
     QProcessEnvironment environment;
     // Written to the command's standard input, which is then closed; none: left open.
     QByteArray input;
+    // A descriptor of the node the command keeps (its script, as /proc/self/fd/N); -1: none.
+    int inherited_fd = -1;
 };
 
 class NodeScripts {

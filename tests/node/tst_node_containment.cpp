@@ -12,6 +12,9 @@
 #include "vantrelcore/cloud/node_wire.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/cloud/requests/service_requests.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
@@ -158,6 +161,10 @@ private Q_SLOTS:
         QTest::newRow("new folder") << "new folder" << 1000 << false;
         QTest::newRow("delete") << "delete" << 1000 << false;
         QTest::newRow("listing") << "listing" << 1000 << false;
+        QTest::newRow("download files") << "download files" << 400 << false;
+        QTest::newRow("file status") << "file status" << 400 << false;
+        QTest::newRow("sqlite") << "sqlite" << 200 << false;
+        QTest::newRow("run script") << "run script" << 200 << false;
         QTest::newRow("download, walked") << "download" << 1000 << true;
         QTest::newRow("upload, walked") << "upload" << 1000 << true;
     }
@@ -174,6 +181,25 @@ private Q_SLOTS:
         put_file(outside + QStringLiteral("/data.txt"), "OUTSIDE");
         put_file(outside + QStringLiteral("/outside-only.txt"), "OUTSIDE");
         put_file(f.path(QStringLiteral("inside/data.txt")), "INSIDE");
+        // The files a kind reads, inside and outside alike by name.
+        QStringList own_files;
+        if (operation == QLatin1String("run script")) {
+            own_files << QStringLiteral("s.sh");
+            put_file(outside + QStringLiteral("/s.sh"), "echo OUTSIDE\n");
+            put_file(f.path(QStringLiteral("inside/s.sh")), "echo INSIDE\n");
+        } else if (operation == QLatin1String("sqlite")) {
+            own_files << QStringLiteral("db.sqlite");
+            for (const auto &[path, text] : {std::pair{outside + QStringLiteral("/db.sqlite"), QStringLiteral("OUTSIDE")},
+                                             std::pair{f.path(QStringLiteral("inside/db.sqlite")), QStringLiteral("INSIDE")}}) {
+                QCOMPARE(QProcess::execute(PythonSettings::python_exe(),
+                                           {QStringLiteral("-c"),
+                                            QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                                                           "c.execute('create table t(v text)')\nc.execute('insert into t values (?)', (sys.argv[2],))\n"
+                                                           "c.commit()\n"),
+                                            path, text}),
+                         0);
+            }
+        }
         for (int i = 0; i < count; ++i) {
             if (operation == QLatin1String("delete")) {
                 put_file(outside + QStringLiteral("/victim%1.txt").arg(i), "keep");
@@ -200,6 +226,27 @@ private Q_SLOTS:
                     answer = f.api->get_response(CreateFolderRequest{name, node_file()}, client);
                 } else if (operation == QLatin1String("delete")) {
                     answer = f.api->get_response(DeleteKeysRequest{{QStringLiteral("inside/victim%1.txt").arg(i)}, false, node_file()}, client);
+                } else if (operation == QLatin1String("download files")) {
+                    answer = f.api->get_response(DownloadFilesRequest{{QStringLiteral("inside/data.txt")}, {}, false, false}, client);
+                    for (const QVariant &file : answer.value(QStringLiteral("files")).toList())
+                        QCOMPARE(file.toMap().value(QStringLiteral("content")).toByteArray(), QByteArray("INSIDE"));
+                } else if (operation == QLatin1String("file status")) {
+                    answer = f.api->get_response(GetFileStatusListRequest{{QStringLiteral("inside")}, true, node_file()}, client);
+                    for (const QVariant &status : answer.value(QStringLiteral("file_status_list")).toList()) {
+                        const QVariantMap map = status.toMap();
+                        QVERIFY(!map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("outside-only.txt")));
+                        if (map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("/data.txt")))
+                            QCOMPARE(map.value(QStringLiteral("file_size")).toLongLong(), qint64(6));
+                    }
+                } else if (operation == QLatin1String("sqlite")) {
+                    SqLiteConnConf conf;
+                    conf.set_values({{QStringLiteral("file_path"), QStringLiteral("inside/db.sqlite")}, {QStringLiteral("sql_query"), QStringLiteral("select v from t")}});
+                    answer = f.api->get_response(PreviewRequest{conn_conf_request_form(conf)}, client);
+                    QVERIFY(!answer.value(QStringLiteral("csv_str")).toString().contains(QLatin1String("OUTSIDE")));
+                } else if (operation == QLatin1String("run script")) {
+                    answer = f.api->get_response(script(QStringLiteral("inside/s.sh"), 60), client);
+                    if (answer.op_result.success)
+                        QCOMPARE(answer.value(QStringLiteral("stdout")).toString(), QStringLiteral("INSIDE\n"));
                 } else {
                     GetObjectStorageMetaRequest listing;
                     listing.conn_conf = node_file();
@@ -218,7 +265,7 @@ private Q_SLOTS:
         qInfo("%d of %d requests worked inside", inside, count);
         QDir out(outside);
         const QStringList left = out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QStringList expected{QStringLiteral("data.txt"), QStringLiteral("outside-only.txt")};
+        QStringList expected = QStringList{QStringLiteral("data.txt"), QStringLiteral("outside-only.txt")} + own_files;
         for (int i = 0; operation == QLatin1String("delete") && i < count; ++i)
             expected << QStringLiteral("victim%1.txt").arg(i);
         expected.sort();
