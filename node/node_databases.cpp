@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -131,10 +132,21 @@ void with_database(NodeContext &context, const ConnConf &conf, const std::functi
             try {
                 // Statements on a node's SQLite file read, nothing more: no writes, no ATTACH
                 // (which VACUUM INTO uses too), no extensions.
+                // A SQLite statement stops at the time limit, or when its connection closes.
                 std::optional<SqliteGuard> guard;
+                const QDeadlineTimer deadline(qint64(READ_TIMEOUT_S) * 1000);
+                const ProgressControl control{.is_cancelled = [&deadline] { return NodeDispatcher::call_closed() || deadline.hasExpired(); }};
                 if (conf.conn_type == VTLConn::SQLITE)
-                    guard.emplace(db, SqliteGuard::Access::READ_ONLY);
-                work(db);
+                    guard.emplace(db, SqliteGuard::Access::READ_ONLY, &control);
+                try {
+                    work(db);
+                } catch (const std::exception &) {
+                    if (conf.conn_type == VTLConn::SQLITE && deadline.hasExpired())
+                        throw VTLError(QStringLiteral("The query did not finish within %1 seconds and was stopped").arg(READ_TIMEOUT_S));
+                    if (conf.conn_type == VTLConn::SQLITE && NodeDispatcher::call_closed())
+                        throw VTLError(QStringLiteral("The query was stopped: its connection closed"));
+                    throw;
+                }
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
             }

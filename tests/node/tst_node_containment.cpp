@@ -18,6 +18,7 @@
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -623,6 +624,58 @@ private Q_SLOTS:
         ::kill(pid_t(node_pid), signal_number);
         QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(service), 20000);
+    }
+
+    // Sixteen endless SQLite queries and sixteen scripts hold the node's long work: a listing and
+    // a preview of the node's own files are still answered, and the queries stop when their
+    // connection closes, so that the databases are served again.
+    void held_pools_still_answer()
+    {
+        LocalNodeFixture f;
+        put_file(f.path(QStringLiteral("wait.sh")), "touch started.$$\nwhile [ ! -e release ]; do sleep 0.05; done\n");
+        put_file(f.path(QStringLiteral("small.csv")), "a,b\n1,2\n");
+        QCOMPARE(QProcess::execute(PythonSettings::python_exe(),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                                                   "c.execute('create table t(v text)')\nc.execute(\"insert into t values ('kept')\")\nc.commit()\n"),
+                                    f.path(QStringLiteral("db.sqlite"))}),
+                 0);
+        const auto sqlite = [](const QString &query) {
+            SqLiteConnConf conf;
+            conf.set_values({{QStringLiteral("file_path"), QStringLiteral("db.sqlite")}, {QStringLiteral("sql_query"), query}});
+            return PreviewRequest{conn_conf_request_form(conf)}.to_request();
+        };
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        const auto release = qScopeGuard([&f] { put_file(f.path(QStringLiteral("release")), ""); });
+        RawClient hog(f.home);
+        QVERIFY(hog.open());
+        for (int i = 1; i <= 16; ++i) {
+            hog.send(i, sqlite(QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) from r")));
+            hog.send(100 + i, script(QStringLiteral("wait.sh"), 600));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(f.home).entryList({QStringLiteral("started.*")}, QDir::Files).size(), qsizetype(16), 30000);
+
+        RawClient asker(f.home);
+        QVERIFY(asker.open());
+        QElapsedTimer waited;
+        waited.start();
+        GetObjectStorageMetaRequest listing;
+        listing.conn_conf = node_file();
+        asker.send(1, listing.to_request());
+        asker.send(2, PreviewRequest{node_file(QStringLiteral("small.csv"))}.to_request());
+        QTRY_VERIFY_WITH_TIMEOUT(asker.answers.contains(1) && asker.answers.contains(2), 30000);
+        qInfo("a listing and a preview answered in %lld ms behind 16 endless queries and 16 scripts", waited.elapsed());
+        QVERIFY(asker.answers.value(1).op_result.success);
+        QVERIFY2(asker.answers.value(2).op_result.success, qPrintable(asker.answers.value(2).op_result.full_text()));
+        QVERIFY(hog.answers.isEmpty());
+
+        hog.socket.close();
+        waited.restart();
+        asker.send(3, sqlite(QStringLiteral("select v from t")));
+        QTRY_VERIFY_WITH_TIMEOUT(asker.answers.contains(3), 30000);
+        qInfo("a query answered %lld ms after the endless ones' connection closed", waited.elapsed());
+        QVERIFY2(asker.answers.value(3).op_result.success, qPrintable(asker.answers.value(3).op_result.full_text()));
+        QVERIFY(asker.answers.value(3).value(QStringLiteral("csv_str")).toString().contains(QLatin1String("kept")));
     }
 
     // Generated code takes its engine from the known names only.
