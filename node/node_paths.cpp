@@ -231,6 +231,43 @@ std::optional<QByteArray> NodePaths::read_at(int folder, const QByteArray &name,
     return bytes;
 }
 
+bool NodePaths::write_at(int folder, const QByteArray &name, int source_fd)
+{
+    static std::atomic<quint64> next{0};
+    const QByteArray part = name + ".part-" + QByteArray::number(::getpid()) + "-f" + QByteArray::number(next++);
+    ::unlinkat(folder, part.constData(), 0);
+    NodeFd fd(::openat(folder, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!fd.valid())
+        return false;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    bool copied = true;
+    for (;;) {
+        const ssize_t got = ::read(source_fd, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t n = ::write(fd.get(), buffer.constData() + done, size_t(got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            copied = n > 0;
+            done += std::max<ssize_t>(n, 0);
+        }
+        if (!copied)
+            break;
+    }
+    if (!copied || ::close(fd.release()) != 0 || ::renameat(folder, part.constData(), folder, name.constData()) != 0) {
+        const int saved = errno;
+        ::unlinkat(folder, part.constData(), 0);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
 bool NodePaths::write_at(int folder, const QByteArray &name, const QByteArray &bytes)
 {
     static std::atomic<quint64> next{0};

@@ -99,6 +99,8 @@ public:
     // it in the name's place, replacing whatever lay there (false, errno set, on failure).
     static std::optional<QByteArray> read_at(int folder, const QByteArray &name, qint64 from = 0, qint64 max = 64LL * 1024 * 1024);
     static bool write_at(int folder, const QByteArray &name, const QByteArray &bytes);
+    // The same with the content of an open file, copied as it is read.
+    static bool write_at(int folder, const QByteArray &name, int source_fd);
     // The node's private folder `name` (made when missing), opened without following links.
     NodeFd private_folder(const QByteArray &name) const;
     // Test seam: false makes open_beneath walk the path one name at a time (the way taken on

@@ -291,16 +291,25 @@ NodeResponse get_df(NodeContext &context, const NodeCall &call)
             .df = SourceLoader::sample(df, sampling)};
 }
 
-void export_to(const WorksheetManager &wsm, const QString &path)
+// Written in a private folder of the node under the file's own name, then copied in beneath the
+// home: a folder swapped for a link meanwhile never leads the export out.
+void export_to(const NodeContext &context, const WorksheetManager &wsm, const QString &target)
 {
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw VTLError(QStringLiteral("Could not make a folder for the export"));
+    const QString path = work.filePath(QFileInfo(target).fileName());
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     if (suffix == QLatin1String("json"))
         wsm.export_to_json(path);
     else if (suffix == QLatin1String("xlsx"))
         wsm.export_to_xl(path);
     else
         wsm.export_to_csv(path);
+    const NodePaths::Entry entry = context.paths.open_entry(target, true);
+    const NodeFd written(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!entry.folder.valid() || !written.valid() || !NodePaths::write_at(entry.folder.get(), entry.name, written.get()))
+        throw VTLError(QStringLiteral("Could not write %1").arg(target));
 }
 
 NodeResponse export_data(NodeContext &context, const NodeCall &call)
@@ -331,7 +340,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
     }
     if (!source.isValid() || source.isNull()) {
-        export_to(*worker->wsm, path);
+        export_to(context, *worker->wsm, path);
     } else {
         // Apply Steps: the steps on another source, in a worksheet of its own.
         WorksheetManager other;
@@ -347,7 +356,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         const OPResult ran = first_failure(other.run_step_list(steps));
         if (!ran.success)
             return {.op_result = ran};
-        export_to(other, path);
+        export_to(context, other, path);
     }
     return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
 }

@@ -15,6 +15,7 @@
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
@@ -166,6 +167,7 @@ private Q_SLOTS:
         QTest::newRow("file status") << "file status" << 400 << false;
         QTest::newRow("sqlite") << "sqlite" << 200 << false;
         QTest::newRow("run script") << "run script" << 200 << false;
+        QTest::newRow("export") << "export" << 200 << false;
         QTest::newRow("download, walked") << "download" << 1000 << true;
         QTest::newRow("upload, walked") << "upload" << 1000 << true;
     }
@@ -200,6 +202,21 @@ private Q_SLOTS:
                                             path, text}),
                          0);
             }
+        }
+        // Exports write the worksheet of a worker, loaded from a file outside the swapped folders.
+        std::shared_ptr<WebSocketClient> worker_client;
+        if (operation == QLatin1String("export")) {
+            put_file(f.path(QStringLiteral("source.csv")), "a\n1\n");
+            const auto created = f.api->create_worker(f.node);
+            QVERIFY(created.op_result.success);
+            worker_client = created.webs_client;
+            const OPResult loaded = f.api->get_op_result(
+                NodeRequest{QStringLiteral("LoadWSRequest"),
+                            {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("source.csv")).to_dict(true)},
+                             {QStringLiteral("eng_conf"), EngConf::create(VTLEng::PANDAS)->to_dict()},
+                             {QStringLiteral("sampling_settings"), QVariantMap()}}},
+                *worker_client);
+            QVERIFY2(loaded.success, qPrintable(loaded.full_text()));
         }
         for (int i = 0; i < count; ++i) {
             if (operation == QLatin1String("delete")) {
@@ -244,6 +261,10 @@ private Q_SLOTS:
                     conf.set_values({{QStringLiteral("file_path"), QStringLiteral("inside/db.sqlite")}, {QStringLiteral("sql_query"), QStringLiteral("select v from t")}});
                     answer = f.api->get_response(PreviewRequest{conn_conf_request_form(conf)}, client);
                     QVERIFY(!answer.value(QStringLiteral("csv_str")).toString().contains(QLatin1String("OUTSIDE")));
+                } else if (operation == QLatin1String("export")) {
+                    answer = f.api->get_response(
+                        NodeRequest{QStringLiteral("ExportDataRequest"), {{QStringLiteral("conn_conf"), NodeFileConnConf(name + QStringLiteral(".csv")).to_dict(true)}}},
+                        *worker_client);
                 } else if (operation == QLatin1String("run script")) {
                     answer = f.api->get_response(script(QStringLiteral("inside/s.sh"), 60), client);
                     if (answer.op_result.success)
