@@ -23,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -40,6 +39,8 @@ namespace {
 
 // How long the node may take to end once it is asked to.
 constexpr int SHUT_DOWN_LIMIT_S = 4;
+// How often the node looks for processes its scripts left behind.
+constexpr int STRAY_WATCH_MS = 250;
 
 // Writes the token readable by its owner only; the file never exists with wider rights.
 bool write_token(const QString &path, const QByteArray &token)
@@ -139,14 +140,25 @@ int main(int argc, char *argv[])
         return 2;
     }
     logger.set_log_fd(log_fd, context->paths.home() + QLatin1Char('/') + vantrelnode::NodePaths::LOG_FILE);
+    // Names a stopped node left for the databases it read.
+    if (const vantrelnode::NodeFd own = context->paths.private_folder({}); own.valid())
+        vantrelnode::NodePaths::remove_at(own.get(), "sqlite", true);
     if (const int stale = vantrelnode::NodeFiles::remove_stale_partials(context->paths); stale > 0)
         logger.info(QStringLiteral("Removed %1 partial file(s) a stopped node left").arg(stale));
+    // Whatever a script starts stays the node's, however it detaches: a process that loses its
+    // parent becomes the node's child, and one that left the node's session is ended.
+    if (!vantrelnode::NodeScriptGroups::become_subreaper())
+        logger.warning(QStringLiteral("vantrel-node cannot adopt what its scripts leave behind"));
+    QTimer stray_watch;
+    QObject::connect(&stray_watch, &QTimer::timeout, &app, [&context] { context->scripts.end_strays(); });
+    stray_watch.start(STRAY_WATCH_MS);
     vantrelnode::NodeDispatcher dispatcher(*context);
     vantrelnode::NodeFiles::register_handlers(dispatcher);
     vantrelnode::NodeScripts::register_handlers(dispatcher);
     // Declared after the context, so that the scripts it owns go first.
     QObject script_host;
     vantrelnode::NodeScripts::set_host(&script_host);
+    vantrelnode::NodeServices::set_host(&script_host);
     vantrelnode::NodeDatabases::register_handlers(dispatcher);
     vantrelnode::NodeWorksheets::register_handlers(dispatcher);
     vantrelnode::NodeModels::register_handlers(dispatcher);
@@ -166,16 +178,12 @@ int main(int argc, char *argv[])
         std::fputs("vantrel-node: cannot listen on the loopback address\n", stderr);
         return 2;
     }
-    QSaveFile info(home + QLatin1Char('/') + vantrelcore::LocalNodeProcess::INFO_FILE);
-    if (!info.open(QIODevice::WriteOnly)) {
-        std::fputs("vantrel-node: the endpoint file cannot be written\n", stderr);
-        return 2;
-    }
-    info.write(QJsonDocument(QJsonObject{{QStringLiteral("port"), server.port()},
-                                         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                                         {QStringLiteral("version"), vantrelcore::NODE_WIRE_VERSION}})
-                   .toJson(QJsonDocument::Compact));
-    if (!info.commit()) {
+    // Written beside its name and put in its place: a link planted there is replaced, not followed.
+    const QByteArray info = QJsonDocument(QJsonObject{{QStringLiteral("port"), server.port()},
+                                                      {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                                                      {QStringLiteral("version"), vantrelcore::NODE_WIRE_VERSION}})
+                                .toJson(QJsonDocument::Compact);
+    if (!vantrelnode::NodePaths::write_at(context->paths.home_fd(), QFile::encodeName(vantrelcore::LocalNodeProcess::INFO_FILE), info)) {
         std::fputs("vantrel-node: the endpoint file cannot be written\n", stderr);
         return 2;
     }
@@ -199,7 +207,13 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(std::chrono::seconds(SHUT_DOWN_LIMIT_S));
         std::_Exit(0);
     }).detach();
+    vantrelnode::NodeServices::stop_all();
     server.shut_down(1000 * (SHUT_DOWN_LIMIT_S - 1));
+    // What the ended scripts leave goes too: a stray may still be losing its parent.
+    for (int round = 0; round < 10; ++round) {
+        context->scripts.end_strays();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     logger.info(QStringLiteral("vantrel-node stopped"));
     return code;
 }

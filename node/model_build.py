@@ -1,6 +1,9 @@
 # The model program of vantrel-node: builds, scores with and exports scikit-learn models.
-# Started by the node as "model_build.py <build|predict|excel> <folder>"; everything it needs
-# arrives as the JSON file <folder>/request.json, never as code. Runs in its own process group,
+# Started by the node as "model_build.py <build|predict|excel> <folder>", where <folder> is a
+# private folder of the node; everything it needs arrives as JSON on the standard input, never as
+# code. It runs in the model's folder (its working directory, opened by the node), whose files a
+# client of the node can also change: they are opened by name in it, never through a link planted
+# at that name, and written as a new file that replaces the name. Runs in its own process group,
 # which the node ends with the worker that started it.
 import datetime
 import hashlib
@@ -8,6 +11,7 @@ import json
 import math
 import os
 import pickle
+import stat
 import sys
 import traceback
 
@@ -46,11 +50,41 @@ def now():
     return datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S")
 
 
-def write_json(path, value):
+def open_own(path, mode, dir_fd=None):
+    # "r"/"rb" read, "a" appends, "w"/"wb" makes a new file; a link at the name is refused.
+    flags = os.O_NOFOLLOW | os.O_CLOEXEC
+    if mode.startswith("r"):
+        flags |= os.O_RDONLY
+    elif mode.startswith("a"):
+        flags |= os.O_WRONLY | os.O_APPEND | os.O_CREAT
+    else:
+        flags |= os.O_WRONLY | os.O_CREAT | os.O_EXCL
+    fd = os.open(path, flags, 0o600, dir_fd=dir_fd)
+    try:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            raise PermissionError("%s is not a plain file" % path)
+        if "b" in mode:
+            return os.fdopen(fd, mode)
+        return os.fdopen(fd, mode, encoding="utf-8")
+    except BaseException:
+        os.close(fd)
+        raise
+
+
+def replace_own(path, write, binary=False, dir_fd=None):
+    # Written beside its name, then put in its place: a link at the name is replaced, not followed.
     part = path + ".part"
-    with open(part, "w", encoding="utf-8") as f:
-        json.dump(value, f)
-    os.replace(part, path)
+    try:
+        os.unlink(part, dir_fd=dir_fd)
+    except FileNotFoundError:
+        pass
+    with open_own(part, "wb" if binary else "w", dir_fd) as f:
+        write(f)
+    os.replace(part, path, src_dir_fd=dir_fd, dst_dir_fd=dir_fd)
+
+
+def write_json(path, value):
+    replace_own(path, lambda f: json.dump(value, f))
 
 
 def estimator(table, short):
@@ -108,10 +142,11 @@ class Build:
         self.folder = folder
         self.request = request
         self.config = request["config"]
-        self.model_dir = request["model_dir"]
+        # The working directory.
+        self.model_dir = "."
         self.status = {"state": "RUNNING", "percent_complete": 0, "summary": "", "errors": "", "excel_errors": "",
                        "score": None, "excel_score": None}
-        self.log_file = open(os.path.join(self.model_dir, request["log_file"]), "a", encoding="utf-8")
+        self.log_file = open_own(os.path.join(self.model_dir, request["log_file"]), "a")
 
     def log(self, text):
         self.log_file.write(text + "\n")
@@ -134,6 +169,9 @@ class Build:
         except Exception as error:
             self.log(traceback.format_exc())
             self.status["errors"] = "%s: %s" % (type(error).__name__, error)
+        # What the node keeps where no client reaches: the hash of the model it will unpickle.
+        if not self.status["errors"] and "meta" in self.status:
+            write_json(os.path.join(self.folder, "result.json"), {"sha256": self.status["meta"]["sha256"]})
         self.status["state"] = "COMPLETED"
         self.status["percent_complete"] = 100
         line = now() + " - " + ("Model build failed" if self.status["errors"] else "Model build completed")
@@ -147,7 +185,7 @@ class Build:
         target = config["target"]
         self.stage(5, "Reading %d sampled rows" % self.request["rows"])
         frame = pd.read_csv(os.path.join(self.folder, "data.csv"), low_memory=False)
-        os.remove(os.path.join(self.folder, "data.csv"))
+        os.remove(os.path.join(self.folder, "data.csv"))  # the node's private copy
         frame = frame[frame[target].notna()]
         if len(frame) < 10:
             raise ValueError("Only %d rows have a value in the target column %s; at least 10 are needed" % (len(frame), target))
@@ -219,15 +257,15 @@ class Build:
 
         self.stage(90, "Saving the %s model" % best_name)
         payload = pickle.dumps(best, protocol=pickle.HIGHEST_PROTOCOL)
-        with open(os.path.join(self.model_dir, "model.pkl"), "wb") as f:
-            f.write(payload)
+        replace_own(os.path.join(self.model_dir, "model.pkl"), lambda f: f.write(payload), binary=True)
         target_type = "number" if is_numeric(frame[target]) else "text"
         inputs = json.dumps([{"name": f, "type": "double" if feature_types[f] == "number" else "string"} for f in features])
         outputs = json.dumps([{"name": target, "type": "double" if target_type == "number" else "string"}])
         self.status["model_signature_json"] = json.dumps({"inputs": inputs, "outputs": outputs})
         self.status["meta"] = {"sha256": hashlib.sha256(payload).hexdigest(), "features": features,
                                "feature_types": feature_types, "target": target, "problem_type": problem}
-        pd.concat([x_test, y_test], axis=1).to_csv(os.path.join(self.model_dir, "holdout.csv"), index=False)
+        holdout = pd.concat([x_test, y_test], axis=1)
+        replace_own(os.path.join(self.model_dir, "holdout.csv"), lambda f: holdout.to_csv(f, index=False))
         write_notebook(os.path.join(self.model_dir, self.request["notebook_file_name"]), self.config.get("model_name", ""),
                        features, target)
 
@@ -305,7 +343,26 @@ def write_notebook(path, model_name, features, target):
     write_json(path, notebook)
 
 
-def write_workbook(spec, x, y, rows, path):
+def excel_text(value):
+    # A text inside one of our formulas: quotes doubled, as Excel reads them.
+    return '"' + str(value).replace('"', '""') + '"'
+
+
+def append_values(sheet, values, formula=None):
+    # Names and data stay values: openpyxl would take a text starting with "=" for a formula.
+    # Only `formula`, our own, goes after them as one.
+    sheet.append(values)
+    row = sheet.max_row
+    for column, value in enumerate(values, start=1):
+        if isinstance(value, str):
+            cell = sheet.cell(row=row, column=column)
+            cell.data_type = "s"
+            cell.quotePrefix = value.startswith(("=", "+", "-", "@"))
+    if formula is not None:
+        sheet.cell(row=row, column=len(values) + 1, value=formula)
+
+
+def write_workbook(spec, x, y, rows, path, dir_fd=None):
     # The model as formulas over its coefficients: change a value and the prediction follows.
     from openpyxl import Workbook
     from openpyxl.utils import get_column_letter
@@ -314,12 +371,12 @@ def write_workbook(spec, x, y, rows, path):
     data = book.active
     data.title = "data"
     model = book.create_sheet("model")
-    model.append(["name", "coefficient", "fill value"])
-    model.append(["(intercept)", spec["intercept"], None])
+    append_values(model, ["name", "coefficient", "fill value"])
+    append_values(model, ["(intercept)", spec["intercept"], None])
     for f, c in zip(spec["features"], spec["coef"]):
-        model.append([f, c, spec["medians"][f]])
+        append_values(model, [str(f), c, spec["medians"][f]])
     features = spec["features"]
-    data.append(features + [str(spec["target"]), "prediction"])
+    append_values(data, [str(f) for f in features] + [str(spec["target"]), "prediction"])
     terms = []
     for i, f in enumerate(features):
         letter = get_column_letter(i + 1)
@@ -327,7 +384,7 @@ def write_workbook(spec, x, y, rows, path):
         terms.append("model!$B$%d*IF(ISBLANK(%s{r}),model!$C$%d,%s{r})" % (row, letter, row, letter))
     z = "model!$B$2+" + "+".join(terms)
     if spec["problem_type"] == "CLASSIFICATION":
-        c0, c1 = (json.dumps(str(c)) for c in spec["classes"])
+        c0, c1 = (excel_text(c) for c in spec["classes"])
         formula = "=IF(1/(1+EXP(-(%s)))>=0.5,%s,%s)" % (z, c1, c0)
     else:
         formula = "=" + z
@@ -335,15 +392,13 @@ def write_workbook(spec, x, y, rows, path):
     for r in range(count):
         excel_row = r + 2
         values = [cell_value(x[f].iloc[r]) for f in features]
-        data.append(values + [cell_value(y.iloc[r]), formula.replace("{r}", str(excel_row))])
-    part = path + ".part"
-    book.save(part)
-    os.replace(part, path)
+        append_values(data, values + [cell_value(y.iloc[r])], formula.replace("{r}", str(excel_row)))
+    replace_own(path, book.save, binary=True, dir_fd=dir_fd)
     return count
 
 
 def load_model(request):
-    with open(request["model_path"], "rb") as f:
+    with open_own(request["model_path"], "rb") as f:
         payload = f.read()
     # Only the bytes the build recorded are ever unpickled.
     if hashlib.sha256(payload).hexdigest() != request["sha256"]:
@@ -360,17 +415,23 @@ def predict(folder, request):
 
 
 def excel(folder, request):
-    with open(request["spec_path"], encoding="utf-8") as f:
+    # In the model's folder: its files, and the workbook in its folder "excel".
+    with open_own("excel_model.json", "r") as f:
         spec = json.load(f)
-    holdout = pd.read_csv(request["holdout_csv"], low_memory=False)
-    count = write_workbook(spec, holdout[spec["features"]], holdout[spec["target"]], int(request["rows"]), request["xl_path"])
+    with open_own("holdout.csv", "r") as f:
+        holdout = pd.read_csv(f, low_memory=False)
+    excel_dir = os.open("excel", os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC)
+    try:
+        count = write_workbook(spec, holdout[spec["features"]], holdout[spec["target"]], int(request["rows"]), request["xl_name"],
+                               excel_dir)
+    finally:
+        os.close(excel_dir)
     return {"rows": count}
 
 
 def main():
     command, folder = sys.argv[1], sys.argv[2]
-    with open(os.path.join(folder, "request.json"), encoding="utf-8") as f:
-        request = json.load(f)
+    request = json.load(sys.stdin)
     if command == "build":
         Build(folder, request).run()
         return 0

@@ -11,11 +11,17 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QDeadlineTimer>
 #include <QSqlQuery>
+#include <QUuid>
 
 
 #include <functional>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 
 namespace vantrelnode {
@@ -59,13 +65,38 @@ void with_database(NodeContext &context, const ConnConf &conf, const std::functi
         throw VTLError(QStringLiteral("The %1 driver (%2) is not installed on this node").arg(kind, driver));
     const QString name = QStringLiteral("vantrel_node_%1").arg(g_connection_counter.fetchAndAddRelaxed(1));
     QString error;
+    // A SQLite file is opened beneath the home and handed to SQLite as that open file, so that a
+    // link swapped in after the check never leads SQLite elsewhere.
+    NodeFd sqlite_file;
+    if (conf.conn_type == VTLConn::SQLITE) {
+        sqlite_file = context.paths.open(conf.text(QStringLiteral("file_path")), O_RDONLY);
+        struct stat st {};
+        if (!sqlite_file.valid() || ::fstat(sqlite_file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw VTLError(QStringLiteral("No such database file on the node: %1").arg(conf.text(QStringLiteral("file_path"))));
+    }
+    // SQLite takes a name and resolves every link in it, /proc/self/fd/N included: it is given a
+    // name of the opened file itself, a hard link in the node's private folder, which no request
+    // reaches and no link can be swapped into.
+    NodeFd private_folder;
+    QByteArray private_name;
+    const auto unlink_private = qScopeGuard([&] {
+        if (!private_name.isEmpty())
+            ::unlinkat(private_folder.get(), private_name.constData(), 0);
+    });
+    if (sqlite_file.valid()) {
+        private_folder = context.paths.private_folder("sqlite");
+        const QByteArray candidate = QUuid::createUuid().toByteArray(QUuid::Id128) + ".db";
+        if (!private_folder.valid()
+            || ::linkat(AT_FDCWD, QFile::encodeName(sqlite_file.proc_path()).constData(), private_folder.get(), candidate.constData(),
+                        AT_SYMLINK_FOLLOW) != 0)
+            throw VTLError(QStringLiteral("Could not open the database file %1 on the node").arg(conf.text(QStringLiteral("file_path"))));
+        private_name = candidate;
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
         if (conf.conn_type == VTLConn::SQLITE) {
-            const QString path = context.paths.resolve(conf.text(QStringLiteral("file_path")));
-            if (!QFileInfo(path).isFile())
-                throw VTLError(QStringLiteral("No such database file on the node: %1").arg(conf.text(QStringLiteral("file_path"))));
-            db.setDatabaseName(path);
+            db.setDatabaseName(context.paths.home() + QLatin1Char('/') + NodePaths::PRIVATE_FOLDER + QStringLiteral("/sqlite/")
+                               + QString::fromLatin1(private_name));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         } else if (conf.conn_type == VTLConn::MSSQL) {
             // The ODBC connection text is built from the fields, each braced so that none can add
@@ -101,10 +132,21 @@ void with_database(NodeContext &context, const ConnConf &conf, const std::functi
             try {
                 // Statements on a node's SQLite file read, nothing more: no writes, no ATTACH
                 // (which VACUUM INTO uses too), no extensions.
+                // A SQLite statement stops at the time limit, or when its connection closes.
                 std::optional<SqliteGuard> guard;
+                const QDeadlineTimer deadline(qint64(READ_TIMEOUT_S) * 1000);
+                const ProgressControl control{.is_cancelled = [&deadline] { return NodeDispatcher::call_closed() || deadline.hasExpired(); }};
                 if (conf.conn_type == VTLConn::SQLITE)
-                    guard.emplace(db, SqliteGuard::Access::READ_ONLY);
-                work(db);
+                    guard.emplace(db, SqliteGuard::Access::READ_ONLY, &control);
+                try {
+                    work(db);
+                } catch (const std::exception &) {
+                    if (conf.conn_type == VTLConn::SQLITE && deadline.hasExpired())
+                        throw VTLError(QStringLiteral("The query did not finish within %1 seconds and was stopped").arg(READ_TIMEOUT_S));
+                    if (conf.conn_type == VTLConn::SQLITE && NodeDispatcher::call_closed())
+                        throw VTLError(QStringLiteral("The query was stopped: its connection closed"));
+                    throw;
+                }
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
             }

@@ -17,8 +17,22 @@ void NodeDispatcher::add(const QString &kind, Handler handler, bool on_worker_th
         _worker_kinds.insert(kind);
 }
 
+namespace {
+
+// The connection flag of the call the thread is handling, for work deep below its handler.
+thread_local const std::atomic<bool> *t_closed = nullptr;
+
+}  // namespace
+
+bool NodeDispatcher::call_closed()
+{
+    return t_closed && t_closed->load();
+}
+
 NodeResponse NodeDispatcher::handle(const NodeCall &call)
 {
+    t_closed = call.closed.get();
+    const auto forget = qScopeGuard([] { t_closed = nullptr; });
     const auto found = _handlers.constFind(call.request.kind);
     if (found == _handlers.constEnd())
         return {.op_result = OPResult::fail(QStringLiteral("This node does not serve requests of the kind %1").arg(call.request.kind), {},

@@ -11,7 +11,9 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace vantrelnode {
 
@@ -19,6 +21,8 @@ struct NodeCall {
     quint64 connection_id = 0;
     QString worker_id;
     vantrelcore::NodeRequest request;
+    // Set once the call's connection has closed: work that waits on the outside stops then.
+    std::shared_ptr<const std::atomic<bool>> closed;
 };
 
 struct NodeContext {
@@ -44,6 +48,8 @@ public:
     bool runs_on_worker_thread(const QString &kind) const { return _worker_kinds.contains(kind); }
     // The answer to a call; never throws.
     vantrelcore::NodeResponse handle(const NodeCall &call);
+    // True once the connection of the call this thread is handling has closed.
+    static bool call_closed();
 
     NodeContext &context;
 

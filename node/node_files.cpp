@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -180,11 +181,22 @@ NodeResponse delete_keys(NodeContext &context, const NodeCall &call)
     return {.op_result = OPResult::ok()};
 }
 
-QVariantMap status_of(const QFileInfo &info)
+// The status of a file, read from the file opened beneath the home: a link swapped in on the
+// way never shows a file outside. None when it cannot be opened there or is no plain file.
+std::optional<QVariantMap> status_of(const NodeContext &context, const QString &path)
 {
-    return {{QStringLiteral("file_path"), info.absoluteFilePath()},
-            {QStringLiteral("file_size"), info.size()},
-            {QStringLiteral("file_epoch"), double(info.lastModified().toMSecsSinceEpoch()) / 1000.0}};
+    NodeFd fd;
+    try {
+        fd = context.paths.open(path, O_PATH);
+    } catch (const NodePathError &) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return QVariantMap{{QStringLiteral("file_path"), path},
+                       {QStringLiteral("file_size"), qint64(st.st_size)},
+                       {QStringLiteral("file_epoch"), double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9}};
 }
 
 NodeResponse file_status_list(NodeContext &context, const NodeCall &call)
@@ -196,21 +208,19 @@ NodeResponse file_status_list(NodeContext &context, const NodeCall &call)
     QVariantList list;
     for (const QString &path_text : request.path_list) {
         const QString path = context.paths.resolve(path_text);
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            list << status_of(info);
-        } else if (info.isDir()) {
-            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+        const NodeFd folder = context.paths.open(path, O_RDONLY | O_DIRECTORY);
+        if (const auto status = folder.valid() ? std::nullopt : status_of(context, path)) {
+            list << *status;
+        } else if (folder.valid()) {
+            // The folder as opened; each file in it opened beneath the home again, so that links
+            // that lead out of the node's folder are left out.
+            const QString opened = folder.proc_path();
+            QDirIterator it(opened, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                             request.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
             while (it.hasNext()) {
-                const QFileInfo found(it.next());
-                // Links that lead out of the node's folder are left out.
-                try {
-                    context.paths.resolve(found.absoluteFilePath());
-                } catch (const NodePathError &) {
-                    continue;
-                }
-                list << status_of(found);
+                const QString found = path + it.next().mid(opened.size());
+                if (const auto status = status_of(context, found))
+                    list << *status;
             }
         } else {
             return {.op_result = OPResult::fail(QStringLiteral("No such file or folder: %1").arg(path_text), {}, OPResultErrorCode::NOT_FOUND)};

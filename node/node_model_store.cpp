@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+
 namespace vantrelnode {
 
 using namespace vantrelcore;
@@ -111,9 +113,56 @@ QString NodeModelStore::relative_of(const QString &folder) const
     return folder.mid(_paths.home().size() + 1);
 }
 
-QJsonObject NodeModelStore::read_status(const QString &folder)
+QJsonObject NodeModelStore::read_status(const QString &folder) const
 {
-    return read_json_file(folder + QStringLiteral("/status.json"));
+    const auto bytes = read_own(folder, QStringLiteral("status.json"));
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+}
+
+std::optional<QByteArray> NodeModelStore::read_own(const QString &folder, const QString &name, qint64 from, qint64 max) const
+{
+    const NodeFd dir = _paths.open(folder, O_RDONLY | O_DIRECTORY);
+    if (!dir.valid())
+        return std::nullopt;
+    return NodePaths::read_at(dir.get(), QFile::encodeName(name), from, max);
+}
+
+void NodeModelStore::write_own(const QString &folder, const QString &name, const QByteArray &bytes) const
+{
+    const NodeFd dir = _paths.open(folder, O_RDONLY | O_DIRECTORY);
+    if (!dir.valid() || !NodePaths::write_at(dir.get(), QFile::encodeName(name), bytes))
+        throw VTLError(QStringLiteral("Could not write %1 of the model").arg(name));
+}
+
+namespace {
+
+// "models/<short>/<version>" as one file name of the private folder.
+QByteArray hash_file_of(const QString &relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return {};
+    return QFile::encodeName(parts[1] + QLatin1Char('.') + parts[2]);
+}
+
+}  // namespace
+
+void NodeModelStore::record_hash(const QString &relative, const QString &sha256) const
+{
+    const NodeFd dir = _paths.private_folder("model-hashes");
+    const QByteArray name = hash_file_of(relative);
+    if (!dir.valid() || name.isEmpty() || !NodePaths::write_at(dir.get(), name, sha256.toLatin1()))
+        throw VTLError(QStringLiteral("Could not record the model of %1").arg(relative));
+}
+
+QString NodeModelStore::recorded_hash(const QString &relative) const
+{
+    const NodeFd dir = _paths.private_folder("model-hashes");
+    const QByteArray name = hash_file_of(relative);
+    if (!dir.valid() || name.isEmpty())
+        return {};
+    const auto bytes = NodePaths::read_at(dir.get(), name, 0, 256);
+    return bytes ? QString::fromLatin1(bytes->trimmed()) : QString();
 }
 
 StoredModel NodeModelStore::load(const QString &model_dir) const
@@ -126,9 +175,8 @@ StoredModel NodeModelStore::load(const QString &model_dir) const
         throw VTLError(QStringLiteral("The model %1 has not finished building").arg(model.relative));
     if (model.status.value(QStringLiteral("score")).isNull() || !model.status.value(QStringLiteral("meta")).isObject())
         throw VTLError(QStringLiteral("The build of the model %1 failed; there is no model to use").arg(model.relative));
-    QFile config(model.folder + QStringLiteral("/model_config.json"));
-    if (config.open(QIODevice::ReadOnly))
-        model.config = ModelConfig::from_json(QString::fromUtf8(config.readAll()));
+    if (const auto config = read_own(model.folder, QStringLiteral("model_config.json")))
+        model.config = ModelConfig::from_json(QString::fromUtf8(*config));
     return model;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The model store of vantrel-node: built models in <home>/models/<short name>/<version>, each
-// folder with its pickled model, the record of its build (status.json, with the model's
-// SHA-256), its configuration file and build log; and the registry of registered models and
+// folder with its pickled model, the record of its build (status.json), its configuration file
+// and build log (the model's SHA-256 is kept in the node's private folder); and the registry of registered models and
 // experiment runs, a folder store in <home>/mlflow that stands in for an MLflow server. Only the
 // empty tracking address means this store. Any thread; the registry file is written under a lock.
 
@@ -49,8 +49,17 @@ public:
     // models/<short>/<version>; throws VTLError for anything else.
     QString model_folder(const QString &model_dir) const;
     QString relative_of(const QString &folder) const;
-    // The build record of a folder; empty when there is none yet.
-    static QJsonObject read_status(const QString &folder);
+    // The build record of a folder; empty when there is none yet (or a link lies in its place).
+    QJsonObject read_status(const QString &folder) const;
+    // A file of a model folder, never read or written through a link planted at its name: none
+    // when it is missing; write_own throws VTLError when it cannot write.
+    std::optional<QByteArray> read_own(const QString &folder, const QString &name, qint64 from = 0,
+                                       qint64 max = 64LL * 1024 * 1024) const;
+    void write_own(const QString &folder, const QString &name, const QByteArray &bytes) const;
+    // The SHA-256 of the model file a build of this node wrote, kept in the node's private
+    // folder where no request reaches; empty when the node built no model there.
+    void record_hash(const QString &relative, const QString &sha256) const;
+    QString recorded_hash(const QString &relative) const;
     // A finished, successfully built model; throws VTLError naming what is missing.
     StoredModel load(const QString &model_dir) const;
 

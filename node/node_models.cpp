@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace vantrelnode {
 
 using namespace vantrelcore;
@@ -46,13 +49,6 @@ NodeResponse invalid(const QString &why)
 QString stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw VTLError(QStringLiteral("Could not write %1").arg(QFileInfo(path).fileName()));
 }
 
 QByteArray json_bytes(const QJsonObject &o)
@@ -83,24 +79,28 @@ QString program_path()
     return folder->filePath(QStringLiteral("model_build.py"));
 }
 
-ScriptCommand program_command(const QString &command, const QString &folder, int limit_s)
+// The program's command: its request goes through its standard input, `folder` is the node's
+// private folder of the call and `working` the folder it runs in (a model's folder, opened
+// beneath the home, as /proc/self/fd/N).
+ScriptCommand program_command(const QString &command, const QString &folder, const QString &working, const QJsonObject &request,
+                              int limit_s)
 {
     ScriptCommand c;
     c.program = PythonSettings::python_exe();
     c.args = {QStringLiteral("-B"), program_path(), command, folder};
-    c.folder = folder;
+    c.folder = working;
     c.limit_s = limit_s;
     c.environment = PythonRunner::minimal_environment(folder);
+    c.input = json_bytes(request);
     return c;
 }
 
-// Runs a scoring or workbook command of the program in a private folder and returns its answer.
+// Runs a scoring or workbook command of the program with a private folder and returns its answer.
 QJsonObject run_program(NodeContext &context, const NodeCall &call, const QString &command, const QTemporaryDir &folder,
-                        const QJsonObject &request, const std::atomic<bool> *cancelled)
+                        const QString &working, const QJsonObject &request, const std::atomic<bool> *cancelled)
 {
-    write_file(folder.filePath(QStringLiteral("request.json")), json_bytes(request));
-    const NodeScripts::Outcome outcome =
-        NodeScripts::run_waited(context, call, program_command(command, folder.path(), NodeModels::SCORE_TIME_LIMIT_S), cancelled);
+    const NodeScripts::Outcome outcome = NodeScripts::run_waited(
+        context, call, program_command(command, folder.path(), working, request, NodeModels::SCORE_TIME_LIMIT_S), cancelled);
     if (!outcome.started)
         throw VTLError(QStringLiteral("Could not start Python for the model: %1").arg(outcome.start_error));
     if (outcome.cancelled)
@@ -188,7 +188,8 @@ void refuse_bad_build(const ModelConfig &config, const DataFrame &df)
 }
 
 // The configuration file of a model: the model's features, with the folder it lies in.
-void write_conf(const QString &folder, const QString &relative, const ModelConfig &config, const DataFrame &df)
+void write_conf(const NodeModelStore &store, const QString &folder, const QString &relative, const ModelConfig &config,
+                const DataFrame &df)
 {
     ModelConfParser conf{QString(), QString()};
     conf.name = config.model_name;
@@ -202,7 +203,7 @@ void write_conf(const QString &folder, const QString &relative, const ModelConfi
         conf.features_help_list << QStringLiteral("Column type: %1").arg(df.type_name(name));
     }
     conf.model_dir = relative;
-    write_file(folder + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME, conf.to_json().toUtf8());
+    store.write_own(folder, CoreDef::MODEL_CONF_FILE_NAME, conf.to_json().toUtf8());
 }
 
 NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig config)
@@ -237,36 +238,60 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
             store.add_run(config.log_exp_name.value_or(config.model_name), config.log_exp_excel_final_run_id, relative);
         }
     }
+    // The build's data and its answer stay in a private folder of the node, which goes with the
+    // build; only what a client may read and change goes to the model's folder.
+    auto work = std::make_shared<QTemporaryDir>();
+    if (!work->isValid())
+        throw VTLError(QStringLiteral("Could not make a folder for the model build"));
+    const NodeFd model_fd = context.paths.open(folder, O_RDONLY | O_DIRECTORY);
+    if (!model_fd.valid())
+        throw VTLError(QStringLiteral("Could not open the model folder %1").arg(relative));
     RowSampling sampling;
     sampling.method = SamplingMethod::RANDOM;
     sampling.rows = config.re_sample_size;
     const DataFramePtr sample = df->row_count() > config.re_sample_size ? SourceLoader::sample(df, sampling) : df;
-    CsvWriter::write_file(*sample, folder + QStringLiteral("/data.csv"));
-    write_conf(folder, relative, config, *df);
-    write_file(folder + QStringLiteral("/model_config.json"), config.to_json().toUtf8());
+    CsvWriter::write_file(*sample, work->filePath(QStringLiteral("data.csv")));
+    write_conf(store, folder, relative, config, *df);
+    store.write_own(folder, QStringLiteral("model_config.json"), config.to_json().toUtf8());
     // The data-preparation worksheet: its source, its steps and a few rows.
-    auto ws_conf = std::make_shared<LocalFileConnConf>(folder + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE);
+    const QString prepare = QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE;
+    auto ws_conf = std::make_shared<LocalFileConnConf>(work->filePath(prepare));
     ws_conf->sampling_method = QStringLiteral("Top");
     ws_conf->sample_size = 100;
     worker->wsm->save_ws(ws_conf, true);
+    QFile saved_ws(work->filePath(prepare));
+    if (!saved_ws.open(QIODevice::ReadOnly))
+        throw VTLError(QStringLiteral("Could not save the data-preparation worksheet of the model"));
+    store.write_own(folder, prepare, saved_ws.readAll());
     const QJsonObject request{{QStringLiteral("config"), QJsonObject::fromVariantMap(config.to_dict())},
-                              {QStringLiteral("model_dir"), folder},
                               {QStringLiteral("rows"), qint64(sample->row_count())},
                               {QStringLiteral("algorithms"), QJsonArray::fromStringList(algorithms)},
                               {QStringLiteral("log_file"), CoreDef::MODEL_LOG_FILE},
                               {QStringLiteral("xl_file_name"), CoreDef::XL_MODEL_FILE_NAME},
                               {QStringLiteral("notebook_file_name"), ModelConfig::NOTEBOOK_FILE_NAME}};
-    write_file(folder + QStringLiteral("/request.json"), json_bytes(request));
     {
         QMutexLocker lock(&g_builds_mutex);
         g_builds.insert(folder, {});
     }
     QString error;
-    const qint64 pid = NodeScripts::start_in_background(context, call, program_command(QStringLiteral("build"), folder, NodeModels::BUILD_TIME_LIMIT_S),
-                                                        error, [folder](int exit_code, bool normal_exit) {
-                                                            QMutexLocker lock(&g_builds_mutex);
-                                                            g_builds[folder] = {true, normal_exit ? exit_code : -1};
-                                                        });
+    const NodePaths *paths = &context.paths;
+    const qint64 pid = NodeScripts::start_in_background(
+        context, call, program_command(QStringLiteral("build"), work->path(), model_fd.proc_path(), request, NodeModels::BUILD_TIME_LIMIT_S),
+        error, [folder, relative, work, paths](int exit_code, bool normal_exit) {
+            // The hash of the model the build wrote, from the build's private folder.
+            QFile result(work->filePath(QStringLiteral("result.json")));
+            if (result.open(QIODevice::ReadOnly)) {
+                const QString sha256 = QJsonDocument::fromJson(result.read(4096)).object().value(QStringLiteral("sha256")).toString();
+                try {
+                    if (!sha256.isEmpty())
+                        NodeModelStore(*paths).record_hash(relative, sha256);
+                } catch (const VTLError &) {
+                    // A model without a recorded hash is never loaded.
+                }
+            }
+            QMutexLocker lock(&g_builds_mutex);
+            g_builds[folder] = {true, normal_exit ? exit_code : -1};
+        });
     if (pid <= 0) {
         QMutexLocker lock(&g_builds_mutex);
         g_builds.remove(folder);
@@ -280,12 +305,12 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
 }
 
 // The build log from `from` on, at most MAX_LOG_CHUNK bytes, cut after a whole character.
-std::pair<QString, qint64> read_log(const QString &folder, qint64 from)
+std::pair<QString, qint64> read_log(const NodeModelStore &store, const QString &folder, qint64 from)
 {
-    QFile log(folder + QLatin1Char('/') + CoreDef::MODEL_LOG_FILE);
-    if (!log.open(QIODevice::ReadOnly) || from < 0 || from >= log.size() || !log.seek(from))
+    const auto read = from < 0 ? std::nullopt : store.read_own(folder, CoreDef::MODEL_LOG_FILE, from, NodeModels::MAX_LOG_CHUNK);
+    if (!read || read->isEmpty())
         return {QString(), std::max<qint64>(from, 0)};
-    QByteArray bytes = log.read(NodeModels::MAX_LOG_CHUNK);
+    QByteArray bytes = *read;
     // A UTF-8 sequence cut at the end waits for the next poll.
     qsizetype end = bytes.size();
     qsizetype back = 0;
@@ -305,9 +330,9 @@ NodeResponse check_build(NodeContext &context, const CreateModelRequest &request
 {
     const NodeModelStore store(context.paths);
     const QString folder = store.model_folder(request.model_config.model_dir);
-    QFile saved(folder + QStringLiteral("/model_config.json"));
-    ModelConfig config = saved.open(QIODevice::ReadOnly) ? ModelConfig::from_json(QString::fromUtf8(saved.readAll())) : request.model_config;
-    const QJsonObject status = NodeModelStore::read_status(folder);
+    const auto saved = store.read_own(folder, QStringLiteral("model_config.json"));
+    ModelConfig config = saved ? ModelConfig::from_json(QString::fromUtf8(*saved)) : request.model_config;
+    const QJsonObject status = store.read_status(folder);
     const bool was_complete = config.is_complete();
     if (!status.isEmpty()) {
         config.state = status.value(QStringLiteral("state")).toString();
@@ -326,11 +351,15 @@ NodeResponse check_build(NodeContext &context, const CreateModelRequest &request
         config.feature_importances = status.value(QStringLiteral("feature_importances")).toObject().toVariantMap();
         config.fairness_scores = status.value(QStringLiteral("fairness_scores")).toObject().toVariantMap();
     }
-    if (!config.is_complete()) {
+    {
         QMutexLocker lock(&g_builds_mutex);
         const auto child = g_builds.constFind(folder);
-        // The child ended (or belongs to an earlier run of the node) without finishing its record.
-        if (child == g_builds.cend() || child->ended) {
+        if (config.is_complete() && !was_complete && child != g_builds.cend() && !child->ended) {
+            // Complete once the child has ended too, so that the model's hash is recorded first.
+            config.state = QStringLiteral("RUNNING");
+            config.percent_complete = std::min(config.percent_complete, 99);
+        } else if (!config.is_complete() && (child == g_builds.cend() || child->ended)) {
+            // The child ended (or belongs to an earlier run of the node) without finishing its record.
             config.state = CoreDef::MODEL_STATE_COMPLETED;
             config.percent_complete = 100;
             config.errors = child == g_builds.cend() ? QStringLiteral("The build is no longer running on this node")
@@ -339,8 +368,8 @@ NodeResponse check_build(NodeContext &context, const CreateModelRequest &request
         }
     }
     if (config.is_complete() && !was_complete)
-        write_file(folder + QStringLiteral("/model_config.json"), config.to_json().toUtf8());
-    const auto [log, position] = read_log(folder, request.last_reported_log_byte);
+        store.write_own(folder, QStringLiteral("model_config.json"), config.to_json().toUtf8());
+    const auto [log, position] = read_log(store, folder, request.last_reported_log_byte);
     CreateModelResponse answer{config, log, position};
     NodeResponse response{.op_result = OPResult::ok()};
     answer.write_to(response);
@@ -376,9 +405,8 @@ NodeResponse get_model_meta(NodeContext &context, const NodeCall &call)
         const NodeModelStore store(context.paths);
         const StoredModel model = store.load(store.resolve_uri(request.model_uri.value_or(QString()).trimmed()));
         answer.model_config_json = model.config.to_json();
-        QFile ws(model.folder + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE);
-        if (ws.open(QIODevice::ReadOnly))
-            answer.prepare_ws_b64 = QString::fromLatin1(ws.readAll().toBase64());
+        if (const auto ws = store.read_own(model.folder, QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE))
+            answer.prepare_ws_b64 = QString::fromLatin1(ws->toBase64());
         answer.op_result = OPResult::ok();
     } catch (const VTLError &error) {
         answer.op_result = OPResult::fail(error.message(), {}, OPResultErrorCode::NOT_FOUND);
@@ -446,19 +474,21 @@ NodeResponse export_xl_model(NodeContext &context, const NodeCall &call)
     const NodeModelStore store(context.paths);
     const QString named = context.paths.resolve(request.model_conf_path);
     const StoredModel model = store.load(QFileInfo(named).isDir() ? named : conf_model_dir(context, request.model_conf_path, QString()));
-    if (!QFileInfo::exists(model.folder + QStringLiteral("/excel_model.json")))
+    if (!store.read_own(model.folder, QStringLiteral("excel_model.json"), 0, 0))
         return invalid(QStringLiteral("The model %1 was built without its Excel form").arg(model.relative));
     const QString excel_folder = model.folder + QStringLiteral("/excel");
     if (!context.paths.make_folders(excel_folder))
         return {.op_result = OPResult::fail(QStringLiteral("Could not make the Excel folder of the model"))};
-    const QString target = excel_folder + QLatin1Char('/') + workbook_name(request.xl_path);
+    const QString name = workbook_name(request.xl_path);
+    const QString target = excel_folder + QLatin1Char('/') + name;
     QTemporaryDir work;
+    // The program works in the model's folder, opened beneath the home.
+    const NodeFd model_fd = context.paths.open(model.folder, O_RDONLY | O_DIRECTORY);
+    if (!model_fd.valid() || !work.isValid())
+        return {.op_result = OPResult::fail(QStringLiteral("Could not open the model folder %1").arg(model.relative))};
     const auto worker = context.workers.find(call.worker_id);
-    const QJsonObject answer = run_program(context, call, QStringLiteral("excel"), work,
-                                           {{QStringLiteral("spec_path"), model.folder + QStringLiteral("/excel_model.json")},
-                                            {QStringLiteral("holdout_csv"), model.folder + QStringLiteral("/holdout.csv")},
-                                            {QStringLiteral("rows"), request.num_rows},
-                                            {QStringLiteral("xl_path"), target}},
+    const QJsonObject answer = run_program(context, call, QStringLiteral("excel"), work, model_fd.proc_path(),
+                                           {{QStringLiteral("rows"), request.num_rows}, {QStringLiteral("xl_name"), name}},
                                            worker ? &worker->cancelled : nullptr);
     return {.op_result = OPResult::ok(QStringLiteral("Exported model to Excel")),
             .fields = {{QStringLiteral("node_path"), target}, {QStringLiteral("rows"), answer.value(QStringLiteral("rows")).toInteger()}}};
@@ -506,12 +536,17 @@ NodeResponse download_files(NodeContext &context, const NodeCall &call)
     for (const QString &path : std::as_const(paths)) {
         if (NodePaths::is_control_name(QFileInfo(path).fileName()) && QFileInfo(path).absolutePath() == context.paths.home())
             continue;
-        QFile file(path);
-        total += file.size();
+        // Read as opened beneath the home: a link swapped in after the listing never leads out.
+        NodeFd fd = context.paths.open(path, O_RDONLY);
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(path))};
+        total += st.st_size;
         if (total > DOWNLOAD_LIMIT)
             return {.op_result = OPResult::fail(QStringLiteral("The files are too large for one download; use the file transfer"), {},
                                                 OPResultErrorCode::INVALID_INPUT)};
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             return {.op_result = OPResult::fail(QStringLiteral("Could not read %1").arg(path))};
         QString relative = path;
         if (!cut.isEmpty() && (path.startsWith(cut + QLatin1Char('/')) || path == cut))
@@ -541,6 +576,10 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
     }
     const StoredModel model = store.load(model_dir);
     const QJsonObject meta = model.status.value(QStringLiteral("meta")).toObject();
+    // The hash the node recorded when it built the model, never one from the model's folder.
+    const QString sha256 = store.recorded_hash(model.relative);
+    if (sha256.isEmpty())
+        throw VTLError(QStringLiteral("The node has no record of building the model %1; it is not loaded").arg(model.relative));
     QStringList features;
     for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
         features << v.toString();
@@ -559,9 +598,9 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
     if (!work.isValid())
         throw VTLError(QStringLiteral("Could not make a folder for the prediction"));
     CsvWriter::write_file(*DataFrame::make(features, inputs), work.filePath(QStringLiteral("input.csv")));
-    run_program(context, call, QStringLiteral("predict"), work,
+    run_program(context, call, QStringLiteral("predict"), work, work.path(),
                 {{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
-                 {QStringLiteral("sha256"), meta.value(QStringLiteral("sha256")).toString()},
+                 {QStringLiteral("sha256"), sha256},
                  {QStringLiteral("input_csv"), work.filePath(QStringLiteral("input.csv"))},
                  {QStringLiteral("output_csv"), work.filePath(QStringLiteral("output.csv"))},
                  {QStringLiteral("features"), QJsonArray::fromStringList(features)},

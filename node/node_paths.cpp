@@ -117,7 +117,7 @@ NodePaths::NodePaths(const QString &home)
 bool NodePaths::is_control_name(const QString &file_name)
 {
     return file_name == vantrelcore::LocalNodeProcess::TOKEN_FILE || file_name == vantrelcore::LocalNodeProcess::INFO_FILE
-           || file_name == LOG_FILE || file_name == CONF_FILE || file_name == S3_STAGING_FOLDER;
+           || file_name == LOG_FILE || file_name == CONF_FILE || file_name == S3_STAGING_FOLDER || file_name == PRIVATE_FOLDER;
 }
 
 bool NodePaths::has_control_char(const QString &text)
@@ -208,6 +208,103 @@ NodeFd NodePaths::open(const QString &path, int flags, mode_t mode) const
             throw NodePathError(QStringLiteral("The node's own files cannot be used: %1").arg(path));
     }
     return fd;
+}
+
+std::optional<QByteArray> NodePaths::read_at(int folder, const QByteArray &name, qint64 from, qint64 max)
+{
+    const NodeFd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || from < 0)
+        return std::nullopt;
+    const qint64 size = std::clamp<qint64>(qint64(st.st_size) - from, 0, max);
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd.get(), bytes.data() + done, size_t(size - done), off_t(from + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+bool NodePaths::write_at(int folder, const QByteArray &name, int source_fd)
+{
+    static std::atomic<quint64> next{0};
+    const QByteArray part = name + ".part-" + QByteArray::number(::getpid()) + "-f" + QByteArray::number(next++);
+    ::unlinkat(folder, part.constData(), 0);
+    NodeFd fd(::openat(folder, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!fd.valid())
+        return false;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    bool copied = true;
+    for (;;) {
+        const ssize_t got = ::read(source_fd, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t n = ::write(fd.get(), buffer.constData() + done, size_t(got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            copied = n > 0;
+            done += std::max<ssize_t>(n, 0);
+        }
+        if (!copied)
+            break;
+    }
+    if (!copied || ::close(fd.release()) != 0 || ::renameat(folder, part.constData(), folder, name.constData()) != 0) {
+        const int saved = errno;
+        ::unlinkat(folder, part.constData(), 0);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool NodePaths::write_at(int folder, const QByteArray &name, const QByteArray &bytes)
+{
+    static std::atomic<quint64> next{0};
+    const QByteArray part = name + ".part-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(next++);
+    ::unlinkat(folder, part.constData(), 0);
+    NodeFd fd(::openat(folder, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!fd.valid())
+        return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = done == bytes.size() && ::close(fd.release()) == 0;
+    if (!written || ::renameat(folder, part.constData(), folder, name.constData()) != 0) {
+        const int saved = errno;
+        ::unlinkat(folder, part.constData(), 0);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+NodeFd NodePaths::private_folder(const QByteArray &name) const
+{
+    NodeFd current(::fcntl(_home_fd.get(), F_DUPFD_CLOEXEC, 0));
+    for (const QByteArray &part : {QFile::encodeName(PRIVATE_FOLDER), name}) {
+        if (part.isEmpty() || !current.valid())
+            continue;
+        ::mkdirat(current.get(), part.constData(), S_IRWXU);
+        current = NodeFd(::openat(current.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return current;
 }
 
 NodePaths::Entry NodePaths::open_entry(const QString &path, bool make) const

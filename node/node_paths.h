@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 namespace vantrelnode {
@@ -81,6 +83,8 @@ public:
     static inline const QString S3_STAGING_FOLDER = QStringLiteral(".s3-staging");
     // The node's log in its home.
     static inline const QString LOG_FILE = QStringLiteral("node.log");
+    // The node's private folder in its home (the hashes of the models it built).
+    static inline const QString PRIVATE_FOLDER = QStringLiteral(".node-private");
     // The files of the node itself (token, endpoint, log, configuration, S3 staging), which
     // requests never touch.
     static bool is_control_name(const QString &file_name);
@@ -89,6 +93,16 @@ public:
     // Opens `relative` beneath the folder descriptor `folder`; links may not lead out of it.
     // Throws NodePathError for one that would; invalid descriptor with errno for other failures.
     static NodeFd open_beneath(int folder, const QByteArray &relative, int flags, mode_t mode = 0600);
+    // The node's own files, opened by name in an open folder and never through a link planted
+    // at that name. read_at reads at most `max` bytes from `from` of a plain file (none when it
+    // is missing, a link or no plain file); write_at writes a new file beside the name and puts
+    // it in the name's place, replacing whatever lay there (false, errno set, on failure).
+    static std::optional<QByteArray> read_at(int folder, const QByteArray &name, qint64 from = 0, qint64 max = 64LL * 1024 * 1024);
+    static bool write_at(int folder, const QByteArray &name, const QByteArray &bytes);
+    // The same with the content of an open file, copied as it is read.
+    static bool write_at(int folder, const QByteArray &name, int source_fd);
+    // The node's private folder `name` (made when missing), opened without following links.
+    NodeFd private_folder(const QByteArray &name) const;
     // Test seam: false makes open_beneath walk the path one name at a time (the way taken on
     // kernels without openat2), refusing every link on the way.
     static void set_openat2_enabled(bool enabled);

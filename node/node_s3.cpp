@@ -230,10 +230,12 @@ QJsonObject NodeS3::call(const NodeContext &context, const S3ConnConf &conf, QJs
         err = (err + process.readAllStandardError()).right(8000);
         if (process.state() == QProcess::NotRunning)
             break;
-        if (deadline.hasExpired()) {
+        if (deadline.hasExpired() || NodeDispatcher::call_closed()) {
             ::kill(-pid_t(process.processId()), SIGKILL);
             process.kill();
             process.waitForFinished(5000);
+            if (!deadline.hasExpired())
+                throw VTLError(QStringLiteral("The S3 call was stopped: its connection closed"));
             throw VTLError(QStringLiteral("The S3 call did not finish within %1 seconds and was stopped").arg(TIME_LIMIT_S));
         }
     }

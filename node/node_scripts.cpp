@@ -10,10 +10,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrelnode {
@@ -46,8 +49,10 @@ private:
 
 // In the child before exec: a session (and so a process group) of its own, and the end of the
 // thread that started it (its runner, or the node's main thread) ends it.
-void contain_child(pid_t node_pid)
+void contain_child(pid_t node_pid, int inherited_fd)
 {
+    if (inherited_fd >= 0)
+        ::fcntl(inherited_fd, F_SETFD, 0);
     ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The node ended before the signal was set.
@@ -64,7 +69,8 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     process.setWorkingDirectory(command.folder);
     if (!command.environment.isEmpty())
         process.setProcessEnvironment(command.environment);
-    process.setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
+    process.setChildProcessModifier([node_pid = ::getpid(), fd = command.inherited_fd] { contain_child(node_pid, fd); });
+    QMutexLocker starting(&context.scripts.start_mutex());
     process.start(command.program, command.args);
     Outcome outcome;
     if (!process.waitForStarted(30000)) {
@@ -73,6 +79,12 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     }
     const pid_t group = pid_t(process.processId());
     context.scripts.add(group, call.connection_id, call.worker_id, true);
+    starting.unlock();
+    if (!command.input.isEmpty()) {
+        process.write(command.input);
+        process.waitForBytesWritten(30000);
+        process.closeWriteChannel();
+    }
     OutputTail out, err;
     const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
     bool timed_out = false;
@@ -147,7 +159,8 @@ qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &ca
             process->setProcessEnvironment(command.environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
-        process->setChildProcessModifier([node_pid = ::getpid()] { contain_child(node_pid); });
+        process->setChildProcessModifier([node_pid = ::getpid(), fd = command.inherited_fd] { contain_child(node_pid, fd); });
+        QMutexLocker starting(&context.scripts.start_mutex());
         process->start(command.program, command.args);
         if (!process->waitForStarted(30000)) {
             error = process->errorString();
@@ -157,10 +170,16 @@ qint64 NodeScripts::start_in_background(NodeContext &context, const NodeCall &ca
         pid = process->processId();
         const pid_t group = pid_t(pid);
         context.scripts.add(group, call.connection_id, call.worker_id, false);
+        starting.unlock();
+        if (!command.input.isEmpty()) {
+            process->write(command.input);
+            process->waitForBytesWritten(30000);
+            process->closeWriteChannel();
+        }
         auto *limit = new QTimer(process);
         limit->setSingleShot(true);
         QObject::connect(limit, &QTimer::timeout, process, [group] { NodeScriptGroups::end_group(group); });
-        limit->start(std::chrono::seconds(command.limit_s));
+        limit->start(std::chrono::seconds(std::clamp(command.limit_s, 1, MAX_TIME_LIMIT_S)));
         QObject::connect(process, &QProcess::finished, process, [&context, process, group, on_end](int exit_code, QProcess::ExitStatus status) {
             context.scripts.remove(group);
             if (on_end)
@@ -194,7 +213,15 @@ NodeResponse run_script(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::fail(QStringLiteral("Running a script as super-user is not available on the local test node"), {},
                                             OPResultErrorCode::ACCESS_DENIED)};
     const QString path = context.paths.resolve(request.script_path);
-    if (!QFileInfo(path).isFile())
+    // The script and its folder are opened beneath the home and handed on as they were opened:
+    // the interpreter reads the script through its descriptor, and the script runs in the folder
+    // opened, whatever link is swapped in meanwhile.
+    const NodeFd script_fd = context.paths.open(path, O_RDONLY);
+    struct stat st {};
+    if (!script_fd.valid() || ::fstat(script_fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {.op_result = OPResult::fail(QStringLiteral("No such script on the node: %1").arg(request.script_path), {}, OPResultErrorCode::NOT_FOUND)};
+    const NodeFd folder_fd = context.paths.open(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    if (!folder_fd.valid())
         return {.op_result = OPResult::fail(QStringLiteral("No such script on the node: %1").arg(request.script_path), {}, OPResultErrorCode::NOT_FOUND)};
     const QString name = QFileInfo(path).fileName();
     const QString suffix = name.lastIndexOf(QLatin1Char('.')) > 0 ? name.mid(name.lastIndexOf(QLatin1Char('.'))) : QString();
@@ -206,10 +233,16 @@ NodeResponse run_script(NodeContext &context, const NodeCall &call)
     else
         return {.op_result = OPResult::fail(QStringLiteral("Only .sh, .py and .command scripts can be run"), {}, OPResultErrorCode::INVALID_INPUT)};
     // Beyond the record: an argument list and a time limit in seconds, when the caller gives them.
-    command.args = QStringList{path} + call.request.fields.value(QStringLiteral("args")).toStringList();
-    const int asked_s = call.request.fields.value(QStringLiteral("time_limit_s"), NodeScripts::DEFAULT_TIME_LIMIT_S).toInt();
-    command.limit_s = asked_s > 0 ? asked_s : NodeScripts::DEFAULT_TIME_LIMIT_S;
-    command.folder = QFileInfo(path).absolutePath();
+    command.args = QStringList{script_fd.proc_path()} + call.request.fields.value(QStringLiteral("args")).toStringList();
+    command.inherited_fd = script_fd.get();
+    bool number = true;
+    const QVariant given = call.request.fields.value(QStringLiteral("time_limit_s"));
+    const double asked_s = given.isValid() && !given.isNull() ? given.toDouble(&number) : 0.0;
+    if (!number || asked_s > NodeScripts::MAX_TIME_LIMIT_S)
+        return {.op_result = OPResult::fail(QStringLiteral("A script's time limit is at most %1 seconds").arg(NodeScripts::MAX_TIME_LIMIT_S), {},
+                                            OPResultErrorCode::INVALID_INPUT)};
+    command.limit_s = asked_s >= 1 ? int(asked_s) : NodeScripts::DEFAULT_TIME_LIMIT_S;
+    command.folder = folder_fd.proc_path();
     return request.wait_for_end ? wait_for_script(context, call, request, command) : start_script(context, call, request, command);
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace vantrelnode {
 
@@ -21,6 +22,10 @@ struct ScriptCommand {
     int limit_s = 3600;
     // Empty: the node's own environment.
     QProcessEnvironment environment;
+    // Written to the command's standard input, which is then closed; none: left open.
+    QByteArray input;
+    // A descriptor of the node the command keeps (its script, as /proc/self/fd/N); -1: none.
+    int inherited_fd = -1;
 };
 
 class NodeScripts {
@@ -53,6 +58,8 @@ public:
     static constexpr qsizetype MAX_OUTPUT = 1024 * 1024;
     // The time limit of a script whose request gives none.
     static constexpr int DEFAULT_TIME_LIMIT_S = 3600;
+    // The longest time limit: the timers count milliseconds in an int.
+    static constexpr int MAX_TIME_LIMIT_S = std::numeric_limits<int>::max() / 1000;
 };
 
 }  // namespace vantrelnode

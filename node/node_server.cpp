@@ -1,6 +1,8 @@
 #include "node_server.h"
 
 #include "vantrelcore/cloud/node_wire.h"
+#include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/conn/vtl_conn.h"
 #include "vantrelcore/log_manager.h"
 
 #include <QPointer>
@@ -41,6 +43,7 @@ NodeServer::NodeServer(NodeDispatcher &dispatcher, QByteArray token, QObject *pa
     _server->setMaxPendingConnections(32);
     _pool.setMaxThreadCount(16);
     _quick_pool.setMaxThreadCount(4);
+    _outside_pool.setMaxThreadCount(16);
     connect(_server, &QWebSocketServer::newConnection, this, &NodeServer::_on_new_connection);
 }
 
@@ -54,8 +57,11 @@ bool NodeServer::shut_down(int wait_ms)
     _server->close();
     _dispatcher.context.scripts.end_all();
     _dispatcher.context.workers.cancel_all();
+    for (const Client &client : std::as_const(_clients))
+        client.closed->store(true);
     const bool done = _pool.waitForDone(wait_ms);
-    return _quick_pool.waitForDone(wait_ms) && done;
+    const bool outside_done = _outside_pool.waitForDone(wait_ms);
+    return _quick_pool.waitForDone(wait_ms) && done && outside_done;
 }
 
 bool NodeServer::listen()
@@ -81,6 +87,8 @@ void NodeServer::_on_new_connection()
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &bytes) { _on_message(socket, bytes); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             const Client client = _clients.take(socket);
+            // What its requests wait on stops.
+            client.closed->store(true);
             // A worker whose application went away ends its work.
             const int ended = _dispatcher.context.workers.kill_connection(client.connection_id);
             if (ended > 0)
@@ -127,7 +135,7 @@ void NodeServer::_on_message(QWebSocket *socket, const QByteArray &message)
         _reply(socket, 0, {.op_result = OPResult::fail(QStringLiteral("Malformed request: ") + error, {}, OPResultErrorCode::INVALID_INPUT)});
         return;
     }
-    NodeCall call{client->connection_id, wire->worker_id, wire->request};
+    NodeCall call{client->connection_id, wire->worker_id, wire->request, client->closed};
     if (call.request.kind == NodeWire::CREATE_WORKER) {
         const auto worker = _dispatcher.context.workers.create(client->connection_id);
         logger().info(QStringLiteral("Started worker ") + worker->worker_id);
@@ -155,7 +163,14 @@ void NodeServer::_run(QWebSocket *socket, const NodeCall &call, qint64 id)
             return;
         }
     }
-    QThreadPool &pool = worker ? worker->thread : _dispatcher.is_quick(call.request.kind) ? _quick_pool : _pool;
+    // A request on a source other than the node's own files waits on the outside; a quick one
+    // or a preview of the node's own files never waits behind long ones.
+    const QString conn_type = call.request.fields.value(QStringLiteral("conn_conf")).toMap().value(QStringLiteral("conn_type")).toString();
+    const bool own_files = conn_type.isEmpty() || conn_type == vantrelcore::VTLConns::name(vantrelcore::VTLConn::NODE_FILE)
+                           || conn_type == vantrelcore::VTLConns::name(vantrelcore::VTLConn::LOCAL_FILE);
+    const bool quick = _dispatcher.is_quick(call.request.kind) || call.request.kind == vantrelcore::PreviewRequest::KIND
+                       || call.request.kind == vantrelcore::TestRelationalConnRequest::KIND;
+    QThreadPool &pool = worker ? worker->thread : !quick ? _pool : own_files ? _quick_pool : _outside_pool;
     pool.start([this, target, call, id, worker]() mutable {
         // The worker goes back to this object's thread with the answer, so that its last owner
         // is never its own thread.

@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
+
 class QWebSocket;
 class QWebSocketServer;
 
@@ -34,6 +37,7 @@ private:
     struct Client {
         quint64 connection_id = 0;
         bool admitted = false;
+        std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
     };
 
     void _on_new_connection();
@@ -48,8 +52,11 @@ private:
     QHash<QWebSocket *, Client> _clients;
     quint64 _next_connection_id = 1;
     QThreadPool _pool;
-    // Quick requests (listings, state) only: never kept waiting by long ones.
+    // Quick requests (listings, state, previews) of the node's own files only: never kept
+    // waiting by long ones, nor by ones that wait on the outside.
     QThreadPool _quick_pool;
+    // Listings, previews and queries of S3 and databases: they wait on the outside.
+    QThreadPool _outside_pool;
 };
 
 }  // namespace vantrelnode

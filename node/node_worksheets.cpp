@@ -341,16 +341,26 @@ NodeResponse get_df(NodeContext &context, const NodeCall &call)
             .df = SourceLoader::sample(df, sampling)};
 }
 
-void export_to(const WorksheetManager &wsm, const QString &path, const QStringList &column_order = {})
+// Written in a private folder of the node under the file's own name, then copied in beneath the
+// home: a folder swapped for a link meanwhile never leads the export out.
+void export_to(const NodeContext &context, const WorksheetManager &wsm, const QString &target,
+               const QStringList &column_order = {})
 {
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw VTLError(QStringLiteral("Could not make a folder for the export"));
+    const QString path = work.filePath(QFileInfo(target).fileName());
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     if (suffix == QLatin1String("json"))
         wsm.export_to_json(path);
     else if (suffix == QLatin1String("xlsx"))
         wsm.export_to_xl(path);
     else
         wsm.export_to_csv(path, column_order);
+    const NodePaths::Entry entry = context.paths.open_entry(target, true);
+    const NodeFd written(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!entry.folder.valid() || !written.valid() || !NodePaths::write_at(entry.folder.get(), entry.name, written.get()))
+        throw VTLError(QStringLiteral("Could not write %1").arg(target));
 }
 
 NodeResponse export_data(NodeContext &context, const NodeCall &call)
@@ -383,7 +393,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
     }
     if (!source.isValid() || source.isNull()) {
-        export_to(*worker->wsm, path, column_order);
+        export_to(context, *worker->wsm, path, column_order);
     } else {
         // Apply Steps: the steps on another source, in a worksheet of its own.
         WorksheetManager other;
@@ -399,7 +409,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         const OPResult ran = first_failure(other.run_step_list(steps));
         if (!ran.success)
             return {.op_result = ran};
-        export_to(other, path);
+        export_to(context, other, path);
     }
     return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
 }

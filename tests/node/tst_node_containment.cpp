@@ -11,11 +11,20 @@
 #include "vantrelcore/cloud/local_node_process.h"
 #include "vantrelcore/cloud/node_wire.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
+#include "vantrelcore/cloud/requests/service_requests.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QWebSocket>
+#include <QtEndian>
 
 #include <atomic>
 #include <csignal>
@@ -46,6 +55,19 @@ void put_file(const QString &path, const QByteArray &bytes)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     testsupport::write_file(path, bytes);
+}
+
+// The most memory the process has held, in MiB.
+qint64 peak_mib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return -1;
 }
 
 QList<qint64> pids_in(const QString &path)
@@ -141,6 +163,11 @@ private Q_SLOTS:
         QTest::newRow("new folder") << "new folder" << 1000 << false;
         QTest::newRow("delete") << "delete" << 1000 << false;
         QTest::newRow("listing") << "listing" << 1000 << false;
+        QTest::newRow("download files") << "download files" << 400 << false;
+        QTest::newRow("file status") << "file status" << 400 << false;
+        QTest::newRow("sqlite") << "sqlite" << 200 << false;
+        QTest::newRow("run script") << "run script" << 200 << false;
+        QTest::newRow("export") << "export" << 200 << false;
         QTest::newRow("download, walked") << "download" << 1000 << true;
         QTest::newRow("upload, walked") << "upload" << 1000 << true;
     }
@@ -157,6 +184,40 @@ private Q_SLOTS:
         put_file(outside + QStringLiteral("/data.txt"), "OUTSIDE");
         put_file(outside + QStringLiteral("/outside-only.txt"), "OUTSIDE");
         put_file(f.path(QStringLiteral("inside/data.txt")), "INSIDE");
+        // The files a kind reads, inside and outside alike by name.
+        QStringList own_files;
+        if (operation == QLatin1String("run script")) {
+            own_files << QStringLiteral("s.sh");
+            put_file(outside + QStringLiteral("/s.sh"), "echo OUTSIDE\n");
+            put_file(f.path(QStringLiteral("inside/s.sh")), "echo INSIDE\n");
+        } else if (operation == QLatin1String("sqlite")) {
+            own_files << QStringLiteral("db.sqlite");
+            for (const auto &[path, text] : {std::pair{outside + QStringLiteral("/db.sqlite"), QStringLiteral("OUTSIDE")},
+                                             std::pair{f.path(QStringLiteral("inside/db.sqlite")), QStringLiteral("INSIDE")}}) {
+                QCOMPARE(QProcess::execute(PythonSettings::python_exe(),
+                                           {QStringLiteral("-c"),
+                                            QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                                                           "c.execute('create table t(v text)')\nc.execute('insert into t values (?)', (sys.argv[2],))\n"
+                                                           "c.commit()\n"),
+                                            path, text}),
+                         0);
+            }
+        }
+        // Exports write the worksheet of a worker, loaded from a file outside the swapped folders.
+        std::shared_ptr<WebSocketClient> worker_client;
+        if (operation == QLatin1String("export")) {
+            put_file(f.path(QStringLiteral("source.csv")), "a\n1\n");
+            const auto created = f.api->create_worker(f.node);
+            QVERIFY(created.op_result.success);
+            worker_client = created.webs_client;
+            const OPResult loaded = f.api->get_op_result(
+                NodeRequest{QStringLiteral("LoadWSRequest"),
+                            {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("source.csv")).to_dict(true)},
+                             {QStringLiteral("eng_conf"), EngConf::create(VTLEng::PANDAS)->to_dict()},
+                             {QStringLiteral("sampling_settings"), QVariantMap()}}},
+                *worker_client);
+            QVERIFY2(loaded.success, qPrintable(loaded.full_text()));
+        }
         for (int i = 0; i < count; ++i) {
             if (operation == QLatin1String("delete")) {
                 put_file(outside + QStringLiteral("/victim%1.txt").arg(i), "keep");
@@ -183,6 +244,31 @@ private Q_SLOTS:
                     answer = f.api->get_response(CreateFolderRequest{name, node_file()}, client);
                 } else if (operation == QLatin1String("delete")) {
                     answer = f.api->get_response(DeleteKeysRequest{{QStringLiteral("inside/victim%1.txt").arg(i)}, false, node_file()}, client);
+                } else if (operation == QLatin1String("download files")) {
+                    answer = f.api->get_response(DownloadFilesRequest{{QStringLiteral("inside/data.txt")}, {}, false, false}, client);
+                    for (const QVariant &file : answer.value(QStringLiteral("files")).toList())
+                        QCOMPARE(file.toMap().value(QStringLiteral("content")).toByteArray(), QByteArray("INSIDE"));
+                } else if (operation == QLatin1String("file status")) {
+                    answer = f.api->get_response(GetFileStatusListRequest{{QStringLiteral("inside")}, true, node_file()}, client);
+                    for (const QVariant &status : answer.value(QStringLiteral("file_status_list")).toList()) {
+                        const QVariantMap map = status.toMap();
+                        QVERIFY(!map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("outside-only.txt")));
+                        if (map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("/data.txt")))
+                            QCOMPARE(map.value(QStringLiteral("file_size")).toLongLong(), qint64(6));
+                    }
+                } else if (operation == QLatin1String("sqlite")) {
+                    SqLiteConnConf conf;
+                    conf.set_values({{QStringLiteral("file_path"), QStringLiteral("inside/db.sqlite")}, {QStringLiteral("sql_query"), QStringLiteral("select v from t")}});
+                    answer = f.api->get_response(PreviewRequest{conn_conf_request_form(conf)}, client);
+                    QVERIFY(!answer.value(QStringLiteral("csv_str")).toString().contains(QLatin1String("OUTSIDE")));
+                } else if (operation == QLatin1String("export")) {
+                    answer = f.api->get_response(
+                        NodeRequest{QStringLiteral("ExportDataRequest"), {{QStringLiteral("conn_conf"), NodeFileConnConf(name + QStringLiteral(".csv")).to_dict(true)}}},
+                        *worker_client);
+                } else if (operation == QLatin1String("run script")) {
+                    answer = f.api->get_response(script(QStringLiteral("inside/s.sh"), 60), client);
+                    if (answer.op_result.success)
+                        QCOMPARE(answer.value(QStringLiteral("stdout")).toString(), QStringLiteral("INSIDE\n"));
                 } else {
                     GetObjectStorageMetaRequest listing;
                     listing.conn_conf = node_file();
@@ -201,7 +287,7 @@ private Q_SLOTS:
         qInfo("%d of %d requests worked inside", inside, count);
         QDir out(outside);
         const QStringList left = out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QStringList expected{QStringLiteral("data.txt"), QStringLiteral("outside-only.txt")};
+        QStringList expected = QStringList{QStringLiteral("data.txt"), QStringLiteral("outside-only.txt")} + own_files;
         for (int i = 0; operation == QLatin1String("delete") && i < count; ++i)
             expected << QStringLiteral("victim%1.txt").arg(i);
         expected.sort();
@@ -245,6 +331,26 @@ private Q_SLOTS:
         QVERIFY(!f.api->get_op_result(DeleteKeysRequest{{QStringLiteral("real/alias/abc")}, false, node_file()}, client).success);
         QCOMPARE(testsupport::read_file(f.path(QStringLiteral(".s3-staging/abc"))), QByteArray("staged"));
         QCOMPARE(testsupport::read_file(outside + QStringLiteral("/staged/precious")), QByteArray("keep"));
+    }
+
+    // A link planted at the node's endpoint file before it starts is replaced, not written through.
+    void a_link_at_the_endpoint_file_is_replaced()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("node"));
+        put_file(dir.filePath(QStringLiteral("mine.json")), "mine");
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("mine.json")), home + QLatin1Char('/') + LocalNodeProcess::INFO_FILE));
+        QProcess node;
+        node.start(QStringLiteral(VANTREL_NODE_PROGRAM_PATH), {QStringLiteral("--home"), home});
+        QVERIFY(node.waitForStarted());
+        const auto stop = qScopeGuard([&node] {
+            node.terminate();
+            node.waitForFinished(20000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(LocalNodeProcess::read_endpoint(home).has_value(), 20000);
+        QVERIFY(!QFileInfo(home + QLatin1Char('/') + LocalNodeProcess::INFO_FILE).isSymLink());
+        QCOMPARE(testsupport::read_file(dir.filePath(QStringLiteral("mine.json"))), QByteArray("mine"));
     }
 
     // A script's output is read as it comes: of 4 MiB written, the answer carries the last MiB.
@@ -323,6 +429,47 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(pid), qPrintable(QString::number(pid)), 20000);
     }
 
+    // What a script starts ends with it however it detaches: in a session of its own (setsid),
+    // with an emptied environment, or orphaned by a double fork.
+    void detached_processes_end_with_their_script_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("limit_s");
+        QTest::addColumn<bool>("stop_node");
+        const QByteArray setsid = "setsid sleep 300 & echo $! >> pids\nsleep 300\n";
+        QTest::newRow("own session, time limit") << "a.sh" << setsid << 1 << false;
+        QTest::newRow("own session, emptied environment, time limit") << "a.sh" << QByteArray("env -i " + setsid) << 1 << false;
+        QTest::newRow("double fork, script ended") << "a.sh" << QByteArray("(setsid sleep 300 & echo $! >> pids)\n") << 60 << false;
+        QTest::newRow("python, own session, no environment, script ended")
+            << "a.py"
+            << QByteArray("import subprocess\np = subprocess.Popen(['/bin/sleep', '300'], env={}, start_new_session=True)\n"
+                          "open('pids', 'a').write('%d\\n' % p.pid)\n")
+            << 60 << false;
+        QTest::newRow("own session, node asked to stop") << "a.sh" << setsid << 600 << true;
+    }
+    void detached_processes_end_with_their_script()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(int, limit_s);
+        QFETCH(bool, stop_node);
+        LocalNodeFixture f;
+        put_file(f.path(file), content);
+        const QString pid_file = f.path(QStringLiteral("pids"));
+        const NodeResponse ran = f.api->get_response(script(file, limit_s, !stop_node), f.client());
+        QCOMPARE(ran.op_result.success, limit_s > 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pids_in(pid_file).size(), qsizetype(1), 20000);
+        const qint64 detached = pids_in(pid_file).constFirst();
+        if (stop_node) {
+            QVERIFY(testsupport::process_lives(detached));
+            const qint64 node_pid = f.provider->node_pid();
+            ::kill(pid_t(node_pid), SIGTERM);
+            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::process_lives(detached), qPrintable(QString::number(detached)), 20000);
+    }
+
     // Before a connection has shown the token, a message over 4 KiB closes it; after, large
     // messages are taken.
     void a_large_message_before_the_token_closes_the_connection()
@@ -363,6 +510,193 @@ private Q_SLOTS:
         QCOMPARE(raw.answers.size(), qsizetype(1));
         put_file(f.path(QStringLiteral("release")), "");
         QTRY_COMPARE_WITH_TIMEOUT(raw.answers.size(), qsizetype(17), 30000);
+    }
+
+    // A time limit beyond the longest the timers take is refused instead of wrapping around.
+    void time_limits_beyond_the_timer_are_refused_data()
+    {
+        QTest::addColumn<double>("limit_s");
+        QTest::addColumn<bool>("wait_for_end");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the longest") << 2147483.0 << false << true;
+        QTest::newRow("one beyond") << 2147484.0 << false << false;
+        QTest::newRow("wrapping to under a second") << 4294968.0 << false << false;
+        QTest::newRow("beyond, waited for") << 4294968.0 << true << false;
+        QTest::newRow("far beyond") << 1e12 << false << false;
+    }
+    void time_limits_beyond_the_timer_are_refused()
+    {
+        QFETCH(double, limit_s);
+        QFETCH(bool, wait_for_end);
+        QFETCH(bool, taken);
+        LocalNodeFixture f;
+        put_file(f.path(QStringLiteral("ran.sh")), "touch ran\n");
+        NodeRequest request = RunScriptRequest{QStringLiteral("ran.sh"), false, wait_for_end}.to_request();
+        request.fields.insert(QStringLiteral("time_limit_s"), limit_s);
+        const OPResult answer = f.api->get_op_result(request, f.client());
+        QCOMPARE(answer.success, taken);
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path(QStringLiteral("ran"))), 20000);
+        } else {
+            QCOMPARE(answer.error_code, OPResultErrorCode::INVALID_INPUT);
+            QVERIFY2(answer.msg.contains(QLatin1String("at most 2147483 seconds")), qPrintable(answer.msg));
+            QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("ran"))));
+        }
+    }
+
+    // A message of twenty million empty byte values (38 MB) is refused before they are built,
+    // with the node's memory a small multiple of the message; a request of fewer is taken.
+    void a_message_of_many_values_is_refused_data()
+    {
+        QTest::addColumn<qint64>("values");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("twenty million") << qint64(20000000) << false;
+        QTest::newRow("a thousand") << qint64(1000) << true;
+    }
+    void a_message_of_many_values_is_refused()
+    {
+        QFETCH(qint64, values);
+        QFETCH(bool, taken);
+        LocalNodeFixture f;
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        const qint64 node_pid = f.provider->node_pid();
+        QByteArray header = R"({"v":)" + QByteArray::number(NODE_WIRE_VERSION)
+            + R"(,"type":"request","id":7,"worker_id":"","kind":"CreateFolderRequest","fields":{"full_path":"made","conn_conf":)"
+            + QJsonDocument(QJsonObject::fromVariantMap(node_file())).toJson(QJsonDocument::Compact) + R"(},"blobs":[)";
+        header.reserve(header.size() + 2 * values + 2);
+        for (qint64 i = 0; i < values; ++i)
+            header += i ? ",0" : "0";
+        header += "]}";
+        QByteArray message("VTLB");
+        char length[4];
+        qToBigEndian<quint32>(quint32(header.size()), length);
+        message.append(length, 4);
+        message.append(header);
+        header.clear();
+        RawClient raw(f.home);
+        QVERIFY(raw.open());
+        raw.socket.sendBinaryMessage(message);
+        QTRY_VERIFY_WITH_TIMEOUT(!raw.answers.isEmpty(), 60000);
+        const OPResult answer = raw.answers.cbegin()->op_result;
+        qInfo("a message of %lld MB: the node's peak memory %lld MiB", qint64(message.size() / 1000000), peak_mib(node_pid));
+        QCOMPARE(answer.success, taken);
+        QCOMPARE(QFileInfo(f.path(QStringLiteral("made"))).isDir(), taken);
+        if (!taken) {
+            QCOMPARE(answer.error_code, OPResultErrorCode::INVALID_INPUT);
+            QVERIFY2(answer.full_text().contains(QLatin1String("more than")), qPrintable(answer.full_text()));
+            // The message is 40 MB; building its values took more than a GiB.
+            QVERIFY2(peak_mib(node_pid) < 400, qPrintable(QString::number(peak_mib(node_pid))));
+        }
+    }
+
+    // A caller's start arguments never move a service's binding, drop its token or detach it.
+    void service_arguments_that_set_the_binding_are_refused_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("jupyter address") << "jupyter_lab" << QStringList{"--ip=0.0.0.0"} << "--ip=0.0.0.0";
+        QTest::newRow("jupyter empty token") << "jupyter_lab" << QStringList{"--notebook-dir=x", "--ServerApp.token="} << "--ServerApp.token=";
+        QTest::newRow("jupyter remote access") << "jupyter_lab" << QStringList{"--ServerApp.allow_remote_access=True"}
+                                               << "--ServerApp.allow_remote_access=True";
+        QTest::newRow("mlflow host") << "mlflow" << QStringList{"--host", "0.0.0.0"} << "--host";
+        QTest::newRow("mlflow short host") << "mlflow" << QStringList{"-h0.0.0.0"} << "-h0.0.0.0";
+        QTest::newRow("mlflow server options") << "mlflow" << QStringList{"--gunicorn-opts", "--bind 0.0.0.0:80"} << "--gunicorn-opts";
+        QTest::newRow("airflow detached") << "airflow" << QStringList{"-D"} << "-D";
+        QTest::newRow("airflow host") << "airflow" << QStringList{"--hostname=0.0.0.0"} << "--hostname=0.0.0.0";
+    }
+    void service_arguments_that_set_the_binding_are_refused()
+    {
+        QFETCH(QString, service);
+        QFETCH(QStringList, args);
+        QFETCH(QString, refused);
+        LocalNodeFixture f;
+        const OPResult answer = f.api->get_op_result(StartKnownServiceRequest{service, args, false}, f.client());
+        QVERIFY(!answer.success);
+        QCOMPARE(answer.error_code, OPResultErrorCode::INVALID_INPUT);
+        QVERIFY2(answer.msg.contains(QStringLiteral("argument %1 is set by the node").arg(refused)), qPrintable(answer.msg));
+    }
+
+    // A service, and what it started, ends with the node, however the node ends.
+    void services_end_with_the_node_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("asked to stop") << int(SIGTERM);
+        QTest::newRow("killed") << int(SIGKILL);
+    }
+    void services_end_with_the_node()
+    {
+        QFETCH(int, signal_number);
+        QTemporaryDir bin;
+        const QString pid_file = bin.filePath(QStringLiteral("pids"));
+        const QString program = bin.filePath(QStringLiteral("mlflow"));
+        put_file(program, "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pid_file) + "'\nexec sleep 600\n");
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        LocalNodeFixture f;
+        const NodeResponse started = f.api->get_response(StartKnownServiceRequest{QStringLiteral("mlflow"), {}, true}, f.client());
+        QVERIFY2(started.op_result.success, qPrintable(started.op_result.full_text()));
+        QTRY_COMPARE_WITH_TIMEOUT(pids_in(pid_file).size(), qsizetype(1), 20000);
+        const qint64 service = pids_in(pid_file).constFirst();
+        QVERIFY(testsupport::process_lives(service));
+        const qint64 node_pid = f.provider->node_pid();
+        ::kill(pid_t(node_pid), signal_number);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(service), 20000);
+    }
+
+    // Sixteen endless SQLite queries and sixteen scripts hold the node's long work: a listing and
+    // a preview of the node's own files are still answered, and the queries stop when their
+    // connection closes, so that the databases are served again.
+    void held_pools_still_answer()
+    {
+        LocalNodeFixture f;
+        put_file(f.path(QStringLiteral("wait.sh")), "touch started.$$\nwhile [ ! -e release ]; do sleep 0.05; done\n");
+        put_file(f.path(QStringLiteral("small.csv")), "a,b\n1,2\n");
+        QCOMPARE(QProcess::execute(PythonSettings::python_exe(),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                                                   "c.execute('create table t(v text)')\nc.execute(\"insert into t values ('kept')\")\nc.commit()\n"),
+                                    f.path(QStringLiteral("db.sqlite"))}),
+                 0);
+        const auto sqlite = [](const QString &query) {
+            SqLiteConnConf conf;
+            conf.set_values({{QStringLiteral("file_path"), QStringLiteral("db.sqlite")}, {QStringLiteral("sql_query"), query}});
+            return PreviewRequest{conn_conf_request_form(conf)}.to_request();
+        };
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("d"), node_file()}, f.client()).success);
+        const auto release = qScopeGuard([&f] { put_file(f.path(QStringLiteral("release")), ""); });
+        RawClient hog(f.home);
+        QVERIFY(hog.open());
+        for (int i = 1; i <= 16; ++i) {
+            hog.send(i, sqlite(QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) from r")));
+            hog.send(100 + i, script(QStringLiteral("wait.sh"), 600));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(f.home).entryList({QStringLiteral("started.*")}, QDir::Files).size(), qsizetype(16), 30000);
+
+        RawClient asker(f.home);
+        QVERIFY(asker.open());
+        QElapsedTimer waited;
+        waited.start();
+        GetObjectStorageMetaRequest listing;
+        listing.conn_conf = node_file();
+        asker.send(1, listing.to_request());
+        asker.send(2, PreviewRequest{node_file(QStringLiteral("small.csv"))}.to_request());
+        QTRY_VERIFY_WITH_TIMEOUT(asker.answers.contains(1) && asker.answers.contains(2), 30000);
+        qInfo("a listing and a preview answered in %lld ms behind 16 endless queries and 16 scripts", waited.elapsed());
+        QVERIFY(asker.answers.value(1).op_result.success);
+        QVERIFY2(asker.answers.value(2).op_result.success, qPrintable(asker.answers.value(2).op_result.full_text()));
+        QVERIFY(hog.answers.isEmpty());
+
+        hog.socket.close();
+        waited.restart();
+        asker.send(3, sqlite(QStringLiteral("select v from t")));
+        QTRY_VERIFY_WITH_TIMEOUT(asker.answers.contains(3), 30000);
+        qInfo("a query answered %lld ms after the endless ones' connection closed", waited.elapsed());
+        QVERIFY2(asker.answers.value(3).op_result.success, qPrintable(asker.answers.value(3).op_result.full_text()));
+        QVERIFY(asker.answers.value(3).value(QStringLiteral("csv_str")).toString().contains(QLatin1String("kept")));
     }
 
     // Generated code takes its engine from the known names only.

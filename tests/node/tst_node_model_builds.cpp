@@ -13,10 +13,15 @@
 #include "vantrelcore/conn/conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/xlsx_reader.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
@@ -44,10 +49,10 @@ struct Worksheet {
     std::shared_ptr<WebSocketClient> client;
 };
 
-Worksheet load_worksheet(LocalNodeFixture &f, int rows = 300)
+Worksheet load_worksheet(LocalNodeFixture &f, int rows = 300, const QByteArray &csv = {})
 {
     QDir().mkpath(f.path(QStringLiteral("uploads")));
-    testsupport::write_file(f.path(QStringLiteral("uploads/customers.csv")), made_up_csv(rows));
+    testsupport::write_file(f.path(QStringLiteral("uploads/customers.csv")), csv.isEmpty() ? made_up_csv(rows) : csv);
     const auto created = f.api->create_worker(f.node);
     if (!created.op_result.success)
         qFatal("no worker: %s", qPrintable(created.op_result.full_text()));
@@ -108,17 +113,32 @@ Step predict_step(const QVariantMap &model, const QStringList &columns, const QS
 
 const QStringList FEATURES_OF_CHURN{QStringLiteral("age"), QStringLiteral("income"), QStringLiteral("city"), QStringLiteral("spend")};
 
-// The processes whose command line names the folder.
-int processes_naming(const QString &folder)
+// The processes working in the folder.
+int processes_working_in(const QString &folder)
 {
     int count = 0;
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
-        QFile cmdline(it.next() + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toUtf8() + '\0'))
+        if (QFileInfo(it.next() + QStringLiteral("/cwd")).symLinkTarget() == folder)
             ++count;
     }
     return count;
+}
+
+// Every cell of a workbook as "sheet!A1 <type> <value>" lines, read with openpyxl.
+QStringList workbook_cells(const QString &path)
+{
+    QProcess python;
+    python.start(PythonSettings::python_exe(),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\nfrom openpyxl import load_workbook\n"
+                                                       "for sheet in load_workbook(sys.argv[1]).worksheets:\n"
+                                                       "    for row in sheet.iter_rows():\n"
+                                                       "        for c in row:\n"
+                                                       "            print('%s!%s %s %s' % (sheet.title, c.coordinate, c.data_type, c.value))\n"),
+                  path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        qWarning("openpyxl failed: %s", python.readAllStandardError().constData());
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 }  // namespace
@@ -306,6 +326,129 @@ private Q_SLOTS:
         QVERIFY(!f.api->get_op_result(ExportXLModelRequest{plain.model_dir, QStringLiteral("x.xlsx"), 10}, *ws.client).success);
     }
 
+    // Names and values that look like formulas stay text in the Excel model; the only formulas
+    // are the predictions, and a class name in them stays a text.
+    void the_excel_workbook_writes_data_as_values_data()
+    {
+        QTest::addColumn<QString>("feature");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("first_class");
+        QTest::addColumn<QString>("second_class");
+        QTest::newRow("formula names") << "=1+1" << "=HYPERLINK(\"http://x.invalid\",\"y\")" << "no" << "yes";
+        QTest::newRow("formula values") << "score" << "label" << "=2+3" << "@SUM(1)";
+        QTest::newRow("a quote in a class") << "score" << "label" << "a\"&HYPERLINK(\"http://x.invalid\")&\"" << "b";
+    }
+    void the_excel_workbook_writes_data_as_values()
+    {
+        QFETCH(QString, feature);
+        QFETCH(QString, target);
+        QFETCH(QString, first_class);
+        QFETCH(QString, second_class);
+        const auto quoted = [](const QString &text) { return '"' + text.toUtf8().replace('"', "\"\"") + '"'; };
+        QByteArray csv = quoted(feature) + ",age," + quoted(target) + '\n';
+        for (int i = 0; i < 120; ++i)
+            csv += QByteArray::number(i % 17) + ',' + QByteArray::number(18 + i % 50) + ',' + quoted(18 + i % 50 > 40 ? second_class : first_class) + '\n';
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 0, csv);
+        ModelConfig config = config_for(target, QStringLiteral("CLASSIFICATION"));
+        config.model_name = QStringLiteral("cells");
+        config.build_for_excel = true;
+        config.excel_rows_to_export = 20;
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty() && built.excel_errors.isEmpty(), qPrintable(built.errors + built.excel_errors));
+        const QStringList cells = workbook_cells(built.model_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME);
+        QVERIFY(cells.contains(QStringLiteral("data!A1 s ") + feature));
+        QVERIFY(cells.contains(QStringLiteral("data!C1 s ") + target));
+        QVERIFY(cells.contains(QStringLiteral("model!A3 s ") + feature));
+        int formulas = 0;
+        QSet<QString> classes;
+        for (const QString &cell : cells) {
+            const QString where = cell.section(QLatin1Char(' '), 0, 0);
+            const bool prediction = where.startsWith(QLatin1String("data!D")) && where != QLatin1String("data!D1");
+            QCOMPARE(cell.section(QLatin1Char(' '), 1, 1) == QLatin1String("f"), prediction);
+            if (prediction) {
+                ++formulas;
+                const QString formula = cell.section(QLatin1Char(' '), 2);
+                QVERIFY2(formula.contains(QString::fromUtf8(quoted(first_class))) && formula.contains(QString::fromUtf8(quoted(second_class))),
+                         qPrintable(formula));
+            } else if (where.startsWith(QLatin1String("data!C")) && where != QLatin1String("data!C1")) {
+                classes << cell.section(QLatin1Char(' '), 2);
+            }
+        }
+        QCOMPARE(formulas, 20);
+        QCOMPARE(classes, (QSet<QString>{first_class, second_class}));
+    }
+
+    // What a client can write in the model store never steers the node: the build's request and
+    // data lie elsewhere, a model file planted with its hash is not loaded, and links planted at
+    // the store's files are neither read nor written through.
+    void the_model_store_s_files_are_out_of_reach_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a model file and its hash") << "model.pkl";
+        QTest::newRow("link at the build log") << "build.log";
+        QTest::newRow("link at the build record") << "status.json";
+        QTest::newRow("link at the configuration") << "model_config.json";
+        QTest::newRow("link at the worksheet") << "prepare.vtl";
+        QTest::newRow("link at the workbook's partial file") << "excel/x.xlsx.part";
+    }
+    void the_model_store_s_files_are_out_of_reach()
+    {
+        QFETCH(QString, planted);
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        ModelConfig config = config_for(QStringLiteral("spend"), QStringLiteral("REGRESSION"));
+        config.build_for_excel = true;
+        config.excel_rows_to_export = 10;
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty() && built.excel_errors.isEmpty(), qPrintable(built.errors + built.excel_errors));
+        QVERIFY(!QFileInfo::exists(built.model_dir + QStringLiteral("/request.json")));
+        QVERIFY(!QFileInfo::exists(built.model_dir + QStringLiteral("/data.csv")));
+        QVERIFY(f.api->get_op_result(RegisterModelRequest{built.model_dir}, *ws.client).success);
+        const QVariantMap registered{{QStringLiteral("NODE_MODEL_MLFLOW_MODEL_URI"), QStringLiteral("models:/spend model/1")}};
+        const QStringList features{QStringLiteral("age"), QStringLiteral("income"), QStringLiteral("city"), QStringLiteral("churn")};
+        const QString target = built.model_dir + QLatin1Char('/') + planted;
+
+        if (planted == QLatin1String("model.pkl")) {
+            const QString pwned = f.dir.path() + QStringLiteral("/pwned");
+            const QByteArray pickle = "cos\nsystem\n(S'touch " + QFile::encodeName(pwned) + "'\ntR.";
+            testsupport::write_file(target, pickle);
+            QJsonObject status = QJsonDocument::fromJson(testsupport::read_file(built.model_dir + QStringLiteral("/status.json"))).object();
+            QJsonObject meta = status.value(QStringLiteral("meta")).toObject();
+            meta.insert(QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(pickle, QCryptographicHash::Sha256).toHex()));
+            status.insert(QStringLiteral("meta"), meta);
+            testsupport::write_file(built.model_dir + QStringLiteral("/status.json"), QJsonDocument(status).toJson());
+            const OPResult refused = run_steps(f, *ws.client, {predict_step(registered, features, QStringLiteral("p"))});
+            QVERIFY(!refused.success);
+            QVERIFY2(refused.full_text().contains(QLatin1String("was changed and is not loaded")), qPrintable(refused.full_text()));
+            QVERIFY(!QFileInfo::exists(pwned));
+            return;
+        }
+        // Readable as a build record, a configuration, a log and a worksheet alike.
+        const QString secret_path = f.dir.path() + QStringLiteral("/secret.json");
+        const QByteArray secret = R"({"state":"COMPLETED","percent_complete":100,"summary":"SECRET","model_name":"SECRET",)"
+                                  R"("model_desc":"SECRET","score":1,"meta":{}})";
+        testsupport::write_file(secret_path, secret);
+        QFile::remove(target);
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QVERIFY(QFile::link(secret_path, target));
+
+        const NodeResponse polled = f.api->get_response(CreateModelRequest{built, true, 0}, *ws.client);
+        QVERIFY2(polled.op_result.success, qPrintable(polled.op_result.full_text()));
+        const CreateModelResponse state = CreateModelResponse::from_response(polled);
+        QVERIFY(!state.model_config.to_json().contains(QLatin1String("SECRET")));
+        QVERIFY(!state.current_log.contains(QLatin1String("SECRET")));
+        const GetModelMetaResponse meta = GetModelMetaResponse::from_response(
+            f.api->get_response(GetModelMetaRequest{std::nullopt, QStringLiteral("models:/spend model/1")}, *ws.client));
+        QVERIFY(!meta.model_config_json.value_or(QString()).contains(QLatin1String("SECRET")));
+        QVERIFY(!QByteArray::fromBase64(meta.prepare_ws_b64.value_or(QString()).toLatin1()).contains("SECRET"));
+        const OPResult exported = f.api->get_op_result(ExportXLModelRequest{built.model_dir, QStringLiteral("x.xlsx"), 10}, *ws.client);
+        // A model whose build record is a link is no finished model.
+        QVERIFY2(exported.success == (planted != QLatin1String("status.json")), qPrintable(exported.full_text()));
+        QVERIFY(!QFileInfo(built.model_dir + QStringLiteral("/excel/x.xlsx")).isSymLink());
+        QCOMPARE(testsupport::read_file(secret_path), secret);
+    }
+
     void a_tampered_model_is_refused()
     {
         LocalNodeFixture f;
@@ -333,10 +476,10 @@ private Q_SLOTS:
         QVERIFY2(started.op_result.success, qPrintable(started.op_result.full_text()));
         const ModelConfig running = CreateModelResponse::from_response(started).model_config;
         QCOMPARE(running.state, CoreDef::MODEL_STATE_STARTED);
-        QCOMPARE(processes_naming(running.model_dir), 1);
+        QCOMPARE(processes_working_in(running.model_dir), 1);
 
         QVERIFY(f.api->kill_worker(*f.node, ws.client->worker_id).success);
-        QTRY_COMPARE_WITH_TIMEOUT(processes_naming(running.model_dir), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(processes_working_in(running.model_dir), 0, 30000);
         // The build is reported as ended, not as running on.
         const auto poll = [&] { return CreateModelResponse::from_response(f.api->get_response(CreateModelRequest{running, true, 0}, f.client())); };
         QTRY_COMPARE_WITH_TIMEOUT(poll().model_config.state, CoreDef::MODEL_STATE_COMPLETED, 30000);

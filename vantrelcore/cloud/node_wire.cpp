@@ -50,9 +50,41 @@ struct Blobs {
 QJsonValue to_json_with(const QVariant &value, Blobs *blobs);
 QVariant from_json_with(const QJsonValue &value, Blobs *blobs);
 
+// At least the number of values (array items, object members) a JSON text holds: its commas
+// and its openings outside strings. Counted before parsing, since a parsed value costs many
+// times the bytes it was written in.
+qint64 count_elements(QByteArrayView json)
+{
+    qint64 count = 0;
+    bool in_string = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == ',' || c == '[' || c == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool too_many_elements(QByteArrayView json, qint64 max_elements, QString *error)
+{
+    if (max_elements < 0 || count_elements(json) <= max_elements)
+        return false;
+    if (error)
+        *error = QStringLiteral("The message holds more than %1 values").arg(max_elements);
+    return true;
+}
+
 // The JSON part and the byte values of a binary message; none (with the reason) when its
-// parts do not add up to the message exactly.
-std::optional<QJsonObject> split_blob_message(const QByteArray &message, QList<QByteArray> &blobs, QString *error)
+// parts do not add up to the message exactly or hold more than `max_elements` values (none: any).
+std::optional<QJsonObject> split_blob_message(const QByteArray &message, QList<QByteArray> &blobs, QString *error, qint64 max_elements)
 {
     const auto refuse = [error](const QString &reason) {
         if (error)
@@ -64,6 +96,9 @@ std::optional<QJsonObject> split_blob_message(const QByteArray &message, QList<Q
     const qint64 header_bytes = qFromBigEndian<quint32>(message.constData() + sizeof BLOB_MAGIC);
     if (header_bytes > message.size() - BLOB_PREFIX_BYTES)
         return refuse(QStringLiteral("The message is cut short"));
+    const QByteArrayView header(message.constData() + BLOB_PREFIX_BYTES, header_bytes);
+    if (too_many_elements(header, max_elements, error))
+        return std::nullopt;
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(message.sliced(BLOB_PREFIX_BYTES, header_bytes), &parse_error);
     if (parse_error.error != QJsonParseError::NoError || !doc.isObject())
@@ -87,7 +122,9 @@ std::optional<QJsonObject> split_blob_message(const QByteArray &message, QList<Q
 }
 
 // `blobs` none: a binary message is refused (the hello and the welcome carry no bytes).
-std::optional<QJsonObject> parse_object(const QByteArray &message, QString *error, QList<QByteArray> *blobs = nullptr)
+// `max_elements` negative: any number of values.
+std::optional<QJsonObject> parse_object(const QByteArray &message, QString *error, QList<QByteArray> *blobs = nullptr,
+                                        qint64 max_elements = -1)
 {
     QJsonObject object;
     if (is_blob_message(message)) {
@@ -96,11 +133,13 @@ std::optional<QJsonObject> parse_object(const QByteArray &message, QString *erro
                 *error = QStringLiteral("The message is not a JSON object");
             return std::nullopt;
         }
-        const auto split = split_blob_message(message, *blobs, error);
+        const auto split = split_blob_message(message, *blobs, error, max_elements);
         if (!split)
             return std::nullopt;
         object = *split;
     } else {
+        if (too_many_elements(message, max_elements, error))
+            return std::nullopt;
         QJsonParseError parse_error;
         const QJsonDocument doc = QJsonDocument::fromJson(message, &parse_error);
         if (parse_error.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -196,7 +235,7 @@ QByteArray NodeWire::encode_request(qint64 id, const QString &worker_id, const N
 std::optional<NodeWire::WireRequest> NodeWire::decode_request(const QByteArray &message, QString *error)
 {
     QList<QByteArray> data;
-    const auto object = parse_object(message, error, &data);
+    const auto object = parse_object(message, error, &data, MAX_REQUEST_ELEMENTS);
     if (!object)
         return std::nullopt;
     if (object->value(KEY_TYPE).toString() != REQUEST || !object->value(KEY_ID).isDouble()

@@ -29,6 +29,9 @@ public:
     static inline const QString KILL_WORKERS = QStringLiteral("KillWorkers");
     // The largest message either side accepts.
     static constexpr qint64 MAX_MESSAGE_BYTES = 512LL * 1024 * 1024;
+    // The most values (array items, object members, byte values) a request may hold: a node
+    // refuses more before building any of them, since each costs many times its bytes.
+    static constexpr qint64 MAX_REQUEST_ELEMENTS = 1024 * 1024;
     // The frame size both sides send with: a file chunk goes in one frame, which the receiver
     // takes as its message without gathering (and copying) pieces of it.
     static constexpr qint64 FRAME_BYTES = 16LL * 1024 * 1024;
@@ -48,7 +51,7 @@ public:
 
     static QByteArray encode_request(qint64 id, const QString &worker_id, const NodeRequest &request);
     // The request of a message; none (with the reason in *error) when it is malformed, of
-    // another version or not a request.
+    // another version, not a request or holds more than MAX_REQUEST_ELEMENTS values.
     static std::optional<WireRequest> decode_request(const QByteArray &message, QString *error = nullptr);
 
     static QByteArray encode_response(qint64 id, const NodeResponse &response);
