@@ -394,6 +394,25 @@ public:
         });
         pick_sheet_menu(QStringLiteral("filter_column"));
     }
+    // Explore: the sample file picked and loaded with OK; true once its tab is current and quiet.
+    [[nodiscard]] bool load_sample(const QString &name, const QString &tab_name) const
+    {
+        select_sample(name);
+        click_explore_ok();
+        return QTest::qWaitFor([&] { return current_tab_name() == tab_name; }, 20000) && wait_quiet();
+    }
+    // A File command that opens the save dialog: the user types `path` there and presses OK.
+    void save_through_dialog(const QString &path, const QString &command = QStringLiteral("save")) const
+    {
+        when_dialog(QStringLiteral("SaveDialog"), [path](QDialog *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
+            QVERIFY(edit && edit->isVisible());
+            edit->selectAll();
+            QTest::keyClicks(edit, path);
+            press_ok(dialog);
+        });
+        pick_file_menu(command);
+    }
     // The step texts the Steps dialog lists, read and closed with Cancel.
     QStringList shown_steps() const
     {

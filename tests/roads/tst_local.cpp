@@ -35,10 +35,7 @@ private Q_SLOTS:
         RoadFixture f;
         f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
         f.start();
-        f.select_sample(QStringLiteral("orders.csv"));
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
-        QVERIFY(f.wait_quiet());
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         QTableView *table = f.sheet_table();
         QVERIFY(table);
         QCOMPARE(header_texts(table), (QStringList{"id", "city", "qty", "price"}));
@@ -83,15 +80,7 @@ private Q_SLOTS:
 
         const QString saved = f.home + QStringLiteral("/work/orders_prepared") + vantrelcore::CoreDef::APP_FILE_TYPE;
         QVERIFY(QDir().mkpath(f.home + QStringLiteral("/work")));
-        // Save opens the save dialog: the user types the path and presses OK.
-        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
-            auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
-            QVERIFY(path && path->isVisible());
-            path->selectAll();
-            QTest::keyClicks(path, saved);
-            RoadFixture::press_ok(dialog);
-        });
-        f.pick_file_menu(QStringLiteral("save"));
+        f.save_through_dialog(saved);
         QVERIFY(f.wait_quiet());
         QVERIFY(QFileInfo(saved).isFile());
 
@@ -157,10 +146,7 @@ private Q_SLOTS:
                                                        "beta,1.1\n"
                                                        "gamma,2.0,2026-03-04\n");
         f.start();
-        f.select_sample(QStringLiteral("releases.csv"));
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("releases"), 20000);
-        QVERIFY(f.wait_quiet());
+        QVERIFY(f.load_sample(QStringLiteral("releases.csv"), QStringLiteral("releases")));
         QTableView *table = f.sheet_table();
         QVERIFY(table);
         QCOMPARE(header_texts(table), (QStringList{"name", "version", "date", "notes"}));

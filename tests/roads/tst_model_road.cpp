@@ -53,10 +53,7 @@ private Q_SLOTS:
         QVERIFY(selector);
         RoadFixture::choose(selector, QStringLiteral("Local Test Node"));
 
-        f.select_sample(QStringLiteral("customers.csv"));
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("customers"), 20000);
-        QVERIFY(f.wait_quiet());
+        QVERIFY(f.load_sample(QStringLiteral("customers.csv"), QStringLiteral("customers")));
         RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
             RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo")), QStringLiteral("Local Test Node"));
             RoadFixture::press_ok(dialog);

@@ -53,10 +53,7 @@ private Q_SLOTS:
         RoadFixture f;
         f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
         f.start();
-        f.select_sample(QStringLiteral("orders.csv"));
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
-        QVERIFY(f.wait_quiet());
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         QTableView *table = f.sheet_table();
         QCOMPARE(header_texts(table), COLUMNS);
         QHeaderView *header = table->horizontalHeader();
@@ -70,14 +67,7 @@ private Q_SLOTS:
         QCOMPARE(header_texts(f.sheet_table()).first(), QStringLiteral("city"));
         const QString saved = f.home + QStringLiteral("/work/orders_grouped") + vantrelcore::CoreDef::APP_FILE_TYPE;
         QVERIFY(QDir().mkpath(f.home + QStringLiteral("/work")));
-        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&](QDialog *dialog) {
-            auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("output_conn_edit"));
-            QVERIFY(path && path->isVisible());
-            path->selectAll();
-            QTest::keyClicks(path, saved);
-            RoadFixture::press_ok(dialog);
-        });
-        f.pick_file_menu(QStringLiteral("save"));
+        f.save_through_dialog(saved);
         QVERIFY(f.wait_quiet());
         QVERIFY(QFileInfo(saved).isFile());
         f.pick_file_menu(QStringLiteral("close"));

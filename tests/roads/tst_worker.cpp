@@ -50,10 +50,7 @@ private Q_SLOTS:
         RoadFixture::choose(selector, QStringLiteral("Local Test Node"));
         QCOMPARE(selector->currentText(), QStringLiteral("Local Test Node"));
 
-        f.select_sample(QStringLiteral("orders.csv"));
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
-        QVERIFY(f.wait_quiet());
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         QVERIFY(!f.current_sheet()->node);
         // A step on this computer first: the move carries it.
         f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
@@ -124,10 +121,7 @@ private Q_SLOTS:
         RoadFixture f({.with_node = true});
         f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
         f.start();
-        f.select_sample(QStringLiteral("orders.csv"));
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders"), 20000);
-        QVERIFY(f.wait_quiet());
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
         QVERIFY(f.wait_quiet());
 
