@@ -28,7 +28,7 @@ CLASSIFIERS = {
     "knn": ("sklearn.neighbors", "KNeighborsClassifier", {}),
     "nb": ("sklearn.naive_bayes", "GaussianNB", {}),
     "ridge": ("sklearn.linear_model", "RidgeClassifier", {}),
-    "svm": ("sklearn.svm", "LinearSVC", {"max_iter": 5000}),
+    "svm": ("sklearn.svm", "LinearSVC", {"max_iter": 5000, "random_state": 0}),
 }
 REGRESSORS = {
     "lr": ("sklearn.linear_model", "LinearRegression", {}),
@@ -42,6 +42,8 @@ REGRESSORS = {
     "lasso": ("sklearn.linear_model", "Lasso", {}),
     "en": ("sklearn.linear_model", "ElasticNet", {}),
 }
+# Estimators that weigh features by their size: their numeric features are standardized first.
+SCALED = {"CLASSIFICATION": {"lr", "knn", "svm", "ridge"}, "REGRESSION": {"knn", "ridge", "lasso", "en"}}
 # Sensitive columns show at most this many of their values.
 MAX_FAIRNESS_VALUES = 20
 
@@ -109,17 +111,18 @@ def prepare(frame, features, feature_types):
     return out
 
 
-def make_pipeline(features, feature_types, model):
+def make_pipeline(features, feature_types, model, scale=False):
     from sklearn.compose import ColumnTransformer
     from sklearn.impute import SimpleImputer
     from sklearn.pipeline import Pipeline
-    from sklearn.preprocessing import OneHotEncoder
+    from sklearn.preprocessing import OneHotEncoder, StandardScaler
 
     numbers = [f for f in features if feature_types[f] == "number"]
     texts = [f for f in features if feature_types[f] != "number"]
     parts = []
     if numbers:
-        parts.append(("numbers", SimpleImputer(strategy="median"), numbers))
+        impute = SimpleImputer(strategy="median")
+        parts.append(("numbers", Pipeline([("impute", impute), ("scale", StandardScaler())]) if scale else impute, numbers))
     if texts:
         parts.append(("texts", OneHotEncoder(handle_unknown="ignore", max_categories=50, sparse_output=False), texts))
     return Pipeline([("prepare", ColumnTransformer(parts)), ("model", model)])
@@ -189,7 +192,12 @@ class Build:
         frame = frame[frame[target].notna()]
         if len(frame) < 10:
             raise ValueError("Only %d rows have a value in the target column %s; at least 10 are needed" % (len(frame), target))
-        features = [c for c in frame.columns if c != target]
+        # Predictions an earlier step added to the worksheet are no features of a new model.
+        leave_out = set(self.request.get("leave_out") or []) - {target}
+        left_out = [c for c in frame.columns if c in leave_out]
+        if left_out:
+            self.log("Leaving out the prediction columns " + ", ".join(left_out))
+        features = [c for c in frame.columns if c != target and c not in leave_out]
         if not features:
             raise ValueError("The data has no column besides the target")
         feature_types = {f: ("number" if is_numeric(frame[f]) else "text") for f in features}
@@ -219,7 +227,7 @@ class Build:
         best, best_score, best_name = None, None, ""
         for i, short in enumerate(algos):
             try:
-                pipeline = make_pipeline(features, feature_types, estimator(table, short))
+                pipeline = make_pipeline(features, feature_types, estimator(table, short), short in SCALED[problem])
                 pipeline.fit(x_train, y_train)
                 score = score_of(problem, y_test, pipeline.predict(x_test))
             except Exception as error:

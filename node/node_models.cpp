@@ -187,9 +187,25 @@ void refuse_bad_build(const ModelConfig &config, const DataFrame &df)
         throw VTLUserError(tracking.msg);
 }
 
+// The columns earlier NODE_PREDICT steps of the worksheet added: predictions, never features.
+QStringList prediction_columns(const QList<Step> &steps, const DataFrame &df, const QString &target)
+{
+    QStringList columns;
+    for (const Step &step : steps) {
+        if (step.step_type != StepType::NODE_PREDICT)
+            continue;
+        QString name = step.param(StepParam::NEW_COLUMN_NAME).toString();
+        if (name.isEmpty())
+            name = QStringLiteral("prediction");
+        if (name != target && df.has_column(name) && !columns.contains(name))
+            columns << name;
+    }
+    return columns;
+}
+
 // The configuration file of a model: the model's features, with the folder it lies in.
 void write_conf(const NodeModelStore &store, const QString &folder, const QString &relative, const ModelConfig &config,
-                const DataFrame &df)
+                const DataFrame &df, const QStringList &left_out)
 {
     ModelConfParser conf{QString(), QString()};
     conf.name = config.model_name;
@@ -197,7 +213,7 @@ void write_conf(const NodeModelStore &store, const QString &folder, const QStrin
     conf.contact = config.user_name;
     conf.predicted_label_name = config.target + QStringLiteral("_predicted");
     for (const QString &name : df.column_names()) {
-        if (name == config.target)
+        if (name == config.target || left_out.contains(name))
             continue;
         conf.features_list << name;
         conf.features_help_list << QStringLiteral("Column type: %1").arg(df.type_name(name));
@@ -251,7 +267,8 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
     sampling.rows = config.re_sample_size;
     const DataFramePtr sample = df->row_count() > config.re_sample_size ? SourceLoader::sample(df, sampling) : df;
     CsvWriter::write_file(*sample, work->filePath(QStringLiteral("data.csv")));
-    write_conf(store, folder, relative, config, *df);
+    const QStringList left_out = prediction_columns(worker->wsm->step_list(), *df, config.target);
+    write_conf(store, folder, relative, config, *df, left_out);
     store.write_own(folder, QStringLiteral("model_config.json"), config.to_json().toUtf8());
     // The data-preparation worksheet: its source, its steps and a few rows.
     const QString prepare = QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE;
@@ -266,6 +283,7 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
     const QJsonObject request{{QStringLiteral("config"), QJsonObject::fromVariantMap(config.to_dict())},
                               {QStringLiteral("rows"), qint64(sample->row_count())},
                               {QStringLiteral("algorithms"), QJsonArray::fromStringList(algorithms)},
+                              {QStringLiteral("leave_out"), QJsonArray::fromStringList(left_out)},
                               {QStringLiteral("log_file"), CoreDef::MODEL_LOG_FILE},
                               {QStringLiteral("xl_file_name"), CoreDef::XL_MODEL_FILE_NAME},
                               {QStringLiteral("notebook_file_name"), ModelConfig::NOTEBOOK_FILE_NAME}};

@@ -45,6 +45,19 @@ QByteArray made_up_csv(int rows)
     return csv;
 }
 
+// A label that follows `signal` (0..1, with one label in 17 flipped) beside `noise`, a column of
+// large values that says nothing: estimators that weigh features by their size must see both scaled.
+QByteArray signal_and_noise_csv()
+{
+    QByteArray csv = "signal,noise,label\n";
+    for (int i = 0; i < 300; ++i) {
+        const double signal = (i * 37 % 101) / 100.0;
+        const bool flip = i * 13 % 17 == 0;
+        csv += QByteArray::number(signal) + ',' + QByteArray::number((i * 7919 % 997) * 100) + ',' + ((signal > 0.5) != flip ? "yes" : "no") + '\n';
+    }
+    return csv;
+}
+
 struct Worksheet {
     std::shared_ptr<WebSocketClient> client;
 };
@@ -464,6 +477,76 @@ private Q_SLOTS:
         const OPResult refused = run_steps(f, *ws.client, {predict_step(registered, FEATURES_OF_CHURN, QStringLiteral("hat"))});
         QVERIFY(!refused.success);
         QVERIFY2(refused.full_text().contains(QLatin1String("was changed and is not loaded")), qPrintable(refused.full_text()));
+    }
+
+    void scale_sensitive_estimators_score_well_data()
+    {
+        QTest::addColumn<QString>("algorithm");
+        QTest::newRow("nearest neighbours") << "knn";
+        QTest::newRow("linear support vectors") << "svm";
+    }
+
+    // Unscaled, the noise column decides: knn scored 0.28 and svm 0.5 on this data.
+    void scale_sensitive_estimators_score_well()
+    {
+        QFETCH(QString, algorithm);
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 0, signal_and_noise_csv());
+        ModelConfig config = config_for(QStringLiteral("label"), QStringLiteral("CLASSIFICATION"));
+        config.limit_to_models = algorithm;
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        QCOMPARE(built.best_algorithm, algorithm);
+        QVERIFY(built.score);
+        QVERIFY2(*built.score >= 0.85, qPrintable(QString::number(*built.score)));
+    }
+
+    // The same build twice gives the same model, byte for byte.
+    void a_build_is_repeatable()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 0, signal_and_noise_csv());
+        ModelConfig config = config_for(QStringLiteral("label"), QStringLiteral("CLASSIFICATION"));
+        config.limit_to_models = QStringLiteral("svm");
+        QList<QByteArray> hashes;
+        for (int i = 0; i < 2; ++i) {
+            const ModelConfig built = build(f, *ws.client, config);
+            QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+            hashes << QCryptographicHash::hash(testsupport::read_file(built.model_dir + QStringLiteral("/model.pkl")), QCryptographicHash::Sha256);
+        }
+        QCOMPARE(hashes.at(1), hashes.at(0));
+    }
+
+    // A model built after a Predict step does not learn from that step's prediction column.
+    void a_prediction_column_is_no_feature()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        const ModelConfig first = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
+        QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors));
+        const QVariantMap local{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/churn.conf")},
+                                {QStringLiteral("NODE_MODEL_CONF_TEXT"),
+                                 QString::fromUtf8(testsupport::read_file(first.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME))}};
+        const OPResult predicted = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("churn_hat"))});
+        QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
+
+        QString log;
+        const ModelConfig second = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")), &log);
+        QVERIFY2(second.errors.isEmpty(), qPrintable(second.errors));
+        const QJsonObject signature = QJsonDocument::fromJson(second.model_signature_json.toUtf8()).object();
+        const QJsonArray inputs = QJsonDocument::fromJson(signature.value(QStringLiteral("inputs")).toString().toUtf8()).array();
+        QStringList names;
+        for (const QJsonValue &input : inputs)
+            names << input.toObject().value(QStringLiteral("name")).toString();
+        QCOMPARE(names, FEATURES_OF_CHURN);
+        const ModelConfParser conf(QString(), QString::fromUtf8(testsupport::read_file(second.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME)));
+        QCOMPARE(conf.features_list, FEATURES_OF_CHURN);
+        QVERIFY2(log.contains(QLatin1String("Leaving out the prediction columns churn_hat")), qPrintable(log));
+        // The model scores the worksheet again from the same four columns.
+        QVERIFY(run_steps(f, *ws.client, {predict_step({{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/churn2.conf")},
+                                                        {QStringLiteral("NODE_MODEL_CONF_TEXT"), conf.to_json()}},
+                                                       FEATURES_OF_CHURN, QStringLiteral("churn_hat2"))})
+                    .success);
     }
 
     void ending_the_worker_ends_its_build()
