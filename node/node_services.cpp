@@ -26,10 +26,11 @@ namespace {
 struct KnownService {
     QString program;
     QString display_name;
-    // The arguments that bind the service to 127.0.0.1 and the port.
-    std::function<QStringList(int port)> bind_args;
+    // The arguments that bind the service to 127.0.0.1 and the port, and root it at the node home.
+    std::function<QStringList(int port, const QString &home)> bind_args;
     // The options a caller may not give (lower case, "_" as "-", without leading dashes; for
-    // dotted options the last part): they would move the binding, drop the token or detach.
+    // dotted options the last part): they would move the binding or the root, drop the token
+    // or detach.
     QStringList refused_options;
 };
 
@@ -38,18 +39,19 @@ const QHash<QString, KnownService> &known_services()
     static const QHash<QString, KnownService> services{
         {QStringLiteral("jupyter_lab"),
          {QStringLiteral("jupyter-lab"), QStringLiteral("Jupyter Lab"),
-          [](int port) {
+          // The application names notebook pages by their path below the node home.
+          [](int port, const QString &home) {
               return QStringList{QStringLiteral("--no-browser"), QStringLiteral("--ip=127.0.0.1"),
-                                 QStringLiteral("--port=%1").arg(port)};
+                                 QStringLiteral("--port=%1").arg(port), QStringLiteral("--ServerApp.root_dir=") + home};
           },
-          {QStringLiteral("ip"), QStringLiteral("port"), QStringLiteral("port-retries"), QStringLiteral("sock"), QStringLiteral("token"),
+          {QStringLiteral("root-dir"), QStringLiteral("notebook-dir"), QStringLiteral("ip"), QStringLiteral("port"), QStringLiteral("port-retries"), QStringLiteral("sock"), QStringLiteral("token"),
            QStringLiteral("password"), QStringLiteral("hashed-password"), QStringLiteral("password-required"),
            QStringLiteral("allow-remote-access"), QStringLiteral("allow-origin"), QStringLiteral("allow-origin-pat"),
            QStringLiteral("disable-check-xsrf"), QStringLiteral("config"), QStringLiteral("config-file"), QStringLiteral("certfile"),
            QStringLiteral("keyfile"), QStringLiteral("browser"), QStringLiteral("no-browser")}}},
         {QStringLiteral("mlflow"),
          {QStringLiteral("mlflow"), QStringLiteral("MLflow"),
-          [](int port) {
+          [](int port, const QString &) {
               return QStringList{QStringLiteral("ui"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                                  QStringLiteral("--port"), QString::number(port)};
           },
@@ -58,7 +60,7 @@ const QHash<QString, KnownService> &known_services()
            QStringLiteral("cors-allowed-origins"), QStringLiteral("app-name")}}},
         {QStringLiteral("airflow"),
          {QStringLiteral("airflow"), QStringLiteral("Airflow"),
-          [](int port) {
+          [](int port, const QString &) {
               return QStringList{QStringLiteral("webserver"), QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
                                  QStringLiteral("--port"), QString::number(port)};
           },
@@ -123,7 +125,7 @@ int free_loopback_port()
     return probe.serverPort();
 }
 
-NodeResponse start_known_service(NodeContext &, const NodeCall &call)
+NodeResponse start_known_service(NodeContext &context, const NodeCall &call)
 {
     const StartKnownServiceRequest request = StartKnownServiceRequest::from_request(call.request);
     const auto found = known_services().constFind(request.svc_name);
@@ -148,7 +150,8 @@ NodeResponse start_known_service(NodeContext &, const NodeCall &call)
     const int port = free_loopback_port();
     if (!port)
         return {.op_result = OPResult::fail(QStringLiteral("No free port for %1 on this node").arg(service.display_name))};
-    QStringList args = service.bind_args(port);
+    const QString home = context.paths.home();
+    QStringList args = service.bind_args(port, home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // MLflow's backend store address carries a password: it goes to the environment.
     for (qsizetype i = 0; i < request.additional_start_args.size(); ++i) {
@@ -167,6 +170,8 @@ NodeResponse start_known_service(NodeContext &, const NodeCall &call)
     const auto start = [&] {
         started->process = std::make_unique<QProcess>();
         started->process->setProcessEnvironment(env);
+        // Its relative paths, and what it keeps by default in its working folder, are in the home.
+        started->process->setWorkingDirectory(home);
         // Its output is not read: it goes nowhere rather than filling a pipe.
         started->process->setStandardOutputFile(QProcess::nullDevice());
         started->process->setStandardErrorFile(QProcess::nullDevice());

@@ -596,7 +596,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("refused");
         QTest::newRow("jupyter address") << "jupyter_lab" << QStringList{"--ip=0.0.0.0"} << "--ip=0.0.0.0";
-        QTest::newRow("jupyter empty token") << "jupyter_lab" << QStringList{"--notebook-dir=x", "--ServerApp.token="} << "--ServerApp.token=";
+        QTest::newRow("jupyter empty token") << "jupyter_lab" << QStringList{"--collaborative", "--ServerApp.token="} << "--ServerApp.token=";
+        QTest::newRow("jupyter root") << "jupyter_lab" << QStringList{"--ServerApp.root_dir=/"} << "--ServerApp.root_dir=/";
+        QTest::newRow("jupyter notebook folder") << "jupyter_lab" << QStringList{"--notebook-dir", "/"} << "--notebook-dir";
         QTest::newRow("jupyter remote access") << "jupyter_lab" << QStringList{"--ServerApp.allow_remote_access=True"}
                                                << "--ServerApp.allow_remote_access=True";
         QTest::newRow("mlflow host") << "mlflow" << QStringList{"--host", "0.0.0.0"} << "--host";
@@ -645,6 +647,33 @@ private Q_SLOTS:
         ::kill(pid_t(node_pid), signal_number);
         QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(node_pid), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!testsupport::process_lives(service), 20000);
+    }
+
+    // The notebook server is rooted at the node home, where the application's page paths start,
+    // and the node and its services work there rather than in the application's folder.
+    void services_are_rooted_at_the_node_home()
+    {
+        QTemporaryDir bin;
+        const QString record = bin.filePath(QStringLiteral("record"));
+        const QString program = bin.filePath(QStringLiteral("jupyter-lab"));
+        put_file(program, "#!/bin/sh\n{ pwd -P; printf '%s\\n' \"$@\"; } > '" + QFile::encodeName(record) + ".part'\nmv '" +
+                              QFile::encodeName(record) + ".part' '" + QFile::encodeName(record) + "'\nexec sleep 600\n");
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        LocalNodeFixture f;
+        const QString home = QFileInfo(f.home).canonicalFilePath();
+        const NodeResponse started =
+            f.api->get_response(StartKnownServiceRequest{QStringLiteral("jupyter_lab"), {QStringLiteral("--collaborative")}, true}, f.client());
+        QVERIFY2(started.op_result.success, qPrintable(started.op_result.full_text()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 20000);
+        const QStringList lines = QString::fromUtf8(testsupport::read_file(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.constFirst(), home);
+        QVERIFY2(lines.contains(QStringLiteral("--ServerApp.root_dir=") + home), qPrintable(lines.join(QLatin1Char(' '))));
+        QVERIFY(lines.contains(QStringLiteral("--collaborative")));
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(f.provider->node_pid())).canonicalFilePath(), home);
     }
 
     // Sixteen endless SQLite queries and sixteen scripts hold the node's long work: a listing and

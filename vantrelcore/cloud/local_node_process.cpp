@@ -71,7 +71,8 @@ LocalNodeProcess::Endpoint LocalNodeProcess::ensure_running(int timeout_ms, qint
     qint64 pid = 0;
     const QStringList args{QStringLiteral("--home"), _node_home, QStringLiteral("--parent-pid"),
                            QString::number(QCoreApplication::applicationPid())};
-    if (!QProcess::startDetached(_program, args, QString(), &pid))
+    // The node works in its home, not in the application's working folder.
+    if (!QProcess::startDetached(_program, args, _node_home, &pid))
         throw VTLError(QStringLiteral("Could not start the local node program %1").arg(_program));
     _started_pid = pid;
     log_manager_glbl.get_logger().info(QStringLiteral("Started the local test node (process %1)").arg(pid));

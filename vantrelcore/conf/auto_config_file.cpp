@@ -65,7 +65,8 @@ AutoConfigFile AutoConfigFile::read(const QString &file_path)
     if (bytes.size() > MAX_FILE_SIZE)
         return judged(K::NOT_CONFIGURATION, QStringLiteral("It is larger than the %1 KB a configuration file may hold.")
                                                 .arg(MAX_FILE_SIZE / 1024));
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Text in the system's encoding, as the user's editors write it.
+    QStringDecoder decoder(QStringDecoder::System);
     QString text = decoder.decode(bytes);
     if (decoder.hasError() || !is_plain_text(text))
         return judged(K::NOT_CONFIGURATION, QStringLiteral("It holds binary data, not the text of a configuration."));
