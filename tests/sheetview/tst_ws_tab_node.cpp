@@ -7,6 +7,7 @@
 #include "sheetview_fixture.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/steps/step.h"
 
 using vantrel::WSTab;
@@ -92,6 +93,102 @@ private Q_SLOTS:
         QVERIFY(resent.reset_steps);
         QCOMPARE(resent.step_dict_list.size(), 2);
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 3);
+    }
+
+    // Export Data and Apply Steps from the save dialog: what the user is told, whether the
+    // node's state is asked for afterwards, and readiness once everything has ended.
+    void export_outcome_data()
+    {
+        QTest::addColumn<bool>("apply_steps");
+        QTest::addColumn<bool>("local_target");
+        QTest::addColumn<bool>("export_ok");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("state_requests");
+        const QString started = QStringLiteral("Data export started successfully..\nYou will be notified when the export is completed.");
+        const QString applied = QStringLiteral("Completed applying steps to a new data source and saving the result.");
+        const QString done = QStringLiteral("Completed exporting data.");
+        QTest::newRow("export to a node file")
+            << false << false << true << QStringList{started + "\n\nData exported", done} << 1;
+        QTest::newRow("export to a node file failed")
+            << false << false << false << QStringList{"Error occurred during Data Export\n\ndisk full"} << 0;
+        QTest::newRow("export to a local file")
+            << false << true << true << QStringList{"Data export completed successfully..\n"} << 0;
+        QTest::newRow("apply steps") << true << false << true << QStringList{applied + "\n\nData exported", done} << 1;
+        QTest::newRow("apply steps failed")
+            << true << false << false << QStringList{"Could not apply steps to a new data source.\n\ndisk full"} << 0;
+    }
+    void export_outcome()
+    {
+        QFETCH(bool, apply_steps);
+        QFETCH(bool, local_target);
+        QFETCH(bool, export_ok);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, state_requests);
+        NodeFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(vantrelcore::ExportDataRequest::KIND,
+                                 NodeResponse{.op_result = export_ok ? OPResult::ok(QStringLiteral("Data exported"))
+                                                                     : OPResult::fail(QStringLiteral("disk full"))});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->ready());
+        const qsizetype states_before = f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size();
+        const QString target = local_target ? f.dir.filePath(QStringLiteral("out.csv")) : QStringLiteral("out/exported.csv");
+        vantrel::ConnConfPtr output;
+        if (local_target)
+            output = std::make_shared<vantrelcore::LocalFileConnConf>(target);
+        else
+            output = std::make_shared<vantrelcore::NodeFileConnConf>(target);
+        tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
+            .output_conn_conf = output,
+            .save_mode = false,
+            .input_conn_conf = apply_steps ? std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("other.csv")) : nullptr,
+            .export_data_mode = !apply_steps,
+            .apply_steps_mode = apply_steps});
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Communicating with the cloud node to export data.."));
+        QVERIFY(!tab->ready());
+        QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread && tab->export_data_thread->isFinished(); }, 20000));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.shown.size(), boxes.size());
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            QVERIFY2(f.shown.at(i).text.endsWith(boxes.at(i)), qPrintable(f.shown.at(i).text));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size() - states_before, state_requests);
+        QVERIFY(tab->ready());
+        // Only Export Data keeps its destination as the worksheet's export step.
+        QCOMPARE(tab->wsm->ws->export_data_step.has_value(), !apply_steps);
+    }
+
+    // A busy worksheet refuses a new export, and a second export replaces the first one's step.
+    void busy_refusal_and_second_export()
+    {
+        NodeFixture f;
+        f.scripted->set_response(vantrelcore::ExportDataRequest::KIND, NodeResponse{.op_result = OPResult::fail(QStringLiteral("disk full"))});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto export_to = [tab](const QString &path) {
+            tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{.output_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(path),
+                                                               .save_mode = false,
+                                                               .export_data_mode = true});
+        };
+        const auto step_path = [tab] {
+            return tab->wsm->ws->export_data_step->step_params.value(StepParam::CONN_CONF).value<vantrel::ConnConfPtr>()->text(QStringLiteral("file_path"));
+        };
+        tab->set_ready(false);
+        export_to(QStringLiteral("busy.csv"));
+        QCOMPARE(f.box_texts().size(), 1);
+        QVERIFY(f.box_texts().first().endsWith(QStringLiteral("Worksheet is still busy with other operations.\n\nPlease wait for the worksheet to be free before exporting data.")));
+        QVERIFY(!tab->export_data_thread);
+        QVERIFY(!tab->wsm->ws->export_data_step.has_value());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).isEmpty());
+        tab->set_ready(true);
+
+        for (const QString &path : {QStringLiteral("first.csv"), QStringLiteral("second.csv")}) {
+            export_to(path);
+            QCOMPARE(step_path(), path);
+            QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread->isFinished(); }, 20000));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).size(), 2);
     }
 };
 

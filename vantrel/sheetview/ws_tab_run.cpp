@@ -529,8 +529,11 @@ void WSTab::_get_ws_state_finished(GetWSStateThread *job)
             _start_get_df_thread(job->prev_req_had_node_only_step.value_or(false), success_text);
         } else {
             _set_ready_unless_waiting(job);
+            // The node's state answer carries no text of its own: the job's success text (after
+            // a data export, its completion notice) is what the user is shown.
             if (job->async_op_issue_list.isEmpty())
-                notify_thread_result(job, {.force_popup = true});
+                notify_thread_result(job, {.force_popup = true,
+                                           .intro_msg = job->op_result.msg.isEmpty() ? job->success_msg : QString()});
             else
                 intro = QStringLiteral("Cloud Node worker had the below issues during data export operation:");
         }
