@@ -22,6 +22,14 @@
 
 using namespace vantrelcore;
 
+// The address sanitizer keeps freed blocks in quarantine, so the resident memory of a sanitized
+// build says nothing about what a read still holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RESIDENT_MEMORY_TELLS = false;
+#else
+constexpr bool RESIDENT_MEMORY_TELLS = true;
+#endif
+
 namespace {
 
 ConnConfPtr local(const QString &path)
@@ -406,7 +414,7 @@ private Q_SLOTS:
             QVERIFY(!opened.success);
             QCOMPARE(opened.error_code, OPResultErrorCode::CANCELLED);
             // A sample holds only the rows it keeps (All keeps what it read until then).
-            if (technique != QLatin1String("All"))
+            if (technique != QLatin1String("All") && RESIDENT_MEMORY_TELLS)
                 QVERIFY2(held < (qint64(48) << 20), qPrintable(QString::number(held)));
         } else {
             QVERIFY(!opened.success);
