@@ -53,6 +53,14 @@
 
 namespace roads {
 
+// A small sample of orders that several roads load from the sample folder.
+inline const QByteArray ORDERS_CSV = "id,city,qty,price\n"
+                                     "1,Oslo,3,2.5\n"
+                                     "2,Lima,1,4\n"
+                                     "3,Oslo,7,1.5\n"
+                                     "4,Nice,2,3\n"
+                                     "5,Lima,4,2\n";
+
 // One box as the user saw it.
 struct SeenBox {
     QString title;

@@ -3,16 +3,10 @@
 // files that cannot be read (or read only in part) told to the user as such.
 #include "road_fixture.h"
 
+using roads::ORDERS_CSV;
 using roads::RoadFixture;
 
 namespace {
-
-const QByteArray ORDERS_CSV = "id,city,qty,price\n"
-                              "1,Oslo,3,2.5\n"
-                              "2,Lima,1,4\n"
-                              "3,Oslo,7,1.5\n"
-                              "4,Nice,2,3\n"
-                              "5,Lima,4,2\n";
 
 // A CSV whose 12th line has one field more than the header.
 QByteArray long_row_csv()

@@ -6,16 +6,11 @@
 #include <QHeaderView>
 #include <QListWidget>
 
+using roads::ORDERS_CSV;
 using roads::RoadFixture;
 
 namespace {
 
-const QByteArray ORDERS_CSV = "id,city,qty,price\n"
-                              "1,Oslo,3,2.5\n"
-                              "2,Lima,1,4\n"
-                              "3,Oslo,7,1.5\n"
-                              "4,Nice,2,3\n"
-                              "5,Lima,4,2\n";
 const QStringList COLUMNS{"id", "city", "qty", "price"};
 // The user's order: price moved before qty.
 const QStringList ARRANGED{"id", "city", "price", "qty"};

@@ -12,7 +12,7 @@ using roads::RoadFixture;
 
 namespace {
 
-const QByteArray ORDERS_CSV = "id,city,qty,price\n"
+const QByteArray MOVED_ORDERS_CSV = "id,city,qty,price\n"
                               "1,Oslo,3,2.5\n"
                               "2,Lima,1,4\n"
                               "3,Oslo,7,1.25\n"
@@ -28,6 +28,36 @@ QStringList files_below(const QString &folder)
     return found;
 }
 
+// Worker's dialog: the user picks the local test node and presses OK.
+void pick_local_node_in_worker_dialog()
+{
+    RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
+        RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo")), QStringLiteral("Local Test Node"));
+        RoadFixture::press_ok(dialog);
+    });
+}
+
+// After the upload of the filtered orders: one worksheet, under the old name and still unsaved,
+// now on the node, where the next step runs. The upload's box was read while the worksheet was
+// replaced behind it.
+void moved_worksheet_runs_a_step(const RoadFixture &f)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(f.box_titles().contains(QStringLiteral("Upload completed")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.current_sheet() && f.current_sheet()->node, 60000);
+    QVERIFY(f.wait_quiet());
+    QCOMPARE(f.kept_open_quiet, QList<bool>{true});
+    QCOMPARE(f.tab_names().filter(QStringLiteral("orders")), QStringList{QStringLiteral("orders *")});
+    const QString uploaded = f.boxes.at(f.box_titles().indexOf(QStringLiteral("Upload completed"))).text;
+    QVERIFY2(uploaded.contains(QStringLiteral("orders.csv")), qPrintable(uploaded));
+    QTableView *table = f.sheet_table();
+    QVERIFY(table);
+    QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4"}));
+
+    f.filter_through_dialog(QStringLiteral("col[price] > 2"));
+    QVERIFY(f.wait_quiet());
+    QCOMPARE(column_texts(table, 0), (QStringList{"1", "4"}));
+}
+
 }  // namespace
 
 class TestWorkerRoad : public QObject {
@@ -37,7 +67,7 @@ private Q_SLOTS:
     void local_worksheet_moves_to_the_node_and_exports_code()
     {
         RoadFixture f({.with_node = true});
-        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.write_sample(QStringLiteral("orders.csv"), MOVED_ORDERS_CSV);
         f.start();
 
         // The node selector of the tool bar lists the local test node once.
@@ -60,27 +90,11 @@ private Q_SLOTS:
         // Worker: the dialog opens to upload the local data; the user picks the node and OK. The
         // user reads the upload's box while the worksheet is replaced behind it.
         f.kept_open << QStringLiteral("Upload completed");
-        RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
-            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo")), QStringLiteral("Local Test Node"));
-            RoadFixture::press_ok(dialog);
-        });
+        pick_local_node_in_worker_dialog();
         f.pick_sheet_menu(QStringLiteral("cloud_worker_config"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.box_titles().contains(QStringLiteral("Upload completed")), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.current_sheet() && f.current_sheet()->node, 60000);
-        QVERIFY(f.wait_quiet());
-        QCOMPARE(f.kept_open_quiet, QList<bool>{true});
-        // One worksheet, under the old name, still marked unsaved.
-        QCOMPARE(f.tab_names().filter(QStringLiteral("orders")), QStringList{QStringLiteral("orders *")});
-        const QString uploaded = f.boxes.at(f.box_titles().indexOf(QStringLiteral("Upload completed"))).text;
-        QVERIFY2(uploaded.contains(QStringLiteral("orders.csv")), qPrintable(uploaded));
-        QTableView *table = f.sheet_table();
-        QVERIFY(table);
-        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4"}));
-
-        // A step runs there.
-        f.filter_through_dialog(QStringLiteral("col[price] > 2"));
-        QVERIFY(f.wait_quiet());
-        QCOMPARE(column_texts(table, 0), (QStringList{"1", "4"}));
+        moved_worksheet_runs_a_step(f);
+        if (QTest::currentTestFailed())
+            return;
 
         // Deploy: the Python library for Pandas, without opening the files.
         const qsizetype boxes_before = f.boxes.size();
@@ -119,7 +133,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, command);
         RoadFixture f({.with_node = true});
-        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.write_sample(QStringLiteral("orders.csv"), MOVED_ORDERS_CSV);
         f.start();
         QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
@@ -127,25 +141,12 @@ private Q_SLOTS:
 
         f.answers.insert(QStringLiteral("Cloud node required"), QMessageBox::Yes);
         f.kept_open << QStringLiteral("Upload completed");
-        RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
-            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo")), QStringLiteral("Local Test Node"));
-            RoadFixture::press_ok(dialog);
-        });
+        pick_local_node_in_worker_dialog();
         f.pick_sheet_menu(command);
         QVERIFY(f.box_titles().contains(QStringLiteral("Cloud node required")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.box_titles().contains(QStringLiteral("Upload completed")), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.current_sheet() && f.current_sheet()->node, 60000);
-        QVERIFY(f.wait_quiet());
-        QCOMPARE(f.kept_open_quiet, QList<bool>{true});
-        // One worksheet, under the old name, still marked unsaved.
-        QCOMPARE(f.tab_names().filter(QStringLiteral("orders")), QStringList{QStringLiteral("orders *")});
-        QTableView *table = f.sheet_table();
-        QVERIFY(table);
-        QCOMPARE(column_texts(table, 0), (QStringList{"1", "3", "4"}));
-
-        f.filter_through_dialog(QStringLiteral("col[price] > 2"));
-        QVERIFY(f.wait_quiet());
-        QCOMPARE(column_texts(table, 0), (QStringList{"1", "4"}));
+        moved_worksheet_runs_a_step(f);
+        if (QTest::currentTestFailed())
+            return;
     }
 };
 
