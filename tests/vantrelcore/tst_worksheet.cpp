@@ -321,6 +321,122 @@ private Q_SLOTS:
         QVERIFY(!wsm.df());
     }
 
+    // Where files are opened for the manager (a node's worker), every file it reads is read
+    // through the opened file, never reopened by its name: the source, a worksheet file and
+    // the source a worksheet file saved without data names. The name still picks the reader and
+    // names the file in messages.
+    void opened_files_are_read_through_their_descriptor_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("csv") << "a.csv" << QByteArray("v\n1\n2\n") << QStringList{"v"} << "";
+        QTest::newRow("text with tabs") << "a.txt" << QByteArray("a\tb\n1\t2\n") << QStringList{"a", "b"} << "";
+        QTest::newRow("json") << "a.json" << QByteArray(R"([{"j": 1}, {"j": 2}])") << QStringList{"j"} << "";
+        QTest::newRow("a row too long") << "a.csv" << QByteArray("a,b\n1,2\n3,4,5\n") << QStringList() << "a.csv: line 3: this row has 3 fields";
+        QTest::newRow("not a table") << "a.pdf" << QByteArray("%PDF-1.4") << QStringList() << "a.pdf cannot be loaded";
+        QTest::newRow("damaged worksheet file") << QString("a") + CoreDef::APP_FILE_TYPE << QByteArray("PK junk") << QStringList()
+                                                << QString("a") + CoreDef::APP_FILE_TYPE + " is not a worksheet file";
+        QTest::newRow("worksheet file with data") << QString("w") + CoreDef::APP_FILE_TYPE << QByteArray("with data") << QStringList{"v"} << "";
+        QTest::newRow("worksheet file without data") << QString("w") + CoreDef::APP_FILE_TYPE << QByteArray() << QStringList{"v"} << "";
+    }
+    void opened_files_are_read_through_their_descriptor()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        // The names hold decoys; the files opened for them hold the data, under names without
+        // an extension.
+        const QString named = dir.filePath(QStringLiteral("named/"));
+        QVERIFY(QDir().mkpath(named));
+        QHash<QString, QString> opened_for;
+        const auto put = [&](const QString &file, const QByteArray &content) {
+            const QString real = dir.filePath(QStringLiteral("opened-%1").arg(opened_for.size()));
+            testsupport::write_file(real, content);
+            testsupport::write_file(named + file, "decoy\nDECOY\n");
+            opened_for.insert(named + file, real);
+        };
+        if (name.endsWith(CoreDef::APP_FILE_TYPE) && !bytes.startsWith("PK")) {
+            // A worksheet saved from the source origin.csv, which the opener also hands on.
+            const QString origin = dir.filePath(QStringLiteral("origin.csv"));
+            testsupport::write_file(origin, "v\n1\n2\n");
+            WorksheetManager source;
+            QVERIFY(source.load(local(origin)).success);
+            const QString saved = dir.filePath(QStringLiteral("saved") + CoreDef::APP_FILE_TYPE);
+            QVERIFY(source.save_ws(local(saved), bytes == "with data").success);
+            put(name, read_file(saved));
+            QFile::remove(origin);
+            testsupport::write_file(origin, "decoy\nDECOY\n");
+            opened_for.insert(origin, dir.filePath(QStringLiteral("opened-origin")));
+            testsupport::write_file(opened_for.value(origin), "v\n1\n2\n");
+        } else {
+            put(name, bytes);
+        }
+        QStringList asked;
+        WorksheetManager wsm;
+        wsm.open_file = [&](const QString &path) {
+            asked << path;
+            if (!opened_for.contains(path))
+                throw VTLUserError(QStringLiteral("%1 may not be read").arg(path));
+            auto file = std::make_shared<QFile>(opened_for.value(path));
+            if (!file->open(QIODevice::ReadOnly))
+                throw VTLError(QStringLiteral("cannot open"));
+            return file;
+        };
+        const OPResult r = wsm.load(local(named + name));
+        QVERIFY(!r.full_text().contains(QLatin1String("/proc/")));
+        QVERIFY(!r.full_text().contains(QLatin1String("opened-")));
+        if (!failure.isEmpty()) {
+            QVERIFY(!r.success);
+            QVERIFY2(r.msg.contains(QDir::toNativeSeparators(named) + failure), qPrintable(r.msg));
+            return;
+        }
+        QVERIFY2(r.success, qPrintable(r.full_text()));
+        QCOMPARE(wsm.df()->column_names(), columns);
+        QCOMPARE(wsm.df()->row_count(), int64_t(columns.size() == 2 ? 1 : 2));
+        QVERIFY(asked.contains(named + name));
+        if (bytes.isEmpty())
+            QCOMPARE(asked.size(), 2);
+        if (!name.endsWith(CoreDef::APP_FILE_TYPE))
+            QCOMPARE(wsm.sampling_settings().total_size_in_bytes, std::optional<qint64>(bytes.size()));
+    }
+
+    // A LOAD step's file is opened the same way, and a SQLite database, which would be opened
+    // by name, is refused there.
+    void a_load_step_s_file_is_opened_too()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.csv"));
+        const QString second = dir.filePath(QStringLiteral("second.csv"));
+        testsupport::write_file(first, "v\n1\n");
+        testsupport::write_file(second, "decoy\nDECOY\n");
+        testsupport::write_file(dir.filePath(QStringLiteral("opened")), "w\n7\n8\n");
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(local(first)).success);
+        QStringList asked;
+        wsm.open_file = [&](const QString &path) {
+            asked << path;
+            auto file = std::make_shared<QFile>(dir.filePath(QStringLiteral("opened")));
+            if (!file->open(QIODevice::ReadOnly))
+                throw VTLError(QStringLiteral("cannot open"));
+            return file;
+        };
+        const QList<OPResult> ran = wsm.run_step_list({Step(StepType::LOAD, {{StepParam::CONN_CONF, LocalFileConnConf(second).to_dict(true)}})});
+        QVERIFY2(ran.value(0).success, qPrintable(ran.value(0).full_text()));
+        QCOMPARE(asked, QStringList{second});
+        QCOMPARE(wsm.df()->column_names(), QStringList{QStringLiteral("w")});
+
+        SqLiteConnConf sqlite;
+        sqlite.set_values({{QStringLiteral("file_path"), dir.filePath(QStringLiteral("db.sqlite"))}, {QStringLiteral("sql_query"), QStringLiteral("select 1")}});
+        const QList<OPResult> refused = wsm.run_step_list({Step(StepType::LOAD, {{StepParam::CONN_CONF, sqlite.to_dict(true)}})});
+        QVERIFY(!refused.value(0).success);
+        QVERIFY2(refused.value(0).full_text().contains(QLatin1String("SQLite")), qPrintable(refused.value(0).full_text()));
+        QCOMPARE(asked.size(), 1);
+    }
+
     // Rows that leave out empty trailing fields load padded, and the status says how many.
     void short_rows_load_and_are_counted()
     {

@@ -119,6 +119,48 @@ DataFramePtr load_sqlite(const ConnConf &conf, const RowSampling &sampling, cons
     return out;
 }
 
+// A local file as the kind its name's extension gives, read from `read_path`.
+DataFramePtr read_local_file(const QString &name, const QString &read_path, const RowSampling &sampling, ReadReport *report,
+                             const ProgressControl &control)
+{
+    const QFileInfo info(read_path);
+    if (!info.exists())
+        throw VTLUserError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(name)));
+    if (info.isDir())
+        throw VTLUserError(QStringLiteral("%1 is a folder, not a data file").arg(QDir::toNativeSeparators(name)));
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv") || suffix == QLatin1String("tab")
+        || suffix == QLatin1String("txt")) {
+        CsvReadOptions options;
+        options.sampling = sampling;
+        options.control = control;
+        options.report = report;
+        options.max_columns = core_conf_glbl.reading.max_columns;
+        options.delimiter = suffix == QLatin1String("csv") ? ',' : '\t';
+        if (suffix == QLatin1String("txt")) {
+            // Tab-separated when the first line holds a tab, comma-separated otherwise.
+            QFile f(read_path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw VTLUserError(QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(name), f.errorString()));
+            options.delimiter = f.readLine(1 << 20).contains('\t') ? '\t' : ',';
+        }
+        return CsvReader::read_file(read_path, options);
+    }
+    if (suffix == QLatin1String("json") || suffix == QLatin1String("jsonl") || suffix == QLatin1String("ndjson")) {
+        JsonReadOptions options;
+        options.sampling = sampling;
+        options.control = control;
+        return JsonReader::read_file(read_path, options);
+    }
+    if (suffix == QLatin1String("xlsx")) {
+        XlsxReadOptions options;
+        options.sampling = sampling;
+        options.control = control;
+        return XlsxReader::read_file(read_path, options);
+    }
+    throw VTLUserError(QStringLiteral("The file type of %1 cannot be loaded").arg(QDir::toNativeSeparators(name)));
+}
+
 }  // namespace
 
 bool SourceLoader::can_load(VTLConn conn_type)
@@ -213,6 +255,19 @@ void SourceLoader::set_query_time_limit_seconds(int seconds)
     g_query_time_limit = seconds > 0 ? seconds : QUERY_TIME_LIMIT_SECONDS_DEFAULT;
 }
 
+DataFramePtr SourceLoader::load_file(const QString &name, const QString &read_path, const RowSampling &sampling, ReadReport *report,
+                                     const ProgressControl &control)
+{
+    try {
+        return read_local_file(name, read_path, sampling, report, control);
+    } catch (const DataReadError &e) {
+        // The readers name the path they read; the user knows the file by its own name.
+        if (read_path == name)
+            throw;
+        throw DataReadError(name, e.line(), e.column(), e.problem());
+    }
+}
+
 DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &sampling, ReadReport *report,
                                 const ProgressControl &control)
 {
@@ -221,42 +276,7 @@ DataFramePtr SourceLoader::load(const ConnConf &conf, const RowSampling &samplin
         const QString path = conf.text(QStringLiteral("file_path"));
         if (path.isEmpty())
             throw VTLUserError(QStringLiteral("No file path given"));
-        const QFileInfo info(path);
-        if (!info.exists())
-            throw VTLUserError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(path)));
-        if (info.isDir())
-            throw VTLUserError(QStringLiteral("%1 is a folder, not a data file").arg(QDir::toNativeSeparators(path)));
-        const QString suffix = info.suffix().toLower();
-        if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv") || suffix == QLatin1String("tab")
-            || suffix == QLatin1String("txt")) {
-            CsvReadOptions options;
-            options.sampling = sampling;
-            options.control = control;
-            options.report = report;
-            options.max_columns = core_conf_glbl.reading.max_columns;
-            options.delimiter = suffix == QLatin1String("csv") ? ',' : '\t';
-            if (suffix == QLatin1String("txt")) {
-                // Tab-separated when the first line holds a tab, comma-separated otherwise.
-                QFile f(path);
-                if (!f.open(QIODevice::ReadOnly))
-                    throw VTLUserError(QStringLiteral("Could not read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
-                options.delimiter = f.readLine(1 << 20).contains('\t') ? '\t' : ',';
-            }
-            return CsvReader::read_file(path, options);
-        }
-        if (suffix == QLatin1String("json") || suffix == QLatin1String("jsonl") || suffix == QLatin1String("ndjson")) {
-            JsonReadOptions options;
-            options.sampling = sampling;
-            options.control = control;
-            return JsonReader::read_file(path, options);
-        }
-        if (suffix == QLatin1String("xlsx")) {
-            XlsxReadOptions options;
-            options.sampling = sampling;
-            options.control = control;
-            return XlsxReader::read_file(path, options);
-        }
-        throw VTLUserError(QStringLiteral("The file type of %1 cannot be loaded").arg(QDir::toNativeSeparators(path)));
+        return load_file(path, path, sampling, report, control);
     }
     case VTLConn::IN_MEMORY: {
         const auto *mem = dynamic_cast<const InMemoryConnConf *>(&conf);

@@ -25,6 +25,11 @@ public:
     // query_time_limit_seconds() with a VTLUserError saying so.
     static DataFramePtr load(const ConnConf &conn_conf, const RowSampling &sampling, ReadReport *report = nullptr,
                              const ProgressControl &control = {});
+    // A local file named `name` read from `read_path`, an opened descriptor's /proc/self/fd
+    // path when the caller opened the file itself: the name's extension picks the reader and
+    // the messages name the file by its name. Throws as load() does.
+    static DataFramePtr load_file(const QString &name, const QString &read_path, const RowSampling &sampling,
+                                  ReadReport *report = nullptr, const ProgressControl &control = {});
     // The sampling applied to a frame already in memory.
     static DataFramePtr sample(const DataFramePtr &df, const RowSampling &sampling);
     // The rows of an executed query as a frame, sampled as they come: a TOP sample stops

@@ -12,6 +12,7 @@
 #include "vantrelcore/worksheet/source_loader.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -23,6 +24,30 @@ namespace {
 // Every live manager, for the right side of joins.
 QMutex g_registry_mutex;
 QSet<WorksheetManager *> g_registry;
+
+// The path through which a reader reads a file opened for it.
+QString descriptor_path(const QFile &file)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(file.handle());
+}
+
+// A worksheet file, read through `opened` when given; the messages name the file by its path.
+WorksheetFileContent read_ws_file(const QString &path, const QFile *opened)
+{
+    if (!opened)
+        return WorksheetFile::read(path);
+    const QString read_path = descriptor_path(*opened);
+    const auto named = [&](const VTLError &e) { return e.message().replace(read_path, QDir::toNativeSeparators(path)); };
+    try {
+        return WorksheetFile::read(read_path);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const VTLUserError &e) {
+        throw VTLUserError(named(e));
+    } catch (const VTLError &e) {
+        throw VTLError(named(e));
+    }
+}
 
 QString current_user_name()
 {
@@ -296,7 +321,8 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
     try {
         if (conn_conf->conn_type == VTLConn::LOCAL_FILE && is_ws_file(conn_conf->text(QStringLiteral("file_path")))) {
             const QString path = conn_conf->text(QStringLiteral("file_path"));
-            WorksheetFileContent content = WorksheetFile::read(path);
+            const std::shared_ptr<QFile> opened = open_file ? open_file(path) : nullptr;
+            WorksheetFileContent content = read_ws_file(path, opened.get());
             QList<Step> steps = get_steps_from_dict(content.step_dicts);
             // The LOAD step names the worksheet's original source again as a configuration.
             for (Step &s : steps)
@@ -315,7 +341,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
                         origin = ConnConfFactory::create_or_get(s.param(StepParam::CONN_CONF));
                 if (origin && SourceLoader::can_load(origin->conn_type) && origin->conn_type != VTLConn::IN_MEMORY
                     && !(origin->conn_type == VTLConn::LOCAL_FILE && is_ws_file(origin->text(QStringLiteral("file_path"))))) {
-                    original = SourceLoader::load(*origin, sampling_for(*origin, content.sampling_settings), nullptr, options.control);
+                    original = _read_source(*origin, sampling_for(*origin, content.sampling_settings), nullptr, options.control);
                     QList<Step> kept, rest;
                     for (const Step &s : steps)
                         (is_load_step(s.step_type) ? kept : rest) << s;
@@ -387,7 +413,8 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
             }
         }
         ReadReport report;
-        DataFramePtr loaded = SourceLoader::load(*conn_conf, sampling, &report, options.control);
+        qint64 size = 0;
+        DataFramePtr loaded = _read_source(*conn_conf, sampling, &report, options.control, &size);
         const ConnConfPtr stored = conn_conf->clone();
         Step load_step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(stored)}});
         QMutexLocker lock(&_mutex);
@@ -396,10 +423,8 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
         ws->step_list = {load_step};
         if (ws->name.isEmpty())
             ws->name = source;
-        if (conn_conf->conn_type == VTLConn::LOCAL_FILE) {
-            const QFileInfo info(conn_conf->text(QStringLiteral("file_path")));
-            ws->sampling_settings.total_size_in_bytes = info.size();
-        }
+        if (conn_conf->conn_type == VTLConn::LOCAL_FILE)
+            ws->sampling_settings.total_size_in_bytes = size;
         if (sampling.keeps_all() || loaded->row_count() < sampling.rows)
             ws->sampling_settings.total_rows = loaded->row_count();
         ws->col_view_stat_list = fresh_view(loaded.get());
@@ -419,6 +444,27 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
         return OPResult::fail(QStringLiteral("Load failed: %1").arg(QString::fromUtf8(e.what())), Err::get_err_traceback(),
                               OPResultErrorCode::UNKNOWN);
     }
+}
+
+DataFramePtr WorksheetManager::_read_source(const ConnConf &conf, const RowSampling &sampling, ReadReport *report,
+                                            const ProgressControl &control, qint64 *size) const
+{
+    if (!open_file || (conf.conn_type != VTLConn::LOCAL_FILE && conf.conn_type != VTLConn::SQLITE)) {
+        if (size && conf.conn_type == VTLConn::LOCAL_FILE)
+            *size = QFileInfo(conf.text(QStringLiteral("file_path"))).size();
+        return SourceLoader::load(conf, sampling, report, control);
+    }
+    // A SQLite database file would be opened by name: where files are opened for the manager,
+    // a database is loaded on its own (the node reads it through its database requests).
+    if (conf.conn_type == VTLConn::SQLITE)
+        throw VTLUserError(QStringLiteral("Load a SQLite database on its own here, not as the source of a worksheet file or step"));
+    const QString path = conf.text(QStringLiteral("file_path"));
+    if (path.isEmpty())
+        throw VTLUserError(QStringLiteral("No file path given"));
+    const std::shared_ptr<QFile> file = open_file(path);
+    if (size)
+        *size = file->size();
+    return SourceLoader::load_file(path, descriptor_path(*file), sampling, report, control);
 }
 
 // ---- Steps
@@ -446,7 +492,7 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
     };
     opts.load_data = [this](const Step &st) -> DataFramePtr {
         const ConnConfPtr conf = ConnConfFactory::create_or_get(st.param(StepParam::CONN_CONF));
-        return SourceLoader::load(*conf, sampling_for(*conf, sampling_settings()));
+        return _read_source(*conf, sampling_for(*conf, sampling_settings()), nullptr, {});
     };
     // The LOAD step of a replayed list stands for the loaded data itself.
     QList<Step> to_run;

@@ -9,10 +9,13 @@
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/frame/progress_control.h"
+#include "vantrelcore/io/read_report.h"
+#include "vantrelcore/io/row_sampling.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/worksheet/worksheet.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QVariantList>
 #include <atomic>
@@ -83,6 +86,11 @@ public:
     std::function<DataFramePtr(const Step &)> join_right_source;
     // Set by a node's worker before its steps run: scores the data with a NODE_PREDICT step's model.
     std::function<DataFramePtr(const DataFrame &, const Step &)> node_predict;
+    // Set by a node's worker: opens a local file the manager reads (a file source, a worksheet
+    // file and its original source, a LOAD step's file), which is then read through the opened
+    // descriptor and never reopened by name; throws when the file may not be read. The file's
+    // own name still picks the reader and names the file in messages.
+    std::function<std::shared_ptr<QFile>(const QString &path)> open_file;
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;
@@ -195,6 +203,10 @@ public:
 
 private:
     OPResult _load_local(const ConnConfPtr &conn_conf, const LoadOptions &options);
+    // Reads a source as SourceLoader::load does, a local file through open_file when set;
+    // `size` gets the file's size.
+    DataFramePtr _read_source(const ConnConf &conf, const RowSampling &sampling, ReadReport *report, const ProgressControl &control,
+                              qint64 *size = nullptr) const;
     // Loads on the worker (started when needed); node_df is the worker's sample, fetched from it when
     // the load answers without data and this computer cannot read the source.
     OPResult _load_on_node(const ConnConfPtr &conn_conf, const EngConfPtr &node_eng_conf, DataFramePtr &node_df,
