@@ -311,7 +311,12 @@ NodeFiles::PreviewData NodeFiles::preview_node_file(NodeContext &context, const 
     sampling.method = RowSampling::method_from_text(conn_conf.sampling_method).value_or(SamplingMethod::TOP);
     sampling.rows = conn_conf.sample_size.value_or(0) > 0 ? *conn_conf.sample_size : 1000;
     PreviewData data;
-    data.df = FileReader::read(fd.proc_path(), {.sampling = sampling, .control = {}, .kind = FileReader::kind_of(path)});
+    try {
+        data.df = FileReader::read(fd.proc_path(), {.sampling = sampling, .control = {}, .kind = FileReader::kind_of(path)});
+    } catch (const DataReadError &e) {
+        // The reader names the descriptor it read; the user knows the file by the path asked for.
+        throw DataReadError(conn_conf.text(QStringLiteral("file_path")), e.line(), e.column(), e.problem());
+    }
     data.total_size_in_bytes = info.size();
     data.total_rows = data.df->row_count();
     // A sample that filled its size comes from a larger file: estimate the rows by bytes.

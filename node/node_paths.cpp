@@ -103,6 +103,11 @@ QString NodeFd::proc_path() const
     return QStringLiteral("/proc/self/fd/%1").arg(_fd);
 }
 
+QString NodeFd::real_path() const
+{
+    return real_path_of(_fd);
+}
+
 NodePaths::NodePaths(const QString &home)
 {
     QDir().mkpath(home);

@@ -38,6 +38,8 @@ public:
     int release();
     // "/proc/self/fd/N": the opened file or folder itself, for code that takes a path.
     QString proc_path() const;
+    // The path the file or folder was opened at, as the kernel knows it now; empty when unknown.
+    QString real_path() const;
 
 private:
     int _fd = -1;

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrelnode {
@@ -70,6 +71,49 @@ RowSampling node_sampling(const ConnConf &conf)
     sampling.method = *method;
     sampling.rows = *conf.sample_size;
     return sampling;
+}
+
+// A node file opened for reading beneath the home, whatever links lie or are swapped in on the
+// way (NodePathError for one that leads out); invalid, errno set, when it is missing or no
+// plain file.
+NodeFd open_node_file(const NodeContext &context, const QString &path)
+{
+    // Non-blocking, so that a pipe planted at the name cannot hold the request.
+    NodeFd fd = context.paths.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+        return {};
+    }
+    return fd;
+}
+
+// The same, handed to a worksheet manager's readers; `shown` names the file in messages.
+std::shared_ptr<QFile> open_for_reader(const NodeContext &context, const QString &path, const QString &shown)
+{
+    NodeFd fd = open_node_file(context, path);
+    if (!fd.valid()) {
+        if (errno == EISDIR)
+            throw VTLUserError(QStringLiteral("%1 is a folder, not a data file").arg(shown));
+        throw VTLUserError(QStringLiteral("File not found: %1").arg(shown));
+    }
+    auto file = std::make_shared<QFile>();
+    if (!file->open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw VTLUserError(QStringLiteral("Could not read %1").arg(shown));
+    fd.release();
+    return file;
+}
+
+// Lets a worksheet manager of the node read the node's files only, each through a descriptor
+// opened beneath the home; `first`, opened already for `first_path`, is handed on as it is.
+void read_node_files_only(const NodeContext &context, WorksheetManager &wsm, std::shared_ptr<QFile> first = {},
+                          const QString &first_path = {})
+{
+    wsm.open_file = [&context, first = std::move(first), first_path](const QString &path) {
+        if (first && path == first_path)
+            return first;
+        return open_for_reader(context, path, path);
+    };
 }
 
 // What a worksheet manager on the node loads for a source: node files become local files of the
@@ -145,36 +189,70 @@ qint64 dask_keep_limit()
     return qint64(pages) * page_size / 16;
 }
 
-// A file for the Dask session: its path, its format and the columns that our own engine reads
-// as date-times, judged on the first rows (Dask would read them as text).
-QJsonObject dask_source(const QString &path)
+// The name by which the Dask session reads a node file: the file is opened beneath the home
+// first and held open in `held` while the session works. Without a scheduler the session
+// computes on its own threads and, a child of this process, reads the very file opened here
+// through this process's descriptor. A scheduler's workers are other processes, perhaps on
+// other machines, that can only open a name: they get the file's real path as it was opened,
+// checked to lie inside the home (a folder swapped for a link between that check and their
+// open is beyond the node's reach).
+QString dask_read_path(const NodeContext &context, const QString &path, bool local, std::vector<NodeFd> &held)
 {
-    constexpr qint64 TYPE_ROWS = 1000;
+    NodeFd fd = open_node_file(context, path);
+    if (!fd.valid())
+        throw VTLError(QStringLiteral("No such file on the node: %1").arg(path));
+    const QString read = local ? QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd.get()) : fd.real_path();
+    if (read.isEmpty())
+        throw VTLError(QStringLiteral("Could not read %1").arg(path));
+    held.push_back(std::move(fd));
+    return read;
+}
+
+// The first rows of a node file as our own engine reads them, through a descriptor opened
+// beneath the home.
+DataFramePtr node_file_head(const NodeContext &context, const QString &path, qint64 rows)
+{
     RowSampling first_rows;
     first_rows.method = SamplingMethod::TOP;
-    first_rows.rows = TYPE_ROWS;
+    first_rows.rows = rows;
+    const std::shared_ptr<QFile> file = open_for_reader(context, path, path);
+    return SourceLoader::load_file(path, QStringLiteral("/proc/self/fd/%1").arg(file->handle()), first_rows);
+}
+
+// A file for the Dask session: its path, its format and the columns that our own engine reads
+// as date-times, judged on the first rows (Dask would read them as text).
+QJsonObject dask_source(const NodeContext &context, const QString &path)
+{
+    constexpr qint64 TYPE_ROWS = 1000;
     QJsonArray dates;
     try {
-        const DataFramePtr head = SourceLoader::load(LocalFileConnConf(path), first_rows);
+        const DataFramePtr head = node_file_head(context, path, TYPE_ROWS);
         for (int c = 0; c < head->column_count(); ++c)
             if (head->column(c)->dtype() == DType::DATETIME)
                 dates.append(head->column_name(c));
+    } catch (const NodePathError &) {
+        throw;
     } catch (const VTLError &) {
         // A file our engine cannot read is left to Dask, which says what is wrong with it.
     }
     return {{"path", path}, {"format", NodeDask::format_of(path)}, {"dates", dates}};
 }
 
-QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action)
+// The request for the session; the node files it reads stay open in `held` until it answers.
+QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action,
+                         std::vector<NodeFd> &held)
 {
-    const auto join_source = [&context](const Step &step) {
+    const bool local = ws.scheduler_address.isEmpty();
+    const auto join_source = [&context, local, &held](const Step &step) {
         const QString path = join_right_path(context, step);
-        RowSampling first_row;
-        first_row.method = SamplingMethod::TOP;
-        first_row.rows = 1;
-        return NodeDask::JoinSource{dask_source(path), SourceLoader::load(LocalFileConnConf(path), first_row)->column_names()};
+        QJsonObject source = dask_source(context, path);
+        const QStringList columns = node_file_head(context, path, 1)->column_names();
+        source.insert(QStringLiteral("path"), dask_read_path(context, path, local, held));
+        return NodeDask::JoinSource{source, columns};
     };
-    return {{"source", ws.source},
+    QJsonObject source = ws.source;
+    source.insert(QStringLiteral("path"), dask_read_path(context, ws.source.value(QStringLiteral("path")).toString(), local, held));
+    return {{"source", source},
             {"scheduler_address", ws.scheduler_address},
             {"steps", NodeDask::operations(steps, ws.source_columns, join_source)},
             {"action", action}};
@@ -187,7 +265,8 @@ QJsonObject dask_call(const NodeContext &context, NodeWorker &worker, const Dask
                       const QJsonObject &action, const QVariantMap &fields, qsizetype first = 0)
 {
     try {
-        return worker.dask_session().call(dask_request(context, ws, steps, action), dask_time_limit(fields), &worker.cancelled);
+        std::vector<NodeFd> held;
+        return worker.dask_session().call(dask_request(context, ws, steps, action, held), dask_time_limit(fields), &worker.cancelled);
     } catch (const DaskStepError &e) {
         const qsizetype number = e.index >= first ? e.index - first + 1 : e.index + 1;
         const QString name = e.index >= 0 && e.index < steps.size() ? steps.at(e.index).get_friendly_name() : QString();
@@ -213,28 +292,34 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
     if (conf->conn_type != VTLConn::NODE_FILE && conf->conn_type != VTLConn::LOCAL_FILE)
         throw VTLError(QStringLiteral("The DASK engine of this node loads files only, not %1 sources").arg(VTLConnNames::get_name(conf->conn_type)));
     const QString path = context.paths.resolve(conf->text(QStringLiteral("file_path")));
-    if (!QFileInfo(path).isFile())
+    // Opened beneath the home: the file judged here is the one inside, whatever is swapped in.
+    const NodeFd file = open_node_file(context, path);
+    struct stat st {};
+    if (!file.valid() || ::fstat(file.get(), &st) != 0)
         throw VTLError(QStringLiteral("No such file on the node: %1").arg(conf->text(QStringLiteral("file_path"))));
     DaskWorksheet ws;
     // The columns keep the types our own engine reads.
-    ws.source = dask_source(path);
+    ws.source = dask_source(context, path);
     const RowSampling sampling = node_sampling(*conf);
     if (sampling.method == SamplingMethod::TOP && sampling.rows > 0)
         ws.source.insert(QStringLiteral("top_rows"), qint64(sampling.rows));
     // A file that fits comfortably in memory is read once and kept by the session: every step
     // after the load computes from memory instead of reading the file again. The key changes
-    // with the file, so an edited file is read anew.
-    const QFileInfo file(path);
-    if (file.size() <= dask_keep_limit())
-        ws.source.insert(QStringLiteral("keep"), QStringLiteral("%1|%2|%3|%4")
+    // with the file, so an edited or replaced file is read anew.
+    if (qint64(st.st_size) <= dask_keep_limit())
+        ws.source.insert(QStringLiteral("keep"), QStringLiteral("%1|%2:%3|%4|%5.%6|%7")
                                                      .arg(path)
-                                                     .arg(file.size())
-                                                     .arg(file.lastModified().toMSecsSinceEpoch())
+                                                     .arg(quint64(st.st_dev))
+                                                     .arg(quint64(st.st_ino))
+                                                     .arg(qint64(st.st_size))
+                                                     .arg(qint64(st.st_mtim.tv_sec))
+                                                     .arg(qint64(st.st_mtim.tv_nsec))
                                                      .arg(ws.source.value(QStringLiteral("top_rows")).toInteger()));
     // The address was checked when the configuration was read (engine_of).
     if (const auto dask = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(f.value(QStringLiteral("eng_conf")).toMap())))
         ws.scheduler_address = dask->scheduler_address;
-    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, {}, {{"kind", "count"}}), dask_time_limit(f), &worker.cancelled);
+    std::vector<NodeFd> held;
+    const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, {}, {{"kind", "count"}}, held), dask_time_limit(f), &worker.cancelled);
     ws.source_columns = string_list(answer.value(QStringLiteral("columns")));
     ws.columns = ws.source_columns;
     ws.total_rows = answer.value(QStringLiteral("total_rows")).toInteger();
@@ -287,7 +372,20 @@ NodeResponse load(NodeContext &context, const NodeCall &call)
         return dask_load(context, call, *worker);
     worker->set_dask_worksheet(std::nullopt);
     const ConnConfPtr source = node_source(context, call.request.fields.value(QStringLiteral("conn_conf")).toMap());
+    // A node file is opened here, beneath the home, and read through that descriptor: a path
+    // that leads out is refused as such, and a link swapped in after the check is never followed.
+    std::shared_ptr<QFile> opened;
+    const QString path = source->conn_type == VTLConn::LOCAL_FILE ? source->text(QStringLiteral("file_path")) : QString();
+    if (!path.isEmpty()) {
+        NodeFd fd = open_node_file(context, path);
+        opened = std::make_shared<QFile>();
+        if (!fd.valid() || !opened->open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            opened.reset();
+    }
+    read_node_files_only(context, *worker->wsm, opened, path);
     const OPResult result = worker->wsm->load(source);
+    // The file opened for the load is not kept open past it.
+    read_node_files_only(context, *worker->wsm);
     if (!result.success)
         return {.op_result = result};
     const DataFramePtr df = worker->wsm->df();
@@ -302,8 +400,11 @@ NodeResponse run_steps(NodeContext &context, const NodeCall &call)
         return dask_run_steps(context, call, *worker, *ws);
     const QList<Step> steps = WorksheetManager::get_steps_from_dict(call.request.fields.value(QStringLiteral("step_dict_list")).toList());
     worker->wsm->join_right_source = [&context](const Step &step) {
-        return SourceLoader::load(LocalFileConnConf(join_right_path(context, step)), RowSampling());
+        const QString path = join_right_path(context, step);
+        const std::shared_ptr<QFile> file = open_for_reader(context, path, path);
+        return SourceLoader::load_file(path, QStringLiteral("/proc/self/fd/%1").arg(file->handle()), RowSampling());
     };
+    read_node_files_only(context, *worker->wsm);
     // The worker owns its manager, so the hook never outlives the worker it points to.
     worker->wsm->node_predict = [&context, call, raw = worker.get()](const DataFrame &df, const Step &step) {
         return NodeModels::predict(context, call, *raw, df, step);
@@ -386,8 +487,16 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
             return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
         const QByteArray partial = entry.name + NodeFiles::EXPORTING_SUFFIX.toUtf8();
         const auto discard = qScopeGuard([&] { ::unlinkat(entry.folder.get(), partial.constData(), 0); });
+        // The partial file is made here, in the folder opened beneath the home, and the session
+        // writes into it by the name dask_read_path gives (a link planted at its name is gone
+        // first, and the new file never follows one).
+        ::unlinkat(entry.folder.get(), partial.constData(), 0);
+        NodeFd out(::openat(entry.folder.get(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!out.valid())
+            return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
+        const QString written = ws->scheduler_address.isEmpty() ? QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(out.get()) : out.real_path();
         dask_call(context, *worker, *ws, ws->steps,
-                  {{"kind", "export"}, {"path", path + NodeFiles::EXPORTING_SUFFIX}, {"columns", QJsonArray::fromStringList(column_order)}}, f);
+                  {{"kind", "export"}, {"path", written}, {"columns", QJsonArray::fromStringList(column_order)}}, f);
         if (::renameat(entry.folder.get(), partial.constData(), entry.folder.get(), entry.name.constData()) != 0)
             return {.op_result = OPResult::fail(QStringLiteral("Could not write %1").arg(target->text(QStringLiteral("file_path"))))};
         return {.op_result = OPResult::ok(QStringLiteral("Data exported")), .fields = {{QStringLiteral("node_path"), path}}};
@@ -398,6 +507,7 @@ NodeResponse export_data(NodeContext &context, const NodeCall &call)
         // Apply Steps: the steps on another source, in a worksheet of its own.
         WorksheetManager other;
         other.runs_on_node = true;
+        read_node_files_only(context, other);
         const OPResult loaded = other.load(node_source(context, source.toMap()));
         if (!loaded.success)
             return {.op_result = loaded};

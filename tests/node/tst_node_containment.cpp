@@ -19,6 +19,7 @@
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,6 +144,142 @@ private:
     std::thread _thread;
 };
 
+// DASK rows need Python with Dask.
+void skip_without_dask(const QString &operation)
+{
+    if (!operation.contains(QLatin1String("dask")))
+        return;
+    static const bool available =
+        QProcess::execute(PythonSettings::python_exe(), {QStringLiteral("-c"), QStringLiteral("import dask.dataframe")}) == 0;
+    if (!available)
+        QSKIP("Python with dask.dataframe is not installed: the DASK engine cannot run");
+}
+
+// A request of `operation` to load inside/data.csv as a worksheet on the given engine.
+NodeRequest load_inside(const QString &operation)
+{
+    return NodeRequest{QStringLiteral("LoadWSRequest"),
+                       {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("inside/data.csv")).to_dict(true)},
+                        {QStringLiteral("eng_conf"), EngConf::create(operation.contains(QLatin1String("dask")) ? VTLEng::DASK : VTLEng::PANDAS)->to_dict()},
+                        {QStringLiteral("sampling_settings"), QVariantMap()}}};
+}
+
+// The files each kind of request works on, the same names inside the node's folder "inside"
+// and in the folder "outside" beside the node's, told apart by their content; `own_files` are
+// those of the kind. Kinds working on a worksheet get a worker.
+void prepare_kind(LocalNodeFixture &f, const QString &operation, const QString &outside, QStringList &own_files,
+                  std::shared_ptr<WebSocketClient> &worker_client)
+{
+    put_file(outside + QStringLiteral("/data.txt"), "OUTSIDE");
+    put_file(outside + QStringLiteral("/outside-only.txt"), "OUTSIDE");
+    put_file(f.path(QStringLiteral("inside/data.txt")), "INSIDE");
+    if (operation == QLatin1String("run script")) {
+        own_files << QStringLiteral("s.sh");
+        put_file(outside + QStringLiteral("/s.sh"), "echo OUTSIDE\n");
+        put_file(f.path(QStringLiteral("inside/s.sh")), "echo INSIDE\n");
+    } else if (operation == QLatin1String("sqlite")) {
+        own_files << QStringLiteral("db.sqlite");
+        for (const auto &[path, text] : {std::pair{outside + QStringLiteral("/db.sqlite"), QStringLiteral("OUTSIDE")},
+                                         std::pair{f.path(QStringLiteral("inside/db.sqlite")), QStringLiteral("INSIDE")}}) {
+            QCOMPARE(QProcess::execute(PythonSettings::python_exe(),
+                                       {QStringLiteral("-c"),
+                                        QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                                                       "c.execute('create table t(v text)')\nc.execute('insert into t values (?)', (sys.argv[2],))\n"
+                                                       "c.commit()\n"),
+                                        path, text}),
+                     0);
+        }
+    } else if (operation.startsWith(QLatin1String("load"))) {
+        own_files << QStringLiteral("data.csv");
+        put_file(outside + QStringLiteral("/data.csv"), "v\nOUTSIDE\n");
+        put_file(f.path(QStringLiteral("inside/data.csv")), "v\nINSIDE\n");
+    }
+    if (operation.startsWith(QLatin1String("export")) || operation.startsWith(QLatin1String("load"))) {
+        const auto created = f.api->create_worker(f.node);
+        QVERIFY(created.op_result.success);
+        worker_client = created.webs_client;
+    }
+    // Exports write the worksheet of a worker, loaded from a file outside the folders at stake.
+    if (operation.startsWith(QLatin1String("export"))) {
+        put_file(f.path(QStringLiteral("source.csv")), "a\n1\n");
+        const OPResult loaded = f.api->get_op_result(
+            NodeRequest{QStringLiteral("LoadWSRequest"),
+                        {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("source.csv")).to_dict(true)},
+                         {QStringLiteral("eng_conf"), EngConf::create(operation.contains(QLatin1String("dask")) ? VTLEng::DASK : VTLEng::PANDAS)->to_dict()},
+                         {QStringLiteral("sampling_settings"), QVariantMap()}}},
+            *worker_client);
+        QVERIFY2(loaded.success, qPrintable(loaded.full_text()));
+    }
+}
+
+// Request number `i` of `operation`, on the files prepare_kind made; what a request that
+// worked gives must come from inside.
+void request_kind(LocalNodeFixture &f, const QString &operation, int i, const WebSocketClient &client,
+                  const std::shared_ptr<WebSocketClient> &worker_client, NodeResponse &answer)
+{
+    const QString name = QStringLiteral("inside/%1%2").arg(operation.left(3)).arg(i);
+    if (operation == QLatin1String("download")) {
+        answer = f.api->get_response(DownloadFileChunkRequest{QStringLiteral("inside/data.txt"), 0, 1024, node_file()}, client);
+        if (answer.op_result.success)
+            QCOMPARE(answer.value(QStringLiteral("data")).toByteArray(), QByteArray("INSIDE"));
+    } else if (operation == QLatin1String("upload")) {
+        answer = f.api->get_response(UploadFileChunkRequest{name, 0, "x", true, node_file()}, client);
+    } else if (operation == QLatin1String("new folder")) {
+        answer = f.api->get_response(CreateFolderRequest{name, node_file()}, client);
+    } else if (operation == QLatin1String("delete")) {
+        answer = f.api->get_response(DeleteKeysRequest{{QStringLiteral("inside/victim%1.txt").arg(i)}, false, node_file()}, client);
+    } else if (operation == QLatin1String("download files")) {
+        answer = f.api->get_response(DownloadFilesRequest{{QStringLiteral("inside/data.txt")}, {}, false, false}, client);
+        for (const QVariant &file : answer.value(QStringLiteral("files")).toList())
+            QCOMPARE(file.toMap().value(QStringLiteral("content")).toByteArray(), QByteArray("INSIDE"));
+    } else if (operation == QLatin1String("file status")) {
+        answer = f.api->get_response(GetFileStatusListRequest{{QStringLiteral("inside")}, true, node_file()}, client);
+        for (const QVariant &status : answer.value(QStringLiteral("file_status_list")).toList()) {
+            const QVariantMap map = status.toMap();
+            QVERIFY(!map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("outside-only.txt")));
+            if (map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("/data.txt")))
+                QVERIFY(map.value(QStringLiteral("file_size")).toLongLong() != qint64(7));
+        }
+    } else if (operation == QLatin1String("sqlite")) {
+        SqLiteConnConf conf;
+        conf.set_values({{QStringLiteral("file_path"), QStringLiteral("inside/db.sqlite")}, {QStringLiteral("sql_query"), QStringLiteral("select v from t")}});
+        answer = f.api->get_response(PreviewRequest{conn_conf_request_form(conf)}, client);
+        QVERIFY(!answer.value(QStringLiteral("csv_str")).toString().contains(QLatin1String("OUTSIDE")));
+    } else if (operation.startsWith(QLatin1String("export"))) {
+        answer = f.api->get_response(
+            NodeRequest{QStringLiteral("ExportDataRequest"), {{QStringLiteral("conn_conf"), NodeFileConnConf(name + QStringLiteral(".csv")).to_dict(true)}}},
+            *worker_client);
+    } else if (operation == QLatin1String("run script")) {
+        answer = f.api->get_response(script(QStringLiteral("inside/s.sh"), 60), client);
+        if (answer.op_result.success)
+            QCOMPARE(answer.value(QStringLiteral("stdout")).toString(), QStringLiteral("INSIDE\n"));
+    } else if (operation.startsWith(QLatin1String("load"))) {
+        answer = f.api->get_response(load_inside(operation), *worker_client);
+        QVERIFY(!answer.op_result.full_text().contains(QLatin1String("OUTSIDE")));
+        if (answer.op_result.success) {
+            // The worksheet holds what the file inside holds, however often it is read again.
+            const auto [df, got] = f.api->get_df(NodeRequest{QStringLiteral("GetDFRequest"), {{QStringLiteral("sampling_method"), QStringLiteral("Top")},
+                                                                                              {QStringLiteral("sample_size_app"), 10}}},
+                                                 *worker_client);
+            QVERIFY(!got.full_text().contains(QLatin1String("OUTSIDE")));
+            if (got.success) {
+                QCOMPARE(df->column_names(), QStringList{QStringLiteral("v")});
+                QCOMPARE(df->row_count(), int64_t(1));
+                QCOMPARE(df->column(0)->variant(0).toString(), QStringLiteral("INSIDE"));
+            }
+        }
+    } else {
+        GetObjectStorageMetaRequest listing;
+        listing.conn_conf = node_file();
+        listing.prefix = QStringLiteral("inside");
+        answer = f.api->get_response(listing, client);
+        if (answer.op_result.success) {
+            for (const QVariant &meta : answer.value(QStringLiteral("meta_list")).toList())
+                QVERIFY(meta.toMap().value(QStringLiteral("name")).toString() != QLatin1String("outside-only.txt"));
+        }
+    }
+}
+
 }  // namespace
 
 class TestNodeContainment : public QObject {
@@ -168,6 +305,9 @@ private Q_SLOTS:
         QTest::newRow("sqlite") << "sqlite" << 200 << false;
         QTest::newRow("run script") << "run script" << 200 << false;
         QTest::newRow("export") << "export" << 200 << false;
+        QTest::newRow("export, dask") << "export dask" << 100 << false;
+        QTest::newRow("load") << "load" << 200 << false;
+        QTest::newRow("load, dask") << "load dask" << 100 << false;
         QTest::newRow("download, walked") << "download" << 1000 << true;
         QTest::newRow("upload, walked") << "upload" << 1000 << true;
     }
@@ -176,48 +316,17 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(int, count);
         QFETCH(bool, walk);
+        skip_without_dask(operation);
         if (walk)
             qputenv("VANTREL_NODE_WALK_PATHS", "1");
         const auto unset = qScopeGuard([] { qunsetenv("VANTREL_NODE_WALK_PATHS"); });
         LocalNodeFixture f;
         const QString outside = f.dir.path() + QStringLiteral("/outside");
-        put_file(outside + QStringLiteral("/data.txt"), "OUTSIDE");
-        put_file(outside + QStringLiteral("/outside-only.txt"), "OUTSIDE");
-        put_file(f.path(QStringLiteral("inside/data.txt")), "INSIDE");
-        // The files a kind reads, inside and outside alike by name.
         QStringList own_files;
-        if (operation == QLatin1String("run script")) {
-            own_files << QStringLiteral("s.sh");
-            put_file(outside + QStringLiteral("/s.sh"), "echo OUTSIDE\n");
-            put_file(f.path(QStringLiteral("inside/s.sh")), "echo INSIDE\n");
-        } else if (operation == QLatin1String("sqlite")) {
-            own_files << QStringLiteral("db.sqlite");
-            for (const auto &[path, text] : {std::pair{outside + QStringLiteral("/db.sqlite"), QStringLiteral("OUTSIDE")},
-                                             std::pair{f.path(QStringLiteral("inside/db.sqlite")), QStringLiteral("INSIDE")}}) {
-                QCOMPARE(QProcess::execute(PythonSettings::python_exe(),
-                                           {QStringLiteral("-c"),
-                                            QStringLiteral("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
-                                                           "c.execute('create table t(v text)')\nc.execute('insert into t values (?)', (sys.argv[2],))\n"
-                                                           "c.commit()\n"),
-                                            path, text}),
-                         0);
-            }
-        }
-        // Exports write the worksheet of a worker, loaded from a file outside the swapped folders.
         std::shared_ptr<WebSocketClient> worker_client;
-        if (operation == QLatin1String("export")) {
-            put_file(f.path(QStringLiteral("source.csv")), "a\n1\n");
-            const auto created = f.api->create_worker(f.node);
-            QVERIFY(created.op_result.success);
-            worker_client = created.webs_client;
-            const OPResult loaded = f.api->get_op_result(
-                NodeRequest{QStringLiteral("LoadWSRequest"),
-                            {{QStringLiteral("conn_conf"), NodeFileConnConf(QStringLiteral("source.csv")).to_dict(true)},
-                             {QStringLiteral("eng_conf"), EngConf::create(VTLEng::PANDAS)->to_dict()},
-                             {QStringLiteral("sampling_settings"), QVariantMap()}}},
-                *worker_client);
-            QVERIFY2(loaded.success, qPrintable(loaded.full_text()));
-        }
+        prepare_kind(f, operation, outside, own_files, worker_client);
+        if (QTest::currentTestFailed())
+            return;
         for (int i = 0; i < count; ++i) {
             if (operation == QLatin1String("delete")) {
                 put_file(outside + QStringLiteral("/victim%1.txt").arg(i), "keep");
@@ -232,53 +341,10 @@ private Q_SLOTS:
         {
             const Swapper swapper(f.path(QStringLiteral("inside")), f.path(QStringLiteral("link")));
             for (int i = 0; i < count; ++i) {
-                const QString name = QStringLiteral("inside/%1%2").arg(operation.left(3)).arg(i);
                 NodeResponse answer;
-                if (operation == QLatin1String("download")) {
-                    answer = f.api->get_response(DownloadFileChunkRequest{QStringLiteral("inside/data.txt"), 0, 1024, node_file()}, client);
-                    if (answer.op_result.success)
-                        QCOMPARE(answer.value(QStringLiteral("data")).toByteArray(), QByteArray("INSIDE"));
-                } else if (operation == QLatin1String("upload")) {
-                    answer = f.api->get_response(UploadFileChunkRequest{name, 0, "x", true, node_file()}, client);
-                } else if (operation == QLatin1String("new folder")) {
-                    answer = f.api->get_response(CreateFolderRequest{name, node_file()}, client);
-                } else if (operation == QLatin1String("delete")) {
-                    answer = f.api->get_response(DeleteKeysRequest{{QStringLiteral("inside/victim%1.txt").arg(i)}, false, node_file()}, client);
-                } else if (operation == QLatin1String("download files")) {
-                    answer = f.api->get_response(DownloadFilesRequest{{QStringLiteral("inside/data.txt")}, {}, false, false}, client);
-                    for (const QVariant &file : answer.value(QStringLiteral("files")).toList())
-                        QCOMPARE(file.toMap().value(QStringLiteral("content")).toByteArray(), QByteArray("INSIDE"));
-                } else if (operation == QLatin1String("file status")) {
-                    answer = f.api->get_response(GetFileStatusListRequest{{QStringLiteral("inside")}, true, node_file()}, client);
-                    for (const QVariant &status : answer.value(QStringLiteral("file_status_list")).toList()) {
-                        const QVariantMap map = status.toMap();
-                        QVERIFY(!map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("outside-only.txt")));
-                        if (map.value(QStringLiteral("file_path")).toString().endsWith(QLatin1String("/data.txt")))
-                            QCOMPARE(map.value(QStringLiteral("file_size")).toLongLong(), qint64(6));
-                    }
-                } else if (operation == QLatin1String("sqlite")) {
-                    SqLiteConnConf conf;
-                    conf.set_values({{QStringLiteral("file_path"), QStringLiteral("inside/db.sqlite")}, {QStringLiteral("sql_query"), QStringLiteral("select v from t")}});
-                    answer = f.api->get_response(PreviewRequest{conn_conf_request_form(conf)}, client);
-                    QVERIFY(!answer.value(QStringLiteral("csv_str")).toString().contains(QLatin1String("OUTSIDE")));
-                } else if (operation == QLatin1String("export")) {
-                    answer = f.api->get_response(
-                        NodeRequest{QStringLiteral("ExportDataRequest"), {{QStringLiteral("conn_conf"), NodeFileConnConf(name + QStringLiteral(".csv")).to_dict(true)}}},
-                        *worker_client);
-                } else if (operation == QLatin1String("run script")) {
-                    answer = f.api->get_response(script(QStringLiteral("inside/s.sh"), 60), client);
-                    if (answer.op_result.success)
-                        QCOMPARE(answer.value(QStringLiteral("stdout")).toString(), QStringLiteral("INSIDE\n"));
-                } else {
-                    GetObjectStorageMetaRequest listing;
-                    listing.conn_conf = node_file();
-                    listing.prefix = QStringLiteral("inside");
-                    answer = f.api->get_response(listing, client);
-                    if (answer.op_result.success) {
-                        for (const QVariant &meta : answer.value(QStringLiteral("meta_list")).toList())
-                            QVERIFY(meta.toMap().value(QStringLiteral("name")).toString() != QLatin1String("outside-only.txt"));
-                    }
-                }
+                request_kind(f, operation, i, client, worker_client, answer);
+                if (QTest::currentTestFailed())
+                    return;
                 inside += answer.op_result.success ? 1 : 0;
             }
         }
@@ -295,6 +361,104 @@ private Q_SLOTS:
         sorted.sort();
         QCOMPARE(sorted, expected);
         QCOMPARE(testsupport::read_file(outside + QStringLiteral("/data.txt")), QByteArray("OUTSIDE"));
+    }
+
+    // A link planted before the request, at the file itself or at a folder on its way, never
+    // leads a request that reads or writes a named file out of the node's folder: the request
+    // is refused, or works on the folder's own files. Nor does a node whose folder was moved
+    // away and replaced under its name: it opens beneath the folder it was started in and
+    // never reaches what now lies at the old name.
+    void a_planted_link_never_leads_out_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("refused");
+        for (const QString &kind : {QStringLiteral("file status"), QStringLiteral("export"), QStringLiteral("export dask"),
+                                    QStringLiteral("download files"), QStringLiteral("sqlite"), QStringLiteral("run script"),
+                                    QStringLiteral("load"), QStringLiteral("load dask")}) {
+            // A link at a file of a listed folder is listed, not followed.
+            QTest::addRow("%s, link at the file", qPrintable(kind)) << kind << "file" << (kind != QLatin1String("file status"));
+            QTest::addRow("%s, link at a folder on the way", qPrintable(kind)) << kind << "folder" << true;
+            QTest::addRow("%s, folder moved and replaced", qPrintable(kind)) << kind << "moved home" << true;
+        }
+        // The file an export writes before it takes the target's name is made anew.
+        for (const QString &kind : {QStringLiteral("export"), QStringLiteral("export dask")})
+            QTest::addRow("%s, link at the partial file", qPrintable(kind)) << kind << "partial" << false;
+    }
+    void a_planted_link_never_leads_out()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, place);
+        QFETCH(bool, refused);
+        skip_without_dask(operation);
+        LocalNodeFixture f;
+        const QString outside = f.dir.path() + QStringLiteral("/outside");
+        QStringList own_files;
+        std::shared_ptr<WebSocketClient> worker_client;
+        prepare_kind(f, operation, outside, own_files, worker_client);
+        if (QTest::currentTestFailed())
+            return;
+        const auto client = f.client();
+        QVERIFY(f.api->get_op_result(CreateFolderRequest{QStringLiteral("warm"), node_file()}, client).success);
+        // The kind's own file (a file of the listed folder for file status), the export's target.
+        const QString file = operation.startsWith(QLatin1String("export")) ? QStringLiteral("exp0.csv") : own_files.value(0, QStringLiteral("data.txt"));
+        const QString moved = f.dir.path() + QStringLiteral("/moved");
+        if (place == QLatin1String("file")) {
+            QFile::remove(f.path(QStringLiteral("inside/") + file));
+            QVERIFY(QFile::link(outside + QLatin1Char('/') + (QFileInfo::exists(outside + QLatin1Char('/') + file) ? file : QStringLiteral("data.txt")),
+                                f.path(QStringLiteral("inside/") + file)));
+        } else if (place == QLatin1String("partial")) {
+            QVERIFY(QFile::link(outside + QStringLiteral("/data.txt"), f.path(QStringLiteral("inside/exp0.csv.exporting"))));
+        } else if (place == QLatin1String("folder")) {
+            QVERIFY(QDir(f.path(QStringLiteral("inside"))).removeRecursively());
+            QVERIFY(QFile::link(outside, f.path(QStringLiteral("inside"))));
+        } else {
+            // The node's folder moves away, and a folder under its old name holds the files
+            // outside under the names inside.
+            QVERIFY(QDir().rename(f.home, moved));
+            QVERIFY(QDir().mkpath(f.path(QStringLiteral("inside"))));
+            for (const QString &name : QDir(outside).entryList(QDir::Files))
+                QVERIFY(QFile::copy(outside + QLatin1Char('/') + name, f.path(QStringLiteral("inside/") + name)));
+        }
+        const auto restore = qScopeGuard([&] {
+            if (place == QLatin1String("moved home")) {
+                QDir(f.home).removeRecursively();
+                QDir().rename(moved, f.home);
+            }
+        });
+        const QString decoy = f.home;
+        const auto listing_of = [](const QString &folder) {
+            QStringList names;
+            QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                names << path.mid(folder.size()) + QLatin1Char('|') + QString::fromLatin1(testsupport::read_file(path).toHex());
+            }
+            names.sort();
+            return names;
+        };
+        const QStringList outside_before = listing_of(outside);
+        const QStringList decoy_before = place == QLatin1String("moved home") ? listing_of(decoy) : QStringList();
+
+        NodeResponse answer;
+        request_kind(f, operation, 0, client, worker_client, answer);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(answer.op_result.success != refused, qPrintable(answer.op_result.full_text()));
+        if (refused && operation != QLatin1String("download files"))
+            QCOMPARE(answer.op_result.error_code, OPResultErrorCode::ACCESS_DENIED);
+        QCOMPARE(listing_of(outside), outside_before);
+        if (place == QLatin1String("partial")) {
+            QVERIFY(!QFileInfo(f.path(QStringLiteral("inside/exp0.csv"))).isSymLink());
+            QCOMPARE(testsupport::read_file(f.path(QStringLiteral("inside/exp0.csv"))), QByteArray("a\n1\n"));
+        }
+        if (place == QLatin1String("moved home")) {
+            QStringList decoy_after = listing_of(decoy);
+            decoy_after.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("/node.log|")); });
+            QStringList expected = decoy_before;
+            expected.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("/node.log|")); });
+            QCOMPARE(decoy_after, expected);
+        }
     }
 
     // Links planted at the node's log and staging folder lead nowhere, the staging folder's

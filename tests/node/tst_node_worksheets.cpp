@@ -5,6 +5,7 @@
 #include "local_node_fixture.h"
 #include "support/file_test_util.h"
 
+#include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -136,6 +137,14 @@ private Q_SLOTS:
         QVERIFY(!loaded.success);
         QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
         QVERIFY2(loaded.msg.contains(QLatin1String("line 3: this row has 3 fields, the header has 2")), qPrintable(loaded.msg));
+        // The node reads the file through a descriptor it opened; the messages name the file.
+        QVERIFY2(loaded.msg.contains(f.path(QStringLiteral("long.csv")) + QStringLiteral(": line 3")), qPrintable(loaded.msg));
+        const OPResult previewed = f.api->get_op_result(PreviewRequest{conn_conf_request_form(NodeFileConnConf(QStringLiteral("long.csv")))}, f.client());
+        QVERIFY(!previewed.success);
+        QCOMPARE(previewed.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(previewed.msg.contains(QLatin1String("long.csv: line 3: this row has 3 fields")), qPrintable(previewed.msg));
+        for (const QString &text : {loaded.full_text(), previewed.full_text()})
+            QVERIFY2(!text.contains(QLatin1String("/proc/")), qPrintable(text));
     }
 };
 
