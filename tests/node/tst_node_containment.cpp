@@ -310,6 +310,7 @@ private Q_SLOTS:
         QTest::newRow("load, dask") << "load dask" << 100 << false;
         QTest::newRow("download, walked") << "download" << 1000 << true;
         QTest::newRow("upload, walked") << "upload" << 1000 << true;
+        QTest::newRow("load, walked") << "load" << 200 << true;
     }
     void a_folder_swapped_for_a_link_never_leads_out()
     {
