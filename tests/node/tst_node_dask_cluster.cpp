@@ -335,6 +335,23 @@ private Q_SLOTS:
                                  .arg(address, f->path(QStringLiteral("sales.csv"))));
     }
 
+    // An address in node.conf that is none is the user's to mend, and the refusal says where.
+    void a_malformed_configured_address_is_refused()
+    {
+        const QString conf = f->path(QStringLiteral("node.conf"));
+        const QByteArray kept = testsupport::read_file(conf);
+        const auto restore = qScopeGuard([&] { testsupport::write_file(conf, kept); });
+        testsupport::write_file(conf, "[dask]\nscheduler_address=the-cluster\n");
+        const auto worker = f->api->create_worker(f->node);
+        QVERIFY(worker.op_result.success);
+        const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
+                                                      *worker.webs_client);
+        QVERIFY(!loaded.success);
+        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
+        QCOMPARE(loaded.msg, QStringLiteral("The node's configuration (scheduler_address= in the [dask] section of node.conf) cannot be used: "
+                                            "The Dask scheduler address \"the-cluster\" is not of the form host:port or tcp://host:port."));
+    }
+
     // A cluster lost after the worksheet loaded is said as such, in the user's words, at the
     // next request (not as the cancelled task it leaves behind); a new worksheet is told that
     // the scheduler cannot be reached.
