@@ -190,6 +190,10 @@ QJsonObject DaskSession::_call(const QJsonObject &request, int time_limit_s, con
         // value of the wrong type) is the step's failure.
         if (answer.value(QStringLiteral("step")).isDouble())
             throw DaskStepError(answer.value(QStringLiteral("step")).toInteger(), message);
+        // What the user can put right (a cluster that cannot be reached, a file its workers
+        // cannot read) reaches them in the session's words.
+        if (answer.value(QStringLiteral("user_error")).toBool())
+            throw vantrelcore::VTLUserError(message);
         throw VTLError(QStringLiteral("The DASK engine failed: ") + message);
     }
     return answer;

@@ -43,7 +43,8 @@ public:
 
     // Sends one request and waits for its answer ({"status": "ok", ...}). A failed run, a
     // process that ended, the time limit or `cancelled` throw VTLError (DaskStepError when the
-    // session names the operation that failed); after a time limit or
+    // session names the operation that failed, VTLUserError for a Dask cluster that cannot be
+    // reached or whose workers cannot read a file); after a time limit or
     // a cancel the process is stopped and the next call starts a new one.
     QJsonObject call(const QJsonObject &request, int time_limit_s, const std::atomic<bool> *cancelled = nullptr);
 

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -178,6 +179,25 @@ QString join_right_path(const NodeContext &context, const Step &step)
     return path;
 }
 
+// The Dask scheduler that the node's own configuration names for every DASK worksheet of the
+// node ("scheduler_address=" in the [dask] section of node.conf); empty when it names none.
+QString configured_scheduler(const NodeContext &context)
+{
+    const QSettings conf(QDir(context.paths.home()).filePath(NodePaths::CONF_FILE), QSettings::IniFormat);
+    const QString address = conf.value(QStringLiteral("dask/scheduler_address")).toString().trimmed();
+    if (address.isEmpty())
+        return {};
+    // Held to the form an engine configuration must have.
+    try {
+        const auto dask = std::dynamic_pointer_cast<DaskEngConf>(
+            EngConf::from_dict({{QStringLiteral("eng_type"), QStringLiteral("DASK")}, {QStringLiteral("scheduler_address"), address}}));
+        return dask ? dask->scheduler_address : QString();
+    } catch (const VTLError &e) {
+        throw VTLUserError(QStringLiteral("The node's configuration (scheduler_address= in the [dask] section of %1) cannot be used: %2")
+                               .arg(NodePaths::CONF_FILE, e.message()));
+    }
+}
+
 // The largest file the Dask session keeps in memory: pandas holds a text file in about three
 // times its size, and a sixteenth of the memory leaves room for the steps' results.
 qint64 dask_keep_limit()
@@ -315,9 +335,14 @@ NodeResponse dask_load(NodeContext &context, const NodeCall &call, NodeWorker &w
                                                      .arg(qint64(st.st_mtim.tv_sec))
                                                      .arg(qint64(st.st_mtim.tv_nsec))
                                                      .arg(ws.source.value(QStringLiteral("top_rows")).toInteger()));
-    // The address was checked when the configuration was read (engine_of).
-    if (const auto dask = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(f.value(QStringLiteral("eng_conf")).toMap())))
-        ws.scheduler_address = dask->scheduler_address;
+    // A cluster the node's configuration names runs every DASK worksheet of the node, whatever
+    // the program sent; else the request's address (checked when the configuration was read,
+    // engine_of), else the session's own threads.
+    ws.scheduler_address = configured_scheduler(context);
+    if (ws.scheduler_address.isEmpty()) {
+        if (const auto dask = std::dynamic_pointer_cast<DaskEngConf>(EngConf::from_dict(f.value(QStringLiteral("eng_conf")).toMap())))
+            ws.scheduler_address = dask->scheduler_address;
+    }
     std::vector<NodeFd> held;
     const QJsonObject answer = worker.dask_session().call(dask_request(context, ws, {}, {{"kind", "count"}}, held), dask_time_limit(f), &worker.cancelled);
     ws.source_columns = string_list(answer.value(QStringLiteral("columns")));

@@ -290,7 +290,14 @@ main()
 
 const char *dask_session_main = R"PY(
 SCHEDULER = {'address': None, 'client': None}
-CONNECT_TIMEOUT_S = 15
+# A scheduler that does not answer within these times is not waited for.
+CONNECT_TIMEOUT_S = 5
+PROBE_TIMEOUT_S = 2
+
+
+class UserFacing(Exception):
+    """A failure the user can put right (a cluster that cannot be reached, a file its workers
+    cannot read): its text goes to the user as it stands."""
 
 
 def send(out, answer):
@@ -298,21 +305,70 @@ def send(out, answer):
     out.flush()
 
 
+def unreachable(client):
+    """Why the client no longer reaches its scheduler, or None while it does: the scheduler is
+    asked, within a few seconds."""
+    if client.status != 'running':
+        return 'the connection to its scheduler was lost'
+    try:
+        client.sync(client.scheduler.identity, callback_timeout=PROBE_TIMEOUT_S)
+    except Exception as e:
+        return 'its scheduler does not answer (%s)' % type(e).__name__
+    return None
+
+
+def drop_client():
+    client = SCHEDULER['client']
+    SCHEDULER.update(address=None, client=None)
+    if client is not None:
+        try:
+            client.close(timeout=PROBE_TIMEOUT_S)
+        except Exception:
+            pass
+
+
 def connect(address):
     """At an address: a client of that Dask scheduler. Without one, Dask's own scheduler on
-    the threads of this process."""
-    if SCHEDULER['address'] == address and (SCHEDULER['client'] is not None or not address):
+    the threads of this process. A kept client is used again only while its scheduler answers;
+    a lost one is replaced by a new connection, or the loss is said as such."""
+    lost = None
+    if SCHEDULER['address'] == address:
+        if not address:
+            return
+        if SCHEDULER['client'] is not None:
+            lost = unreachable(SCHEDULER['client'])
+            if lost is None:
+                return
+    drop_client()
+    if not address:
+        SCHEDULER['address'] = address
         return
-    if SCHEDULER['client'] is not None:
-        SCHEDULER['client'].close()
-    SCHEDULER.update(address=address, client=None)
-    if address:
-        from dask.distributed import Client
-        try:
-            SCHEDULER['client'] = Client(address, timeout=CONNECT_TIMEOUT_S, set_as_default=False)
-        except Exception as e:
-            SCHEDULER['address'] = None
-            raise RuntimeError('Could not reach the Dask scheduler at %s: %s' % (address, e)) from None
+    from dask.distributed import Client
+    try:
+        client = Client(address, timeout=CONNECT_TIMEOUT_S, set_as_default=False)
+    except Exception as e:
+        if lost is not None:
+            raise UserFacing('The Dask cluster at %s was lost and could not be reached again: %s: %s' % (address, type(e).__name__, e)) from None
+        raise UserFacing('Could not reach the Dask scheduler at %s: %s: %s' % (address, type(e).__name__, e)) from None
+    SCHEDULER.update(address=address, client=client)
+
+
+def check_shared(req):
+    """The workers of a cluster read the files at the node's own paths: each file the request
+    reads must be readable on every worker."""
+    import os
+    client = SCHEDULER['client']
+    if client is None:
+        return
+    paths = [req['source']['path']] + [op['right']['path'] for op in req.get('steps', []) if op.get('op') == 'join']
+    for path in dict.fromkeys(paths):
+        # A worker that does not answer (one that is just leaving) says nothing about the file.
+        readable = client.run(os.access, path, os.R_OK, on_error='return')
+        blind = [worker for worker, ok in readable.items() if ok is False]
+        if blind:
+            raise UserFacing('%d of the %d workers of the Dask cluster at %s cannot read %s: the workers of the cluster '
+                             'must share this node\'s file system, where they read the files at the same paths'
+                             % (len(blind), len(readable), SCHEDULER['address'], path))
 
 
 def compute(*values):
@@ -559,8 +615,27 @@ class StepFailed(Exception):
         self.error = error
 
 
+def failure(e):
+    """The answer for a request that failed. A cluster lost on the way is said as such, whatever
+    it broke: the error it caused (a cancelled task, a closed connection) would not tell."""
+    client = SCHEDULER['client']
+    if client is not None:
+        lost = unreachable(client)
+        if lost is not None:
+            address = SCHEDULER['address']
+            drop_client()
+            return {'status': 'error', 'user_error': True,
+                    'message': 'The Dask cluster at %s was lost and could not be reached: %s' % (address, lost)}
+    if isinstance(e, UserFacing):
+        return {'status': 'error', 'user_error': True, 'message': str(e)}
+    if isinstance(e, StepFailed):
+        return {'status': 'error', 'message': short_error(e.error), 'step': e.index}
+    return {'status': 'error', 'message': '%s: %s' % (type(e).__name__, e)}
+
+
 def run(req):
     connect(req.get('scheduler_address') or '')
+    check_shared(req)
     df = load(req['source'])
     for index, op in enumerate(req.get('steps', [])):
         try:
@@ -612,10 +687,8 @@ def main():
     for line in sys.stdin:
         try:
             answer = run(json.loads(line))
-        except StepFailed as e:
-            answer = {'status': 'error', 'message': short_error(e.error), 'step': e.index}
         except Exception as e:
-            answer = {'status': 'error', 'message': '%s: %s' % (type(e).__name__, e)}
+            answer = failure(e)
         send(out, answer)
 
 

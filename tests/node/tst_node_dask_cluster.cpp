@@ -1,0 +1,383 @@
+// The local test node on a real Dask cluster that its own configuration names: a scheduler and
+// two workers of Debian's python3-distributed on loopback, started by this suite. Loads, steps,
+// joins and exports run on the cluster's workers and give what our own engine gives; a worker
+// that cannot read the node's file and a lost cluster are the user's errors.
+#include <QtTest>
+
+#include "local_node_fixture.h"
+#include "support/file_test_util.h"
+
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "vantrelcore/steps/step.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantrelcore;
+using testsupport::LocalNodeFixture;
+
+namespace {
+
+const QString SCHEDULER_PROGRAM = QStringLiteral("/usr/bin/dask-scheduler");
+const QString WORKER_PROGRAM = QStringLiteral("/usr/bin/dask-worker");
+
+const QByteArray SALES = "id,region,amount,qty\n"
+                         "1,North,10.5,3\n"
+                         "2,South,,4\n"
+                         "3,,7.25,1\n"
+                         "4,East,12.0,2\n"
+                         "5,North,3.5,5\n"
+                         "6,West,8.75,2\n";
+
+const QByteArray REGIONS = "region,manager\n"
+                           "North,Ann\n"
+                           "South,Bo\n"
+                           "Central,Di\n";
+
+// How many tasks the cluster's workers have run, all together; -1 when it cannot be asked.
+const char *TASKS_DONE = "import sys\n"
+                         "from dask.distributed import Client\n"
+                         "with Client(sys.argv[1], timeout=30) as client:\n"
+                         "    print(sum(client.run(lambda dask_worker: dask_worker.state.executed_count).values()))\n";
+
+NodeRequest load_request(const QString &path, const QVariantMap &eng_conf)
+{
+    return {QStringLiteral("LoadWSRequest"),
+            {{QStringLiteral("conn_conf"), NodeFileConnConf(path).to_dict(true)},
+             {QStringLiteral("eng_conf"), eng_conf},
+             {QStringLiteral("sampling_settings"), QVariantMap()}}};
+}
+
+NodeRequest run_request(const QList<Step> &steps)
+{
+    return {QStringLiteral("RunStepListRequest"), {{QStringLiteral("step_dict_list"), Step::list_to_dicts(steps)}, {QStringLiteral("reset_steps"), true}}};
+}
+
+NodeRequest export_request(const QString &path)
+{
+    return {QStringLiteral("ExportDataRequest"), {{QStringLiteral("conn_conf"), NodeFileConnConf(path).to_dict(true)}}};
+}
+
+Step filter(const QString &expression)
+{
+    return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}});
+}
+
+Step sort(const QStringList &columns, const QVariantList &ascending)
+{
+    return Step(StepType::SORT, {{StepParam::COLUMN_LIST, columns}, {StepParam::ASCENDING_LIST, ascending}});
+}
+
+Step join_regions()
+{
+    return Step(StepType::JOIN, {{StepParam::CONN_CONF, NodeFileConnConf(QStringLiteral("regions.csv")).to_dict(true)},
+                                 {StepParam::RIGHT_WS_UUID, QStringLiteral("no-such-worksheet")},
+                                 {StepParam::RIGHT_WS_NAME, QStringLiteral("regions")},
+                                 {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("region")},
+                                 {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("region")},
+                                 {StepParam::JOIN_TECHNIQUE, QStringLiteral("left")},
+                                 {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_r")}});
+}
+
+// Where two frames differ (columns, types, rows, then the first differing cell); empty when
+// they hold the same data.
+QString difference(const DataFrame &a, const DataFrame &b)
+{
+    if (a.column_names() != b.column_names() || a.type_names() != b.type_names() || a.row_count() != b.row_count())
+        return QStringLiteral("%1 (%2) / %3 (%4)")
+            .arg(a.column_names().join(u','), a.type_names().join(u','), b.column_names().join(u','), b.type_names().join(u','));
+    const auto missing = [](const QVariant &v) { return v.isNull() || (v.typeId() == QMetaType::Double && std::isnan(v.toDouble())); };
+    for (int c = 0; c < int(a.column_count()); ++c) {
+        for (int64_t r = 0; r < a.row_count(); ++r) {
+            const QVariant x = a.column(c)->variant(r);
+            const QVariant y = b.column(c)->variant(r);
+            if (missing(x) != missing(y) || (!missing(x) && x != y))
+                return QStringLiteral("%1 row %2: %3 / %4").arg(a.column_names().at(c)).arg(r).arg(x.toString(), y.toString());
+        }
+    }
+    return {};
+}
+
+// A program of the cluster in a process group of its own (so that ending the group ends all it
+// started), which ends with the suite even when the suite dies.
+std::unique_ptr<QProcess> start_process(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setWorkingDirectory(folder);
+    process->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    process->start(program, arguments);
+    return process;
+}
+
+void end_group(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(-pid_t(process.processId()), SIGKILL);
+    process.waitForFinished(10000);
+}
+
+}  // namespace
+
+class TestNodeDaskCluster : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir cluster_dir;
+    std::unique_ptr<QProcess> scheduler;
+    std::vector<std::unique_ptr<QProcess>> workers;
+    QByteArray scheduler_log;
+    QString address;
+    std::unique_ptr<LocalNodeFixture> f;
+    APIManager::CreateWorkerResult pandas;
+    APIManager::CreateWorkerResult dask;
+
+    void read_scheduler()
+    {
+        if (scheduler)
+            scheduler_log += scheduler->readAll();
+    }
+
+    // Waits until the scheduler has registered `count` workers in all; false when it or the
+    // process `watched` ended first.
+    bool wait_for_workers(qsizetype count, const QProcess *watched = nullptr)
+    {
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                read_scheduler();
+                return scheduler_log.count("Register worker") >= count || scheduler->state() == QProcess::NotRunning
+                    || (watched && watched->state() == QProcess::NotRunning);
+            },
+            120000);
+        return settled && scheduler_log.count("Register worker") >= count;
+    }
+
+    // A worker of the cluster, started through `wrapper` (a program and its arguments) when
+    // one is given.
+    QProcess &start_worker(const QStringList &wrapper = {})
+    {
+        const QStringList arguments{address, QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--nthreads"), QStringLiteral("1"),
+                                    QStringLiteral("--no-nanny"), QStringLiteral("--no-dashboard"), QStringLiteral("--local-directory"),
+                                    cluster_dir.path()};
+        if (wrapper.isEmpty())
+            workers.push_back(start_process(WORKER_PROGRAM, arguments, cluster_dir.path()));
+        else
+            workers.push_back(start_process(wrapper.first(), wrapper.mid(1) + QStringList{WORKER_PROGRAM} + arguments, cluster_dir.path()));
+        return *workers.back();
+    }
+
+    qint64 tasks_done() const
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(TASKS_DONE), address});
+        if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+            return -1;
+        bool ok = false;
+        const qint64 done = probe.readAllStandardOutput().trimmed().toLongLong(&ok);
+        return ok ? done : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const QString &program : {SCHEDULER_PROGRAM, WORKER_PROGRAM}) {
+            if (!QFileInfo(program).isExecutable())
+                QSKIP(qPrintable(program + QStringLiteral(" is not installed (Debian's python3-distributed): there is no cluster to run on")));
+        }
+        QVERIFY(cluster_dir.isValid());
+        scheduler = start_process(SCHEDULER_PROGRAM,
+                                  {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
+                                   QStringLiteral("--no-dashboard")},
+                                  cluster_dir.path());
+        const auto listening = [&] {
+            read_scheduler();
+            const auto match = QRegularExpression(QStringLiteral("Scheduler at:\\s*(tcp://127\\.0\\.0\\.1:[0-9]+)")).match(QString::fromUtf8(scheduler_log));
+            if (match.hasMatch())
+                address = match.captured(1);
+            return scheduler->state() == QProcess::NotRunning || !address.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 120000);
+        QVERIFY2(!address.isEmpty(), scheduler_log.constData());
+        for (int i = 0; i < 2; ++i)
+            start_worker();
+        QVERIFY2(wait_for_workers(2), scheduler_log.constData());
+
+        f = std::make_unique<LocalNodeFixture>();
+        testsupport::write_file(f->path(QStringLiteral("sales.csv")), SALES);
+        testsupport::write_file(f->path(QStringLiteral("regions.csv")), REGIONS);
+        testsupport::write_file(f->path(QStringLiteral("node.conf")), "[dask]\nscheduler_address=" + address.toUtf8() + "\n");
+        pandas = f->api->create_worker(f->node);
+        dask = f->api->create_worker(f->node);
+        QVERIFY(pandas.op_result.success && dask.op_result.success);
+    }
+
+    void cleanupTestCase()
+    {
+        f.reset();
+        for (const auto &worker : workers)
+            end_group(*worker);
+        if (scheduler)
+            end_group(*scheduler);
+    }
+
+    // Each piece of work runs on the cluster's workers (their count of tasks run grows, which
+    // Dask's threads inside the node never make it do) and gives what our own engine gives.
+    // The program's engine configuration names no cluster, or another one: the node's own
+    // configuration decides.
+    void work_runs_on_the_cluster_and_equals_pandas_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::newRow("load") << "load" << QList<Step>{};
+        QTest::newRow("step") << "run" << QList<Step>{filter("col[amount] > 4"), sort({"amount"}, {false})};
+        QTest::newRow("join") << "run" << QList<Step>{join_regions(), sort({"id"}, {true})};
+        QTest::newRow("export") << "export" << QList<Step>{filter("col[qty] >= 2")};
+    }
+
+    void work_runs_on_the_cluster_and_equals_pandas()
+    {
+        QFETCH(QString, work);
+        QFETCH(QList<Step>, steps);
+        const QVariantMap pandas_conf = EngConf::create(VTLEng::PANDAS)->to_dict();
+        const QVariantMap dask_conf = work == QLatin1String("load") ? QVariantMap{{QStringLiteral("eng_type"), QStringLiteral("DASK")},
+                                                                                  {QStringLiteral("scheduler_address"), QStringLiteral("tcp://127.0.0.1:1")}}
+                                                                    : EngConf::create(VTLEng::DASK)->to_dict();
+        DataFramePtr frames[2];
+        QByteArray files[2];
+        qint64 tasks[2] = {-1, -1};
+        int k = 0;
+        for (const auto &[worker, eng_conf] : {std::pair{&pandas, pandas_conf}, std::pair{&dask, dask_conf}}) {
+            const bool on_dask = k == 1;
+            if (work != QLatin1String("load")) {
+                const NodeResponse loaded = f->api->get_response(load_request(QStringLiteral("sales.csv"), eng_conf), *worker->webs_client);
+                QVERIFY2(loaded.op_result.success, qPrintable(loaded.op_result.full_text()));
+            }
+            if (on_dask)
+                tasks[0] = tasks_done();
+            if (work == QLatin1String("load")) {
+                const NodeResponse loaded = f->api->get_response(load_request(QStringLiteral("sales.csv"), eng_conf), *worker->webs_client);
+                QVERIFY2(loaded.op_result.success, qPrintable(loaded.op_result.full_text()));
+                QCOMPARE(loaded.value(QStringLiteral("total_rows")).toLongLong(), qint64(6));
+            } else if (work == QLatin1String("run")) {
+                const NodeResponse ran = f->api->get_response(run_request(steps), *worker->webs_client);
+                QVERIFY2(ran.op_result.success, qPrintable(ran.op_result.full_text()));
+            } else {
+                const OPResult ran = f->api->get_op_result(run_request(steps), *worker->webs_client);
+                QVERIFY2(ran.success, qPrintable(ran.full_text()));
+                if (on_dask)
+                    tasks[0] = tasks_done();
+                const QString out = QStringLiteral("out_%1.csv").arg(k);
+                const OPResult exported = f->api->get_op_result(export_request(out), *worker->webs_client);
+                QVERIFY2(exported.success, qPrintable(exported.full_text()));
+                files[k] = testsupport::read_file(f->path(out));
+            }
+            if (on_dask)
+                tasks[1] = tasks_done();
+            const auto [df, got] = f->api->get_df(
+                NodeRequest{QStringLiteral("GetDFRequest"), {{QStringLiteral("sampling_method"), QStringLiteral("Top")}, {QStringLiteral("sample_size_app"), 100}}},
+                *worker->webs_client);
+            QVERIFY2(got.success, qPrintable(got.full_text()));
+            frames[k++] = df;
+        }
+        QVERIFY2(tasks[0] >= 0 && tasks[1] > tasks[0], qPrintable(QStringLiteral("tasks run by the workers: %1, then %2").arg(tasks[0]).arg(tasks[1])));
+        const QString diff = difference(*frames[0], *frames[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(frames[1]->row_count() > 0);
+        if (work == QLatin1String("export")) {
+            QVERIFY(!files[0].isEmpty());
+            QCOMPARE(files[1], files[0]);
+        }
+    }
+
+    // The workers read the node's files at the node's paths: a worker that cannot (here one
+    // whose file system hides the node's folder) makes the node refuse, saying why.
+    void a_worker_without_the_nodes_files_is_refused()
+    {
+        // A worker in a mount namespace of its own, an empty file system laid over the node's.
+        QProcess &blind = start_worker({QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                        QStringLiteral("mount -t tmpfs none \"$1\" && shift && exec \"$@\""), QStringLiteral("sh"), f->dir.path()});
+        if (!wait_for_workers(3, &blind)) {
+            end_group(blind);
+            QSKIP(qPrintable(QStringLiteral("A worker with a file system of its own cannot be started here: ") + QString::fromUtf8(blind.readAll())));
+        }
+        // Gone before the next test, which counts on the two workers that share the files.
+        const auto stop = qScopeGuard([&] {
+            end_group(blind);
+            const auto removed = [&] {
+                read_scheduler();
+                return scheduler_log.contains("Remove worker");
+            };
+            QVERIFY2(QTest::qWaitFor(removed, 120000), scheduler_log.constData());
+        });
+        const auto worker = f->api->create_worker(f->node);
+        QVERIFY(worker.op_result.success);
+        const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
+                                                      *worker.webs_client);
+        QVERIFY(!loaded.success);
+        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
+        QCOMPARE(loaded.msg, QStringLiteral("1 of the 3 workers of the Dask cluster at %1 cannot read %2: the workers of the cluster must "
+                                            "share this node's file system, where they read the files at the same paths")
+                                 .arg(address, f->path(QStringLiteral("sales.csv"))));
+    }
+
+    // An address in node.conf that is none is the user's to mend, and the refusal says where.
+    void a_malformed_configured_address_is_refused()
+    {
+        const QString conf = f->path(QStringLiteral("node.conf"));
+        const QByteArray kept = testsupport::read_file(conf);
+        const auto restore = qScopeGuard([&] { testsupport::write_file(conf, kept); });
+        testsupport::write_file(conf, "[dask]\nscheduler_address=the-cluster\n");
+        const auto worker = f->api->create_worker(f->node);
+        QVERIFY(worker.op_result.success);
+        const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
+                                                      *worker.webs_client);
+        QVERIFY(!loaded.success);
+        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
+        QCOMPARE(loaded.msg, QStringLiteral("The node's configuration (scheduler_address= in the [dask] section of node.conf) cannot be used: "
+                                            "The Dask scheduler address \"the-cluster\" is not of the form host:port or tcp://host:port."));
+    }
+
+    // A cluster lost after the worksheet loaded is said as such, in the user's words, at the
+    // next request (not as the cancelled task it leaves behind); a new worksheet is told that
+    // the scheduler cannot be reached.
+    void a_lost_cluster_is_the_users_error()
+    {
+        QVERIFY(f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()), *dask.webs_client).success);
+        end_group(*scheduler);
+        QElapsedTimer clock;
+        clock.start();
+        const OPResult ran = f->api->get_op_result(run_request({filter("col[qty] > 1")}), *dask.webs_client);
+        qInfo("The loss was told after %lld ms", clock.elapsed());
+        QVERIFY(!ran.success);
+        QCOMPARE(ran.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(ran.msg.startsWith(QStringLiteral("The Dask cluster at %1 was lost and could not be reached again: ").arg(address)),
+                 qPrintable(ran.msg));
+        QVERIFY2(!ran.msg.contains(QStringLiteral("CancelledError")), qPrintable(ran.msg));
+        // A new worksheet is told that the scheduler cannot be reached.
+        const auto worker = f->api->create_worker(f->node);
+        QVERIFY(worker.op_result.success);
+        const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
+                                                      *worker.webs_client);
+        QVERIFY(!loaded.success);
+        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
+        QVERIFY2(loaded.msg.startsWith(QStringLiteral("Could not reach the Dask scheduler at %1: ").arg(address)), qPrintable(loaded.msg));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNodeDaskCluster)
+#include "tst_node_dask_cluster.moc"
