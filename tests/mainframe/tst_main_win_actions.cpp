@@ -284,6 +284,9 @@ private Q_SLOTS:
         QTest::newRow("zero") << "Hello" << 0 << 450;
         QTest::newRow("negative") << "Hello" << -5 << 450;
         QTest::newRow("given") << "Hello" << 3000 << 3000;
+        // Characters, not UTF-16 units: five emoji stay as long as five letters.
+        QTest::newRow("characters outside the basic plane")
+            << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << -1 << 450;
     }
     void status_bar_timeout()
     {
