@@ -105,21 +105,27 @@ private Q_SLOTS:
 
     void status_message_timeouts_data()
     {
+        QTest::addColumn<QString>("msg");
         QTest::addColumn<std::optional<int>>("given");
         QTest::addColumn<int>("expected");
-        QTest::newRow("by length") << std::optional<int>() << 2430;
-        QTest::newRow("zero") << std::optional<int>(0) << 2430;
-        QTest::newRow("negative") << std::optional<int>(-5) << 2430;
-        QTest::newRow("given") << std::optional<int>(5000) << 5000;
+        const QString saved = QStringLiteral("Successfully saved settings");
+        QTest::newRow("by length") << saved << std::optional<int>() << 2430;
+        QTest::newRow("zero") << saved << std::optional<int>(0) << 2430;
+        QTest::newRow("negative") << saved << std::optional<int>(-5) << 2430;
+        QTest::newRow("given") << saved << std::optional<int>(5000) << 5000;
+        // Characters, not UTF-16 units: three emoji count three.
+        QTest::newRow("characters outside the basic plane")
+            << QString::fromUtf8("\xF0\x9F\x93\x88\xF0\x9F\x93\x88\xF0\x9F\x93\x88") << std::optional<int>() << 270;
     }
     void status_message_timeouts()
     {
+        QFETCH(QString, msg);
         QFETCH(std::optional<int>, given);
         QFETCH(int, expected);
-        QCOMPARE(TabManager::status_timeout_msec(QStringLiteral("Successfully saved settings"), given), expected);
+        QCOMPARE(TabManager::status_timeout_msec(msg, given), expected);
         PagekeeperFixture f;
-        f.tm->show_status_bar(QStringLiteral("Successfully saved settings"), given);
-        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
+        f.tm->show_status_bar(msg, given);
+        QCOMPARE(f.window->statusbar->currentMessage(), msg);
     }
 
     void settings_dialog()
