@@ -103,6 +103,19 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
     }
 
+    // Paste in the Explore tab with no files copied there reads the clipboard as a table.
+    void paste_in_explore_without_copied_files_reads_the_clipboard()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QVERIFY(!f.tm->single_explore_tab->source_conn_conf);
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+        f.tm->on_paste();
+        QTRY_VERIFY(f.tm->get_current_sheetview());
+        QCOMPARE(f.tm->get_current_sheetview()->tab_name(), QStringLiteral("Sheet"));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     void status_message_timeouts_data()
     {
         QTest::addColumn<QString>("msg");
