@@ -220,6 +220,23 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().dir, QDir::homePath());
     }
 
+    // Several files chosen at once: one worksheet each, in the dialog's order; a configuration
+    // file among them is asked about and never opened as a worksheet.
+    void open_several_files_with_a_configuration_among_them()
+    {
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        const QString config = QStringLiteral(VANTREL_TEST_DATA_DIR) + QStringLiteral("/local_file/auto_config.vtl");
+        const QStringList chosen{QStringLiteral("/data/b.csv"), config, QStringLiteral("/data/a.json")};
+        Prompt::queue_answer({.accepted = true, .value = chosen});
+        window->findChild<QAction *>(QStringLiteral("action_main_open_0"))->trigger();
+        QTRY_VERIFY(boxes.titles().contains(QStringLiteral("Add configuration?")));
+        QCOMPARE(log.events, (QStringList{QStringLiteral("open:/data/b.csv"), QStringLiteral("open:/data/a.json")}));
+        // The two worksheets find no file and say so; the next test starts without their boxes.
+        QTRY_COMPARE(boxes.seen.size(), 3);
+        boxes.seen.clear();
+    }
+
     // A command that fails inside a menu action's slot hands its error to the exception hook
     // (which shows it); nothing is thrown out of the slot.
     void failing_commands_reach_the_exception_hook_data()
@@ -284,6 +301,9 @@ private Q_SLOTS:
         QTest::newRow("zero") << "Hello" << 0 << 450;
         QTest::newRow("negative") << "Hello" << -5 << 450;
         QTest::newRow("given") << "Hello" << 3000 << 3000;
+        // Characters, not UTF-16 units: five emoji stay as long as five letters.
+        QTest::newRow("characters outside the basic plane")
+            << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << -1 << 450;
     }
     void status_bar_timeout()
     {

@@ -103,23 +103,42 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
     }
 
+    // Paste in the Explore tab with no files copied there reads the clipboard as a table.
+    void paste_in_explore_without_copied_files_reads_the_clipboard()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QVERIFY(!f.tm->single_explore_tab->source_conn_conf);
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+        f.tm->on_paste();
+        QTRY_VERIFY(f.tm->get_current_sheetview());
+        QCOMPARE(f.tm->get_current_sheetview()->tab_name(), QStringLiteral("Sheet"));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     void status_message_timeouts_data()
     {
+        QTest::addColumn<QString>("msg");
         QTest::addColumn<std::optional<int>>("given");
         QTest::addColumn<int>("expected");
-        QTest::newRow("by length") << std::optional<int>() << 2430;
-        QTest::newRow("zero") << std::optional<int>(0) << 2430;
-        QTest::newRow("negative") << std::optional<int>(-5) << 2430;
-        QTest::newRow("given") << std::optional<int>(5000) << 5000;
+        const QString saved = QStringLiteral("Successfully saved settings");
+        QTest::newRow("by length") << saved << std::optional<int>() << 2430;
+        QTest::newRow("zero") << saved << std::optional<int>(0) << 2430;
+        QTest::newRow("negative") << saved << std::optional<int>(-5) << 2430;
+        QTest::newRow("given") << saved << std::optional<int>(5000) << 5000;
+        // Characters, not UTF-16 units: three emoji count three.
+        QTest::newRow("characters outside the basic plane")
+            << QString::fromUtf8("\xF0\x9F\x93\x88\xF0\x9F\x93\x88\xF0\x9F\x93\x88") << std::optional<int>() << 270;
     }
     void status_message_timeouts()
     {
+        QFETCH(QString, msg);
         QFETCH(std::optional<int>, given);
         QFETCH(int, expected);
-        QCOMPARE(TabManager::status_timeout_msec(QStringLiteral("Successfully saved settings"), given), expected);
+        QCOMPARE(TabManager::status_timeout_msec(msg, given), expected);
         PagekeeperFixture f;
-        f.tm->show_status_bar(QStringLiteral("Successfully saved settings"), given);
-        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
+        f.tm->show_status_bar(msg, given);
+        QCOMPARE(f.window->statusbar->currentMessage(), msg);
     }
 
     void settings_dialog()

@@ -6,6 +6,7 @@
 
 #include "pagekeeper_fixture.h"
 #include "support/file_test_util.h"
+#include "vantrelcore/frame/data_frame.h"
 
 using namespace vantrel;
 
@@ -85,6 +86,20 @@ private Q_SLOTS:
         QTest::keyClicks(explore->selected_key_line_edit, path);
         QTest::mouseClick(ok_button(explore), Qt::LeftButton);
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "sales 2"}));
+    }
+
+    // A source that is no local file names its worksheet by its description, made unique.
+    void ok_on_another_source_names_the_worksheet_by_its_description()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        const auto df = vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1, 2})});
+        for (int i = 0; i < 2; ++i)
+            f.signals->on_explore_task_finished(
+                ExploreTask::make({}),
+                ExploreResult::make({.conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(df)}));
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "In-memory data", "In-memory data 2"}));
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("In-memory data 2"));
     }
 
     void cancel_hides_the_shared_tab()

@@ -124,6 +124,25 @@ private Q_SLOTS:
         QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
     }
 
+    // "Launch New" in the selector brings the closed Cloud tab back, current, and runs its
+    // launch command, which here (no cloud set up) asks first.
+    void launch_new_brings_back_the_cloud_tab()
+    {
+        PagekeeperFixture f;
+        f.answer = QMessageBox::No;
+        f.tm->on_explore();
+        Tab *cloud = f.tm->single_nodepane;
+        QVERIFY(cloud && cloud->is_hidden_tab);
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        QVERIFY(f.shown.isEmpty());
+        f.tm->single_cloud_node_select->cloud_node_combobox->setCurrentIndex(1);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
+        QCOMPARE(f.tm->get_current_tab(), cloud);
+        QCOMPARE(f.tm->single_nodepane, cloud);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+    }
+
     void the_debug_flag_lists_the_local_test_node_once()
     {
         PagekeeperFixture f;

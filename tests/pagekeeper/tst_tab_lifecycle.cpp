@@ -154,6 +154,18 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 1);
         QCOMPARE(f.page_titles(), QStringList{"sales"});
         QVERIFY(f.shown.isEmpty());
+
+        // A transfer tab that cannot be built is told in a system error box with the cause.
+        f.tm->tab_factory.create_file_transfer_tab = [](const FileTransferTabArgs &) -> std::unique_ptr<FileTransferTab> {
+            throw vantrelcore::VTLError(QStringLiteral("no transfer manager"));
+        };
+        f.signals->on_file_transfer_request(nullptr);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not start file transfer request"));
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("no transfer manager")), qPrintable(f.shown.first().details));
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
     }
 
     void limit_counts_live_tabs()

@@ -150,6 +150,33 @@ private Q_SLOTS:
         QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
                  qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
+    // Delete and Backspace in the window remove the selected columns of the current worksheet,
+    // one step a press.
+    void delete_keys_remove_the_selected_columns_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+    }
+    void delete_keys_remove_the_selected_columns()
+    {
+        QFETCH(int, key);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        QTest::keyClick(f.window.get(), Qt::Key(key));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), (QStringList{"id", "qty", "price"}));
+        QCOMPARE(f.shown_steps().size(), 2);
+    }
 };
 
 QTEST_MAIN(TestLocalRoad)

@@ -43,7 +43,7 @@ void MainWin::_connect_keyboard_shortcuts()
 void MainWin::_on_show_status_bar(const QString &msg, int timeout_msec)
 {
     if (timeout_msec <= 0)
-        timeout_msec = AppDef::STATUS_DISPLAY_LETTER_PER_MSEC * static_cast<int>(msg.size());
+        timeout_msec = AppDef::STATUS_DISPLAY_LETTER_PER_MSEC * static_cast<int>(msg.toUcs4().size());
     statusbar->showMessage(msg, timeout_msec);
 }
 

@@ -88,7 +88,7 @@ void TabManager::on_settings(const QString &auto_config)
 int TabManager::status_timeout_msec(const QString &msg, std::optional<int> timeout_msec)
 {
     const int timeout = timeout_msec.value_or(0);
-    return timeout > 0 ? timeout : int(AppDef::STATUS_DISPLAY_LETTER_PER_MSEC * msg.size());
+    return timeout > 0 ? timeout : int(AppDef::STATUS_DISPLAY_LETTER_PER_MSEC * msg.toUcs4().size());
 }
 
 void TabManager::show_status_bar(const QString &msg, std::optional<int> timeout_msec)
