@@ -221,6 +221,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(view->model()->rowCount(), 5);
         QCOMPARE(tab->undo_step_list.size(), 2);
+        // Nothing left after the load: an empty replay, reported as a success.
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Steps completed successfully"));
         tab->on_redo();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(view->model()->rowCount(), 4);
@@ -229,12 +231,45 @@ private Q_SLOTS:
         QCOMPARE(column_texts(view, 0), (QStringList{"Lima", "Nice", "Oslo", "Rome"}));
         tab->on_redo();
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        QStringList log;
+        for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+            log << entry.text;
+        QCOMPARE(log.count(QStringLiteral("Undo step requested, applying all steps from start")), 2);
+        QCOMPARE(log.count(QStringLiteral("Redo step requested")), 2);
         // A new step after an undo leaves nothing to redo.
         tab->on_undo();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->undo_step_list.isEmpty());
+    }
+
+    // A worksheet whose sampling asks for steps on the cloud only, without a node: every step is
+    // refused with the node-only box, and the undo history stays for a redo.
+    void steps_only_on_the_cloud_without_a_node_are_refused()
+    {
+        SheetviewFixture f;
+        auto settings = std::make_shared<vantrelcore::SamplingSettings>();
+        settings->run_steps_only_on_cloud = true;
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 3,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .sampling_settings = settings});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const auto steps = tab->wsm->step_list();
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QCOMPARE(f.box_titles(), QStringList{"Node only step"});
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->step_thread);
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QCOMPARE(tab->undo_step_list.size(), 1);
     }
 
     void undo_of_the_load_alone_is_refused()
