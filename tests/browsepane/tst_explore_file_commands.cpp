@@ -354,6 +354,109 @@ private Q_SLOTS:
         QCOMPARE(f.transfers.first()->target_dir_path, QStringLiteral("reports/2022/"));
     }
 
+    // Copy and Paste refuse what they cannot use: nothing selected, or (Copy) a database
+    // explorer. A copied source stays for further pastes.
+    void copy_and_paste_refusals()
+    {
+        CommandsFixture f;
+        f.select_on_node(QString());
+        f.tab->paste();
+        QVERIFY(f.shown.isEmpty());
+        f.tab->copy();
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nYou must select a directory or file to copy"});
+        f.shown.clear();
+
+        f.click_key(f.explorer, QStringLiteral("a.csv"));
+        f.tab->copy();
+        QVERIFY(f.shown.isEmpty());
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QVERIFY(!f.explorer->selected_tree_element);
+        f.tab->paste();
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nYou must select a directory to paste"});
+        QVERIFY(f.transfers.isEmpty());
+        f.shown.clear();
+
+        QTRY_VERIFY(f.explorer->tree_model() && f.explorer->tree_model()->find_by_key(QStringLiteral("reports/2022/")).isValid());
+        f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        f.tab->paste();
+        f.tab->paste();
+        QCOMPARE(f.transfers.size(), 2);
+        for (const FileTransferDefPtr &transfer : std::as_const(f.transfers)) {
+            QCOMPARE(transfer->source_path_list, QStringList{"a.csv"});
+            QCOMPARE(transfer->target_dir_path, QStringLiteral("reports/2022/"));
+        }
+        QVERIFY(f.shown.isEmpty());
+
+        f.choose(VTLConn::POSTGRESQL);
+        f.shown.clear();
+        f.tab->copy();
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nTarget explore type to copy is not supported yet"});
+    }
+
+    // Run Script takes only a selected file whose name ends in .sh, .py or .command as written;
+    // it then asks about the super user with No proposed, and Cancel sends nothing.
+    void run_script_takes_scripts_only_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("shell script") << "tools/setup.sh" << true;
+        QTest::newRow("command file") << "tools/start.command" << true;
+        QTest::newRow("capital suffix") << "tools/setup.SH" << false;
+        QTest::newRow("text file") << "tools/notes.txt" << false;
+        QTest::newRow("only a suffix") << "tools/.sh" << false;
+        QTest::newRow("folder") << "tools/" << false;
+        QTest::newRow("nothing selected") << "" << false;
+    }
+    void run_script_takes_scripts_only()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, asked);
+        CommandsFixture f;
+        const QString listed = key.isEmpty() ? QStringLiteral("tools/setup.sh") : key;
+        f.scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                [listed](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    QList<ObjectStorageMeta> metas;
+                                    if (request.fields.value(QStringLiteral("prefix")).toString().isEmpty())
+                                        metas << (listed.endsWith(QLatin1Char('/')) ? node_folder(listed) : node_file(listed));
+                                    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+                                });
+        f.select_on_node(key);
+        f.click_command(ExploreTab::ACTION_NAME_RUN_SCRIPT);
+        if (asked) {
+            QVERIFY(f.shown.isEmpty());
+            QCOMPARE(Prompt::requests().size(), 1);
+            QCOMPARE(Prompt::requests().first().label, QStringLiteral("Run As Sudo?"));
+            QCOMPARE(Prompt::requests().first().items, (QStringList{"Yes", "No"}));
+            QCOMPARE(Prompt::requests().first().value.toInt(), 1);
+        } else {
+            QCOMPARE(f.box_texts(),
+                     QStringList{"An error occurred:\n\nYou must select a script file ( .sh | .py | .command ) to run"});
+            QVERIFY(Prompt::requests().isEmpty());
+        }
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
+    }
+
+    // Install Driver runs the database's installer from the node's connectors folder, without
+    // the super-user question, and reports its own wording.
+    void install_driver_runs_the_databases_installer()
+    {
+        CommandsFixture f;
+        f.scripted->set_response(vantrelcore::RunScriptRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))});
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::MSSQL);
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).first();
+        const auto request = vantrelcore::RunScriptRequest::from_request({sent.kind, sent.fields});
+        QCOMPARE(request.script_path, QStringLiteral("/home/ubuntu/vantrel/scripts/connectors/install_mssql_driver.sh"));
+        QVERIFY(!request.run_as_sudo);
+        QVERIFY(Prompt::requests().isEmpty());
+        QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing mssql driver."));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // Without a ready node the node explorer's commands end after its question; local files
     // refuse transfers but make folders without a node.
     void commands_without_a_node_or_on_local_files_data()

@@ -218,6 +218,40 @@ private Q_SLOTS:
         QCOMPARE(f.shown.last().text, QStringLiteral("Ignoring engine : DASK \nOnly Pandas engine is supported for Local files. "));
     }
 
+    // The chosen sampling goes into the local file's configuration with the application's row
+    // count; "All" in any letter case leaves the configuration as the explorer made it.
+    void ok_applies_the_sampling_technique_data()
+    {
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("top") << "Top" << true;
+        QTest::newRow("all") << "aLL" << false;
+    }
+    void ok_applies_the_sampling_technique()
+    {
+        QFETCH(QString, technique);
+        QFETCH(bool, applied);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        tab->preview_manager->display(QString(), nullptr, 100, 3, 3);
+        const auto settings = tab->preview_manager->get_selected_sampling_settings();
+        settings->sampling_technique = technique;
+        settings->sample_size_app = 5000;
+        settings->sample_size_node = 20000;
+        f.ok_with_key(tab, f.data_dir + QStringLiteral("/orders.csv"));
+        QCOMPARE(f.endings.size(), 1);
+        const auto conf = f.endings.first().second->conn_conf;
+        if (applied) {
+            QCOMPARE(conf->sampling_method, QStringLiteral("Top"));
+            QCOMPARE(conf->sample_size, std::optional<qint64>(5000));
+            QCOMPARE(conf->sample_size_app, std::optional<qint64>(5000));
+        } else {
+            QVERIFY(conf->sampling_method != technique);
+            QVERIFY(conf->sample_size != std::optional<qint64>(20000) && conf->sample_size != std::optional<qint64>(5000));
+            QVERIFY(conf->sample_size_app != std::optional<qint64>(5000));
+        }
+    }
+
     // Enter in the key field does what OK does with the typed key.
     void enter_in_the_key_field_is_ok_data()
     {

@@ -18,6 +18,7 @@
 #include "vantrelcore/worksheet/worksheet_file.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <atomic>
 
@@ -150,6 +151,40 @@ private Q_SLOTS:
         QCOMPARE(view->selectionModel()->selectedIndexes().size(), 5);
     }
 
+    // Header clicks in turn ("2" plain, "^2" with Ctrl, "+2" with Shift) and the columns read out
+    // in select order: Shift needs a selected anchor, and re-selects what its range covers as
+    // the newest picks.
+    void header_click_sequences_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("ctrl on the only selected column") << QStringList{"1", "^1"} << QStringList{};
+        QTest::newRow("shift as the first click") << QStringList{"+1"} << QStringList{};
+        QTest::newRow("shift from a deselected anchor") << QStringList{"^0", "^0", "+2"} << QStringList{};
+        QTest::newRow("shift from the new anchor") << QStringList{"^0", "^0", "+1", "^1", "+2"} << QStringList{"price", "qty"};
+        QTest::newRow("shift re-selects its range last")
+            << QStringList{"0", "^2", "+0"} << QStringList{"qty", "city", "price"};
+    }
+    void header_click_sequences()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        for (const QString &click : std::as_const(clicks)) {
+            const bool ctrl = click.startsWith(QLatin1Char('^'));
+            const bool shift = click.startsWith(QLatin1Char('+'));
+            f.state->ctl_pressed = ctrl;
+            f.state->shift_pressed = shift;
+            click_header(view, click.right(1).toInt(),
+                         ctrl ? Qt::ControlModifier : (shift ? Qt::ShiftModifier : Qt::NoModifier));
+        }
+        f.state->ctl_pressed = false;
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false), selected);
+    }
+
     void nothing_selected_names_visible_columns()
     {
         SheetviewFixture f;
@@ -186,6 +221,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(view->model()->rowCount(), 5);
         QCOMPARE(tab->undo_step_list.size(), 2);
+        // Nothing left after the load: an empty replay, reported as a success.
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Steps completed successfully"));
         tab->on_redo();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(view->model()->rowCount(), 4);
@@ -194,12 +231,45 @@ private Q_SLOTS:
         QCOMPARE(column_texts(view, 0), (QStringList{"Lima", "Nice", "Oslo", "Rome"}));
         tab->on_redo();
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        QStringList log;
+        for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+            log << entry.text;
+        QCOMPARE(log.count(QStringLiteral("Undo step requested, applying all steps from start")), 2);
+        QCOMPARE(log.count(QStringLiteral("Redo step requested")), 2);
         // A new step after an undo leaves nothing to redo.
         tab->on_undo();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->undo_step_list.isEmpty());
+    }
+
+    // A worksheet whose sampling asks for steps on the cloud only, without a node: every step is
+    // refused with the node-only box, and the undo history stays for a redo.
+    void steps_only_on_the_cloud_without_a_node_are_refused()
+    {
+        SheetviewFixture f;
+        auto settings = std::make_shared<vantrelcore::SamplingSettings>();
+        settings->run_steps_only_on_cloud = true;
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 3,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .sampling_settings = settings});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const auto steps = tab->wsm->step_list();
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QCOMPARE(f.box_titles(), QStringList{"Node only step"});
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->step_thread);
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QCOMPARE(tab->undo_step_list.size(), 1);
     }
 
     void undo_of_the_load_alone_is_refused()
@@ -271,6 +341,80 @@ private Q_SLOTS:
             menus << action->text();
         for (const char *menu : {"Analyze", "Prepare", "Advanced", "Steps", "Activity", "Cloud Worker"})
             QVERIFY2(menus.contains(QString::fromLatin1(menu)), menu);
+    }
+
+    // Which sources a worksheet can be made over without a node, and which of them save back
+    // to the file they came from without asking.
+    void construction_by_source_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("with_node");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("saves_to_source");
+        QTest::newRow("csv file") << "sales.csv" << false << true << false;
+        QTest::newRow("worksheet file") << "sales.vtl" << false << true << true;
+        QTest::newRow("worksheet file, other case") << "sales.VTL" << false << true << false;
+        QTest::newRow("in-memory table") << "memory" << false << true << false;
+        QTest::newRow("node file, no node") << "node" << false << false << false;
+        QTest::newRow("database, no node") << "sqlite" << false << false << false;
+        QTest::newRow("node file on a node") << "node" << true << true << false;
+    }
+    void construction_by_source()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, with_node);
+        QFETCH(bool, made);
+        QFETCH(bool, saves_to_source);
+        SheetviewFixture f;
+        vantrel::ConnConfPtr conn;
+        if (source == QLatin1String("memory"))
+            conn = std::make_shared<vantrelcore::InMemoryConnConf>(vantrelcore::DataFrame::make(
+                {QStringLiteral("a")}, {vantrelcore::Column::from_qstrings({QStringLiteral("x")})}));
+        else if (source == QLatin1String("node"))
+            conn = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        else if (source == QLatin1String("sqlite"))
+            conn = std::make_shared<vantrelcore::SqLiteConnConf>();
+        else
+            conn = std::make_shared<vantrelcore::LocalFileConnConf>(f.dir.filePath(source));
+        vantrel::CloudNodePtr node;
+        if (with_node)
+            node = std::make_shared<vantrelcore::CloudNode>();
+        std::unique_ptr<WSTab> tab;
+        QString refusal;
+        try {
+            tab = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+                .tab_id = 1, .tab_name = QStringLiteral("sales"), .runtimecontext = f.state.get(), .conn_conf = conn, .node = node});
+        } catch (const std::invalid_argument &error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(bool(tab), made);
+        if (!made) {
+            QCOMPARE(refusal, QStringLiteral("Node is mandatory while creating a WSTab if ConnConf is not "
+                                             "LocalFileConnConf or InMemoryConnConf"));
+            return;
+        }
+        QCOMPARE(bool(tab->save_conn_conf), saves_to_source);
+        if (saves_to_source)
+            QCOMPARE(tab->save_conn_conf.get(), conn.get());
+        QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
+        f.tabs.append(tab.release());
+    }
+
+    // A long name is shortened on the tab only; the worksheet keeps it whole.
+    void long_name_is_shortened_on_the_tab_only()
+    {
+        SheetviewFixture f;
+        const QString name = QStringLiteral("quarterly_sales_by_region_and_city_2024");
+        QCOMPARE(name.size(), 39);
+        const QString longer = name + QLatin1Char('x');
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), longer);
+        QCOMPARE(tab->tab_name(), longer);
+        QCOMPARE(tab->wsm->tab_name, longer);
+        const QString renamed = QStringLiteral("renamed_") + longer.left(32);
+        QCOMPARE(renamed.size(), 40);
+        tab->set_tab_name(renamed);
+        QCOMPARE(tab->wsm->tab_name, renamed);
+        QCOMPARE(tab->tab_name(), renamed.left(18) + QStringLiteral("..") + renamed.right(10));
     }
 
     void save_and_reopen()
@@ -668,6 +812,30 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
         QVERIFY(f.shown.isEmpty());
         QDir(tab->_get_autosave_path()).removeRecursively();
+    }
+
+    // Beside a saved worksheet the copy is hidden by its leading dot and carries the user's
+    // name; only one trailing worksheet extension leaves the stem.
+    void auto_save_copy_beside_its_target_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("other extension") << "notes.txt" << ".notes.txt.ann.vtl";
+        QTest::newRow("worksheet file") << "q1.vtl" << ".q1.ann.vtl";
+        QTest::newRow("extension twice") << "q1.vtl.vtl" << ".q1.vtl.ann.vtl";
+    }
+    void auto_save_copy_beside_its_target()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, copy);
+        SheetviewFixture f;
+        const QString user = vantrelcore::core_conf_glbl.current_username;
+        auto restore = qScopeGuard([user] { vantrelcore::core_conf_glbl.current_username = user; });
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString folder = f.dir.filePath(QStringLiteral("docs"));
+        tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QDir(folder).filePath(target));
+        QCOMPARE(tab->_get_autosave_path(), QDir(folder).filePath(copy));
     }
 
     void auto_save_name_stays_inside_its_folder()

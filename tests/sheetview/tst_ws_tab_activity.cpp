@@ -1,10 +1,13 @@
 // The activity panel of a loaded worksheet: the Activity button opens it on the worksheet's
 // log, a comment typed there is recorded and shown at once, and later steps appear as they run;
 // the Activity menu's view entries open it filtered to comments, system entries or errors.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "runtimecontext/app_state.h"
 #include "sheetchrome/ws_colab_activity_widget.h"
 #include "sheetchrome/ws_colab_outbound_msg_widget.h"
 #include "sheetview_fixture.h"
@@ -62,6 +65,40 @@ private Q_SLOTS:
 
         activity->trigger();
         QVERIFY(!panel->isVisible());
+    }
+
+    // Copy takes the text selected in an entry of the shown panel; with the panel hidden, or
+    // nothing selected in it, Copy takes the worksheet's rows.
+    void copy_prefers_the_selected_activity_text()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        QAction *activity = tab->_find_action(QStringLiteral("activity"))->toolbar_action;
+        activity->trigger();
+        QVERIFY(panel->isVisible());
+        QTest::keyClicks(panel->ui.msg_text_edit, QStringLiteral("check the prices"));
+        QTest::mouseClick(panel->ui.add_msg_tool_button, Qt::LeftButton);
+        QLabel *label = panel->widgets.last()->content_label();
+        label->setSelection(6, 3);
+        QCOMPARE(label->selectedText(), QStringLiteral("the"));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        tab->copy();
+        QCOMPARE(clipboard->text(), QStringLiteral("the"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Copied selected text in the Activity section.."));
+
+        activity->trigger();
+        QVERIFY(!panel->isVisible());
+        tab->copy();
+        QVERIFY(clipboard->text().startsWith(QStringLiteral("city\tprice\tqty\n")));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("5 rows copied to the clipboard"));
+
+        // Shown again, its entries are new and hold no selection.
+        clipboard->setText(QStringLiteral("before"));
+        activity->trigger();
+        QVERIFY(panel->isVisible());
+        tab->copy();
+        QVERIFY(clipboard->text().startsWith(QStringLiteral("city\tprice\tqty\n")));
     }
 
     // A change of the worksheet puts the shown panel back on all entries; a panel left open on

@@ -155,6 +155,37 @@ private Q_SLOTS:
         QVERIFY(f.replacements.isEmpty());
     }
 
+    // The launchers hand the worksheet on, once per use: Graph, Code, and Query on a worksheet
+    // with a node, without a question. Prepare hides the main window's own buttons, Analyze
+    // leaves them.
+    void launchers_hand_the_worksheet_on()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QList<vantrel::WSTab *> from;
+        QStringList asked;
+        QList<bool> main_buttons;
+        f.state->signals->connect_to_on_create_chartpane(f.state.get(), [&](vantrel::WSTab *t) {
+            from << t;
+            asked << QStringLiteral("graph");
+        });
+        f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&](vantrel::WSTab *t, bool is_sql) {
+            from << t;
+            asked << (is_sql ? QStringLiteral("sql") : QStringLiteral("code"));
+        });
+        f.state->signals->connect_to_on_mainframe_toggle_toolbar_action_visibility(
+            f.state.get(), [&main_buttons](bool visible) { main_buttons << visible; });
+        for (const char *name : {"graph", "code", "sql"})
+            trigger(tab, QString::fromLatin1(name));
+        QCOMPARE(asked, (QStringList{"graph", "code", "sql"}));
+        QCOMPARE(from, (QList<vantrel::WSTab *>{tab, tab, tab}));
+        QVERIFY(f.shown.isEmpty());
+        tab->_find_action(QStringLiteral("analyze"))->toolbar_action->trigger();
+        QVERIFY(main_buttons.isEmpty());
+        tab->_find_action(QStringLiteral("data_prep"))->toolbar_action->trigger();
+        QCOMPARE(main_buttons, QList<bool>{false});
+    }
+
     // "Worker" on a local worksheet: the upload, or, when its data came from a source this
     // computer does not hold (a worksheet saved from a node), the load from that source.
     void worker_on_a_local_worksheet_data()

@@ -168,7 +168,8 @@ private Q_SLOTS:
                                       << "Please select a column to create one hot encoding.";
         QTest::newRow("categorical two") << "categorical_map" << QList<int>{0, 1}
                                          << "Please select only one column to create categorical mapping.";
-        QTest::newRow("quick sort none") << "sort_asc" << QList<int>{} << "Please select column(s) to sort.";
+        QTest::newRow("show hide, nothing hidden") << "toggle_visible_column" << QList<int>{}
+                                                   << "Please select column(s) to hide.";
     }
     void selection_refusals()
     {
@@ -181,6 +182,78 @@ private Q_SLOTS:
         trigger(tab, action);
         QCOMPARE(f.box_texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
         QVERIFY(Prompt::requests().isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // One type question per column in select order, each offering the column's current type;
+    // cancelling every question leaves the worksheet as it was.
+    void type_conversion_offers_the_current_type()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2, 0, 1});
+        queue({QVariant(), QVariant(), QVariant()});
+        trigger(tab, QStringLiteral("convert_column_type"));
+        const auto asked = Prompt::requests();
+        QCOMPARE(asked.size(), 3);
+        const QStringList labels{"[qty] new data type:", "[city] new data type:", "[price] new data type:"};
+        const QList<int> offered{1, 0, 2};
+        for (qsizetype i = 0; i < asked.size(); ++i) {
+            QCOMPARE(asked.at(i).title, QStringLiteral("Convert Data Type"));
+            QCOMPARE(asked.at(i).label, labels.at(i));
+            QCOMPARE(asked.at(i).value.toInt(), offered.at(i));
+            QVERIFY(!asked.at(i).editable);
+        }
+        QCOMPARE(asked.first().items.mid(0, 3), (QStringList{"Text (ABC)", "Integer (123)", "Decimal (123.45)"}));
+        QVERIFY(asked.first().items.at(3).startsWith(QStringLiteral("Date Time (")));
+        QCOMPARE(asked.first().items.at(4), QStringLiteral("Boolean (True/False)"));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // The questions before an encoding: categorical mapping of a non-text column, and more
+    // distinct values than the limit (50 pass, 51 ask). Only Yes goes on to the naming box.
+    void encoding_questions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("distinct");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("categorical, number, no") << "categorical_map" << "n" << 3 << false
+                                                 << QStringList{"Categorical mapping for non-text?"} << "";
+        QTest::newRow("categorical, number, yes") << "categorical_map" << "n" << 3 << true
+                                                  << QStringList{"Categorical mapping for non-text?"} << "category";
+        QTest::newRow("categorical, text") << "categorical_map" << "k" << 3 << true << QStringList{} << "category";
+        QTest::newRow("one hot, 50 values") << "one_hot" << "k" << 50 << true << QStringList{} << "k";
+        QTest::newRow("one hot, 51 values, no") << "one_hot" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
+        QTest::newRow("one hot, 51 values, yes") << "one_hot" << "k" << 51 << true << QStringList{"Many Unique Values"} << "k";
+    }
+    void encoding_questions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, column);
+        QFETCH(int, distinct);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, proposed);
+        SheetviewFixture f;
+        QByteArray csv = "k,n\n";
+        for (int i = 0; i < distinct; ++i)
+            csv += "v" + QByteArray::number(i) + "," + QByteArray::number(i % 3) + "\n";
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("codes.csv"), csv));
+        select_columns(f, tab, {column == QLatin1String("k") ? 0 : 1});
+        f.answer = yes ? QMessageBox::Yes : QMessageBox::No;
+        trigger(tab, action);
+        QCOMPARE(f.box_titles(), titles);
+        if (titles.contains(QStringLiteral("Many Unique Values")))
+            QCOMPARE(f.box_texts().first(), QStringLiteral("Selected column k has 51 unique values.\nA new column will be "
+                                                           "created for each unique value. \n\nDo you want to continue?"));
+        const auto asked = Prompt::requests();
+        QCOMPARE(asked.size(), proposed.isEmpty() ? 0 : 1);
+        if (!asked.isEmpty())
+            QCOMPARE(asked.first().value.toString(), proposed);
         QCOMPARE(steps_after_load(tab), 0);
     }
 
@@ -212,6 +285,27 @@ private Q_SLOTS:
 
     // Hidden columns leave the grid and keep their place through a step run; showing them again
     // brings back the widths they had.
+    // A run of hidden columns shows as one 1-pixel line at its right end; a visible column
+    // stored at 50 pixels or less comes back 100 wide.
+    void restored_column_widths()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {1, 2, 3});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(view), (QStringList{"a", "e"}));
+        QCOMPARE(view->columnWidth(1), 0);
+        QCOMPARE(view->columnWidth(2), 0);
+        QCOMPARE(view->columnWidth(3), 1);
+        view->setColumnWidth(0, 50);
+        view->setColumnWidth(4, 51);
+        tab->store_column_widths();
+        tab->restore_column_widths();
+        QCOMPARE(view->columnWidth(0), 100);
+        QCOMPARE(view->columnWidth(4), 51);
+    }
+
     void hide_and_show_columns_data()
     {
         QTest::addColumn<QString>("how");
@@ -323,6 +417,16 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("sort_column"));
         QCOMPARE(tab->wsm->step_list(), steps);
         QVERIFY(f.shown.isEmpty());
+        // A quick sort with nothing selected takes the earlier sort off: no message, the rows
+        // back in their loaded order, one sort without columns in the list.
+        tab->clear_selection();
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Oslo", "Nice"}));
+        QCOMPARE(tab->wsm->step_list().size(), 2);
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_LIST", QStringList{}}, {"ASCENDING_LIST", QVariantList{}}}));
 
         WSTab *wide = f.open_loaded(f.write_csv(QStringLiteral("wide.csv"), WIDE_CSV), QStringLiteral("wide"));
         select_columns(f, wide, {0, 1, 2, 3, 4, 5});
@@ -738,6 +842,62 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 1);
     }
 
+    // What each way through the missing-value questions records: the boxes answered in turn,
+    // then the technique chooser and the custom value.
+    void missing_value_outcomes_data()
+    {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QList<int>>("box_answers");
+        QTest::addColumn<QVariantList>("prompt_answers");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QVariantMap>("params");
+        const QList<int> yes_no{QMessageBox::Yes, QMessageBox::No};
+        QTest::newRow("all columns, not deleted")
+            << QList<int>{} << yes_no << QVariantList{}
+            << QStringList{"Handle missing for all columns?", "Delete missing?", "No method selected"} << QVariantMap{};
+        QTest::newRow("all columns declined") << QList<int>{} << QList<int>{QMessageBox::No} << QVariantList{}
+                                              << QStringList{"Handle missing for all columns?"} << QVariantMap{};
+        QTest::newRow("average in select order")
+            << QList<int>{1, 0} << QList<int>{} << QVariantList{"Replace missing values with column average"} << QStringList{}
+            << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "average"},
+                           {"COLUMN_LIST", QStringList{"b", "a"}},
+                           {"HANDLE_MISSING_CUSTOM_VALUE", QVariant()}};
+        QTest::newRow("custom value as typed")
+            << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with a custom value", "0"} << QStringList{}
+            << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "custom"},
+                           {"COLUMN_LIST", QStringList{"b"}},
+                           {"HANDLE_MISSING_CUSTOM_VALUE", "0"}};
+        QTest::newRow("custom value cancelled")
+            << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with a custom value", QVariant()}
+            << QStringList{} << QVariantMap{};
+    }
+    void missing_value_outcomes()
+    {
+        QFETCH(QList<int>, columns);
+        QFETCH(QList<int>, box_answers);
+        QFETCH(QVariantList, prompt_answers);
+        QFETCH(QStringList, titles);
+        QFETCH(QVariantMap, params);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "a,b\n1,\n,2\n3,4\n"));
+        select_columns(f, tab, columns);
+        QList<int> answers = box_answers;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            return answers.isEmpty() ? QMessageBox::Ok : QMessageBox::StandardButton(answers.takeFirst());
+        });
+        queue(prompt_answers);
+        trigger(tab, QStringLiteral("missing"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_titles(), titles);
+        if (params.isEmpty()) {
+            QCOMPARE(steps_after_load(tab), 0);
+        } else {
+            QCOMPARE(steps_after_load(tab), 1);
+            QCOMPARE(params_of(tab->wsm->step_list().last()), params);
+        }
+    }
+
     void join_with_another_worksheet()
     {
         SheetviewFixture f;
@@ -767,6 +927,59 @@ private Q_SLOTS:
         QCOMPARE(left->ui->table_view->model()->rowCount(), 3);
     }
 
+    // The join's refusals after its dialog: a missing key column, a declined cross join, and a
+    // right worksheet that only a node can read joined to a local one. Nothing is recorded.
+    void join_refusals_data()
+    {
+        QTest::addColumn<int>("left_column");  // -1: none selected
+        QTest::addColumn<QString>("right_column");
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<bool>("right_on_node");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("no left key") << -1 << "city" << "Inner (Intersection)" << false
+                                     << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"};
+        QTest::newRow("no right key") << 1 << "" << "Left (Default)" << false
+                                      << QStringList{"An error occurred:\n\nPlease select right worksheet column to join on"};
+        QTest::newRow("cross join declined")
+            << -1 << "" << "Cross (Cartesian)" << false
+            << QStringList{"Cross (Cartesian) join is rarely used and will result in:\n( left rows count x right row count )\n"
+                           "number of rows, and quite often it will be too big to fit in memory.\n\nWould you like to continue "
+                           "with cross join operation?"};
+        QTest::newRow("right worksheet read by a node")
+            << 0 << "city" << "Inner (Intersection)" << true
+            << QStringList{"An error occurred:\n\nSince Right worksheet is loaded using a Cloud Node, left worksheet also "
+                           "needs to be read using Cloud Node.\n\nPlease consider temporarily uploading it to a cloud "
+                           "location. Such as: Node file, S3 etc."};
+    }
+    void join_refusals()
+    {
+        QFETCH(int, left_column);
+        QFETCH(QString, right_column);
+        QFETCH(QString, technique);
+        QFETCH(bool, right_on_node);
+        QFETCH(QStringList, texts);
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        if (right_on_node)
+            right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+                vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
+        if (left_column >= 0)
+            select_columns(f, left, {left_column});
+        f.answer = QMessageBox::No;
+        when_shown<vantrel::JoinDialog>([=](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            if (!right_column.isEmpty())
+                set_combo(dialog->ui->right_col_combo, right_column);
+            set_combo(dialog->ui->join_technique_combo, technique);
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(steps_after_load(left), 0);
+        QVERIFY(left->ready());
+    }
+
     void copy_writes_tab_separated_rows()
     {
         SheetviewFixture f;
@@ -779,6 +992,42 @@ private Q_SLOTS:
         tab->copy();
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("a\tb\tc\n")));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows copied to the clipboard"));
+    }
+
+    // Above the copy limit the user is asked how many rows to copy, the limit proposed.
+    void copy_of_a_long_worksheet_asks_for_the_rows_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("proposal taken") << QVariant(100000) << "100000 rows copied to the clipboard";
+        QTest::newRow("cancelled") << QVariant() << "";
+    }
+    void copy_of_a_long_worksheet_asks_for_the_rows()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, status);
+        SheetviewFixture f;
+        QByteArray csv = "n\n";
+        for (int i = 0; i <= 100000; ++i)
+            csv += "1\n";
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("long.csv"), csv));
+        QCOMPARE(tab->wsm->df()->row_count(), int64_t(100001));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        queue({answer});
+        tab->copy();
+        const auto asked = Prompt::requests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().title, QStringLiteral("Copy Worksheet content"));
+        QCOMPARE(asked.first().label, QStringLiteral("Worksheet has 100001 rows.\nHow many would you like to copy?"));
+        QCOMPARE(asked.first().value.toInt(), 100000);
+        QCOMPARE(asked.first().minimum.toInt(), 1);
+        QCOMPARE(asked.first().maximum.toInt(), 100001);
+        if (status.isEmpty()) {
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        } else {
+            QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 100001);
+            QCOMPARE(f.state->statusbar->currentMessage(), status);
+        }
     }
 
     void quick_stats_and_pivot_open_new_worksheets()
@@ -804,13 +1053,40 @@ private Q_SLOTS:
         QCOMPARE(opened[1].first, QStringLiteral("sales pivot"));
         QVERIFY(opened[1].second.startsWith(QStringLiteral("Quick pivot summary: \nColumn: ")));
 
-        // A missing summary column is a user error.
-        tab->clear_selection();
-        when_shown<vantrel::QuickPivotDialog>([](vantrel::QuickPivotDialog *dialog) { press_ok(dialog); });
+    }
+
+    // The pivot's own refusals carry the system-error wording; nothing is computed.
+    void quick_pivot_refusals_data()
+    {
+        QTest::addColumn<int>("summary");
+        QTest::addColumn<int>("level1");
+        QTest::addColumn<int>("level2");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no summary column") << 0 << 1 << 0 << "Please select summary column to calculate the summary for";
+        QTest::newRow("level 2 without level 1") << 1 << 0 << 1 << "Please select at least one column to group by";
+    }
+    void quick_pivot_refusals()
+    {
+        QFETCH(int, summary);
+        QFETCH(int, level1);
+        QFETCH(int, level2);
+        QFETCH(QString, message);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        int opened = 0;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&](const vantrel::DataFramePtr &, const QString &, const QString &) { ++opened; });
+        when_shown<vantrel::QuickPivotDialog>([=](vantrel::QuickPivotDialog *dialog) {
+            dialog->ui->summaryColumnComboBox->setCurrentIndex(summary);
+            dialog->ui->groupByL1ComboBox->setCurrentIndex(level1);
+            dialog->ui->groupByL2ComboBox->setCurrentIndex(level2);
+            press_ok(dialog);
+        });
         trigger(tab, QStringLiteral("pivot"));
-        QCOMPARE(f.box_texts(),
-                 QStringList{"An error occurred:\n\nPlease select summary column to calculate the summary for"});
-        QCOMPARE(opened.size(), 2);
+        QCOMPARE(f.box_texts(), QStringList{QStringLiteral("A system error occurred:\n\n") + message});
+        QVERIFY(!tab->quick_pivot_thread);
+        QVERIFY(tab->ready());
+        QCOMPARE(opened, 0);
     }
 
     void one_numeric_column_shows_its_statistics()

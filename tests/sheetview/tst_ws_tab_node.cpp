@@ -8,6 +8,7 @@
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/op_result_json.h"
 #include "vantrelcore/steps/step.h"
 
 using vantrel::WSTab;
@@ -81,6 +82,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->step_node_thread->isRunning());
         QTRY_COMPARE(f.shown.size(), 1);
         QVERIFY(f.shown.first().text.contains(QStringLiteral("worker lost the batch")));
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not run steps on cloud node")));
         QVERIFY(tab->ready());
 
         f.scripted->set_response(vantrelcore::RunStepListRequest::KIND, NodeResponse{.op_result = OPResult::ok()});
@@ -157,6 +159,57 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
         // Only Export Data keeps its destination as the worksheet's export step.
         QCOMPARE(tab->wsm->ws->export_data_step.has_value(), !apply_steps);
+    }
+
+    // Issues that the node's worker reports with its state come in one box after the node's
+    // introduction; after an export they take the place of the completion notice.
+    void node_issues_are_listed_data()
+    {
+        QTest::addColumn<bool>("after_export");
+        QTest::addColumn<QStringList>("intros");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("after a node-only step") << false << QStringList{"Cloud Node worker had the below issues."} << 1;
+        QTest::newRow("after a data export")
+            << true
+            << QStringList{"Data export started successfully..",
+                           "Cloud Node worker had the below issues during data export operation:"}
+            << 0;
+    }
+    void node_issues_are_listed()
+    {
+        QFETCH(bool, after_export);
+        QFETCH(QStringList, intros);
+        QFETCH(int, fetches);
+        NodeFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{
+            .busy = false,
+            .async_op_issues_json_list = QStringList{vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("slow disk")))}}
+            .write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo"})})});
+        f.scripted->set_response(vantrelcore::ExportDataRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::ok(QStringLiteral("Data exported"))});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (after_export)
+            tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
+                .output_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out.csv")),
+                .save_mode = false,
+                .export_data_mode = true});
+        else
+            tab->_run_step(filter_step(QStringLiteral("col[price] > 100"), true));
+        QVERIFY(!tab->ready());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.shown.size(), intros.size());
+        for (qsizetype i = 0; i < intros.size(); ++i)
+            QVERIFY2(f.shown.at(i).text.contains(intros.at(i)), qPrintable(f.shown.at(i).text));
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("slow disk")));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), fetches);
+        QVERIFY(tab->ready());
     }
 
     // A busy worksheet refuses a new export, and a second export replaces the first one's step.

@@ -115,6 +115,28 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Bergen", "Rome", "Lima", "Bergen", "Nice"}));
         QCOMPARE(f.state->last_used_folder, QFileInfo(path).absolutePath());
     }
+
+    // A workbook that cannot be read: the failure is reported, no steps dialog opens, the
+    // worksheet keeps its steps and is ready again.
+    void damaged_workbook_is_reported()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("broken.xlsx"));
+        testsupport::write_file(path, "not a workbook");
+        bool reviewed = false;
+        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+            reviewed = true;
+            dialog->reject();
+        });
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not import from Excel")), qPrintable(f.shown.first().text));
+        QVERIFY(!reviewed);
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(tab->ready());
+    }
 };
 
 QTEST_MAIN(TestWSTabRoundTrip)

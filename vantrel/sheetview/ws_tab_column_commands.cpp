@@ -162,12 +162,9 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending)
         for (qsizetype i = 0; i < columns.size(); ++i)
             directions << quick_sort_is_ascending;
     }
-    if (columns.isEmpty()) {
-        alertbox->error({.msg = QStringLiteral("Please select column(s) to sort."), .user_error = true});
-        return;
-    }
-    // A new sort replaces the earlier ones. The list without them, the new sort appended, is
-    // replayed from the loaded data, so nothing is dropped unless the run succeeds.
+    // A new sort replaces the earlier ones; one without columns only takes them off. The list
+    // without them, the new sort appended, is replayed from the loaded data, so nothing is
+    // dropped unless the run succeeds.
     QList<Step> steps;
     for (const Step &step : wsm->step_list())
         if (step.step_type != StepType::SORT && !vantrelcore::is_load_step(step.step_type))

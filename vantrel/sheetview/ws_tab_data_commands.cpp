@@ -12,6 +12,7 @@
 #include "prepdialogs/join_dialog.h"
 #include "prepdialogs/quick_pivot_dialog.h"
 #include "runtimecontext/app_state.h"
+#include "sheetchrome/ws_colab_entry_widget.h"
 #include "sheetchrome/ws_tab_ui.h"
 #include "shared/app_def.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -75,7 +76,7 @@ void WSTab::on_quick_pivot()
         return;
     const QString value_column = dialog.ui->summaryColumnComboBox->currentText();
     if (!chosen(value_column)) {
-        popup_error(QStringLiteral("Please select summary column to calculate the summary for"), {.user_error = true});
+        popup_error(QStringLiteral("Please select summary column to calculate the summary for"));
         return;
     }
     const QString label = dialog.ui->columnLabelComboBox->currentText();
@@ -85,7 +86,7 @@ void WSTab::on_quick_pivot()
                                     dialog.ui->groupByL3ComboBox, dialog.ui->groupByL4ComboBox,
                                     dialog.ui->groupByL5ComboBox};
     if (!chosen(levels.first()->currentText())) {
-        popup_error(QStringLiteral("Please select at least one column to group by"), {.user_error = true});
+        popup_error(QStringLiteral("Please select at least one column to group by"));
         return;
     }
     QStringList group_list;
@@ -241,7 +242,27 @@ void WSTab::on_join()
 
 // ---- Clipboard copy.
 
-void WSTab::copy() { _copy_df(); }
+void WSTab::copy()
+{
+    // Text the user selected in an entry of the shown activity panel is what Copy means then;
+    // otherwise the worksheet's rows are copied.
+    if (ui->colab_widget && ui->colab_widget->isVisible()) {
+        for (const WSColabEntryWidget *entry : std::as_const(ui->colab_widget->widgets)) {
+            const QLabel *label = entry ? entry->content_label() : nullptr;
+            if (!label) {
+                logger.error(QStringLiteral("Collaboration widget does not have child ui.content_label"));
+                continue;
+            }
+            const QString selected_text_in_colab_section = label->selectedText();
+            if (!selected_text_in_colab_section.isEmpty()) {
+                QGuiApplication::clipboard()->setText(selected_text_in_colab_section);
+                show_status_bar(QStringLiteral("Copied selected text in the Activity section.."));
+                return;
+            }
+        }
+    }
+    _copy_df();
+}
 
 void WSTab::_copy_df()
 {
