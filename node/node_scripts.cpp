@@ -86,6 +86,15 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
         process.closeWriteChannel();
     }
     OutputTail out, err;
+    const auto take_stdout = [&] {
+        if (!command.binary_stdout)
+            return out.add(process.readAllStandardOutput());
+        const QByteArray bytes = process.readAllStandardOutput();
+        if (outcome.stdout_bytes.size() + bytes.size() > MAX_BINARY_OUTPUT)
+            outcome.stdout_cut = true;
+        else
+            outcome.stdout_bytes += bytes;
+    };
     const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
     bool timed_out = false;
     while (process.state() != QProcess::NotRunning) {
@@ -100,7 +109,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
         // this loop from spinning.)
         if (!process.waitForReadyRead(20) && process.state() != QProcess::NotRunning)
             process.waitForFinished(20);
-        out.add(process.readAllStandardOutput());
+        take_stdout();
         err.add(process.readAllStandardError());
         if (process.state() != QProcess::NotRunning && deadline.hasExpired()) {
             timed_out = true;
@@ -108,7 +117,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
             process.waitForFinished(5000);
         }
     }
-    out.add(process.readAllStandardOutput());
+    take_stdout();
     err.add(process.readAllStandardError());
     // What the script left running goes with it.
     context.scripts.remove(group);
