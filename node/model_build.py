@@ -110,15 +110,18 @@ def is_numeric(series):
     return pd.api.types.is_numeric_dtype(series) and not pd.api.types.is_bool_dtype(series)
 
 
-def prepare(frame, features, feature_types):
+def prepared(column, feature_type):
     # The same conversion at build and at prediction: numbers as floats, the rest as text.
+    if feature_type == "number":
+        return pd.to_numeric(column, errors="coerce").astype("float64")
+    return column.astype("object").where(column.notna(), "").astype(str)
+
+
+def prepare(frame, features, feature_types):
     out = pd.DataFrame(index=frame.index)
     for name in features:
         column = frame[name] if name in frame.columns else pd.Series([None] * len(frame), index=frame.index)
-        if feature_types[name] == "number":
-            out[name] = pd.to_numeric(column, errors="coerce").astype("float64")
-        else:
-            out[name] = column.astype("object").where(column.notna(), "").astype(str)
+        out[name] = prepared(column, feature_types[name])
     return out
 
 
@@ -444,9 +447,10 @@ def load_model(request):
     return pickle.loads(payload)
 
 
-def read_exact(stream, count):
-    buffer = bytearray(count)
-    view = memoryview(buffer)
+def read_exact(stream, count, into=None):
+    # Into `into` (a contiguous numpy array of `count` bytes) when given.
+    buffer = np.empty(count, dtype=np.uint8) if into is None else into
+    view = memoryview(buffer).cast("B")
     got = 0
     while got < count:
         read = stream.readinto(view[got:])
@@ -496,59 +500,80 @@ def as_read(values):
 
 
 def read_frame(stream):
+    # The numbers in one block, read in place (the frame of them is no copy), and the texts typed
+    # as the CSV reader types them.
     rows, count = struct.unpack("<QI", read_exact(stream, 12))
-    columns = {}
+    header = []
+    numbers = np.empty((rows, count), dtype="<f8", order="F")
+    number_names, texts = [], {}
     for _ in range(count):
         (size,) = struct.unpack("<I", read_exact(stream, 4))
-        name = bytes(read_exact(stream, size)).decode("utf-8")
+        name = read_exact(stream, size).tobytes().decode("utf-8")
         kind, masked = struct.unpack("<cB", read_exact(stream, 2))
-        present = np.frombuffer(read_exact(stream, rows), dtype=np.uint8) != 0 if masked else None
+        present = read_exact(stream, rows) != 0 if masked else None
         if kind == b"f":
-            columns[name] = np.frombuffer(read_exact(stream, rows * 8), dtype="<f8")
+            read_exact(stream, rows * 8, numbers[:, len(number_names)])
+            number_names.append(name)
         elif kind == b"s":
-            offsets = np.frombuffer(read_exact(stream, (rows + 1) * 8), dtype="<i8")
-            columns[name] = as_read(texts_of(bytes(read_exact(stream, int(offsets[-1]))), offsets, present))
+            offsets = read_exact(stream, (rows + 1) * 8).view("<i8")
+            texts[name] = as_read(texts_of(read_exact(stream, int(offsets[-1])).tobytes(), offsets, present))
         else:
             raise ValueError("The node sent a column of unknown type %r" % kind)
-    return rows, columns
+        header.append(name)
+    frame = pd.DataFrame(numbers[:, :len(number_names)], columns=number_names, index=pd.RangeIndex(rows), copy=False)
+    return frame, texts, header
+
+
+def write_column(stream, kind, array, present=None):
+    stream.write(kind + (b"\1" if present is not None else b"\0"))
+    if present is not None:
+        stream.write(memoryview(np.ascontiguousarray(present, dtype=np.uint8)))
+    stream.write(memoryview(np.ascontiguousarray(array)).cast("B"))
+
+
+def write_texts(stream, texts, present):
+    encoded = [t.encode("utf-8") for t in texts]
+    offsets = np.zeros(len(encoded) + 1, dtype="<i8")
+    np.cumsum(np.fromiter(map(len, encoded), dtype=np.int64, count=len(encoded)), out=offsets[1:])
+    write_column(stream, b"s", offsets, present)
+    stream.write(b"".join(encoded))
 
 
 def write_frame(stream, name, values):
-    # One column: integers, floats and booleans as they are; anything else as texts.
+    # One column: integers, floats and booleans as they are; anything else as texts, each
+    # distinct text once with the codes of the rows ('c': rows int32 codes, -1 missing, then
+    # the texts as a column of their own).
     values = np.asarray(values)
     rows = len(values)
     encoded_name = name.encode("utf-8")
     stream.write(struct.pack("<QII", rows, 1, len(encoded_name)) + encoded_name)
     kind = values.dtype.kind
     if kind == "b":
-        stream.write(b"b\0")
-        stream.write(values.astype(np.uint8).tobytes())
+        write_column(stream, b"b", values.astype(np.uint8))
     elif kind == "i" or (kind == "u" and (rows == 0 or int(values.max()) <= np.iinfo(np.int64).max)):
-        stream.write(b"i\0")
-        stream.write(values.astype("<i8").tobytes())
+        write_column(stream, b"i", values.astype("<i8", copy=False))
     elif kind == "f":
-        stream.write(b"f\0")
-        stream.write(values.astype("<f8").tobytes())
+        write_column(stream, b"f", values.astype("<f8", copy=False))
     else:
-        present = ~pd.isna(values)
-        encoded = [str(v).encode("utf-8") if p else b"" for v, p in zip(values.tolist(), present.tolist())]
-        offsets = np.zeros(rows + 1, dtype="<i8")
-        np.cumsum(np.fromiter(map(len, encoded), dtype=np.int64, count=rows), out=offsets[1:])
-        masked = not present.all()
-        stream.write(b"s\1" if masked else b"s\0")
-        if masked:
-            stream.write(present.astype(np.uint8).tobytes())
-        stream.write(offsets.tobytes())
-        stream.write(b"".join(encoded))
+        codes, uniques = pd.factorize(values, use_na_sentinel=True)
+        write_column(stream, b"c", codes.astype("<i4", copy=False))
+        stream.write(struct.pack("<Q", len(uniques)))
+        write_texts(stream, [str(v) for v in uniques], None)
 
 
 def predict(folder, stream, answer):
     (size,) = struct.unpack("<Q", read_exact(stream, 8))
-    request = json.loads(bytes(read_exact(stream, size)))
+    request = json.loads(read_exact(stream, size).tobytes())
     model = load_model(request)
-    rows, columns = read_frame(stream)
-    frame = pd.DataFrame(columns, index=pd.RangeIndex(rows))
-    x = prepare(frame, request["features"], request["feature_types"])
+    features, feature_types = request["features"], request["feature_types"]
+    x, texts, header = read_frame(stream)
+    if header != features:
+        raise ValueError("The node sent the columns %s for the features %s" % (header, features))
+    # Numbers arrive as the floats prepare() makes of them; the rest is prepared here.
+    for name, column in texts.items():
+        x[name] = prepared(column, feature_types[name])
+    if list(x.columns) != features:
+        x = x[features]
     write_frame(answer, "prediction", model.predict(x))
     answer.flush()
     return {"rows": len(x)}

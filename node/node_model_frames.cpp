@@ -186,6 +186,21 @@ ColumnPtr read_column(FrameReader &in, uint64_t rows)
         const QByteArrayView text = in.take_bytes(uint64_t(offsets.back()));
         return Column::from_text_buffer(std::string(text.data(), size_t(text.size())), std::move(offsets), std::move(valid));
     }
+    case 'c': {
+        // Codes into texts that follow as a column of their own.
+        const std::vector<int32_t> codes = in.take_array<int32_t>(rows);
+        const auto count = in.take<quint64>();
+        const ColumnPtr texts = read_column(in, count);
+        if (texts->dtype() != DType::OBJECT || !valid.empty())
+            FrameReader::malformed();
+        std::vector<int64_t> picked(codes.size());
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] < -1 || (codes[i] >= 0 && uint64_t(codes[i]) >= count))
+                FrameReader::malformed();
+            picked[i] = codes[i];
+        }
+        return texts->take(picked);
+    }
     default: FrameReader::malformed();
     }
 }

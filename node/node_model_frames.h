@@ -7,8 +7,9 @@
 // answer is a frame. A frame: u64 rows, u32 columns, then per column u32 name bytes, the name
 // (UTF-8), a type byte, a presence byte (1: a presence mask of one byte per row follows, 1 =
 // present), and the values: 'f' rows float64 (NaN = missing), 'i' rows int64, 'b' rows bytes
-// (0/1), 's' rows+1 int64 offsets from 0 into the UTF-8 bytes that follow them. Every number
-// is little-endian.
+// (0/1), 's' rows+1 int64 offsets from 0 into the UTF-8 bytes that follow them, 'c' rows int32
+// codes (-1: missing), a u64 count of texts and those texts as a column of type 's' without a
+// name (type byte, presence byte, values). Every number is little-endian.
 
 #include "vantrelcore/frame/column.h"
 

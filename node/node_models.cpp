@@ -636,6 +636,11 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
                                               {QStringLiteral("feature_types"), feature_types}},
                                              features, inputs, wires);
     command.binary_stdout = true;
+    // A prediction makes and frees large arrays one after another: freed memory stays with the
+    // short-lived program for the next one instead of going back to the system and being
+    // faulted in anew.
+    command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
+    command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
     QByteArray answer;
     run_program(context, call, command, work, &worker.cancelled, &answer);
     const auto frame = NodeModelFrames::read_frame(answer);

@@ -69,7 +69,14 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     process.setWorkingDirectory(command.folder);
     if (!command.environment.isEmpty())
         process.setProcessEnvironment(command.environment);
-    process.setChildProcessModifier([node_pid = ::getpid(), fd = command.inherited_fd] { contain_child(node_pid, fd); });
+    process.setChildProcessModifier([node_pid = ::getpid(), fd = command.inherited_fd, binary = command.binary_stdout] {
+        contain_child(node_pid, fd);
+        // Bulk data both ways: larger pipes take it in fewer turns of the two processes.
+        if (binary) {
+            ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 1 << 20);
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+        }
+    });
     QMutexLocker starting(&context.scripts.start_mutex());
     process.start(command.program, command.args);
     Outcome outcome;

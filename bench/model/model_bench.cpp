@@ -2,10 +2,12 @@
 // a yes/no label into a temporary node home, loads it whole on a worker, builds a logistic
 // regression on 100,000 sampled rows (start to the poll that reports it complete) and scores
 // every row with a NODE_PREDICT step. Beside it, the model's own predict on the same features
-// held in memory by Python (the median of three), and the start of the model program alone
-// (Python, its libraries and the model). Usage: model_bench [ROWS]
+// held in memory by Python (the median of three after a first call, which is given apart: it
+// pays what a fresh process pays once), and the start of the model program alone (Python, its
+// libraries and the model). The overhead is the node's time less the model's own median.
+// Usage: model_bench [ROWS]
 // The last line: build_s=S node_predict_s_per_1M=S sklearn_predict_s_per_1M=S
-// overhead_s_per_1M=S program_start_s=S
+// sklearn_first_predict_s_per_1M=S overhead_s_per_1M=S program_start_s=S
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
@@ -91,11 +93,11 @@ with open(sys.argv[1], 'rb') as f:
 features = sys.argv[3].split(',')
 x = pd.read_csv(sys.argv[2], usecols=features)[features].astype('float64')
 times = []
-for _ in range(3):
+for _ in range(4):
     start = time.perf_counter()
     model.predict(x)
     times.append(time.perf_counter() - start)
-print(sorted(times)[1])
+print(times[0], sorted(times[1:])[1])
 )";
 
 // What every prediction pays before its first row: Python, its libraries and the model.
@@ -175,17 +177,19 @@ int main(int argc, char *argv[])
     if (!ran.op_result.success)
         return fail("prediction failed", ran.op_result);
     const QString model_file = state.model_dir + QStringLiteral("/model.pkl");
-    const double sklearn_s = python_last_line(QString::fromLatin1(IN_MEMORY),
-                                              {model_file, home + QStringLiteral("/data.csv"), feature_names().join(QLatin1Char(','))})
-                                 .toDouble();
+    const QString own = python_last_line(QString::fromLatin1(IN_MEMORY),
+                                         {model_file, home + QStringLiteral("/data.csv"), feature_names().join(QLatin1Char(','))});
+    const double sklearn_first_s = own.section(QLatin1Char(' '), 0, 0).toDouble();
+    const double sklearn_s = own.section(QLatin1Char(' '), 1, 1).toDouble();
     t.restart();
     python_last_line(QString::fromLatin1(START), {model_file});
     const double start_s = seconds(t);
     const double per_1m = 1e6 / double(rows);
     std::printf("rows=%lld predicted_rows=%lld features=%d best=%s score=%.4f\n", static_cast<long long>(rows),
                 ran.value(QStringLiteral("total_rows")).toLongLong(), FEATURES, qPrintable(state.best_algorithm), *state.score);
-    std::printf("build_s=%.3f node_predict_s_per_1M=%.3f sklearn_predict_s_per_1M=%.3f overhead_s_per_1M=%.3f program_start_s=%.3f\n",
-                build_s, predict_s * per_1m, sklearn_s * per_1m, (predict_s - sklearn_s) * per_1m, start_s);
+    std::printf("build_s=%.3f node_predict_s_per_1M=%.3f sklearn_predict_s_per_1M=%.3f sklearn_first_predict_s_per_1M=%.3f "
+                "overhead_s_per_1M=%.3f program_start_s=%.3f\n",
+                build_s, predict_s * per_1m, sklearn_s * per_1m, sklearn_first_s * per_1m, (predict_s - sklearn_s) * per_1m, start_s);
     provider->shut_down();
     APIManager::set_provider(nullptr);
     return 0;
