@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -43,18 +44,24 @@ void put_name(QByteArray &out, const QString &name)
     out.append(utf8);
 }
 
-// Numbers as float64, a missing value NaN (as the model program's numeric features hold it).
-void put_numbers(QByteArray &out, const Column &c)
+// Numbers as float64, a missing value NaN (as the model program's numeric features hold it);
+// float64 columns as views of their own memory.
+void put_numbers(QList<QByteArray> &parts, const Column &c)
 {
     const int64_t rows = c.size();
-    out.append('f');
-    out.append(char(0));
-    if (dtype_is_float(c.dtype())) {
-        put_array(out, c.double_data());
+    parts.back().append('f');
+    parts.back().append(char(0));
+    if (c.dtype() == DType::FLOAT64 && std::endian::native == std::endian::little) {
+        const auto data = c.double_data();
+        parts << QByteArray::fromRawData(reinterpret_cast<const char *>(data.data()), qsizetype(data.size_bytes()));
+        parts << QByteArray();
         return;
     }
     std::vector<double> values(size_t(rows), std::numeric_limits<double>::quiet_NaN());
-    if (c.dtype() == DType::BOOL) {
+    if (dtype_is_float(c.dtype())) {
+        const auto data = c.double_data();
+        std::copy(data.begin(), data.end(), values.begin());
+    } else if (c.dtype() == DType::BOOL) {
         const auto data = c.bool_data();
         for (int64_t i = 0; i < rows; ++i)
             values[size_t(i)] = data[size_t(i)] ? 1.0 : 0.0;
@@ -64,13 +71,13 @@ void put_numbers(QByteArray &out, const Column &c)
         for (int64_t i = 0; i < rows; ++i)
             values[size_t(i)] = is_unsigned ? double(uint64_t(data[size_t(i)])) : double(data[size_t(i)]);
     }
-    if (c.has_nulls()) {
+    if (c.has_nulls() && !dtype_is_float(c.dtype())) {
         for (int64_t i = 0; i < rows; ++i) {
             if (c.is_null(i))
                 values[size_t(i)] = std::numeric_limits<double>::quiet_NaN();
         }
     }
-    put_array(out, std::span<const double>(values));
+    put_array(parts.back(), std::span<const double>(values));
 }
 
 // The texts the worksheet shows, with a presence mask when a value is missing.
@@ -243,33 +250,30 @@ uint8_t kinds_of(uint8_t mask, std::string_view s)
 
 }  // namespace
 
-QByteArray NodeModelFrames::request(const QJsonObject &request, const QStringList &names, const std::vector<ColumnPtr> &columns,
-                                    const std::vector<Wire> &wires)
+QList<QByteArray> NodeModelFrames::request(const QJsonObject &request, const QStringList &names, const std::vector<ColumnPtr> &columns,
+                                           const std::vector<Wire> &wires)
 {
     Q_ASSERT(names.size() == qsizetype(columns.size()) && columns.size() == wires.size());
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     const int64_t rows = columns.empty() ? 0 : columns.front()->size();
-    qsizetype size = 8 + json.size() + 12;
-    for (const ColumnPtr &c : columns)
-        size += 8 + 9 * qsizetype(c->size()) + (c->dtype() == DType::OBJECT ? qsizetype(c->text_buffer().size()) : 0);
-    QByteArray out;
-    out.reserve(size);
-    put<quint64>(out, quint64(json.size()));
-    out.append(json);
-    put<quint64>(out, quint64(rows));
-    put<quint32>(out, quint32(columns.size()));
+    QList<QByteArray> parts(1);
+    put<quint64>(parts.back(), quint64(json.size()));
+    parts.back().append(json);
+    put<quint64>(parts.back(), quint64(rows));
+    put<quint32>(parts.back(), quint32(columns.size()));
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &c = *columns[i];
         if (c.size() != rows)
             throw VTLError(QStringLiteral("The columns for the model differ in length"));
-        put_name(out, names[qsizetype(i)]);
+        put_name(parts.back(), names[qsizetype(i)]);
         const bool numeric = dtype_is_numeric(c.dtype()) || c.dtype() == DType::BOOL;
         if (wires[i] == Wire::NUMBERS && numeric)
-            put_numbers(out, c);
+            put_numbers(parts, c);
         else
-            put_texts(out, c.dtype() == DType::CATEGORY ? *c.decode_category() : c);
+            put_texts(parts.back(), c.dtype() == DType::CATEGORY ? *c.decode_category() : c);
     }
-    return out;
+    parts.removeAll(QByteArray());
+    return parts;
 }
 
 std::vector<std::pair<QString, ColumnPtr>> NodeModelFrames::read_frame(QByteArrayView bytes)

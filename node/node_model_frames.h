@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
+#include <QList>
 #include <QStringList>
 
 #include <utility>
@@ -28,9 +29,11 @@ public:
     // How a column travels: as float64 numbers (numeric and bool columns only) or as the
     // texts the worksheet shows (and a CSV file of it would hold).
     enum class Wire { NUMBERS, TEXTS };
-    // The request followed by the columns, named, each in its wire form.
-    static QByteArray request(const QJsonObject &request, const QStringList &names, const std::vector<vantrelcore::ColumnPtr> &columns,
-                              const std::vector<Wire> &wires);
+    // The request followed by the columns, named, each in its wire form, in parts to be written
+    // one after another; a part may be a view of a column's own memory, so the columns must
+    // outlive the parts.
+    static QList<QByteArray> request(const QJsonObject &request, const QStringList &names,
+                                     const std::vector<vantrelcore::ColumnPtr> &columns, const std::vector<Wire> &wires);
     // The columns of a frame; throws VTLError when the bytes are no whole frame.
     static std::vector<std::pair<QString, vantrelcore::ColumnPtr>> read_frame(QByteArrayView bytes);
     // A text column typed as the CSV reader types what it reads: integers, numbers, booleans,

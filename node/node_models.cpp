@@ -630,11 +630,13 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
     // The columns go to the program and the predictions come back through its standard input and
     // output, in their binary form.
     ScriptCommand command = program_command(QStringLiteral("predict"), work.path(), work.path(), {}, NodeModels::SCORE_TIME_LIMIT_S);
-    command.input = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
-                                              {QStringLiteral("sha256"), sha256},
-                                              {QStringLiteral("features"), QJsonArray::fromStringList(features)},
-                                              {QStringLiteral("feature_types"), feature_types}},
-                                             features, inputs, wires);
+    // (`inputs` outlives the command: its numbers go without a copy.)
+    command.input.clear();
+    command.input_parts = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
+                                                    {QStringLiteral("sha256"), sha256},
+                                                    {QStringLiteral("features"), QJsonArray::fromStringList(features)},
+                                                    {QStringLiteral("feature_types"), feature_types}},
+                                                   features, inputs, wires);
     command.binary_stdout = true;
     // A prediction makes and frees large arrays one after another: freed memory stays with the
     // short-lived program for the next one instead of going back to the system and being

@@ -87,8 +87,10 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     const pid_t group = pid_t(process.processId());
     context.scripts.add(group, call.connection_id, call.worker_id, true);
     starting.unlock();
-    if (!command.input.isEmpty()) {
+    if (!command.input.isEmpty() || !command.input_parts.isEmpty()) {
         process.write(command.input);
+        for (const QByteArray &part : command.input_parts)
+            process.write(part);
         process.waitForBytesWritten(30000);
         process.closeWriteChannel();
     }

@@ -24,6 +24,9 @@ struct ScriptCommand {
     QProcessEnvironment environment;
     // Written to the command's standard input, which is then closed; none: left open.
     QByteArray input;
+    // Written after `input` by a waited-for command, without a copy: each part may be a view
+    // (QByteArray::fromRawData) of memory that outlives the command.
+    QList<QByteArray> input_parts;
     // A descriptor of the node the command keeps (its script, as /proc/self/fd/N); -1: none.
     int inherited_fd = -1;
     // The standard output is an answer in bytes, kept whole in Outcome::stdout_bytes (up to
