@@ -61,7 +61,8 @@ QByteArray signal_and_noise_csv()
 // Features of every type a worksheet holds (an integer, a text and an integer with missing
 // values, a boolean, a date) and a label of the kind asked for that follows x: "integer",
 // "text", "boolean", "decimal", "integer with gaps" (every tenth label missing), "date", or
-// "number" (a regression target).
+// "number" (a regression target); or "no town", which follows t: whether the town is missing
+// or a text the model's reader takes for a missing value ("NA").
 QByteArray typed_csv(const QString &label)
 {
     QByteArray csv = "x,t,g,f,d,label\n";
@@ -82,6 +83,8 @@ QByteArray typed_csv(const QString &label)
             value = i % 10 == 0 ? "" : high ? "7" : "3";
         else if (label == QLatin1String("date"))
             value = high ? "2021-06-01" : "2021-01-01";
+        else if (label == QLatin1String("no town"))
+            value = i % 2 ? "yes" : "no";
         else
             value = QByteArray::number(x * 1.5 + 0.25);
         csv += QByteArray::number(x) + ',' + towns[i % 4] + ',' + (i % 7 == 0 ? QByteArray() : QByteArray::number(i % 5)) + ','
@@ -373,6 +376,7 @@ private Q_SLOTS:
         QTest::newRow("integer classes with gaps") << "integer with gaps" << "CLASSIFICATION" << "float64";
         QTest::newRow("date classes") << "date" << "CLASSIFICATION" << "datetime64[ns]";
         QTest::newRow("numbers") << "number" << "REGRESSION" << "float64";
+        QTest::newRow("classes from a text feature") << "no town" << "CLASSIFICATION" << "object";
     }
     void predictions_keep_their_type()
     {
@@ -396,7 +400,7 @@ private Q_SLOTS:
         QCOMPARE(df->row_count(), int64_t(200));
         QCOMPARE(df->type_name(QStringLiteral("hat")), type_name);
         QCOMPARE(df->column(QStringLiteral("hat"))->null_count(), int64_t(0));
-        // The tree learnt the rule from x, and scores the rows it learnt from by it.
+        // The tree learnt the rule (from x, or from t), and scores the rows it learnt from by it.
         int agree = 0;
         for (int64_t row = 0; row < df->row_count(); ++row) {
             const QString expected = df->cell_text(row, QStringLiteral("label"));
