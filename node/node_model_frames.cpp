@@ -167,7 +167,8 @@ private:
     qsizetype _at = 0;
 };
 
-ColumnPtr read_column(FrameReader &in, uint64_t rows)
+// `codes`: whether the column may be of type 'c' (the texts of one may not).
+ColumnPtr read_column(FrameReader &in, uint64_t rows, bool codes = true)
 {
     const char type = in.take<char>();
     const char masked = in.take<char>();
@@ -195,16 +196,18 @@ ColumnPtr read_column(FrameReader &in, uint64_t rows)
     }
     case 'c': {
         // Codes into texts that follow as a column of their own.
-        const std::vector<int32_t> codes = in.take_array<int32_t>(rows);
+        if (!codes)
+            FrameReader::malformed();
+        const std::vector<int32_t> picks = in.take_array<int32_t>(rows);
         const auto count = in.take<quint64>();
-        const ColumnPtr texts = read_column(in, count);
+        const ColumnPtr texts = read_column(in, count, false);
         if (texts->dtype() != DType::OBJECT || !valid.empty())
             FrameReader::malformed();
-        std::vector<int64_t> picked(codes.size());
-        for (size_t i = 0; i < codes.size(); ++i) {
-            if (codes[i] < -1 || (codes[i] >= 0 && uint64_t(codes[i]) >= count))
+        std::vector<int64_t> picked(picks.size());
+        for (size_t i = 0; i < picks.size(); ++i) {
+            if (picks[i] < -1 || (picks[i] >= 0 && uint64_t(picks[i]) >= count))
                 FrameReader::malformed();
-            picked[i] = codes[i];
+            picked[i] = picks[i];
         }
         return texts->take(picked);
     }
