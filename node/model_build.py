@@ -1,10 +1,12 @@
 # The model program of vantrel-node: builds, scores with and exports scikit-learn models.
 # Started by the node as "model_build.py <build|predict|excel> <folder>", where <folder> is a
 # private folder of the node; everything it needs arrives as JSON on the standard input, never as
-# code. It runs in the model's folder (its working directory, opened by the node), whose files a
+# code (a prediction's JSON is followed by its columns in binary, and its answer is a binary frame
+# on the standard output; the node's NodeModelFrames describes the form). It runs in the model's folder (its working directory, opened by the node), whose files a
 # client of the node can also change: they are opened by name in it, never through a link planted
 # at that name, and written as a new file that replaces the name. Runs in its own process group,
 # which the node ends with the worker that started it.
+import contextlib
 import datetime
 import hashlib
 import json
@@ -12,8 +14,10 @@ import math
 import os
 import pickle
 import stat
+import struct
 import sys
 import traceback
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -46,6 +50,13 @@ REGRESSORS = {
 SCALED = {"CLASSIFICATION": {"lr", "knn", "svm", "ridge"}, "REGRESSION": {"knn", "ridge", "lasso", "en"}}
 # Sensitive columns show at most this many of their values.
 MAX_FAIRNESS_VALUES = 20
+# The texts pandas' CSV reader takes for a missing value, and for a boolean.
+try:
+    from pandas._libs.parsers import STR_NA_VALUES as NA_TEXTS
+except ImportError:  # pragma: no cover - older pandas
+    NA_TEXTS = {"", "#N/A", "#N/A N/A", "#NA", "-1.#IND", "-1.#QNAN", "-NaN", "-nan", "1.#IND", "1.#QNAN", "<NA>", "N/A",
+                "NA", "NULL", "NaN", "n/a", "nan", "null"}
+BOOL_TEXTS = {"True": True, "TRUE": True, "true": True, "False": False, "FALSE": False, "false": False}
 
 
 def now():
@@ -99,15 +110,18 @@ def is_numeric(series):
     return pd.api.types.is_numeric_dtype(series) and not pd.api.types.is_bool_dtype(series)
 
 
-def prepare(frame, features, feature_types):
+def prepared(column, feature_type):
     # The same conversion at build and at prediction: numbers as floats, the rest as text.
+    if feature_type == "number":
+        return pd.to_numeric(column, errors="coerce").astype("float64")
+    return column.astype("object").where(column.notna(), "").astype(str)
+
+
+def prepare(frame, features, feature_types):
     out = pd.DataFrame(index=frame.index)
     for name in features:
         column = frame[name] if name in frame.columns else pd.Series([None] * len(frame), index=frame.index)
-        if feature_types[name] == "number":
-            out[name] = pd.to_numeric(column, errors="coerce").astype("float64")
-        else:
-            out[name] = column.astype("object").where(column.notna(), "").astype(str)
+        out[name] = prepared(column, feature_types[name])
     return out
 
 
@@ -154,6 +168,22 @@ class Build:
     def log(self, text):
         self.log_file.write(text + "\n")
         self.log_file.flush()
+
+    @contextlib.contextmanager
+    def logged_warnings(self, who):
+        # What scikit-learn warns of (an estimator that did not converge, ...) goes to the log,
+        # each text once.
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            try:
+                yield
+            finally:
+                seen = set()
+                for warning in caught:
+                    text = "%s: %s" % (warning.category.__name__, " ".join(str(warning.message).split()))
+                    if text not in seen:
+                        seen.add(text)
+                        self.log("%s warned: %s" % (who, text))
 
     def stage(self, percent, text):
         line = now() + " - " + text
@@ -227,9 +257,10 @@ class Build:
         best, best_score, best_name = None, None, ""
         for i, short in enumerate(algos):
             try:
-                pipeline = make_pipeline(features, feature_types, estimator(table, short), short in SCALED[problem])
-                pipeline.fit(x_train, y_train)
-                score = score_of(problem, y_test, pipeline.predict(x_test))
+                with self.logged_warnings("%s (%s)" % (short, table[short][1])):
+                    pipeline = make_pipeline(features, feature_types, estimator(table, short), short in SCALED[problem])
+                    pipeline.fit(x_train, y_train)
+                    score = score_of(problem, y_test, pipeline.predict(x_test))
             except Exception as error:
                 self.log("%s: %s failed: %s" % (short, table[short][1], error))
                 continue
@@ -246,7 +277,8 @@ class Build:
             from sklearn.inspection import permutation_importance
 
             self.stage(85, "Computing permutation importances")
-            result = permutation_importance(best, x_test, y_test, n_repeats=3, random_state=0)
+            with self.logged_warnings("Permutation importances"):
+                result = permutation_importance(best, x_test, y_test, n_repeats=3, random_state=0)
             self.status["feature_importances"] = {f: float(v) for f, v in zip(features, result.importances_mean)}
 
         sensitive = [s.strip() for s in (config.get("sensitive_features") or "").split(",") if s.strip()]
@@ -280,7 +312,8 @@ class Build:
         if config.get("build_for_excel"):
             self.stage(95, "Building the Excel model")
             try:
-                self.excel_model(problem, features, feature_types, x_train, y_train, x_test, y_test)
+                with self.logged_warnings("Excel model"):
+                    self.excel_model(problem, features, feature_types, x_train, y_train, x_test, y_test)
             except Exception as error:
                 self.log(traceback.format_exc())
                 self.status["excel_errors"] = "%s: %s" % (type(error).__name__, error)
@@ -414,11 +447,135 @@ def load_model(request):
     return pickle.loads(payload)
 
 
-def predict(folder, request):
+def read_exact(stream, count, into=None):
+    # Into `into` (a contiguous numpy array of `count` bytes) when given.
+    buffer = np.empty(count, dtype=np.uint8) if into is None else into
+    view = memoryview(buffer).cast("B")
+    got = 0
+    while got < count:
+        read = stream.readinto(view[got:])
+        if not read:
+            raise EOFError("The node's data ended after %d of %d bytes" % (got, count))
+        got += read
+    return buffer
+
+
+def texts_of(data, offsets, present):
+    bounds = offsets.tolist()
+    if data.isascii():
+        text = data.decode("ascii")
+        values = [text[a:b] for a, b in zip(bounds, bounds[1:])]
+    else:
+        values = [data[a:b].decode("utf-8", "replace") for a, b in zip(bounds, bounds[1:])]
+    out = np.empty(len(values), dtype=object)
+    out[:] = values
+    if present is not None:
+        out[~present] = None
+    return out
+
+
+def as_read(values):
+    # Texts typed as pandas' CSV reader types a column of them, as the data a model learnt from
+    # was read: integers (floats when one is missing), numbers, booleans or texts, with its
+    # missing-value texts missing.
+    texts = pd.Series(values, dtype=object)
+    missing = texts.isna() | texts.isin(NA_TEXTS)
+    texts = texts.where(~missing)
+    present = texts[~missing]
+    if present.empty:
+        return pd.Series(np.nan, index=texts.index, dtype="float64")
+    numbers = pd.to_numeric(present, errors="coerce")
+    if numbers.notna().all():
+        if pd.api.types.is_integer_dtype(numbers) and not missing.any():
+            return numbers
+        return pd.to_numeric(texts, errors="coerce").astype("float64")
+    bools = present.map(BOOL_TEXTS)
+    if bools.notna().all():
+        if not missing.any():
+            return bools.astype(bool)
+        out = pd.Series(np.nan, index=texts.index, dtype=object)
+        out[~missing] = bools
+        return out
+    return texts
+
+
+def read_frame(stream):
+    # The numbers in one block, read in place (the frame of them is no copy), and the texts typed
+    # as the CSV reader types them.
+    rows, count = struct.unpack("<QI", read_exact(stream, 12))
+    header = []
+    numbers = np.empty((rows, count), dtype="<f8", order="F")
+    number_names, texts = [], {}
+    for _ in range(count):
+        (size,) = struct.unpack("<I", read_exact(stream, 4))
+        name = read_exact(stream, size).tobytes().decode("utf-8")
+        kind, masked = struct.unpack("<cB", read_exact(stream, 2))
+        present = read_exact(stream, rows) != 0 if masked else None
+        if kind == b"f":
+            read_exact(stream, rows * 8, numbers[:, len(number_names)])
+            number_names.append(name)
+        elif kind == b"s":
+            offsets = read_exact(stream, (rows + 1) * 8).view("<i8")
+            texts[name] = as_read(texts_of(read_exact(stream, int(offsets[-1])).tobytes(), offsets, present))
+        else:
+            raise ValueError("The node sent a column of unknown type %r" % kind)
+        header.append(name)
+    frame = pd.DataFrame(numbers[:, :len(number_names)], columns=number_names, index=pd.RangeIndex(rows), copy=False)
+    return frame, texts, header
+
+
+def write_column(stream, kind, array, present=None):
+    stream.write(kind + (b"\1" if present is not None else b"\0"))
+    if present is not None:
+        stream.write(memoryview(np.ascontiguousarray(present, dtype=np.uint8)))
+    stream.write(memoryview(np.ascontiguousarray(array)).cast("B"))
+
+
+def write_texts(stream, texts, present):
+    encoded = [t.encode("utf-8") for t in texts]
+    offsets = np.zeros(len(encoded) + 1, dtype="<i8")
+    np.cumsum(np.fromiter(map(len, encoded), dtype=np.int64, count=len(encoded)), out=offsets[1:])
+    write_column(stream, b"s", offsets, present)
+    stream.write(b"".join(encoded))
+
+
+def write_frame(stream, name, values):
+    # One column: integers, floats and booleans as they are; anything else as texts, each
+    # distinct text once with the codes of the rows ('c': rows int32 codes, -1 missing, then
+    # the texts as a column of their own).
+    values = np.asarray(values)
+    rows = len(values)
+    encoded_name = name.encode("utf-8")
+    stream.write(struct.pack("<QII", rows, 1, len(encoded_name)) + encoded_name)
+    kind = values.dtype.kind
+    if kind == "b":
+        write_column(stream, b"b", values.astype(np.uint8))
+    elif kind == "i" or (kind == "u" and (rows == 0 or int(values.max()) <= np.iinfo(np.int64).max)):
+        write_column(stream, b"i", values.astype("<i8", copy=False))
+    elif kind == "f":
+        write_column(stream, b"f", values.astype("<f8", copy=False))
+    else:
+        codes, uniques = pd.factorize(values, use_na_sentinel=True)
+        write_column(stream, b"c", codes.astype("<i4", copy=False))
+        stream.write(struct.pack("<Q", len(uniques)))
+        write_texts(stream, [str(v) for v in uniques], None)
+
+
+def predict(folder, stream, answer):
+    (size,) = struct.unpack("<Q", read_exact(stream, 8))
+    request = json.loads(read_exact(stream, size).tobytes())
     model = load_model(request)
-    frame = pd.read_csv(request["input_csv"], low_memory=False, keep_default_na=True)
-    x = prepare(frame, request["features"], request["feature_types"])
-    pd.DataFrame({"prediction": model.predict(x)}).to_csv(request["output_csv"], index=False)
+    features, feature_types = request["features"], request["feature_types"]
+    x, texts, header = read_frame(stream)
+    if header != features:
+        raise ValueError("The node sent the columns %s for the features %s" % (header, features))
+    # Numbers arrive as the floats prepare() makes of them; the rest is prepared here.
+    for name, column in texts.items():
+        x[name] = prepared(column, feature_types[name])
+    if list(x.columns) != features:
+        x = x[features]
+    write_frame(answer, "prediction", model.predict(x))
+    answer.flush()
     return {"rows": len(x)}
 
 
@@ -439,13 +596,21 @@ def excel(folder, request):
 
 def main():
     command, folder = sys.argv[1], sys.argv[2]
-    request = json.load(sys.stdin)
     if command == "build":
-        Build(folder, request).run()
+        Build(folder, json.load(sys.stdin)).run()
         return 0
+    answer_stream = None
+    if command == "predict":
+        # The answer's own stream: whatever else writes to the standard output goes to the error
+        # stream instead of into the answer.
+        answer_stream = os.fdopen(os.dup(1), "wb")
+        os.dup2(2, 1)
     try:
         answer = {"status": "ok"}
-        answer.update(predict(folder, request) if command == "predict" else excel(folder, request))
+        if command == "predict":
+            answer.update(predict(folder, sys.stdin.buffer, answer_stream))
+        else:
+            answer.update(excel(folder, json.load(sys.stdin)))
     except Exception as error:
         answer = {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
     write_json(os.path.join(folder, "out.json"), answer)

@@ -1,4 +1,5 @@
 #include "node_models.h"
+#include "node_model_frames.h"
 #include "node_model_store.h"
 #include "node_scripts.h"
 #include "node_worker_stat.h"
@@ -7,7 +8,6 @@
 #include "vantrelcore/cloud/model_conf_parser.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
-#include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/io/csv_writer.h"
 #include "vantrelcore/pyrun/python_runner.h"
@@ -95,12 +95,12 @@ ScriptCommand program_command(const QString &command, const QString &folder, con
     return c;
 }
 
-// Runs a scoring or workbook command of the program with a private folder and returns its answer.
-QJsonObject run_program(NodeContext &context, const NodeCall &call, const QString &command, const QTemporaryDir &folder,
-                        const QString &working, const QJsonObject &request, const std::atomic<bool> *cancelled)
+// Runs a scoring or workbook command of the program with a private folder and returns its answer;
+// a command with a binary standard output leaves it in `output`.
+QJsonObject run_program(NodeContext &context, const NodeCall &call, const ScriptCommand &command, const QTemporaryDir &folder,
+                        const std::atomic<bool> *cancelled, QByteArray *output = nullptr)
 {
-    const NodeScripts::Outcome outcome = NodeScripts::run_waited(
-        context, call, program_command(command, folder.path(), working, request, NodeModels::SCORE_TIME_LIMIT_S), cancelled);
+    NodeScripts::Outcome outcome = NodeScripts::run_waited(context, call, command, cancelled);
     if (!outcome.started)
         throw VTLError(QStringLiteral("Could not start Python for the model: %1").arg(outcome.start_error));
     if (outcome.cancelled)
@@ -115,6 +115,10 @@ QJsonObject run_program(NodeContext &context, const NodeCall &call, const QStrin
     const QJsonObject answer = QJsonDocument::fromJson(out.readAll()).object();
     if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw VTLError(answer.value(QStringLiteral("error")).toString());
+    if (outcome.stdout_cut)
+        throw VTLError(QStringLiteral("The model's answer is larger than the node takes (%1 bytes)").arg(NodeScripts::MAX_BINARY_OUTPUT));
+    if (output)
+        *output = std::move(outcome.stdout_bytes);
     return answer;
 }
 
@@ -505,9 +509,11 @@ NodeResponse export_xl_model(NodeContext &context, const NodeCall &call)
     if (!model_fd.valid() || !work.isValid())
         return {.op_result = OPResult::fail(QStringLiteral("Could not open the model folder %1").arg(model.relative))};
     const auto worker = context.workers.find(call.worker_id);
-    const QJsonObject answer = run_program(context, call, QStringLiteral("excel"), work, model_fd.proc_path(),
-                                           {{QStringLiteral("rows"), request.num_rows}, {QStringLiteral("xl_name"), name}},
-                                           worker ? &worker->cancelled : nullptr);
+    const QJsonObject answer = run_program(context, call,
+                                           program_command(QStringLiteral("excel"), work.path(), model_fd.proc_path(),
+                                                           {{QStringLiteral("rows"), request.num_rows}, {QStringLiteral("xl_name"), name}},
+                                                           NodeModels::SCORE_TIME_LIMIT_S),
+                                           work, worker ? &worker->cancelled : nullptr);
     return {.op_result = OPResult::ok(QStringLiteral("Exported model to Excel")),
             .fields = {{QStringLiteral("node_path"), target}, {QStringLiteral("rows"), answer.value(QStringLiteral("rows")).toInteger()}}};
 }
@@ -604,33 +610,54 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
     const QStringList columns = step.param(StepParam::COLUMN_LIST).toStringList();
     if (columns.size() != features.size())
         throw VTLError(QStringLiteral("The model has %1 features but %2 columns were given for them").arg(features.size()).arg(columns.size()));
+    const QJsonObject feature_types = meta.value(QStringLiteral("feature_types")).toObject();
     std::vector<ColumnPtr> inputs;
+    std::vector<NodeModelFrames::Wire> wires;
     for (qsizetype i = 0; i < features.size(); ++i) {
         if (columns[i].isEmpty())
             throw VTLError(QStringLiteral("The model's feature %1 has no column; choose a column for it").arg(features[i]));
         if (!df.has_column(columns[i]))
             throw VTLError(QStringLiteral("The worksheet has no column %1 for the model's feature %2").arg(columns[i], features[i]));
         inputs.push_back(df.column(columns[i]));
+        // A text feature travels as text whatever its column holds, so that the program reads
+        // it as it read the data the model learnt from.
+        wires.push_back(feature_types.value(features[i]).toString() == QLatin1String("number") ? NodeModelFrames::Wire::NUMBERS
+                                                                                              : NodeModelFrames::Wire::TEXTS);
     }
     QTemporaryDir work;
     if (!work.isValid())
         throw VTLError(QStringLiteral("Could not make a folder for the prediction"));
-    CsvWriter::write_file(*DataFrame::make(features, inputs), work.filePath(QStringLiteral("input.csv")));
-    run_program(context, call, QStringLiteral("predict"), work, work.path(),
-                {{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
-                 {QStringLiteral("sha256"), sha256},
-                 {QStringLiteral("input_csv"), work.filePath(QStringLiteral("input.csv"))},
-                 {QStringLiteral("output_csv"), work.filePath(QStringLiteral("output.csv"))},
-                 {QStringLiteral("features"), QJsonArray::fromStringList(features)},
-                 {QStringLiteral("feature_types"), meta.value(QStringLiteral("feature_types"))}},
-                &worker.cancelled);
-    const DataFramePtr predicted = CsvReader::read_file(work.filePath(QStringLiteral("output.csv")));
-    if (!predicted || predicted->row_count() != df.row_count() || predicted->column_count() != 1)
-        throw VTLError(QStringLiteral("The model gave %1 predictions for %2 rows").arg(predicted ? predicted->row_count() : 0).arg(df.row_count()));
+    // The columns go to the program and the predictions come back through its standard input and
+    // output, in their binary form.
+    ScriptCommand command = program_command(QStringLiteral("predict"), work.path(), work.path(), {}, NodeModels::SCORE_TIME_LIMIT_S);
+    // (`inputs` outlives the command: its numbers go without a copy.)
+    command.input.clear();
+    command.input_parts = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
+                                                    {QStringLiteral("sha256"), sha256},
+                                                    {QStringLiteral("features"), QJsonArray::fromStringList(features)},
+                                                    {QStringLiteral("feature_types"), feature_types}},
+                                                   features, inputs, wires);
+    command.binary_stdout = true;
+    // A prediction makes and frees large arrays one after another: freed memory stays with the
+    // short-lived program for the next one instead of going back to the system and being
+    // faulted in anew.
+    command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
+    command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
+    QByteArray answer;
+    run_program(context, call, command, work, &worker.cancelled, &answer);
+    const auto frame = NodeModelFrames::read_frame(answer);
+    answer.clear();
+    const int64_t got = frame.size() == 1 ? frame.front().second->size() : 0;
+    if (frame.size() != 1 || got != df.row_count())
+        throw VTLError(QStringLiteral("The model gave %1 predictions for %2 rows").arg(got).arg(df.row_count()));
+    // Predictions that came as texts are typed as a CSV file of them would be read.
+    ColumnPtr predicted = frame.front().second;
+    if (predicted->dtype() == DType::OBJECT)
+        predicted = NodeModelFrames::typed_as_read(*predicted);
     QString name = step.param(StepParam::NEW_COLUMN_NAME).toString();
     if (name.isEmpty())
         name = QStringLiteral("prediction");
-    return df.with_column(name, predicted->column(0));
+    return df.with_column(name, predicted);
 }
 
 void NodeModels::register_handlers(NodeDispatcher &dispatcher)

@@ -69,7 +69,14 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     process.setWorkingDirectory(command.folder);
     if (!command.environment.isEmpty())
         process.setProcessEnvironment(command.environment);
-    process.setChildProcessModifier([node_pid = ::getpid(), fd = command.inherited_fd] { contain_child(node_pid, fd); });
+    process.setChildProcessModifier([node_pid = ::getpid(), fd = command.inherited_fd, binary = command.binary_stdout] {
+        contain_child(node_pid, fd);
+        // Bulk data both ways: larger pipes take it in fewer turns of the two processes.
+        if (binary) {
+            ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 1 << 20);
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+        }
+    });
     QMutexLocker starting(&context.scripts.start_mutex());
     process.start(command.program, command.args);
     Outcome outcome;
@@ -80,12 +87,23 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     const pid_t group = pid_t(process.processId());
     context.scripts.add(group, call.connection_id, call.worker_id, true);
     starting.unlock();
-    if (!command.input.isEmpty()) {
+    if (!command.input.isEmpty() || !command.input_parts.isEmpty()) {
         process.write(command.input);
+        for (const QByteArray &part : command.input_parts)
+            process.write(part);
         process.waitForBytesWritten(30000);
         process.closeWriteChannel();
     }
     OutputTail out, err;
+    const auto take_stdout = [&] {
+        if (!command.binary_stdout)
+            return out.add(process.readAllStandardOutput());
+        const QByteArray bytes = process.readAllStandardOutput();
+        if (outcome.stdout_bytes.size() + bytes.size() > MAX_BINARY_OUTPUT)
+            outcome.stdout_cut = true;
+        else
+            outcome.stdout_bytes += bytes;
+    };
     const QDeadlineTimer deadline(qint64(command.limit_s) * 1000);
     bool timed_out = false;
     while (process.state() != QProcess::NotRunning) {
@@ -100,7 +118,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
         // this loop from spinning.)
         if (!process.waitForReadyRead(20) && process.state() != QProcess::NotRunning)
             process.waitForFinished(20);
-        out.add(process.readAllStandardOutput());
+        take_stdout();
         err.add(process.readAllStandardError());
         if (process.state() != QProcess::NotRunning && deadline.hasExpired()) {
             timed_out = true;
@@ -108,7 +126,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
             process.waitForFinished(5000);
         }
     }
-    out.add(process.readAllStandardOutput());
+    take_stdout();
     err.add(process.readAllStandardError());
     // What the script left running goes with it.
     context.scripts.remove(group);

@@ -24,8 +24,14 @@ struct ScriptCommand {
     QProcessEnvironment environment;
     // Written to the command's standard input, which is then closed; none: left open.
     QByteArray input;
+    // Written after `input` by a waited-for command, without a copy: each part may be a view
+    // (QByteArray::fromRawData) of memory that outlives the command.
+    QList<QByteArray> input_parts;
     // A descriptor of the node the command keeps (its script, as /proc/self/fd/N); -1: none.
     int inherited_fd = -1;
+    // The standard output is an answer in bytes, kept whole in Outcome::stdout_bytes (up to
+    // MAX_BINARY_OUTPUT) instead of as the text of its end (waited-for commands only).
+    bool binary_stdout = false;
 };
 
 class NodeScripts {
@@ -43,6 +49,9 @@ public:
         int exit_code = -1;
         QString stdout_text;
         QString stderr_text;
+        // A binary standard output, whole; `stdout_cut` when it went past MAX_BINARY_OUTPUT.
+        QByteArray stdout_bytes;
+        bool stdout_cut = false;
     };
     // Runs a command of the call's worker and waits for its end, its time limit or `cancelled`.
     static Outcome run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
@@ -56,6 +65,8 @@ public:
     static void set_host(QObject *host);
     // The most output of each stream an answer carries: its end.
     static constexpr qsizetype MAX_OUTPUT = 1024 * 1024;
+    // The most binary standard output a waited-for command may give.
+    static constexpr qsizetype MAX_BINARY_OUTPUT = 16LL * 1024 * 1024 * 1024;
     // The time limit of a script whose request gives none.
     static constexpr int DEFAULT_TIME_LIMIT_S = 3600;
     // The longest time limit: the timers count milliseconds in an int.

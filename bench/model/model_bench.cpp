@@ -1,19 +1,26 @@
-// Model benchmark on the local test node: writes a 1,000,000-row CSV into a temporary node home,
-// loads it whole on a worker, builds a classification model with "lr, dt" on 100,000 sampled
-// rows (start to the poll that reports it complete) and scores every row with a NODE_PREDICT
-// step. Usage: model_bench [ROWS]
-// The last line: build_s=S predict_s=S
+// Model benchmark on the local test node: writes a 1,000,000-row CSV of 20 numeric features and
+// a yes/no label into a temporary node home, loads it whole on a worker, builds a logistic
+// regression on 100,000 sampled rows (start to the poll that reports it complete) and scores
+// every row with a NODE_PREDICT step. Beside it, the model's own predict on the same features
+// held in memory by Python (the median of three after a first call, which is given apart: it
+// pays what a fresh process pays once), and the start of the model program alone (Python, its
+// libraries and the model). The overhead is the node's time less the model's own median.
+// Usage: model_bench [ROWS]
+// The last line: build_s=S node_predict_s_per_1M=S sklearn_predict_s_per_1M=S
+// sklearn_first_predict_s_per_1M=S overhead_s_per_1M=S program_start_s=S
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,23 +35,35 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+constexpr int FEATURES = 20;
+
+QStringList feature_names()
+{
+    QStringList names;
+    for (int j = 0; j < FEATURES; ++j)
+        names << QStringLiteral("x%1").arg(j + 1);
+    return names;
+}
+
 bool write_data(const QString &path, qint64 rows)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray chunk = "x1,x2,x3,segment,label\n";
-    const char *segments[] = {"alpha", "beta", "gamma", "delta"};
+    QByteArray chunk = feature_names().join(QLatin1Char(',')).toLatin1() + ",label\n";
     quint64 state = 12345;
     const auto next = [&state] {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return double(state >> 11) / double(1ULL << 53);
     };
     for (qint64 i = 0; i < rows; ++i) {
-        const double x1 = next() * 100, x2 = next() * 50, x3 = next();
-        const bool label = x1 + x2 * 0.8 + (i % 4) * 5 + next() * 10 > 90;
-        chunk += QByteArray::number(x1, 'f', 3) + ',' + QByteArray::number(x2, 'f', 3) + ',' + QByteArray::number(x3, 'f', 4) + ','
-            + segments[i % 4] + ',' + (label ? "yes" : "no") + '\n';
+        double sum = 0;
+        for (int j = 0; j < FEATURES; ++j) {
+            const double x = next() * (j + 1) * 10;
+            sum += x / (j + 1);
+            chunk += QByteArray::number(x, 'f', 4) + ',';
+        }
+        chunk += sum + next() * 20 > 110 ? "yes\n" : "no\n";
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);
             chunk.clear();
@@ -53,6 +72,40 @@ bool write_data(const QString &path, qint64 rows)
     file.write(chunk);
     return file.error() == QFileDevice::NoError;
 }
+
+// Runs Python with a script and its arguments; its last line of output, or empty when it failed.
+QString python_last_line(const QString &script, const QStringList &args)
+{
+    QProcess python;
+    python.start(PythonSettings::python_exe(), QStringList{QStringLiteral("-B"), QStringLiteral("-c"), script} + args);
+    if (!python.waitForFinished(-1) || python.exitCode() != 0) {
+        std::fprintf(stderr, "python failed: %s\n", python.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), -1);
+}
+
+// The model's own predict on the features held in memory, as the model program prepares them.
+const char *IN_MEMORY = R"(import pickle, sys, time
+import pandas as pd
+with open(sys.argv[1], 'rb') as f:
+    model = pickle.load(f)
+features = sys.argv[3].split(',')
+x = pd.read_csv(sys.argv[2], usecols=features)[features].astype('float64')
+times = []
+for _ in range(4):
+    start = time.perf_counter()
+    model.predict(x)
+    times.append(time.perf_counter() - start)
+print(times[0], sorted(times[1:])[1])
+)";
+
+// What every prediction pays before its first row: Python, its libraries and the model.
+const char *START = R"(import pickle, sys
+import numpy, pandas
+with open(sys.argv[1], 'rb') as f:
+    pickle.load(f)
+)";
 
 int fail(const char *what, const OPResult &result)
 {
@@ -93,7 +146,7 @@ int main(int argc, char *argv[])
 
     const ModelConfig config{.model_name = QStringLiteral("bench"), .target = QStringLiteral("label"),
                              .problem_type = QStringLiteral("CLASSIFICATION"), .re_sample_size = 100000,
-                             .limit_to_models = QStringLiteral("lr, dt")};
+                             .limit_to_models = QStringLiteral("lr")};
     QElapsedTimer t;
     t.start();
     NodeResponse answer = api.get_response(CreateModelRequest{config, false, 0}, client);
@@ -117,15 +170,26 @@ int main(int argc, char *argv[])
     const Step predict(StepType::NODE_PREDICT, {{StepParam::NODE_MODEL_CONF_PATH, conf_file.fileName()},
                                                 {StepParam::NODE_MODEL_CONF_TEXT, QString::fromUtf8(conf_file.readAll())},
                                                 {StepParam::NEW_COLUMN_NAME, QStringLiteral("label_predicted")},
-                                                {StepParam::COLUMN_LIST, QStringList{"x1", "x2", "x3", "segment"}}});
+                                                {StepParam::COLUMN_LIST, feature_names()}});
     t.restart();
     const NodeResponse ran = api.get_response(RunStepListRequest{Step::list_to_dicts({predict}), false}, client);
     const double predict_s = seconds(t);
     if (!ran.op_result.success)
         return fail("prediction failed", ran.op_result);
-    std::printf("rows=%lld predicted_rows=%lld best=%s score=%.4f\n", static_cast<long long>(rows),
-                ran.value(QStringLiteral("total_rows")).toLongLong(), qPrintable(state.best_algorithm), *state.score);
-    std::printf("build_s=%.3f predict_s=%.3f\n", build_s, predict_s);
+    const QString model_file = state.model_dir + QStringLiteral("/model.pkl");
+    const QString own = python_last_line(QString::fromLatin1(IN_MEMORY),
+                                         {model_file, home + QStringLiteral("/data.csv"), feature_names().join(QLatin1Char(','))});
+    const double sklearn_first_s = own.section(QLatin1Char(' '), 0, 0).toDouble();
+    const double sklearn_s = own.section(QLatin1Char(' '), 1, 1).toDouble();
+    t.restart();
+    python_last_line(QString::fromLatin1(START), {model_file});
+    const double start_s = seconds(t);
+    const double per_1m = 1e6 / double(rows);
+    std::printf("rows=%lld predicted_rows=%lld features=%d best=%s score=%.4f\n", static_cast<long long>(rows),
+                ran.value(QStringLiteral("total_rows")).toLongLong(), FEATURES, qPrintable(state.best_algorithm), *state.score);
+    std::printf("build_s=%.3f node_predict_s_per_1M=%.3f sklearn_predict_s_per_1M=%.3f sklearn_first_predict_s_per_1M=%.3f "
+                "overhead_s_per_1M=%.3f program_start_s=%.3f\n",
+                build_s, predict_s * per_1m, sklearn_s * per_1m, sklearn_first_s * per_1m, (predict_s - sklearn_s) * per_1m, start_s);
     provider->shut_down();
     APIManager::set_provider(nullptr);
     return 0;

@@ -58,6 +58,54 @@ QByteArray signal_and_noise_csv()
     return csv;
 }
 
+// Features of every type a worksheet holds (an integer, a text and an integer with missing
+// values, a boolean, a date) and a label of the kind asked for that follows x: "integer",
+// "text", "boolean", "decimal", "integer with gaps" (every tenth label missing), "date", or
+// "number" (a regression target); or "no town", which follows t: whether the town is missing
+// or a text the model's reader takes for a missing value ("NA").
+QByteArray typed_csv(const QString &label)
+{
+    QByteArray csv = "x,t,g,f,d,label\n";
+    const char *towns[] = {"north", "", "east", "NA"};
+    for (int i = 0; i < 200; ++i) {
+        const int x = i * 37 % 100;
+        const bool high = x >= 50;
+        QByteArray value;
+        if (label == QLatin1String("integer"))
+            value = high ? "1" : "0";
+        else if (label == QLatin1String("text"))
+            value = high ? "yes" : "no";
+        else if (label == QLatin1String("boolean"))
+            value = high ? "True" : "False";
+        else if (label == QLatin1String("decimal"))
+            value = high ? "2.5" : "1.5";
+        else if (label == QLatin1String("integer with gaps"))
+            value = i % 10 == 0 ? "" : high ? "7" : "3";
+        else if (label == QLatin1String("date"))
+            value = high ? "2021-06-01" : "2021-01-01";
+        else if (label == QLatin1String("no town"))
+            value = i % 2 ? "yes" : "no";
+        else
+            value = QByteArray::number(x * 1.5 + 0.25);
+        csv += QByteArray::number(x) + ',' + towns[i % 4] + ',' + (i % 7 == 0 ? QByteArray() : QByteArray::number(i % 5)) + ','
+            + (i % 3 == 0 ? "True" : "False") + ",2021-03-" + QByteArray::number(1 + i % 28).rightJustified(2, '0') + ',' + value + '\n';
+    }
+    return csv;
+}
+
+// A target that lasso cannot fit within its iterations: two features that are nearly the same.
+QByteArray unconverging_csv()
+{
+    QByteArray csv = "a,a2,y\n";
+    for (int i = 0; i < 200; ++i) {
+        const double a = (i * 37 % 101) / 100.0;
+        const double b = (i * 53 % 89) / 89.0;
+        csv += QByteArray::number(a, 'g', 17) + ',' + QByteArray::number(a + 1e-5 * b, 'g', 17) + ','
+            + QByteArray::number((a + b) * 1e6, 'g', 17) + '\n';
+    }
+    return csv;
+}
+
 struct Worksheet {
     std::shared_ptr<WebSocketClient> client;
 };
@@ -312,6 +360,69 @@ private Q_SLOTS:
         // A path outside the node home is never opened.
         const QVariantMap outside{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/etc/passwd")}};
         QVERIFY(!run_steps(f, *ws.client, {predict_step(outside, FEATURES_OF_CHURN, QStringLiteral("fourth"))}).success);
+    }
+
+    // Predictions keep the type they had when they came back as a CSV file: the label's own
+    // type where the CSV reader gives it back, from features of every type.
+    void predictions_keep_their_type_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("problem_type");
+        QTest::addColumn<QString>("type_name");
+        QTest::newRow("integer classes") << "integer" << "CLASSIFICATION" << "int64";
+        QTest::newRow("text classes") << "text" << "CLASSIFICATION" << "object";
+        QTest::newRow("boolean classes") << "boolean" << "CLASSIFICATION" << "bool";
+        QTest::newRow("decimal classes") << "decimal" << "CLASSIFICATION" << "float64";
+        QTest::newRow("integer classes with gaps") << "integer with gaps" << "CLASSIFICATION" << "float64";
+        QTest::newRow("date classes") << "date" << "CLASSIFICATION" << "datetime64[ns]";
+        QTest::newRow("numbers") << "number" << "REGRESSION" << "float64";
+        QTest::newRow("classes from a text feature") << "no town" << "CLASSIFICATION" << "object";
+    }
+    void predictions_keep_their_type()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, problem_type);
+        QFETCH(QString, type_name);
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 0, typed_csv(label));
+        ModelConfig config = config_for(QStringLiteral("label"), problem_type);
+        config.limit_to_models = QStringLiteral("dt");
+        const ModelConfig built = build(f, *ws.client, config);
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        const QVariantMap local{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/label.conf")},
+                                {QStringLiteral("NODE_MODEL_CONF_TEXT"),
+                                 QString::fromUtf8(testsupport::read_file(built.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME))}};
+        const QStringList features{QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("g"), QStringLiteral("f"), QStringLiteral("d")};
+        const OPResult predicted = run_steps(f, *ws.client, {predict_step(local, features, QStringLiteral("hat"))});
+        QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
+        const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), *ws.client);
+        QVERIFY(got.success);
+        QCOMPARE(df->row_count(), int64_t(200));
+        QCOMPARE(df->type_name(QStringLiteral("hat")), type_name);
+        QCOMPARE(df->column(QStringLiteral("hat"))->null_count(), int64_t(0));
+        // The tree learnt the rule (from x, or from t), and scores the rows it learnt from by it.
+        int agree = 0;
+        for (int64_t row = 0; row < df->row_count(); ++row) {
+            const QString expected = df->cell_text(row, QStringLiteral("label"));
+            agree += label == QLatin1String("number") ? std::abs(df->cell_text(row, QStringLiteral("hat")).toDouble() - expected.toDouble()) < 2.0
+                                                      : df->cell_text(row, QStringLiteral("hat")) == expected;
+        }
+        QVERIFY2(agree >= 170, qPrintable(QString::number(agree)));
+    }
+
+    // What scikit-learn warns of while it fits reaches the build's log, where the user reads it.
+    void a_build_logs_its_warnings()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f, 0, unconverging_csv());
+        ModelConfig config = config_for(QStringLiteral("y"), QStringLiteral("REGRESSION"));
+        config.limit_to_models = QStringLiteral("lasso, ridge");
+        QString log;
+        const ModelConfig built = build(f, *ws.client, config, &log);
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        QVERIFY2(log.contains(QLatin1String("lasso (Lasso) warned: ConvergenceWarning: Objective did not converge.")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("ridge (Ridge) warned")), qPrintable(log));
+        QCOMPARE(log.count(QLatin1String("ConvergenceWarning")), 1);
     }
 
     void the_excel_workbook_has_its_rows()
