@@ -109,6 +109,19 @@ private Q_SLOTS:
         QCOMPARE(editor.toPlainText(), QStringLiteral("    "));
     }
 
+    // Shift+Tab arrives as Backtab and is the base editor's: no four spaces.
+    void backtab_goes_to_the_base_editor()
+    {
+        VTLCodeTextEdit editor;
+        QPlainTextEdit plain;
+        for (QPlainTextEdit *e : {static_cast<QPlainTextEdit *>(&editor), &plain}) {
+            type_into(*e, QStringLiteral("    x"));
+            QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        QCOMPARE(editor.toPlainText(), plain.toPlainText());
+        QVERIFY(!editor.toPlainText().endsWith(QStringLiteral("x    ")));
+    }
+
     void backspace_data()
     {
         QTest::addColumn<QString>("text");
@@ -175,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);
         const QFont font = editor.document()->defaultFont();
         QCOMPARE(font.pointSize(), default_size + 6);
+        QCOMPARE(font.weight(), QFont::Medium);
         // "Courier New", or the system's fixed-width font where the font set puts a
         // proportional one in its place.
         QVERIFY2(font.family() == QStringLiteral("Courier New")
@@ -195,6 +209,7 @@ private Q_SLOTS:
         VTLSQLTextEdit editor;
         QVERIFY(editor.highlighter);
         QCOMPARE(editor.document()->defaultFont().pointSize(), default_size + 3);
+        QCOMPARE(editor.document()->defaultFont().weight(), QFont::Medium);
         QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);
         type_into(editor, QStringLiteral("    SELECT a"));
         QTest::keyClick(&editor, Qt::Key_Return);

@@ -124,6 +124,9 @@ private Q_SLOTS:
         QTest::newRow("lower-case call") << "Round(x)" << "Round" << 0 << "none" << true;
         QTest::newRow("space before parenthesis") << "ROUND (x)" << "ROUND" << 0 << "none" << true;
         QTest::newRow("two column references") << "col['a'] + col['b']" << " + " << 0 << "vtl_column" << false;
+        QTest::newRow("reference without closing bracket") << "col['a' > 1" << "col[" << 0 << "none" << false;
+        QTest::newRow("logical word inside a word") << "android == 1" << "and" << 0 << "none" << false;
+        QTest::newRow("truth value inside a word") << "Trueish" << "True" << 0 << "none" << false;
     }
     void formula()
     {
@@ -165,7 +168,7 @@ private Q_SLOTS:
         for (const auto &rule : std::as_const(highlighter.rules))
             QVERIFY2(rule.expression.isValid(), qPrintable(rule.expression.pattern()));
 
-        const QString line = QStringLiteral("A.B(1) + AxB(2) + X+((3) + round(4) + ROUND(5)");
+        const QString line = QStringLiteral("A.B(1) + AxB(2) + X+((3) + round(4) + ROUND(5) + MAX(6) + XROUND(7)");
         doc.setPlainText(line);
         highlighter.rehighlight();
         check_piece(doc, highlighter.STYLES, line, QStringLiteral("A.B("), 0, QStringLiteral("vtl_formula"));
@@ -173,6 +176,10 @@ private Q_SLOTS:
         check_piece(doc, highlighter.STYLES, line, QStringLiteral("X+(("), 0, QStringLiteral("vtl_formula"));
         check_piece(doc, highlighter.STYLES, line, QStringLiteral("round"), 0, QStringLiteral("none"));
         check_piece(doc, highlighter.STYLES, line, QStringLiteral("ROUND("), 0, QStringLiteral("vtl_formula"));
+        // With a list the generic upper-case rule is not used, and a listed name ending a
+        // longer word is not a call.
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("MAX"), 0, QStringLiteral("none"));
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("XROUND"), 0, QStringLiteral("none"));
     }
 
     void sql_data()

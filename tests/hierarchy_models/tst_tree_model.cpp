@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTest::newRow("top-level file") << "notes.txt" << "notes.txt";
         QTest::newRow("file in a folder") << "docs/b.py" << "b.py";
         QTest::newRow("folder") << "docs/" << "docs";
-        QTest::newRow("other letter case") << "DOCS/B.PY" << "";
+        QTest::newRow("other letter case") << "DOCS/B.PY" << "b.py";
         QTest::newRow("part of a key") << "run.sh" << "";
         QTest::newRow("key with separators") << "x##run.sh" << "run.sh";
         QTest::newRow("empty key finds the placeholder") << "" << "Loading...";
@@ -243,6 +243,20 @@ private Q_SLOTS:
             QCOMPARE(element_at(hit)->name, found_name);
             QCOMPARE(hit.column(), 0);
         }
+    }
+
+    void exact_key_wins_over_another_letter_case()
+    {
+        auto twins = VTLDirectoryTreeModel::create(
+            {folder("Sub", "Sub/", {file("Data.csv", "Sub/Data.csv")}, true), file("data.csv", "sub/data.csv")});
+        const auto found = [&twins](const QString &key) {
+            const VTLDirectoryTreeElement *e = element_at(twins->find_by_key(key));
+            return e ? e->name : QStringLiteral("(none)");
+        };
+        QCOMPARE(found("sub/data.csv"), QString("data.csv"));
+        QCOMPARE(found("Sub/Data.csv"), QString("Data.csv"));
+        // Neither is exact: the first in depth-first order.
+        QCOMPARE(found("SUB/DATA.CSV"), QString("Data.csv"));
     }
 
     void look_ups_on_an_empty_model_miss()

@@ -89,11 +89,46 @@ private Q_SLOTS:
         QVERIFY(starter.main_window);
         QCOMPARE(starter.main_window.get(), made.window.data());
         QVERIFY(!QApplication::windowIcon().isNull());
+        // On this system (Linux) the window icon is the Linux picture, not another system's.
+        const QImage shown = QApplication::windowIcon().pixmap(32, 32).toImage();
+        QCOMPARE(shown, QIcon(QStringLiteral(":/rc/img/vantrel.png")).pixmap(32, 32).toImage());
+        QVERIFY(shown != QIcon(QStringLiteral(":/rc/img/vantrel_app_win.png")).pixmap(32, 32).toImage());
         // The window holds the application's own list: later paths are seen there too.
         QCOMPARE(made.list.get(), app->open_file_event_list.get());
         app->open_file_event_list->append(QStringLiteral("/after.csv"));
         QCOMPARE(made.list->size(), 2);
         QVERIFY(errors.isEmpty());
+    }
+
+    // A clean start writes nothing on the console (no memory trace is started as shipped).
+    void clean_start_writes_nothing()
+    {
+        desktop_is(false);
+        QStringList console;
+        AppStarter::set_console_sink([&console](bool, const QString &line) { console << line; });
+        AppStarter starter(qApp);
+        starter.start();
+        QVERIFY(made.shown_at_first_event);
+        QCOMPARE(console, QStringList());
+    }
+
+    void window_icon_by_system_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("resource");
+        QTest::newRow("macOS") << QStringLiteral("Darwin") << QStringLiteral(":/rc/img/vantrel_app.png");
+        QTest::newRow("Linux") << QStringLiteral("Linux") << QStringLiteral(":/rc/img/vantrel.png");
+        QTest::newRow("Windows") << QStringLiteral("Windows") << QStringLiteral(":/rc/img/vantrel_app_win.png");
+        QTest::newRow("any other system") << QStringLiteral("FreeBSD") << QStringLiteral(":/rc/img/vantrel_app_win.png");
+    }
+    void window_icon_by_system()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, resource);
+        AppStarter starter(qApp);
+        starter._detect_os_from(system);
+        QCOMPARE(starter._app_icon_resource(), resource);
+        QVERIFY(!QIcon(resource).pixmap(16, 16).isNull());
     }
 
     void failed_proxy_is_logged_and_start_goes_on()

@@ -12,7 +12,11 @@
 
 #include <QFileOpenEvent>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace vantrel;
 
@@ -46,6 +50,38 @@ std::exception_ptr make_error(const std::function<void()> &thrower)
     }
     return nullptr;
 }
+
+// Collects what is written to the process's standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        QVERIFY(file.open());
+        saved = ::dup(STDERR_FILENO);
+        ::dup2(file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        file.seek(0);
+        return QString::fromLocal8Bit(file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+    QTemporaryFile file;
+    int saved = -1;
+};
 
 struct Box {
     QString title;
@@ -163,9 +199,25 @@ private Q_SLOTS:
         vantrelcore::log_manager_glbl.get_logger().set_listener([](vantrelcore::LogLevel, const QString &) {
             throw std::runtime_error("log is gone");
         });
+        StderrCapture console;
         qt_exception_hook.exception_hook(make_error([] { throw ValueError("lost"); }));
-        // The hook returns normally and, the logging having failed, shows nothing.
+        // The hook returns normally and, the logging having failed, shows nothing: one line
+        // on standard error names the new failure.
+        QCOMPARE(console.text(), QStringLiteral("Error occurred while handling previous error. log is gone\n"));
         QVERIFY(boxes.isEmpty());
+    }
+
+    // The error box guards its own showing: a box that cannot be shown is told once on
+    // standard error, with the message and the details, and nothing is raised.
+    void a_box_that_cannot_be_shown_is_told_on_stderr()
+    {
+        MsgBox::set_test_handler([](QMessageBox &) -> QMessageBox::StandardButton {
+            throw std::runtime_error("no screen");
+        });
+        StderrCapture console;
+        UncaughtExcHook::show_exception_box(QStringLiteral("ValueError: bad"), QStringLiteral("trace"));
+        QCOMPARE(console.text(), QStringLiteral("Error occurred while displaying message. no screen. Message: "
+                                                "A system error occurred:\n\nValueError: bad\nDetails: trace\n"));
     }
 
     void application_notify_hands_exceptions_to_the_hook()

@@ -146,6 +146,15 @@ private Q_SLOTS:
         QCOMPARE(rgb(QApplication::palette().color(R::Window)), QStringLiteral("9,9,9"));
     }
 
+    // The light theme clears every application rule, also when no dark theme came before.
+    void light_theme_alone_clears_the_style_sheet()
+    {
+        AppStarter starter(qApp);
+        starter.set_light_theme();
+        QCOMPARE(qApp->styleSheet(), QString());
+        QCOMPARE(rgb(QApplication::palette().color(R::Window)), QStringLiteral("236,236,236"));
+    }
+
     void dark_twice_is_the_same()
     {
         AppStarter starter(qApp);

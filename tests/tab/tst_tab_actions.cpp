@@ -63,6 +63,9 @@ private Q_SLOTS:
         QTest::newRow("main_menu") << "main_menu" << "" << ""
                                    << "<none>" << "main_menu_action_tab_7_main_menu__undo_popup"
                                    << "<none>" << "main_menu_tab_7__undo";
+        QTest::newRow("popup root, no parents") << "popup" << "" << ""
+                                                << "<none>" << "popup_action_tab_7_popup__undo_popup"
+                                                << "<none>" << "<none>";
         QTest::newRow("popup, popup parent") << "popup" << "" << "cells"
                                              << "popup_action_tab_7_popup__undo"
                                              << "popup_popup_action_tab_7_popup__undo_popup"

@@ -73,8 +73,15 @@ QVariant VTLDirectoryTreeModel::headerData(int section, Qt::Orientation orientat
 
 QModelIndex VTLDirectoryTreeModel::find_by_key(const QString &key) const
 {
-    return _find_node([&key](const TreeNode &node) {
+    // Keys are compared without regard to letter case, but a row whose key is exactly `key`
+    // comes first: on a store where case counts, "a.csv" and "A.csv" are two files.
+    const QModelIndex exact = _find_node([&key](const TreeNode &node) {
         return static_cast<const VTLDirectoryTreeNode &>(node).ref->key == key;
+    });
+    if (exact.isValid())
+        return exact;
+    return _find_node([&key](const TreeNode &node) {
+        return static_cast<const VTLDirectoryTreeNode &>(node).ref->key.compare(key, Qt::CaseInsensitive) == 0;
     });
 }
 

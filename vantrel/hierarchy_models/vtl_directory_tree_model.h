@@ -26,8 +26,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The first row, depth first from the first root row, whose key equals `key` exactly
-    // (letter case counts); an invalid index when there is none.
+    // The first row, depth first from the first root row, whose key equals `key` when letter
+    // case is ignored; a row whose key equals it exactly is preferred. An invalid index when
+    // there is none.
     QModelIndex find_by_key(const QString &key) const;
 
     IconManager &icons;

@@ -71,10 +71,7 @@ void AppStarter::start()
     dark_palette.reset();
     const bool is_dark_mode = _set_theme();
     main_window = _create_main_window(is_dark_mode, _open_file_event_list());
-    const QString icon = is_mac ? QStringLiteral(":/rc/img/vantrel_app.png")
-        : is_linux             ? QStringLiteral(":/rc/img/vantrel.png")
-                               : QStringLiteral(":/rc/img/vantrel_app_win.png");
-    QApplication::setWindowIcon(QIcon(icon));
+    QApplication::setWindowIcon(QIcon(_app_icon_resource()));
     main_window->show();
     if (!home_folder_problem.isEmpty()) {
         MsgBox alertbox(main_window.get());
@@ -85,6 +82,15 @@ void AppStarter::start()
         print_line(false, QStringLiteral("Starting memory trace"));
     }
     QApplication::exec();
+}
+
+QString AppStarter::_app_icon_resource() const
+{
+    if (is_mac)
+        return QStringLiteral(":/rc/img/vantrel_app.png");
+    if (is_linux)
+        return QStringLiteral(":/rc/img/vantrel.png");
+    return QStringLiteral(":/rc/img/vantrel_app_win.png");
 }
 
 std::shared_ptr<QStringList> AppStarter::_open_file_event_list() const

@@ -51,6 +51,8 @@ public:
     void _detect_os_from(const QString &os_name);
     static void _setup_proxy();
     bool _set_theme();
+    // The resource of the application-wide window icon for the detected system.
+    QString _app_icon_resource() const;
     static bool _is_dark_mode_windows();
     static bool _is_dark_mode_mac();
     static bool _is_dark_mode_linux();
