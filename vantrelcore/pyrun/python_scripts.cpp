@@ -389,6 +389,8 @@ def truth(value):
 # fits ('keep': its key names the file's path, size, time and rows): every later request of
 # the worksheet computes from memory instead of reading and parsing the file again.
 KEPT = {'key': None, 'df': None}
+# The partitions of the data kept in memory at least.
+SPLIT = max(2, min(8, os.cpu_count() or 1))
 
 
 def load(source):
@@ -399,6 +401,9 @@ def load(source):
     if key and SCHEDULER['client'] is None:
         # The previous source goes first, so that two never take the memory at once.
         KEPT.update(key=None, df=None)
+        # Held in memory, the data is split so that Dask's threads share every step's work.
+        if df.npartitions < SPLIT:
+            df = df.repartition(npartitions=SPLIT)
         df = df.persist(scheduler='threads')
         KEPT.update(key=key, df=df)
     return df
@@ -432,13 +437,7 @@ def apply(df, op):
     if kind == 'formula':
         return df.assign(**{op['column']: evaluate(op['expr'], df)})
     if kind == 'sort':
-        by = op['columns']
-        ascending = op['ascending']
-        if len(by) == 1:
-            return df.sort_values(by[0], ascending=ascending[0], na_position='last')
-        # Dask sorts a frame of several partitions by one column only.
-        return df.repartition(npartitions=1).map_partitions(
-            lambda part: part.sort_values(by, ascending=ascending, kind='mergesort', na_position='last'))
+        return sort_rows(df, op['columns'], op['ascending'])
     if kind == 'group_by':
         keys = op['keys']
         order = [(column, code) for column, codes in op['aggs'] for code in codes]
@@ -465,56 +464,123 @@ def numbered(df, name):
     return df.assign(**{name: df[name].cumsum() - 1})
 
 
+def sort_rows(df, by, ascending, tie=None):
+    """A stable sort across partitions, as our own engine sorts: rows go to partitions by
+    ranges of the first column (equal values to the same partition), and each partition is
+    sorted by all the columns and then by the rows' original order, so that ties keep their
+    order; missing values come last, themselves sorted by the other columns. `tie` names a
+    column that already tells the order of ties (it is kept); without it a row number is added
+    and dropped again."""
+    import dask.dataframe as dd
+    number = tie or '_vtl_n'
+    if tie is None:
+        df = numbered(df, number)
+    keys = list(by) + [number]
+    flags = [bool(a) for a in ascending] + [True]
+
+    def sort_part(part, **_):
+        return part.sort_values(keys, ascending=flags, kind='mergesort', na_position='last')
+    # Dask finds the ranges on values only: the rows missing the first column are sorted apart
+    # and follow the others.
+    present = df[by[0]].notnull()
+    out = df[present].sort_values(by[0], ascending=flags[0], na_position='last', sort_function=sort_part)
+    missing = df[~present]
+    if len(by) > 1:
+        missing = sort_rows(missing, by[1:], ascending[1:], number)
+    elif tie is not None and by[0] != tie:
+        # Rows numbered here are in their order already; a given order is not.
+        missing = sort_rows(missing, [tie], [True], tie)
+    out = dd.concat([out, missing])
+    return out if tie else out.drop(columns=[number])
+
+
 def join(df, op):
     """A join as our own engine makes it: missing keys match nothing, rows in the left data's
     order (the right data's for a right join; an outer join's unmatched right rows last), integer
-    and boolean columns that gain missing values keep their type."""
+    and boolean columns that gain missing values keep their type. The join runs partition by
+    partition: where the kept side's partitions stay whole (the other side in one partition, or
+    broadcast to each of them), each result partition is put in order by itself; otherwise the
+    rows are ordered by a partitioned sort."""
     import dask.dataframe as dd
+    from dask.dataframe.multi import broadcast_join
     right = load(op['right'])
     how, lk, rk, suffix = op['how'], op['left_key'], op['right_key'], op['suffix']
     left_types, right_types = dict(df.dtypes), dict(right.dtypes)
     L, R = numbered(df, '_vtl_l'), numbered(right, '_vtl_r')
     args = {'suffixes': ('', suffix), 'indicator': bool(op['summary'])}
+    order = ['_vtl_r', '_vtl_l'] if how == 'right' else ['_vtl_l', '_vtl_r']
+    whole = False
     if how == 'cross':
         L, R = L.assign(_vtl_k=0), R.assign(_vtl_k=0)
-        joined = L.merge(R, how='inner', on='_vtl_k', **args).drop(columns=['_vtl_k'])
-    else:
+        if R.npartitions == 1:
+            joined = L.merge(R, how='inner', on='_vtl_k', **args)
+        else:
+            joined = broadcast_join(L, '_vtl_k', R, '_vtl_k', how='inner', suffixes=args['suffixes'],
+                                    indicator=args['indicator'])
+        joined = joined.drop(columns=['_vtl_k'])
+        whole = L.npartitions >= R.npartitions
+    elif how == 'outer':
         keys = {'on': lk} if lk == rk else {'left_on': lk, 'right_on': rk}
         l_ok, r_ok = L[lk].notnull(), R[rk].notnull()
         Lk, Ln, Rk, Rn = L[l_ok], L[~l_ok], R[r_ok], R[~r_ok]
-        parts = [Lk.merge(Rk, how=how, **keys, **args)]
-        if how in ('left', 'outer'):
-            parts.append(Ln.merge(Rk, how='left', **keys, **args))
-        if how in ('right', 'outer'):
-            parts.append(Lk.merge(Rn, how='right', **keys, **args))
-        joined = dd.concat(parts) if len(parts) > 1 else parts[0]
-    order = ['_vtl_r', '_vtl_l'] if how == 'right' else ['_vtl_l', '_vtl_r']
-    originals = dict(left_types)
-    for name, dtype in right_types.items():
-        if how != 'cross' and lk == rk and name == rk:
-            continue
-        originals[name + suffix if name in left_types else name] = dtype
+        joined = dd.concat([Lk.merge(Rk, how='outer', **keys, **args), Ln.merge(Rk, how='left', **keys, **args),
+                            Lk.merge(Rn, how='right', **keys, **args)])
+    else:
+        # A missing key matches nothing: the other side's rows without a key can only be
+        # unmatched, which the kept side's own rows already are.
+        if how == 'right':
+            L = L[L[lk].notnull()]
+        else:
+            R = R[R[rk].notnull()]
+        kept, other = (R, L) if how == 'right' else (L, R)
+        keys = {'on': lk} if lk == rk else {'left_on': lk, 'right_on': rk}
+        if other.npartitions == 1:
+            joined = L.merge(R, how=how, **keys, **args)
+            whole = True
+        elif other.npartitions < kept.npartitions and other.npartitions <= math.log2(kept.npartitions):
+            # Each partition of the kept side meets every partition of the other.
+            joined = broadcast_join(L, lk, R, rk, how=how, suffixes=args['suffixes'], indicator=args['indicator'])
+            whole = True
+        else:
+            joined = L.merge(R, how=how, shuffle='tasks', broadcast=False, **keys, **args)
+    # The columns of the side whose rows may go unmatched can gain missing values: their
+    # integers and booleans become the types that hold them, in every partition alike.
+    gaining = {}
+    if how in ('right', 'outer'):
+        gaining.update(left_types)
+    if how in ('left', 'outer'):
+        for name, dtype in right_types.items():
+            if lk == rk and name == rk:
+                continue
+            gaining[name + suffix if name in left_types else name] = dtype
 
     def finish(part):
-        part = part.sort_values(order, kind='mergesort', na_position='last').drop(columns=order)
-        for name, dtype in originals.items():
+        part = part.drop(columns=order)
+        for name, dtype in gaining.items():
             if name not in part.columns:
                 continue
-            if dtype.kind in 'iu' and part[name].dtype.kind == 'f':
+            if dtype.kind in 'iu':
                 part[name] = part[name].astype('Int64')
-            elif dtype.kind == 'b' and part[name].dtype.kind == 'O':
+            elif dtype.kind == 'b':
                 part[name] = part[name].astype('boolean')
         return part
-    return joined.repartition(npartitions=1).map_partitions(finish)
+    if whole:
+        joined = joined.map_partitions(lambda part: part.sort_values(order, kind='mergesort', na_position='last'))
+    else:
+        joined = sort_rows(joined, [order[0]], [True], tie=order[1])
+    return joined.map_partitions(finish)
 
 
-def as_shown(df, date_only):
+def as_shown(df, stamps, timed):
     """The values as the worksheet shows them, for the exported file: whole real numbers
     without ".0", the dates of a date-time column none of whose values has a time of day
-    without one, the others with their time (and its fraction of a second when it has one)."""
+    without one, the others with their time (and its fraction of a second when it has one).
+    `timed` tells for each column of `stamps` whether a value has a time of day: a list, or a
+    value still to be computed with the partitions."""
     import numpy as np
 
-    def shown(part):
+    def shown(part, timed):
+        date_only = [c for c, t in zip(stamps, timed) if not t]
         part = part.copy()
         for c in part.columns:
             s = part[c]
@@ -537,7 +603,34 @@ def as_shown(df, date_only):
     for c in meta.columns:
         if meta[c].dtype.kind == 'f' or str(meta[c].dtype).startswith('datetime64'):
             meta[c] = meta[c].astype(object)
-    return df.map_partitions(shown, meta=meta)
+    return df.map_partitions(shown, timed, meta=meta)
+
+
+def export_csv(df, path, held):
+    """Writes the frame into one CSV file, partition after partition, and returns its rows:
+    each partition's writer counts the rows it wrote, so the data is computed once. Whether
+    a date-time column has a time of day anywhere is learnt in the same computation, which
+    then keeps the partitions until it is known: on Dask's own threads that is done only for
+    data held in memory anyway (`held`), other data is read twice instead."""
+    import dask
+    stamps = [c for c in df.columns if str(df[c].dtype).startswith('datetime64')]
+    timed = [((df[c].dt.normalize() != df[c]) & df[c].notnull()).any() for c in stamps]
+    if stamps and not held and SCHEDULER['client'] is None:
+        timed = list(compute(*timed))
+    elif stamps:
+        timed = dask.delayed(list)(timed)
+    df = as_shown(df, stamps, timed)
+
+    def write(part, first, _before):
+        with open(path, 'w' if first else 'a', encoding='utf-8', newline='') as f:
+            part.to_csv(f, index=False, header=first)
+        return len(part)
+    counts, before = [], None
+    for k, part in enumerate(df.to_delayed()):
+        # Each part waits for the one before it, so the file grows in order.
+        before = dask.delayed(write, pure=False)(part, k == 0, before)
+        counts.append(before)
+    return sum(int(n) for n in compute(*counts))
 
 
 def short_error(e):
@@ -575,16 +668,8 @@ def run(req):
         order = [str(c) for c in action.get('columns') or []]
         if order and sorted(order) == sorted(str(c) for c in df.columns) and order != [str(c) for c in df.columns]:
             df = df[order]
-        # Whether each date-time column has a time of day anywhere is learnt with the count.
-        stamps = [c for c in df.columns if str(df[c].dtype).startswith('datetime64')]
-        timed = [((df[c].dt.normalize() != df[c]) & df[c].notnull()).any() for c in stamps]
-        total, *has_time = compute(df.shape[0], *timed)
-        df = as_shown(df, [c for c, t in zip(stamps, has_time) if not t])
-        if SCHEDULER['client'] is not None:
-            df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': SCHEDULER['client']})
-        else:
-            df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': 'threads'})
-        answer['total_rows'] = int(total)
+        held = bool(req['source'].get('keep')) and SCHEDULER['client'] is None
+        answer['total_rows'] = export_csv(df, action['path'], held)
     elif kind == 'sample':
         rows = int(action.get('rows') or 10000)
         head, total = compute(df.head(rows, npartitions=-1, compute=False), df.shape[0])
