@@ -110,6 +110,11 @@ Step sort(const QStringList &columns, const QVariantList &ascending)
     return Step(StepType::SORT, {{StepParam::COLUMN_LIST, columns}, {StepParam::ASCENDING_LIST, ascending}});
 }
 
+Step sql(const QString &query)
+{
+    return Step(StepType::NODE_RUN_SQL, {{StepParam::CODE_BLOCK, Step::encode_code(query)}, {StepParam::TABLE_NAME, QStringLiteral("df")}}, true);
+}
+
 // Rows with many ties, enough of them that an unstable sort mixes them up: a key of five
 // values, a text with blanks and the row's own number.
 QByteArray tied_rows()
@@ -223,6 +228,14 @@ private Q_SLOTS:
             << 3;
         QTest::newRow("sort with ties") << QList<Step>{sort({"flag"}, {false})} << 10;
         QTest::newRow("sort on two keys with ties and blanks") << QList<Step>{sort({"region", "flag"}, {false, true})} << 10;
+        QTest::newRow("sql") << QList<Step>{sql("SELECT region, SUM(qty) AS q, COUNT(*) AS n FROM df GROUP BY region ORDER BY region")} << 5;
+        QTest::newRow("filter, sql, sort")
+            << QList<Step>{filter("col[qty] > 1"), sql("SELECT id, amount * 2 AS twice, region, flag FROM df WHERE id <> 4"),
+                           sort({"twice"}, {false})}
+            << 7;
+        QTest::newRow("two sql steps, then a join")
+            << QList<Step>{sql("SELECT * FROM df WHERE qty > 1"), sql("SELECT region, qty FROM df"), join("left", "region", "region")}
+            << 11;
     }
 
     // Sorts keep the order of tied rows on both engines, on data the DASK engine holds in

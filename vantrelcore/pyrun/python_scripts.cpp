@@ -415,6 +415,11 @@ def read(source):
     fmt = source['format']
     # Columns our own engine reads as date-times are read as such, not as text.
     dates = list(source.get('dates') or [])
+    if fmt == 'table':
+        # A frame a step of our own engine made, in the table form of frame_from.
+        with open(path, encoding='utf-8') as f:
+            part = frame_from(json.load(f))
+        return dd.from_pandas(part, npartitions=max(1, math.ceil(len(part) / 1000000)))
     if fmt in ('csv', 'tsv', 'txt'):
         df = dd.read_csv(path, sep='\t' if fmt == 'tsv' else ',', blocksize='64MB', keep_default_na=True,
                          parse_dates=dates or False)
@@ -670,6 +675,19 @@ def run(req):
             df = df[order]
         held = bool(req['source'].get('keep')) and SCHEDULER['client'] is None
         answer['total_rows'] = export_csv(df, action['path'], held)
+    elif kind == 'frame':
+        # The whole frame, for a step our own engine runs on it; only when it fits within
+        # the memory the node allows.
+        size, = compute(df.memory_usage(deep=True).sum())
+        answer['bytes'] = int(size)
+        if int(size) > int(action['limit_bytes']):
+            answer['too_large'] = True
+        else:
+            whole, = compute(df)
+            table = table_from(whole)
+            answer['total_rows'] = table['rows']
+            with open(action['path'], 'w', encoding='utf-8') as f:
+                json.dump(table, f, allow_nan=False)
     elif kind == 'sample':
         rows = int(action.get('rows') or 10000)
         head, total = compute(df.head(rows, npartitions=-1, compute=False), df.shape[0])
