@@ -477,14 +477,22 @@ def sort_rows(df, by, ascending, tie=None):
     column that already tells the order of ties (it is kept); without it a row number is added
     and dropped again."""
     import dask.dataframe as dd
+    import numpy as np
+    flags = [bool(a) for a in ascending]
+
+    def by_keys(part):
+        return part.sort_values(list(by), ascending=flags, kind='mergesort', na_position='last')
+    if df.npartitions == 1 and tie is None:
+        # One partition keeps its rows' order: pandas' sort is stable.
+        return df.map_partitions(by_keys)
     number = tie or '_vtl_n'
     if tie is None:
         df = numbered(df, number)
-    keys = list(by) + [number]
-    flags = [bool(a) for a in ascending] + [True]
 
     def sort_part(part, **_):
-        return part.sort_values(keys, ascending=flags, kind='mergesort', na_position='last')
+        # Rows come from the partitions in any order: first back in their own order, then
+        # sorted stably, so that ties keep it.
+        return by_keys(part.take(np.argsort(part[number].to_numpy(), kind='stable')))
     # Dask finds the ranges on values only: the rows missing the first column are sorted apart
     # and follow the others.
     present = df[by[0]].notnull()
@@ -570,7 +578,9 @@ def join(df, op):
                 part[name] = part[name].astype('boolean')
         return part
     if whole:
-        joined = joined.map_partitions(lambda part: part.sort_values(order, kind='mergesort', na_position='last'))
+        import numpy as np
+        # np.lexsort takes its last key first, and puts missing numbers last.
+        joined = joined.map_partitions(lambda part: part.take(np.lexsort((part[order[1]].to_numpy(), part[order[0]].to_numpy()))))
     else:
         joined = sort_rows(joined, [order[0]], [True], tie=order[1])
     return joined.map_partitions(finish)
