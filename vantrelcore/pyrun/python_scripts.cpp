@@ -315,6 +315,15 @@ def connect(address):
             raise RuntimeError('Could not reach the Dask scheduler at %s: %s' % (address, e)) from None
 
 
+def row_count(df):
+    """The rows of a frame, to be computed: counted on one column, as Dask counts them, so that
+    only the columns the steps need are read."""
+    import numpy as np
+    if not len(df.columns):
+        return df.shape[0]
+    return df.iloc[:, 0].reduction(len, np.sum, token='len', meta=int, split_every=False)
+
+
 def compute(*values):
     import dask
     if SCHEDULER['client'] is not None:
@@ -421,8 +430,14 @@ def read(source):
             part = frame_from(json.load(f))
         return dd.from_pandas(part, npartitions=max(1, math.ceil(len(part) / 1000000)))
     if fmt in ('csv', 'tsv', 'txt'):
-        df = dd.read_csv(path, sep='\t' if fmt == 'tsv' else ',', blocksize='64MB', keep_default_na=True,
-                         parse_dates=dates or False)
+        # Only the options that differ from pandas' own: with none, Dask reads only the columns
+        # a computation needs.
+        options = {}
+        if fmt == 'tsv':
+            options['sep'] = '\t'
+        if dates:
+            options['parse_dates'] = dates
+        df = dd.read_csv(path, blocksize='64MB', **options)
     elif fmt == 'json':
         df = dd.read_json(path, lines=source.get('lines', False), orient='records', blocksize=None,
                           convert_dates=dates or True)
@@ -700,11 +715,11 @@ def run(req):
                 json.dump(table, f, allow_nan=False)
     elif kind == 'sample':
         rows = int(action.get('rows') or 10000)
-        head, total = compute(df.head(rows, npartitions=-1, compute=False), df.shape[0])
+        head, total = compute(df.head(rows, npartitions=-1, compute=False), row_count(df))
         answer['total_rows'] = int(total)
         answer['table'] = table_from(head)
     else:
-        total, = compute(df.shape[0])
+        total, = compute(row_count(df))
         answer['total_rows'] = int(total)
     return answer
 
