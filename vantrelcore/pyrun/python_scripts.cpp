@@ -527,17 +527,22 @@ def join(df, op):
     order (the right data's for a right join; an outer join's unmatched right rows last), integer
     and boolean columns that gain missing values keep their type. The join runs partition by
     partition: where the kept side's partitions stay whole (the other side in one partition, or
-    broadcast to each of them), each result partition is put in order by itself; otherwise the
-    rows are ordered by a partitioned sort."""
+    broadcast to each of them), each result partition is put in order by itself (pandas' own
+    order serves for a left or right join with one partition of the other side); otherwise
+    the rows are ordered by a partitioned sort."""
     import dask.dataframe as dd
     from dask.dataframe.multi import broadcast_join
     right = load(op['right'])
     how, lk, rk, suffix = op['how'], op['left_key'], op['right_key'], op['suffix']
     left_types, right_types = dict(df.dtypes), dict(right.dtypes)
-    L, R = numbered(df, '_vtl_l'), numbered(right, '_vtl_r')
     args = {'suffixes': ('', suffix), 'indicator': bool(op['summary'])}
     order = ['_vtl_r', '_vtl_l'] if how == 'right' else ['_vtl_l', '_vtl_r']
     whole = False
+    # Where pandas' own join keeps the order (a left or right join of a partition with all of
+    # the other side: the kept side's rows in order, each one's matches in the other's order),
+    # the rows need no numbers.
+    in_order = how in ('left', 'right') and (right if how == 'left' else df).npartitions == 1
+    L, R = (df, right) if in_order else (numbered(df, '_vtl_l'), numbered(right, '_vtl_r'))
     if how == 'cross':
         L, R = L.assign(_vtl_k=0), R.assign(_vtl_k=0)
         if R.npartitions == 1:
@@ -583,7 +588,8 @@ def join(df, op):
             gaining[name + suffix if name in left_types else name] = dtype
 
     def finish(part):
-        part = part.drop(columns=order)
+        if not in_order:
+            part = part.drop(columns=order)
         for name, dtype in gaining.items():
             if name not in part.columns:
                 continue
@@ -592,7 +598,9 @@ def join(df, op):
             elif dtype.kind == 'b':
                 part[name] = part[name].astype('boolean')
         return part
-    if whole:
+    if in_order:
+        pass
+    elif whole:
         import numpy as np
         # np.lexsort takes its last key first, and puts missing numbers last.
         joined = joined.map_partitions(lambda part: part.take(np.lexsort((part[order[1]].to_numpy(), part[order[0]].to_numpy()))))
