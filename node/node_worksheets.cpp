@@ -13,9 +13,12 @@
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
+#include "vantrelcore/steps/step_ops.h"
+#include "vantrelcore/frame/progress_control.h"
 #include "vantrelcore/worksheet/source_loader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -258,11 +261,13 @@ QJsonObject dask_source(const NodeContext &context, const QString &path)
     return {{"path", path}, {"format", NodeDask::format_of(path)}, {"dates", dates}};
 }
 
-// The request for the session; the node files it reads stay open in `held` until it answers.
-QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action,
-                         std::vector<NodeFd> &held)
+// A request of the steps on `source`, whose columns are `columns`. The worksheet's own source,
+// a node file (`node_file`), is opened beneath the home and stays open in `held` until the session
+// answers; a table the node wrote itself for the session (after a SQL step) is handed on as it is.
+QJsonObject dask_request(const NodeContext &context, const QJsonObject &source, bool node_file, const QString &scheduler_address,
+                         const QList<Step> &steps, const QStringList &columns, const QJsonObject &action, std::vector<NodeFd> &held)
 {
-    const bool local = ws.scheduler_address.isEmpty();
+    const bool local = scheduler_address.isEmpty();
     const auto join_source = [&context, local, &held](const Step &step) {
         const QString path = join_right_path(context, step);
         QJsonObject source = dask_source(context, path);
@@ -270,23 +275,117 @@ QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, co
         source.insert(QStringLiteral("path"), dask_read_path(context, path, local, held));
         return NodeDask::JoinSource{source, columns};
     };
-    QJsonObject source = ws.source;
-    source.insert(QStringLiteral("path"), dask_read_path(context, ws.source.value(QStringLiteral("path")).toString(), local, held));
-    return {{"source", source},
-            {"scheduler_address", ws.scheduler_address},
-            {"steps", NodeDask::operations(steps, ws.source_columns, join_source)},
+    QJsonObject read = source;
+    if (node_file)
+        read.insert(QStringLiteral("path"), dask_read_path(context, source.value(QStringLiteral("path")).toString(), local, held));
+    return {{"source", read},
+            {"scheduler_address", scheduler_address},
+            {"steps", NodeDask::operations(steps, columns, join_source)},
             {"action", action}};
 }
 
-// Runs the steps with the action on the worksheet's session. A step the DASK engine refuses
-// is the user's error, in the form our own engine's failures take: "Step N (name) failed:
-// why", N counted from `first`, the first step of the request.
+QJsonObject dask_request(const NodeContext &context, const DaskWorksheet &ws, const QList<Step> &steps, const QJsonObject &action,
+                         std::vector<NodeFd> &held)
+{
+    return dask_request(context, ws.source, true, ws.scheduler_address, steps, ws.source_columns, action, held);
+}
+
+qsizetype next_sql_step(const QList<Step> &steps, qsizetype from)
+{
+    for (qsizetype i = from; i < steps.size(); ++i) {
+        if (steps.at(i).step_type == StepType::NODE_RUN_SQL)
+            return i;
+    }
+    return -1;
+}
+
+// A frame in the table form the Dask session reads, as a file of `folder`.
+QString write_table(const QTemporaryDir &folder, const QString &name, const DataFrame &df)
+{
+    QByteArray bytes;
+    PythonRunner::append_table_json(bytes, PythonRunner::to_py_table(df));
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw VTLError(QStringLiteral("Could not write the data for the SQL step"));
+    return path;
+}
+
+DataFramePtr read_table(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VTLError(QStringLiteral("Could not read the data for the SQL step"));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject())
+        throw VTLError(QStringLiteral("Could not read the data for the SQL step: %1").arg(error.errorString()));
+    return PythonRunner::from_py_table(PythonRunner::table_from_json(doc.object()));
+}
+
+// Runs the steps with the action on the worksheet's session. A SQL step runs as on the PANDAS
+// engine, with our own engine's SQL on the whole frame before it: the session computes that
+// frame when it fits within the node's memory limit (SourceLoader::query_memory_limit_bytes),
+// and the steps after it go on from the step's result. A step the DASK engine refuses is the
+// user's error, in the form our own engine's failures take: "Step N (name) failed: why", N
+// counted from `first`, the first step of the request.
 QJsonObject dask_call(const NodeContext &context, NodeWorker &worker, const DaskWorksheet &ws, const QList<Step> &steps,
                       const QJsonObject &action, const QVariantMap &fields, qsizetype first = 0)
 {
+    QJsonObject source = ws.source;
+    QStringList columns = ws.source_columns;
+    // The steps before `source`.
+    qsizetype done = 0;
+    std::unique_ptr<QTemporaryDir> folder;
+    const auto run = [&](qsizetype end, const QJsonObject &what) {
+        try {
+            std::vector<NodeFd> held;
+            return worker.dask_session().call(
+                dask_request(context, source, done == 0, ws.scheduler_address, steps.mid(done, end - done), columns, what, held),
+                dask_time_limit(fields), &worker.cancelled);
+        } catch (const DaskStepError &e) {
+            throw DaskStepError(done + e.index, e.why);
+        }
+    };
     try {
-        std::vector<NodeFd> held;
-        return worker.dask_session().call(dask_request(context, ws, steps, action, held), dask_time_limit(fields), &worker.cancelled);
+        for (qsizetype sql = next_sql_step(steps, 0); sql >= 0; sql = next_sql_step(steps, done)) {
+            const Step &step = steps.at(sql);
+            QString code, table;
+            try {
+                code = step.decoded_code();
+                table = StepOps::text_param(step, StepParam::TABLE_NAME);
+            } catch (const VTLError &e) {
+                throw DaskStepError(sql, e.message());
+            }
+            if (!folder) {
+                folder = std::make_unique<QTemporaryDir>();
+                if (!folder->isValid())
+                    throw VTLError(QStringLiteral("Could not make a folder for the SQL step's data"));
+            }
+            const QString frame_path = folder->filePath(QStringLiteral("before_%1.json").arg(sql));
+            const qint64 limit = SourceLoader::query_memory_limit_bytes();
+            const QJsonObject answer = run(sql, {{"kind", "frame"}, {"path", frame_path}, {"limit_bytes", limit}});
+            if (answer.value(QStringLiteral("too_large")).toBool())
+                throw DaskStepError(sql, QStringLiteral("SQL runs on the whole data in the node's memory, and the data (about %1 MB) is "
+                                                        "larger than the node's memory limit of %2 MB; reduce it first, for example "
+                                                        "with a filter or a group by")
+                                             .arg(qint64(answer.value(QStringLiteral("bytes")).toDouble()) >> 20)
+                                             .arg(limit >> 20));
+            DataFramePtr result;
+            try {
+                const ProgressControl control{.is_cancelled = [&worker] { return worker.cancelled.load(); }, .progress = {}};
+                result = StepOps::run_sql(*read_table(frame_path), code, table, control);
+            } catch (const CancelledError &) {
+                throw;
+            } catch (const VTLError &e) {
+                throw DaskStepError(sql, e.message());
+            }
+            QFile::remove(frame_path);
+            source = {{"path", write_table(*folder, QStringLiteral("after_%1.json").arg(sql), *result)}, {"format", "table"}};
+            columns = result->column_names();
+            done = sql + 1;
+        }
+        return run(steps.size(), action);
     } catch (const DaskStepError &e) {
         const qsizetype number = e.index >= first ? e.index - first + 1 : e.index + 1;
         const QString name = e.index >= 0 && e.index < steps.size() ? steps.at(e.index).get_friendly_name() : QString();

@@ -110,6 +110,22 @@ Step sort(const QStringList &columns, const QVariantList &ascending)
     return Step(StepType::SORT, {{StepParam::COLUMN_LIST, columns}, {StepParam::ASCENDING_LIST, ascending}});
 }
 
+Step sql(const QString &query)
+{
+    return Step(StepType::NODE_RUN_SQL, {{StepParam::CODE_BLOCK, Step::encode_code(query)}, {StepParam::TABLE_NAME, QStringLiteral("df")}}, true);
+}
+
+// Rows with many ties, enough of them that an unstable sort mixes them up: a key of five
+// values, a text with blanks and the row's own number.
+QByteArray tied_rows()
+{
+    QByteArray text = "n,key,label,half\n";
+    for (int i = 0; i < 600; ++i)
+        text += QByteArray::number(i) + ',' + QByteArray::number((i * 7) % 5) + ',' + (i % 4 == 0 ? QByteArray() : "L" + QByteArray::number(i % 3))
+                + ',' + QByteArray::number(i % 2 == 0 ? 0.5 : 1.5) + '\n';
+    return text;
+}
+
 // Equal data: the same columns with the same types, and the same values row by row (real
 // numbers to within rounding).
 QString difference(const DataFrame &a, const DataFrame &b)
@@ -156,6 +172,7 @@ private Q_SLOTS:
         f = std::make_unique<LocalNodeFixture>();
         testsupport::write_file(f->path(QStringLiteral("sales.csv")), SALES);
         testsupport::write_file(f->path(QStringLiteral("regions.csv")), REGIONS);
+        testsupport::write_file(f->path(QStringLiteral("ties.csv")), tied_rows());
         pandas = f->api->create_worker(f->node);
         dask = f->api->create_worker(f->node);
         QVERIFY(pandas.op_result.success && dask.op_result.success);
@@ -209,6 +226,49 @@ private Q_SLOTS:
         QTest::newRow("join, group by, sort")
             << QList<Step>{join("inner", "region", "region"), group_by({"manager"}, {{"amount", QStringList{"sum"}}}), sort({"amount_sum"}, {true})}
             << 3;
+        QTest::newRow("sort with ties") << QList<Step>{sort({"flag"}, {false})} << 10;
+        QTest::newRow("sort on two keys with ties and blanks") << QList<Step>{sort({"region", "flag"}, {false, true})} << 10;
+        QTest::newRow("sql") << QList<Step>{sql("SELECT region, SUM(qty) AS q, COUNT(*) AS n FROM df GROUP BY region ORDER BY region")} << 5;
+        QTest::newRow("filter, sql, sort")
+            << QList<Step>{filter("col[qty] > 1"), sql("SELECT id, amount * 2 AS twice, region, flag FROM df WHERE id <> 4"),
+                           sort({"twice"}, {false})}
+            << 7;
+        QTest::newRow("two sql steps, then a join")
+            << QList<Step>{sql("SELECT * FROM df WHERE qty > 1"), sql("SELECT region, qty FROM df"), join("left", "region", "region")}
+            << 11;
+    }
+
+    // Sorts keep the order of tied rows on both engines, on data the DASK engine holds in
+    // several partitions.
+    void sorts_keep_the_order_of_ties_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::newRow("one key") << QList<Step>{sort({"key"}, {true})};
+        QTest::newRow("one key, descending") << QList<Step>{sort({"key"}, {false})};
+        QTest::newRow("text with blanks") << QList<Step>{sort({"label"}, {true})};
+        QTest::newRow("two keys") << QList<Step>{sort({"half", "key"}, {true, false})};
+        QTest::newRow("two keys, text first") << QList<Step>{sort({"label", "half"}, {false, true})};
+        QTest::newRow("filtered, then sorted") << QList<Step>{filter("col[key] != 2"), sort({"key"}, {true})};
+    }
+
+    void sorts_keep_the_order_of_ties()
+    {
+        QFETCH(QList<Step>, steps);
+        DataFramePtr frames[2];
+        int k = 0;
+        for (const VTLEng engine : {VTLEng::PANDAS, VTLEng::DASK}) {
+            const auto worker = f->api->create_worker(f->node);
+            QVERIFY(worker.op_result.success);
+            QVERIFY(f->api->get_op_result(load_request(QStringLiteral("ties.csv"), engine), *worker.webs_client).success);
+            const OPResult ran = f->api->get_op_result(run_request(steps), *worker.webs_client);
+            QVERIFY2(ran.success, qPrintable(ran.full_text()));
+            const auto [df, got] = f->api->get_df(df_request(), *worker.webs_client);
+            QVERIFY2(got.success, qPrintable(got.full_text()));
+            frames[k++] = df;
+        }
+        QVERIFY(frames[0]->row_count() >= 480);
+        const QString diff = difference(*frames[0], *frames[1]);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
     void same_data_on_both_engines()

@@ -171,6 +171,80 @@ private Q_SLOTS:
         QCOMPARE(steps.size(), 2);
         QVERIFY2(steps.at(1).contains(QStringLiteral("Filter")), qPrintable(steps.join(QLatin1Char('|'))));
     }
+
+    // Query on a node worksheet: the SQL tab applies the SQL step and says the engine becomes
+    // DASK; the worksheet moved to DASK then runs all its steps there, and the SQL step's
+    // result stays what the table showed.
+    void sql_step_survives_a_reload_on_dask()
+    {
+        RoadFixture f({.with_node = true});
+        f.write_node_file(QStringLiteral("sales.csv"), SALES_CSV);
+        f.start();
+        open_node_file(f, QStringLiteral("sales.csv"), QStringLiteral("Pandas"));
+        const QString sheet = f.current_tab_name();
+        const qsizetype boxes_before = f.boxes.size();
+        // Boxes other than the start-up tutorial question (it may come at any time) and the
+        // confirmation of the SQL step when the steps run anew.
+        const auto other_boxes = [&] {
+            QStringList said = f.box_titles().mid(boxes_before);
+            said.removeAll(QStringLiteral("Tutorial"));
+            said.removeAll(QStringLiteral("Run code from file?"));
+            return said;
+        };
+
+        f.pick_sheet_menu(QStringLiteral("sql"));
+        QPlainTextEdit *editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = f.shown<QPlainTextEdit>(QStringLiteral("code_text_edit"))), 30000);
+        auto *console = f.shown<QPlainTextEdit>(QStringLiteral("console_text_edit"));
+        QVERIFY(console);
+        QVERIFY2(console->toPlainText().contains(QStringLiteral("your cloud node engine will be converted to DASK")),
+                 qPrintable(console->toPlainText()));
+        // The sample names the worksheet's table; the user writes a query on it.
+        const QString sample = editor->toPlainText();
+        const qsizetype from = sample.indexOf(QStringLiteral("FROM"));
+        QVERIFY2(from > 0, qPrintable(sample));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QStringLiteral("SELECT item, price * 2 AS twice ") + sample.mid(from).trimmed()
+                                     + QStringLiteral(" WHERE price > 2 ORDER BY price DESC"));
+        QTest::mouseClick(f.shown<QPushButton>(QStringLiteral("apply_button")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), sheet, 30000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QTRY_COMPARE_WITH_TIMEOUT(header_texts(table), (QStringList{"item", "twice"}), 60000);
+        QCOMPARE(column_texts(table, 0), (QStringList{"Cap", "Ink"}));
+        QVERIFY2(other_boxes().isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+
+        // Change Data Engine to DASK: the worksheet is read again on DASK and its steps run there.
+        RoadFixture::when_dialog(QStringLiteral("CloudWorkerConfigDialogBase"), [](QDialog *dialog) {
+            RoadFixture::when_dialog(QStringLiteral("AdvancedSamplingSettingsDialogBase"), [](QDialog *advanced) {
+                RoadFixture::choose(advanced->findChild<QComboBox *>(QStringLiteral("engine_combo_box")), QStringLiteral("DASK"));
+                RoadFixture::press_ok(advanced);
+            });
+            auto *advanced = dialog->findChild<QPushButton *>(QStringLiteral("advanced_settings_push_button"));
+            QVERIFY(advanced);
+            QTest::mouseClick(advanced, Qt::LeftButton);
+            RoadFixture::press_ok(dialog);
+        });
+        // The steps run anew there, and the user confirms the SQL among them.
+        f.answers.insert(QStringLiteral("Run code from file?"), QMessageBox::Yes);
+        f.pick_sheet_menu(QStringLiteral("change_engine"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.current_sheet() && f.current_sheet()->node && f.current_sheet()->node_eng_conf
+                                     && f.current_sheet()->node_eng_conf->eng_type == vantrelcore::VTLEng::DASK
+                                     && f.current_sheet()->ready(),
+                                 60000);
+        QVERIFY(f.wait_quiet());
+        QVERIFY2(other_boxes().isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table), (QStringList{"item", "twice"}));
+        QCOMPARE(column_texts(table, 0), (QStringList{"Cap", "Ink"}));
+        QCOMPARE(column_texts(table, 1), (QStringList{"7.5", "5"}));
+        const QStringList steps = f.shown_steps();
+        QCOMPARE(steps.size(), 2);
+        QVERIFY2(steps.at(1).contains(QStringLiteral("SQL")), qPrintable(steps.join(QLatin1Char('|'))));
+    }
 };
 
 QTEST_MAIN(TestNodeRoad)

@@ -355,24 +355,9 @@ PyCodeResult PythonRunner::run_code(const PyTable &table, const QString &code, c
     append_json_string(req, code);
     req += ",\"method_name\":";
     append_json_string(req, PythonCode::get_method_name_in_code(code));
-    req += ",\"table\":{\"rows\":";
-    req += QByteArray::number(table.rows);
-    req += ",\"columns\":[";
-    for (size_t c = 0; c < table.columns.size(); ++c) {
-        if (c)
-            req += ',';
-        const QString dtype = table.dtypes.value(qsizetype(c));
-        req += "{\"name\":";
-        append_json_string(req, table.names.value(qsizetype(c)));
-        req += ",\"dtype\":";
-        append_json_string(req, dtype);
-        req += ",\"kind\":\"";
-        req += dtype == QLatin1String("category") ? "category" : kind_of(table.columns[c].type);
-        req += "\",\"values\":";
-        append_values(req, table.columns[c]);
-        req += '}';
-    }
-    req += "]}}";
+    req += ",\"table\":";
+    append_table_json(req, table);
+    req += '}';
     const QJsonObject answer = run_script(pyscripts::run_code(), req, options);
     if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw_python_error(answer.value(QStringLiteral("error")).toObject());
@@ -382,6 +367,28 @@ PyCodeResult PythonRunner::run_code(const PyTable &table, const QString &code, c
     if (answer.contains(QStringLiteral("table")))
         result.table = table_from_json(answer.value(QStringLiteral("table")).toObject());
     return result;
+}
+
+void PythonRunner::append_table_json(QByteArray &out, const PyTable &table)
+{
+    out += "{\"rows\":";
+    out += QByteArray::number(table.rows);
+    out += ",\"columns\":[";
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        if (c)
+            out += ',';
+        const QString dtype = table.dtypes.value(qsizetype(c));
+        out += "{\"name\":";
+        append_json_string(out, table.names.value(qsizetype(c)));
+        out += ",\"dtype\":";
+        append_json_string(out, dtype);
+        out += ",\"kind\":\"";
+        out += dtype == QLatin1String("category") ? "category" : kind_of(table.columns[c].type);
+        out += "\",\"values\":";
+        append_values(out, table.columns[c]);
+        out += '}';
+    }
+    out += "]}";
 }
 
 PyTable PythonRunner::table_from_json(const QJsonObject &t)

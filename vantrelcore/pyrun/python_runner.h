@@ -138,6 +138,8 @@ public:
 
     // A table in the JSON form the Python programs write ({"rows": n, "columns": [...]}).
     static PyTable table_from_json(const QJsonObject &table);
+    // The reverse: `table` in that form, appended to `out`.
+    static void append_table_json(QByteArray &out, const PyTable &table);
     static DataFramePtr from_py_table(const PyTable &table);
 
     // Calls `function_name`, defined by `code`, once per row with the arguments' values

@@ -371,6 +371,15 @@ def check_shared(req):
                              % (len(blind), len(readable), SCHEDULER['address'], path))
 
 
+def row_count(df):
+    """The rows of a frame, to be computed: counted on one column, as Dask counts them, so that
+    only the columns the steps need are read."""
+    import numpy as np
+    if not len(df.columns):
+        return df.shape[0]
+    return df.iloc[:, 0].reduction(len, np.sum, token='len', meta=int, split_every=False)
+
+
 def compute(*values):
     import dask
     if SCHEDULER['client'] is not None:
@@ -445,6 +454,8 @@ def truth(value):
 # fits ('keep': its key names the file's path, size, time and rows): every later request of
 # the worksheet computes from memory instead of reading and parsing the file again.
 KEPT = {'key': None, 'df': None}
+# The partitions of the data kept in memory at least.
+SPLIT = max(2, min(8, os.cpu_count() or 1))
 
 
 def load(source):
@@ -455,6 +466,9 @@ def load(source):
     if key and SCHEDULER['client'] is None:
         # The previous source goes first, so that two never take the memory at once.
         KEPT.update(key=None, df=None)
+        # Held in memory, the data is split so that Dask's threads share every step's work.
+        if df.npartitions < SPLIT:
+            df = df.repartition(npartitions=SPLIT)
         df = df.persist(scheduler='threads')
         KEPT.update(key=key, df=df)
     return df
@@ -466,9 +480,20 @@ def read(source):
     fmt = source['format']
     # Columns our own engine reads as date-times are read as such, not as text.
     dates = list(source.get('dates') or [])
+    if fmt == 'table':
+        # A frame a step of our own engine made, in the table form of frame_from.
+        with open(path, encoding='utf-8') as f:
+            part = frame_from(json.load(f))
+        return dd.from_pandas(part, npartitions=max(1, math.ceil(len(part) / 1000000)))
     if fmt in ('csv', 'tsv', 'txt'):
-        df = dd.read_csv(path, sep='\t' if fmt == 'tsv' else ',', blocksize='64MB', keep_default_na=True,
-                         parse_dates=dates or False)
+        # Only the options that differ from pandas' own: with none, Dask reads only the columns
+        # a computation needs.
+        options = {}
+        if fmt == 'tsv':
+            options['sep'] = '\t'
+        if dates:
+            options['parse_dates'] = dates
+        df = dd.read_csv(path, blocksize='64MB', **options)
     elif fmt == 'json':
         df = dd.read_json(path, lines=source.get('lines', False), orient='records', blocksize=None,
                           convert_dates=dates or True)
@@ -488,13 +513,7 @@ def apply(df, op):
     if kind == 'formula':
         return df.assign(**{op['column']: evaluate(op['expr'], df)})
     if kind == 'sort':
-        by = op['columns']
-        ascending = op['ascending']
-        if len(by) == 1:
-            return df.sort_values(by[0], ascending=ascending[0], na_position='last')
-        # Dask sorts a frame of several partitions by one column only.
-        return df.repartition(npartitions=1).map_partitions(
-            lambda part: part.sort_values(by, ascending=ascending, kind='mergesort', na_position='last'))
+        return sort_rows(df, op['columns'], op['ascending'])
     if kind == 'group_by':
         keys = op['keys']
         order = [(column, code) for column, codes in op['aggs'] for code in codes]
@@ -521,56 +540,141 @@ def numbered(df, name):
     return df.assign(**{name: df[name].cumsum() - 1})
 
 
+def sort_rows(df, by, ascending, tie=None):
+    """A stable sort across partitions, as our own engine sorts: rows go to partitions by
+    ranges of the first column (equal values to the same partition), and each partition is
+    sorted by all the columns and then by the rows' original order, so that ties keep their
+    order; missing values come last, themselves sorted by the other columns. `tie` names a
+    column that already tells the order of ties (it is kept); without it a row number is added
+    and dropped again."""
+    import dask.dataframe as dd
+    import numpy as np
+    flags = [bool(a) for a in ascending]
+
+    def by_keys(part):
+        return part.sort_values(list(by), ascending=flags, kind='mergesort', na_position='last')
+    if df.npartitions == 1 and tie is None:
+        # One partition keeps its rows' order: pandas' sort is stable.
+        return df.map_partitions(by_keys)
+    number = tie or '_vtl_n'
+    if tie is None:
+        df = numbered(df, number)
+
+    def sort_part(part, **_):
+        # Rows come from the partitions in any order: first back in their own order, then
+        # sorted stably, so that ties keep it.
+        return by_keys(part.take(np.argsort(part[number].to_numpy(), kind='stable')))
+    # Dask finds the ranges on values only: the rows missing the first column are sorted apart
+    # and follow the others.
+    present = df[by[0]].notnull()
+    out = df[present].sort_values(by[0], ascending=flags[0], na_position='last', sort_function=sort_part)
+    missing = df[~present]
+    if len(by) > 1:
+        missing = sort_rows(missing, by[1:], ascending[1:], number)
+    elif tie is not None and by[0] != tie:
+        # Rows numbered here are in their order already; a given order is not.
+        missing = sort_rows(missing, [tie], [True], tie)
+    out = dd.concat([out, missing])
+    return out if tie else out.drop(columns=[number])
+
+
 def join(df, op):
     """A join as our own engine makes it: missing keys match nothing, rows in the left data's
     order (the right data's for a right join; an outer join's unmatched right rows last), integer
-    and boolean columns that gain missing values keep their type."""
+    and boolean columns that gain missing values keep their type. The join runs partition by
+    partition: where the kept side's partitions stay whole (the other side in one partition, or
+    broadcast to each of them), each result partition is put in order by itself (pandas' own
+    order serves for a left or right join with one partition of the other side); otherwise
+    the rows are ordered by a partitioned sort."""
     import dask.dataframe as dd
+    from dask.dataframe.multi import broadcast_join
     right = load(op['right'])
     how, lk, rk, suffix = op['how'], op['left_key'], op['right_key'], op['suffix']
     left_types, right_types = dict(df.dtypes), dict(right.dtypes)
-    L, R = numbered(df, '_vtl_l'), numbered(right, '_vtl_r')
     args = {'suffixes': ('', suffix), 'indicator': bool(op['summary'])}
+    order = ['_vtl_r', '_vtl_l'] if how == 'right' else ['_vtl_l', '_vtl_r']
+    whole = False
+    # Where pandas' own join keeps the order (a left or right join of a partition with all of
+    # the other side: the kept side's rows in order, each one's matches in the other's order),
+    # the rows need no numbers.
+    in_order = how in ('left', 'right') and (right if how == 'left' else df).npartitions == 1
+    L, R = (df, right) if in_order else (numbered(df, '_vtl_l'), numbered(right, '_vtl_r'))
     if how == 'cross':
         L, R = L.assign(_vtl_k=0), R.assign(_vtl_k=0)
-        joined = L.merge(R, how='inner', on='_vtl_k', **args).drop(columns=['_vtl_k'])
-    else:
+        if R.npartitions == 1:
+            joined = L.merge(R, how='inner', on='_vtl_k', **args)
+        else:
+            joined = broadcast_join(L, '_vtl_k', R, '_vtl_k', how='inner', suffixes=args['suffixes'],
+                                    indicator=args['indicator'])
+        joined = joined.drop(columns=['_vtl_k'])
+        whole = L.npartitions >= R.npartitions
+    elif how == 'outer':
         keys = {'on': lk} if lk == rk else {'left_on': lk, 'right_on': rk}
         l_ok, r_ok = L[lk].notnull(), R[rk].notnull()
         Lk, Ln, Rk, Rn = L[l_ok], L[~l_ok], R[r_ok], R[~r_ok]
-        parts = [Lk.merge(Rk, how=how, **keys, **args)]
-        if how in ('left', 'outer'):
-            parts.append(Ln.merge(Rk, how='left', **keys, **args))
-        if how in ('right', 'outer'):
-            parts.append(Lk.merge(Rn, how='right', **keys, **args))
-        joined = dd.concat(parts) if len(parts) > 1 else parts[0]
-    order = ['_vtl_r', '_vtl_l'] if how == 'right' else ['_vtl_l', '_vtl_r']
-    originals = dict(left_types)
-    for name, dtype in right_types.items():
-        if how != 'cross' and lk == rk and name == rk:
-            continue
-        originals[name + suffix if name in left_types else name] = dtype
+        joined = dd.concat([Lk.merge(Rk, how='outer', **keys, **args), Ln.merge(Rk, how='left', **keys, **args),
+                            Lk.merge(Rn, how='right', **keys, **args)])
+    else:
+        # A missing key matches nothing: the other side's rows without a key can only be
+        # unmatched, which the kept side's own rows already are.
+        if how == 'right':
+            L = L[L[lk].notnull()]
+        else:
+            R = R[R[rk].notnull()]
+        kept, other = (R, L) if how == 'right' else (L, R)
+        keys = {'on': lk} if lk == rk else {'left_on': lk, 'right_on': rk}
+        if other.npartitions == 1:
+            joined = L.merge(R, how=how, **keys, **args)
+            whole = True
+        elif other.npartitions < kept.npartitions and other.npartitions <= math.log2(kept.npartitions):
+            # Each partition of the kept side meets every partition of the other.
+            joined = broadcast_join(L, lk, R, rk, how=how, suffixes=args['suffixes'], indicator=args['indicator'])
+            whole = True
+        else:
+            joined = L.merge(R, how=how, shuffle='tasks', broadcast=False, **keys, **args)
+    # The columns of the side whose rows may go unmatched can gain missing values: their
+    # integers and booleans become the types that hold them, in every partition alike.
+    gaining = {}
+    if how in ('right', 'outer'):
+        gaining.update(left_types)
+    if how in ('left', 'outer'):
+        for name, dtype in right_types.items():
+            if lk == rk and name == rk:
+                continue
+            gaining[name + suffix if name in left_types else name] = dtype
 
     def finish(part):
-        part = part.sort_values(order, kind='mergesort', na_position='last').drop(columns=order)
-        for name, dtype in originals.items():
+        if not in_order:
+            part = part.drop(columns=order)
+        for name, dtype in gaining.items():
             if name not in part.columns:
                 continue
-            if dtype.kind in 'iu' and part[name].dtype.kind == 'f':
+            if dtype.kind in 'iu':
                 part[name] = part[name].astype('Int64')
-            elif dtype.kind == 'b' and part[name].dtype.kind == 'O':
+            elif dtype.kind == 'b':
                 part[name] = part[name].astype('boolean')
         return part
-    return joined.repartition(npartitions=1).map_partitions(finish)
+    if in_order:
+        pass
+    elif whole:
+        import numpy as np
+        # np.lexsort takes its last key first, and puts missing numbers last.
+        joined = joined.map_partitions(lambda part: part.take(np.lexsort((part[order[1]].to_numpy(), part[order[0]].to_numpy()))))
+    else:
+        joined = sort_rows(joined, [order[0]], [True], tie=order[1])
+    return joined.map_partitions(finish)
 
 
-def as_shown(df, date_only):
+def as_shown(df, stamps, timed):
     """The values as the worksheet shows them, for the exported file: whole real numbers
     without ".0", the dates of a date-time column none of whose values has a time of day
-    without one, the others with their time (and its fraction of a second when it has one)."""
+    without one, the others with their time (and its fraction of a second when it has one).
+    `timed` tells for each column of `stamps` whether a value has a time of day: a list, or a
+    value still to be computed with the partitions."""
     import numpy as np
 
-    def shown(part):
+    def shown(part, timed):
+        date_only = [c for c, t in zip(stamps, timed) if not t]
         part = part.copy()
         for c in part.columns:
             s = part[c]
@@ -593,7 +697,34 @@ def as_shown(df, date_only):
     for c in meta.columns:
         if meta[c].dtype.kind == 'f' or str(meta[c].dtype).startswith('datetime64'):
             meta[c] = meta[c].astype(object)
-    return df.map_partitions(shown, meta=meta)
+    return df.map_partitions(shown, timed, meta=meta)
+
+
+def export_csv(df, path, held):
+    """Writes the frame into one CSV file, partition after partition, and returns its rows:
+    each partition's writer counts the rows it wrote, so the data is computed once. Whether
+    a date-time column has a time of day anywhere is learnt in the same computation, which
+    then keeps the partitions until it is known: on Dask's own threads that is done only for
+    data held in memory anyway (`held`), other data is read twice instead."""
+    import dask
+    stamps = [c for c in df.columns if str(df[c].dtype).startswith('datetime64')]
+    timed = [((df[c].dt.normalize() != df[c]) & df[c].notnull()).any() for c in stamps]
+    if stamps and not held and SCHEDULER['client'] is None:
+        timed = list(compute(*timed))
+    elif stamps:
+        timed = dask.delayed(list)(timed)
+    df = as_shown(df, stamps, timed)
+
+    def write(part, first, _before):
+        with open(path, 'w' if first else 'a', encoding='utf-8', newline='') as f:
+            part.to_csv(f, index=False, header=first)
+        return len(part)
+    counts, before = [], None
+    for k, part in enumerate(df.to_delayed()):
+        # Each part waits for the one before it, so the file grows in order.
+        before = dask.delayed(write, pure=False)(part, k == 0, before)
+        counts.append(before)
+    return sum(int(n) for n in compute(*counts))
 
 
 def short_error(e):
@@ -650,23 +781,28 @@ def run(req):
         order = [str(c) for c in action.get('columns') or []]
         if order and sorted(order) == sorted(str(c) for c in df.columns) and order != [str(c) for c in df.columns]:
             df = df[order]
-        # Whether each date-time column has a time of day anywhere is learnt with the count.
-        stamps = [c for c in df.columns if str(df[c].dtype).startswith('datetime64')]
-        timed = [((df[c].dt.normalize() != df[c]) & df[c].notnull()).any() for c in stamps]
-        total, *has_time = compute(df.shape[0], *timed)
-        df = as_shown(df, [c for c, t in zip(stamps, has_time) if not t])
-        if SCHEDULER['client'] is not None:
-            df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': SCHEDULER['client']})
+        held = bool(req['source'].get('keep')) and SCHEDULER['client'] is None
+        answer['total_rows'] = export_csv(df, action['path'], held)
+    elif kind == 'frame':
+        # The whole frame, for a step our own engine runs on it; only when it fits within
+        # the memory the node allows.
+        size, = compute(df.memory_usage(deep=True).sum())
+        answer['bytes'] = int(size)
+        if int(size) > int(action['limit_bytes']):
+            answer['too_large'] = True
         else:
-            df.to_csv(action['path'], single_file=True, index=False, compute_kwargs={'scheduler': 'threads'})
-        answer['total_rows'] = int(total)
+            whole, = compute(df)
+            table = table_from(whole)
+            answer['total_rows'] = table['rows']
+            with open(action['path'], 'w', encoding='utf-8') as f:
+                json.dump(table, f, allow_nan=False)
     elif kind == 'sample':
         rows = int(action.get('rows') or 10000)
-        head, total = compute(df.head(rows, npartitions=-1, compute=False), df.shape[0])
+        head, total = compute(df.head(rows, npartitions=-1, compute=False), row_count(df))
         answer['total_rows'] = int(total)
         answer['table'] = table_from(head)
     else:
-        total, = compute(df.shape[0])
+        total, = compute(row_count(df))
         answer['total_rows'] = int(total)
     return answer
 
