@@ -5,8 +5,11 @@
 #include "alertbox/prompt.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 using vantrel::Prompt;
@@ -134,6 +137,35 @@ private Q_SLOTS:
         QVERIFY(ok);
         QCOMPARE(text, QStringLiteral("typed name"));
         QVERIFY(Prompt::requests().isEmpty());
+    }
+
+    // A multi-line box of a given size, its Cancel caption replaced; typed text comes back.
+    void production_multi_line_box_takes_its_look()
+    {
+        Prompt::set_test_mode(false);
+        QSize shown_size;
+        QString cancel_caption = QStringLiteral("unset");
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shown_size = dialog->size();
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Cancel));
+            cancel_caption = buttons->button(QDialogButtonBox::Cancel)->text();
+            auto *edit = dialog->findChild<QPlainTextEdit *>();
+            QVERIFY(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("a = 1"));
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        bool ok = false;
+        const QString text = Prompt::getMultiLineText(nullptr, QStringLiteral("Errors"), QStringLiteral("Found:"),
+                                                      QStringLiteral("old"), &ok,
+                                                      {.size = QSize(500, 300), .cancel_text = QString()});
+        QVERIFY(ok);
+        QCOMPARE(text, QStringLiteral("a = 1"));
+        QCOMPARE(shown_size, QSize(500, 300));
+        QCOMPARE(cancel_caption, QString());
     }
 };
 

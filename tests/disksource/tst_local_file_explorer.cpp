@@ -19,6 +19,7 @@
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
 #include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "vantrelcore/frame/data_frame.h"
 
 using namespace vantrel;
@@ -157,10 +158,14 @@ private Q_SLOTS:
         QCOMPARE(f.key, f.data_dir + "/archive");
         QVERIFY(!f.preview->widget->df);
 
-        // A damaged file says so.
-        f.click(f.data_dir + "/broken.csv");
-        QTRY_COMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains(QStringLiteral("Could not preview ") + f.data_dir + "/broken.csv"));
+        // A damaged file leaves the preview empty and says why in the log only.
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+            f.click(f.data_dir + "/broken.csv");
+            QTRY_VERIFY(!log.lines.filter(QStringLiteral("Could not preview ") + f.data_dir + "/broken.csv").isEmpty());
+        }
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(!f.preview->widget->df);
 
         f.click(f.data_dir + "/houses.csv", true);
         QCOMPARE(f.quick_loads, 1);

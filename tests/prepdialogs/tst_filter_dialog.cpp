@@ -312,29 +312,38 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QStringLiteral("col[A] > 1"));
     }
 
-    void ok_with_an_empty_filter_adds_and_stays_open_when_adding_fails()
+    void ok_with_an_empty_filter_adds_the_pending_condition_data()
     {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("added") << "A" << "5" << QStringList{} << "col[A] > 5";
+        QTest::newRow("no column") << "" << "" << QStringList{QStringLiteral("An error occurred:\n\nPlease select a column to filter.")}
+                                   << "";
+        QTest::newRow("no value") << "A" << ""
+                                  << QStringList{QStringLiteral(
+                                         "An error occurred:\n\nPlease enter values to filter on,\nor select them using the ... button.")}
+                                  << "";
+    }
+    void ok_with_an_empty_filter_adds_the_pending_condition()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, expression);
         BoxRecorder recorder;
         auto dialog = make();
-        QPushButton *ok = dialog->ui.buttonBox->button(QDialogButtonBox::Ok);
-        QTest::mouseClick(ok, Qt::LeftButton);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\nPlease select a column to filter.")});
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->result(), int(QDialog::Rejected));
-
-        choose(dialog->ui.columnNameComboBox, QStringLiteral("A"));
-        choose(dialog->ui.filterConditionComboBox, QStringLiteral(">  Greater Than"));
-        QTest::mouseClick(ok, Qt::LeftButton);
-        QCOMPARE(recorder.boxes.size(), 2);
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->ui.columnNameComboBox->currentText(), QStringLiteral("A"));
-        QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), QStringLiteral(">  Greater Than"));
-
-        QTest::keyClicks(dialog->ui.filterValueLineEdit, QStringLiteral("5"));
-        QTest::mouseClick(ok, Qt::LeftButton);
-        QVERIFY(!dialog->isVisible());
+        if (!column.isEmpty()) {
+            choose(dialog->ui.columnNameComboBox, column);
+            choose(dialog->ui.filterConditionComboBox, QStringLiteral(">  Greater Than"));
+        }
+        QTest::keyClicks(dialog->ui.filterValueLineEdit, value);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(recorder.texts(), messages);
+        // Accepted also when the pending condition failed its check: the expression stays empty.
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QStringLiteral("col[A] > 5"));
+        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), expression);
     }
 
     void ok_with_a_filter_accepts_it_unchanged()

@@ -483,6 +483,8 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Excel Data Prep Errors"));
         QCOMPARE(Prompt::requests().first().label, QStringLiteral("Following errors happened while processing changes:"));
         QCOMPARE(Prompt::requests().first().value.toString(), dialog.dp_errors);
+        QCOMPARE(Prompt::requests().first().size, QSize(500, 300));
+        QCOMPARE(Prompt::requests().first().cancel_text, std::optional<QString>(QString()));
 
         // Cancelling the manual edit keeps everything, the removal mark included.
         click_row(list, 0);
@@ -501,6 +503,8 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().label,
                  QStringLiteral("You can manually edit Data Prep (.dp) commands that has been detected:"));
         QCOMPARE(Prompt::requests().last().value.toString(), dp);
+        QCOMPARE(Prompt::requests().last().size, QSize(600, 500));
+        QVERIFY(!Prompt::requests().last().cancel_text);
         QCOMPARE(list->count(), 2);
         QVERIFY(!dialog.ui.showDPErrorsPushButton->isVisible());
         QVERIFY(dialog.removed_step_id_list.isEmpty());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QInputDialog>
+#include <QPointer>
 #include <QQueue>
 #include <QtGlobal>
 
@@ -85,6 +86,34 @@ QString Prompt::getMultiLineText(QWidget *parent, const QString &title, const QS
                               .value = text});
     set_ok(ok, a.accepted);
     return a.accepted ? a.value.toString() : QString();
+}
+
+QString Prompt::getMultiLineText(QWidget *parent, const QString &title, const QString &label, const QString &text,
+                                 bool *ok, const MultiLineLook &look)
+{
+    if (test_mode()) {
+        const Answer a = _answer({.kind = Kind::MultiLineText, .parent = parent, .title = title, .label = label,
+                                  .value = text, .size = look.size, .cancel_text = look.cancel_text});
+        set_ok(ok, a.accepted);
+        return a.accepted ? a.value.toString() : QString();
+    }
+    // What QInputDialog::getMultiLineText builds, with the caller's size and Cancel caption. The
+    // dialog may go with its parent while it runs.
+    const QPointer<QInputDialog> dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setOption(QInputDialog::UsePlainTextEditForTextInput);
+    dialog->setTextValue(text);
+    if (look.size.isValid())
+        dialog->resize(look.size);
+    if (look.cancel_text)
+        dialog->setCancelButtonText(*look.cancel_text);
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    set_ok(ok, accepted);
+    const QString value = accepted ? dialog->textValue() : QString();
+    delete dialog.data();
+    return value;
 }
 
 QString Prompt::getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items,

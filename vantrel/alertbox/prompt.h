@@ -6,9 +6,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +47,15 @@ public:
         QString dir{};
         QString filter{};
         QLineEdit::EchoMode echo_mode = QLineEdit::Normal;
+        QSize size{};                          // a multi-line box's size, when the caller gave one
+        std::optional<QString> cancel_text{};  // a multi-line box's own Cancel caption
+    };
+
+    // How a multi-line text box looks beyond Qt's defaults: its size (kept when invalid) and
+    // the caption of its Cancel button (the standard one when none).
+    struct MultiLineLook {
+        QSize size{};
+        std::optional<QString> cancel_text{};
     };
 
     // A queued answer: accepted with a value (QString, int, double or QStringList), or
@@ -72,6 +83,8 @@ public:
                                     const QString &text = QString(), bool *ok = nullptr,
                                     Qt::WindowFlags flags = Qt::WindowFlags(),
                                     Qt::InputMethodHints inputMethodHints = Qt::ImhNone);
+    static QString getMultiLineText(QWidget *parent, const QString &title, const QString &label, const QString &text,
+                                    bool *ok, const MultiLineLook &look);
     static QString getItem(QWidget *parent, const QString &title, const QString &label, const QStringList &items,
                            int current = 0, bool editable = true, bool *ok = nullptr,
                            Qt::WindowFlags flags = Qt::WindowFlags(),

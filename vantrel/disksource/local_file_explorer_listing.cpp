@@ -87,12 +87,9 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
     if (!thread || thread->generation != _preview_generation || active_conn_explorer() != this)
         return;
     if (!thread->stats) {
+        // An unreadable file leaves the preview empty; the cause goes to the log only.
         logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QLatin1Char(' ') +
                      thread->op_result.full_text());
-        alertbox->error({.msg = QStringLiteral("Could not preview ") + thread->file_path +
-                                QStringLiteral("\n\nThe file may be damaged or not in a format the application reads."),
-                         .details = thread->op_result.details.isEmpty() ? thread->op_result.msg : thread->op_result.details,
-                         .user_error = true});
         return;
     }
     const vantrelcore::FileReadStats &stats = *thread->stats;

@@ -351,8 +351,10 @@ bool FilterDialog::_on_add()
 
 void FilterDialog::_on_ok()
 {
-    if (ui.filterTextEdit->toPlainText().isEmpty() && !_on_add())
-        return;  // stays open with the user's choices
+    // A pending condition that fails its check has shown why; the dialog is accepted all the
+    // same, with an empty expression, and the caller adds no step.
+    if (ui.filterTextEdit->toPlainText().isEmpty())
+        _on_add();
     accept();
 }
 

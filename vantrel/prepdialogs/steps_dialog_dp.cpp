@@ -25,7 +25,8 @@ void StepsDialog::_on_edit_dp()
     bool ok = false;
     const QString text = Prompt::getMultiLineText(
         this, QStringLiteral("Excel Data Prep"),
-        QStringLiteral("You can manually edit Data Prep (.dp) commands that has been detected:"), dp_content, &ok);
+        QStringLiteral("You can manually edit Data Prep (.dp) commands that has been detected:"), dp_content, &ok,
+        {.size = QSize(600, 500)});
     if (!ok)
         return;
     dp_content = text;
@@ -40,7 +41,8 @@ void StepsDialog::_on_show_dp_errors()
 {
     bool ok = false;
     Prompt::getMultiLineText(this, QStringLiteral("Excel Data Prep Errors"),
-                             QStringLiteral("Following errors happened while processing changes:"), dp_errors, &ok);
+                             QStringLiteral("Following errors happened while processing changes:"), dp_errors, &ok,
+                             {.size = QSize(500, 300), .cancel_text = QString()});
 }
 
 }  // namespace vantrel
