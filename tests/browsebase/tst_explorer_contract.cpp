@@ -3,6 +3,7 @@
 // failed listings), previews (shown, stale, failed), deleting and creating folders.
 #include <QtTest>
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -12,6 +13,7 @@
 #include "alertbox/prompt.h"
 #include "browsebase/cloud_node_explorer.h"
 #include "browsebase/get_navigate_tree_view_elements_thread.h"
+#include "browsebase/preview_thread.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "peekpanel/preview_manager.h"
@@ -48,13 +50,24 @@ public:
     }
     std::pair<ConnConfPtr, QString> get_conn_conf() override
     {
-        return {std::make_shared<vantrelcore::NodeFileConnConf>(key), QString()};
+        auto conf = std::make_shared<vantrelcore::NodeFileConnConf>(key);
+        conf->sampling_method = sampling_method;
+        conf->sample_size = sample_size;
+        return {conf, QString()};
+    }
+    void on_preview_ready(const QString &ready_key, std::optional<int64_t> total_rows) override
+    {
+        ready << ready_key;
+        CloudNodeExplorer::on_preview_ready(ready_key, total_rows);
     }
     quint64 tree_generation() const { return _tree_generation; }
 
     QString key = QStringLiteral("data/a.csv");
+    QString sampling_method;
+    std::optional<qint64> sample_size;
     QStringList created;
     QStringList deleted;
+    QStringList ready;
 };
 
 ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
@@ -133,13 +146,48 @@ private Q_SLOTS:
     {
         auto task = ExploreTask::make({.mode = ExploreMode::LOAD});
         QVERIFY(!task->tab_id && !task->default_conn_type && !task->enabled_conn_type_list);
+        QVERIFY(!task->task_complete_handler && !task->allowed_file_type_list && !task->disabled_conn_type_list);
+        QVERIFY(task->toolbar_title.isEmpty() && task->tag.isEmpty());
         QCOMPARE(task->ok_button_text, QStringLiteral("Load"));
         QCOMPARE(task->tab_name, QStringLiteral("Explore"));
         QVERIFY(!task->temporary_task);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 ExploreTask::make({.enabled_conn_type_list = QList{vantrelcore::VTLConn::S3},
-                                                    .disabled_conn_type_list = QList{vantrelcore::VTLConn::MYSQL}}));
-        QVERIFY(!ExploreResult().cancelled);
+        const ExploreResult none;
+        QVERIFY(!none.cancelled && !none.conn_conf && !none.node && !none.eng_conf && !none.sampling_settings && !none.filter_str);
+        QVERIFY(ExploreResult({.cancelled = true}).cancelled);
+    }
+
+    // Both connection-type lists may not be given; an empty list counts as not given.
+    void explore_task_conn_type_lists_data()
+    {
+        using vantrelcore::VTLConn;
+        using Types = std::optional<QList<VTLConn>>;
+        QTest::addColumn<Types>("enabled");
+        QTest::addColumn<Types>("disabled");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("both with one type") << Types(QList{VTLConn::S3}) << Types(QList{VTLConn::MYSQL}) << true;
+        QTest::newRow("empty enabled list") << Types(QList<VTLConn>{}) << Types(QList{VTLConn::MYSQL}) << false;
+        QTest::newRow("empty disabled list") << Types(QList{VTLConn::S3}) << Types(QList<VTLConn>{}) << false;
+        QTest::newRow("enabled only") << Types(QList{VTLConn::S3}) << Types() << false;
+    }
+
+    void explore_task_conn_type_lists()
+    {
+        using Types = std::optional<QList<vantrelcore::VTLConn>>;
+        QFETCH(Types, enabled);
+        QFETCH(Types, disabled);
+        QFETCH(bool, refused);
+        const ExploreTask::Args args{.enabled_conn_type_list = enabled, .disabled_conn_type_list = disabled};
+        if (refused) {
+            try {
+                ExploreTask::make(args);
+                QFAIL("the task was built");
+            } catch (const std::invalid_argument &error) {
+                QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Cannot provide both enabled and disabled connection "
+                                                                         "types. Pick one only, or provide neither to show all"));
+            }
+        } else {
+            QCOMPARE(ExploreTask::make(args)->disabled_conn_type_list, disabled);
+        }
     }
 
     void worker_clients_are_made_once_per_node()
@@ -170,6 +218,35 @@ private Q_SLOTS:
         f.answer = QMessageBox::No;
         QVERIFY(!f.explorer->_verify_cloud_node());
         QCOMPARE(launches, 1);
+    }
+
+    // A temporary task's explorer reads the temporary slots of the application state; a new
+    // ordinary task moves it back to the others. Font sizes change by the net step.
+    void temporary_tasks_read_their_own_slots()
+    {
+        Fixture f;
+        ProbeTreeExplorer other(ExplorerArgs{&f.page, f.layout, f.preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                                             &f.state, f.task});
+        f.state.active_conn_explorer_temp = &other;
+        f.state.get_explorer_selected_key = [] { return QStringLiteral("main"); };
+        f.state.get_explorer_selected_key_temp = [] { return QStringLiteral("temp"); };
+        QCOMPARE(f.explorer->active_conn_explorer(), f.explorer.get());
+        QCOMPARE(f.explorer->get_explorer_selected_key()(), QStringLiteral("main"));
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SELECT_PATH, .temporary_task = true}));
+        QCOMPARE(f.explorer->active_conn_explorer(), &other);
+        QCOMPARE(f.explorer->get_explorer_selected_key()(), QStringLiteral("temp"));
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        QCOMPARE(f.explorer->active_conn_explorer(), f.explorer.get());
+        QCOMPARE(f.explorer->get_explorer_selected_key()(), QStringLiteral("main"));
+
+        QLabel label;
+        QFont font = label.font();
+        font.setPointSize(10);
+        label.setFont(font);
+        IExploreConnections::change_font_size(&label, 2, 1);
+        QCOMPARE(label.font().pointSize(), 11);
+        IExploreConnections::change_font_size(&label);
+        QCOMPARE(label.font().pointSize(), 11);
     }
 
     void a_failed_worker_start_leaves_no_client()
@@ -203,6 +280,30 @@ private Q_SLOTS:
         QCOMPARE(sent.value("max_size").toInt(), 1000);
     }
 
+    // Folders first; a folder whose children came along lists them (by the same rules), any
+    // other folder holds the one "Loading..." placeholder; files hold nothing.
+    void listing_records_become_tree_elements()
+    {
+        ObjectStorageMeta empty_loaded = folder("e/");
+        empty_loaded.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
+        ObjectStorageMeta loaded = folder("l/");
+        loaded.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
+        loaded.children = {file("l/x"), folder("l/y/")};
+        ObjectStorageMeta loaded_file = file("f");
+        loaded_file.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
+        QVERIFY(CloudNodeExplorer::_convert_to_tree_element_list({}).isEmpty());
+        const auto elements = CloudNodeExplorer::_convert_to_tree_element_list({loaded_file, empty_loaded, folder("n/"), loaded});
+        QStringList got;
+        for (const auto &element : elements) {
+            QStringList subs;
+            for (const auto &sub : element->sub_elements)
+                subs << sub->name + (sub->children_loaded ? "+" : "") + QString::number(sub->sub_elements.size());
+            got << element->key + (element->children_loaded ? " loaded " : " ") + subs.join(',');
+        }
+        QCOMPARE(got, (QStringList{"e/ loaded ", "n/ Loading...0", "l/ loaded l/y/1,x0", "f "}));
+        QCOMPARE(elements.at(3)->sub_elements.size(), 0);
+    }
+
     void stale_and_failed_listings_leave_the_tree_alone()
     {
         Fixture f;
@@ -233,10 +334,16 @@ private Q_SLOTS:
         f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
                                  vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("denied"))});
         QStringList status;
-        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        QList<int> timeouts;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status, &timeouts](const QString &msg, int timeout) {
+            status << msg;
+            timeouts << timeout;
+        });
         QVERIFY(f.explorer->get_tree_view_elements());
         QTRY_COMPARE(status.size(), 2);
-        QVERIFY(status.last().startsWith(QStringLiteral("Could not read tree elements.")));
+        QCOMPARE(status.last(), QStringLiteral("Could not read tree elements. Please check the app log for more info if "
+                                               "the problem persists."));
+        QCOMPARE(timeouts.last(), 3000);
         QCOMPARE(f.explorer->tree_model(), model);
 
         f.state.current_ready_node = nullptr;
@@ -282,6 +389,88 @@ private Q_SLOTS:
         QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
     }
 
+    // The sampling sent with a preview, and which answers are shown and counted on the tree.
+    void preview_answers_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<qint64>("size");  // 0: none given
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<bool>("with_stats");
+        QTest::addColumn<QString>("sent_method");
+        QTest::addColumn<qint64>("sent_size");
+        QTest::addColumn<QStringList>("shown_columns");  // empty: nothing shown
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("sampling kept") << "BOTTOM" << qint64(500) << "a,b\n1,2\n" << true << "BOTTOM" << qint64(500)
+                                       << QStringList{"a", "b"} << true;
+        QTest::newRow("sampling defaults") << "" << qint64(0) << "a,b\n1,2\n" << true << "TOP" << qint64(1000)
+                                           << QStringList{"a", "b"} << true;
+        QTest::newRow("three characters") << "" << qint64(0) << "a,b" << true << "TOP" << qint64(1000) << QStringList{} << false;
+        QTest::newRow("four characters") << "" << qint64(0) << "a\n1\n" << true << "TOP" << qint64(1000) << QStringList{"a"}
+                                         << true;
+        QTest::newRow("no statistics") << "" << qint64(0) << "a,b\n1,2\n" << false << "TOP" << qint64(1000)
+                                       << QStringList{"a", "b"} << false;
+    }
+
+    void preview_answers()
+    {
+        QFETCH(QString, method);
+        QFETCH(qint64, size);
+        QFETCH(QString, csv);
+        QFETCH(bool, with_stats);
+        QFETCH(QString, sent_method);
+        QFETCH(qint64, sent_size);
+        QFETCH(QStringList, shown_columns);
+        QFETCH(bool, counted);
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("data/a.csv")}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        f.explorer->selected_tree_element =
+            static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(0, 0)))->ref;
+        f.explorer->sampling_method = method;
+        if (size)
+            f.explorer->sample_size = size;
+        vantrelcore::PreviewResponse answer{.op_result = vantrelcore::OPResult::ok(), .csv_str = csv};
+        if (with_stats)
+            answer.selection_stats = vantrelcore::SelectionStats{100, 1, 700};
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND, answer.to_response());
+        f.explorer->get_preview_data();
+        // The job goes once its answer has been handled.
+        QPointer<QObject> job;
+        for (QObject *child : f.state.thread_manager->children())
+            if (dynamic_cast<PreviewThread *>(child))
+                job = child;
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        const auto requests = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND);
+        QCOMPARE(requests.size(), 1);
+        const QVariantMap sent = requests.first().fields.value("conn_conf").toMap();
+        QCOMPARE(sent.value("sampling_method").toString(), sent_method);
+        QCOMPARE(sent.value("sample_size").toLongLong(), sent_size);
+        QCOMPARE(f.preview->widget && f.preview->widget->df ? f.preview->widget->df->column_names() : QStringList(), shown_columns);
+        QCOMPARE(f.explorer->ready, counted ? QStringList{"data/a.csv"} : QStringList());
+        QCOMPARE(f.explorer->selected_tree_element->total_rows, counted ? std::optional<int64_t>(700) : std::nullopt);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // Row counts go to the element of their key: a second preview replaces the count, a key no
+    // longer in the tree changes nothing.
+    void preview_counts_follow_their_key()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("a.csv"), file("b.csv")}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        auto element = [model](int row) { return static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(model->index(row, 0)))->ref; };
+        f.explorer->on_preview_ready(QStringLiteral("a.csv"), 10);
+        f.explorer->on_preview_ready(QStringLiteral("a.csv"), 20);
+        f.explorer->on_preview_ready(QStringLiteral("gone.csv"), 30);
+        QCOMPARE(element(0)->total_rows, std::optional<int64_t>(20));
+        QCOMPARE(element(1)->total_rows, std::nullopt);
+        QCOMPARE(row_keys(model), (QStringList{"a.csv", "b.csv"}));
+    }
+
     void delete_asks_and_removes_one_row()
     {
         Fixture f;
@@ -309,6 +498,51 @@ private Q_SLOTS:
         QCOMPARE(f.defaults.last(), QMessageBox::Yes);
         QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
         QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"data/"});
+        // Only the row goes: no listing follows a delete.
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 1);
+    }
+
+    // Where a new folder goes: under a selected folder (a slash added to its key), else under
+    // the top level's prefix, which may be empty.
+    void new_folder_parent_paths_data()
+    {
+        QTest::addColumn<QString>("listed");  // "prefix|key", a trailing slash marks a folder
+        QTest::addColumn<int>("selected");    // the row selected, -1 for none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label_end");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("listed_again");
+        QTest::newRow("folder without a slash") << "|data" << 0 << "New_Folder" << "\n data/" << "data/New_Folder" << "data/";
+        QTest::newRow("top of a bucket") << "|a.csv" << -1 << "x" << "\n " << "x" << "";
+        QTest::newRow("file selected") << "data/raw/|data/raw/a.csv" << 0 << "x" << "\n data/raw/" << "data/raw/x"
+                                       << "data/raw/";
+    }
+
+    void new_folder_parent_paths()
+    {
+        QFETCH(QString, listed);
+        QFETCH(int, selected);
+        QFETCH(QString, name);
+        QFETCH(QString, label_end);
+        QFETCH(QString, created);
+        QFETCH(QString, listed_again);
+        Fixture f;
+        const QString key = listed.section('|', 1);
+        ObjectStorageMeta meta = key == QLatin1String("data") ? folder(key) : file(key);
+        meta.prefix = listed.section('|', 0, 0);
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({meta}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        if (selected >= 0)
+            f.explorer->selected_tree_element =
+                static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(selected, 0)))->ref;
+        Prompt::queue_answer({.value = name});
+        f.explorer->on_new_folder();
+        QVERIFY2(Prompt::requests().last().label.endsWith(label_end), qPrintable(Prompt::requests().last().label));
+        QCOMPARE(f.explorer->created, QStringList{created});
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields.value("prefix").toString(),
+                 listed_again);
     }
 
     void new_folder_names_are_checked_and_the_parent_listed_again()

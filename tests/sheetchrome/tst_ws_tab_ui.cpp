@@ -6,6 +6,7 @@
 #include <QBarSeries>
 #include <QCursor>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSplitter>
 #include <QTabBar>
 #include <memory>
@@ -39,6 +40,7 @@ struct PageFixture : testsupport::AppStateFixture<Win> {
     // The page's strip on the shown toolbar with a histogram of five bars (vertical) or two
     // values; its chart view once laid out, or null.
     MiniHistChartView *show_histogram(WSTabUI *ui, bool vertical);
+    MiniHistChartView *show_histogram(WSTabUI *ui, const QString &shape);
 };
 
 // Five bars over uneven edges, so that the menu text (rounded) and the raw edge differ.
@@ -46,21 +48,43 @@ const QList<double> FIVE_EDGES{0.0, 1.234567891, 2.5, 3.987654321, 5.0, 6.5};
 // Two values: the histogram is drawn as horizontal bars.
 const QList<double> TWO_EDGES{0.0, 0.5, 1.0};
 
-void fill_histogram(MiniHist *hist, bool vertical)
+// Three bars, and a single value drawn as one horizontal bar.
+const QList<double> THREE_EDGES{0.0, 1.5, 3.25, 5.0};
+const QList<double> ONE_EDGE_PAIR{0.0, 1.0};
+
+// "five" and "three" bars (vertical), "two" and "one" values (horizontal).
+QList<double> edges_of(const QString &shape)
 {
-    if (vertical)
+    return shape == QLatin1String("five")    ? FIVE_EDGES
+           : shape == QLatin1String("three") ? THREE_EDGES
+           : shape == QLatin1String("two")   ? TWO_EDGES
+                                             : ONE_EDGE_PAIR;
+}
+
+void fill_histogram(MiniHist *hist, const QString &shape)
+{
+    if (shape == QLatin1String("five"))
         hist->update_stats({4, 6, 9, 3, 2}, FIVE_EDGES, 24, 0.0, 1.0, 2.0, 4.0, 6.5, 2.4, 1.1);
-    else
+    else if (shape == QLatin1String("three"))
+        hist->update_stats({4, 6, 9}, THREE_EDGES, 19, 0.0, 1.0, 2.0, 4.0, 5.0, 2.4, 1.1);
+    else if (shape == QLatin1String("two"))
         hist->update_stats({7, 5}, TWO_EDGES, 12, 0.0, 0.0, 0.0, 1.0, 1.0, 0.4, 0.5, true);
+    else
+        hist->update_stats({7}, ONE_EDGE_PAIR, 7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, true);
 }
 
 MiniHistChartView *PageFixture::show_histogram(WSTabUI *ui, bool vertical)
+{
+    return show_histogram(ui, vertical ? QStringLiteral("five") : QStringLiteral("two"));
+}
+
+MiniHistChartView *PageFixture::show_histogram(WSTabUI *ui, const QString &shape)
 {
     ui->insert_actions();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
-    fill_histogram(ui->mini_hist, vertical);
+    fill_histogram(ui->mini_hist, shape);
     ui->display_mini_hist();
     MiniHistChartView *view = ui->mini_hist->vtl_stats_chart_view;
     const bool laid_out = QTest::qWaitFor([view] { return view->isVisible() && view->chart()->plotArea().width() > 0; });
@@ -146,6 +170,38 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
     }
 
+    // What each worksheet makes for the shared toolbar before it is ever placed: neutral
+    // filter offers, spacers of fixed sizes, and the pivot summary frame's three labels in the
+    // default font two points larger. Two pages share nothing but the toolbar.
+    void extras_as_built()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(10);
+        WSTabUI *other = f.add_page(11);
+        QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral(">"));
+        QCOMPARE(ui->mini_hist_filter_action_low_val, 0.0);
+        QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral("<"));
+        QCOMPARE(ui->mini_hist_filter_action_high_val, 0.0);
+        QCOMPARE(ui->toolbar_spacer_hist_sampling->size(), QSize(6, 1));
+        QCOMPARE(ui->toolbar_spacer_right_most->size(), QSize(3, 1));
+        QCOMPARE(ui->toolbar_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QVERIFY(ui->mini_hist->maximumWidth() <= 300 && ui->mini_hist->maximumHeight() <= 52);
+        const QList<QLabel *> labels = ui->pivotSummaryFrame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QStringList texts;
+        for (int i = 0; i < ui->verticalLayout->count(); ++i) {
+            auto *label = qobject_cast<QLabel *>(ui->verticalLayout->itemAt(i)->widget());
+            QVERIFY(label);
+            texts << label->text();
+            QCOMPARE(label->font().pointSize(), QFont().pointSize() + 2);
+        }
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(texts, (QStringList{"Quick Pivot Summary", "Column ", "Avg of "}));
+        QVERIFY(other->mini_hist != ui->mini_hist && other->pivotSummaryFrame != ui->pivotSummaryFrame);
+        QVERIFY(other->toolbar_spacer != ui->toolbar_spacer);
+        QCOMPARE(other->mini_hist->parentWidget(), ui->mini_hist->parentWidget());
+        QCOMPARE(ui->mini_hist->parentWidget(), static_cast<QWidget *>(f.window->toolbar));
+    }
+
     // insert_actions puts five entries at the end of the toolbar, all hidden; the two filter
     // offers stand only in the mini histogram's menu. The strip shows and hides together.
     void extras_on_the_toolbar()
@@ -179,8 +235,14 @@ private Q_SLOTS:
         QVERIFY(ui->mini_hist->width() <= 300 && ui->mini_hist->height() <= 52);
         QVERIFY(!ui->pivotSummaryFrame->isVisible());
         QVERIFY(!ui->pivot_summary_frame_action->isVisible());
+        for (QAction *shown : {ui->toolbar_spacer_action.data(), ui->mini_hist_action.data(),
+                               ui->toolbar_spacer_right_most_action.data(), ui->action_filter_hist_show_low.data(),
+                               ui->action_filter_hist_show_high.data()})
+            QVERIFY(shown->isVisible());
+        QVERIFY(!ui->toolbar_spacer_hist_sampling_action->isVisible());
         ui->hide_mini_hist();
         QVERIFY(!ui->mini_hist_action->isVisible());
+        QVERIFY(!ui->toolbar_spacer_action->isVisible() && !ui->toolbar_spacer_right_most_action->isVisible());
     }
 
     // A tab that leaves and comes back gets the same extras back, hidden, never twice.
@@ -240,25 +302,27 @@ private Q_SLOTS:
 
     void filter_offer_data()
     {
-        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QString>("shape");
         QTest::addColumn<int>("bar");
         QTest::addColumn<QString>("low_op");
         QTest::addColumn<int>("low_edge");
         QTest::addColumn<QString>("high_op");
         QTest::addColumn<int>("high_edge");
-        QTest::newRow("first bar") << true << 0 << "<" << 1 << ">=" << 1;
-        QTest::newRow("middle bar") << true << 1 << ">=" << 1 << "<" << 2;
-        QTest::newRow("other bar") << true << 3 << ">=" << 3 << "<" << 4;
-        QTest::newRow("last bar") << true << 4 << "<" << 4 << ">=" << 4;
-        QTest::newRow("first value") << false << 0 << "==" << 0 << "!=" << 0;
-        QTest::newRow("last value") << false << 1 << "!=" << 2 << "==" << 2;
+        QTest::newRow("first bar") << "five" << 0 << "<" << 1 << ">=" << 1;
+        QTest::newRow("middle bar") << "five" << 1 << ">=" << 1 << "<" << 2;
+        QTest::newRow("other bar") << "five" << 3 << ">=" << 3 << "<" << 4;
+        QTest::newRow("last bar") << "five" << 4 << "<" << 4 << ">=" << 4;
+        QTest::newRow("middle of three bars") << "three" << 1 << ">=" << 1 << "<" << 2;
+        QTest::newRow("first value") << "two" << 0 << "==" << 0 << "!=" << 0;
+        QTest::newRow("last value") << "two" << 1 << "!=" << 2 << "==" << 2;
+        QTest::newRow("only value") << "one" << 0 << "==" << 0 << "!=" << 0;
     }
 
     // A click on a bar offers two filters on its edges: the menu shows the formatted edge, the
     // offer keeps the raw one; choosing an entry triggers it.
     void filter_offer()
     {
-        QFETCH(bool, vertical);
+        QFETCH(QString, shape);
         QFETCH(int, bar);
         QFETCH(QString, low_op);
         QFETCH(int, low_edge);
@@ -266,9 +330,9 @@ private Q_SLOTS:
         QFETCH(int, high_edge);
         PageFixture f;
         WSTabUI *ui = f.add_page(9);
-        MiniHistChartView *view = f.show_histogram(ui, vertical);
+        MiniHistChartView *view = f.show_histogram(ui, shape);
         QVERIFY(view);
-        const QList<double> edges = vertical ? FIVE_EDGES : TWO_EDGES;
+        const QList<double> edges = edges_of(shape);
         QCOMPARE(view->bin_edges, edges);
 
         QCursor::setPos(200, 100);
@@ -292,6 +356,31 @@ private Q_SLOTS:
                           menu->actionGeometry(ui->action_filter_hist_show_high).center());
         QCOMPARE(high_chosen.size(), 1);
         QCOMPARE(low_chosen.size(), 0);
+    }
+
+    // A second click replaces all four values and both texts, and the menu opens at the
+    // pointer's new place.
+    void second_click_replaces_the_offer()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(9);
+        MiniHistChartView *view = f.show_histogram(ui, QStringLiteral("five"));
+        QVERIFY(view);
+        QCursor::setPos(200, 100);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, 0));
+        QMenu *menu = ui->popup_menu_mini_hist;
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QCursor::setPos(260, 140);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, 2));
+        QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral(">="));
+        QVERIFY(ui->mini_hist_filter_action_low_val == FIVE_EDGES.at(2));
+        QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral("<"));
+        QVERIFY(ui->mini_hist_filter_action_high_val == FIVE_EDGES.at(3));
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to keep >= ") + formatted(*ui, FIVE_EDGES.at(2)));
+        QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to keep < ") + formatted(*ui, FIVE_EDGES.at(3)));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), QPoint(265, 155));
     }
 
     void press_beside_the_bars_does_nothing_data()

@@ -11,6 +11,13 @@
 #include "sheetchrome/ws_colab_widget.h"
 #include "runtimecontext/app_state.h"
 #include "modeldialogs/save_dialog.h"
+#include "sheetjobs/create_and_check_model_thread.h"
+#include "sheetjobs/quick_pivot_thread.h"
+#include "sheetjobs/quick_stat_thread.h"
+#include "sheetjobs/register_model_thread.h"
+#include "sheetjobs/step_on_node_thread.h"
+#include "sheetjobs/xl_export_thread.h"
+#include "sheetjobs/xl_import_thread.h"
 #include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
@@ -85,6 +92,20 @@ private:
     };
     std::shared_ptr<State> _state = std::make_shared<State>();
     bool _released = false;
+};
+
+// A job of the given kind that runs until it is asked to stop.
+template <class Job>
+class UntilStopped : public Job {
+public:
+    using Job::Job;
+
+protected:
+    void _run() override
+    {
+        while (!this->isInterruptionRequested())
+            QThread::msleep(5);
+    }
 };
 
 // Save As through the dialog, typing `target`.
@@ -704,6 +725,65 @@ private Q_SLOTS:
         QCOMPARE(saved.df->row_count(), int64_t(3));
         QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral(".closing*")}, QDir::Files | QDir::Hidden).size(), 0);
         QCOMPARE(int(f.shown.size()), shown_before);
+    }
+
+    // Deleting a tab stops every job it holds, so none goes on reading the worksheet after it.
+    void deleting_the_tab_stops_its_jobs_data()
+    {
+        QTest::addColumn<QString>("member");
+        for (const char *member : {"step_node_thread", "quick_stat_thread", "quick_pivot_thread", "xl_export_thread",
+                                   "xl_import_thread", "create_and_check_model_thread", "register_model_thread"})
+            QTest::newRow(member) << QString::fromLatin1(member);
+    }
+
+    void deleting_the_tab_stops_its_jobs()
+    {
+        QFETCH(QString, member);
+        SheetviewFixture f;
+        QPointer<WSTab> tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        auto *ctx = f.state.get();
+        const auto wsm = tab->wsm;
+        std::unique_ptr<QThread> job;
+        if (member == QLatin1String("step_node_thread")) {
+            auto *j = new UntilStopped<vantrel::StepOnNodeThread>(nullptr, ctx, wsm);
+            tab->step_node_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("quick_stat_thread")) {
+            auto *j = new UntilStopped<vantrel::QuickStatThread>(nullptr, ctx, wsm);
+            tab->quick_stat_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("quick_pivot_thread")) {
+            auto *j = new UntilStopped<vantrel::QuickPivotThread>(nullptr, ctx, wsm, QStringLiteral("qty"),
+                                                                  QStringList{QStringLiteral("city")}, std::nullopt,
+                                                                  QStringLiteral("Sum of qty"));
+            tab->quick_pivot_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("xl_export_thread")) {
+            auto *j = new UntilStopped<vantrel::XLExportThread>(nullptr, ctx, wsm, f.dir.filePath(QStringLiteral("x.xlsx")));
+            tab->xl_export_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("xl_import_thread")) {
+            auto *j = new UntilStopped<vantrel::XLImportThread>(nullptr, ctx, wsm, f.dir.filePath(QStringLiteral("x.xlsx")));
+            tab->xl_import_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("create_and_check_model_thread")) {
+            auto *j = new UntilStopped<vantrel::CreateAndCheckModelThread>(nullptr, ctx, wsm, vantrelcore::ModelConfig{});
+            tab->create_and_check_model_thread = j;
+            job.reset(j);
+        } else {
+            auto *j = new UntilStopped<vantrel::RegisterModelThread>(nullptr, ctx, wsm, vantrelcore::ModelConfig{});
+            tab->register_model_thread = j;
+            job.reset(j);
+        }
+        job->start();
+        QTRY_VERIFY_WITH_TIMEOUT(job->isRunning(), 10000);
+        const auto stop = qScopeGuard([&job] {
+            job->requestInterruption();
+            job->wait();
+        });
+        tab->delete_();
+        // Stopped and waited for by the deletion itself.
+        QVERIFY(job->isFinished());
     }
 
     void unreadable_source_leaves_no_tab_data()

@@ -539,11 +539,17 @@ private Q_SLOTS:
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QVERIFY(tab->ui->action_filter_hist_show_low && tab->ui->action_filter_hist_show_high);
+        // Leaving the tab and coming back keeps one handler per entry.
+        tab->remove_actions();
+        tab->insert_actions();
         tab->last_hist_col_name = QStringLiteral("qty");
         tab->ui->mini_hist_filter_action_low_op = QStringLiteral(">");
         tab->ui->mini_hist_filter_action_low_val = 3.0000000001;
+        const qsizetype steps_before = tab->wsm->step_list().size();
         tab->ui->action_filter_hist_show_low->trigger();
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list().size(), steps_before + 1);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? QString() : f.shown.last().text));
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] > 3.0000000001"}}));
         tab->ui->mini_hist_filter_action_high_op = QStringLiteral("<");
         tab->ui->mini_hist_filter_action_high_val = 7.0;

@@ -76,7 +76,9 @@ public:
           ok_button_text(args.ok_button_text), toolbar_title(args.toolbar_title), tab_name(args.tab_name),
           tag(args.tag), temporary_task(args.temporary_task)
     {
-        if (enabled_conn_type_list && disabled_conn_type_list)
+        // An empty list counts as not given.
+        if (enabled_conn_type_list && !enabled_conn_type_list->isEmpty() && disabled_conn_type_list &&
+            !disabled_conn_type_list->isEmpty())
             throw std::invalid_argument(
                 "Cannot provide both enabled and disabled connection types. Pick one only, or provide "
                 "neither to show all");

@@ -84,7 +84,8 @@ void IsAirflowDagActiveThread::_run()
             if (*status_code != 404)
                 return;
         } catch (...) {
-            // Airflow or the tunnel is not up yet: asked again a second later.
+            // A refused or broken connection ends the wait silently; only a 404 is asked again.
+            return;
         }
         QElapsedTimer clock;
         clock.start();

@@ -223,6 +223,14 @@ void WSTab::_stop_jobs()
     for (QThread *job : {static_cast<QThread *>(xl_model_thread.data()), static_cast<QThread *>(download_files_thread.data())})
         if (job)
             manager->kill_thread(job);
+    // The command jobs read the worksheet manager too. A running save is left to finish (the
+    // worksheet is kept whole for it), and the Airflow wait outlives its tab on purpose.
+    const QList<QThread *> command_jobs{quick_stat_thread.data(), quick_pivot_thread.data(), xl_export_thread.data(),
+                                        xl_import_thread.data(), create_and_check_model_thread.data(),
+                                        register_model_thread.data()};
+    for (QThread *job : command_jobs)
+        if (job)
+            manager->kill_thread(job);
 }
 
 void WSTab::delete_()
