@@ -266,6 +266,11 @@ private Q_SLOTS:
             QVERIFY(!dialog->ui->process_status_label->isVisible());
             // The set-up guide opens only where the save job failed.
             QCOMPARE(opened.size(), create ? 0 : 1);
+            if (create) {
+                QVERIFY2(boxes.texts.first().contains(QStringLiteral("We couldn't create a user for you. \n Please check details")),
+                         qPrintable(boxes.texts.first()));
+                QVERIFY(boxes.details.first().contains(QStringLiteral("denied by the cloud")));
+            }
             return;
         }
         const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();

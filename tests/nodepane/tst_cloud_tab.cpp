@@ -5,6 +5,8 @@
 #include "cloud_tab_fixture.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -17,6 +19,7 @@
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
+#include "vantrelcore/cloud/instance_files_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 
 using namespace nodepane_test;
@@ -143,6 +146,28 @@ private Q_SLOTS:
         QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
     }
 
+    // "Please select" and the region already shown change nothing: the recorded region stays,
+    // and nothing is fetched or refreshed.
+    void region_choices_that_change_nothing()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.open_tab();
+        f.wait_idle();
+        const vantrelcore::CloudRegionDefPtr shown = f.tab->selected_cloud_region_def();
+        QVERIFY(shown);
+        QCOMPARE(f.tab->core_conf->cloud_config_region, shown);
+        f.cloud->clear_calls();
+        f.signals->on_cloud_set_current_region(shown);
+        f.wait_idle();
+        QVERIFY(f.cloud->calls().isEmpty());
+        f.tab->cloud_region_combo->setCurrentIndex(0);
+        f.wait_idle();
+        QVERIFY(!f.tab->selected_cloud_region_def());
+        QCOMPARE(f.tab->core_conf->cloud_config_region, shown);
+        QVERIFY(f.cloud->calls().isEmpty());
+    }
+
     void open_without_cloud_user_starts_nothing()
     {
         CloudTabFixture f(false);
@@ -237,7 +262,18 @@ private Q_SLOTS:
         // The configuration names no instance profile: the preferences were asked to refresh.
         QCOMPARE(f.state->userprefs_center.refresh_count(), 1);
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("Node 1")});
-        QVERIFY(f.tab->api_manager->cloud_manager->find_node_by_instance_id(wait->instance_id)->ready);
+        const auto launched = f.tab->api_manager->cloud_manager->find_node_by_instance_id(wait->instance_id);
+        QVERIFY(launched->ready);
+        // The confirmation follows the node version.
+        const bool gpu = base.is_gpu;
+        QVERIFY2(f.boxes.texts.contains(QStringLiteral("Launching ") + (gpu ? QStringLiteral("GPU powered ") : QString())
+                                        + QStringLiteral("Node 1!\n\nPlease hang tight..\nIt should be ready in around ")
+                                        + (gpu ? QStringLiteral("3-4 minutes.") : QStringLiteral("1-2 minutes."))),
+                 qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        // The launch's private key is recorded with the node's files, for the SSH command later.
+        QFile key_record(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(QStringLiteral("key_pair_path")));
+        QVERIFY(key_record.open(QIODevice::ReadOnly));
+        QVERIFY(QFileInfo::exists(QString::fromUtf8(key_record.readAll())));
     }
 
     void node_never_ready()
@@ -278,7 +314,7 @@ private Q_SLOTS:
         QTest::newRow("terminate, answered no") << "terminate" << running << false << QStringList{} << QString() << false << false;
         QTest::newRow("terminate running") << "terminate" << running << true << QStringList{"terminate_node i-1", "list_nodes", "list_nodes"}
                                            << QString() << true << true;
-        QTest::newRow("terminate terminated") << "terminate" << terminated << true << QStringList{} << "Cloud node is already terminated." << false << false;
+        QTest::newRow("terminate terminated") << "terminate" << terminated << true << QStringList{} << "Cloud node is not selected, please select a node to terminate." << false << false;
     }
     void commands()
     {
@@ -317,6 +353,35 @@ private Q_SLOTS:
         if (!box.isEmpty())
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QCOMPARE(closed, tunnel_closed);
+    }
+
+    // A node command with no node chosen says so and asks nothing of the cloud.
+    void command_without_a_node_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("box");
+        const QString prefix = QStringLiteral("Cloud node is not selected, please select a cloud node to ");
+        QTest::newRow("start") << "start" << prefix + QStringLiteral("start.");
+        QTest::newRow("reboot") << "reboot" << prefix + QStringLiteral("reboot.");
+        QTest::newRow("reset") << "reset" << prefix + QStringLiteral("reset");
+        QTest::newRow("stop") << "stop" << prefix + QStringLiteral("stop.");
+        QTest::newRow("terminate") << "terminate" << QStringLiteral("Cloud node is not selected, please select a node to terminate.");
+        QTest::newRow("node log") << "node_log" << prefix + QStringLiteral("view its log.");
+    }
+    void command_without_a_node()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, box);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.trigger(command);
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts, QStringList{box});
+        QVERIFY(f.cloud->calls().isEmpty());
     }
 
     void failed_start_refreshes_the_list()
@@ -591,7 +656,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("typed_path");
         QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt");
-        QTest::newRow("failed: no save") << false << QString();
+        QTest::newRow("failed: the answer shown, save cancelled") << false << QString();
     }
     void logs()
     {
@@ -607,6 +672,8 @@ private Q_SLOTS:
         const QString path = f.home.filePath(typed_path);
         if (success)
             vantrel::Prompt::queue_answer({.accepted = true, .value = path});
+        else
+            vantrel::Prompt::queue_answer({.accepted = false});
         QString shown;
         // The log window, answered with Save as soon as it shows.
         QTimer poll;
@@ -630,9 +697,11 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!f.tab->node_logs_thread);
         if (!success) {
+            // The error box first, then the window with the node's answer; a cancelled save writes nothing.
             QVERIFY(f.boxes.texts.join(QString()).contains(QStringLiteral("node unreachable")));
-            QVERIFY(shown.isEmpty());
-            QVERIFY(vantrel::Prompt::requests().isEmpty());
+            QCOMPARE(shown, QStringLiteral("Could not view cloud node logs. Message:\nnode unreachable\n\ntimeout"));
+            QCOMPARE(vantrel::Prompt::requests().size(), 1);
+            QVERIFY(f.opened.isEmpty());
             return;
         }
         QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline"));

@@ -264,6 +264,16 @@ private Q_SLOTS:
         QCOMPARE(tab->console_text_edit->toPlainText().count(STARTED_LOCALLY), 1);
         QVERIFY(f.shown.isEmpty());
         QVERIFY(sheet->ready());
+
+        // The worksheet tab has left the tab area: nothing to test against.
+        sheet->is_hidden_tab = true;
+        const QString before = tab->console_text_edit->toPlainText();
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nCannot test code since the parent worksheet tab is removed. "
+                                            "Please load data into a new worksheet and try again"});
+        QVERIFY(!tab->is_testing());
+        QVERIFY(sheet->ready());
+        QCOMPARE(tab->console_text_edit->toPlainText(), before);
     }
 
     // Closing the tab while its test runs stops the test and frees the worksheet.

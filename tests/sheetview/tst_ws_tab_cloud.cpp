@@ -333,6 +333,9 @@ private Q_SLOTS:
         QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
         QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
         QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
+        // The figure as the node reports it, not cut to six digits.
+        QTest::newRow("memory with many digits") << 50.0 << 7.123456789
+                                                 << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("7.123456789"))};
     }
     void low_capacity_warnings()
     {
@@ -411,6 +414,34 @@ private Q_SLOTS:
             if (box.title == QStringLiteral("Compare to Original?"))
                 asked << box.text;
         QCOMPARE(asked, question.isEmpty() ? QStringList{} : QStringList{question});
+        const vantrelcore::ActivityLog entry = tab->wsm->activity_log_list().last();
+        QCOMPARE(entry.log_type, vantrelcore::ActivityLog::TYPE_SYS_SUCCESS);
+        QCOMPARE(entry.text, QStringLiteral("Creating sales profile"));
+    }
+
+    // A profile the node could not build: the error box, a failed activity entry, no profile tab.
+    void failed_profile_opens_nothing()
+    {
+        CloudFixture f;
+        QStringList profiles;
+        f.state->signals->connect_to_on_create_reportpane(
+            f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
+        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::fail(QStringLiteral("profiler crashed"))});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        trigger(tab, QStringLiteral("profile"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && tab->create_profile_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] {
+            const auto log = tab->wsm->activity_log_list();
+            return !log.isEmpty() && log.last().log_type == vantrelcore::ActivityLog::TYPE_SYS_ERROR;
+        }, 5000));
+        QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Could not create sales profile"));
+        QVERIFY(profiles.isEmpty());
+        QStringList errors;
+        for (const ShownBox &box : std::as_const(f.shown))
+            errors << box.text + QLatin1Char(' ') + box.details;
+        QVERIFY2(errors.join(QLatin1Char('|')).contains(QStringLiteral("profiler crashed")), qPrintable(errors.join(QLatin1Char('|'))));
     }
 
     void activity_log_saved_by_suffix_data()
@@ -540,6 +571,50 @@ private Q_SLOTS:
         QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")), pages);
         if (templates.contains(QStringLiteral("AIRFLOW")))
             QVERIFY(tab->is_airflow_dag_active);
+    }
+
+    // What stops an export after the dialog: no worker to generate on, or nothing chosen.
+    void code_export_refusals_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<bool>("templates");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("launches");
+        QTest::newRow("no worker connection") << false << true << "Cloud node needed"
+                                              << "You need a cloud node in ready state for this operation.\n\nWould you like to "
+                                                 "launch a new cloud node?"
+                                              << 1;
+        QTest::newRow("no template chosen") << true << false << "Error"
+                                            << "Please select at least one data platform and one code template to generate code."
+                                            << 0;
+    }
+    void code_export_refusals()
+    {
+        QFETCH(bool, on_node);
+        QFETCH(bool, templates);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, launches);
+        CloudFixture f;
+        int launched = 0;
+        f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([templates](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(templates && box == dialog->ui->jupyterCheckBox);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, title);
+        QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
+        QCOMPARE(launched, launches);
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+        QVERIFY(tab->ready());
     }
 
     void dag_flow_examples_data()

@@ -266,6 +266,63 @@ private Q_SLOTS:
         QVERIFY(f.wait_build_end());
     }
 
+    // The low-memory question before the build dialog: when it is asked and what No does.
+    void start_refusals_data()
+    {
+        QTest::addColumn<qint64>("free_mem");  // negative: not reported
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("box");      // the one box shown; empty: none
+        QTest::addColumn<bool>("started");  // the build dialog opened and the build began
+        const QString low = QStringLiteral("This cloud node has less than 4GB available RAM\n\nDepending on your data structure, "
+                                           "model building might require more memory\n\nWould you like to continue building the model?");
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("memory not reported") << qint64(-1) << yes << "" << true;
+        QTest::newRow("memory zero") << qint64(0) << yes << "" << true;
+        QTest::newRow("memory at the threshold") << qint64(4294967296) << yes << "" << true;
+        QTest::newRow("memory below, continued") << qint64(4294967295) << yes << low << true;
+        QTest::newRow("memory below, declined") << qint64(4294967295) << int(QMessageBox::No) << low << false;
+    }
+    void start_refusals()
+    {
+        QFETCH(qint64, free_mem);
+        QFETCH(int, answer);
+        QFETCH(QString, box);
+        QFETCH(bool, started);
+        ModelFixture f;
+        // The load's own statistics refresh must not overwrite the figure set here.
+        QVERIFY(QTest::qWaitFor([&f] { return !f.tab->refresh_memory_stat_thread; }, 20000));
+        f.node->free_mem_bytes = free_mem < 0 ? std::nullopt : std::optional<int64_t>(free_mem);
+        f.answer = QMessageBox::StandardButton(answer);
+        f.shown.clear();
+        bool opened = false;
+        if (started)
+            when_shown<vantrel::BuildModelDialog>([&opened](vantrel::BuildModelDialog *d) {
+                opened = true;
+                set_combo(d->ui.target_combo, QStringLiteral("city"));
+                press_ok(d);
+            });
+        // A started build is refused by the node at once: only the start matters here.
+        if (started)
+            f.script.answers << Answer{.kind = Answer::FAILURE};
+        trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(opened, started);
+        QCOMPARE(bool(f.tab->create_and_check_model_thread), started);
+        if (started) {
+            QVERIFY(f.wait_build_end());
+        } else {
+            QVERIFY(f.tab->ready());
+            QVERIFY(!f.tab->wsm->ws->build_model_step);
+        }
+        QStringList texts;
+        for (const ShownBox &shown : std::as_const(f.shown))
+            if (shown.title == QStringLiteral("Low memory"))
+                texts << shown.text;
+        if (box.isEmpty())
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
+        else
+            QVERIFY2(texts.size() == 1 && texts.first().contains(box), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
     // While the node has not yet answered the start, the command shows the build's status.
     void command_during_start_shows_status()
     {

@@ -81,16 +81,19 @@ struct PredictFixture : NodeFixture {
     }
 
     // Answers downloads of the Excel model with a workbook, or fails them.
-    void serve_workbook(bool ok, QSemaphore *hold = nullptr)
+    // `with_file` false: the node reports success but sends no file.
+    void serve_workbook(bool ok, QSemaphore *hold = nullptr, bool with_file = true)
     {
         scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
-                              [ok, hold](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                              [ok, hold, with_file](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
                                   if (hold)
                                       hold->acquire();
                                   const auto r = vantrelcore::DownloadFilesRequest::from_request(request);
                                   if (!ok)
                                       return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such file"))};
                                   NodeResponse response{.op_result = OPResult::ok()};
+                                  if (!with_file)
+                                      return response;
                                   response.fields.insert(
                                       QStringLiteral("files"),
                                       QVariantList{QVariantMap{{"path", r.node_path_list.first().mid(r.node_path_to_cut.size())},
@@ -269,6 +272,7 @@ private Q_SLOTS:
                                            << QByteArray("workbook 1");
         QTest::newRow("not a workbook name") << "model.xls" << false << true << yes << QStringList{"Error"} << QByteArray();
         QTest::newRow("download failed") << "model.xlsx" << false << false << yes << QStringList{"Error"} << QByteArray();
+        QTest::newRow("success without a file") << "missing/model.xlsx" << false << true << yes << QStringList{"Error"} << QByteArray();
         QTest::newRow("no program opens it") << "model.xlsx" << false << true << yes
                                              << QStringList{"Export completed", "Could not open the file"} << QByteArray("workbook 1");
     }
@@ -281,7 +285,8 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         QFETCH(QByteArray, content);
         PredictFixture f;
-        f.serve_workbook(download_ok);
+        const bool sent_nothing = QTest::currentDataTag() == QByteArrayLiteral("success without a file");
+        f.serve_workbook(download_ok, nullptr, !sent_nothing);
         f.desktop_opens = !boxes.contains(QStringLiteral("Could not open the file"));
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString target = f.dir.filePath(destination);
@@ -301,6 +306,11 @@ private Q_SLOTS:
                                                   + QStringLiteral("/excel_model.xlsx from Cloud Node")));
         if (!f.desktop_opens)
             QVERIFY(f.shown.last().text.contains(QStringLiteral("no program on this computer opened it")));
+        // A download that brings no file is a failure that says why: nothing lands, nothing is offered.
+        if (sent_nothing) {
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not download Excel model")));
+            QVERIFY2(f.shown.first().details.contains(QStringLiteral("excel_model.xlsx")), qPrintable(f.shown.first().details));
+        }
         QCOMPARE(QFileInfo::exists(target), !content.isEmpty());
         if (!content.isEmpty())
             QCOMPARE(testsupport::read_file(target), content);

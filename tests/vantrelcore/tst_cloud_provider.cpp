@@ -175,6 +175,20 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("#!/bin/sh\n") + line + QLatin1Char('\n'));
     }
 
+    // The launch records where its private key lies; the command file made later for that
+    // node uses it.
+    void ssh_command_file_uses_the_launch_key()
+    {
+        QTemporaryDir dir;
+        InstanceFilesManager files(dir.path());
+        files.save_certificates(QStringLiteral("abc-1"), "ca", "user", QStringLiteral("/keys/node key.pem"));
+        QCOMPARE(QFile::permissions(dir.filePath(QStringLiteral("abc-1/key_pair_path"))) & 0x0077, QFileDevice::Permissions());
+        QFile file(files.save_ssh_connection_file(QStringLiteral("abc-1"), QStringLiteral("h.example.com")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("#!/bin/sh\nexec ssh -o StrictHostKeyChecking=yes -i '/keys/node key.pem' 'ubuntu@h.example.com'\n"));
+    }
+
     void aws_profiles_by_name_only()
     {
         QTemporaryDir dir;

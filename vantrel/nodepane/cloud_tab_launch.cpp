@@ -139,7 +139,6 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
     const vantrelcore::SSLPackage package = vantrelcore::SSLSessionManager().get_final_package();
     const auto [key_pair_name, key_path, created] =
         vantrelcore::KeyPairManager(core_conf->get_key_pairs_dir()).get_latest_key_pair_name_and_path(region, conf->cloud_auth, conf->user_name);
-    Q_UNUSED(key_path);
     Q_UNUSED(created);
     vantrelcore::CloudInstanceConfig instance_config;
     instance_config.disk_size = choice.disk_size;
@@ -152,13 +151,20 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
                                        {QStringLiteral("srv.key"), QString::fromUtf8(package.server_key)},
                                        {QStringLiteral("app_ca.crt"), QString::fromUtf8(package.app_ca_cert)},
                                        {QStringLiteral("user_node.conf"), user_node_conf->get_conf_text()}};
-    vantrelcore::InstanceFilesManager().save_certificates(instance_config.uuid, package.server_root_ca, package.app_user_cert);
+    vantrelcore::InstanceFilesManager().save_certificates(instance_config.uuid, package.server_root_ca, package.app_user_cert,
+                                                          key_path);
+    show_status_bar(QStringLiteral("Launching ") + choice.node_name);
 
-    bool wait = choice.instance_type_def.gpu_cores > 0;
-    if (core_conf->cloud.always_wait_until_cloud_vendor_ready)
+    bool wait = false;
+    if (core_conf->cloud.always_wait_until_cloud_vendor_ready) {
+        logger.debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
         wait = true;
-    else if (core_conf->cloud.never_wait_until_cloud_vendor_ready)
-        wait = false;
+    } else if (core_conf->cloud.never_wait_until_cloud_vendor_ready) {
+        logger.debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
+    } else if (choice.instance_type_def.gpu_cores > 0) {
+        logger.debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
+        wait = true;
+    }
     auto *job = new LaunchNodeThread(tab_widget, runtimecontext, api_manager, region, conf->cloud_auth, choice.instance_type_def,
                                      instance_config, conf->user_name, wait, {}, QStringLiteral("Launching cloud node is successful"),
                                      QStringLiteral("Could not launch cloud node"));
@@ -166,9 +172,11 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
         job, [this](QThread *thread) { _on_launch_finished(static_cast<LaunchNodeThread *>(thread)); }, this);
     if (choice.node_name.startsWith(QString::fromLatin1(AppDef::CLOUD_INSTANCE_DEFAULT_NAME_PREFIX)))
         core_conf->increment_cloud_latest_node_number();
-    show_status_bar(QStringLiteral("Launching ") + choice.node_name);
-    alertbox->success(QStringLiteral("Launching ") + choice.node_name);
+    // The node version decides the wording and the first refresh; without one it counts as a CPU node.
     const bool is_gpu = choice.instance_template && choice.instance_template->is_gpu;
+    alertbox->success(QStringLiteral("Launching ") + (is_gpu ? QStringLiteral("GPU powered ") : QString()) + choice.node_name
+                      + QStringLiteral("!\n\nPlease hang tight..\nIt should be ready in around ")
+                      + (is_gpu ? QStringLiteral("3-4 minutes.") : QStringLiteral("1-2 minutes.")));
     _refresh_nodes_async(30, is_gpu ? 8 : 4);
 }
 

@@ -218,13 +218,10 @@ void CloudTab::_on_stop_node_finished(StopNodeThread *stop_node_thread)
 
 void CloudTab::_on_terminate()
 {
+    // A node that is already terminated counts as none chosen.
     const auto node = _get_selected_node();
-    if (!node) {
+    if (!node || node->state == NodeState::TERMINATED) {
         alertbox->information(QStringLiteral("Cloud node is not selected, please select a node to terminate."));
-        return;
-    }
-    if (node->state == NodeState::TERMINATED) {
-        alertbox->information(QStringLiteral("Cloud node is already terminated."));
         return;
     }
     // The local test node only ends its worker: its folder and files stay.
@@ -294,8 +291,8 @@ void CloudTab::_on_node_log_finished()
     }
     notify_thread_result(job);
     show_status_bar(QStringLiteral("Completed loading cloud node logs"));
-    // A failed job has told its error; there is no log to show or save.
-    if (!job->op_result.success || !job->node_logs)
+    // A failed request still shows what the node answered, in place of the log.
+    if (!job->node_logs)
         return;
     const QString logs = *job->node_logs;
     ActivityLogDialog dialog(tab_widget, runtimecontext, logs, QStringLiteral("Cloud node Log"));

@@ -11,6 +11,7 @@
 #include "vantrelcore/cloud/node_capacity.h"
 #include "vantrelcore/conn/conn_conf.h"
 
+#include <QLocale>
 #include <QScopeGuard>
 
 namespace vantrel {
@@ -244,7 +245,7 @@ void WSTab::_warn_user_if_there_is_low_capacity()
                                            "as expected."));
     if (node->free_mem_percentage && *node->free_mem_percentage <= vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
         alertbox->warning(QStringLiteral("Your cloud node : ") + node->name + QStringLiteral(" is running low on memory (% ")
-                          + QString::number(*node->free_mem_percentage)
+                          + QString::number(*node->free_mem_percentage, 'g', QLocale::FloatingPointShortest)
                           + QStringLiteral("). \nPlease consider launching a new cloud node with more memory capacity"));
 }
 

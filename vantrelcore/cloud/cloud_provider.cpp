@@ -274,7 +274,8 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
         return {nullptr, OPResult::fail(*failure)};
     Held held;
     held.node.instance_id = QStringLiteral("i-%1").arg(++_launched, 4, 10, QLatin1Char('0'));
-    held.node.uuid = held.node.instance_id;
+    // A launched node carries its launch configuration's uuid, which names its files here.
+    held.node.uuid = request.instance_config.uuid.isEmpty() ? held.node.instance_id : request.instance_config.uuid;
     held.node.name = request.instance_config.node_name;
     held.node.state = NodeState::PENDING;
     held.node.region = request.region;

@@ -44,11 +44,18 @@ QString InstanceFilesManager::instance_dir(const QString &uuid) const
     return dir;
 }
 
-void InstanceFilesManager::save_certificates(const QString &uuid, const QByteArray &server_root_ca, const QByteArray &app_user_cert)
+namespace {
+const QString KEY_PATH_FILE = QStringLiteral("key_pair_path");
+}  // namespace
+
+void InstanceFilesManager::save_certificates(const QString &uuid, const QByteArray &server_root_ca, const QByteArray &app_user_cert,
+                                             const QString &key_pair_full_path)
 {
     const QDir dir(instance_dir(uuid));
     write_private_file(dir.filePath(QStringLiteral("server_root_ca.crt")), server_root_ca);
     write_private_file(dir.filePath(QStringLiteral("app_user.crt")), app_user_cert);
+    if (!key_pair_full_path.isEmpty())
+        write_private_file(dir.filePath(KEY_PATH_FILE), key_pair_full_path.toUtf8());
 }
 
 QString InstanceFilesManager::save_ssh_connection_file(const QString &uuid, const QString &dns, const QString &key_path)
@@ -60,9 +67,15 @@ QString InstanceFilesManager::save_ssh_connection_file(const QString &uuid, cons
         static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})$"));
         if (!host.match(dns).hasMatch())
             throw VTLError(QStringLiteral("The node has no usable DNS name"));
+        QString key = key_path;
+        if (key.isEmpty()) {
+            QFile recorded(QDir(instance_dir(uuid)).filePath(KEY_PATH_FILE));
+            if (recorded.open(QIODevice::ReadOnly))
+                key = QString::fromUtf8(recorded.readAll()).trimmed();
+        }
         QStringList args{QStringLiteral("ssh"), QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes")};
-        if (!key_path.isEmpty())
-            args << QStringLiteral("-i") << shell_quote(key_path);
+        if (!key.isEmpty())
+            args << QStringLiteral("-i") << shell_quote(key);
         args << shell_quote(QStringLiteral("ubuntu@") + dns);
         script += QStringLiteral("exec ") + args.join(QLatin1Char(' ')) + QLatin1Char('\n');
     }

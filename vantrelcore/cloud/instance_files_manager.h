@@ -14,11 +14,14 @@ public:
     // base_dir: empty for "instances" in the core configuration's folder.
     explicit InstanceFilesManager(const QString &base_dir = {});
 
-    // Stores the server root CA and the application user certificate of a launch. Throws VTLError.
-    void save_certificates(const QString &uuid, const QByteArray &server_root_ca, const QByteArray &app_user_cert);
+    // Stores the server root CA and the application user certificate of a launch, and the path
+    // of the launch's private key file when given (the key itself stays where it is). Throws VTLError.
+    void save_certificates(const QString &uuid, const QByteArray &server_root_ca, const QByteArray &app_user_cert,
+                           const QString &key_pair_full_path = {});
     // Writes the command file that connects to the node and returns its path: a shell in the
     // node's folder for the local test node, else ssh with host-key checking on (key_path the
-    // launch's private key, when known). Throws VTLError for a uuid or DNS name that cannot be used.
+    // launch's private key; when empty, the one recorded with its certificates, if any).
+    // Throws VTLError for a uuid or DNS name that cannot be used.
     QString save_ssh_connection_file(const QString &uuid, const QString &dns, const QString &key_path = {});
 
     // The folder of a launch configuration; throws VTLError for a uuid that is no plain name.
