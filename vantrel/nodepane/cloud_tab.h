@@ -153,6 +153,9 @@ protected:
     void _create_widgets() override;
 
 private:
+    // Whether a launch or start waits until the cloud vendor reports the node ready: as the
+    // preferences say, else for GPU nodes only.
+    bool _wait_until_vendor_ready(int gpu_cores) const;
     // Marks the node not ready and starts the stop or terminate job.
     void _start_stop_or_terminate(const std::shared_ptr<vantrelcore::CloudNode> &node, bool terminate);
     // The refresh job counts as running until its finish handling has ended.

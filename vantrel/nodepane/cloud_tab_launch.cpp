@@ -155,16 +155,7 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
                                                           key_path);
     show_status_bar(QStringLiteral("Launching ") + choice.node_name);
 
-    bool wait = false;
-    if (core_conf->cloud.always_wait_until_cloud_vendor_ready) {
-        logger.debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
-        wait = true;
-    } else if (core_conf->cloud.never_wait_until_cloud_vendor_ready) {
-        logger.debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
-    } else if (choice.instance_type_def.gpu_cores > 0) {
-        logger.debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
-        wait = true;
-    }
+    const bool wait = _wait_until_vendor_ready(choice.instance_type_def.gpu_cores);
     auto *job = new LaunchNodeThread(tab_widget, runtimecontext, api_manager, region, conf->cloud_auth, choice.instance_type_def,
                                      instance_config, conf->user_name, wait, {}, QStringLiteral("Launching cloud node is successful"),
                                      QStringLiteral("Could not launch cloud node"));

@@ -68,22 +68,30 @@ void CloudTab::_on_start_or_reboot(bool reboot)
     const auto conf = _get_default_cloud_conf();
     const auto region = selected_cloud_region_def();
     show_status_bar((reboot ? QStringLiteral("Rebooting ") : QStringLiteral("Starting ")) + node->name);
-    bool wait = false;
-    if (core_conf->cloud.always_wait_until_cloud_vendor_ready) {
-        logger.debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
-        wait = true;
-    } else if (core_conf->cloud.never_wait_until_cloud_vendor_ready) {
-        logger.debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
-    } else if (node->instance_type_def.gpu_cores > 0) {
-        logger.debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
-        wait = true;
-    }
+    const bool wait = _wait_until_vendor_ready(node->instance_type_def.gpu_cores);
     auto *job = new StartNodeThread(tab_widget, runtimecontext, api_manager, region, conf ? conf->cloud_auth : nullptr, instance_id,
                                     conf ? conf->user_name : QString(), node->name, wait, reboot, {}, {},
                                     QStringLiteral("Could not ") + (reboot ? QStringLiteral("reboot") : QStringLiteral("start")) +
                                         QStringLiteral(" node"));
     runtimecontext->thread_manager->start_dynamic_thread(
         job, [this](QThread *thread) { _on_start_node_finished(static_cast<StartNodeThread *>(thread)); }, this);
+}
+
+bool CloudTab::_wait_until_vendor_ready(int gpu_cores) const
+{
+    if (core_conf->cloud.always_wait_until_cloud_vendor_ready) {
+        logger.debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
+        return true;
+    }
+    if (core_conf->cloud.never_wait_until_cloud_vendor_ready) {
+        logger.debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
+        return false;
+    }
+    if (gpu_cores > 0) {
+        logger.debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
+        return true;
+    }
+    return false;
 }
 
 void CloudTab::_on_start_node_finished(StartNodeThread *start_node_thread)
