@@ -110,39 +110,6 @@ private Q_SLOTS:
         QVERIFY(status_text().isEmpty());
     }
 
-    // A failure the user can put right (a step the node's engine refuses, a cluster it cannot
-    // reach) is theirs: the box says so and the log keeps it as a warning, however it is shown.
-    // Every other failure stays an error of the program.
-    void log_level_follows_whose_failure_it_is_data()
-    {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("force_status_bar");
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<bool>("as_warning");
-        QTest::newRow("user's, in a box") << int(OPResultErrorCode::USER_ERROR) << false
-                                          << "An error occurred:\n\nStep 2 (Run custom code) failed: not on DASK" << true;
-        QTest::newRow("user's, in the status bar") << int(OPResultErrorCode::USER_ERROR) << true << QString() << true;
-        QTest::newRow("the program's") << int(OPResultErrorCode::UNKNOWN) << false
-                                       << "A system error occurred:\n\nStep 2 (Run custom code) failed: not on DASK" << false;
-        QTest::newRow("a lost connection") << int(OPResultErrorCode::CONNECTION) << true << QString() << false;
-    }
-
-    void log_level_follows_whose_failure_it_is()
-    {
-        QFETCH(int, code);
-        QFETCH(bool, force_status_bar);
-        QFETCH(QString, box);
-        QFETCH(bool, as_warning);
-        tab->notify_op_result(OPResult::fail(QStringLiteral("Step 2 (Run custom code) failed: not on DASK"), QStringLiteral("why"), OPResultErrorCode(code)),
-                              {.force_status_bar = force_status_bar});
-        QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
-        if (!box.isEmpty())
-            QCOMPARE(boxes[0].text, box);
-        const QStringList entry{QStringLiteral("Step 2 (Run custom code) failed: not on DASK\nwhy")};
-        QCOMPARE(warnings, as_warning ? entry : QStringList());
-        QCOMPARE(errors, as_warning ? QStringList() : entry);
-    }
-
     void forced_outputs_data()
     {
         QTest::addColumn<bool>("success");
@@ -318,7 +285,7 @@ private Q_SLOTS:
                                  << QStringList({"No such file\nNone"}) << false;
         QTest::newRow("the user's failure") << "Load complete" << false << "line 3: this row has 3 fields" << ""
                                             << "An error occurred:\n\nLoad failed\n\nline 3: this row has 3 fields"
-                                            << QStringList() << true;
+                                            << QStringList({"line 3: this row has 3 fields\nNone"}) << true;
         QTest::newRow("no success text") << QString() << true << "3 rows" << "3 rows" << ""
                                          << QStringList({"Could not generate intro_msg"}) << false;
     }

@@ -114,15 +114,8 @@ void Tab::notify_op_result(const std::optional<OPResult> &op_result, const Notif
 {
     if (!op_result)
         return;
-    if (op_result->error) {
-        // A failure the user can put right (the box says "An error occurred") is theirs, not
-        // the program's: the log keeps it as a warning.
-        const QString entry = or_none(op_result->msg) + QLatin1Char('\n') + or_none(op_result->details);
-        if (op_result->error_code == vantrelcore::OPResultErrorCode::USER_ERROR)
-            logger.warning(entry);
-        else
-            logger.error(entry);
-    }
+    if (op_result->error)
+        logger.error(or_none(op_result->msg) + QLatin1Char('\n') + or_none(op_result->details));
 
     if (options.force_popup)
         popup_op_result(op_result, options.intro_msg);
