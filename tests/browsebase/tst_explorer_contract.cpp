@@ -126,6 +126,19 @@ struct Fixture {
     QStringList boxes;
     QList<QMessageBox::StandardButton> defaults;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+    // Lists `metas` in the tree, then selects its row `row` (none when negative).
+    [[nodiscard]] bool list_and_select(const QList<ObjectStorageMeta> &metas, int row = 0)
+    {
+        scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing(metas));
+        explorer->get_tree_view_elements();
+        if (!QTest::qWaitFor([this] { return explorer->tree_model() != nullptr; }))
+            return false;
+        if (row >= 0)
+            explorer->selected_tree_element =
+                static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(explorer->tree_model()->index(row, 0)))->ref;
+        return true;
+    }
 };
 
 QStringList row_keys(QAbstractItemModel *model, const QModelIndex &parent = {})
@@ -353,11 +366,7 @@ private Q_SLOTS:
     void previews_show_and_count_rows()
     {
         Fixture f;
-        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("data/a.csv")}));
-        f.explorer->get_tree_view_elements();
-        QTRY_VERIFY(f.explorer->tree_model());
-        f.explorer->selected_tree_element =
-            static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(0, 0)))->ref;
+        QVERIFY(f.list_and_select({file("data/a.csv")}));
         f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
                                  vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
                                                               .csv_str = "a,b\n1,2\n3,4\n",
@@ -422,11 +431,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shown_columns);
         QFETCH(bool, counted);
         Fixture f;
-        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("data/a.csv")}));
-        f.explorer->get_tree_view_elements();
-        QTRY_VERIFY(f.explorer->tree_model());
-        f.explorer->selected_tree_element =
-            static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(0, 0)))->ref;
+        QVERIFY(f.list_and_select({file("data/a.csv")}));
         f.explorer->sampling_method = method;
         if (size)
             f.explorer->sample_size = size;
@@ -530,12 +535,7 @@ private Q_SLOTS:
         const QString key = listed.section('|', 1);
         ObjectStorageMeta meta = key == QLatin1String("data") ? folder(key) : file(key);
         meta.prefix = listed.section('|', 0, 0);
-        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({meta}));
-        f.explorer->get_tree_view_elements();
-        QTRY_VERIFY(f.explorer->tree_model());
-        if (selected >= 0)
-            f.explorer->selected_tree_element =
-                static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(selected, 0)))->ref;
+        QVERIFY(f.list_and_select({meta}, selected));
         Prompt::queue_answer({.value = name});
         f.explorer->on_new_folder();
         QVERIFY2(Prompt::requests().last().label.endsWith(label_end), qPrintable(Prompt::requests().last().label));
