@@ -9,6 +9,7 @@
 
 #include "eventhub/signal_registry.h"
 #include "explore_tab_fixture.h"
+#include "support/log_capture.h"
 #include "hierarchy_models/vtl_directory_tree_model.h"
 #include "nodefilesource/node_file_explorer.h"
 #include "runtimecontext/app_state.h"
@@ -393,6 +394,54 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nTarget explore type to copy is not supported yet"});
     }
 
+    // Copy in the local files passes the node check but records nothing without a ready node:
+    // no question, no box, only the log says why; a Paste that follows has nothing to send.
+    void copy_on_local_files_without_a_node()
+    {
+        CommandsFixture f;
+        f.node = nullptr;
+        f.state->current_ready_node = nullptr;
+        auto *explorer = dynamic_cast<CloudNodeExplorer *>(f.tab->active_conn_explorer());
+        QVERIFY(explorer && explorer->conn_type == VTLConn::LOCAL_FILE);
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QTRY_VERIFY(explorer->tree_model());
+        f.click_key(explorer, explorer->tree_model()->root_elements.first()->key);
+        f.shown.clear();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        QCOMPARE(log.lines.filter(QStringLiteral("current ready node is None?")).size(), 1);
+        QVERIFY(!f.tab->source_conn_conf);
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.transfers.isEmpty());
+    }
+
+    // A node folder copied and pasted into a local folder: the request names both sides.
+    void copy_from_the_node_paste_into_local_files()
+    {
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("reports/2022/"));
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        QVERIFY(f.shown.isEmpty());
+        f.choose(VTLConn::LOCAL_FILE);
+        auto *local = dynamic_cast<CloudNodeExplorer *>(f.tab->active_conn_explorer());
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QTRY_VERIFY(local->tree_model());
+        const QString target = local->tree_model()->root_elements.first()->key;
+        f.click_key(local, target);
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QCOMPARE(f.transfers.size(), 1);
+        const FileTransferDefPtr sent = f.transfers.first();
+        QVERIFY(sent->source_conn_conf && sent->source_conn_conf->conn_type == VTLConn::NODE_FILE);
+        QCOMPARE(sent->source_node, f.node);
+        QCOMPARE(sent->source_path_list, QStringList{"reports/2022/"});
+        QCOMPARE(sent->source_path_to_cut, QStringLiteral("reports"));
+        QVERIFY(sent->target_conn_conf && sent->target_conn_conf->conn_type == VTLConn::LOCAL_FILE);
+        QCOMPARE(sent->target_dir_path, target);
+        QCOMPARE(sent->target_node, f.node);
+        QVERIFY(!sent->skip_unmodified_files);
+    }
+
     // Run Script takes only a selected file whose name ends in .sh, .py or .command as written;
     // it then asks about the super user with No proposed, and Cancel sends nothing.
     void run_script_takes_scripts_only_data()
@@ -468,6 +517,8 @@ private Q_SLOTS:
         QTest::newRow("upload, no node") << ExploreTab::ACTION_NAME_UPLOAD << true << need_node;
         QTest::newRow("download, no node") << ExploreTab::ACTION_NAME_DOWNLOAD << true << need_node;
         QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << true << need_node;
+        QTest::newRow("delete, no node") << ExploreTab::ACTION_NAME_DELETE << true << need_node;
+        QTest::newRow("copy, no node") << ExploreTab::ACTION_NAME_COPY << true << need_node;
         QTest::newRow("upload, local files")
             << ExploreTab::ACTION_NAME_UPLOAD << false << "Target explore type to upload is not supported yet";
         QTest::newRow("download, local files")

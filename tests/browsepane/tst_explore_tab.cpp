@@ -178,6 +178,203 @@ private Q_SLOTS:
         QVERIFY(f.state->active_conn_explorer_temp && f.state->active_conn_explorer_temp != f.state->active_conn_explorer);
     }
 
+    // The Explore menu holds the nine commands in their order; each has its text and tool tip on
+    // its button and entry, and only five have keys.
+    void the_explore_menu_and_its_commands_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("reload") << ExploreTab::ACTION_NAME_RELOAD << "Reload" << "Reload" << "";
+        QTest::newRow("copy") << ExploreTab::ACTION_NAME_COPY << "Copy" << "Copy selected files and folders" << "";
+        QTest::newRow("paste") << ExploreTab::ACTION_NAME_PASTE << "Paste" << "Paste selected files and folders" << "";
+        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "Upload" << "Upload to this target" << "Ctrl+U";
+        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "Download" << "Download this item(s)" << "Ctrl+D";
+        QTest::newRow("run script") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Run Script" << "Run this script on node"
+                                    << "Ctrl+R";
+        QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << "New Folder" << "Add new folder" << "Ctrl+N";
+        QTest::newRow("delete") << ExploreTab::ACTION_NAME_DELETE << "Delete" << "Delete selected files and folders" << "";
+        QTest::newRow("install driver") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << "Install Driver"
+                                        << "Install Driver on Node" << "Ctrl+I";
+    }
+    void the_explore_menu_and_its_commands()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, shortcut);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        const TabAction *menu = tab->_find_action(QStringLiteral("explore_menu"));
+        QVERIFY(menu && menu->main_menu);
+        QCOMPARE(menu->main_menu->title(), QStringLiteral("Explore"));
+        const QList<QAction *> entries = menu->main_menu->actions();
+        QCOMPARE(entries.size(), 9);
+        const TabAction *command = tab->_find_action(name);
+        const QStringList order{"reload", "copy", "paste", "upload", "download", "run_script", "new_folder", "delete",
+                                "install_driver"};
+        QCOMPARE(entries.indexOf(command->popup_action), order.indexOf(name));
+        for (const QAction *action : {command->popup_action.data(), command->toolbar_action.data()}) {
+            QCOMPARE(action->text(), text);
+            QCOMPARE(action->toolTip(), tooltip);
+        }
+        QCOMPARE(command->popup_action->shortcut(), QKeySequence(shortcut));
+        QVERIFY(!command->popup_action->icon().isNull());
+        if (name == ExploreTab::ACTION_NAME_PASTE)
+            QCOMPARE(command->popup_action->icon().cacheKey(),
+                     tab->_find_action(ExploreTab::ACTION_NAME_COPY)->popup_action->icon().cacheKey());
+    }
+
+    // Which commands (tool-bar button and Explore-menu entry alike) and whether the key field
+    // show for each connection type of the shared tab, and with no explorer shown at all.
+    void commands_follow_the_connection_type_data()
+    {
+        QTest::addColumn<int>("type");  // -1: no explorer has been shown yet
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("key_field");
+        const QString reload = ExploreTab::ACTION_NAME_RELOAD;
+        const QString driver = ExploreTab::ACTION_NAME_INSTALL_DRIVER;
+        QTest::newRow("S3") << int(VTLConn::S3)
+                            << QStringList{reload, ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
+                                           ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_COPY,
+                                           ExploreTab::ACTION_NAME_PASTE}
+                            << true;
+        QTest::newRow("PostgreSQL") << int(VTLConn::POSTGRESQL) << QStringList{reload} << false;
+        QTest::newRow("Redshift") << int(VTLConn::REDSHIFT) << QStringList{reload} << false;
+        QTest::newRow("custom database") << int(VTLConn::CUSTOM_DB) << QStringList{reload} << false;
+        QTest::newRow("Oracle") << int(VTLConn::ORACLE) << QStringList{reload, driver} << false;
+        QTest::newRow("Athena") << int(VTLConn::ATHENA) << QStringList{reload, driver} << false;
+        QTest::newRow("Hive") << int(VTLConn::HIVE_HADOOP) << QStringList{reload, driver} << false;
+        QTest::newRow("Elasticsearch") << int(VTLConn::ELASTIC_SEARCH) << QStringList{reload, driver} << false;
+        QTest::newRow("no explorer") << -1 << QStringList{reload} << false;
+    }
+    void commands_follow_the_connection_type()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, key_field);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        // Without a default type no explorer is shown until the user picks one.
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        QVERIFY(!tab->active_conn_explorer());
+        if (type >= 0) {
+            // From the local files, the commands of the type chosen replace theirs at once.
+            tab->conn_type_list_widget->setCurrentRow(0);
+            QVERIFY(tab->selected_key_line_edit->isVisible());
+            const QList<VTLConn> types = listed_types(tab);
+            tab->conn_type_list_widget->setCurrentRow(int(types.indexOf(VTLConn(type))));
+            QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+        }
+        for (const QString &name : {ExploreTab::ACTION_NAME_RELOAD, ExploreTab::ACTION_NAME_UPLOAD,
+                                    ExploreTab::ACTION_NAME_DOWNLOAD, ExploreTab::ACTION_NAME_RUN_SCRIPT,
+                                    ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_INSTALL_DRIVER,
+                                    ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE,
+                                    ExploreTab::ACTION_NAME_DELETE}) {
+            QCOMPARE(action_visible(tab, name), shown.contains(name));
+            QCOMPARE(tab->_find_action(name)->popup_action->isVisible(), shown.contains(name));
+        }
+        QCOMPARE(tab->selected_key_line_edit->isVisible(), key_field);
+    }
+
+    // Every type but the local files needs a cloud configuration: without one, each choice asks
+    // once and Yes opens the settings; the chosen explorer stays shown whatever the answer.
+    void choosing_a_type_asks_for_the_cloud_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << int(QMessageBox::Yes) << false;
+        QTest::newRow("node files, no") << int(VTLConn::NODE_FILE) << int(QMessageBox::No) << true;
+        QTest::newRow("S3, yes") << int(VTLConn::S3) << int(QMessageBox::Yes) << true;
+        QTest::newRow("PostgreSQL, yes") << int(VTLConn::POSTGRESQL) << int(QMessageBox::Yes) << true;
+    }
+    void choosing_a_type_asks_for_the_cloud()
+    {
+        QFETCH(int, type);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        int settings = 0;
+        f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &) { ++settings; });
+        f.answer = QMessageBox::StandardButton(answer);
+        f.shown.clear();
+        tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(type))));
+        QList<ShownBox> questions;
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.title == QStringLiteral("Cloud required"))
+                questions << box;
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(questions.first().text,
+                     QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
+            QCOMPARE(questions.first().default_button, QMessageBox::Yes);
+        }
+        QCOMPARE(settings, asked && answer == QMessageBox::Yes ? 1 : 0);
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+    }
+
+    // Coming back to the tab: a load task keeps the user's choice, other tasks go back to their
+    // default type; a default the task filters out, or none, selects nothing. Each choice clears
+    // the key field first.
+    void the_default_type_when_the_tab_comes_back_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("default_type");  // -1: none
+        QTest::addColumn<QList<VTLConn>>("enabled");  // empty: every type
+        QTest::addColumn<int>("first");  // the type current after the first focus, -1: none
+        QTest::addColumn<int>("picked");  // -1: the user picks nothing
+        QTest::addColumn<int>("after");  // the type current after leaving and coming back
+        QTest::newRow("load keeps the pick") << int(ExploreMode::LOAD) << int(VTLConn::S3) << QList<VTLConn>{}
+                                             << int(VTLConn::S3) << int(VTLConn::POSTGRESQL) << int(VTLConn::POSTGRESQL);
+        QTest::newRow("save goes back") << int(ExploreMode::SAVE) << int(VTLConn::LOCAL_FILE) << QList<VTLConn>{}
+                                        << int(VTLConn::LOCAL_FILE) << int(VTLConn::S3) << int(VTLConn::LOCAL_FILE);
+        QTest::newRow("select path goes back")
+            << int(ExploreMode::SELECT_PATH) << int(VTLConn::NODE_FILE) << QList<VTLConn>{} << int(VTLConn::NODE_FILE)
+            << int(VTLConn::LOCAL_FILE) << int(VTLConn::NODE_FILE);
+        QTest::newRow("default filtered out") << int(ExploreMode::LOAD) << int(VTLConn::LOCAL_FILE)
+                                              << QList<VTLConn>{VTLConn::S3, VTLConn::NODE_FILE} << -1 << -1 << -1;
+        QTest::newRow("no default") << int(ExploreMode::SAVE) << -1 << QList<VTLConn>{} << -1 << -1 << -1;
+    }
+    void the_default_type_when_the_tab_comes_back()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, default_type);
+        QFETCH(QList<VTLConn>, enabled);
+        QFETCH(int, first);
+        QFETCH(int, picked);
+        QFETCH(int, after);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        auto current_type = [](ExploreTab *tab) {
+            QListWidgetItem *item = tab->conn_type_list_widget->currentItem();
+            return item ? int(item->data(Qt::UserRole).value<VTLConn>()) : -1;
+        };
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode(mode),
+             .enabled_conn_type_list = enabled.isEmpty() ? std::nullopt : std::optional(enabled),
+             .default_conn_type = default_type < 0 ? std::nullopt : std::optional(VTLConn(default_type))}));
+        QCOMPARE(current_type(tab), first);
+        if (first >= 0)
+            QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(first)));
+        else
+            QVERIFY(!tab->active_conn_explorer());
+        if (picked >= 0) {
+            tab->selected_key_line_edit->setText(QStringLiteral("typed/before.csv"));
+            tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(picked))));
+            QVERIFY(tab->selected_key_line_edit->text().isEmpty());
+        }
+        // Leaving a task that is not a load ends it; the tab is handed the same task again.
+        tab->lost_focus();
+        tab->explore_result = nullptr;
+        f.focus(tab);
+        QCOMPARE(current_type(tab), after);
+        if (after >= 0)
+            QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(after)));
+    }
+
     void ok_refuses_what_cannot_be_loaded()
     {
         ExploreTabFixture f;
@@ -332,6 +529,132 @@ private Q_SLOTS:
         QCOMPARE(f.endings.first().second->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
     }
 
+    // A double-click in the shared tab: data is loaded at once; an unreadable local file goes to
+    // the desktop without the "Opening file" notice; a configuration file is data here; a node
+    // file a notebook opens goes to the node's notebook page. A temporary tab does nothing.
+    void a_double_click_routes_the_selection_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("key");  // local keys relative to the samples folder
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("launched");
+        QTest::addColumn<QString>("page");
+        const int local = int(VTLConn::LOCAL_FILE);
+        const int node = int(VTLConn::NODE_FILE);
+        QTest::newRow("local data") << local << "/orders.csv" << false << true << false << QString();
+        QTest::newRow("local, unreadable") << local << "/notes.pdf" << false << false << true << QString();
+        QTest::newRow("local configuration")
+            << local << "/team" + vantrelcore::CoreDef::APP_FILE_TYPE << false << true << false << QString();
+        QTest::newRow("temporary tab") << local << "/orders.csv" << true << false << false << QString();
+        QTest::newRow("node notebook") << node << "/home/ubuntu/work/a.ipynb" << false << false << false
+                                       << "http://127.0.0.1:{port}/doc/tree/work/a.ipynb";
+        QTest::newRow("node script") << node << "/home/ubuntu/train.py" << false << false << false
+                                     << "http://127.0.0.1:{port}/doc/tree/train.py";
+        QTest::newRow("node data") << node << "/home/ubuntu/data.parquet" << false << true << false << QString();
+        QTest::newRow("node folder") << node << "/home/ubuntu/work/" << false << true << false << QString();
+        QTest::newRow("node file without extension") << node << "/home/ubuntu/README" << false << true << false << QString();
+    }
+    void a_double_click_routes_the_selection()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, key);
+        QFETCH(bool, temporary);
+        QFETCH(bool, loaded);
+        QFETCH(bool, launched);
+        QFETCH(QString, page);
+        ExploreTabFixture f;
+        testsupport::write_file(f.data_dir + QStringLiteral("/notes.pdf"), "%PDF-1.4");
+        testsupport::write_file(f.data_dir + QStringLiteral("/team") + vantrelcore::CoreDef::APP_FILE_TYPE, "[add_cloud_config]\n");
+        f.answer = QMessageBox::No;
+        const auto task = ExploreTask::make({.mode = temporary ? ExploreMode::SELECT_PATH : ExploreMode::LOAD,
+                                             .default_conn_type = VTLConn(type),
+                                             .temporary_task = temporary});
+        ExploreTab *tab = f.open_tab(task);
+        const QStringList &urls = record_notebook_urls(f);
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        f.state->current_ready_node = node;
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        tab->preview_manager->get_selected_sampling_settings()->engine = vantrelcore::VTLEng::DASK;
+        const QString path = type == int(VTLConn::LOCAL_FILE) ? f.data_dir + key : key;
+        tab->selected_key_line_edit->setText(path);
+        f.shown.clear();
+        // The desktop is asked before it gets a file the application cannot read.
+        f.answer = QMessageBox::Yes;
+        f.signals->on_quick_load();
+        if (temporary)
+            tab->_on_quick_load();
+
+        QCOMPARE(f.endings.size(), loaded ? 1 : 0);
+        if (temporary) {
+            // The temporary tab answers for its own key slot only.
+            QVERIFY(!f.state->get_explorer_selected_key);
+            QCOMPARE(f.state->get_explorer_selected_key_temp(), path);
+        }
+        if (loaded) {
+            const ExploreResultPtr result = f.endings.first().second;
+            QCOMPARE(result->conn_conf->sampling_method, QStringLiteral("ALL"));
+            QCOMPARE(result->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
+            QCOMPARE(result->node, type == int(VTLConn::LOCAL_FILE) ? nullptr : node);
+        }
+        QCOMPARE(f.launched, launched ? QStringList{path} : QStringList());
+        QCOMPARE(urls, page.isEmpty() ? QStringList() : QStringList{page});
+        // No engine warning, no configuration question, no notice after the desktop has the file.
+        for (const ShownBox &box : std::as_const(f.shown))
+            QVERIFY2(box.title == QStringLiteral("Opening file") && box.default_button == QMessageBox::No,
+                     qPrintable(box.title + QLatin1Char(':') + box.text));
+        QCOMPARE(f.shown.size(), launched ? 1 : 0);
+    }
+
+    // OK on a configuration file asks about the settings and loads nothing, whatever the
+    // answer; a worksheet file (a zip archive with the same ending) is data and loads.
+    void ok_on_a_configuration_file_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("loaded");
+        // The smallest zip archive: its end-of-central-directory record alone.
+        const QByteArray empty_zip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        QTest::newRow("configuration, no") << QByteArray("[add_cloud_config]\n") << int(QMessageBox::No) << true << false
+                                           << false;
+        QTest::newRow("configuration, yes") << QByteArray("[add_cloud_config]\n") << int(QMessageBox::Yes) << true
+                                            << true << false;
+        QTest::newRow("worksheet file") << empty_zip << int(QMessageBox::Yes) << false << false << true;
+    }
+    void ok_on_a_configuration_file()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, settings);
+        QFETCH(bool, loaded);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        const QString file = f.data_dir + QStringLiteral("/team") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        testsupport::write_file(file, content);
+        QStringList texts;
+        f.signals->connect_to_on_settings(f.window.get(), [&texts](const QString &text) { texts << text; });
+        f.answer = QMessageBox::StandardButton(answer);
+        f.shown.clear();
+        f.ok_with_key(tab, file);
+        if (asked) {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown.first().title, QStringLiteral("Add configuration?"));
+            QCOMPARE(f.shown.first().text,
+                     QStringLiteral("The file you are about to open contains some configuration, which can help you "
+                                    "setup quicker.\n\nWould you like to open app settings to view this configuration?"));
+            QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+            QTRY_COMPARE(texts.size(), settings ? 1 : 0);
+        } else {
+            QVERIFY(f.shown.isEmpty());
+        }
+        QCOMPARE(texts, settings ? QStringList{QString::fromUtf8(content)} : QStringList());
+        QCOMPARE(f.endings.size(), loaded ? 1 : 0);
+    }
+
     void files_the_application_cannot_read()
     {
         ExploreTabFixture f;
@@ -346,6 +669,7 @@ private Q_SLOTS:
         f.ok_with_key(tab, pdf);
         QCOMPARE(f.launched, QStringList{pdf});
         QCOMPARE(f.shown.last().title, QStringLiteral("Opening file"));
+        QCOMPARE(f.shown.last().text, QStringLiteral("Opening the below file with external app:\n\n") + pdf);
         QVERIFY(f.endings.isEmpty());
 
         const QString script = f.data_dir + QStringLiteral("/setup.sh");
