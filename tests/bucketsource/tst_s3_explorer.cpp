@@ -313,11 +313,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("buckets");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("fails");  // the worker answers with a failure
         const QString load = S3Explorer::LOAD_BUCKETS;
         const QString select = S3Explorer::PLEASE_SELECT_OR_TYPE;
-        QTest::newRow("two") << true << QStringList{"b1", "b2"} << QStringList{load, select, "b1", "b2"} << 1;
-        QTest::newRow("empty") << true << QStringList{} << QStringList{load, select} << 1;
-        QTest::newRow("no list") << false << QStringList{} << QStringList{load} << -1;
+        QTest::newRow("two") << true << QStringList{"b1", "b2"} << QStringList{load, select, "b1", "b2"} << 1 << false;
+        QTest::newRow("empty") << true << QStringList{} << QStringList{load, select} << 1 << false;
+        QTest::newRow("no list") << false << QStringList{} << QStringList{load} << -1 << false;
+        QTest::newRow("failed") << true << QStringList{"b1"} << QStringList{load} << -1 << true;
     }
     void the_bucket_list()
     {
@@ -325,11 +327,19 @@ private Q_SLOTS:
         QFETCH(QStringList, buckets);
         QFETCH(QStringList, entries);
         QFETCH(int, current);
+        QFETCH(bool, fails);
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
         f.explorer->display();
         f.set_buckets(answered ? std::optional(buckets) : std::nullopt);
+        if (fails) {
+            // A first list fills the combo; the failed one after it resets it.
+            f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+            QTRY_COMPARE(f.ui().bucket_combo->count(), 3);
+            f.scripted->set_response(BUCKETS, vantrelcore::NodeResponse{
+                                                  .op_result = vantrelcore::OPResult::fail(QStringLiteral("access denied"))});
+        }
         f.pick_bucket(S3Explorer::LOAD_BUCKETS);
-        QTRY_COMPARE(f.sent(BUCKETS), 1);
+        QTRY_COMPARE(f.sent(BUCKETS), fails ? 2 : 1);
         QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), entries);
         QTRY_COMPARE(f.ui().bucket_combo->currentIndex(), current);
         const QVariantMap sent = f.scripted->requests_of_kind(BUCKETS).first().fields.value("conn_conf").toMap();
@@ -361,6 +371,14 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().startsWith(QStringLiteral("No bucket selected|")));
         QVERIFY(f.boxes.last().contains(QStringLiteral("Please select or type a bucket to browse")));
         QVERIFY(!f.explorer->last_browsed_bucket);
+        // A bucket named but no cloud node chosen: the question, and nothing listed.
+        f.state.current_ready_node = nullptr;
+        f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QVERIFY(f.boxes.last().startsWith(QStringLiteral("Cloud node needed|")));
+        QCOMPARE(f.sent(LIST), 0);
+        QVERIFY(!f.explorer->last_browsed_bucket);
+        f.state.current_ready_node = f.node;
 
         f.set_buckets(QStringList{"b1", "b2"});
         f.pick_bucket(S3Explorer::LOAD_BUCKETS);
@@ -378,6 +396,12 @@ private Q_SLOTS:
         f.explorer->navigate_tree_view->expand(raw);
         QTRY_COMPARE(f.sent(LIST), 2);
         QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("raw/"));
+
+        // Opened again once listed, the folder shows what it has.
+        QTRY_COMPARE(f.explorer->tree_model()->rowCount(raw), 4);
+        f.explorer->navigate_tree_view->collapse(raw);
+        f.explorer->navigate_tree_view->expand(raw);
+        QCOMPARE(f.sent(LIST), 2);
 
         // Back to the placeholder entry: the tree empties and nothing is listed.
         f.pick_bucket(S3Explorer::PLEASE_SELECT_OR_TYPE);

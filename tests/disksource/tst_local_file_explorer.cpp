@@ -138,6 +138,30 @@ private Q_SLOTS:
         QVERIFY(f.index_of(f.home.path()).isValid());
     }
 
+    // The default folder is opened as deep as it exists, silently.
+    void the_default_folder_opens_as_far_as_it_exists_data()
+    {
+        QTest::addColumn<QString>("removed");  // relative to the home folder
+        QTest::addColumn<int>("expanded");      // levels opened from the home folder down
+        QTest::newRow("no application folder") << "vantrel" << 1;
+        QTest::newRow("no samples") << "vantrel/samples" << 2;
+        QTest::newRow("no data") << "vantrel/samples/data" << 3;
+    }
+    void the_default_folder_opens_as_far_as_it_exists()
+    {
+        QFETCH(QString, removed);
+        QFETCH(int, expanded);
+        Fixture f;
+        QVERIFY(QDir(f.home.path() + QLatin1Char('/') + removed).removeRecursively());
+        f.explorer->display_default_data();
+        const QStringList levels{f.home.path(), f.home.path() + "/vantrel", f.home.path() + "/vantrel/samples", f.data_dir};
+        for (int level = 0; level < levels.size(); ++level) {
+            const QModelIndex index = f.index_of(levels.at(level));
+            QCOMPARE(index.isValid() && f.explorer->navigate_tree_view->isExpanded(index), level < expanded);
+        }
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     void a_click_previews_the_file()
     {
         Fixture f;
@@ -194,6 +218,14 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.data_dir + "/houses.csv"));
         QVERIFY(!f.index_of(f.data_dir + "/houses.csv").isValid());
         QVERIFY(QFileInfo::exists(f.data_dir + "/broken.csv"));
+
+        // A folder goes with everything in it.
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/archive"));
+        f.explorer->on_delete();
+        QVERIFY(!QFileInfo::exists(f.data_dir + "/archive"));
+        QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
+        QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive").size(), 1);
     }
 };
 

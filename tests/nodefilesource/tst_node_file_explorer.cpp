@@ -15,6 +15,7 @@
 #include "nodefilesource/node_file_explorer.h"
 #include "peekpanel/preview_manager.h"
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/transfer/file_transfer_def.h"
@@ -381,6 +382,27 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), 2);
     }
 
+    // A listing that arrives after the user picked another connection type fills the tree but
+    // does not bring the section back.
+    void a_listing_after_switching_away_stays_hidden()
+    {
+        Fixture f;
+        f.show_listed();
+        QSemaphore release;
+        f.scripted->set_handler(LIST, [&release](const vantrelcore::CloudNode &, const QString &,
+                                                 const vantrelcore::NodeRequest &) {
+            release.acquire();
+            return listing({file("late.csv")});
+        });
+        f.explorer->reload();
+        f.state.active_conn_explorer = nullptr;
+        f.explorer->hide();
+        release.release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("late.csv")).isValid());
+        f.wait_idle();
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+    }
+
     void new_folders_are_made_on_the_node()
     {
         Fixture f;
@@ -412,17 +434,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("is_folder");
         QTest::addColumn<bool>("worker_agrees");
-        QTest::newRow("file") << "a.csv" << false << true;
-        QTest::newRow("folder") << "data/" << true << true;
-        QTest::newRow("refused") << "a.csv" << false << false;
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("file") << "a.csv" << false << true
+                              << QStringList{"Deleting file a.csv in node : n1", "Deleted file a.csv in node : n1"};
+        QTest::newRow("folder") << "data/" << true << true
+                                << QStringList{"Deleting folder data/ in node : n1", "Deleted folder data/ in node : n1"};
+        QTest::newRow("refused") << "a.csv" << false << false
+                                 << QStringList{"Deleting file a.csv in node : n1",
+                                                "Couldn't delete file a.csv in node : n1. op_result.msg : permission denied"};
     }
     void deleting_asks_the_node()
     {
         QFETCH(QString, key);
         QFETCH(bool, is_folder);
         QFETCH(bool, worker_agrees);
+        QFETCH(QStringList, logged);
         Fixture f;
         f.show_listed();
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
         if (!worker_agrees)
             f.scripted->set_response(vantrelcore::DeleteKeysRequest::KIND,
                                      vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("permission denied"))});
@@ -433,6 +462,8 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value("keys").toStringList(), QStringList{key});
         QCOMPARE(sent.first().fields.value("delete_sub_keys").toBool(), is_folder);
         QCOMPARE(f.index_of(key).isValid(), !worker_agrees);
+        for (const QString &line : std::as_const(logged))
+            QVERIFY2(!log.lines.filter(line).isEmpty(), qPrintable(line + QLatin1String(" in ") + log.lines.join('\n')));
         if (!worker_agrees)
             QVERIFY(f.boxes.last().endsWith(QStringLiteral("Couldn't delete : a.csv. Check for details.|permission denied")));
     }
