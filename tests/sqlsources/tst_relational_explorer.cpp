@@ -172,6 +172,17 @@ private Q_SLOTS:
         QCOMPARE(relational->text(QStringLiteral("host")), QStringLiteral("db.local"));
         QVERIFY(relational->target_table_name().isEmpty());
         QVERIFY(f.explorer->get_conn_conf().first != conf);
+        const vantrelcore::ConnConfPtr last_valid = f.explorer->conn_conf;
+        // An invalid read keeps the last valid configuration.
+        f.type_into(f.field_edit(QStringLiteral("port")), QStringLiteral("0"));
+        QVERIFY(!f.explorer->get_conn_conf().first);
+        QCOMPARE(f.explorer->conn_conf, last_valid);
+        // A destination table left in the hidden row of a loading form goes into the configuration.
+        f.type_into(f.field_edit(QStringLiteral("port")), QStringLiteral("3306"));
+        QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
+        f.explorer->widget->ui.target_table_line_edit->setText(QStringLiteral("kept_t"));
+        QCOMPARE(std::dynamic_pointer_cast<vantrelcore::RelationalConnConf>(f.explorer->get_conn_conf().first)->target_table_name(),
+                 QStringLiteral("kept_t"));
         // The typed password is neither shown nor kept in any text form.
         QVERIFY(!conf->to_log_text().contains(QStringLiteral("s3cr3t-pw")));
         QCOMPARE(f.field_edit(QStringLiteral("password"))->echoMode(), QLineEdit::Password);
@@ -299,6 +310,16 @@ private Q_SLOTS:
         // The password a node quotes back is masked.
         QVERIFY(f.boxes.first().details.contains(QStringLiteral("login me/********")));
         QVERIFY(!f.boxes.first().details.contains(QStringLiteral("s3cr3t-pw")));
+
+        // No cloud node: the node message, nothing sent.
+        const auto sent_before = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size();
+        f.state.current_ready_node = nullptr;
+        QTest::mouseClick(run, Qt::LeftButton);
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes.last().text.contains(QStringLiteral("You must select a cloud node for this operation")));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size(), sent_before);
+        f.state.current_ready_node = f.node;
+        f.boxes.removeLast();
 
         // An invalid form starts nothing: the form's box, then the preview's.
         const auto previews = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size();
