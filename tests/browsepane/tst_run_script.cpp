@@ -20,20 +20,30 @@ private Q_SLOTS:
     void runs_report_their_own_result_data()
     {
         QTest::addColumn<bool>("node_succeeds");
+        QTest::addColumn<bool>("raises");  // the request itself fails on its way
         QTest::addColumn<QString>("expected_msg");
-        QTest::newRow("success") << true << "Run script finished";
-        QTest::newRow("failure") << false << "script failed";
+        QTest::newRow("success") << true << false << "Run script finished";
+        QTest::newRow("failure") << false << false << "script failed";
+        QTest::newRow("request raises") << false << true << "Error occurred while running script";
     }
     void runs_report_their_own_result()
     {
         QFETCH(bool, node_succeeds);
+        QFETCH(bool, raises);
         QFETCH(QString, expected_msg);
         ExploreTabFixture f;
         auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
-        scripted->set_response(vantrelcore::RunScriptRequest::KIND,
-                               vantrelcore::NodeResponse{.op_result = node_succeeds
-                                                                          ? vantrelcore::OPResult::ok(QStringLiteral("done"))
-                                                                          : vantrelcore::OPResult::fail(QStringLiteral("script failed"))});
+        if (!raises)
+            scripted->set_response(vantrelcore::RunScriptRequest::KIND,
+                                   vantrelcore::NodeResponse{.op_result = node_succeeds
+                                                                              ? vantrelcore::OPResult::ok(QStringLiteral("done"))
+                                                                              : vantrelcore::OPResult::fail(QStringLiteral("script failed"))});
+        else
+            scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                                  [](const vantrelcore::CloudNode &, const QString &,
+                                     const vantrelcore::NodeRequest &) -> vantrelcore::NodeResponse {
+                                      throw vantrelcore::VTLError(QStringLiteral("link lost"));
+                                  });
         vantrelcore::APIManager::set_provider(scripted);
         auto node = std::make_shared<vantrelcore::CloudNode>();
         node->name = QStringLiteral("n1");
@@ -49,6 +59,8 @@ private Q_SLOTS:
         QTRY_COMPARE(finished, 1);
         QCOMPARE(job.op_result.success, node_succeeds);
         QCOMPARE(job.op_result.msg, expected_msg);
+        if (raises)
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("link lost")), qPrintable(job.op_result.details));
         const auto sent = scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().node_name, QStringLiteral("n1"));
