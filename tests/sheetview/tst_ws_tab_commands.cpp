@@ -1311,6 +1311,57 @@ private Q_SLOTS:
         QVERIFY(logged);
     }
 
+    // The step that applied code becomes: Base64 of the code's UTF-8 bytes, and for SQL an
+    // engine that can run it in place of pandas or RAPIDS; any other engine stays the same object.
+    void applied_code_becomes_a_step_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("engine");  // "" none
+        QTest::addColumn<QString>("engine_after");  // "" none
+        QTest::addColumn<bool>("same_engine");
+        QTest::newRow("python keeps pandas") << false << "def f(df):\n    return df  # \u00e9t\u00e9" << "" << "PANDAS"
+                                             << "PANDAS" << true;
+        QTest::newRow("python, empty code") << false << "" << "" << "" << "" << true;
+        QTest::newRow("sql on RAPIDS") << true << "select * from t" << "t" << "RAPIDS" << "RAPIDS_DASK" << false;
+        QTest::newRow("sql on DASK") << true << "select * from t" << "t" << "DASK" << "DASK" << true;
+        QTest::newRow("sql on RAPIDS_DASK") << true << "select * from t" << "t" << "RAPIDS_DASK" << "RAPIDS_DASK" << true;
+        QTest::newRow("sql on SPARK") << true << "select * from t" << "t" << "SPARK" << "SPARK" << true;
+        QTest::newRow("sql without an engine") << true << "select * from t" << "t" << "" << "" << true;
+    }
+    void applied_code_becomes_a_step()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, code);
+        QFETCH(QString, table);
+        QFETCH(QString, engine);
+        QFETCH(QString, engine_after);
+        QFETCH(bool, same_engine);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QHash<QString, std::function<vantrel::EngConfPtr()>> engines{
+            {"PANDAS", [] { return std::make_shared<vantrelcore::PandasEngConf>(); }},
+            {"RAPIDS", [] { return std::make_shared<vantrelcore::RapidsEngConf>(); }},
+            {"DASK", [] { return std::make_shared<vantrelcore::DaskEngConf>(); }},
+            {"RAPIDS_DASK", [] { return std::make_shared<vantrelcore::RapidsDaskEngConf>(); }},
+            {"SPARK", [] { return std::make_shared<vantrelcore::SparkEngConf>(); }}};
+        tab->node_eng_conf = engine.isEmpty() ? nullptr : engines.value(engine)();
+        const vantrel::EngConfPtr before = tab->node_eng_conf;
+        tab->apply_custom_code({.custom_code = code, .is_sql = is_sql, .sql_table_name = table});
+        QVERIFY(tab->step_thread);
+        const Step step = tab->step_thread->step_list.first();
+        QCOMPARE(step.step_type, is_sql ? StepType::NODE_RUN_SQL : StepType::RUN_CODE);
+        QCOMPARE(step.param(StepParam::CODE_BLOCK).toString(), QString::fromLatin1(code.toUtf8().toBase64()));
+        QCOMPARE(step.decoded_code(), code);
+        QCOMPARE(step.has(StepParam::CODE_BLOCK_IS_ENCODED), !is_sql);
+        QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), table);
+        QVERIFY(!step.run_on_node);
+        QCOMPARE(tab->node_eng_conf ? vantrelcore::VTLEngs::name(tab->node_eng_conf->eng_type) : QString(), engine_after);
+        QCOMPARE(tab->node_eng_conf == before, same_engine);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+    }
+
     void sql_needs_a_table_name_and_a_node_engine_that_runs_it()
     {
         SheetviewFixture f;
