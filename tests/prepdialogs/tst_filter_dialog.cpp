@@ -248,15 +248,41 @@ private Q_SLOTS:
         }
     }
 
+    // The picker asks the provider for the column chosen last; a list condition opens it at
+    // once; cancelled, it changes nothing.
+    void picker_asks_the_provider_for_the_column_data()
+    {
+        QTest::addColumn<QString>("preselected");
+        QTest::addColumn<QStringList>("columns_chosen");  // in the column combo box, in order
+        QTest::addColumn<QString>("condition");  // "" leaves the first; a list condition opens the picker
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("preselected column") << "A" << QStringList{} << "" << "A/50000";
+        QTest::newRow("back to Select column") << "" << QStringList{"B", "Select column"} << "" << "B/50000";
+        QTest::newRow("Is in List on text") << "" << QStringList{"B"} << "Is in List" << "B/50000";
+        QTest::newRow("Is not in List on a date") << "" << QStringList{"D"} << "Is not in List" << "D/50000";
+    }
     void picker_asks_the_provider_for_the_column()
     {
-        auto dialog = make(QStringLiteral("A"));
+        QFETCH(QString, preselected);
+        QFETCH(QStringList, columns_chosen);
+        QFETCH(QString, condition);
+        QFETCH(QString, asked);
+        BoxRecorder recorder;
+        auto dialog = make(preselected);
+        for (const QString &column : std::as_const(columns_chosen))
+            choose(dialog->ui.columnNameComboBox, column);
         auto watcher = testsupport::when_modal<PickUniqueValueDialog>(
             [](PickUniqueValueDialog *picker) { picker->reject(); });
-        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
-        QCOMPARE(provider_calls, QStringList{QStringLiteral("A/50000")});
+        if (condition.isEmpty())
+            QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        else
+            choose(dialog->ui.filterConditionComboBox, condition);
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(provider_calls, QStringList{asked});
         // Cancelled: nothing changes.
         QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
+        if (!condition.isEmpty())
+            QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
     }
 
     void a_failing_provider_is_reported_and_changes_nothing()

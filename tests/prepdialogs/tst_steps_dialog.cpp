@@ -310,6 +310,37 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.stepsListWidget->item(1)->foreground().style() == Qt::NoBrush);
     }
 
+    // A row marked for removal can still be edited: it turns green, stays struck out and its
+    // step is dropped on OK. A second edit right after the first opens the same step again.
+    void edit_of_a_marked_row_and_a_second_edit()
+    {
+        auto dialog = make();
+        QListWidget *list = dialog->ui.stepsListWidget;
+        click_row(list, 1);
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        click_row(list, 1);
+        QStringList seen;
+        for (const QString &typed : {QStringLiteral("col[A] > 2"), QStringLiteral("col[A] > 3")}) {
+            auto watcher = testsupport::when_modal<FlexEditDialog>([&seen, typed](FlexEditDialog *editor) {
+                seen << editor->ui.mainPlainTextEdit->toPlainText();
+                editor->ui.mainPlainTextEdit->setPlainText(typed);
+                QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("col[A] > 1"), QStringLiteral("col[A] > 2")}));
+        QCOMPARE(dialog->updated_step_list.at(1).param(StepParam::FILTER_EXPRESSION).toString(),
+                 QStringLiteral("col[A] > 3"));
+        QCOMPARE(list->item(1)->text(), StepsDialog::_get_step_text(dialog->updated_step_list, 1));
+        QVERIFY(list->item(1)->font().strikeOut());
+        QCOMPARE(list->item(1)->foreground().color(), QColor(0, 128, 0));
+        QCOMPARE(dialog->removed_step_id_list, QList<int>{1});
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(ok_steps.size(), 5);
+        for (const Step &step : std::as_const(ok_steps))
+            QVERIFY(step.step_type != StepType::RUN_FILTER);
+    }
+
     void sql_without_its_table_reopens_the_editor()
     {
         BoxRecorder recorder;
@@ -427,6 +458,12 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->load_step_changed);
         dialog->hide();
+        // Cancelled, or the temporary explore tab left: the dialog comes back unchanged.
+        task->task_complete_handler(task, ExploreResult::make({.cancelled = true}));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->load_step_changed);
+        QCOMPARE(dialog->ui.stepsListWidget->item(0)->text(), QStringLiteral("1) Load data from sales.csv"));
+        dialog->hide();
 
         auto settings = std::make_shared<SamplingSettings>();
         task->task_complete_handler(
@@ -516,6 +553,38 @@ private Q_SLOTS:
         QCOMPARE(dialog.updated_step_list.size(), 2);
         QCOMPARE(dialog.updated_step_list.first().param(StepParam::FILTER_EXPRESSION).toString(),
                  QStringLiteral("col[A] > 2"));
+    }
+
+    // Accepting the command text unchanged parses it again: the list is rebuilt from the text,
+    // so a step changed through "Edit Step" comes back as the text has it. An edit that brings
+    // a parse error shows the errors button again.
+    void unchanged_command_text_is_parsed_again()
+    {
+        const QString dp = QStringLiteral("run_filter filter_expression=\"col[A] > 1\"\n");
+        StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("sales"), std::nullopt, dp);
+        dialog.show();
+        QListWidget *list = dialog.ui.stepsListWidget;
+        QVERIFY(!dialog.ui.showDPErrorsPushButton->isVisible());
+        click_row(list, 0);
+        auto watcher = testsupport::when_modal<FlexEditDialog>([](FlexEditDialog *editor) {
+            editor->ui.mainPlainTextEdit->setPlainText(QStringLiteral("col[A] > 9"));
+            QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(list->item(0)->foreground().color(), QColor(0, 128, 0));
+
+        Prompt::queue_answer({.accepted = true, .value = dp});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->foreground().style(), Qt::NoBrush);
+        QCOMPARE(dialog.updated_step_list.first().param(StepParam::FILTER_EXPRESSION).toString(),
+                 QStringLiteral("col[A] > 1"));
+        QVERIFY(!dialog.ui.showDPErrorsPushButton->isVisible());
+
+        Prompt::queue_answer({.accepted = true, .value = dp + QStringLiteral("no_such_command x=1\n")});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QVERIFY(dialog.ui.showDPErrorsPushButton->isVisible());
+        QCOMPARE(list->count(), 1);
     }
 
     void review_without_steps()

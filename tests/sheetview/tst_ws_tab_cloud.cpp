@@ -8,6 +8,7 @@
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
+#include "prepdialogs/steps_dialog.h"
 #include "forms/scriptout_layout.h"
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -118,13 +119,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("dialogs");
-        QTest::newRow("no") << int(QMessageBox::No) << 0;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        QTest::addColumn<QString>("command");
+        QTest::newRow("no") << int(QMessageBox::No) << 0 << "sql";
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << "sql";
+        QTest::newRow("polynomial interpolation, no") << int(QMessageBox::No) << 0 << "missing";
+        QTest::newRow("polynomial interpolation, yes") << int(QMessageBox::Yes) << 1 << "missing";
     }
     void node_command_on_a_local_worksheet_offers_the_upload()
     {
         QFETCH(int, answer);
         QFETCH(int, dialogs);
+        QFETCH(QString, command);
         CloudFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         int scriptpanes = 0;
@@ -143,7 +148,12 @@ private Q_SLOTS:
             }
         });
         timer->start(5);
-        trigger(tab, QStringLiteral("sql"));
+        if (command == QLatin1String("missing")) {
+            select_columns(f, tab, {1});
+            queue({QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});
+        }
+        trigger(tab, command);
+        QCOMPARE(steps_after_load(tab), 0);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
@@ -270,6 +280,62 @@ private Q_SLOTS:
             QCOMPARE(f.replacements.first().replicate, replicate);
             QCOMPARE(f.replacements.first().initial_steps, 1);
         }
+    }
+
+    // A new source for the load step chosen in the steps dialog rebuilds the worksheet from it,
+    // carrying the edited remaining steps: on the application's ready node for a source that a
+    // node reads, on none for local data. Nothing is replayed or logged besides.
+    void new_source_chosen_in_the_steps_dialog_data()
+    {
+        QTest::addColumn<bool>("local_source");
+        QTest::addColumn<bool>("node_ready");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("same_sampling");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<int>("carried");  // -1: none
+        QTest::newRow("local file on a node's worksheet") << true << true << 2 << true << "" << 2;
+        QTest::newRow("node file, a node ready") << false << true << 1 << false << "node-2" << 1;
+        QTest::newRow("node file, no node ready") << false << false << 1 << true << "" << 1;
+        QTest::newRow("only the load step left") << true << false << 0 << true << "" << -1;
+    }
+    void new_source_chosen_in_the_steps_dialog()
+    {
+        QFETCH(bool, local_source);
+        QFETCH(bool, node_ready);
+        QFETCH(int, kept);
+        QFETCH(bool, same_sampling);
+        QFETCH(QString, node);
+        QFETCH(int, carried);
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.state->current_ready_node = node_ready ? f.other : nullptr;
+        const vantrel::ConnConfPtr source =
+            local_source ? vantrel::ConnConfPtr(std::make_shared<vantrelcore::LocalFileConnConf>(
+                               f.write_csv(QStringLiteral("more.csv"), SALES_CSV)))
+                         : vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/more.csv")));
+        QList<Step> updated{step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(source)}})};
+        for (int i = 0; i < kept; ++i)
+            updated << step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > %1").arg(i)}});
+        vantrelcore::SamplingSettings chosen = *tab->sampling_settings();
+        if (!same_sampling)
+            chosen.sample_size_app = 7;
+        vantrel::StepsDialog dialog(f.window.get(), f.state.get(), tab->wsm->step_list());
+        dialog.load_step_changed = true;
+        dialog.change_made = true;  // rows were removed as well
+        dialog.updated_step_list = updated;
+        dialog.sampling_settings = std::make_shared<vantrelcore::SamplingSettings>(chosen);
+        const qsizetype logged_before = tab->wsm->activity_log_list().size();
+        const qsizetype steps_before = tab->wsm->step_list().size();
+        tab->_on_steps_dialog_ok(dialog);
+        QVERIFY(tab->reconfigure_worksheet_thread);
+        const vantrel::ReconfigureWorksheetThread *job = tab->reconfigure_worksheet_thread;
+        QCOMPARE(job->node ? job->node->name : QString(), node);
+        QCOMPARE(job->existing_steps ? int(job->existing_steps->size()) : -1, carried);
+        QCOMPARE(job->sampling_settings.sample_size_app, chosen.sample_size_app);
+        QCOMPARE(job->conn_conf->conn_type, source->conn_type);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(tab->wsm->activity_log_list().size(), logged_before);
+        QCOMPARE(tab->wsm->step_list().size(), steps_before);
     }
 
     void existing_steps_data()

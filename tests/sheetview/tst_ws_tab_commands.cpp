@@ -5,6 +5,7 @@
 #include <numeric>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -26,6 +27,9 @@
 #include "prepdialogs/steps_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "ws_tab_driving.h"
+#include "support/log_capture.h"
+#include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
@@ -266,6 +270,8 @@ private Q_SLOTS:
         QTest::newRow("run right") << QList<int>{1, 2} << "move_right_column" << QStringList{"a", "d", "b", "c", "e"};
         QTest::newRow("apart left") << QList<int>{1, 3} << "move_left_column" << QStringList{"b", "a", "d", "c", "e"};
         QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("at the right edge") << QList<int>{3, 4} << "move_right_column"
+                                           << QStringList{"a", "b", "c", "d", "e"};
     }
     void column_moves()
     {
@@ -281,6 +287,30 @@ private Q_SLOTS:
         // The view changes; the steps and the saved state do not.
         QCOMPARE(steps_after_load(tab), 0);
         QVERIFY(!tab->has_changes());
+    }
+
+    // A hidden column is a place like any other: moving past it leaves the visible order alone
+    // once, then the next move passes the visible neighbour.
+    void moving_past_a_hidden_column()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("three.csv"), "a,b,c\n1,2,3\n"));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        const auto places = [tab] {
+            QStringList order(3);
+            for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+                order[stat.view_index] = stat.col_name;
+            return order;
+        };
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(places(), (QStringList{"a", "c", "b"}));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "c"}));
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"c"});
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(places(), (QStringList{"c", "a", "b"}));
+        QCOMPARE(hidden_columns(tab), QStringList{"b"});
     }
 
     // Hidden columns leave the grid and keep their place through a step run; showing them again
@@ -873,6 +903,10 @@ private Q_SLOTS:
             << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "custom"},
                            {"COLUMN_LIST", QStringList{"b"}},
                            {"HANDLE_MISSING_CUSTOM_VALUE", "0"}};
+        // The emptied value is handed on as it is; the engine refuses an empty custom value.
+        QTest::newRow("custom value emptied")
+            << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with a custom value", ""}
+            << QStringList{"Error"} << QVariantMap{};
         QTest::newRow("custom value cancelled")
             << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with a custom value", QVariant()}
             << QStringList{} << QVariantMap{};
@@ -921,6 +955,7 @@ private Q_SLOTS:
             press_ok(dialog);
         });
         trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join sales with towns"));
         QVERIFY(SheetviewFixture::wait_idle(left));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         const Step step = left->wsm->step_list().last();
@@ -933,6 +968,39 @@ private Q_SLOTS:
         QCOMPARE(left->ui->table_view->model()->rowCount(), 3);
     }
 
+    // A right worksheet loaded from a local file is handed to the join from memory, with the
+    // data it was loaded with, not the data its own steps left.
+    void join_hands_on_the_right_worksheet_as_loaded()
+    {
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right =
+            f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"), QStringLiteral("towns"));
+        right->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[country] == 'NO'")}}));
+        QVERIFY(SheetviewFixture::wait_idle(right));
+        QCOMPARE(right->wsm->df()->row_count(), int64_t(1));
+        select_columns(f, left, {0});
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        const Step step = left->wsm->step_list().last();
+        QCOMPARE(step.step_type, StepType::JOIN);
+        QCOMPARE(step.param(StepParam::JOIN_TECHNIQUE).toString(), QStringLiteral("left"));
+        QCOMPARE(step.param(StepParam::RIGHT_WS_UUID).toString(), right->wsm->ws->ws_uuid);
+        const auto source = std::dynamic_pointer_cast<vantrelcore::InMemoryConnConf>(
+            vantrelcore::ConnConfFactory::create_or_get(step.param(StepParam::CONN_CONF)));
+        QVERIFY(source);
+        QCOMPARE(source->df, right->wsm->ws->original_df);
+        QCOMPARE(source->df->row_count(), int64_t(2));
+        // It keeps the worksheet id of the file configuration it stands in for.
+        QCOMPARE(source->ws_uuid, vantrelcore::ConnConfFactory::create_or_get(
+                                      right->wsm->step_list().first().param(StepParam::CONN_CONF))->ws_uuid);
+    }
+
     // The join's refusals after its dialog: a missing key column, a declined cross join, and a
     // right worksheet that only a node can read joined to a local one. Nothing is recorded.
     void join_refusals_data()
@@ -942,20 +1010,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("technique");
         QTest::addColumn<bool>("right_on_node");
         QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("left_on_node");
+        QTest::addColumn<QString>("engine");  // the left tab's engine; "" none
         QTest::newRow("no left key") << -1 << "city" << "Inner (Intersection)" << false
-                                     << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"};
+                                     << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"}
+                                     << false << "";
         QTest::newRow("no right key") << 1 << "" << "Left (Default)" << false
-                                      << QStringList{"An error occurred:\n\nPlease select right worksheet column to join on"};
+                                      << QStringList{"An error occurred:\n\nPlease select right worksheet column to join on"}
+                                      << false << "";
         QTest::newRow("cross join declined")
             << -1 << "" << "Cross (Cartesian)" << false
             << QStringList{"Cross (Cartesian) join is rarely used and will result in:\n( left rows count x right row count )\n"
                            "number of rows, and quite often it will be too big to fit in memory.\n\nWould you like to continue "
-                           "with cross join operation?"};
+                           "with cross join operation?"}
+            << false << "";
         QTest::newRow("right worksheet read by a node")
             << 0 << "city" << "Inner (Intersection)" << true
             << QStringList{"An error occurred:\n\nSince Right worksheet is loaded using a Cloud Node, left worksheet also "
                            "needs to be read using Cloud Node.\n\nPlease consider temporarily uploading it to a cloud "
-                           "location. Such as: Node file, S3 etc."};
+                           "location. Such as: Node file, S3 etc."}
+            << false << "";
+        QTest::newRow("left worksheet read by a node")
+            << 0 << "city" << "Inner (Intersection)" << false
+            << QStringList{"An error occurred:\n\nSince Left worksheet is loaded using a Cloud Node, Right worksheet also "
+                           "needs to be read using Cloud Node.\n\nPlease consider temporarily uploading the file to a "
+                           "cloud location. Such as: Node file, S3 etc."}
+            << true << "";
+        // Asked before the key columns are looked at.
+        QTest::newRow("right join on RAPIDS declined")
+            << -1 << "" << "Right" << false
+            << QStringList{"RAPIDS might not execute right join..\n\nWould you like to try it anyways?"} << false << "RAPIDS";
+        QTest::newRow("right join on DASK") << -1 << "" << "Right" << false
+                                            << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"}
+                                            << false << "DASK";
+        // The engine question comes first; declined, nothing else is asked.
+        QTest::newRow("cross join on DASK declined")
+            << 0 << "city" << "Cross (Cartesian)" << false
+            << QStringList{"DASK engine might not execute Cross (Cartesian) join\n\nWould you like to try it anyways?"}
+            << false << "DASK";
     }
     void join_refusals()
     {
@@ -964,9 +1056,17 @@ private Q_SLOTS:
         QFETCH(QString, technique);
         QFETCH(bool, right_on_node);
         QFETCH(QStringList, texts);
+        QFETCH(bool, left_on_node);
+        QFETCH(QString, engine);
         SheetviewFixture f;
         WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        if (left_on_node)
+            left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        if (engine == QLatin1String("RAPIDS"))
+            left->node_eng_conf = std::make_shared<vantrelcore::RapidsEngConf>();
+        else if (engine == QLatin1String("DASK"))
+            left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
         if (right_on_node)
             right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
                 vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
@@ -1151,6 +1251,34 @@ private Q_SLOTS:
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
     }
 
+    // Figures that cannot be shown hide the strip, logged at debug level, and start no job;
+    // asked without a name while two columns are selected, the display is left alone.
+    void statistics_that_cannot_be_shown()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        select_columns(f, tab, {0, 1});
+        QVERIFY(!tab->display_col_stats());
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+
+        vantrelcore::ColStats broken;
+        broken.col_name = QStringLiteral("price");
+        broken.stats = {{QStringLiteral("count"), 5}, {QStringLiteral("mean"), QStringLiteral("many")}};
+        tab->col_stats_cache_list.append(broken);
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
+        QCOMPARE(log.lines.filter(QStringLiteral("Cannot show histogram")).size(), 1);
+        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+    }
+
     void steps_dialog_removal_replays_the_rest()
     {
         SheetviewFixture f;
@@ -1183,6 +1311,57 @@ private Q_SLOTS:
         QVERIFY(logged);
     }
 
+    // The step that applied code becomes: Base64 of the code's UTF-8 bytes, and for SQL an
+    // engine that can run it in place of pandas or RAPIDS; any other engine stays the same object.
+    void applied_code_becomes_a_step_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("engine");  // "" none
+        QTest::addColumn<QString>("engine_after");  // "" none
+        QTest::addColumn<bool>("same_engine");
+        QTest::newRow("python keeps pandas") << false << "def f(df):\n    return df  # \u00e9t\u00e9" << "" << "PANDAS"
+                                             << "PANDAS" << true;
+        QTest::newRow("python, empty code") << false << "" << "" << "" << "" << true;
+        QTest::newRow("sql on RAPIDS") << true << "select * from t" << "t" << "RAPIDS" << "RAPIDS_DASK" << false;
+        QTest::newRow("sql on DASK") << true << "select * from t" << "t" << "DASK" << "DASK" << true;
+        QTest::newRow("sql on RAPIDS_DASK") << true << "select * from t" << "t" << "RAPIDS_DASK" << "RAPIDS_DASK" << true;
+        QTest::newRow("sql on SPARK") << true << "select * from t" << "t" << "SPARK" << "SPARK" << true;
+        QTest::newRow("sql without an engine") << true << "select * from t" << "t" << "" << "" << true;
+    }
+    void applied_code_becomes_a_step()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, code);
+        QFETCH(QString, table);
+        QFETCH(QString, engine);
+        QFETCH(QString, engine_after);
+        QFETCH(bool, same_engine);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QHash<QString, std::function<vantrel::EngConfPtr()>> engines{
+            {"PANDAS", [] { return std::make_shared<vantrelcore::PandasEngConf>(); }},
+            {"RAPIDS", [] { return std::make_shared<vantrelcore::RapidsEngConf>(); }},
+            {"DASK", [] { return std::make_shared<vantrelcore::DaskEngConf>(); }},
+            {"RAPIDS_DASK", [] { return std::make_shared<vantrelcore::RapidsDaskEngConf>(); }},
+            {"SPARK", [] { return std::make_shared<vantrelcore::SparkEngConf>(); }}};
+        tab->node_eng_conf = engine.isEmpty() ? nullptr : engines.value(engine)();
+        const vantrel::EngConfPtr before = tab->node_eng_conf;
+        tab->apply_custom_code({.custom_code = code, .is_sql = is_sql, .sql_table_name = table});
+        QVERIFY(tab->step_thread);
+        const Step step = tab->step_thread->step_list.first();
+        QCOMPARE(step.step_type, is_sql ? StepType::NODE_RUN_SQL : StepType::RUN_CODE);
+        QCOMPARE(step.param(StepParam::CODE_BLOCK).toString(), QString::fromLatin1(code.toUtf8().toBase64()));
+        QCOMPARE(step.decoded_code(), code);
+        QCOMPARE(step.has(StepParam::CODE_BLOCK_IS_ENCODED), !is_sql);
+        QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), table);
+        QVERIFY(!step.run_on_node);
+        QCOMPARE(tab->node_eng_conf ? vantrelcore::VTLEngs::name(tab->node_eng_conf->eng_type) : QString(), engine_after);
+        QCOMPARE(tab->node_eng_conf == before, same_engine);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+    }
+
     void sql_needs_a_table_name_and_a_node_engine_that_runs_it()
     {
         SheetviewFixture f;
@@ -1199,6 +1378,440 @@ private Q_SLOTS:
         QCOMPARE(step.step_type, StepType::NODE_RUN_SQL);
         QCOMPARE(step.decoded_code(), QStringLiteral("select * from t"));
         QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), QStringLiteral("t"));
+    }
+
+    // Every command of a busy worksheet (reached through the Delete key or a caller other than
+    // its disabled action) shows the busy box and nothing else: no question, no input box, no
+    // dialog, no request to another part of the application, no step.
+    void commands_on_a_busy_worksheet_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *name : {"delete key", "rename", "filter", "convert", "sort", "sort ascending", "one hot",
+                                 "categorical", "split", "change value", "group by", "quick stats", "quick pivot",
+                                 "formula", "missing", "join", "steps", "graph", "code", "query", "show hide",
+                                 "move left", "excel prep"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void commands_on_a_busy_worksheet()
+    {
+        QFETCH(QString, command);
+        const QHash<QString, std::function<void(WSTab *)>> commands{
+            {"delete key", [](WSTab *t) { t->on_delete_column(); }},
+            {"rename", [](WSTab *t) { t->on_rename_column(); }},
+            {"filter", [](WSTab *t) { t->on_filter(); }},
+            {"convert", [](WSTab *t) { t->on_convert_column_type(); }},
+            {"sort", [](WSTab *t) { t->on_sort_column(); }},
+            {"sort ascending", [](WSTab *t) { t->_on_sort_asc(); }},
+            {"one hot", [](WSTab *t) { t->on_one_hot(); }},
+            {"categorical", [](WSTab *t) { t->on_categorical_map(); }},
+            {"split", [](WSTab *t) { t->on_split_column(); }},
+            {"change value", [](WSTab *t) { t->on_change_value(); }},
+            {"group by", [](WSTab *t) { t->on_group_by(); }},
+            {"quick stats", [](WSTab *t) { t->on_quick_stats(); }},
+            {"quick pivot", [](WSTab *t) { t->on_quick_pivot(); }},
+            {"formula", [](WSTab *t) { t->on_formula(); }},
+            {"missing", [](WSTab *t) { t->on_handle_missing(); }},
+            {"join", [](WSTab *t) { t->on_join(); }},
+            {"steps", [](WSTab *t) { t->on_steps(); }},
+            {"graph", [](WSTab *t) { t->on_graph(); }},
+            {"code", [](WSTab *t) { t->on_code(); }},
+            {"query", [](WSTab *t) { t->on_sql(); }},
+            {"show hide", [](WSTab *t) { t->on_toggle_visible_column(); }},
+            {"move left", [](WSTab *t) { t->on_move_column_left(); }},
+            {"excel prep", [](WSTab *t) { t->on_xl_prep(); }}};
+        SheetviewFixture f;
+        f.activate_cloud();
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        select_columns(f, tab, {1});
+        right_click(tab, 0, 1);
+        int requests = 0;
+        f.state->signals->connect_to_on_create_chartpane(f.state.get(), [&requests](WSTab *) { ++requests; });
+        f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&requests](WSTab *, bool) { ++requests; });
+        // Any dialog that opens is recorded and closed.
+        QStringList dialogs;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogs << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        timer->start(5);
+        const QStringList headers_before = header_texts(tab->ui->table_view);
+        const QStringList selected_before = tab->get_selected_columns(false, false);
+        tab->set_ready(false);
+        commands.value(command)(tab);
+        tab->set_ready(true);
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nWorksheet is busy.."});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
+        QCOMPARE(requests, 0);
+        QVERIFY(!tab->quick_stat_thread && !tab->quick_pivot_thread && !tab->xl_export_thread);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(header_texts(tab->ui->table_view), headers_before);
+        QCOMPARE(tab->get_selected_columns(false, false), selected_before);
+    }
+
+    // The new names are asked one column after another, in select order, and compared with
+    // the names every column had before the command, hidden ones included.
+    void rename_answers_data()
+    {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<bool>("hide_qty");  // qty hidden before the rename
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("renames");  // "from>to", in the order recorded
+        QTest::newRow("name left unchanged") << QList<int>{0} << false << QVariantList{"city"} << QStringList{}
+                                             << QStringList{};
+        QTest::newRow("name of a hidden column")
+            << QList<int>{0} << true << QVariantList{"qty"}
+            << QStringList{"An error occurred:\n\nColumn name qty already exists."} << QStringList{};
+        QTest::newRow("onto a column renamed in the same command")
+            << QList<int>{0, 1} << false << QVariantList{"price", "cost"}
+            << QStringList{"An error occurred:\n\nColumn name price already exists."} << QStringList{"price>cost"};
+        QTest::newRow("second of three cancelled")
+            << QList<int>{2, 0, 1} << false << QVariantList{"units", QVariant(), "cost"} << QStringList{}
+            << QStringList{"qty>units", "price>cost"};
+    }
+    void rename_answers()
+    {
+        QFETCH(QList<int>, columns);
+        QFETCH(bool, hide_qty);
+        QFETCH(QVariantList, answers);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, renames);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (hide_qty) {
+            select_columns(f, tab, {2});
+            trigger(tab, QStringLiteral("toggle_visible_column"));
+        }
+        select_columns(f, tab, columns);
+        queue(answers);
+        trigger(tab, QStringLiteral("rename_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_texts(), texts);
+        // Every selected column was asked, whatever the answers before.
+        QCOMPARE(Prompt::requests().size(), columns.size());
+        QStringList recorded;
+        for (const Step &step : tab->wsm->step_list().mid(1))
+            recorded << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
+                    + step.param(StepParam::TO_COLUMN_NAME).toString();
+        QCOMPARE(recorded, renames);
+    }
+
+    // Delete takes the visible selected columns only: selected hidden columns stay.
+    void delete_takes_visible_columns_only_data()
+    {
+        QTest::addColumn<bool>("visible_too");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("columns_after");
+        QTest::newRow("only hidden columns selected")
+            << false << QStringList{"An error occurred:\n\nPlease select visible column(s) for this step."}
+            << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("visible and hidden columns selected") << true << QStringList{} << QStringList{"b", "c"};
+    }
+    void delete_takes_visible_columns_only()
+    {
+        QFETCH(bool, visible_too);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, columns_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        select_columns(f, tab, {1, 2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        // Shift from a to d selects the hidden run between them too.
+        select_columns(f, tab, {0});
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        f.state->shift_pressed = true;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"a", "b", "c", "d"}));
+        if (!visible_too) {
+            // Ctrl-clicks on a and d leave the hidden b and c selected alone.
+            select_columns(f, tab, {});
+            auto list = tab->wsm->col_view_stat_list();
+            for (auto &stat : list)
+                if (stat.col_name == QLatin1String("a") || stat.col_name == QLatin1String("d")) {
+                    stat.is_selected = false;
+                    stat.select_order = -1;
+                }
+            tab->wsm->set_col_view_stat_list(list);
+            QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"b", "c"}));
+        }
+        trigger(tab, QStringLiteral("delete_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(tab->wsm->df()->column_names(), columns_after);
+    }
+
+    // What the quick pivot dialog's choices become: the levels chosen, in level order, kept as
+    // they are; a label left at its placeholder is none; a failed pivot opens nothing.
+    void quick_pivot_hands_the_choice_on_data()
+    {
+        QTest::addColumn<QStringList>("levels");  // "" leaves a level at its placeholder
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("method");  // "" keeps the first method
+        QTest::addColumn<QStringList>("group_list");
+        QTest::addColumn<QVariant>("column_name");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("levels 1 and 3") << QStringList{"city", "", "qty"} << "" << "" << QStringList{"city", "qty"}
+                                        << QVariant() << true;
+        QTest::newRow("one column at two levels") << QStringList{"city", "city"} << "" << ""
+                                                  << QStringList{"city", "city"} << QVariant() << false;
+        QTest::newRow("column label chosen") << QStringList{"city"} << "qty" << "" << QStringList{"city"}
+                                             << QVariant(QStringLiteral("qty")) << true;
+        QTest::newRow("method the pivot does not know")
+            << QStringList{"city"} << "" << "mode" << QStringList{"city"} << QVariant() << false;
+    }
+    void quick_pivot_hands_the_choice_on()
+    {
+        QFETCH(QStringList, levels);
+        QFETCH(QString, label);
+        QFETCH(QString, method);
+        QFETCH(QStringList, group_list);
+        QFETCH(QVariant, column_name);
+        QFETCH(bool, opened);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        int tabs_opened = 0;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&](const vantrel::DataFramePtr &, const QString &, const QString &) { ++tabs_opened; });
+        when_shown<vantrel::QuickPivotDialog>([=](vantrel::QuickPivotDialog *dialog) {
+            set_combo(dialog->ui->summaryColumnComboBox, QStringLiteral("price"));
+            const QList<QComboBox *> combos{dialog->ui->groupByL1ComboBox, dialog->ui->groupByL2ComboBox,
+                                            dialog->ui->groupByL3ComboBox};
+            for (int i = 0; i < levels.size(); ++i)
+                if (!levels[i].isEmpty())
+                    set_combo(combos[i], levels[i]);
+            if (!label.isEmpty())
+                set_combo(dialog->ui->columnLabelComboBox, label);
+            if (!method.isEmpty()) {
+                dialog->ui->summaryMethodComboBox->addItem(method);
+                set_combo(dialog->ui->summaryMethodComboBox, method);
+            }
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("pivot"));
+        QVERIFY(tab->quick_pivot_thread);
+        QCOMPARE(tab->quick_pivot_thread->arr_index_col_name, group_list);
+        QCOMPARE(tab->quick_pivot_thread->column_name ? QVariant(*tab->quick_pivot_thread->column_name) : QVariant(),
+                 column_name);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(tab->quick_pivot_thread->isFinished());
+        QCoreApplication::processEvents();
+        QVERIFY(tab->ready());
+        QCOMPARE(tabs_opened, opened ? 1 : 0);
+        if (!opened) {
+            QCOMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not generate quick pivot")),
+                     qPrintable(f.shown.first().text));
+        }
+    }
+
+    // The filter dialog is preset from the clicked cell of a selected column, else from the
+    // first selected column in the data's column order; OK with an empty filter adds no step.
+    void filter_dialog_presets_data()
+    {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QList<int>>("cell");  // row, view column; empty: no cell clicked
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty cell of a selected column") << QList<int>{1} << QList<int>{0, 1} << "price"
+                                                         << QVariant(QStringLiteral("BLANK"));
+        QTest::newRow("number cell") << QList<int>{1} << QList<int>{1, 1} << "price" << QVariant(3.0);
+        QTest::newRow("selected column, no cell clicked") << QList<int>{2} << QList<int>{} << "qty" << QVariant();
+        QTest::newRow("nothing selected") << QList<int>{} << QList<int>{} << "" << QVariant();
+        QTest::newRow("cell clicked, nothing selected") << QList<int>{} << QList<int>{1, 1} << "" << QVariant();
+        QTest::newRow("several selected: data order") << QList<int>{2, 0} << QList<int>{} << "city" << QVariant();
+    }
+    void filter_dialog_presets()
+    {
+        QFETCH(QList<int>, columns);
+        QFETCH(QList<int>, cell);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "city,price,qty\nOslo,,3\nRome,3.0,1\n"));
+        select_columns(f, tab, columns);
+        if (!cell.isEmpty())
+            right_click(tab, cell[0], cell[1]);
+        QString preset_column = QStringLiteral("not shown");
+        QVariant preset_value;
+        when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
+            preset_column = dialog->selected_column;
+            preset_value = dialog->selected_cell_value;
+            dialog->ui.filterTextEdit->clear();
+            // A pending condition would be added on OK: with a preset, Cancel.
+            if (column.isEmpty())
+                press_ok(dialog);
+            else
+                dialog->reject();
+        });
+        trigger(tab, cell.isEmpty() ? QStringLiteral("filter_column") : QStringLiteral("filter_in_popup"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(preset_column, column);
+        QCOMPARE(preset_value, value);
+        // OK with nothing chosen: the pending condition's check speaks, the dialog closes anyway.
+        QCOMPARE(f.box_texts(), column.isEmpty() ? QStringList{"An error occurred:\n\nPlease select a column to filter."}
+                                                 : QStringList{});
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // The expression a cell menu filter writes, by the clicked cell's type and value; the
+    // clicked view column is mapped to the data column shown there.
+    void quick_filter_expressions_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("moved");  // day moved one place left first
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("text") << 0 << 0 << false << "filter_to_show" << "col[city] == 'Paris'";
+        QTest::newRow("text, less than") << 0 << 0 << false << "filter_to_show_l" << "col[city] < 'Paris'";
+        QTest::newRow("number") << 0 << 1 << false << "filter_to_show_ge" << "col[price] >= 12.5";
+        QTest::newRow("missing number") << 1 << 1 << false << "filter_to_remove" << "col[price] != BLANK";
+        QTest::newRow("empty text") << 1 << 0 << false << "filter_to_remove" << "col[city] != ''";
+        QTest::newRow("the text BLANK") << 2 << 0 << false << "filter_to_remove" << "col[city] != BLANK";
+        QTest::newRow("boolean") << 0 << 2 << false << "filter_to_show" << "col[flag] == True";
+        QTest::newRow("date") << 0 << 3 << false << "filter_to_show_l" << "col[day] < '2021-03-04 00:00:00'";
+        QTest::newRow("missing date") << 2 << 3 << false << "filter_to_remove" << "col[day] != BLANK";
+        QTest::newRow("moved column") << 0 << 2 << true << "filter_to_show_g" << "col[day] > '2021-03-04 00:00:00'";
+    }
+    void quick_filter_expressions()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, moved);
+        QFETCH(QString, action);
+        QFETCH(QString, expression);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(
+            QStringLiteral("kinds.csv"),
+            "city,price,flag,day\nParis,12.5,True,2021-03-04\n\"\",,False,2021-03-05\nBLANK,3,True,\n"));
+        if (moved) {
+            select_columns(f, tab, {3});
+            trigger(tab, QStringLiteral("move_left_column"));
+            tab->clear_selection();
+        }
+        right_click(tab, row, column);
+        trigger(tab, action);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", expression}}));
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+    }
+
+    // The five-column limit holds for the dialog and both quick sorts; a hidden selected column
+    // is no sort column.
+    void sort_columns_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<bool>("hide_b");  // b hidden after the selection
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("sorted_by");  // empty: no step
+        const QString too_many = QStringLiteral("An error occurred:\n\nPlease select 5 or less columns to sort.");
+        QTest::newRow("six, dialog") << "sort_column" << QList<int>{0, 1, 2, 3, 4, 5} << false << QStringList{too_many}
+                                     << QStringList{};
+        QTest::newRow("six, descending") << "sort_desc" << QList<int>{0, 1, 2, 3, 4, 5} << false
+                                         << QStringList{too_many} << QStringList{};
+        QTest::newRow("five") << "sort_asc" << QList<int>{4, 3, 2, 1, 0} << false << QStringList{}
+                              << QStringList{"e", "d", "c", "b", "a"};
+        QTest::newRow("hidden column among them") << "sort_asc" << QList<int>{2, 1, 0} << true << QStringList{}
+                                                  << QStringList{"c", "a"};
+    }
+    void sort_columns()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, columns);
+        QFETCH(bool, hide_b);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, sorted_by);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("wide.csv"), WIDE_CSV));
+        select_columns(f, tab, columns);
+        if (hide_b) {
+            auto list = tab->wsm->col_view_stat_list();
+            list[1].is_hidden = true;
+            tab->wsm->set_col_view_stat_list(list);
+            QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"c", "b", "a"}));
+        }
+        trigger(tab, action);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_texts(), texts);
+        if (sorted_by.isEmpty()) {
+            QCOMPARE(steps_after_load(tab), 0);
+        } else {
+            QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("COLUMN_LIST")).toStringList(), sorted_by);
+        }
+    }
+
+    // A new sort takes every earlier sort off and keeps the other steps in their order.
+    void sort_keeps_the_other_steps_in_order()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 1")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("delete_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QStringList kinds;
+        for (const Step &step : tab->wsm->step_list())
+            kinds << vantrelcore::StepTypes::name(step.step_type);
+        QCOMPARE(kinds, (QStringList{"LOAD", "RUN_FILTER", "DELETE_COLUMNS", "SORT"}));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"3.25", "12.5", "15", "20"}));
+    }
+
+    // The group-by dialog's empty answers: the group columns are checked first; Cancel says
+    // nothing.
+    void group_by_refusals_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("nothing chosen") << "" << false
+                                        << QStringList{"An error occurred:\n\nPlease select one or more columns to group by."};
+        QTest::newRow("cancelled") << "city" << true << QStringList{};
+    }
+    void group_by_refusals()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, texts);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        when_shown<vantrel::GroupByDialog>([=](vantrel::GroupByDialog *dialog) {
+            if (!key.isEmpty()) {
+                set_combo(dialog->ui->groupBy1ComboBox, key);
+                set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
+            }
+            if (cancel)
+                dialog->reject();
+            else
+                press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("groupby_columns_analyze"));
+        QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(tab->ready());
     }
 };
 

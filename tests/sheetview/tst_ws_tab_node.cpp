@@ -1,10 +1,12 @@
 // A worksheet attached to a cloud node, against the scripted node request provider: a step
 // that only the node can run brings the node's data back; a failed node batch is reported and
 // the next batch resends the whole list.
+#include <QStatusBar>
 #include <QTableView>
 
 #include "runtimecontext/app_state.h"
-#include "sheetview_fixture.h"
+#include "modeldialogs/group_by_dialog.h"
+#include "ws_tab_driving.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -59,6 +61,69 @@ private Q_SLOTS:
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
         }));
+    }
+
+    // The commands whose step runs on the node only: the polynomial interpolation of missing
+    // values, and a group by while the node works on more rows than the application holds.
+    void commands_that_send_their_step_to_the_node_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<qint64>("node_rows");
+        QTest::addColumn<bool>("node_only");
+        QTest::addColumn<int>("rows_shown");
+        QTest::addColumn<bool>("waiting_told");
+        QTest::newRow("polynomial interpolation") << "missing" << qint64(500) << true << 2 << false;
+        QTest::newRow("group by, more rows on the node") << "group by" << qint64(501) << true << 2 << true;
+        QTest::newRow("group by, as many rows on the node") << "group by" << qint64(500) << false << 4 << false;
+    }
+    void commands_that_send_their_step_to_the_node()
+    {
+        QFETCH(QString, command);
+        QFETCH(qint64, node_rows);
+        QFETCH(bool, node_only);
+        QFETCH(int, rows_shown);
+        QFETCH(bool, waiting_told);
+        NodeFixture f;
+        f.activate_cloud();
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->sampling_settings.sample_size_app = 500;
+        tab->wsm->ws->sampling_settings.sample_size_node = node_rows;
+        const qsizetype batches_before = f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).size();
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
+        if (command == QLatin1String("missing")) {
+            select_columns(f, tab, {1});
+            queue({QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});
+            trigger(tab, QStringLiteral("missing"));
+        } else {
+            when_shown<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
+                set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
+                set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
+                press_ok(dialog);
+            });
+            trigger(tab, QStringLiteral("groupby_columns_analyze"));
+        }
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!tab->step_node_thread || !tab->step_node_thread->isRunning());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const auto batches = f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND);
+        QCOMPARE(batches.size(), batches_before + 1);
+        const auto sent = vantrelcore::RunStepListRequest::from_request({batches.last().kind, batches.last().fields});
+        QCOMPARE(sent.step_dict_list.last().toMap().value(QStringLiteral("run_on_node")).toBool(), node_only);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), rows_shown);
+        bool waiting = false;
+        for (const QList<QVariant> &message : std::as_const(told))
+            waiting = waiting
+                || message.first().toString()
+                       == QLatin1String("Waiting for group by result from cloud node since it has more rows..");
+        QCOMPARE(waiting, waiting_told);
     }
 
     void node_only_step_without_node_is_refused()

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include "modeldialogs/cloud_worker_config_dialog.h"
 #include "prepdialogs/steps_dialog.h"
 #include "prepdialogs/xl_prep_dialog.h"
 #include "runtimecontext/app_state.h"
@@ -114,6 +115,81 @@ private Q_SLOTS:
         QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "units"}));
         QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Bergen", "Rome", "Lima", "Bergen", "Nice"}));
         QCOMPARE(f.state->last_used_folder, QFileInfo(path).absolutePath());
+    }
+
+    // Excel Prep's other outcomes: what the user is told, which dialog opens, and whether the
+    // folder of the chosen file becomes the last used one. The worksheet keeps its steps and
+    // is ready afterwards.
+    void xl_prep_outcomes_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<bool>("do_export");
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QByteArray>("content");  // written first unless null
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("first_text");  // a part of the first box's text
+        QTest::addColumn<QString>("dialog");  // the dialog that opens after Excel Prep, if any
+        QTest::addColumn<bool>("folder_taken");
+        QTest::newRow("export, file left unopened")
+            << true << true << "sales.xlsx" << QByteArray() << int(QMessageBox::No) << QStringList{"Export completed"}
+            << "Export to sales.xlsx is completed." << "" << true;
+        QTest::newRow("export fails") << true << true << "missing/sales.xlsx" << QByteArray() << int(QMessageBox::Yes)
+                                      << QStringList{"Error"} << "Could not export to Excel" << "" << true;
+        QTest::newRow("workbook ending in capitals") << true << false << "sales.XLSX" << QByteArray("PK") << int(QMessageBox::Yes)
+                                                     << QStringList{} << "" << "" << true;
+        QTest::newRow("empty command file") << true << false << "prep.dp" << QByteArray("") << int(QMessageBox::Yes)
+                                            << QStringList{} << "" << "" << true;
+        QTest::newRow("import without a node: move to the cloud")
+            << false << false << "sales.xlsx" << QByteArray() << int(QMessageBox::Yes)
+            << QStringList{"Cloud node required"} << "" << "CloudWorkerConfigDialog" << false;
+    }
+    void xl_prep_outcomes()
+    {
+        QFETCH(bool, on_node);
+        QFETCH(bool, do_export);
+        QFETCH(QString, file_name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, answer);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, first_text);
+        QFETCH(QString, dialog);
+        QFETCH(bool, folder_taken);
+        RoundTripFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        const QString before = f.dir.filePath(QStringLiteral("before"));
+        f.state->last_used_folder = before;
+        const QString path = f.dir.filePath(file_name);
+        if (!content.isNull())
+            testsupport::write_file(path, content);
+        f.answer = QMessageBox::StandardButton(answer);
+        QStringList opened;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&opened] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *worker = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(modal); worker && worker->isVisible()) {
+                opened << QStringLiteral("CloudWorkerConfigDialog");
+                QCOMPARE(worker->task, vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+                worker->reject();
+            } else if (auto *steps = dynamic_cast<vantrel::StepsDialog *>(modal); steps && steps->isVisible()) {
+                opened << QStringLiteral("StepsDialog");
+                steps->reject();
+            }
+        });
+        timer->start(5);
+        f.xl_prep(tab, do_export, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.box_titles(), titles);
+        if (!first_text.isEmpty())
+            QVERIFY2(f.shown.first().text.contains(first_text), qPrintable(f.shown.first().text));
+        QCOMPARE(opened, dialog.isEmpty() ? QStringList{} : QStringList{dialog});
+        QVERIFY(f.launched.isEmpty());
+        QVERIFY(!tab->xl_import_thread);
+        QCOMPARE(f.state->last_used_folder, folder_taken ? QFileInfo(path).absolutePath() : before);
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(tab->ready());
     }
 
     // A workbook that cannot be read: the failure is reported, no steps dialog opens, the
