@@ -45,6 +45,14 @@ QTreeWidgetItem *find_function(QTreeWidget *tree, const QString &category, const
     return nullptr;
 }
 
+QStringList item_texts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
 }  // namespace
 
 class TestFormulaDialog : public QObject {
@@ -117,6 +125,27 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name", "grade"}));
     }
 
+    // Both row-number fields take one digit more than the row count has.
+    void row_fields_fit_one_digit_more_than_the_row_count_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("widest");
+        QTest::newRow("no rows") << 0 << "00";
+        QTest::newRow("57 rows") << 57 << "570";
+    }
+    void row_fields_fit_one_digit_more_than_the_row_count()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, widest);
+        const DataFramePtr table = DataFrame::make({"n"}, {Column::from_int64(std::vector<int64_t>(size_t(rows), 1))});
+        FormulaDialog sized(nullptr, &state, table);
+        QCOMPARE(sized.row_count, qint64(rows));
+        QCOMPARE(sized.arr_column, QStringList{"n"});
+        const int width = QFontMetrics(sized.ui->testFunctionUsingRowLineEdit->font()).horizontalAdvance(widest);
+        QCOMPARE(sized.ui->testFunctionUsingRowLineEdit->maximumWidth(), width);
+        QCOMPARE(sized.ui->testFormulaUsingRowLineEdit->maximumWidth(), width);
+    }
+
     void bare_form_shows_its_design_content_until_the_dialog_replaces_it()
     {
         QDialog host;
@@ -129,6 +158,23 @@ private Q_SLOTS:
         QCOMPARE(form.param1ComboBox->currentText(), QStringLiteral("Select column or type value"));
         QVERIFY(form.formulaTextEdit->toPlainText().isEmpty());
         QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        QCOMPARE(form.functionsTreeWidget->headerItem()->text(0), QStringLiteral("Function"));
+        QCOMPARE(form.functionsTreeWidget->headerItem()->text(1), QStringLiteral("Description"));
+        QStringList categories;
+        for (int i = 0; i < form.functionsTreeWidget->topLevelItemCount(); ++i)
+            categories << form.functionsTreeWidget->topLevelItem(i)->text(0);
+        QCOMPARE(categories, (QStringList{"User Defined Functions", "Text", "Statistics Functions", "Recently Used",
+                                          "ML", "Math", "Logic Functions", "Date Functions"}));
+        QCOMPARE(item_texts(form.param1ComboBox),
+                 (QStringList{"Select column or type value", "Col1", "Col2", "Col3"}));
+        // The text pass leaves the tree unsorted even where sorting was on, and a second pass
+        // changes nothing.
+        form.functionsTreeWidget->setSortingEnabled(true);
+        form.retranslateUi(&host);
+        QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        form.retranslateUi(&host);
+        QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        QCOMPARE(form.functionsTreeWidget->topLevelItem(0)->text(0), QStringLiteral("User Defined Functions"));
         // The dialog hides the sample parameter row and lists the engine's categories instead.
         QCOMPARE(dialog->ui->functionsTreeWidget->topLevelItemCount(), 6);
         QVERIFY(!dialog->ui->param1ComboBox);
