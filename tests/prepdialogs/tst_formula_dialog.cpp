@@ -8,6 +8,8 @@
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/pyrun/udf_store.h"
+#include "vantrelcore/util.h"
+#include "support/log_capture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -187,12 +189,63 @@ private Q_SLOTS:
         VTLFunction f;
         f.description = QStringLiteral("Line one\nline two");
         f.return_type = QStringLiteral("Integer");
-        f.arr_param = {{"*!values", "Any", "Values"}, {"!*odd", "Text", "Odd"}, {"opt", "Integer", "Optional one"}};
+        f.arr_param = {{"*!values", "Any", "Values"}, {"!*odd", "Text", "Odd"}, {"opt", "Integer", "Optional one"},
+                       {"*more", "Decimal", "More"}, {"!req", "Text", "Req"}};
         QCOMPARE(FormulaDialog::_get_function_details(f),
                  QStringLiteral("Line one\nline two  \nReturn Type: Integer\n\nParameters:\nvalues[1..n]: Values (Any)\n"
-                                "*odd: Odd (Text)\nopt: (optional) Optional one (Integer)\n"));
+                                "*odd: Odd (Text)\nopt: (optional) Optional one (Integer)\n"
+                                "more[1..n]: (optional) More (Decimal)\nreq: Req (Text)\n"));
         f.arr_param.clear();
         QVERIFY(FormulaDialog::_get_function_details(f).endsWith(QLatin1String("Parameters:\nNone")));
+    }
+
+    // A tree item maps back to its record by category and name; categories and several
+    // selected items close the function box and keep the chosen function.
+    void selection_maps_items_to_records()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        choose("DATE TIME", "WEEKDAY");
+        QVERIFY(dialog->current_vtl_function);
+        QCOMPARE(dialog->current_vtl_function->category, QStringLiteral("DATETIME"));
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("WEEKDAY"));
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        // The description shows on one line in the tree; the details keep its line breaks.
+        QCOMPARE(find_function(tree, "DATE TIME", "WEEKDAY")->text(1),
+                 QStringLiteral("Day of the week of a date:  0 = Monday ... 6 = Sunday"));
+        QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(
+            QStringLiteral("Day of the week of a date:\n0 = Monday ... 6 = Sunday  \nReturn Type: ")));
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("WEEKDAY"));
+
+        tree->clearSelection();
+        dialog->ui->paramErrorLabel->show();
+        tree->topLevelItem(0)->setSelected(true);
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("WEEKDAY"));
+
+        choose("MATH", "ABS");
+        find_function(tree, "MATH", "ROUND")->setSelected(true);
+        QCOMPARE(tree->selectedItems().size(), 2);
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+    }
+
+    // Double-clicking the details text opens the help page of the function chosen last.
+    void details_double_click_opens_the_help_page()
+    {
+        QList<QUrl> opened;
+        OSHelper::set_launcher([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            f.help_url = QStringLiteral("https://help.example/") + f.name.toLower();
+        choose("MATH", "ROUND");
+        choose("MATH", "ABS");
+        QTest::mouseDClick(dialog->ui->functionDescriptionLabel, Qt::LeftButton);
+        OSHelper::set_launcher({});
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/abs"))});
     }
 
     void search_selects_the_closest_function_data()
@@ -244,6 +297,42 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ROUND(___number___)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ROUND"));
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+    }
+
+    // Each chosen function gets new rows; the earlier rows leave the grid and stay hidden.
+    void another_function_replaces_the_rows()
+    {
+        choose("MATH", "ROUND");
+        const QList<QComboBox *> old_combos = dialog->arr_param_combo;
+        QCOMPARE(dialog->arr_param_label[1]->toolTip(),
+                 QStringLiteral("Decimal places, 0 when not given (") +
+                     dialog->arr_param_combo[1]->property("Param_Type").toString() + QLatin1Char(')'));
+        QCOMPARE(dialog->arr_param_combo[1]->toolTip(), dialog->arr_param_label[1]->toolTip());
+        QCOMPARE(dialog->arr_param_label[1]->toolTipDuration(), 5000);
+        dialog->ui->testFunctionResultLabel->setText(QStringLiteral("ROUND(1) = 1"));
+        dialog->ui->testFormulaResultLabel->setText(QStringLiteral(" = 2"));
+
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->ui->addFunctionGroupBox->title(), QStringLiteral("ABS"));
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        QCOMPARE(dialog->arr_param_label.size(), 1);
+        QCOMPARE(dialog->arr_param_test_label.size(), 1);
+        QCOMPARE(dialog->arr_param_combo[0]->objectName(), QStringLiteral("param_combo_0"));
+        QVERIFY(!old_combos.contains(dialog->arr_param_combo[0]));
+        for (QComboBox *old : old_combos) {
+            QVERIFY(!old->isVisible());
+            QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
+        }
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral(" "));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+
+        // A function without parameters keeps the last parameter index of the one before.
+        choose("DATE TIME", "NOW");
+        QVERIFY(dialog->arr_param_combo.isEmpty());
+        QCOMPARE(dialog->fn_param_grid_last_processed_param_id, 0);
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 3);
+        QCOMPARE(grid_row(dialog->ui->testFunctionResultLabel), 4);
+        QVERIFY(dialog->ui->functionDescriptionLabel->text().endsWith(QLatin1String("Parameters:\nNone")));
     }
 
     void repeatable_parameter_grows_one_row_at_a_time()
@@ -312,6 +401,13 @@ private Q_SLOTS:
         QTest::newRow("typed number with blanks for a number") << "ABS" << " 42" << "";
         // A category column is exempt whatever the expected type.
         QTest::newRow("category column for a number") << "ABS" << "grade" << "";
+        QTest::newRow("typed leading zeros for text") << "UPPER" << "007" << "Integer";
+        QTest::newRow("typed negative for text") << "UPPER" << "-7" << "Integer";
+        QTest::newRow("typed infinity for text") << "UPPER" << "inf" << "Decimal";
+        QTest::newRow("typed not-a-number for text") << "UPPER" << "nan" << "Decimal";
+        // Beyond 2 to the power 53 a double cannot hold the integer exactly.
+        QTest::newRow("typed huge integer for text") << "UPPER" << "9007199254740993" << "Decimal";
+        QTest::newRow("typed boolean for text") << "UPPER" << "TRUE" << "";
     }
     void type_warnings()
     {
@@ -331,8 +427,11 @@ private Q_SLOTS:
             QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
         } else {
             QVERIFY(dialog->ui->paramErrorLabel->isVisible());
-            QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QStringLiteral("but was provided [%1]").arg(provided)),
-                     qPrintable(dialog->ui->paramErrorLabel->text()));
+            QCOMPARE(dialog->ui->paramErrorLabel->text(),
+                     QStringLiteral("Potential parameter type error: \n Parameter [%1] expects [%2] data type(s) but was "
+                                    "provided [%3] \n Function might fail")
+                         .arg(combo->property("Param_Name").toString(), combo->property("Param_Type").toString(),
+                              provided));
         }
     }
 
@@ -368,6 +467,22 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test"));
         QVERIFY(!dialog->ui->testFunctionResultLabel->isVisible());
         QVERIFY(!dialog->arr_param_test_label[0]->text().isEmpty());
+    }
+
+    // A negative test row counts from the end; one outside the table shows and tests nothing
+    // and leaves the warning as it was.
+    void test_rows_from_the_end_and_outside_the_table()
+    {
+        choose("MATH", "ROUND");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("-1"));
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 40"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("3"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
+        QCOMPARE(log.lines.filter(QStringLiteral("outside the table")).size(), 1);
     }
 
     void formula_test_follows_the_text_and_row()
