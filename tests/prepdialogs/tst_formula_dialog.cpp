@@ -531,12 +531,88 @@ private Q_SLOTS:
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("POWER(ABS(col[qty]), 2) + ABS(col[price])"));
     }
 
+    void generated_column_names_stop_at_fifty_characters_data()
+    {
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("sixty") << 60 << 50;
+        QTest::newRow("exactly fifty") << 44 << 50;
+        QTest::newRow("fifty-one") << 45 << 50;
+        QTest::newRow("short") << 3 << 9;
+    }
     void generated_column_names_stop_at_fifty_characters()
     {
+        QFETCH(int, typed);
+        QFETCH(int, shown);
         choose("TEXT", "UPPER");
-        type_param(0, QString(60, QLatin1Char('a')));
+        type_param(0, QString(typed, QLatin1Char('a')));
         dialog->ui->addFunctionPushButton->click();
-        QCOMPARE(dialog->ui->newColumnNameLineEdit->text().size(), 50);
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(),
+                 (QStringLiteral("UPPER_") + QString(typed, QLatin1Char('a'))).left(shown));
+    }
+
+    // Where a call goes in a formula that already has text: over the selection, over the
+    // missing-parameter marker around a bare cursor, else after a plus on a new line.
+    void adding_a_call_to_a_typed_formula_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("expected");
+        const QString call = QStringLiteral("ABS(col[qty])");
+        const QString marked = QStringLiteral("X(___value___)");
+        QTest::newRow("just after the leading underscores") << marked << 5 << 5 << "X(" + call + ")";
+        QTest::newRow("just before the trailing underscores") << marked << 10 << 10 << "X(" + call + ")";
+        QTest::newRow("inside the leading underscores") << marked << 3 << 3 << marked + " + \n" + call;
+        QTest::newRow("inside the trailing underscores") << marked << 11 << 11 << marked + " + \n" + call;
+        QTest::newRow("marker at the start") << "___value___ + 1" << 4 << 4 << call + " + 1";
+        QTest::newRow("no marker") << "1 + 2" << 1 << 1 << "1 + 2 + \n" + call;
+        QTest::newRow("selection") << "1 + 2 + 3" << 4 << 5 << "1 + " + call + " + 3";
+        QTest::newRow("selection to the end") << "1 + 2" << 4 << 5 << "1 + " + call;
+    }
+    void adding_a_call_to_a_typed_formula()
+    {
+        QFETCH(QString, formula);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, expected);
+        dialog->ui->formulaTextEdit->setPlainText(formula);
+        QTextCursor cursor = dialog->ui->formulaTextEdit->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        dialog->ui->formulaTextEdit->setTextCursor(cursor);
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), expected);
+        // The name field was empty: the proposed name starts with an underscore.
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("_ABS_qty"));
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(dialog->ui->searchLineEdit));
+    }
+
+    // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,
+    // one marker per missing required parameter.
+    void calls_from_the_parameter_rows()
+    {
+        choose("DATE TIME", "NOW");
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("NOW()"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("NOW"));
+
+        dialog->ui->formulaTextEdit->clear();
+        choose("MATH", "POWER");
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(___number___, ___exponent___)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER"));
+
+        dialog->ui->formulaTextEdit->clear();
+        choose("MATH", "POWER");
+        dialog->arr_param_combo[0]->setCurrentText(QString());
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("2"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));
     }
 
     void ok_checks_before_accepting_data()
@@ -546,17 +622,41 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("replies");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<bool>("accepted");
+        // The text of the first box shown, and the formula recorded when accepted.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("recorded");
         const QList<int> none;
-        QTest::newRow("nothing") << "" << "c" << none << QStringList{"Error"} << false;
-        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false;
-        QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false;
+        // Error boxes of user errors open with the message box's own first line.
+        const QString no_formula = QStringLiteral("An error occurred:\n\nThere is no formula to add.\nPlease add functions to build the "
+                                                  "formula ortype one inside the final formula text box.");
+        const QString missing = QStringLiteral(
+            "Looks like a required parameter is missing.Your formula will probably fail.\n\nYou can do one of the "
+            "following to replace the missing parameter(s) shown between ___\n\n1) Manually type a fixed value\n2) "
+            "Replace with a column, col[column name]\n3) Click on the missing parameter name and then click to add "
+            "another function which will automatically replace\n\nWould you like to try running the formula as-is "
+            "anyways?");
+        QTest::newRow("nothing") << "" << "c" << none << QStringList{"Error"} << false << no_formula << "";
+        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false << no_formula << "";
+        QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false
+                                        << "An error occurred:\n\nPlease enter a new column name for the formula."
+                                        << "";
         QTest::newRow("missing parameter, no") << "ABS(___number___)" << "c" << QList<int>{QMessageBox::No}
-                                               << QStringList{"Required parameter is missing"} << false;
+                                               << QStringList{"Required parameter is missing"} << false << missing
+                                               << "";
         QTest::newRow("missing parameter, yes") << "ABS(___number___)" << "c" << QList<int>{QMessageBox::Yes}
-                                                << QStringList{"Required parameter is missing"} << true;
+                                                << QStringList{"Required parameter is missing"} << true << missing
+                                                << "ABS(___number___)";
+        QTest::newRow("marker at the start") << "___number___ + 1" << "c" << QList<int>{QMessageBox::No}
+                                             << QStringList{"Required parameter is missing"} << false << missing
+                                             << "";
         QTest::newRow("overwrite, no") << "1" << "qty" << QList<int>{QMessageBox::No} << QStringList{"Overwrite column"}
-                                       << false;
-        QTest::newRow("other case is no overwrite") << "1" << "QTY" << none << QStringList{} << true;
+                                       << false << "qty column already exists. Overwrite with formula result?" << "";
+        QTest::newRow("overwrite, yes") << "1" << "qty" << QList<int>{QMessageBox::Yes}
+                                        << QStringList{"Overwrite column"} << true
+                                        << "qty column already exists. Overwrite with formula result?" << "1";
+        QTest::newRow("other case is no overwrite") << "1" << "QTY" << none << QStringList{} << true << "" << "1";
+        QTest::newRow("lines joined, ends trimmed") << " \n A +\nB + \nC \n" << "c" << none << QStringList{} << true
+                                                    << "" << "A +B + C";
     }
     void ok_checks_before_accepting()
     {
@@ -565,6 +665,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, replies);
         QFETCH(QStringList, titles);
         QFETCH(bool, accepted);
+        QFETCH(QString, text);
+        QFETCH(QString, recorded);
         for (int reply : replies)
             answers << QMessageBox::StandardButton(reply);
         dialog->ui->formulaTextEdit->setPlainText(formula);
@@ -574,8 +676,15 @@ private Q_SLOTS:
         for (const ShownBox &box : boxes)
             shown << box.title;
         QCOMPARE(shown, titles);
+        if (!boxes.isEmpty())
+            QCOMPARE(boxes.first().text, text);
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(dialog->isVisible(), !accepted);
+        if (accepted)
+            QCOMPARE(dialog->get_formula_text(), recorded);
+        // A stop leaves the formula as it was.
+        if (!accepted)
+            QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), formula);
     }
 
     void ok_adds_the_pending_function()
