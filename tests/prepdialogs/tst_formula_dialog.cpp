@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QToolButton>
+#include <numeric>
 
 using namespace vantrel;
 using namespace vantrelcore;
@@ -502,6 +504,86 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
+    }
+
+    // The previous and next buttons move within the table; a typed row is used as it is.
+    void row_buttons_stay_within_the_table_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("next") << 10 << "3" << 1 << "4";
+        QTest::newRow("next with blanks") << 10 << " 7 " << 1 << "8";
+        QTest::newRow("next at the last row") << 10 << "9" << 1 << "9";
+        QTest::newRow("previous at zero") << 10 << "0" << -1 << "0";
+        QTest::newRow("previous below zero") << 10 << "-3" << -1 << "-3";
+        QTest::newRow("next below zero") << 10 << "-3" << 1 << "-2";
+        QTest::newRow("next in an empty table") << 0 << "0" << 1 << "0";
+    }
+    void row_buttons_stay_within_the_table()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, typed);
+        QFETCH(int, step);
+        QFETCH(QString, shown);
+        std::vector<int64_t> values(static_cast<size_t>(rows));
+        std::iota(values.begin(), values.end(), int64_t(100));
+        FormulaDialog sized(nullptr, &state, DataFrame::make({"n"}, {Column::from_int64(values)}));
+        sized.show();
+        QTest::mouseClick(sized.ui->testFormulaCheckBox, Qt::LeftButton);
+        sized.ui->formulaTextEdit->setPlainText(QStringLiteral("col[n] + 1"));
+        for (QLineEdit *field : {sized.ui->testFunctionUsingRowLineEdit, sized.ui->testFormulaUsingRowLineEdit}) {
+            field->setText(typed);
+            const bool formula = field == sized.ui->testFormulaUsingRowLineEdit;
+            QToolButton *button = formula ? (step > 0 ? sized.ui->nextRowTestFormulaToolButton
+                                                      : sized.ui->prevRowTestFormulaToolButton)
+                                          : (step > 0 ? sized.ui->nextRowTestFuncToolButton
+                                                      : sized.ui->prevRowTestFuncToolButton);
+            button->click();
+            QCOMPARE(field->text(), shown);
+        }
+        if (shown == QLatin1String("4"))
+            QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral(" = 105"));
+    }
+
+    // A missing value shows as nothing after the equals sign; a switched-off test evaluates
+    // nothing; an empty formula does not read the row field.
+    void test_results_of_missing_values_and_switched_off_tests()
+    {
+        FormulaDialog gaps(nullptr, &state,
+                           DataFrame::make({"v"}, {Column::from_int64({1, 2}, std::vector<uint8_t>{1, 0})}));
+        gaps.show();
+        QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
+        gaps.ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("1"));
+        gaps.ui->formulaTextEdit->setPlainText(QStringLiteral("col[v]"));
+        QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral(" = "));
+
+        QTreeWidgetItem *abs = find_function(gaps.ui->functionsTreeWidget, "MATH", "ABS");
+        abs->setSelected(true);
+        QTest::mouseClick(gaps.ui->testFunctionCheckBox, Qt::LeftButton);
+        gaps.ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("1"));
+        gaps.arr_param_combo[0]->setCurrentText(QStringLiteral("v"));
+        QCOMPARE(gaps.arr_param_test_label[0]->text(), QString());
+        QCOMPARE(gaps.ui->testFunctionResultLabel->text(), QStringLiteral("ABS(col[v]) = "));
+
+        // Off: typing, row changes and parameter changes leave the results as they are.
+        QTest::mouseClick(gaps.ui->testFunctionCheckBox, Qt::LeftButton);
+        gaps.ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
+        gaps.arr_param_combo[0]->setCurrentText(QStringLiteral("7"));
+        QCOMPARE(gaps.ui->testFunctionResultLabel->text(), QStringLiteral("ABS(col[v]) = "));
+        QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
+        gaps.ui->testFormulaResultLabel->setText(QStringLiteral("kept"));
+        gaps.ui->formulaTextEdit->setPlainText(QStringLiteral("col[v] + 1"));
+        QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral("kept"));
+
+        // On again with an empty formula: a blank, whatever the row field holds.
+        gaps.ui->formulaTextEdit->clear();
+        gaps.ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("abc"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+        QVERIFY(log.lines.isEmpty());
     }
 
     void composing_replaces_the_marker_at_the_cursor_and_appends_otherwise()
