@@ -259,6 +259,7 @@ private Q_SLOTS:
         QTest::newRow("close name") << "sqrtt" << "SQRT";
         QTest::newRow("description word") << "logarithm" << "LOG";
         QTest::newRow("nothing close") << "zzzzzz" << "";
+        QTest::newRow("three blanks") << "   " << "";
     }
     void search_selects_the_closest_function()
     {
@@ -269,6 +270,9 @@ private Q_SLOTS:
         if (selected.isEmpty()) {
             QVERIFY(items.isEmpty());
             QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+            // The walk collapsed every category.
+            for (int i = 0; i < dialog->ui->functionsTreeWidget->topLevelItemCount(); ++i)
+                QVERIFY(!dialog->ui->functionsTreeWidget->topLevelItem(i)->isExpanded());
         } else {
             QCOMPARE(items.size(), 1);
             QCOMPARE(items.first()->text(0), selected);
@@ -282,6 +286,17 @@ private Q_SLOTS:
         choose("MATH", "ABS");
         QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("ro"));
         QCOMPARE(dialog->ui->functionsTreeWidget->selectedItems().first()->text(0), QStringLiteral("ABS"));
+    }
+
+    // Finding the function already selected selects it afresh: its rows are built again.
+    void search_reselects_the_selected_function()
+    {
+        choose("MATH", "ABS");
+        QComboBox *before = dialog->arr_param_combo.at(0);
+        QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("abs"));
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        QVERIFY(dialog->arr_param_combo.at(0) != before);
     }
 
     void grid_of_required_and_optional_parameters()
