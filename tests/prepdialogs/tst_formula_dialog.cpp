@@ -862,6 +862,101 @@ private Q_SLOTS:
         UdfStore::remove(QStringLiteral("udf_other"));
     }
 
+    // The editor's messages: an empty test line, a failing test expression, a code the engine
+    // refuses, a failing last line; Ignore keeps the text, Add starts from the template again.
+    void udf_test_run_messages()
+    {
+        dialog->ui->addUDFPushButton->click();
+        dialog->ui->testUDFLineEdit->clear();
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(),
+                 QStringLiteral("Error: Please enter the name of your udf and the parameters to test with. \nSuch as: "
+                                "udf_abc(123)"));
+
+        QTextCursor cursor = dialog->udf_code_text_edit->textCursor();
+        cursor.setPosition(7);
+        dialog->udf_code_text_edit->setTextCursor(cursor);
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_my_sine('x')"));
+        dialog->ui->runUDFPushButton->click();
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error in your test code: \n")),
+                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().position(), 7);
+        QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("x = 1\n"));
+        dialog->ui->runUDFPushButton->click();
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error: ")),
+                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+
+        // A failing last line is selected to the end of the text.
+        dialog->udf_code_text_edit->setPlainText(
+            QStringLiteral("def udf_my_sine(x):\n    return x\nraise ValueError('bad')"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+
+        dialog->ui->ignoreUDFPushButton->click();
+        QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(dialog->ui->finalFormulaGroupBox->isVisible());
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
+        dialog->ui->addUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+    }
+
+    // Saving a new function under a stored name asks first; a store that cannot be written
+    // is reported and the editor stays open.
+    void udf_save_asks_and_reports()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_abc"), QStringLiteral("def udf_abc(x):\n    return x\n")));
+        dialog->ui->addUDFPushButton->click();
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_abc(x):\n    return x + 1\n"));
+        answers << QMessageBox::No;
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("Overwrite UDF?"));
+        QCOMPARE(boxes.last().text, QStringLiteral("UDF_ABC already exists.\nWould you like to overwrite?"));
+        QCOMPARE(UdfStore::get_code(QStringLiteral("udf_abc")), QStringLiteral("def udf_abc(x):\n    return x\n"));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        UdfStore::remove(QStringLiteral("udf_abc"));
+
+        QTemporaryDir blocked;
+        QFile file(blocked.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        UdfStore::set_folder(blocked.filePath(QStringLiteral("file/udf")));
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_new(x):\n    return x\n"));
+        dialog->ui->registerUDFPushButton->click();
+        UdfStore::set_folder(udf_dir.filePath(QStringLiteral("udf")));
+        QVERIFY2(boxes.last().text.contains(QLatin1String("Could not save UDF UDF_NEW()")), qPrintable(boxes.last().text));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!find_function(dialog->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_NEW"));
+    }
+
+    // Delete asks by name and leaves the tree as it is; Edit of a function whose stored code
+    // is gone does nothing.
+    void udf_delete_and_edit_without_code()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_gone"), QStringLiteral("def udf_gone(x):\n    return x\n")));
+        auto fresh = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        fresh->show();
+        QTreeWidgetItem *item = find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_GONE");
+        QVERIFY(item);
+        item->setSelected(true);
+        answers << QMessageBox::Yes;
+        fresh->ui->deleteUDFPushButton->click();
+        QCOMPARE(boxes.at(boxes.size() - 2).title, QStringLiteral("Confirm deleting UDF"));
+        QCOMPARE(boxes.at(boxes.size() - 2).text,
+                 QStringLiteral("Are you sure that you want to delete the below User Defined Function?\nUDF_GONE."));
+        QVERIFY(find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_GONE"));
+        QVERIFY(fresh->ui->deleteUDFPushButton->isVisible());
+
+        fresh->ui->editUDFPushButton->click();
+        QVERIFY(!fresh->ui->udfGroupBox->isVisible());
+        QVERIFY(fresh->ui->functionsTreeWidget->isVisible());
+        QVERIFY(fresh->edit_udf_mode);
+    }
+
     void ok_records_only_the_functions_the_formula_calls()
     {
         QVERIFY(UdfStore::save(QStringLiteral("udf_a"), QStringLiteral("def udf_a(x):\n    return x\n")));
