@@ -452,6 +452,23 @@ private Q_SLOTS:
         }
     }
 
+    // The warning label shows the last problem; a parameter back on its placeholder leaves it,
+    // a fitting value hides it.
+    void type_warning_follows_the_last_change()
+    {
+        choose("MATH", "POWER");
+        type_param(0, QStringLiteral("abc"));
+        type_param(1, QStringLiteral("xyz"));
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QLatin1String("Parameter [exponent]")),
+                 qPrintable(dialog->ui->paramErrorLabel->text()));
+        dialog->arr_param_combo[0]->setCurrentIndex(0);
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        QVERIFY(dialog->arr_param_test_label[0]->text().isEmpty());
+        type_param(0, QStringLiteral("2"));
+        QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
+    }
+
     void function_test_on_a_row_with_next_and_previous()
     {
         choose("MATH", "ROUND");
@@ -599,6 +616,23 @@ private Q_SLOTS:
         QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
         QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QVERIFY(log.lines.isEmpty());
+    }
+
+    // During a row test a warning of the evaluation is an error shown in the result label;
+    // afterwards warnings are only warnings again.
+    void row_tests_show_warnings_as_errors()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[qty] / 0"));
+        QVERIFY2(dialog->ui->testFormulaResultLabel->text().startsWith(QLatin1String("ExprWarning: Division by zero")),
+                 qPrintable(dialog->ui->testFormulaResultLabel->text()));
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
+        choose("MATH", "SQRT");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        type_param(0, QStringLiteral("-4"));
+        QVERIFY2(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("SQRT(-4) =\n ExprWarning: ")),
+                 qPrintable(dialog->ui->testFunctionResultLabel->text()));
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
     }
 
     void composing_replaces_the_marker_at_the_cursor_and_appends_otherwise()
