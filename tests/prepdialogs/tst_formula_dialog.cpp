@@ -184,6 +184,19 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->param1ComboBox);
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test"));
         QCOMPARE(dialog->ui->udfTestResultLabel->text().size(), 411);
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(),
+                 QStringLiteral("Although you can code old school Python functions like: \n\ndef udf_my_function(i, j, "
+                                "k):\n\nWe recommended you to define data types of parameters and the return value\nThese "
+                                "are then used to hint the user for compatible types.\n\nSample:\n\nudf_xyz(i: int, j: "
+                                "float, k: bool) -> int:\n\nSupported types are:  int  float  str  bool  datetime\n\nFor "
+                                "the rest of the types, you can leave data type empty (old school / dynamic)"));
+        // Fonts: the formula in a fixed-width family three points larger, the function box
+        // medium, the type warning bold.
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Formula Builder"));
+        QCOMPARE(dialog->ui->formulaTextEdit->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(dialog->ui->formulaTextEdit->font().pointSize(), form.formulaTextEdit->font().pointSize() + 3);
+        QCOMPARE(dialog->ui->addFunctionGroupBox->font().weight(), QFont::Medium);
+        QCOMPARE(dialog->ui->paramErrorLabel->font().weight(), QFont::Bold);
     }
 
     void details_text_marks_parameter_kinds()
