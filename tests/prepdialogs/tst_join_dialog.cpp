@@ -121,6 +121,24 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->join_technique_combo->currentText(), QStringLiteral("Inner (Intersection)"));
     }
 
+    // The right key starts on the placeholder when the right worksheet lacks the left key;
+    // a left worksheet missing from the list leaves only the placeholder on the left.
+    void keys_without_a_match()
+    {
+        const JoinDialog::WsmList list{worksheet("left", {"id"}, {"id"}, 1, true), worksheet("right", {"x"}, {"x"})};
+        JoinDialog dialog(nullptr, &state, "left", list, QStringLiteral("id"));
+        QVERIFY(dialog.left_wsm_is_on_node);
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "x"}));
+        QCOMPARE(dialog.ui->right_col_combo->currentIndex(), 0);
+
+        JoinDialog orphan(nullptr, &state, "elsewhere", list, QStringLiteral("id"));
+        QCOMPARE(items(orphan.ui->left_col_combo), QStringList{"Please Select"});
+        QCOMPARE(orphan.ui->left_col_combo->currentIndex(), 0);
+        QVERIFY(!orphan.left_wsm_is_on_node);
+        QCOMPARE(items(orphan.ui->right_ws_combo), (QStringList{"Please Select", "left", "right"}));
+    }
+
     void notes_tell_which_data_is_used_data()
     {
         QTest::addColumn<bool>("left_on_node");

@@ -40,9 +40,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("technique");
-        QTest::newRow("1000") << qint64(1000) << "Save All" << "1000" << false << "ALL";
-        QTest::newRow("1001") << qint64(1001) << "Top" << "1000" << true << "TOP";
-        QTest::newRow("empty") << qint64(0) << "Save All" << "0" << false << "ALL";
+        // The row field is as wide as the row count with two digits more.
+        QTest::addColumn<QString>("widest");
+        QTest::newRow("1000") << qint64(1000) << "Save All" << "1000" << false << "ALL" << "100000";
+        QTest::newRow("1001") << qint64(1001) << "Top" << "1000" << true << "TOP" << "100100";
+        QTest::newRow("empty") << qint64(0) << "Save All" << "0" << false << "ALL" << "000";
     }
     void opening_state_follows_the_row_count()
     {
@@ -51,7 +53,10 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, enabled);
         QFETCH(QString, technique);
+        QFETCH(QString, widest);
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("sales"), rows, true);
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->maximumWidth(),
+                 QFontMetrics(dialog.ui->numberofRowsLineEdit->font()).horizontalAdvance(widest));
         QCOMPARE(dialog.ui->samplingTechniqueComboBox->currentText(), shown);
         QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), field);
         QCOMPARE(dialog.ui->numberofRowsLineEdit->isEnabled(), enabled);
