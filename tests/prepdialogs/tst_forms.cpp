@@ -429,6 +429,43 @@ private Q_SLOTS:
         QCOMPARE(widgets.mid(widgets.size() - 2), (QStringList{"buttonBox", "frame_3"}));
     }
 
+    // No form sets a tab order: the keyboard follows the order in which the widgets are made.
+    void focus_follows_creation_order_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("sort") << "ordering"
+                              << QStringList{"columnComboBox_1", "sortOrderComboBox_1", "columnComboBox_2",
+                                             "sortOrderComboBox_2", "columnComboBox_3", "sortOrderComboBox_3",
+                                             "columnComboBox_4", "sortOrderComboBox_4", "columnComboBox_5",
+                                             "sortOrderComboBox_5"};
+        QTest::newRow("join") << "merge"
+                              << QStringList{"left_col_combo", "join_technique_combo", "right_col_combo",
+                                             "right_ws_combo", "advanced_button", "suffix_edit", "add_summary_check",
+                                             "help_button"};
+        QTest::newRow("code export")
+            << "scriptout"
+            << QStringList{"pandasCheckBox", "pandasPushButton", "rapidsCheckBox", "rapidsPushButton",
+                           "sparkCheckBox", "daskPushButton", "sparkPushButton", "daskCheckBox",
+                           "rapidsDaskCheckBox", "jupyterCheckBox", "pythonLibCheckBox", "airflowPushButton",
+                           "jupyterPushButton", "airflowCheckBox", "pythonLibPushButton", "save_conn_to_file_check",
+                           "export_name_edit", "save_cloud_credentials_check", "view_exported_code_check"};
+    }
+    void focus_follows_creation_order()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, order);
+        auto dialog = build(form);
+        QStringList seen;
+        QWidget *widget = dialog.get();
+        do {
+            widget = widget->nextInFocusChain();
+            if (order.contains(widget->objectName()) && !seen.contains(widget->objectName()))
+                seen << widget->objectName();
+        } while (widget != dialog.get());
+        QCOMPARE(seen, order);
+    }
+
     void spreadsheet_row_field_takes_seven_characters()
     {
         auto dialog = build(QStringLiteral("spreadsheet"));
