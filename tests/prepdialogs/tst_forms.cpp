@@ -466,6 +466,18 @@ private Q_SLOTS:
         QCOMPARE(seen, order);
     }
 
+    void steps_edit_buttons_share_one_picture()
+    {
+        auto dialog = build(QStringLiteral("recipe"));
+        auto *edit = dialog->findChild<QAbstractButton *>(QStringLiteral("viewEditStepPushButton"));
+        auto *edit_dp = dialog->findChild<QAbstractButton *>(QStringLiteral("editDPPushButton"));
+        auto *remove = dialog->findChild<QAbstractButton *>(QStringLiteral("removeStep"));
+        QVERIFY(!edit->icon().isNull());
+        QCOMPARE(edit_dp->icon().cacheKey(), edit->icon().cacheKey());
+        QVERIFY(remove->icon().cacheKey() != edit->icon().cacheKey());
+        QVERIFY(dialog->findChild<QAbstractButton *>(QStringLiteral("removeAllSteps"))->icon().isNull());
+    }
+
     void spreadsheet_row_field_takes_seven_characters()
     {
         auto dialog = build(QStringLiteral("spreadsheet"));
