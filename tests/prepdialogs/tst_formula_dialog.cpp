@@ -465,6 +465,45 @@ private Q_SLOTS:
         }
     }
 
+    // Column types against the expected type: unsigned integers are exempt; booleans and
+    // date-times are named; an integer column fits a parameter of decimals.
+    void column_type_warnings_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("provided");
+        // The test value shown for the cell of row 0.
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("unsigned for text") << "UPPER" << "u" << "" << "7";
+        QTest::newRow("boolean for text") << "UPPER" << "b" << "Boolean" << "True";
+        QTest::newRow("date-time for text") << "UPPER" << "d" << "Date Time (datetime64[ns])" << "1970-01-01 00:00:00";
+        QTest::newRow("integer for text") << "UPPER" << "i" << "Integer (int64)" << "1";
+        QTest::newRow("boolean for a number") << "ABS" << "b" << "Boolean" << "True";
+        QTest::newRow("integer for a number") << "ABS" << "i" << "" << "1";
+        QTest::newRow("decimal for a number") << "ABS" << "f" << "" << "1.5";
+    }
+    void column_type_warnings()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, column);
+        QFETCH(QString, provided);
+        QFETCH(QString, shown);
+        FormulaDialog typed(nullptr, &state,
+                            DataFrame::make({"u", "b", "d", "i", "f"},
+                                            {Column::from_uint64({7}), Column::from_bool({1}),
+                                             Column::from_datetime_ns({0}), Column::from_int64({1}),
+                                             Column::from_double({1.5})}));
+        typed.show();
+        find_function(typed.ui->functionsTreeWidget, function == QLatin1String("ABS") ? "MATH" : "TEXT", function)
+            ->setSelected(true);
+        typed.arr_param_combo[0]->setCurrentText(column);
+        QCOMPARE(typed.arr_param_test_label[0]->text(), shown);
+        QCOMPARE(typed.ui->paramErrorLabel->isVisible(), !provided.isEmpty());
+        if (!provided.isEmpty())
+            QVERIFY2(typed.ui->paramErrorLabel->text().contains(QStringLiteral("but was provided [%1]").arg(provided)),
+                     qPrintable(typed.ui->paramErrorLabel->text()));
+    }
+
     // The warning label shows the last problem; a parameter back on its placeholder leaves it,
     // a fitting value hides it.
     void type_warning_follows_the_last_change()
