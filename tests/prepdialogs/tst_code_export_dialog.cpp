@@ -90,7 +90,12 @@ private Q_SLOTS:
 
     void unknown_values_are_internal_errors()
     {
-        QVERIFY_THROWS_EXCEPTION(InternalError, CodeExportDialog(nullptr, &state, QStringLiteral("x"), VTLEng(42)));
+        try {
+            CodeExportDialog unknown(nullptr, &state, QStringLiteral("x"), VTLEng(42));
+            QFAIL("no error");
+        } catch (const InternalError &error) {
+            QVERIFY2(error.message().startsWith(QLatin1String("Unknown engine ")), qPrintable(error.message()));
+        }
         CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
         try {
             dialog._handle_data_template_selection(QStringLiteral("jupyter"));

@@ -6,6 +6,7 @@
 #include "forms/merge_layout.h"
 #include "forms/ordering_layout.h"
 #include "forms/recipe_layout.h"
+#include "forms/scriptout_layout.h"
 #include "forms/spreadsheet_layout.h"
 #include "forms/valuechooser_layout.h"
 
@@ -49,6 +50,10 @@ std::unique_ptr<QDialog> build(const QString &form)
     } else if (form == QLatin1String("credits")) {
         vantrel::Ui_about_dialog ui;
         ui.setupUi(dialog.get());
+    } else if (form == QLatin1String("scriptout")) {
+        dialog->setObjectName(QString());
+        ScriptoutLayout ui;
+        ui.setupUi(dialog.get());
     }
     return dialog;
 }
@@ -83,6 +88,8 @@ private Q_SLOTS:
         QTest::newRow("activity log") << "journal" << "ActivityLogDialog" << "Activity Log" << QSize(1370, 668)
                                       << false;
         QTest::newRow("about") << "credits" << "about_dialog" << "About Vantrel AI" << QSize(395, 236) << false;
+        QTest::newRow("code export") << "scriptout" << "CodeExportDialog" << "Code Export" << QSize(490, 584)
+                                     << false;
     }
     void window()
     {
@@ -201,6 +208,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("result");
+        QTest::newRow("sort OK") << "ordering" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("sort Cancel") << "ordering" << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
+        QTest::newRow("join OK") << "merge" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("join Cancel") << "merge" << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
+        QTest::newRow("pick values OK") << "valuechooser" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("pick values Cancel") << "valuechooser" << int(QDialogButtonBox::Cancel)
+                                            << int(QDialog::Rejected);
+        QTest::newRow("log OK accepts") << "journal" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
         QTest::newRow("steps OK") << "recipe" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
         QTest::newRow("steps Cancel") << "recipe" << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
         QTest::newRow("log Save accepts") << "journal" << int(QDialogButtonBox::Save) << int(QDialog::Accepted);
@@ -221,6 +236,246 @@ private Q_SLOTS:
         QTest::mouseClick(box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
         QCOMPARE(dialog->result(), result);
         QVERIFY(!dialog->isVisible());
+    }
+
+    // An owner's own handler on the accepted signal runs after the dialog has accepted.
+    void owner_handler_runs_after_accept_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"ordering", "merge", "recipe", "valuechooser", "journal", "credits", "scriptout"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+    void owner_handler_runs_after_accept()
+    {
+        QFETCH(QString, form);
+        auto dialog = build(form);
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        int seen = -2;
+        QObject::connect(box, &QDialogButtonBox::accepted, dialog.get(), [&] { seen = dialog->result(); });
+        dialog->setResult(-1);
+        dialog->show();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(seen, int(QDialog::Accepted));
+    }
+
+    // retranslateUi sets no text: what the owner set afterwards stays as it is.
+    void retranslate_keeps_the_owners_texts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("sort") << "ordering" << "label_3";
+        QTest::newRow("join") << "merge" << "suffix_label";
+        QTest::newRow("steps") << "recipe" << "removeStep";
+        QTest::newRow("pick values") << "valuechooser" << "";
+        QTest::newRow("spreadsheet") << "spreadsheet" << "label_10";
+        QTest::newRow("activity log") << "journal" << "";
+        QTest::newRow("about") << "credits" << "header_label";
+        QTest::newRow("code export") << "scriptout" << "title_label";
+    }
+    void retranslate_keeps_the_owners_texts()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, label);
+        QDialog dialog;
+        const auto changed = QStringLiteral("Owner's text");
+        auto check = [&](auto &ui) {
+            ui.setupUi(&dialog);
+            dialog.setWindowTitle(changed);
+            QWidget *widget = label.isEmpty() ? nullptr : dialog.findChild<QWidget *>(label);
+            if (widget)
+                widget->setProperty("text", changed);
+            ui.retranslateUi(&dialog);
+            QCOMPARE(dialog.windowTitle(), changed);
+            if (widget)
+                QCOMPARE(widget->property("text").toString(), changed);
+            QCOMPARE(bool(widget), !label.isEmpty());
+        };
+        if (form == QLatin1String("ordering")) {
+            OrderingLayout ui;
+            check(ui);
+        } else if (form == QLatin1String("merge")) {
+            vantrel::Ui_join_dialog ui;
+            check(ui);
+        } else if (form == QLatin1String("recipe")) {
+            RecipeLayout ui;
+            check(ui);
+        } else if (form == QLatin1String("valuechooser")) {
+            ValuechooserLayout ui;
+            check(ui);
+        } else if (form == QLatin1String("spreadsheet")) {
+            SpreadsheetLayout ui;
+            check(ui);
+        } else if (form == QLatin1String("journal")) {
+            JournalLayout ui;
+            check(ui);
+        } else if (form == QLatin1String("scriptout")) {
+            ScriptoutLayout ui;
+            check(ui);
+        } else {
+            vantrel::Ui_about_dialog ui;
+            check(ui);
+        }
+    }
+
+    // Properties the owners and users rely on, as setupUi leaves them.
+    void properties_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("join summary off") << "merge" << "add_summary_check" << QByteArray("checked") << QVariant(false);
+        QTest::newRow("join advanced off") << "merge" << "advanced_button" << QByteArray("checked") << QVariant(false);
+        QTest::newRow("join notes wrap") << "merge" << "notes_label" << QByteArray("wordWrap") << QVariant(true);
+        QTest::newRow("join advanced shown")
+            << "merge" << "advanced_options_widget" << QByteArray("visible") << QVariant(true);
+        QTest::newRow("join notes shown") << "merge" << "notes_widget" << QByteArray("visible") << QVariant(true);
+        QTest::newRow("join min width") << "merge" << "join_dialog" << QByteArray("minimumWidth") << QVariant(350);
+        QTest::newRow("steps icons") << "recipe" << "stepsListWidget" << QByteArray("iconSize")
+                                     << QVariant(QSize(20, 20));
+        QTest::newRow("steps wrap") << "recipe" << "stepsListWidget" << QByteArray("wordWrap") << QVariant(true);
+        QTest::newRow("steps focus") << "recipe" << "stepsListWidget" << QByteArray("focusPolicy")
+                                     << QVariant::fromValue(int(Qt::StrongFocus));
+        QTest::newRow("steps errors shown")
+            << "recipe" << "showDPErrorsPushButton" << QByteArray("visible") << QVariant(true);
+        QTest::newRow("steps edit dp enabled")
+            << "recipe" << "editDPPushButton" << QByteArray("enabled") << QVariant(true);
+        QTest::newRow("xl export icon") << "spreadsheet" << "exportPushButton" << QByteArray("iconSize")
+                                        << QVariant(QSize(32, 32));
+        QTest::newRow("xl import icon") << "spreadsheet" << "importPushButton" << QByteArray("iconSize")
+                                        << QVariant(QSize(32, 32));
+        QTest::newRow("xl import tip") << "spreadsheet" << "importPushButton" << QByteArray("toolTip")
+                                       << QVariant(QStringLiteral("Import an Excel file to detect changes, \nor "
+                                                                  "import a previously detected changes file (*.dp)"));
+        QTest::newRow("log scroll bar") << "journal" << "activityLogsTextEdit" << QByteArray("verticalScrollBarPolicy")
+                                        << QVariant::fromValue(int(Qt::ScrollBarAlwaysOn));
+        QTest::newRow("log empty") << "journal" << "activityLogsTextEdit" << QByteArray("plainText")
+                                   << QVariant(QString());
+        QTest::newRow("about title font") << "credits" << "header_label" << QByteArray("font")
+                                          << QVariant(14);
+        for (const char *box : {"pandasCheckBox", "airflowCheckBox", "view_exported_code_check",
+                                "save_conn_to_file_check"})
+            QTest::addRow("code export %s on", box) << "scriptout" << box << QByteArray("checked") << QVariant(true);
+        for (const char *box : {"daskCheckBox", "rapidsCheckBox", "rapidsDaskCheckBox", "sparkCheckBox",
+                                "pythonLibCheckBox", "jupyterCheckBox", "save_cloud_credentials_check"})
+            QTest::addRow("code export %s off", box) << "scriptout" << box << QByteArray("checked") << QVariant(false);
+        QTest::newRow("code export picture cap") << "scriptout" << "header_img_label" << QByteArray("maximumSize")
+                                                 << QVariant(QSize(50, 50));
+        QTest::newRow("code export jupyter tip") << "scriptout" << "jupyterPushButton" << QByteArray("toolTip")
+                                                 << QVariant(QString());
+        QTest::newRow("code export template tip") << "scriptout" << "code_template_label" << QByteArray("toolTip")
+                                                  << QVariant(QString());
+        QTest::newRow("code export name") << "scriptout" << "export_name_edit" << QByteArray("text")
+                                          << QVariant(QString());
+    }
+    void properties()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, object);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, expected);
+        auto dialog = build(form);
+        dialog->show();
+        QWidget *widget = dialog->objectName() == object ? dialog.get() : dialog->findChild<QWidget *>(object);
+        QVERIFY2(widget, qPrintable(object));
+        QVariant value = widget->property(property.constData());
+        if (property == "font")
+            value = value.value<QFont>().pointSize();
+        else if (property == "focusPolicy" || property == "verticalScrollBarPolicy")
+            value = value.toInt();
+        QCOMPARE(value, expected);
+    }
+
+    // However wide the dialog grows, capped widgets keep their widths.
+    void wide_dialogs_keep_capped_widths_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("objects");
+        QTest::addColumn<int>("cap");
+        QTest::newRow("sort columns") << "ordering"
+                                      << QStringList{"columnComboBox_1", "columnComboBox_2", "columnComboBox_3",
+                                                     "columnComboBox_4", "columnComboBox_5"}
+                                      << 300;
+        QTest::newRow("pick values list") << "valuechooser" << QStringList{"listWidget"} << 500;
+        QTest::newRow("join pictures") << "merge"
+                                       << QStringList{"left_ws_img_label", "right_ws_img_label",
+                                                      "join_technique_img_label"}
+                                       << 32;
+    }
+    void wide_dialogs_keep_capped_widths()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, objects);
+        QFETCH(int, cap);
+        auto dialog = build(form);
+        dialog->resize(1800, 900);
+        dialog->show();
+        dialog->layout()->activate();
+        for (const QString &name : objects) {
+            auto *widget = dialog->findChild<QWidget *>(name);
+            QVERIFY2(widget, qPrintable(name));
+            QCOMPARE(widget->width(), cap);
+        }
+    }
+
+    // The code export form lays the button box and the outer frame over their siblings.
+    void code_export_raises_the_buttons_and_the_frame()
+    {
+        auto dialog = build(QStringLiteral("scriptout"));
+        QStringList widgets;
+        for (QObject *child : dialog->children())
+            if (child->isWidgetType())
+                widgets << child->objectName();
+        QCOMPARE(widgets.mid(widgets.size() - 2), (QStringList{"buttonBox", "frame_3"}));
+    }
+
+    // No form sets a tab order: the keyboard follows the order in which the widgets are made.
+    void focus_follows_creation_order_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("sort") << "ordering"
+                              << QStringList{"columnComboBox_1", "sortOrderComboBox_1", "columnComboBox_2",
+                                             "sortOrderComboBox_2", "columnComboBox_3", "sortOrderComboBox_3",
+                                             "columnComboBox_4", "sortOrderComboBox_4", "columnComboBox_5",
+                                             "sortOrderComboBox_5"};
+        QTest::newRow("join") << "merge"
+                              << QStringList{"left_col_combo", "join_technique_combo", "right_col_combo",
+                                             "right_ws_combo", "advanced_button", "suffix_edit", "add_summary_check",
+                                             "help_button"};
+        QTest::newRow("code export")
+            << "scriptout"
+            << QStringList{"pandasCheckBox", "pandasPushButton", "rapidsCheckBox", "rapidsPushButton",
+                           "sparkCheckBox", "daskPushButton", "sparkPushButton", "daskCheckBox",
+                           "rapidsDaskCheckBox", "jupyterCheckBox", "pythonLibCheckBox", "airflowPushButton",
+                           "jupyterPushButton", "airflowCheckBox", "pythonLibPushButton", "save_conn_to_file_check",
+                           "export_name_edit", "save_cloud_credentials_check", "view_exported_code_check"};
+    }
+    void focus_follows_creation_order()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, order);
+        auto dialog = build(form);
+        QStringList seen;
+        QWidget *widget = dialog.get();
+        do {
+            widget = widget->nextInFocusChain();
+            if (order.contains(widget->objectName()) && !seen.contains(widget->objectName()))
+                seen << widget->objectName();
+        } while (widget != dialog.get());
+        QCOMPARE(seen, order);
+    }
+
+    void steps_edit_buttons_share_one_picture()
+    {
+        auto dialog = build(QStringLiteral("recipe"));
+        auto *edit = dialog->findChild<QAbstractButton *>(QStringLiteral("viewEditStepPushButton"));
+        auto *edit_dp = dialog->findChild<QAbstractButton *>(QStringLiteral("editDPPushButton"));
+        auto *remove = dialog->findChild<QAbstractButton *>(QStringLiteral("removeStep"));
+        QVERIFY(!edit->icon().isNull());
+        QCOMPARE(edit_dp->icon().cacheKey(), edit->icon().cacheKey());
+        QVERIFY(remove->icon().cacheKey() != edit->icon().cacheKey());
+        QVERIFY(dialog->findChild<QAbstractButton *>(QStringLiteral("removeAllSteps"))->icon().isNull());
     }
 
     void spreadsheet_row_field_takes_seven_characters()

@@ -8,10 +8,14 @@
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/pyrun/udf_store.h"
+#include "vantrelcore/util.h"
+#include "support/log_capture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QToolButton>
+#include <numeric>
 
 using namespace vantrel;
 using namespace vantrelcore;
@@ -43,6 +47,14 @@ QTreeWidgetItem *find_function(QTreeWidget *tree, const QString &category, const
         }
     }
     return nullptr;
+}
+
+QStringList item_texts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
 }
 
 }  // namespace
@@ -117,6 +129,27 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name", "grade"}));
     }
 
+    // Both row-number fields take one digit more than the row count has.
+    void row_fields_fit_one_digit_more_than_the_row_count_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("widest");
+        QTest::newRow("no rows") << 0 << "00";
+        QTest::newRow("57 rows") << 57 << "570";
+    }
+    void row_fields_fit_one_digit_more_than_the_row_count()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, widest);
+        const DataFramePtr table = DataFrame::make({"n"}, {Column::from_int64(std::vector<int64_t>(size_t(rows), 1))});
+        FormulaDialog sized(nullptr, &state, table);
+        QCOMPARE(sized.row_count, qint64(rows));
+        QCOMPARE(sized.arr_column, QStringList{"n"});
+        const int width = QFontMetrics(sized.ui->testFunctionUsingRowLineEdit->font()).horizontalAdvance(widest);
+        QCOMPARE(sized.ui->testFunctionUsingRowLineEdit->maximumWidth(), width);
+        QCOMPARE(sized.ui->testFormulaUsingRowLineEdit->maximumWidth(), width);
+    }
+
     void bare_form_shows_its_design_content_until_the_dialog_replaces_it()
     {
         QDialog host;
@@ -129,11 +162,41 @@ private Q_SLOTS:
         QCOMPARE(form.param1ComboBox->currentText(), QStringLiteral("Select column or type value"));
         QVERIFY(form.formulaTextEdit->toPlainText().isEmpty());
         QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        QCOMPARE(form.functionsTreeWidget->headerItem()->text(0), QStringLiteral("Function"));
+        QCOMPARE(form.functionsTreeWidget->headerItem()->text(1), QStringLiteral("Description"));
+        QStringList categories;
+        for (int i = 0; i < form.functionsTreeWidget->topLevelItemCount(); ++i)
+            categories << form.functionsTreeWidget->topLevelItem(i)->text(0);
+        QCOMPARE(categories, (QStringList{"User Defined Functions", "Text", "Statistics Functions", "Recently Used",
+                                          "ML", "Math", "Logic Functions", "Date Functions"}));
+        QCOMPARE(item_texts(form.param1ComboBox),
+                 (QStringList{"Select column or type value", "Col1", "Col2", "Col3"}));
+        // The text pass leaves the tree unsorted even where sorting was on, and a second pass
+        // changes nothing.
+        form.functionsTreeWidget->setSortingEnabled(true);
+        form.retranslateUi(&host);
+        QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        form.retranslateUi(&host);
+        QVERIFY(!form.functionsTreeWidget->isSortingEnabled());
+        QCOMPARE(form.functionsTreeWidget->topLevelItem(0)->text(0), QStringLiteral("User Defined Functions"));
         // The dialog hides the sample parameter row and lists the engine's categories instead.
         QCOMPARE(dialog->ui->functionsTreeWidget->topLevelItemCount(), 6);
         QVERIFY(!dialog->ui->param1ComboBox);
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test"));
         QCOMPARE(dialog->ui->udfTestResultLabel->text().size(), 411);
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(),
+                 QStringLiteral("Although you can code old school Python functions like: \n\ndef udf_my_function(i, j, "
+                                "k):\n\nWe recommended you to define data types of parameters and the return value\nThese "
+                                "are then used to hint the user for compatible types.\n\nSample:\n\nudf_xyz(i: int, j: "
+                                "float, k: bool) -> int:\n\nSupported types are:  int  float  str  bool  datetime\n\nFor "
+                                "the rest of the types, you can leave data type empty (old school / dynamic)"));
+        // Fonts: the formula in a fixed-width family three points larger, the function box
+        // medium, the type warning bold.
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Formula Builder"));
+        QCOMPARE(dialog->ui->formulaTextEdit->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(dialog->ui->formulaTextEdit->font().pointSize(), form.formulaTextEdit->font().pointSize() + 3);
+        QCOMPARE(dialog->ui->addFunctionGroupBox->font().weight(), QFont::Medium);
+        QCOMPARE(dialog->ui->paramErrorLabel->font().weight(), QFont::Bold);
     }
 
     void details_text_marks_parameter_kinds()
@@ -141,12 +204,63 @@ private Q_SLOTS:
         VTLFunction f;
         f.description = QStringLiteral("Line one\nline two");
         f.return_type = QStringLiteral("Integer");
-        f.arr_param = {{"*!values", "Any", "Values"}, {"!*odd", "Text", "Odd"}, {"opt", "Integer", "Optional one"}};
+        f.arr_param = {{"*!values", "Any", "Values"}, {"!*odd", "Text", "Odd"}, {"opt", "Integer", "Optional one"},
+                       {"*more", "Decimal", "More"}, {"!req", "Text", "Req"}};
         QCOMPARE(FormulaDialog::_get_function_details(f),
                  QStringLiteral("Line one\nline two  \nReturn Type: Integer\n\nParameters:\nvalues[1..n]: Values (Any)\n"
-                                "*odd: Odd (Text)\nopt: (optional) Optional one (Integer)\n"));
+                                "*odd: Odd (Text)\nopt: (optional) Optional one (Integer)\n"
+                                "more[1..n]: (optional) More (Decimal)\nreq: Req (Text)\n"));
         f.arr_param.clear();
         QVERIFY(FormulaDialog::_get_function_details(f).endsWith(QLatin1String("Parameters:\nNone")));
+    }
+
+    // A tree item maps back to its record by category and name; categories and several
+    // selected items close the function box and keep the chosen function.
+    void selection_maps_items_to_records()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        choose("DATE TIME", "WEEKDAY");
+        QVERIFY(dialog->current_vtl_function);
+        QCOMPARE(dialog->current_vtl_function->category, QStringLiteral("DATETIME"));
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("WEEKDAY"));
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        // The description shows on one line in the tree; the details keep its line breaks.
+        QCOMPARE(find_function(tree, "DATE TIME", "WEEKDAY")->text(1),
+                 QStringLiteral("Day of the week of a date:  0 = Monday ... 6 = Sunday"));
+        QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(
+            QStringLiteral("Day of the week of a date:\n0 = Monday ... 6 = Sunday  \nReturn Type: ")));
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("WEEKDAY"));
+
+        tree->clearSelection();
+        dialog->ui->paramErrorLabel->show();
+        tree->topLevelItem(0)->setSelected(true);
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("WEEKDAY"));
+
+        choose("MATH", "ABS");
+        find_function(tree, "MATH", "ROUND")->setSelected(true);
+        QCOMPARE(tree->selectedItems().size(), 2);
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+    }
+
+    // Double-clicking the details text opens the help page of the function chosen last.
+    void details_double_click_opens_the_help_page()
+    {
+        QList<QUrl> opened;
+        OSHelper::set_launcher([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            f.help_url = QStringLiteral("https://help.example/") + f.name.toLower();
+        choose("MATH", "ROUND");
+        choose("MATH", "ABS");
+        QTest::mouseDClick(dialog->ui->functionDescriptionLabel, Qt::LeftButton);
+        OSHelper::set_launcher({});
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example/abs"))});
     }
 
     void search_selects_the_closest_function_data()
@@ -158,6 +272,7 @@ private Q_SLOTS:
         QTest::newRow("close name") << "sqrtt" << "SQRT";
         QTest::newRow("description word") << "logarithm" << "LOG";
         QTest::newRow("nothing close") << "zzzzzz" << "";
+        QTest::newRow("three blanks") << "   " << "";
     }
     void search_selects_the_closest_function()
     {
@@ -168,6 +283,9 @@ private Q_SLOTS:
         if (selected.isEmpty()) {
             QVERIFY(items.isEmpty());
             QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+            // The walk collapsed every category.
+            for (int i = 0; i < dialog->ui->functionsTreeWidget->topLevelItemCount(); ++i)
+                QVERIFY(!dialog->ui->functionsTreeWidget->topLevelItem(i)->isExpanded());
         } else {
             QCOMPARE(items.size(), 1);
             QCOMPARE(items.first()->text(0), selected);
@@ -181,6 +299,17 @@ private Q_SLOTS:
         choose("MATH", "ABS");
         QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("ro"));
         QCOMPARE(dialog->ui->functionsTreeWidget->selectedItems().first()->text(0), QStringLiteral("ABS"));
+    }
+
+    // Finding the function already selected selects it afresh: its rows are built again.
+    void search_reselects_the_selected_function()
+    {
+        choose("MATH", "ABS");
+        QComboBox *before = dialog->arr_param_combo.at(0);
+        QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("abs"));
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        QVERIFY(dialog->arr_param_combo.at(0) != before);
     }
 
     void grid_of_required_and_optional_parameters()
@@ -198,6 +327,42 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ROUND(___number___)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ROUND"));
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+    }
+
+    // Each chosen function gets new rows; the earlier rows leave the grid and stay hidden.
+    void another_function_replaces_the_rows()
+    {
+        choose("MATH", "ROUND");
+        const QList<QComboBox *> old_combos = dialog->arr_param_combo;
+        QCOMPARE(dialog->arr_param_label[1]->toolTip(),
+                 QStringLiteral("Decimal places, 0 when not given (") +
+                     dialog->arr_param_combo[1]->property("Param_Type").toString() + QLatin1Char(')'));
+        QCOMPARE(dialog->arr_param_combo[1]->toolTip(), dialog->arr_param_label[1]->toolTip());
+        QCOMPARE(dialog->arr_param_label[1]->toolTipDuration(), 5000);
+        dialog->ui->testFunctionResultLabel->setText(QStringLiteral("ROUND(1) = 1"));
+        dialog->ui->testFormulaResultLabel->setText(QStringLiteral(" = 2"));
+
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->ui->addFunctionGroupBox->title(), QStringLiteral("ABS"));
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        QCOMPARE(dialog->arr_param_label.size(), 1);
+        QCOMPARE(dialog->arr_param_test_label.size(), 1);
+        QCOMPARE(dialog->arr_param_combo[0]->objectName(), QStringLiteral("param_combo_0"));
+        QVERIFY(!old_combos.contains(dialog->arr_param_combo[0]));
+        for (QComboBox *old : old_combos) {
+            QVERIFY(!old->isVisible());
+            QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
+        }
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral(" "));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+
+        // A function without parameters keeps the last parameter index of the one before.
+        choose("DATE TIME", "NOW");
+        QVERIFY(dialog->arr_param_combo.isEmpty());
+        QCOMPARE(dialog->fn_param_grid_last_processed_param_id, 0);
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 3);
+        QCOMPARE(grid_row(dialog->ui->testFunctionResultLabel), 4);
+        QVERIFY(dialog->ui->functionDescriptionLabel->text().endsWith(QLatin1String("Parameters:\nNone")));
     }
 
     void repeatable_parameter_grows_one_row_at_a_time()
@@ -266,6 +431,13 @@ private Q_SLOTS:
         QTest::newRow("typed number with blanks for a number") << "ABS" << " 42" << "";
         // A category column is exempt whatever the expected type.
         QTest::newRow("category column for a number") << "ABS" << "grade" << "";
+        QTest::newRow("typed leading zeros for text") << "UPPER" << "007" << "Integer";
+        QTest::newRow("typed negative for text") << "UPPER" << "-7" << "Integer";
+        QTest::newRow("typed infinity for text") << "UPPER" << "inf" << "Decimal";
+        QTest::newRow("typed not-a-number for text") << "UPPER" << "nan" << "Decimal";
+        // Beyond 2 to the power 53 a double cannot hold the integer exactly.
+        QTest::newRow("typed huge integer for text") << "UPPER" << "9007199254740993" << "Decimal";
+        QTest::newRow("typed boolean for text") << "UPPER" << "TRUE" << "";
     }
     void type_warnings()
     {
@@ -285,9 +457,68 @@ private Q_SLOTS:
             QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
         } else {
             QVERIFY(dialog->ui->paramErrorLabel->isVisible());
-            QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QStringLiteral("but was provided [%1]").arg(provided)),
-                     qPrintable(dialog->ui->paramErrorLabel->text()));
+            QCOMPARE(dialog->ui->paramErrorLabel->text(),
+                     QStringLiteral("Potential parameter type error: \n Parameter [%1] expects [%2] data type(s) but was "
+                                    "provided [%3] \n Function might fail")
+                         .arg(combo->property("Param_Name").toString(), combo->property("Param_Type").toString(),
+                              provided));
         }
+    }
+
+    // Column types against the expected type: unsigned integers are exempt; booleans and
+    // date-times are named; an integer column fits a parameter of decimals.
+    void column_type_warnings_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("provided");
+        // The test value shown for the cell of row 0.
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("unsigned for text") << "UPPER" << "u" << "" << "7";
+        QTest::newRow("boolean for text") << "UPPER" << "b" << "Boolean" << "True";
+        QTest::newRow("date-time for text") << "UPPER" << "d" << "Date Time (datetime64[ns])" << "1970-01-01 00:00:00";
+        QTest::newRow("integer for text") << "UPPER" << "i" << "Integer (int64)" << "1";
+        QTest::newRow("boolean for a number") << "ABS" << "b" << "Boolean" << "True";
+        QTest::newRow("integer for a number") << "ABS" << "i" << "" << "1";
+        QTest::newRow("decimal for a number") << "ABS" << "f" << "" << "1.5";
+    }
+    void column_type_warnings()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, column);
+        QFETCH(QString, provided);
+        QFETCH(QString, shown);
+        FormulaDialog typed(nullptr, &state,
+                            DataFrame::make({"u", "b", "d", "i", "f"},
+                                            {Column::from_uint64({7}), Column::from_bool({1}),
+                                             Column::from_datetime_ns({0}), Column::from_int64({1}),
+                                             Column::from_double({1.5})}));
+        typed.show();
+        find_function(typed.ui->functionsTreeWidget, function == QLatin1String("ABS") ? "MATH" : "TEXT", function)
+            ->setSelected(true);
+        typed.arr_param_combo[0]->setCurrentText(column);
+        QCOMPARE(typed.arr_param_test_label[0]->text(), shown);
+        QCOMPARE(typed.ui->paramErrorLabel->isVisible(), !provided.isEmpty());
+        if (!provided.isEmpty())
+            QVERIFY2(typed.ui->paramErrorLabel->text().contains(QStringLiteral("but was provided [%1]").arg(provided)),
+                     qPrintable(typed.ui->paramErrorLabel->text()));
+    }
+
+    // The warning label shows the last problem; a parameter back on its placeholder leaves it,
+    // a fitting value hides it.
+    void type_warning_follows_the_last_change()
+    {
+        choose("MATH", "POWER");
+        type_param(0, QStringLiteral("abc"));
+        type_param(1, QStringLiteral("xyz"));
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QLatin1String("Parameter [exponent]")),
+                 qPrintable(dialog->ui->paramErrorLabel->text()));
+        dialog->arr_param_combo[0]->setCurrentIndex(0);
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        QVERIFY(dialog->arr_param_test_label[0]->text().isEmpty());
+        type_param(0, QStringLiteral("2"));
+        QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
     }
 
     void function_test_on_a_row_with_next_and_previous()
@@ -324,6 +555,22 @@ private Q_SLOTS:
         QVERIFY(!dialog->arr_param_test_label[0]->text().isEmpty());
     }
 
+    // A negative test row counts from the end; one outside the table shows and tests nothing
+    // and leaves the warning as it was.
+    void test_rows_from_the_end_and_outside_the_table()
+    {
+        choose("MATH", "ROUND");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("-1"));
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 40"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("3"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
+        QCOMPARE(log.lines.filter(QStringLiteral("outside the table")).size(), 1);
+    }
+
     void formula_test_follows_the_text_and_row()
     {
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
@@ -341,6 +588,103 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
+    }
+
+    // The previous and next buttons move within the table; a typed row is used as it is.
+    void row_buttons_stay_within_the_table_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("next") << 10 << "3" << 1 << "4";
+        QTest::newRow("next with blanks") << 10 << " 7 " << 1 << "8";
+        QTest::newRow("next at the last row") << 10 << "9" << 1 << "9";
+        QTest::newRow("previous at zero") << 10 << "0" << -1 << "0";
+        QTest::newRow("previous below zero") << 10 << "-3" << -1 << "-3";
+        QTest::newRow("next below zero") << 10 << "-3" << 1 << "-2";
+        QTest::newRow("next in an empty table") << 0 << "0" << 1 << "0";
+    }
+    void row_buttons_stay_within_the_table()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, typed);
+        QFETCH(int, step);
+        QFETCH(QString, shown);
+        std::vector<int64_t> values(static_cast<size_t>(rows));
+        std::iota(values.begin(), values.end(), int64_t(100));
+        FormulaDialog sized(nullptr, &state, DataFrame::make({"n"}, {Column::from_int64(values)}));
+        sized.show();
+        QTest::mouseClick(sized.ui->testFormulaCheckBox, Qt::LeftButton);
+        sized.ui->formulaTextEdit->setPlainText(QStringLiteral("col[n] + 1"));
+        for (QLineEdit *field : {sized.ui->testFunctionUsingRowLineEdit, sized.ui->testFormulaUsingRowLineEdit}) {
+            field->setText(typed);
+            const bool formula = field == sized.ui->testFormulaUsingRowLineEdit;
+            QToolButton *button = formula ? (step > 0 ? sized.ui->nextRowTestFormulaToolButton
+                                                      : sized.ui->prevRowTestFormulaToolButton)
+                                          : (step > 0 ? sized.ui->nextRowTestFuncToolButton
+                                                      : sized.ui->prevRowTestFuncToolButton);
+            button->click();
+            QCOMPARE(field->text(), shown);
+        }
+        if (shown == QLatin1String("4"))
+            QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral(" = 105"));
+    }
+
+    // A missing value shows as nothing after the equals sign; a switched-off test evaluates
+    // nothing; an empty formula does not read the row field.
+    void test_results_of_missing_values_and_switched_off_tests()
+    {
+        FormulaDialog gaps(nullptr, &state,
+                           DataFrame::make({"v"}, {Column::from_int64({1, 2}, std::vector<uint8_t>{1, 0})}));
+        gaps.show();
+        QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
+        gaps.ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("1"));
+        gaps.ui->formulaTextEdit->setPlainText(QStringLiteral("col[v]"));
+        QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral(" = "));
+
+        QTreeWidgetItem *abs = find_function(gaps.ui->functionsTreeWidget, "MATH", "ABS");
+        abs->setSelected(true);
+        QTest::mouseClick(gaps.ui->testFunctionCheckBox, Qt::LeftButton);
+        gaps.ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("1"));
+        gaps.arr_param_combo[0]->setCurrentText(QStringLiteral("v"));
+        QCOMPARE(gaps.arr_param_test_label[0]->text(), QString());
+        QCOMPARE(gaps.ui->testFunctionResultLabel->text(), QStringLiteral("ABS(col[v]) = "));
+
+        // Off: typing, row changes and parameter changes leave the results as they are.
+        QTest::mouseClick(gaps.ui->testFunctionCheckBox, Qt::LeftButton);
+        gaps.ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
+        gaps.arr_param_combo[0]->setCurrentText(QStringLiteral("7"));
+        QCOMPARE(gaps.ui->testFunctionResultLabel->text(), QStringLiteral("ABS(col[v]) = "));
+        QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
+        gaps.ui->testFormulaResultLabel->setText(QStringLiteral("kept"));
+        gaps.ui->formulaTextEdit->setPlainText(QStringLiteral("col[v] + 1"));
+        QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral("kept"));
+
+        // On again with an empty formula: a blank, whatever the row field holds.
+        gaps.ui->formulaTextEdit->clear();
+        gaps.ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("abc"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+        QVERIFY(log.lines.isEmpty());
+    }
+
+    // During a row test a warning of the evaluation is an error shown in the result label;
+    // afterwards warnings are only warnings again.
+    void row_tests_show_warnings_as_errors()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[qty] / 0"));
+        QVERIFY2(dialog->ui->testFormulaResultLabel->text().startsWith(QLatin1String("ExprWarning: Division by zero")),
+                 qPrintable(dialog->ui->testFormulaResultLabel->text()));
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
+        choose("MATH", "SQRT");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        type_param(0, QStringLiteral("-4"));
+        QVERIFY2(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("SQRT(-4) =\n ExprWarning: ")),
+                 qPrintable(dialog->ui->testFunctionResultLabel->text()));
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
     }
 
     void composing_replaces_the_marker_at_the_cursor_and_appends_otherwise()
@@ -370,12 +714,88 @@ private Q_SLOTS:
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("POWER(ABS(col[qty]), 2) + ABS(col[price])"));
     }
 
+    void generated_column_names_stop_at_fifty_characters_data()
+    {
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("sixty") << 60 << 50;
+        QTest::newRow("exactly fifty") << 44 << 50;
+        QTest::newRow("fifty-one") << 45 << 50;
+        QTest::newRow("short") << 3 << 9;
+    }
     void generated_column_names_stop_at_fifty_characters()
     {
+        QFETCH(int, typed);
+        QFETCH(int, shown);
         choose("TEXT", "UPPER");
-        type_param(0, QString(60, QLatin1Char('a')));
+        type_param(0, QString(typed, QLatin1Char('a')));
         dialog->ui->addFunctionPushButton->click();
-        QCOMPARE(dialog->ui->newColumnNameLineEdit->text().size(), 50);
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(),
+                 (QStringLiteral("UPPER_") + QString(typed, QLatin1Char('a'))).left(shown));
+    }
+
+    // Where a call goes in a formula that already has text: over the selection, over the
+    // missing-parameter marker around a bare cursor, else after a plus on a new line.
+    void adding_a_call_to_a_typed_formula_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("expected");
+        const QString call = QStringLiteral("ABS(col[qty])");
+        const QString marked = QStringLiteral("X(___value___)");
+        QTest::newRow("just after the leading underscores") << marked << 5 << 5 << "X(" + call + ")";
+        QTest::newRow("just before the trailing underscores") << marked << 10 << 10 << "X(" + call + ")";
+        QTest::newRow("inside the leading underscores") << marked << 3 << 3 << marked + " + \n" + call;
+        QTest::newRow("inside the trailing underscores") << marked << 11 << 11 << marked + " + \n" + call;
+        QTest::newRow("marker at the start") << "___value___ + 1" << 4 << 4 << call + " + 1";
+        QTest::newRow("no marker") << "1 + 2" << 1 << 1 << "1 + 2 + \n" + call;
+        QTest::newRow("selection") << "1 + 2 + 3" << 4 << 5 << "1 + " + call + " + 3";
+        QTest::newRow("selection to the end") << "1 + 2" << 4 << 5 << "1 + " + call;
+    }
+    void adding_a_call_to_a_typed_formula()
+    {
+        QFETCH(QString, formula);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, expected);
+        dialog->ui->formulaTextEdit->setPlainText(formula);
+        QTextCursor cursor = dialog->ui->formulaTextEdit->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        dialog->ui->formulaTextEdit->setTextCursor(cursor);
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), expected);
+        // The name field was empty: the proposed name starts with an underscore.
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("_ABS_qty"));
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(dialog->ui->searchLineEdit));
+    }
+
+    // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,
+    // one marker per missing required parameter.
+    void calls_from_the_parameter_rows()
+    {
+        choose("DATE TIME", "NOW");
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("NOW()"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("NOW"));
+
+        dialog->ui->formulaTextEdit->clear();
+        choose("MATH", "POWER");
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(___number___, ___exponent___)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER"));
+
+        dialog->ui->formulaTextEdit->clear();
+        choose("MATH", "POWER");
+        dialog->arr_param_combo[0]->setCurrentText(QString());
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("2"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));
     }
 
     void ok_checks_before_accepting_data()
@@ -385,17 +805,41 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("replies");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<bool>("accepted");
+        // The text of the first box shown, and the formula recorded when accepted.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("recorded");
         const QList<int> none;
-        QTest::newRow("nothing") << "" << "c" << none << QStringList{"Error"} << false;
-        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false;
-        QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false;
+        // Error boxes of user errors open with the message box's own first line.
+        const QString no_formula = QStringLiteral("An error occurred:\n\nThere is no formula to add.\nPlease add functions to build the "
+                                                  "formula ortype one inside the final formula text box.");
+        const QString missing = QStringLiteral(
+            "Looks like a required parameter is missing.Your formula will probably fail.\n\nYou can do one of the "
+            "following to replace the missing parameter(s) shown between ___\n\n1) Manually type a fixed value\n2) "
+            "Replace with a column, col[column name]\n3) Click on the missing parameter name and then click to add "
+            "another function which will automatically replace\n\nWould you like to try running the formula as-is "
+            "anyways?");
+        QTest::newRow("nothing") << "" << "c" << none << QStringList{"Error"} << false << no_formula << "";
+        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false << no_formula << "";
+        QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false
+                                        << "An error occurred:\n\nPlease enter a new column name for the formula."
+                                        << "";
         QTest::newRow("missing parameter, no") << "ABS(___number___)" << "c" << QList<int>{QMessageBox::No}
-                                               << QStringList{"Required parameter is missing"} << false;
+                                               << QStringList{"Required parameter is missing"} << false << missing
+                                               << "";
         QTest::newRow("missing parameter, yes") << "ABS(___number___)" << "c" << QList<int>{QMessageBox::Yes}
-                                                << QStringList{"Required parameter is missing"} << true;
+                                                << QStringList{"Required parameter is missing"} << true << missing
+                                                << "ABS(___number___)";
+        QTest::newRow("marker at the start") << "___number___ + 1" << "c" << QList<int>{QMessageBox::No}
+                                             << QStringList{"Required parameter is missing"} << false << missing
+                                             << "";
         QTest::newRow("overwrite, no") << "1" << "qty" << QList<int>{QMessageBox::No} << QStringList{"Overwrite column"}
-                                       << false;
-        QTest::newRow("other case is no overwrite") << "1" << "QTY" << none << QStringList{} << true;
+                                       << false << "qty column already exists. Overwrite with formula result?" << "";
+        QTest::newRow("overwrite, yes") << "1" << "qty" << QList<int>{QMessageBox::Yes}
+                                        << QStringList{"Overwrite column"} << true
+                                        << "qty column already exists. Overwrite with formula result?" << "1";
+        QTest::newRow("other case is no overwrite") << "1" << "QTY" << none << QStringList{} << true << "" << "1";
+        QTest::newRow("lines joined, ends trimmed") << " \n A +\nB + \nC \n" << "c" << none << QStringList{} << true
+                                                    << "" << "A +B + C";
     }
     void ok_checks_before_accepting()
     {
@@ -404,6 +848,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, replies);
         QFETCH(QStringList, titles);
         QFETCH(bool, accepted);
+        QFETCH(QString, text);
+        QFETCH(QString, recorded);
         for (int reply : replies)
             answers << QMessageBox::StandardButton(reply);
         dialog->ui->formulaTextEdit->setPlainText(formula);
@@ -413,8 +859,15 @@ private Q_SLOTS:
         for (const ShownBox &box : boxes)
             shown << box.title;
         QCOMPARE(shown, titles);
+        if (!boxes.isEmpty())
+            QCOMPARE(boxes.first().text, text);
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(dialog->isVisible(), !accepted);
+        if (accepted)
+            QCOMPARE(dialog->get_formula_text(), recorded);
+        // A stop leaves the formula as it was.
+        if (!accepted)
+            QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), formula);
     }
 
     void ok_adds_the_pending_function()
@@ -493,6 +946,101 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().text, QStringLiteral("UDF UDF_MY_SINE() has been deleted"));
         QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
         UdfStore::remove(QStringLiteral("udf_other"));
+    }
+
+    // The editor's messages: an empty test line, a failing test expression, a code the engine
+    // refuses, a failing last line; Ignore keeps the text, Add starts from the template again.
+    void udf_test_run_messages()
+    {
+        dialog->ui->addUDFPushButton->click();
+        dialog->ui->testUDFLineEdit->clear();
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(),
+                 QStringLiteral("Error: Please enter the name of your udf and the parameters to test with. \nSuch as: "
+                                "udf_abc(123)"));
+
+        QTextCursor cursor = dialog->udf_code_text_edit->textCursor();
+        cursor.setPosition(7);
+        dialog->udf_code_text_edit->setTextCursor(cursor);
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_my_sine('x')"));
+        dialog->ui->runUDFPushButton->click();
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error in your test code: \n")),
+                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().position(), 7);
+        QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("x = 1\n"));
+        dialog->ui->runUDFPushButton->click();
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error: ")),
+                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+
+        // A failing last line is selected to the end of the text.
+        dialog->udf_code_text_edit->setPlainText(
+            QStringLiteral("def udf_my_sine(x):\n    return x\nraise ValueError('bad')"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+
+        dialog->ui->ignoreUDFPushButton->click();
+        QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(dialog->ui->finalFormulaGroupBox->isVisible());
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
+        dialog->ui->addUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+    }
+
+    // Saving a new function under a stored name asks first; a store that cannot be written
+    // is reported and the editor stays open.
+    void udf_save_asks_and_reports()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_abc"), QStringLiteral("def udf_abc(x):\n    return x\n")));
+        dialog->ui->addUDFPushButton->click();
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_abc(x):\n    return x + 1\n"));
+        answers << QMessageBox::No;
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("Overwrite UDF?"));
+        QCOMPARE(boxes.last().text, QStringLiteral("UDF_ABC already exists.\nWould you like to overwrite?"));
+        QCOMPARE(UdfStore::get_code(QStringLiteral("udf_abc")), QStringLiteral("def udf_abc(x):\n    return x\n"));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        UdfStore::remove(QStringLiteral("udf_abc"));
+
+        QTemporaryDir blocked;
+        QFile file(blocked.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        UdfStore::set_folder(blocked.filePath(QStringLiteral("file/udf")));
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_new(x):\n    return x\n"));
+        dialog->ui->registerUDFPushButton->click();
+        UdfStore::set_folder(udf_dir.filePath(QStringLiteral("udf")));
+        QVERIFY2(boxes.last().text.contains(QLatin1String("Could not save UDF UDF_NEW()")), qPrintable(boxes.last().text));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!find_function(dialog->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_NEW"));
+    }
+
+    // Delete asks by name and leaves the tree as it is; Edit of a function whose stored code
+    // is gone does nothing.
+    void udf_delete_and_edit_without_code()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_gone"), QStringLiteral("def udf_gone(x):\n    return x\n")));
+        auto fresh = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        fresh->show();
+        QTreeWidgetItem *item = find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_GONE");
+        QVERIFY(item);
+        item->setSelected(true);
+        answers << QMessageBox::Yes;
+        fresh->ui->deleteUDFPushButton->click();
+        QCOMPARE(boxes.at(boxes.size() - 2).title, QStringLiteral("Confirm deleting UDF"));
+        QCOMPARE(boxes.at(boxes.size() - 2).text,
+                 QStringLiteral("Are you sure that you want to delete the below User Defined Function?\nUDF_GONE."));
+        QVERIFY(find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_GONE"));
+        QVERIFY(fresh->ui->deleteUDFPushButton->isVisible());
+
+        fresh->ui->editUDFPushButton->click();
+        QVERIFY(!fresh->ui->udfGroupBox->isVisible());
+        QVERIFY(fresh->ui->functionsTreeWidget->isVisible());
+        QVERIFY(fresh->edit_udf_mode);
     }
 
     void ok_records_only_the_functions_the_formula_calls()

@@ -5,6 +5,7 @@
 #include "prepdialogs/join_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
+#include "support/log_capture.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
@@ -105,8 +106,10 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->right_col_combo->currentData().toString(), QStringLiteral("id"));
         dialog.ui->left_col_combo->setCurrentIndex(0);
         QVERIFY(!dialog.ui->right_col_combo->currentData().isValid());
-        // Without original data the current columns serve.
+        // Without original data the current columns serve, with a warning in the log.
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         dialog.ui->right_ws_combo->setCurrentIndex(2);
+        QCOMPARE(log.lines.filter(QStringLiteral("Joining to a ws in UI and original_df is None?")).size(), 1);
         QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "x"}));
         dialog.ui->right_ws_combo->setCurrentIndex(0);
         QCOMPARE(items(dialog.ui->right_col_combo), QStringList{"Please Select"});
@@ -118,16 +121,43 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->join_technique_combo->currentText(), QStringLiteral("Inner (Intersection)"));
     }
 
+    // The right key starts on the placeholder when the right worksheet lacks the left key;
+    // a left worksheet missing from the list leaves only the placeholder on the left.
+    void keys_without_a_match()
+    {
+        const JoinDialog::WsmList list{worksheet("left", {"id"}, {"id"}, 1, true), worksheet("right", {"x"}, {"x"})};
+        JoinDialog dialog(nullptr, &state, "left", list, QStringLiteral("id"));
+        QVERIFY(dialog.left_wsm_is_on_node);
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "x"}));
+        QCOMPARE(dialog.ui->right_col_combo->currentIndex(), 0);
+
+        JoinDialog orphan(nullptr, &state, "elsewhere", list, QStringLiteral("id"));
+        QCOMPARE(items(orphan.ui->left_col_combo), QStringList{"Please Select"});
+        QCOMPARE(orphan.ui->left_col_combo->currentIndex(), 0);
+        QVERIFY(!orphan.left_wsm_is_on_node);
+        QCOMPARE(items(orphan.ui->right_ws_combo), (QStringList{"Please Select", "left", "right"}));
+    }
+
     void notes_tell_which_data_is_used_data()
     {
         QTest::addColumn<bool>("left_on_node");
         QTest::addColumn<int>("steps");
         QTest::addColumn<bool>("exported");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("node, exported") << true << 3 << true << "The last data export location of right";
-        QTest::newRow("node, changes") << true << 2 << false << "Please note: \nright has changes made";
+        const QString changes = QStringLiteral("Please note: \nright has changes made but not saved.\nThe original "
+                                               "data will be used for the join.\n");
+        QTest::newRow("node, exported") << true << 3 << true
+                                        << "The last data export location of right will be used for the join.\nPlease "
+                                           "click the help button to learn more.";
+        QTest::newRow("node, changes") << true << 2 << false
+                                       << changes + "If you prefer your changes to take effect, please export data "
+                                                    "for right before you join.\nPlease click the help button to "
+                                                    "learn more.";
         QTest::newRow("node, no changes") << true << 1 << false << "";
-        QTest::newRow("local, changes") << false << 2 << true << "Please note: \nright has changes made";
+        QTest::newRow("local, changes") << false << 2 << true
+                                        << changes + "Please use cloud data locations for more flexible joins.\n"
+                                                     "Please click the help button to learn more.";
         QTest::newRow("local, no changes") << false << 1 << true << "";
     }
     void notes_tell_which_data_is_used()
@@ -142,13 +172,8 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(!dialog.ui->notes_widget->isVisible());
         dialog.ui->right_ws_combo->setCurrentIndex(1);
-        if (starts.isEmpty())
-            QVERIFY(dialog.ui->notes_label->text().isEmpty());
-        else
-            QVERIFY(dialog.ui->notes_label->text().startsWith(starts));
+        QCOMPARE(dialog.ui->notes_label->text(), starts);
         QCOMPARE(dialog.ui->notes_widget->isVisible(), !starts.isEmpty());
-        if (!left_on_node && !starts.isEmpty())
-            QVERIFY(dialog.ui->notes_label->text().contains("Please use cloud data locations for more flexible joins."));
     }
 
     void advanced_button_toggles_the_options()
@@ -186,6 +211,8 @@ private Q_SLOTS:
         JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
         dialog.ui->help_button->click();
         QCOMPARE(boxes->titles, QStringList{"Join Help"});
+        QCOMPARE(boxes->texts, QStringList{dialog.ui->help_button->toolTip() +
+                                           "\n\nWould you like to view the help page to learn more? "});
         QCOMPARE(launched.size(), opened);
         if (opened)
             QVERIFY(launched[0].toString().endsWith(QLatin1String("/join/")));

@@ -73,6 +73,18 @@ private Q_SLOTS:
         QCOMPARE(dialog.arr_asc, (QList<bool>{true, false, true, true}));
     }
 
+    void a_sheet_without_columns_gives_empty_lists()
+    {
+        SortDialog dialog(nullptr, &state, {}, {"a"});
+        for (QComboBox *combo : {dialog.ui->columnComboBox_1, dialog.ui->columnComboBox_5}) {
+            QCOMPARE(combo->count(), 1);
+            QCOMPARE(combo->currentText(), QStringLiteral("Select column"));
+        }
+        press(dialog, QDialogButtonBox::Ok);
+        QVERIFY(dialog.arr_selected_col_name.isEmpty());
+        QVERIFY(dialog.arr_asc.isEmpty());
+    }
+
     void cancel_keeps_the_preselection()
     {
         SortDialog dialog(nullptr, &state, columns, {"b"});

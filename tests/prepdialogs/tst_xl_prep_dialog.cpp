@@ -40,9 +40,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("technique");
-        QTest::newRow("1000") << qint64(1000) << "Save All" << "1000" << false << "ALL";
-        QTest::newRow("1001") << qint64(1001) << "Top" << "1000" << true << "TOP";
-        QTest::newRow("empty") << qint64(0) << "Save All" << "0" << false << "ALL";
+        // The row field is as wide as the row count with two digits more.
+        QTest::addColumn<QString>("widest");
+        QTest::newRow("1000") << qint64(1000) << "Save All" << "1000" << false << "ALL" << "100000";
+        QTest::newRow("1001") << qint64(1001) << "Top" << "1000" << true << "TOP" << "100100";
+        QTest::newRow("empty") << qint64(0) << "Save All" << "0" << false << "ALL" << "000";
     }
     void opening_state_follows_the_row_count()
     {
@@ -51,7 +53,10 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, enabled);
         QFETCH(QString, technique);
+        QFETCH(QString, widest);
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("sales"), rows, true);
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->maximumWidth(),
+                 QFontMetrics(dialog.ui->numberofRowsLineEdit->font()).horizontalAdvance(widest));
         QCOMPARE(dialog.ui->samplingTechniqueComboBox->currentText(), shown);
         QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), field);
         QCOMPARE(dialog.ui->numberofRowsLineEdit->isEnabled(), enabled);
@@ -61,6 +66,18 @@ private Q_SLOTS:
 
     void save_all_beyond_the_sheet_limit_falls_back_to_random()
     {
+        XLPrepDialog below(nullptr, &state, QStringLiteral("big"), CoreDef::MAX_EXCEL_ROWS - 1, true);
+        below.ui->samplingTechniqueComboBox->setCurrentText(QStringLiteral("Save All"));
+        QVERIFY(boxes->texts.isEmpty());
+        QCOMPARE(below.sampling_technique, QStringLiteral("ALL"));
+        QCOMPARE(below.ui->numberofRowsLineEdit->text(), QString::number(CoreDef::MAX_EXCEL_ROWS - 1));
+        QVERIFY(!below.ui->numberofRowsLineEdit->isEnabled());
+        // Another choice enables the field and leaves the count in it.
+        below.ui->samplingTechniqueComboBox->setCurrentText(QStringLiteral("Bottom"));
+        QCOMPARE(below.sampling_technique, QStringLiteral("BOTTOM"));
+        QCOMPARE(below.ui->numberofRowsLineEdit->text(), QString::number(CoreDef::MAX_EXCEL_ROWS - 1));
+        QVERIFY(below.ui->numberofRowsLineEdit->isEnabled());
+
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("big"), CoreDef::MAX_EXCEL_ROWS, true);
         dialog.ui->samplingTechniqueComboBox->setCurrentText(QStringLiteral("Save All"));
         QCOMPARE(boxes->texts.size(), 1);
@@ -82,6 +99,9 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << "200" << "" << "" << "TOP" << 1;
         QTest::newRow("chosen") << "200" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("more than the sheet") << "5000" << "/tmp/x.xlsx" << "export" << "ALL" << 1;
+        QTest::newRow("blanks around") << " 200 " << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        QTest::newRow("zero") << "0" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        QTest::newRow("negative") << "-5" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
     }
     void export_checks_the_count_then_asks_for_a_file()
     {
@@ -111,6 +131,42 @@ private Q_SLOTS:
             QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("3000"));
         QCOMPARE(dialog.result(), operation.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
         QCOMPARE(state.last_used_folder, QStringLiteral("/data"));
+    }
+
+    // A sheet larger than a spreadsheet can hold: the count is checked against the limit.
+    void export_beyond_the_sheet_limit_data()
+    {
+        QTest::addColumn<qint64>("typed");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<int>("save_dialogs");
+        QTest::newRow("at the limit") << CoreDef::MAX_EXCEL_ROWS << 0 << 1;
+        QTest::newRow("one more") << CoreDef::MAX_EXCEL_ROWS + 1 << 1 << 0;
+        QTest::newRow("more than the sheet") << CoreDef::MAX_EXCEL_ROWS + 50 << 2 << 0;
+    }
+    void export_beyond_the_sheet_limit()
+    {
+        QFETCH(qint64, typed);
+        QFETCH(int, errors);
+        QFETCH(int, save_dialogs);
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("big"), CoreDef::MAX_EXCEL_ROWS + 10, true);
+        dialog.ui->numberofRowsLineEdit->setText(QString::number(typed));
+        Prompt::queue_answer({.value = QStringLiteral("/tmp/big.xlsx")});
+        dialog.ui->exportPushButton->click();
+        QCOMPARE(boxes->texts.size(), errors);
+        for (const QString &text : std::as_const(boxes->texts))
+            QVERIFY2(text.endsWith(QStringLiteral("\n\nExcel doesn't support more than %1 rows in a single sheet. "
+                                                  "\n\nPlease select a sampling technique and number of rows to export")
+                                       .arg(CoreDef::MAX_EXCEL_ROWS)),
+                     qPrintable(text));
+        QCOMPARE(Prompt::requests().size(), save_dialogs);
+        if (errors) {
+            QCOMPARE(dialog.sampling_technique, QStringLiteral("RANDOM"));
+            QCOMPARE(dialog.ui->samplingTechniqueComboBox->currentText(), QStringLiteral("Random"));
+            QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("1000"));
+            QVERIFY(dialog.operation.isEmpty());
+        } else {
+            QCOMPARE(dialog.operation, QStringLiteral("export"));
+        }
     }
 
     void import_with_a_node_takes_one_file()
@@ -145,7 +201,9 @@ private Q_SLOTS:
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 10, false);
         dialog.ui->importPushButton->click();
         QCOMPARE(boxes->texts.size(), 1);
-        QVERIFY(boxes->texts[0].contains(QStringLiteral("This operation requires a Vantrel AI cloud node.")));
+        QCOMPARE(boxes->texts[0], QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
+                                                 "upload your data to a cloud node?"));
+        QCOMPARE(boxes->titles[0], QStringLiteral("Cloud node required"));
         QCOMPARE(dialog.operation, operation);
         QVERIFY(dialog.file_name.isEmpty());
         QVERIFY(Prompt::requests().isEmpty());

@@ -5,5 +5,21 @@
 #include "ui_calc_layout.h"
 
 namespace vantrel {
-using CalcLayout = Ui::CalcLayout;
-}
+
+// The generated form; its text pass leaves the function tree unsorted, whatever it was
+// before, so that categories and functions stay in the order the dialog inserts them.
+class CalcLayout : public Ui::CalcLayout {
+public:
+    void setupUi(QDialog *FormulaDialog)
+    {
+        Ui::CalcLayout::setupUi(FormulaDialog);
+        functionsTreeWidget->setSortingEnabled(false);
+    }
+    void retranslateUi(QDialog *FormulaDialog)
+    {
+        Ui::CalcLayout::retranslateUi(FormulaDialog);
+        functionsTreeWidget->setSortingEnabled(false);
+    }
+};
+
+}  // namespace vantrel
