@@ -270,6 +270,9 @@ private Q_SLOTS:
             QCOMPARE(f.replacements.first().replicate, replicate);
             QCOMPARE(f.replacements.first().initial_steps, 1);
         }
+        // Opened for the whole configuration, the dialog never asks for the data to be uploaded.
+        QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
+                 qPrintable(f.box_texts().join(QLatin1Char('\n'))));
     }
 
     void existing_steps_data()
