@@ -377,6 +377,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the log\n"));
         QCOMPARE(handed, QStringList{dir.filePath(written)});
+        QCOMPARE(fixture.boxes->texts.first(), "Model build log saved to : " + dir.filePath(written) + "\n\nOpening file.");
         QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
     }
 
@@ -460,6 +461,37 @@ private Q_SLOTS:
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
     }
 
+    // The Excel path picker starts in the last used folder; a choice moves that folder, a
+    // cancel changes nothing.
+    void excel_path_picker_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("chosen elsewhere") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void excel_path_picker()
+    {
+        QFETCH(bool, chosen);
+        QTemporaryDir dir;
+        fixture.state->last_used_folder = dir.path();
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.excel_score = 0.5;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        const QString offered = dialog.ui.xl_path_edit->text();
+        const QString elsewhere = QDir(dir.path()).filePath(QStringLiteral("other/m.xlsx"));
+        Prompt::queue_answer(chosen ? Prompt::Answer{.value = elsewhere} : Prompt::Answer{.accepted = false});
+        QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.xl_path_button, Qt::LeftButton);
+        const Prompt::Request asked = Prompt::requests().last();
+        QCOMPARE(asked.title, QStringLiteral("Save Excel File"));
+        QCOMPARE(asked.dir, QDir(dir.path()).filePath(QStringLiteral("model.xlsx")));
+        QCOMPARE(dialog.ui.xl_path_edit->text(), chosen ? elsewhere : offered);
+        QCOMPARE(fixture.state->last_used_folder, chosen ? QDir(dir.path()).filePath(QStringLiteral("other")) : dir.path());
+    }
+
     void excel_paths_data()
     {
         QTest::addColumn<QString>("picked");
@@ -487,7 +519,8 @@ private Q_SLOTS:
         ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
         dialog.show();
         QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).fileName(), "____etc_churn_v1_2_" + vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
-        QVERIFY(dialog.ui.xl_path_edit->text().startsWith(vantrelcore::CoreDef::WORKING_DIR));
+        QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).absolutePath(),
+                 QFileInfo(QDir(vantrelcore::CoreDef::WORKING_DIR).filePath(QStringLiteral("models/excel/x"))).absolutePath());
         // The check boxes below stay where the pointer found them.
         const QPoint mlflow_at = dialog.ui.mlflow_check->mapTo(&dialog, QPoint(0, 0));
         const QPoint jupyter_at = dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0));
