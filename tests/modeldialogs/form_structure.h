@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpacerItem>
@@ -102,6 +103,48 @@ inline QString place_of(const QObject *obj, const QWidget *root)
         }
     }
     return {};
+}
+
+// Every text a user reads on the dialog and its widgets, tool tips included, by object name.
+inline QMap<QString, QString> texts_of(QDialog *dialog)
+{
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("window"), key_text(dialog));
+    for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+        if (widget->objectName().isEmpty())
+            continue;
+        texts.insert(widget->objectName(), key_text(widget));
+        texts.insert(widget->objectName() + QStringLiteral(" tip"), widget->toolTip());
+    }
+    return texts;
+}
+
+// Puts `text` in place of every text of the dialog and its widgets that texts_of reads.
+inline void overwrite_texts(QDialog *dialog, const QString &text)
+{
+    dialog->setWindowTitle(text);
+    for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+        widget->setToolTip(text);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            label->setText(text);
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            button->setText(text);
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            group->setTitle(text);
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->setPlaceholderText(text);
+        else if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
+            edit->setPlaceholderText(text);
+        else if (auto *tabs = qobject_cast<QTabWidget *>(widget))
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setTabText(i, text);
+        else if (auto *tree = qobject_cast<QTreeWidget *>(widget))
+            for (int i = 0; i < tree->columnCount(); ++i)
+                tree->headerItem()->setText(i, text);
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            for (int i = 0; i < combo->count(); ++i)
+                combo->setItemText(i, text);
+    }
 }
 
 inline QObject *find_object(QDialog *dialog, const QString &name)

@@ -92,28 +92,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("hidden");
         QTest::addColumn<QStringList>("highlighted");
+        QTest::addColumn<QString>("sub_title");  // empty: the default one
         const QString default_title = QStringLiteral("Cloud Node Worker Configuration");
         const QStringList closed{"cloud_node_details_frame"};
-        QTest::newRow("default") << int(Task::DEFAULT) << default_title << closed << QStringList{};
+        QTest::newRow("default") << int(Task::DEFAULT) << default_title << closed << QStringList{} << "";
         QTest::newRow("upload") << int(Task::UPLOAD_TO_CLOUD) << "Move to Cloud"
                                 << QStringList{"data_source_group_box", "sampling_settings_groupbox", "reload_button", "replicate_button",
                                                "node_details_button", "cloud_node_details_frame"}
-                                << QStringList{};
+                                << QStringList{}
+                                << "Please select a cloud node below to upload the data and start using cloud features right away";
         QTest::newRow("original source") << int(Task::LOAD_FROM_ORIGINAL_SOURCE) << "Load from original source"
                                          << QStringList{"reload_button", "node_details_button", "cloud_node_details_frame"}
-                                         << QStringList{"cloud_node_settings_group_box", "cloud_nodes_combo"};
+                                         << QStringList{"cloud_node_settings_group_box", "cloud_nodes_combo"}
+                                         << "Please select a cloud node below in order to load fresh data and re-apply steps. You "
+                                            "can switch to an entirely new data source as well.";
         QTest::newRow("data source") << int(Task::CHANGE_DATA_SOURCE) << default_title << closed
-                                     << QStringList{"data_source_group_box", "data_source_label", "data_source_tool_button"};
+                                     << QStringList{"data_source_group_box", "data_source_label", "data_source_tool_button"} << "";
         QTest::newRow("sampling") << int(Task::CHANGE_SAMPLING_SETTINGS) << default_title << closed
-                                  << QStringList{"sampling_settings_groupbox"};
+                                  << QStringList{"sampling_settings_groupbox"} << "";
         QTest::newRow("engine") << int(Task::CHANGE_ENGINE) << default_title << closed
                                 << QStringList{"sampling_settings_groupbox", "advanced_settings_push_button",
-                                               "selected_advanced_settings_description_label"};
+                                               "selected_advanced_settings_description_label"}
+                                << "";
         QTest::newRow("node") << int(Task::CHANGE_NODE) << default_title << closed
-                              << QStringList{"cloud_node_settings_group_box", "cloud_nodes_combo"};
-        QTest::newRow("replicate") << int(Task::REPLICATE) << default_title << closed << QStringList{"replicate_button"};
+                              << QStringList{"cloud_node_settings_group_box", "cloud_nodes_combo"} << "";
+        QTest::newRow("replicate") << int(Task::REPLICATE) << default_title << closed << QStringList{"replicate_button"} << "";
         QTest::newRow("node details") << int(Task::VIEW_NODE_DETAILS) << default_title << QStringList{}
-                                      << QStringList{"node_details_button"};
+                                      << QStringList{"node_details_button"} << "";
     }
     void tasks()
     {
@@ -121,9 +126,15 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QStringList, hidden);
         QFETCH(QStringList, highlighted);
+        QFETCH(QString, sub_title);
         auto dialog = open(Task(task), make_node(QStringLiteral("a")), QStringLiteral("w-1"));
         QCOMPARE(dialog->task, Task(task));
         QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->ui->title_label->text(),
+                 sub_title.isEmpty() ? QStringLiteral("View and edit the cloud node worker configuration that powers your worksheet. "
+                                                      "Change sampling settings or load a different data source. Move to an "
+                                                      "entirely new cloud node if you need more capacity.")
+                                     : sub_title);
         QCOMPARE(TestCloudWorkerConfigDialog::hidden(*dialog), hidden);
         QCOMPARE(dialog->is_node_details_visible(), Task(task) == Task::VIEW_NODE_DETAILS);
         QStringList shown_highlighted;
@@ -305,6 +316,15 @@ private Q_SLOTS:
         const auto asked = provider->requests_of_kind(vantrelcore::WorkerStatRequest::KIND);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().fields.value(QStringLiteral("worker_id")).toString(), QStringLiteral("w-9"));
+        // A later binding (the tab's statistics refresh) that gets no figures clears none.
+        dialog->ui->process_id_value_label->setText(QStringLiteral("shown pid"));
+        dialog->ui->worker_memory_value_label->setText(QStringLiteral("shown memory"));
+        provider->set_response(vantrelcore::WorkerStatRequest::KIND,
+                               {.op_result = vantrelcore::OPResult::fail(QStringLiteral("no such worker"))});
+        dialog->bind_node_info();
+        QCOMPARE(provider->requests_of_kind(vantrelcore::WorkerStatRequest::KIND).size(), 2);
+        QCOMPARE(dialog->ui->process_id_value_label->text(), QStringLiteral("shown pid"));
+        QCOMPARE(dialog->ui->worker_memory_value_label->text(), QStringLiteral("shown memory"));
         // Without a worker id the label says so.
         auto without = open(Task::DEFAULT, make_node(QStringLiteral("A")));
         QCOMPARE(without->ui->worker_id_value_label->text(), QStringLiteral("None"));
@@ -320,22 +340,35 @@ private Q_SLOTS:
 
     void data_source_round_trip_data()
     {
-        QTest::addColumn<bool>("cancelled");
-        QTest::newRow("local file") << false;
-        QTest::newRow("cancelled") << true;
+        QTest::addColumn<QString>("picked");  // "local", "node" or "cancelled"
+        QTest::addColumn<QString>("chosen_before");  // node entry chosen before the pick; empty: none
+        QTest::addColumn<QString>("node_after");
+        QTest::addColumn<bool>("details_open_after");
+        QTest::newRow("local file") << "local" << "" << "Please select" << false;
+        QTest::newRow("cancelled") << "cancelled" << "" << "A - current" << true;
+        QTest::newRow("node file, no node chosen") << "node" << "Please select" << "A - current" << true;
+        QTest::newRow("node file, another node chosen") << "node" << "B" << "B" << true;
     }
     void data_source_round_trip()
     {
-        QFETCH(bool, cancelled);
+        QFETCH(QString, picked);
+        QFETCH(QString, chosen_before);
+        QFETCH(QString, node_after);
+        QFETCH(bool, details_open_after);
         const auto a = make_node(QStringLiteral("A"));
-        state.cloud_manager->node_list = {a};
+        state.cloud_manager->node_list = {a, make_node(QStringLiteral("B"))};
+        // The node chosen in the application's selector.
+        state.current_ready_node = a;
         auto *dialog = new CloudWorkerConfigDialog(
             nullptr, &state, [this](CloudWorkerConfigDialog &d) { accepted << &d; }, 5,
             std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
             std::make_shared<vantrelcore::SamplingSettings>(), Task::VIEW_NODE_DETAILS, make_node(QStringLiteral("A")));
         QPointer<CloudWorkerConfigDialog> guard(dialog);
         dialog->show();
+        if (!chosen_before.isEmpty())
+            choose(dialog->ui->cloud_nodes_combo, chosen_before);
         const auto original = dialog->conn_conf;
+        const auto original_settings = dialog->_sampling_settings;
         QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(tab_manager->tasks.size(), 1);
@@ -347,28 +380,46 @@ private Q_SLOTS:
         dialog->release();
         QVERIFY(guard);
 
-        const auto picked = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/new.csv"));
+        vantrelcore::ConnConfPtr result;
+        vantrelcore::SamplingSettingsPtr result_settings;  // the local answer carries none
+        if (picked == QLatin1String("local")) {
+            result = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/new.csv"));
+        } else if (picked == QLatin1String("node")) {
+            result = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"));
+            result_settings = std::make_shared<vantrelcore::SamplingSettings>();
+        }
         QString source_text;
         QString node_text;
-        bool details_open = true;
+        bool details_open = !details_open_after;
+        int sampling_widgets = 0;
+        vantrelcore::SamplingSettingsPtr kept_settings;
+        vantrelcore::SamplingSettingsPtr shown_settings;
         when_modal(dialog, [&](QDialog *) {
             source_text = dialog->ui->data_source_label->text();
             node_text = dialog->ui->cloud_nodes_combo->currentText();
             details_open = dialog->is_node_details_visible();
+            sampling_widgets = dialog->ui->sampling_settings_vertical_layout->count();
+            kept_settings = dialog->_sampling_settings;
+            shown_settings = dialog->get_selected_sampling_settings();
             press(dialog, QDialogButtonBox::Ok);
         });
-        tab_manager->finish({.conn_conf = picked, .cancelled = cancelled});
+        tab_manager->finish({.conn_conf = picked == QLatin1String("cancelled") ? original : result,
+                             .sampling_settings = result_settings,
+                             .cancelled = picked == QLatin1String("cancelled")});
         QCOMPARE(tab_manager->displayed, QList<int>{5});
         QCOMPARE(accepted.size(), 1);
-        if (cancelled) {
+        QCOMPARE(node_text, node_after);
+        QCOMPARE(details_open, details_open_after);
+        // The sampling section is bound again: still one widget.
+        QCOMPARE(sampling_widgets, 1);
+        if (picked == QLatin1String("cancelled")) {
             QCOMPARE(source_text, original->friendly_long_desc());
-            QCOMPARE(node_text, QStringLiteral("A - current"));
-            QVERIFY(details_open);
+            QCOMPARE(kept_settings, original_settings);
         } else {
-            QCOMPARE(source_text, QStringLiteral("Local file: /data/new.csv"));
-            // A local source runs on no node.
-            QCOMPARE(node_text, QStringLiteral("Please select"));
-            QVERIFY(!details_open);
+            QCOMPARE(source_text, result->friendly_long_desc());
+            // Taken as the answer gives them, none included; the widget shows given ones.
+            QCOMPARE(kept_settings, result_settings);
+            QCOMPARE(shown_settings, result_settings ? result_settings : original_settings);
         }
         QTRY_VERIFY(!guard);
     }

@@ -287,6 +287,31 @@ private Q_SLOTS:
         QCOMPARE(ui.label_5->text().size(), 12);
     }
 
+    // The texts are set once, by the set-up: translating again later puts none of them back.
+    void retranslate_sets_no_text_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("persist") << QStringLiteral("persist");
+        QTest::newRow("nodesetup") << QStringLiteral("nodesetup");
+        QTest::newRow("subset") << QStringLiteral("subset");
+    }
+
+    void retranslate_sets_no_text()
+    {
+        QFETCH(QString, form);
+        Built b = build(form);
+        overwrite_texts(b.dialog.get(), QStringLiteral("changed"));
+        const QMap<QString, QString> changed = texts_of(b.dialog.get());
+        QVERIFY(changed.size() > 10);
+        if (b.persist)
+            b.persist->retranslateUi(b.dialog.get());
+        else if (b.nodesetup)
+            b.nodesetup->retranslateUi(b.dialog.get());
+        else
+            b.subset->retranslateUi(b.dialog.get());
+        QCOMPARE(texts_of(b.dialog.get()), changed);
+    }
+
     // Which buttons close the dialog: the save and preview forms accept and reject, the
     // configuration form leaves its dialog open either way.
     void button_boxes_data()

@@ -104,6 +104,19 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.limit_models_help_button->toolTip().contains("Classification AutoML Algorithms:\nlr - "));
     }
 
+    // A worksheet without columns offers no target, and the advanced section still starts closed.
+    void build_without_columns()
+    {
+        fixture.wsm->ws->df = frame({}, {});
+        BuildModelDialog dialog(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("empty"));
+        dialog.show();
+        QCOMPARE(dialog.ui.target_combo->count(), 1);
+        QCOMPARE(dialog.ui.target_combo->currentText(), QStringLiteral("Please select"));
+        QVERIFY(!dialog.ui.target_combo->currentData(Qt::UserRole).isValid());
+        QVERIFY(!dialog.advanced_options_on());
+        QVERIFY(!dialog.ui.advanced_frame->isVisible());
+    }
+
     void type_rule_data()
     {
         QTest::addColumn<QString>("target");
@@ -135,6 +148,43 @@ private Q_SLOTS:
         // Back to "Please select": nothing changes.
         choose(dialog->ui.target_combo, QStringLiteral("Please select"));
         QCOMPARE(dialog->ui.model_name_edit->text(), name);
+        QCOMPARE(dialog->ui.modeling_type_combo->currentText(), type);
+        // An emptied model name leaves the user's name alone, after a blank.
+        dialog->ui.model_name_edit->clear();
+        QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral(" (ana)"));
+    }
+
+    // The algorithm picker's answers replace the field: nothing ticked empties it, Cancel keeps it.
+    void algorithm_picker_answers_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("nothing ticked") << true << "";
+        QTest::newRow("cancelled") << false << "rf, lr";
+    }
+
+    void algorithm_picker_answers()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, field);
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        dialog->ui.limit_models_edit->setText(QStringLiteral("rf, lr"));
+        QString title;
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, accepted, &title] {
+            auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            title = picker->windowTitle();
+            press(picker, accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        });
+        timer->start(5);
+        QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Pick Classification AutoML Algorithms"));
+        QCOMPARE(dialog->ui.limit_models_edit->text(), field);
     }
 
     void ok_refusals_data()
@@ -227,9 +277,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("abort");
         QTest::addColumn<bool>("notebook");
-        QTest::newRow("abort") << "abort_button" << true << false;
-        QTest::newRow("notebook") << "open_log_folder_button" << false << true;
-        QTest::newRow("ok") << "ok" << false << false;
+        QTest::addColumn<int>("result");
+        const int accepted = int(QDialog::Accepted);
+        QTest::newRow("abort") << "abort_button" << true << false << accepted;
+        QTest::newRow("notebook") << "open_log_folder_button" << false << true << accepted;
+        QTest::newRow("ok") << "ok" << false << false << accepted;
+        QTest::newRow("escape") << "escape" << false << false << int(QDialog::Rejected);
+        QTest::newRow("window closed") << "close" << false << false << int(QDialog::Rejected);
     }
 
     void status_views_and_flags()
@@ -237,6 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(bool, abort);
         QFETCH(bool, notebook);
+        QFETCH(int, result);
         std::pair<QString, QString> status{QStringLiteral("t1 - started"), QStringLiteral("line 1\n")};
         int calls = 0;
         ModelStatusDialog dialog(nullptr, fixture.state.get(), [&] {
@@ -258,12 +313,17 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui.details_text_edit->toPlainText(), QStringLiteral("restarted\n"));
         if (button == "ok")
             press(&dialog, QDialogButtonBox::Ok);
+        else if (button == "escape")
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else if (button == "close")
+            dialog.close();
         else
             QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.abort_requested, abort);
         QCOMPARE(dialog.open_log_folder_requested, notebook);
-        // The refresh stops with the dialog.
+        // The refresh stops with the dialog, however it ends.
         QVERIFY(!dialog._update_text_edits_timer.isActive());
     }
 
@@ -317,6 +377,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the log\n"));
         QCOMPARE(handed, QStringList{dir.filePath(written)});
+        QCOMPARE(fixture.boxes->texts.first(), "Model build log saved to : " + dir.filePath(written) + "\n\nOpening file.");
         QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
     }
 
@@ -365,6 +426,15 @@ private Q_SLOTS:
 
     void score_texts()
     {
+        const QString classification_help = QStringLiteral(
+            "Classification Accuracy % in plain English: \n\nLet's say you make predictions today and save the results. \nAfter the "
+            "real event happens, you compare the actual classes and the predicted ones. Your model estimates that 'accuracy %' "
+            "times out of 100, you prediction will be correct.\n\nHigh Accuracy % = better classification model.");
+        const QString regression_help = QStringLiteral(
+            "Regression MAE in plain English: \n\nLet's say you make several predictions today and save the results. \nAfter the "
+            "real event happens, you compare the actual and the predicted values to get the errors (always as a positive value) "
+            "in your prediction. Then you calculate the 'average' of these errors, which will give you the MAE.\n\nLow MAE = "
+            "better regression model.");
         QFETCH(QString, type);
         QFETCH(std::optional<double>, score);
         QFETCH(std::optional<double>, excel);
@@ -376,16 +446,50 @@ private Q_SLOTS:
         config.problem_type = type;
         config.score = score;
         config.excel_score = excel;
+        // Experiments logged along with an Excel model, to see both ways of the MLflow boxes.
+        config.log_experiments = download;
         ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
         dialog.show();
         QCOMPARE(dialog.ui.model_summary_label_2->text(), text);
         QCOMPARE(dialog.ui.help_button->text(), help);
         QCOMPARE(dialog.ui.download_xl_check->isVisible(), download);
-        QVERIFY(!dialog.ui.mlflow_check->isVisible() && !dialog.ui.mlflow_register_model_check->isVisible());
+        QCOMPARE(dialog.ui.mlflow_check->isVisible(), download);
+        QCOMPARE(dialog.ui.mlflow_register_model_check->isVisible(), download);
         QVERIFY(!dialog.ui.predict_now_check->isVisible() && !dialog.ui.delete_all_check->isVisible());
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
-        QVERIFY(fixture.boxes->texts.first().startsWith(type.toUpper() == "CLASSIFICATION" ? "Classification Accuracy" : "Regression MAE"));
+        QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
+    }
+
+    // The Excel path picker starts in the last used folder; a choice moves that folder, a
+    // cancel changes nothing.
+    void excel_path_picker_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("chosen elsewhere") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void excel_path_picker()
+    {
+        QFETCH(bool, chosen);
+        QTemporaryDir dir;
+        fixture.state->last_used_folder = dir.path();
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.excel_score = 0.5;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        const QString offered = dialog.ui.xl_path_edit->text();
+        const QString elsewhere = QDir(dir.path()).filePath(QStringLiteral("other/m.xlsx"));
+        Prompt::queue_answer(chosen ? Prompt::Answer{.value = elsewhere} : Prompt::Answer{.accepted = false});
+        QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.xl_path_button, Qt::LeftButton);
+        const Prompt::Request asked = Prompt::requests().last();
+        QCOMPARE(asked.title, QStringLiteral("Save Excel File"));
+        QCOMPARE(asked.dir, QDir(dir.path()).filePath(QStringLiteral("model.xlsx")));
+        QCOMPARE(dialog.ui.xl_path_edit->text(), chosen ? elsewhere : offered);
+        QCOMPARE(fixture.state->last_used_folder, chosen ? QDir(dir.path()).filePath(QStringLiteral("other")) : dir.path());
     }
 
     void excel_paths_data()
@@ -415,7 +519,8 @@ private Q_SLOTS:
         ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
         dialog.show();
         QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).fileName(), "____etc_churn_v1_2_" + vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
-        QVERIFY(dialog.ui.xl_path_edit->text().startsWith(vantrelcore::CoreDef::WORKING_DIR));
+        QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).absolutePath(),
+                 QFileInfo(QDir(vantrelcore::CoreDef::WORKING_DIR).filePath(QStringLiteral("models/excel/x"))).absolutePath());
         // The check boxes below stay where the pointer found them.
         const QPoint mlflow_at = dialog.ui.mlflow_check->mapTo(&dialog, QPoint(0, 0));
         const QPoint jupyter_at = dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0));

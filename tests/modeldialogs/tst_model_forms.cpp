@@ -304,6 +304,12 @@ private Q_SLOTS:
         QSpacerItem *gap = spacer_at(ui.verticalLayout, 3);
         QCOMPARE(gap->sizeHint(), QSize(0, 5));
         QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        // The help button is no button of the box: pressing it closes nothing.
+        b.dialog->show();
+        QSignalSpy finished(b.dialog.get(), &QDialog::finished);
+        QTest::mouseClick(ui.help_button, Qt::LeftButton);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(b.dialog->isVisible());
         QCOMPARE(tab_chain(ui.download_xl_check, 5, {"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}),
                  QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
     }
@@ -324,7 +330,9 @@ private Q_SLOTS:
         QSpacerItem *spacer = spacer_at(ui.horizontalLayout_2, 3);
         QCOMPARE(spacer->sizeHint(), QSize(1, 5));
         QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        // The form's retranslation keeps the sorting flag as it found it.
+        // The form's retranslation keeps the sorting flag as it found it, off or on.
+        ui.retranslateUi(b.dialog.get());
+        QVERIFY(!ui.results_tree->isSortingEnabled());
         ui.results_tree->setSortingEnabled(true);
         ui.retranslateUi(b.dialog.get());
         QVERIFY(ui.results_tree->isSortingEnabled());
@@ -391,6 +399,37 @@ private Q_SLOTS:
         QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
     }
 
+    // The help buttons' tool tips, each whole.
+    void trainer_help_tips_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("fairness_help_button") << QStringLiteral("fairness_help_button")
+                             << QStringLiteral("Fairness in AI refers to correcting algorithmic bias in automated decision processes. \n\nBy selecting sensitive features you will get an additional fairness analysis.\n\nExample sensitive features:\n(in alphabetic order)\n\nAge\nDisability\nGender identity\nMilitary status\nNational origin\nParenting status\nPregnancy\nRace\nReligion\nSex\nSexual orientation");
+        QTest::newRow("modeling_type_help_button") << QStringLiteral("modeling_type_help_button")
+                             << QStringLiteral("Classification: Predict a class or type, such as an email being spam or not spam. \n\nRegression: Predict a number, such as sales revenue.");
+        QTest::newRow("gpu_help_button") << QStringLiteral("gpu_help_button")
+                             << QStringLiteral("Will use GPUs if your cloud node has them. \n\nGPUs and/or more cloud capacity usually builds models faster and improves final model quality (accuracy). \n\nPlease note that models built with GPUs does not necessarily need GPUs to predict with them.  ");
+        QTest::newRow("explain_help_button") << QStringLiteral("explain_help_button")
+                             << QStringLiteral("Create additional graphics and analysis to better understand *how* the created AI model works. \n\nThese artifacts can be used to prevent design errors and also to build responsible and ethical AI systems. ");
+        QTest::newRow("log_experiment_help_button") << QStringLiteral("log_experiment_help_button")
+                             << QStringLiteral("Logs the experiment in a Mlflow database under the specified name.\n\nIf no database is configured in Vantrel AI settings/preferences page, a default local database on the cloud node is used. ");
+        QTest::newRow("build_excel_help_button") << QStringLiteral("build_excel_help_button")
+                             << QStringLiteral("Build a restricted AI model which can be saved inside an Excel / Google Sheets file and the formula repeats for the selected rows. Too many rows can make the Excel file slower to open. \n\nThis model type is easier to share and will only use certain algorithms and sometimes limit the capabilities to be able to fit inside Excel. \n\nIn some cases Excel models will not predict as precise as the full-featured one. ");
+        QTest::newRow("build_full_help_button") << QStringLiteral("build_full_help_button")
+                             << QStringLiteral("Build an unrestricted AI model that can be used within Vantrel AI app or another Python compatible system to make predictions with. \n\nFull-featured models are more advanced compared to Excel only ones and will usually make a more precise prediction. ");
+    }
+
+    void trainer_help_tips()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        Built b = build(QStringLiteral("trainer"));
+        auto *help = b.dialog->findChild<QToolButton *>(button);
+        QVERIFY(help);
+        QCOMPARE(help->toolTip(), tip);
+    }
+
     // Which buttons close the dialog, and how.
     void wiring_data()
     {
@@ -438,6 +477,34 @@ private Q_SLOTS:
         QTest::mouseDClick(ui.results_tree->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
+    }
+
+    // No text is set by translating again, at any time: texts changed after the set-up stay.
+    void retranslate_sets_no_text_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"scoring", "trainresult", "modelfinder", "trainprogress", "trainer"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void retranslate_sets_no_text()
+    {
+        QFETCH(QString, form);
+        Built b = build(form);
+        overwrite_texts(b.dialog.get(), QStringLiteral("changed"));
+        const QMap<QString, QString> changed = texts_of(b.dialog.get());
+        QVERIFY(changed.size() > 10);
+        if (b.scoring)
+            b.scoring->retranslateUi(b.dialog.get());
+        else if (b.trainresult)
+            b.trainresult->retranslateUi(b.dialog.get());
+        else if (b.modelfinder)
+            b.modelfinder->retranslateUi(b.dialog.get());
+        else if (b.trainprogress)
+            b.trainprogress->retranslateUi(b.dialog.get());
+        else
+            b.trainer->retranslateUi(b.dialog.get());
+        QCOMPARE(texts_of(b.dialog.get()), changed);
     }
 
     // Texts are set once: a second translation pass changes none.

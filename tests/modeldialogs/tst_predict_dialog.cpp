@@ -309,6 +309,60 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("models:/churn/latest")));
     }
 
+    // The metadata job on its own: what each answer of the worker leaves in its results.
+    void model_meta_job_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("config");  // "none", "empty" or "model"
+        QTest::addColumn<QString>("worksheet");  // "none", "empty" or "some"
+        QTest::addColumn<bool>("uri_given");
+        QTest::addColumn<bool>("conf_set");
+        QTest::addColumn<QString>("binary");  // "none" or the bytes
+        QTest::newRow("configuration, no worksheet") << true << "model" << "none" << true << true << "none";
+        QTest::newRow("empty configuration, worksheet") << true << "empty" << "some" << true << false << "d3M=";
+        QTest::newRow("empty worksheet text") << true << "model" << "empty" << true << true << "";
+        QTest::newRow("failure carrying a configuration") << false << "model" << "some" << true << false << "none";
+        QTest::newRow("no model address") << true << "none" << "none" << false << false << "none";
+    }
+
+    void model_meta_job()
+    {
+        QFETCH(bool, success);
+        QFETCH(QString, config);
+        QFETCH(QString, worksheet);
+        QFETCH(bool, uri_given);
+        QFETCH(bool, conf_set);
+        QFETCH(QString, binary);
+        vantrelcore::ModelConfig model;
+        model.model_name = QStringLiteral("churn");
+        const std::optional<QString> config_json =
+            config == QLatin1String("none") ? std::nullopt : std::optional<QString>(config == QLatin1String("empty") ? QStringLiteral("") : model.to_json());
+        const std::optional<QString> ws_b64 =
+            worksheet == QLatin1String("none") ? std::nullopt : std::optional<QString>(worksheet == QLatin1String("empty") ? QStringLiteral("") : QStringLiteral("d3M="));
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
+                                       GetModelMetaResponse{.op_result = success ? vantrelcore::OPResult::ok() : vantrelcore::OPResult::fail(QStringLiteral("no such model")),
+                                                            .model_config_json = config_json,
+                                                            .prepare_ws_b64 = ws_b64}
+                                           .to_response());
+        const std::optional<QString> uri = uri_given ? std::optional<QString>(QStringLiteral("models:/churn/2")) : std::nullopt;
+        GetModelMetaThread job(nullptr, fixture.state.get(), fixture.wsm, uri, QStringLiteral("sqlite:///mlflow.db"));
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(job.model_conf.has_value(), conf_set);
+        if (conf_set)
+            QCOMPARE(job.model_conf->model_name, QStringLiteral("churn"));
+        QCOMPARE(job.prepare_ws_binary.has_value(), binary != QLatin1String("none"));
+        if (job.prepare_ws_binary)
+            QCOMPARE(*job.prepare_ws_binary, binary.toUtf8());
+        // The address goes out as given, none included.
+        const auto sent = fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        const auto request = vantrelcore::GetModelMetaRequest::from_request({sent.last().kind, sent.last().fields});
+        QCOMPARE(request.model_uri, uri);
+        QCOMPARE(request.mlflow_tracking_uri, std::optional<QString>(QStringLiteral("sqlite:///mlflow.db")));
+    }
+
     void failed_metadata_always_has_a_headline_data()
     {
         QTest::addColumn<QString>("msg");
@@ -409,6 +463,12 @@ private Q_SLOTS:
         QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
         file.remove();
+        // A second open writes another file for another tab of the same name.
+        QTest::mouseClick(dialog->ui.open_model_ws_button, Qt::LeftButton);
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(std::get<0>(opened.last()) != path);
+        QCOMPARE(std::get<1>(opened.last()), QStringLiteral("churn data prep"));
+        QVERIFY(QFile::remove(std::get<0>(opened.last())));
     }
 
     void local_picks()
@@ -427,6 +487,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].title, QStringLiteral("Open File"));
         QCOMPARE(asked[0].dir, QString());
         QCOMPARE(asked[1].dir, dir.path());
         QCOMPARE(asked[1].filter, QStringLiteral("AI/ML model configuration file (*.conf)"));

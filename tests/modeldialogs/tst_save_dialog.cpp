@@ -14,9 +14,11 @@
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts.size(), 0);
     }
 
-    void included_data_data()
+    void included_data_choices_data()
     {
         QTest::addColumn<qint64>("row_count");
         QTest::addColumn<QString>("choice");
@@ -191,7 +193,7 @@ private Q_SLOTS:
             QTest::newRow(n + " none") << count << "Do not include data" << "0" << "ALL" << false;
         }
     }
-    void included_data()
+    void included_data_choices()
     {
         QFETCH(qint64, row_count);
         QFETCH(QString, choice);
@@ -224,6 +226,15 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->include_data_frame->isVisible());
         QVERIFY(!dialog->ui->warning_label->isVisible());
         QCOMPARE(dialog->include_data, include_data);
+        // Back to the top rows: the rows field and its label return with their number, the
+        // warning goes.
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        choose(dialog->ui->include_data_sampling_combo, QStringLiteral("Include Top"));
+        QVERIFY(dialog->include_data);
+        QVERIFY(dialog->ui->include_data_rows_edit->isVisible());
+        QVERIFY(dialog->ui->include_data_rows_label->isVisible());
+        QVERIFY(!dialog->ui->warning_label->isVisible());
+        QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
     }
 
     void conn_confs()
@@ -263,10 +274,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("path_written");
         QTest::addColumn<int>("output_type");
         QTest::addColumn<QString>("box_title");
-        QTest::newRow("worksheet") << "a.vtl" << "Save Worksheet" << true << -1 << "";
-        QTest::newRow("worksheet capitals") << "a.VTL" << "Save Worksheet" << true << -1 << "";
-        QTest::newRow("csv") << "a.csv" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "";
-        QTest::newRow("parquet") << "a.parquet" << "Export Data" << false << -1 << "Cloud node needed";
+        QTest::addColumn<int>("mode");
+        const int save = int(SaveMode::SAVE);
+        QTest::newRow("worksheet") << "a.vtl" << "Save Worksheet" << true << -1 << "" << save;
+        QTest::newRow("worksheet capitals") << "a.VTL" << "Save Worksheet" << true << -1 << "" << save;
+        QTest::newRow("csv") << "a.csv" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "" << save;
+        QTest::newRow("parquet") << "a.parquet" << "Export Data" << false << -1 << "Cloud node needed" << save;
+        // Exporting from a local worksheet takes a local Parquet file like any other.
+        QTest::newRow("parquet while exporting") << "a.parquet" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << ""
+                                                 << int(SaveMode::EXPORT_DATA);
     }
     void save_file_picks()
     {
@@ -275,8 +291,10 @@ private Q_SLOTS:
         QFETCH(bool, path_written);
         QFETCH(int, output_type);
         QFETCH(QString, box_title);
+        QFETCH(int, mode);
         testsupport::BoxAnswers boxes;
-        auto dialog = open(SaveMode::SAVE, true);
+        // Saving on a node; exporting where the local file is offered, from a local worksheet.
+        auto dialog = open(SaveMode(mode), mode == int(SaveMode::SAVE));
         const QString folder = QDir(home.path()).filePath(QStringLiteral("picked"));
         Prompt::queue_answer({.value = QDir(folder).filePath(file)});
         const qsizetype asked_before = Prompt::requests().size();
@@ -406,6 +424,93 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
     }
 
+    // What a data combo's choice shows on its side, and what it starts.
+    void side_follows_the_chosen_type_data()
+    {
+        QTest::addColumn<bool>("is_input");
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<int>("type");  // -1: the placeholder
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("task");  // tag, OK text, tool bar title, tab name; empty: none
+        const int node_file = int(VTLConn::NODE_FILE);
+        const QStringList refused{QStringLiteral("An error occurred:\n\n") + SaveDialog::NOT_SUPPORTED_FOR_LOCAL};
+        QTest::newRow("output placeholder") << false << false << -1 << QStringList() << QStringList() << QStringList();
+        QTest::newRow("output local file") << false << true << int(VTLConn::LOCAL_FILE) << QStringList{"edit", "browse"}
+                                           << QStringList() << QStringList();
+        QTest::newRow("output node type, local worksheet") << false << false << node_file << QStringList{"summary", "browse"}
+                                                           << refused << QStringList();
+        QTest::newRow("input node type, local worksheet") << true << false << node_file << QStringList{"summary", "browse"}
+                                                          << refused << QStringList();
+        QTest::newRow("output node type on a node")
+            << false << true << node_file << QStringList{"summary", "browse"} << QStringList()
+            << QStringList{"output", "Select output", "Select output destination", "Output destination"};
+        QTest::newRow("input node type on a node") << true << true << node_file << QStringList{"summary", "browse"}
+                                                   << QStringList() << QStringList{"input", "Select input", "Select input data", "Input"};
+    }
+    void side_follows_the_chosen_type()
+    {
+        QFETCH(bool, is_input);
+        QFETCH(bool, on_node);
+        QFETCH(int, type);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, task);
+        testsupport::BoxAnswers answers;
+        // The input side is offered in Apply Steps, the output side here in Export Data.
+        auto dialog = open(is_input ? SaveMode::APPLY_STEPS : SaveMode::EXPORT_DATA, on_node);
+        answers.texts.clear();
+        QComboBox *combo = is_input ? dialog->ui->input_data_combo : dialog->ui->output_data_combo;
+        QLabel *summary = is_input ? dialog->ui->input_conn_summary_label : dialog->ui->output_conn_summary_label;
+        QLineEdit *edit = is_input ? dialog->ui->input_conn_edit : dialog->ui->output_conn_edit;
+        QToolButton *browse = is_input ? dialog->ui->input_conn_browse_button : dialog->ui->output_conn_browse_button;
+        // Something typed before the choice is not kept.
+        edit->setText(QStringLiteral("typed"));
+        if (type < 0)
+            choose(combo, combo->itemText(0));
+        else
+            choose(combo, type_name(VTLConn(type)));
+        QCOMPARE(answers.texts, boxes);
+        QCOMPARE(tab_manager->tasks.size(), task.isEmpty() ? 0 : 1);
+        QCOMPARE(dialog->isVisible(), task.isEmpty());
+        if (!task.isEmpty()) {
+            const ExploreTaskPtr started = tab_manager->tasks.first();
+            QCOMPARE((QStringList{started->tag, started->ok_button_text, started->toolbar_title, started->tab_name}), task);
+            QCOMPARE(started->mode, ExploreMode::SAVE);
+            QVERIFY(started->temporary_task);
+            QCOMPARE(started->default_conn_type, std::optional<VTLConn>(VTLConn(type)));
+            return;
+        }
+        QStringList on_screen;
+        if (summary->isVisible())
+            on_screen << QStringLiteral("summary");
+        if (edit->isVisible())
+            on_screen << QStringLiteral("edit");
+        if (browse->isVisible())
+            on_screen << QStringLiteral("browse");
+        QCOMPARE(on_screen, shown);
+        QCOMPARE(summary->text(), QStringLiteral("Please click ... to select"));
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(edit->placeholderText(), QStringLiteral("Please type path or click ... to select"));
+        QCOMPARE(combo->currentIndex(), type < 0 ? 0 : combo->findData(type));
+    }
+
+    // A file, not a folder, where the application folder belongs: nothing is created and the
+    // default path is still offered under that name.
+    void app_folder_name_taken_by_a_file()
+    {
+        QTemporaryDir other_home;
+        QFile file(QDir(other_home.path()).filePath(QStringLiteral("vantrel")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray home_before = qgetenv("HOME");
+        qputenv("HOME", other_home.path().toUtf8());
+        const auto restore = qScopeGuard([home_before] { qputenv("HOME", home_before); });
+        auto dialog = open(SaveMode::SAVE, false);
+        QCOMPARE(dialog->ui->output_conn_edit->text(), QDir::toNativeSeparators(file.fileName() + QStringLiteral("/sales.vtl")));
+        QVERIFY(QFileInfo(file.fileName()).isFile());
+    }
+
     void ok_refusals_data()
     {
         QTest::addColumn<QString>("refusal");
@@ -489,12 +594,34 @@ private Q_SLOTS:
                  QStringLiteral("Warning: Data source and destination Cloud Nodes are different. \nSource: Node a (will be used)\n"
                                 "Destination: Node b (will be ignored)"));
         QVERIFY(dialog->input_conn_conf());
+        // Another destination on node b with another engine: both warnings apply and the line
+        // shows only the engine's, the later one.
+        dialog->show();
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 3);
+        QCOMPARE(tab_manager->tasks.last()->tag, QStringLiteral("output"));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        const auto dask = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out2.csv")),
+                             .node = make_node(QStringLiteral("b")),
+                             .eng_conf = dask});
+        QCOMPARE(dialog->ui->warning_label->text(),
+                 QStringLiteral("Warning: Data processing engines are different. \nSource: ")
+                     + vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)->friendly_desc() + QStringLiteral(" (will be used)\nDestination: ")
+                     + dask->friendly_desc() + QStringLiteral(" (will be ignored)"));
+        dialog->show();
+        QVERIFY(dialog->ui->warning_label->isVisible());
     }
 
     void unknown_values_fail_with_their_text()
     {
         auto dialog = open(SaveMode::SAVE, false);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dialog->_update_mode(9));
+        try {
+            dialog->_update_mode(9);
+            QFAIL("no error");
+        } catch (const std::invalid_argument &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unknown mode 9"));
+        }
         QVERIFY(dialog->save_mode);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Worksheet"));
         for (const int value : {0, 1, 2, 3})

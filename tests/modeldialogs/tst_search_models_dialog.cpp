@@ -105,6 +105,52 @@ private Q_SLOTS:
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"No model found..  |||"});
     }
 
+    // The search job on its own: what it sends with its defaults, and what each outcome leaves.
+    void search_job_data()
+    {
+        QTest::addColumn<QString>("answer");  // "empty list", "failure" or "no worker"
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("results_kept");
+        QTest::newRow("empty list") << "empty list" << true << true;
+        QTest::newRow("failure") << "failure" << false << false;
+        QTest::newRow("no worker") << "no worker" << false << false;
+    }
+
+    void search_job()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, success);
+        QFETCH(bool, results_kept);
+        if (answer == QLatin1String("failure"))
+            fixture.provider->set_response(SearchModelsRequest::KIND,
+                                           SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response());
+        else
+            fixture.provider->set_response(SearchModelsRequest::KIND, found({}));
+        // Without a worker the request cannot go out: the job fails, nothing escapes it.
+        if (answer == QLatin1String("no worker"))
+            fixture.wsm->webs_client.reset();
+        SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm, {});
+        QCOMPARE(job.max_results, 100);
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(job.model_search_results.has_value(), results_kept);
+        if (results_kept)
+            QVERIFY(job.model_search_results->results.isEmpty());
+        const auto sent = fixture.provider->requests_of_kind(SearchModelsRequest::KIND);
+        if (answer == QLatin1String("no worker")) {
+            QVERIFY(sent.isEmpty());
+            // The failure carries the exception's information.
+            QVERIFY(job.op_result.error);
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("no worker")), qPrintable(job.op_result.details));
+            return;
+        }
+        // No filter given: none goes out, with the default count.
+        QCOMPARE(last_sent().filter_string_b64, std::optional<QString>());
+        QCOMPARE(last_sent().max_results, 100);
+        QCOMPARE(last_sent().mlflow_tracking_uri, std::optional<QString>());
+    }
+
     void version_texts_data()
     {
         QTest::addColumn<std::optional<qint64>>("version");
@@ -233,6 +279,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui.mlflow_help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"MLflow UI"});
         QCOMPARE(SearchModelsDialog::MLFLOW_UI_HELP.size(), 547);
+        // Longer than a box shows: its first 500 characters, and the whole text in the details.
+        QCOMPARE(fixture.boxes->texts.first(), SearchModelsDialog::MLFLOW_UI_HELP.left(500) + QStringLiteral("...\n..."));
+        QVERIFY(fixture.boxes->details.first().startsWith(SearchModelsDialog::MLFLOW_UI_HELP));
         QTest::mouseClick(dialog->ui.open_mlflow_ui_button, Qt::LeftButton);
         QVERIFY(dialog->open_mlflow_ui);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));

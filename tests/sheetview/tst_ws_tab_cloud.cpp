@@ -280,6 +280,9 @@ private Q_SLOTS:
             QCOMPARE(f.replacements.first().replicate, replicate);
             QCOMPARE(f.replacements.first().initial_steps, 1);
         }
+        // Opened for the whole configuration, the dialog never asks for the data to be uploaded.
+        QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
+                 qPrintable(f.box_texts().join(QLatin1Char('\n'))));
     }
 
     // A new source for the load step chosen in the steps dialog rebuilds the worksheet from it,
