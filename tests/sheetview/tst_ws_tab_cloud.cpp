@@ -8,6 +8,7 @@
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
+#include "sheetjobs/export_code_thread.h"
 #include "forms/scriptout_layout.h"
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -34,6 +35,7 @@ struct Replacement {
     QString node_name;
     bool replicate = false;
     int initial_steps = -1;  // -1: none carried
+    vantrel::ConnConfPtr conn_conf{};
 };
 
 // The node fixture with a default cloud configuration and the worksheet's node listed.
@@ -50,9 +52,10 @@ struct CloudFixture : NodeFixture {
         other->ready = true;
         state->cloud_manager->node_list = {node, other};
         state->signals->connect_on_replace_sheetview(
-            state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &, const vantrel::EngConfPtr &,
+            state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &conn_conf, const vantrel::EngConfPtr &,
                                 const vantrel::SamplingSettingsPtr &, const vantrel::StepListPtr &steps, bool replicate) {
-                replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1};
+                replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1,
+                                            conn_conf};
             });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
@@ -116,13 +119,17 @@ private Q_SLOTS:
     // worker configuration on the upload, No does nothing more.
     void node_command_on_a_local_worksheet_offers_the_upload_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("dialogs");
-        QTest::newRow("no") << int(QMessageBox::No) << 0;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        for (const char *command : {"sql", "profile", "predict", "model"}) {
+            QTest::addRow("%s, no", command) << QString::fromLatin1(command) << int(QMessageBox::No) << 0;
+            QTest::addRow("%s, yes", command) << QString::fromLatin1(command) << int(QMessageBox::Yes) << 1;
+        }
     }
     void node_command_on_a_local_worksheet_offers_the_upload()
     {
+        QFETCH(QString, command);
         QFETCH(int, answer);
         QFETCH(int, dialogs);
         CloudFixture f;
@@ -131,19 +138,25 @@ private Q_SLOTS:
         f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&scriptpanes](vantrel::WSTab *, bool) { ++scriptpanes; });
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
-        // Watches for the dialog for the whole test: also in the row where none may open.
+        // Watches for dialogs for the whole test: also in the row where none may open. The
+        // command's own dialog (predict, build options) must not open either.
         QList<vantrel::CloudWorkerConfigTask> tasks;
+        QStringList others;
         QObject watch;
         auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&tasks] {
-            auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(QApplication::activeModalWidget());
-            if (dialog && dialog->isVisible()) {
+        QObject::connect(timer, &QTimer::timeout, &watch, [&tasks, &others] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(modal))
                 tasks << dialog->task;
-                dialog->reject();
-            }
+            else
+                others << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
         });
         timer->start(5);
-        trigger(tab, QStringLiteral("sql"));
+        trigger(tab, command);
+        QCOMPARE(others, QStringList());
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
@@ -153,6 +166,8 @@ private Q_SLOTS:
             QCOMPARE(tasks.first(), vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
         QCOMPARE(scriptpanes, 0);
         QVERIFY(f.replacements.isEmpty());
+        QVERIFY(!tab->create_profile_thread && !tab->create_and_check_model_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).isEmpty());
     }
 
     // The launchers hand the worksheet on, once per use: Graph, Code, and Query on a worksheet
@@ -272,6 +287,74 @@ private Q_SLOTS:
         }
     }
 
+    // Reload from the node: the status while it runs, then its outcome; the tab is ready again
+    // either way.
+    void reload_from_the_node_data()
+    {
+        QTest::addColumn<bool>("node_answers");
+        QTest::newRow("reloaded") << true;
+        QTest::newRow("failed") << false;
+    }
+    void reload_from_the_node()
+    {
+        QFETCH(bool, node_answers);
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (node_answers)
+            f.scripted->set_response(
+                vantrelcore::GetDFRequest::KIND,
+                {.op_result = vantrelcore::OPResult::ok(),
+                 .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                    {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        else
+            f.scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                                     {.op_result = vantrelcore::OPResult::fail(QStringLiteral("worker gone"))});
+        f.shown.clear();
+        trigger(tab, QStringLiteral("refresh_from_cloud"));
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Reloading fresh data from cloud node"));
+        QVERIFY(!tab->ready());
+        QVERIFY(!tab->_find_action(QStringLiteral("profile"))->popup_action->isEnabled());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (node_answers) {
+            QTRY_COMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Reloading fresh data from cloud node completed"));
+            QVERIFY(f.shown.isEmpty());
+            QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+        } else {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not load data frame from cloud node")),
+                     qPrintable(f.shown.first().text));
+        }
+        QVERIFY(tab->ready());
+    }
+
+    // The source handed to the new worksheet: the original when none is given, carrying the
+    // sampling settings; no upload status without an upload.
+    void reconfiguration_writes_the_sampling_into_its_source()
+    {
+        CloudFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = f.open_on_node(csv);
+        f.window->statusbar->clearMessage();
+        vantrelcore::SamplingSettings settings;
+        settings.sampling_technique = QStringLiteral("TOP");
+        settings.sample_size_app = 2;
+        settings.sample_size_node = 3;
+        tab->_reconfigure_worksheet(f.other, settings, nullptr, {});
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const vantrel::ConnConfPtr handed = f.replacements.first().conn_conf;
+        QVERIFY(handed);
+        auto *file = dynamic_cast<vantrelcore::LocalFileConnConf *>(handed.get());
+        QVERIFY(file);
+        QCOMPARE(file->file_path(), csv);
+        QCOMPARE(handed->sampling_method, QStringLiteral("TOP"));
+        QCOMPARE(handed->sample_size_app, std::optional<qint64>(2));
+        QCOMPARE(handed->sample_size, std::optional<qint64>(3));
+        QVERIFY(!f.box_titles().contains(QStringLiteral("Upload completed")));
+    }
+
     void existing_steps_data()
     {
         QTest::addColumn<QList<int>>("types");
@@ -307,6 +390,7 @@ private Q_SLOTS:
         const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         f.shown.clear();
         tab->_reconfigure_worksheet(f.other, vantrelcore::SamplingSettings(), source, {.requires_cloud_upload = true});
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Uploading file to cloud node..."));
         QVERIFY(f.wait_for_reconfiguration(tab));
         QVERIFY(QTest::qWaitFor([&f] { return !f.shown.isEmpty(); }, 5000));
         for (const ShownBox &box : std::as_const(f.shown)) {
@@ -530,19 +614,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("templates");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<bool>("view");  // the user asked to see the code
+        QTest::addColumn<bool>("fails");  // the node cannot generate it
         QTest::newRow("airflow alone") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
                                        << QStringList{"/home/ubuntu/x/y.ipynb"}
-                                       << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook"};
+                                       << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook"} << true
+                                       << false;
         QTest::newRow("lib and airflow") << QStringList{"pythonLibCheckBox", "airflowCheckBox"} << QStringList{"PYTHON_LIB", "AIRFLOW"}
                                          << QStringList{"/home/ubuntu/out/a.ipynb", "/home/ubuntu/out/b c.py"}
-                                         << QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/out/b%20c.py node-1 notebook"};
+                                         << QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/out/b%20c.py node-1 notebook"}
+                                         << true << false;
         QTest::newRow("jupyter and airflow, prefix folders")
             << QStringList{"jupyterCheckBox", "airflowCheckBox"} << QStringList{"JUPYTER", "AIRFLOW", "PYTHON_LIB"}
             << QStringList{"/home/ubuntu/out/a.ipynb", "/home/ubuntu/output/c.py"}
             << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/output/c.py node-1 notebook",
-                           "jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"};
+                           "jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"}
+            << true << false;
         QTest::newRow("a climbing path is not opened") << QStringList{"jupyterCheckBox"} << QStringList{"JUPYTER"}
-                                                       << QStringList{"/home/ubuntu/../etc/passwd"} << QStringList{};
+                                                       << QStringList{"/home/ubuntu/../etc/passwd"} << QStringList{} << true
+                                                       << false;
+        QTest::newRow("code not asked to be shown") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
+                                                    << QStringList{"/home/ubuntu/x/y.ipynb"} << QStringList{} << false << false;
+        QTest::newRow("generation failed") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
+                                           << QStringList{"/home/ubuntu/x/y.ipynb"} << QStringList{} << true << true;
     }
     void code_export_templates_and_pages()
     {
@@ -550,15 +644,19 @@ private Q_SLOTS:
         QFETCH(QStringList, templates);
         QFETCH(QStringList, files);
         QFETCH(QStringList, pages);
+        QFETCH(bool, view);
+        QFETCH(bool, fails);
         CloudFixture f;
         f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
-                                 {.op_result = vantrelcore::OPResult::ok(),
+                                 {.op_result = fails ? vantrelcore::OPResult::fail(QStringLiteral("no generator"))
+                                                     : vantrelcore::OPResult::ok(),
                                   .fields = {{QStringLiteral("generated_file_paths"), files}}});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        when_shown<vantrel::CodeExportDialog>([&boxes](vantrel::CodeExportDialog *dialog) {
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([&boxes, view](vantrel::CodeExportDialog *dialog) {
             for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
                 box->setChecked(boxes.contains(box->objectName()));
-            dialog->ui->view_exported_code_check->setChecked(true);
+            dialog->ui->view_exported_code_check->setChecked(view);
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
@@ -569,8 +667,31 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value(QStringLiteral("template_list")).toStringList(), templates);
         // The Airflow page follows its own wait; the files' pages are opened at once.
         QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")), pages);
-        if (templates.contains(QStringLiteral("AIRFLOW")))
-            QVERIFY(tab->is_airflow_dag_active);
+        QCOMPARE(bool(tab->is_airflow_dag_active), templates.contains(QStringLiteral("AIRFLOW")) && view && !fails);
+        // The outcome is always shown in a box, a success too.
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(fails ? QStringLiteral("Could not export code.") : QStringLiteral("Code export completed.")),
+                 qPrintable(f.shown.first().text));
+    }
+
+    // Code generated on several nodes: after the outcome's box, the box that says so.
+    void code_on_several_nodes_is_reported_after_the_outcome()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        vantrel::ExportCodeThread job(nullptr, f.state.get(), {tab->wsm}, {QStringLiteral("PANDAS")}, {QStringLiteral("JUPYTER")},
+                                      QStringLiteral("sales"), {.view_exported_code_after_complete = false},
+                                      {.success_msg = QStringLiteral("Code export completed."),
+                                       .error_msg = QStringLiteral("Could not export code.")});
+        job.op_result = vantrelcore::OPResult::ok(QStringLiteral("Code location:\n/home/ubuntu/code/sales"));
+        job.generated_code_on_multiple_nodes = true;
+        tab->_on_export_code_finished(&job);
+        QCOMPARE(f.shown.size(), 2);
+        QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Code export completed.")));
+        QVERIFY(f.shown.at(1).text.endsWith(QStringLiteral("Some of the generated code are not on the same node.\n\nPlease manually "
+                                                           "copy files to one of the selected cloud nodes.")));
+        QVERIFY(f.pages.isEmpty());
     }
 
     // What stops an export after the dialog: no worker to generate on, or nothing chosen.
