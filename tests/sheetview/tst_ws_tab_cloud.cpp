@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QHttpServer>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QTcpServer>
 
 using vantrel::WSTab;
@@ -441,6 +442,33 @@ private Q_SLOTS:
         QCOMPARE(shown, warnings);
     }
 
+    // A refresh asked for while one runs starts no second job and brings no second warning.
+    void refresh_while_one_runs()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QSemaphore gate;
+        f.scripted->set_handler(vantrelcore::RefreshSystemStatRequest::KIND,
+                                [&gate](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    gate.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                     .fields = {{QStringLiteral("free_mem_percentage"), 1.0},
+                                                                                {QStringLiteral("disk_free_percentage"), 50.0}}};
+                                });
+        const qsizetype before = f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size();
+        f.shown.clear();
+        tab->_start_refresh_node_memory_stat_thread();
+        const QPointer<vantrel::RefreshMemoryStatThread> first = tab->refresh_memory_stat_thread;
+        QVERIFY(first && first->isRunning());
+        tab->_start_refresh_node_memory_stat_thread();
+        QCOMPARE(tab->refresh_memory_stat_thread, first);
+        gate.release();
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), before + 1);
+        QCOMPARE(f.box_texts().filter(QStringLiteral("running low on memory")).size(), 1);
+    }
+
     void local_worksheet_refreshes_nothing()
     {
         NodeFixture f;
@@ -812,6 +840,54 @@ private Q_SLOTS:
         else
             QCOMPARE(WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")), flow);
         QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).first.size(), 0);
+    }
+
+    // Joins that add nothing, and the one that never ends: the exported worksheet's own flow
+    // stands without an export step of its own.
+    void dag_flow_odd_joins_data()
+    {
+        QTest::addColumn<QString>("joined");  // the id A's JOIN step names; empty: no id
+        QTest::addColumn<bool>("a_exports");
+        QTest::addColumn<QString>("flow");    // empty: the loop error
+        QTest::newRow("join naming no worksheet") << "" << false << "A";
+        QTest::newRow("worksheet not open") << "Z" << false << "A";
+        QTest::newRow("joined with itself, no export step") << "A" << false << "A";
+        QTest::newRow("joined with itself, exported") << "A" << true << "";
+    }
+    void dag_flow_odd_joins()
+    {
+        QFETCH(QString, joined);
+        QFETCH(bool, a_exports);
+        QFETCH(QString, flow);
+        auto a = std::make_shared<vantrelcore::WorksheetManager>();
+        a->ws->ws_uuid = QStringLiteral("A");
+        if (a_exports)
+            a->ws->export_data_step = step(StepType::SAVE);
+        vantrelcore::StepParamDict params;
+        if (!joined.isEmpty())
+            params.insert(StepParam::RIGHT_WS_UUID, joined);
+        a->ws->step_list << step(StepType::JOIN, params);
+        if (!flow.isEmpty()) {
+            QCOMPARE(WSTab::_generate_dag_flow({a}, QStringLiteral("A")), flow);
+            return;
+        }
+        try {
+            WSTab::_generate_dag_flow({a}, QStringLiteral("A"));
+            QFAIL("no loop error");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+        }
+    }
+
+    // An id of the flow that no open worksheet has stays in the text and adds nothing to the list.
+    void dag_flow_keeps_unknown_ids()
+    {
+        auto a = std::make_shared<vantrelcore::WorksheetManager>();
+        a->ws->ws_uuid = QStringLiteral("A");
+        const auto [list, final_flow] = WSTab::_get_final_dag_flow_details({a}, QStringLiteral("Z >> A"));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first(), a);
+        QCOMPARE(final_flow, QStringLiteral("Z >> ") + a->get_code_friendly_ws_name());
     }
 
     // The wait asks Airflow until it knows the pipeline, then the pipeline's page opens; after
