@@ -126,6 +126,11 @@ private Q_SLOTS:
         auto *second = qobject_cast<CodeTab *>(f.tm->get_current_tab());
         QVERIFY(second && second != code_tab);
         QCOMPARE(second->tab_name(), second_name);
+        // Cancel on a tab still holding its sample code closes it without a question.
+        const int second_id = second->tab_id;
+        QTest::mouseClick(second->cancel_button, Qt::LeftButton);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(second_id)));
     }
 
     void closing_the_application()

@@ -3,6 +3,7 @@
 // Cancel, and column names taken from the result table.
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTextCursor>
 
@@ -205,6 +206,12 @@ private Q_SLOTS:
                      "Completed running code, displaying new data in table..\nConsole Output:\nhello\n\n\n--- Previous "
                      "message ---\n") + STARTED_LOCALLY),
                  qPrintable(console));
+        // The start line: the local date and time, microseconds only when there are any, and a
+        // blank line, above the tips.
+        static const QRegularExpression start_line(QStringLiteral(
+            "\n--- Previous message ---\nStarted testing code locally at \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"
+            "(\\.\\d{6})?\n\n\n\n--- Previous message ---\nTest results will appear here..\n"));
+        QVERIFY2(start_line.match(console).hasMatch(), qPrintable(console));
         QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
         QVERIFY(tab->code_result_table_view->isEnabled());
         QVERIFY(sheet->ready());
