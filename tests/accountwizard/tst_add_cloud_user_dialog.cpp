@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/cloud_provider.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
 #include "vantrelcore/util.h"
 
 using namespace vantrel;
@@ -133,6 +135,29 @@ private Q_SLOTS:
                                      ui.mfe_edit};
         for (int i = 0; i + 1 < chain.size(); ++i)
             QCOMPARE(chain[i]->nextInFocusChain(), chain[i + 1]);
+        QCOMPARE(dialog.size(), QSize(589, 468));
+        QCOMPARE(ui.header_label_3->text(), QStringLiteral("AWS user activation"));
+        QVERIFY(ui.header_label_3->font().bold());
+        QCOMPARE(ui.process_status_label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        QCOMPARE(ui.button_box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        // The fields' grid: labels left, inputs right, row 5 empty; the grid sits in row 1 of
+        // the frame's layout.
+        const QList<std::pair<QWidget *, QWidget *>> rows{
+            {ui.region_label, ui.cloud_region_combo},          {ui.aws_local_profile_label, ui.aws_local_profile_combobox},
+            {nullptr, ui.i_will_enter_my_credentials_checkbox}, {ui.aws_access_key_label, ui.aws_access_key_edit},
+            {ui.aws_secret_key_label, ui.aws_secret_key_edit},  {nullptr, nullptr},
+            {nullptr, ui.create_new_user_checkbox},             {ui.username_label, ui.username_edit},
+            {ui.email_label, ui.email_edit},                    {nullptr, ui.is_vtl_admin_check},
+            {nullptr, ui.enable_mfa_check},                     {ui.mfa_label, ui.mfe_edit}};
+        QCOMPARE(ui.gridLayout_2->rowCount(), int(rows.size()));
+        for (int row = 0; row < rows.size(); ++row)
+            for (int column = 0; column < 2; ++column) {
+                QLayoutItem *item = ui.gridLayout_2->itemAtPosition(row, column);
+                QWidget *expected = column == 0 ? rows[row].first : rows[row].second;
+                QCOMPARE(item ? item->widget() : nullptr, expected);
+            }
+        QVERIFY(!ui.gridLayout->itemAtPosition(0, 0));
+        QCOMPARE(ui.gridLayout->itemAtPosition(1, 0)->layout(), static_cast<QLayout *>(ui.gridLayout_2));
         // The form connects nothing: OK neither accepts nor closes.
         dialog.show();
         QTest::mouseClick(ui.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -182,6 +207,8 @@ private Q_SLOTS:
         QTest::newRow("nothing filled") << false << false << false << false
                                         << QStringList{"aws_access_key_edit", "aws_secret_key_edit", "cloud_region_combo"};
         QTest::newRow("new user without name") << true << true << false << true << QStringList{"username_edit", "email_edit"};
+        // "@" below: the e-mail address is filled, only the name is missing.
+        QTest::newRow("new user with an address only") << true << true << false << true << QStringList{"username_edit", "@"};
         QTest::newRow("mfa without device") << true << false << true << true << QStringList{"mfe_edit"};
     }
     void validation()
@@ -196,6 +223,8 @@ private Q_SLOTS:
             type_keys(*dialog);
         if (new_user)
             QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        if (marked_fields.removeAll(QStringLiteral("@")))
+            QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
         if (mfa)
             QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
         if (region)
@@ -220,14 +249,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("box_title");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("save succeeds") << false << -1 << true << QString() << QStringList{"who_am_i"};
+        QTest::addColumn<int>("answer");     // to the question after a failed save
+        QTest::addColumn<bool>("keys_fail");  // the new user's key pair is refused
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("save succeeds") << false << -1 << true << QString() << QStringList{"who_am_i"} << yes << false;
         QTest::newRow("save access denied") << false << int(OPResultErrorCode::ACCESS_DENIED) << false
-                                            << QStringLiteral("AWS Unauthorised Operation") << QStringList{"who_am_i"};
+                                            << QStringLiteral("AWS Unauthorised Operation") << QStringList{"who_am_i"} << yes << false;
         QTest::newRow("save other failure") << false << int(OPResultErrorCode::UNKNOWN) << false << QStringLiteral("AWS Error")
-                                            << QStringList{"who_am_i"};
-        QTest::newRow("create succeeds") << true << -1 << true << QString() << QStringList{"create_vtl_user", "create_user_auth"};
+                                            << QStringList{"who_am_i"} << yes << false;
+        QTest::newRow("save failure, guide declined") << false << int(OPResultErrorCode::UNKNOWN) << false
+                                                      << QStringLiteral("AWS Error") << QStringList{"who_am_i"}
+                                                      << int(QMessageBox::No) << false;
+        QTest::newRow("create succeeds") << true << -1 << true << QString() << QStringList{"create_vtl_user", "create_user_auth"}
+                                         << yes << false;
         QTest::newRow("create fails") << true << int(OPResultErrorCode::UNKNOWN) << false << QStringLiteral("Error")
-                                      << QStringList{"create_vtl_user"};
+                                      << QStringList{"create_vtl_user"} << yes << false;
+        QTest::newRow("new user's keys refused") << true << -1 << false << QStringLiteral("Error")
+                                                 << QStringList{"create_vtl_user", "create_user_auth"} << yes << true;
     }
     void results()
     {
@@ -236,15 +274,17 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QString, box_title);
         QFETCH(QStringList, calls);
+        QFETCH(int, answer);
+        QFETCH(bool, keys_fail);
         testsupport::BoxAnswers boxes;
-        boxes.answer = QMessageBox::Yes;
+        boxes.answer = QMessageBox::StandardButton(answer);
         const OPResult outcome = code < 0 ? OPResult::ok()
                                           : OPResult::fail(QStringLiteral("denied by the cloud"), {}, OPResultErrorCode(code));
         cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, outcome);
         vantrelcore::CloudAuth created;
         created.access_key = QStringLiteral("AKIANEWUSER");
         created.secret_key = QStringLiteral("new-user-secret");
-        cloud->set_user_auth(created, OPResult::ok());
+        cloud->set_user_auth(created, keys_fail ? OPResult::fail(QStringLiteral("key limit reached")) : OPResult::ok());
         auto dialog = make_dialog();
         type_keys(*dialog);
         pick_region(*dialog);
@@ -264,13 +304,19 @@ private Q_SLOTS:
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->ui->button_box->isEnabled());
             QVERIFY(!dialog->ui->process_status_label->isVisible());
-            // The set-up guide opens only where the save job failed.
-            QCOMPARE(opened.size(), create ? 0 : 1);
+            // The set-up guide opens only where the save job failed and the user asked for it.
+            QCOMPARE(opened.size(), !create && answer == QMessageBox::Yes ? 1 : 0);
             if (create) {
-                QVERIFY2(boxes.texts.first().contains(QStringLiteral("We couldn't create a user for you. \n Please check details")),
-                         qPrintable(boxes.texts.first()));
-                QVERIFY(boxes.details.first().contains(QStringLiteral("denied by the cloud")));
+                QCOMPARE(boxes.texts.first(),
+                         QStringLiteral("A system error occurred:\n\nWe couldn't create a user for you. \n Please check details"));
+                QVERIFY(boxes.details.first().contains(keys_fail ? QStringLiteral("key limit reached")
+                                                                 : QStringLiteral("denied by the cloud")));
             }
+            // Another OK is another try: a new job of the same kind.
+            click_ok(*dialog);
+            QTRY_VERIFY(!dialog->is_working());
+            QCOMPARE(cloud->call_names(), calls + calls);
+            QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
             return;
         }
         const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
@@ -278,6 +324,113 @@ private Q_SLOTS:
         QCOMPARE(conf->user_name, QStringLiteral("vantrel-analyst"));
         QCOMPARE(conf->secret_key, create ? QStringLiteral("new-user-secret") : SECRET);
         QCOMPARE(conf->cloud_region_def->name, dialog->_selected_cloud_region_def()->name);
+        QCOMPARE(conf->account_id, QStringLiteral("210987654321"));
+        // Typed keys name no profile; MFA was not ticked, so no device is stored.
+        QVERIFY(conf->profile.isEmpty());
+        QVERIFY(conf->mfa_device.isEmpty());
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // A usable local profile: stored by its name, without keys; keys handed to the dialog and
+    // left in the hidden fields are neither required nor read; the MFA device goes with it.
+    void profile_is_saved_by_name()
+    {
+        write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), nullptr, QStringLiteral("AKIAGIVEN"), QString());
+        dialog->show();
+        QCOMPARE(dialog->ui->aws_secret_key_edit->text(), QString());
+        pick_region(*dialog);
+        QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->mfe_edit, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->profile, QStringLiteral("work"));
+        QVERIFY(conf->access_key.isEmpty());
+        QVERIFY(conf->secret_key.isEmpty());
+        QCOMPARE(conf->mfa_device, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
+    }
+
+    // Cancel: rejected, no job, nothing stored.
+    void cancel_stores_nothing()
+    {
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(cloud->calls().isEmpty());
+        QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
+    }
+
+    // "No cloud account?": the question; Yes opens the set-up guide, any other answer nothing.
+    void no_cloud_account_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+    }
+    void no_cloud_account()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, pages);
+        testsupport::BoxAnswers boxes;
+        boxes.answer = QMessageBox::StandardButton(answer);
+        auto dialog = make_dialog();
+        QTest::mouseClick(dialog->ui->no_cloud_account_button, Qt::LeftButton);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Cloud account needed")});
+        QCOMPARE(boxes.texts.first(), QStringLiteral("If you do not have an Amazon Web Services (AWS) account you can create one for "
+                                                     "free.\n\nWould you like to view the cloud setup guide?"));
+        QCOMPARE(opened.size(), pages);
+        if (pages)
+            QCOMPARE(opened.first(), QUrl(vantrelcore::VTLDocsPageUrl::cloud_setup_guide()));
+        QVERIFY(dialog->isVisible());
+    }
+
+    // The region list: "Please select", then every region that is not a local one, each as
+    // long name, two blanks, the short name in brackets and a blank; a local region given to
+    // the dialog is not found, so nothing is preselected.
+    void region_list()
+    {
+        const auto local = vantrelcore::CloudRegions::local_region();
+        QVERIFY(local);
+        auto dialog = make_dialog(local);
+        QComboBox *combo = dialog->ui->cloud_region_combo;
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        QCOMPARE(combo->count(), regions.size() + 1);
+        QCOMPARE(combo->itemText(0), QStringLiteral("Please select"));
+        QVERIFY(!combo->itemData(0).isValid());
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!dialog->_selected_cloud_region_def());
+        for (int i = 1; i < combo->count(); ++i) {
+            const auto &region = regions.at(i - 1);
+            QCOMPARE(combo->itemText(i), region->display_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
+        }
+    }
+
+    // Hidden groups keep what was typed; only the MFA device is emptied.
+    void hiding_keeps_typed_text()
+    {
+        write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        auto dialog = make_dialog();
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("analyst"));
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QVERIFY(!dialog->ui->username_edit->isVisible());
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->username_edit->text(), QStringLiteral("analyst"));
+        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->aws_access_key_edit, QStringLiteral("AKIATYPED"));
+        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QVERIFY(!dialog->ui->aws_access_key_edit->isVisible());
+        QVERIFY(dialog->ui->aws_local_profile_combobox->isEnabled());
+        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->aws_access_key_edit->text(), QStringLiteral("AKIATYPED"));
     }
 
     void profile_not_usable()

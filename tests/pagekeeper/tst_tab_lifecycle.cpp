@@ -89,24 +89,48 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->tab_list.first()));
     }
 
+    // The code tab's name and closing question follow its language; a second tab on the same
+    // worksheet gets the next unique form of the name.
+    void changed_code_tab_asks_with_yes_as_default_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("second_name");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("python") << false << "sales code" << "sales code 2" << "code";
+        QTest::newRow("sql") << true << "sales sql" << "sales sql 2" << "SQL";
+    }
     void changed_code_tab_asks_with_yes_as_default()
     {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, name);
+        QFETCH(QString, second_name);
+        QFETCH(QString, language);
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
-        f.tm->create_scriptpane(sheet, false);
+        f.tm->create_scriptpane(sheet, is_sql);
         auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
         QVERIFY(code_tab);
-        QCOMPARE(code_tab->tab_name(), QStringLiteral("sales code"));
+        QCOMPARE(code_tab->tab_name(), name);
         QTest::keyClicks(code_tab->code_text_edit, QStringLiteral("df = df"));
         f.answer = QMessageBox::No;
         f.tm->close_tab();
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Code not Applied"));
         QVERIFY(f.shown.first().text.contains(
-            QStringLiteral("Your code is not applied to the worksheet.\nAre you sure you want to close it?")));
+            QStringLiteral("Your ") + language + QStringLiteral(" is not applied to the worksheet.\nAre you sure you want to close it?")));
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
         QCOMPARE(f.tm->get_current_tab(), code_tab);
+        f.tm->create_scriptpane(sheet, is_sql);
+        auto *second = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(second && second != code_tab);
+        QCOMPARE(second->tab_name(), second_name);
+        // Cancel on a tab still holding its sample code closes it without a question.
+        const int second_id = second->tab_id;
+        QTest::mouseClick(second->cancel_button, Qt::LeftButton);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(second_id)));
     }
 
     void closing_the_application()

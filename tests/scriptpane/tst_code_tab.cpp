@@ -3,15 +3,20 @@
 // Cancel, and column names taken from the result table.
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QSplitter>
 #include <QTextCursor>
 
 #include "code_tab_fixture.h"
 #include "commonwidgets/vtl_code_text_edit.h"
 #include "commonwidgets/vtl_sql_text_edit.h"
+#include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
 #include "vantrelcore/cloud/requests/code_requests.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/pyrun/python_runner.h"
+#include "vantrelcore/sampling/eng_conf.h"
+#include "support/log_capture.h"
 
 using namespace vantrel;
 
@@ -110,6 +115,40 @@ private Q_SLOTS:
                                   QStringLiteral(" tab and apply code to the worksheet"),
                               QStringLiteral("Cancel|Cancel and close the ") + kind + QStringLiteral(" tab")}));
 
+        // The page: table, editor, test row and console stacked in a splitter; the row's
+        // controls in order, packed to the left.
+        auto *splitter = tab->tab_widget->findChild<QSplitter *>(QStringLiteral("splitter"));
+        QVERIFY(splitter);
+        QCOMPARE(splitter->orientation(), Qt::Vertical);
+        QCOMPARE(splitter->count(), 4);
+        QCOMPARE(splitter->widget(0), static_cast<QWidget *>(tab->code_result_table_view));
+        QCOMPARE(splitter->widget(1), static_cast<QWidget *>(tab->code_text_edit));
+        QCOMPARE(splitter->widget(3), static_cast<QWidget *>(tab->console_text_edit));
+        QCOMPARE(splitter->widget(2)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab->code_text_edit->sizePolicy().verticalStretch(), 3);
+        QStringList row;
+        for (int i = 0; i < tab->test_code_group_h_layout->count(); ++i)
+            row << (tab->test_code_group_h_layout->itemAt(i)->widget()
+                        ? tab->test_code_group_h_layout->itemAt(i)->widget()->objectName()
+                        : QStringLiteral("spacer"));
+        QCOMPARE(row, (QStringList{"test_label", "sampling_combo", "sample_size_edit", "rows_label", "engine_combo",
+                                   "test_button", "apply_button", "cancel_button", "spacer"}));
+        QCOMPARE(tab->test_label->text(), QStringLiteral("Test using"));
+        QCOMPARE(tab->sample_size_edit->maximumWidth(), 70);
+        QCOMPARE(tab->code_result_table_view->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(tab->code_result_table_view->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(tab->code_result_table_view->verticalHeader()->defaultSectionSize(), 18);
+        QCOMPARE(tab->console_text_edit->frameShape(), QFrame::NoFrame);
+
+        // The header's picture follows the language; a local worksheet offers no node.
+        QCOMPARE(tab->icon()->cacheKey(), (is_sql ? vantrel::icons_glbl.sql_icon()
+                                                  : vantrel::icons_glbl.code_icon()).cacheKey());
+        QVERIFY(!tab->node_available());
+        QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
+        // The table name was taken once: renaming the worksheet leaves it.
+        sheet->set_tab_name(QStringLiteral("Renamed"));
+        QCOMPARE(tab->sql_table_name, is_sql ? QStringLiteral("sales q1") : QString());
+
         // Edits are changes until they are undone.
         QVERIFY(!tab->has_changes());
         tab->code_text_edit->setFocus();
@@ -117,6 +156,9 @@ private Q_SLOTS:
         QVERIFY(tab->has_changes());
         QTest::keyClick(tab->code_text_edit, Qt::Key_Backspace);
         QVERIFY(!tab->has_changes());
+        tab->set_current_code(QString());
+        QVERIFY(tab->code_text_edit->toPlainText().isEmpty());
+        QVERIFY(tab->has_changes());
     }
 
     // The Python sample names the first signed integer or decimal column, escaped for its
@@ -164,6 +206,12 @@ private Q_SLOTS:
                      "Completed running code, displaying new data in table..\nConsole Output:\nhello\n\n\n--- Previous "
                      "message ---\n") + STARTED_LOCALLY),
                  qPrintable(console));
+        // The start line: the local date and time, microseconds only when there are any, and a
+        // blank line, above the tips.
+        static const QRegularExpression start_line(QStringLiteral(
+            "\n--- Previous message ---\nStarted testing code locally at \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"
+            "(\\.\\d{6})?\n\n\n\n--- Previous message ---\nTest results will appear here..\n"));
+        QVERIFY2(start_line.match(console).hasMatch(), qPrintable(console));
         QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
         QVERIFY(tab->code_result_table_view->isEnabled());
         QVERIFY(sheet->ready());
@@ -188,6 +236,105 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 1);
         QVERIFY(f.shown.first().text.contains(QStringLiteral("Cannot refresh table, dataframe has no columns.")));
         QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
+
+        // Code that prints nothing: the completion message with nothing after its two dots.
+        f.shown.clear();
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df\n"));
+        QVERIFY(f.test_and_wait(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QVERIFY2(tab->console_text_edit->toPlainText().startsWith(
+                     QStringLiteral("Completed running code, displaying new data in table..\n\n--- Previous message ---\n")
+                     + STARTED_LOCALLY),
+                 qPrintable(tab->console_text_edit->toPlainText()));
+    }
+
+    // Console messages: on top with the separator, or below after one line break; an empty
+    // message changes nothing.
+    void console_messages_data()
+    {
+        QTest::addColumn<QString>("console");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("on_top");
+        QTest::addColumn<QString>("expected");
+        const QString sep = QStringLiteral("\n\n--- Previous message ---\n");
+        QTest::newRow("empty on top") << "A" << QStringList{""} << true << "A";
+        QTest::newRow("null below") << "A" << QStringList{QString()} << false << "A";
+        QTest::newRow("on top") << "A" << QStringList{"B"} << true << "B" + sep + "A";
+        QTest::newRow("twice on top") << "A" << QStringList{"B", "C"} << true << "C" + sep + "B" + sep + "A";
+        QTest::newRow("below") << "A" << QStringList{"B"} << false << "A\nB";
+        QTest::newRow("on top of nothing") << "" << QStringList{"B"} << true << "B" + sep;
+        QTest::newRow("below nothing") << "" << QStringList{"B"} << false << "\nB";
+    }
+    void console_messages()
+    {
+        QFETCH(QString, console);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, on_top);
+        QFETCH(QString, expected);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->console_text_edit->setPlainText(console);
+        for (const QString &message : std::as_const(messages))
+            tab->add_to_console_text(message, on_top);
+        QCOMPARE(tab->console_text_edit->toPlainText(), expected);
+    }
+
+    // The SQL tab's note on the node's engine, by the engine the worksheet's node runs.
+    void sql_engine_notes_data()
+    {
+        QTest::addColumn<int>("engine");  // -1: no engine configuration
+        QTest::addColumn<QString>("note");  // empty: none
+        const QString note = QStringLiteral("- Since %1 cannot run SQL,  your cloud node engine will be converted to %2.\n"
+                                            "   You can load your data with a SQL compatible engine at first place to save on "
+                                            "the conversion time.");
+        QTest::newRow("none") << -1 << note.arg(QStringLiteral("Pandas"), QStringLiteral("DASK"));
+        QTest::newRow("pandas") << int(vantrelcore::VTLEng::PANDAS) << note.arg(QStringLiteral("Pandas"), QStringLiteral("DASK"));
+        QTest::newRow("rapids") << int(vantrelcore::VTLEng::RAPIDS)
+                                << note.arg(QStringLiteral("RAPIDS"), QStringLiteral("RAPIDS+DASK"));
+        QTest::newRow("dask") << int(vantrelcore::VTLEng::DASK) << "";
+        QTest::newRow("rapids dask") << int(vantrelcore::VTLEng::RAPIDS_DASK) << "";
+        QTest::newRow("spark") << int(vantrelcore::VTLEng::SPARK) << "";
+    }
+    void sql_engine_notes()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, note);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        sheet->node_eng_conf = engine < 0 ? nullptr : vantrelcore::EngConf::create(vantrelcore::VTLEng(engine));
+        CodeTab *sql = f.open_code_tab(sheet, true);
+        const QString tips = QStringLiteral(
+            "Test results will appear here..\nTips: \n- You can double click on a column to append its name to the text "
+            "editor, or select some some text first to replace. \n");
+        QCOMPARE(sql->console_text_edit->toPlainText(), tips + note);
+        // A Python tab has the tips alone and tests on this computer first, whatever the node.
+        CodeTab *python = f.open_code_tab(sheet, false);
+        QCOMPARE(python->console_text_edit->toPlainText(), tips);
+        QCOMPARE(python->engine_combo->currentText(), CodeTab::RUN_LOCAL);
+    }
+
+    // SQL cannot run on this computer: the job fails with its own message, the cause in the
+    // details.
+    void local_sql_test_fails()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        TestCodeThread job({.runtimecontext = f.state.get(),
+                            .wsm = sheet->wsm,
+                            .sampling_method = QStringLiteral("ALL"),
+                            .code_block = QStringLiteral("SELECT 1"),
+                            .run_on_node = false,
+                            .is_sql = true,
+                            .sql_table_name = QStringLiteral("sales"),
+                            .error_msg = QStringLiteral("Could not test SQL")});
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not test SQL"));
+        QVERIFY2(job.op_result.details.contains(QStringLiteral("Cannot run SQL code locally")), qPrintable(job.op_result.details));
+        QVERIFY(!job.test_df);
     }
 
     void sample_size_data()
@@ -346,6 +493,20 @@ private Q_SLOTS:
         QCOMPARE(f.applied.size(), 1);
         QCOMPARE(f.shown.last().title, QStringLiteral("Cloud node needed"));
         QVERIFY(f.shown.last().text.contains(QStringLiteral("cloud config button on the Sales worksheet tab AND")));
+    }
+
+    // A header position the result table's frame does not have: logged, the text unchanged.
+    void insertion_outside_the_columns()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QString before = tab->current_code();
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        tab->_on_table_double_clicked(99);
+        QCOMPARE(tab->current_code(), before);
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not handle double click on col 99")).size(), 1);
+        QVERIFY(f.shown.isEmpty());
     }
 
     void insertion_data()

@@ -64,6 +64,35 @@ private Q_SLOTS:
             QCOMPARE(request.sql_table_name, QStringLiteral("sales"));
     }
 
+    // Apply from an SQL tab on a node, through the tool bar's action: the node check passes
+    // silently and the sample query goes unchanged, untested, with the table name the tab took
+    // when it was made.
+    void sql_apply_on_a_node()
+    {
+        CodeTabFixtureT<NodeFixture> f;
+        WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        sheet->set_tab_name(QStringLiteral("Sales Q1"));
+        CodeTab *tab = f.open_code_tab(sheet, true);
+        sheet->set_tab_name(QStringLiteral("Renamed"));
+        // Without cloud access only the worksheet's question, though the worksheet has a node.
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        tab->_find_action(QStringLiteral("apply"))->toolbar_action->trigger();
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Cloud required")});
+        QVERIFY(f.applied.isEmpty());
+        f.set_up_cloud();
+        f.shown.clear();
+        tab->_find_action(QStringLiteral("apply"))->toolbar_action->trigger();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.applied.first().sheetview_id, sheet->tab_id);
+        QCOMPARE(f.applied.first().scriptpane_id, tab->tab_id);
+        QCOMPARE(f.applied.first().custom_code, tab->sample_code);
+        QVERIFY(f.applied.first().is_sql);
+        QCOMPARE(f.applied.first().sql_table_name, QStringLiteral("sales q1"));
+        QVERIFY(f.applied.first().run_on_node);
+    }
+
     void failures_data()
     {
         QTest::addColumn<bool>("node_fails");

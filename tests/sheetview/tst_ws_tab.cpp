@@ -312,13 +312,30 @@ private Q_SLOTS:
         QCOMPARE(f.shown.last().details.count(QStringLiteral("- ")), 1);
     }
 
+    // A busy worksheet refuses with the busy box alone: the cloud commands ask nothing of the
+    // cloud first (no cloud is set up here, so its question would show).
+    void busy_tab_refuses_commands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("undo") << "undo";
+        QTest::newRow("profile") << "profile";
+        QTest::newRow("predict") << "predict";
+        QTest::newRow("export_code") << "export_code";
+        QTest::newRow("sql") << "sql";
+    }
     void busy_tab_refuses_commands()
     {
+        QFETCH(QString, command);
         SheetviewFixture f;
         WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->open();
         QVERIFY(!tab->ready());
-        tab->on_undo();
+        const QHash<QString, std::function<void()>> commands{{"undo", [tab] { tab->on_undo(); }},
+                                                             {"profile", [tab] { tab->on_profile(); }},
+                                                             {"predict", [tab] { tab->on_predict(); }},
+                                                             {"export_code", [tab] { tab->on_export_code(); }},
+                                                             {"sql", [tab] { tab->on_sql(); }}};
+        commands.value(command)();
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Busy"));
         QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));

@@ -65,6 +65,23 @@ private Q_SLOTS:
 
         activity->trigger();
         QVERIFY(!panel->isVisible());
+
+        // A hidden panel left on comments only is not refilled by a change; the next Activity
+        // shows every entry.
+        tab->_find_action(QStringLiteral("view_user_comments_only"))->popup_action->trigger();
+        activity->trigger();
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        const qsizetype comments = panel->widgets.size();
+        tab->_run_step(vantrelcore::Step(vantrelcore::StepType::RUN_FILTER,
+                                         {{vantrelcore::StepParam::FILTER_EXPRESSION, QStringLiteral("col[price] > 6")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        QCOMPARE(panel->widgets.size(), comments);
+        activity->trigger();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->task, ColabTask::VIEW_ALL);
+        QCOMPARE(panel->widgets.size(), tab->wsm->activity_log_list().size());
     }
 
     // Copy takes the text selected in an entry of the shown panel; with the panel hidden, or

@@ -9,6 +9,7 @@
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
 #include "prepdialogs/steps_dialog.h"
+#include "sheetjobs/export_code_thread.h"
 #include "forms/scriptout_layout.h"
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QHttpServer>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QTcpServer>
 
 using vantrel::WSTab;
@@ -35,6 +37,7 @@ struct Replacement {
     QString node_name;
     bool replicate = false;
     int initial_steps = -1;  // -1: none carried
+    vantrel::ConnConfPtr conn_conf{};
 };
 
 // The node fixture with a default cloud configuration and the worksheet's node listed.
@@ -51,9 +54,10 @@ struct CloudFixture : NodeFixture {
         other->ready = true;
         state->cloud_manager->node_list = {node, other};
         state->signals->connect_on_replace_sheetview(
-            state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &, const vantrel::EngConfPtr &,
+            state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &conn_conf, const vantrel::EngConfPtr &,
                                 const vantrel::SamplingSettingsPtr &, const vantrel::StepListPtr &steps, bool replicate) {
-                replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1};
+                replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1,
+                                            conn_conf};
             });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
@@ -117,35 +121,42 @@ private Q_SLOTS:
     // worker configuration on the upload, No does nothing more.
     void node_command_on_a_local_worksheet_offers_the_upload_data()
     {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("dialogs");
-        QTest::addColumn<QString>("command");
-        QTest::newRow("no") << int(QMessageBox::No) << 0 << "sql";
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << "sql";
-        QTest::newRow("polynomial interpolation, no") << int(QMessageBox::No) << 0 << "missing";
-        QTest::newRow("polynomial interpolation, yes") << int(QMessageBox::Yes) << 1 << "missing";
+        for (const char *command : {"sql", "profile", "predict", "model"}) {
+            QTest::addRow("%s, no", command) << QString::fromLatin1(command) << int(QMessageBox::No) << 0;
+            QTest::addRow("%s, yes", command) << QString::fromLatin1(command) << int(QMessageBox::Yes) << 1;
+        }
+        QTest::newRow("polynomial interpolation, no") << "missing" << int(QMessageBox::No) << 0;
+        QTest::newRow("polynomial interpolation, yes") << "missing" << int(QMessageBox::Yes) << 1;
     }
     void node_command_on_a_local_worksheet_offers_the_upload()
     {
+        QFETCH(QString, command);
         QFETCH(int, answer);
         QFETCH(int, dialogs);
-        QFETCH(QString, command);
         CloudFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         int scriptpanes = 0;
         f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&scriptpanes](vantrel::WSTab *, bool) { ++scriptpanes; });
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
-        // Watches for the dialog for the whole test: also in the row where none may open.
+        // Watches for dialogs for the whole test: also in the row where none may open. The
+        // command's own dialog (predict, build options) must not open either.
         QList<vantrel::CloudWorkerConfigTask> tasks;
+        QStringList others;
         QObject watch;
         auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&tasks] {
-            auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(QApplication::activeModalWidget());
-            if (dialog && dialog->isVisible()) {
+        QObject::connect(timer, &QTimer::timeout, &watch, [&tasks, &others] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(modal))
                 tasks << dialog->task;
-                dialog->reject();
-            }
+            else
+                others << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
         });
         timer->start(5);
         if (command == QLatin1String("missing")) {
@@ -154,6 +165,7 @@ private Q_SLOTS:
         }
         trigger(tab, command);
         QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(others, QStringList());
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
@@ -163,6 +175,8 @@ private Q_SLOTS:
             QCOMPARE(tasks.first(), vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
         QCOMPARE(scriptpanes, 0);
         QVERIFY(f.replacements.isEmpty());
+        QVERIFY(!tab->create_profile_thread && !tab->create_and_check_model_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).isEmpty());
     }
 
     // The launchers hand the worksheet on, once per use: Graph, Code, and Query on a worksheet
@@ -341,6 +355,74 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->step_list().size(), steps_before);
     }
 
+    // Reload from the node: the status while it runs, then its outcome; the tab is ready again
+    // either way.
+    void reload_from_the_node_data()
+    {
+        QTest::addColumn<bool>("node_answers");
+        QTest::newRow("reloaded") << true;
+        QTest::newRow("failed") << false;
+    }
+    void reload_from_the_node()
+    {
+        QFETCH(bool, node_answers);
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (node_answers)
+            f.scripted->set_response(
+                vantrelcore::GetDFRequest::KIND,
+                {.op_result = vantrelcore::OPResult::ok(),
+                 .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                    {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        else
+            f.scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                                     {.op_result = vantrelcore::OPResult::fail(QStringLiteral("worker gone"))});
+        f.shown.clear();
+        trigger(tab, QStringLiteral("refresh_from_cloud"));
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Reloading fresh data from cloud node"));
+        QVERIFY(!tab->ready());
+        QVERIFY(!tab->_find_action(QStringLiteral("profile"))->popup_action->isEnabled());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (node_answers) {
+            QTRY_COMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Reloading fresh data from cloud node completed"));
+            QVERIFY(f.shown.isEmpty());
+            QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+        } else {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not load data frame from cloud node")),
+                     qPrintable(f.shown.first().text));
+        }
+        QVERIFY(tab->ready());
+    }
+
+    // The source handed to the new worksheet: the original when none is given, carrying the
+    // sampling settings; no upload status without an upload.
+    void reconfiguration_writes_the_sampling_into_its_source()
+    {
+        CloudFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = f.open_on_node(csv);
+        f.window->statusbar->clearMessage();
+        vantrelcore::SamplingSettings settings;
+        settings.sampling_technique = QStringLiteral("TOP");
+        settings.sample_size_app = 2;
+        settings.sample_size_node = 3;
+        tab->_reconfigure_worksheet(f.other, settings, nullptr, {});
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const vantrel::ConnConfPtr handed = f.replacements.first().conn_conf;
+        QVERIFY(handed);
+        auto *file = dynamic_cast<vantrelcore::LocalFileConnConf *>(handed.get());
+        QVERIFY(file);
+        QCOMPARE(file->file_path(), csv);
+        QCOMPARE(handed->sampling_method, QStringLiteral("TOP"));
+        QCOMPARE(handed->sample_size_app, std::optional<qint64>(2));
+        QCOMPARE(handed->sample_size, std::optional<qint64>(3));
+        QVERIFY(!f.box_titles().contains(QStringLiteral("Upload completed")));
+    }
+
     void existing_steps_data()
     {
         QTest::addColumn<QList<int>>("types");
@@ -376,6 +458,7 @@ private Q_SLOTS:
         const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         f.shown.clear();
         tab->_reconfigure_worksheet(f.other, vantrelcore::SamplingSettings(), source, {.requires_cloud_upload = true});
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Uploading file to cloud node..."));
         QVERIFY(f.wait_for_reconfiguration(tab));
         QVERIFY(QTest::qWaitFor([&f] { return !f.shown.isEmpty(); }, 5000));
         for (const ShownBox &box : std::as_const(f.shown)) {
@@ -424,6 +507,33 @@ private Q_SLOTS:
             if (box.text.startsWith(QStringLiteral("Your cloud node")))
                 shown << box.text;
         QCOMPARE(shown, warnings);
+    }
+
+    // A refresh asked for while one runs starts no second job and brings no second warning.
+    void refresh_while_one_runs()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QSemaphore gate;
+        f.scripted->set_handler(vantrelcore::RefreshSystemStatRequest::KIND,
+                                [&gate](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    gate.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                     .fields = {{QStringLiteral("free_mem_percentage"), 1.0},
+                                                                                {QStringLiteral("disk_free_percentage"), 50.0}}};
+                                });
+        const qsizetype before = f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size();
+        f.shown.clear();
+        tab->_start_refresh_node_memory_stat_thread();
+        const QPointer<vantrel::RefreshMemoryStatThread> first = tab->refresh_memory_stat_thread;
+        QVERIFY(first && first->isRunning());
+        tab->_start_refresh_node_memory_stat_thread();
+        QCOMPARE(tab->refresh_memory_stat_thread, first);
+        gate.release();
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), before + 1);
+        QCOMPARE(f.box_texts().filter(QStringLiteral("running low on memory")).size(), 1);
     }
 
     void local_worksheet_refreshes_nothing()
@@ -599,19 +709,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("templates");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<bool>("view");  // the user asked to see the code
+        QTest::addColumn<bool>("fails");  // the node cannot generate it
         QTest::newRow("airflow alone") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
                                        << QStringList{"/home/ubuntu/x/y.ipynb"}
-                                       << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook"};
+                                       << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook"} << true
+                                       << false;
         QTest::newRow("lib and airflow") << QStringList{"pythonLibCheckBox", "airflowCheckBox"} << QStringList{"PYTHON_LIB", "AIRFLOW"}
                                          << QStringList{"/home/ubuntu/out/a.ipynb", "/home/ubuntu/out/b c.py"}
-                                         << QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/out/b%20c.py node-1 notebook"};
+                                         << QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/out/b%20c.py node-1 notebook"}
+                                         << true << false;
         QTest::newRow("jupyter and airflow, prefix folders")
             << QStringList{"jupyterCheckBox", "airflowCheckBox"} << QStringList{"JUPYTER", "AIRFLOW", "PYTHON_LIB"}
             << QStringList{"/home/ubuntu/out/a.ipynb", "/home/ubuntu/output/c.py"}
             << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/output/c.py node-1 notebook",
-                           "jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"};
+                           "jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"}
+            << true << false;
         QTest::newRow("a climbing path is not opened") << QStringList{"jupyterCheckBox"} << QStringList{"JUPYTER"}
-                                                       << QStringList{"/home/ubuntu/../etc/passwd"} << QStringList{};
+                                                       << QStringList{"/home/ubuntu/../etc/passwd"} << QStringList{} << true
+                                                       << false;
+        QTest::newRow("code not asked to be shown") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
+                                                    << QStringList{"/home/ubuntu/x/y.ipynb"} << QStringList{} << false << false;
+        QTest::newRow("generation failed") << QStringList{"airflowCheckBox"} << QStringList{"AIRFLOW", "PYTHON_LIB"}
+                                           << QStringList{"/home/ubuntu/x/y.ipynb"} << QStringList{} << true << true;
     }
     void code_export_templates_and_pages()
     {
@@ -619,15 +739,19 @@ private Q_SLOTS:
         QFETCH(QStringList, templates);
         QFETCH(QStringList, files);
         QFETCH(QStringList, pages);
+        QFETCH(bool, view);
+        QFETCH(bool, fails);
         CloudFixture f;
         f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
-                                 {.op_result = vantrelcore::OPResult::ok(),
+                                 {.op_result = fails ? vantrelcore::OPResult::fail(QStringLiteral("no generator"))
+                                                     : vantrelcore::OPResult::ok(),
                                   .fields = {{QStringLiteral("generated_file_paths"), files}}});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        when_shown<vantrel::CodeExportDialog>([&boxes](vantrel::CodeExportDialog *dialog) {
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([&boxes, view](vantrel::CodeExportDialog *dialog) {
             for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
                 box->setChecked(boxes.contains(box->objectName()));
-            dialog->ui->view_exported_code_check->setChecked(true);
+            dialog->ui->view_exported_code_check->setChecked(view);
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
@@ -638,8 +762,31 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value(QStringLiteral("template_list")).toStringList(), templates);
         // The Airflow page follows its own wait; the files' pages are opened at once.
         QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")), pages);
-        if (templates.contains(QStringLiteral("AIRFLOW")))
-            QVERIFY(tab->is_airflow_dag_active);
+        QCOMPARE(bool(tab->is_airflow_dag_active), templates.contains(QStringLiteral("AIRFLOW")) && view && !fails);
+        // The outcome is always shown in a box, a success too.
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(fails ? QStringLiteral("Could not export code.") : QStringLiteral("Code export completed.")),
+                 qPrintable(f.shown.first().text));
+    }
+
+    // Code generated on several nodes: after the outcome's box, the box that says so.
+    void code_on_several_nodes_is_reported_after_the_outcome()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        vantrel::ExportCodeThread job(nullptr, f.state.get(), {tab->wsm}, {QStringLiteral("PANDAS")}, {QStringLiteral("JUPYTER")},
+                                      QStringLiteral("sales"), {.view_exported_code_after_complete = false},
+                                      {.success_msg = QStringLiteral("Code export completed."),
+                                       .error_msg = QStringLiteral("Could not export code.")});
+        job.op_result = vantrelcore::OPResult::ok(QStringLiteral("Code location:\n/home/ubuntu/code/sales"));
+        job.generated_code_on_multiple_nodes = true;
+        tab->_on_export_code_finished(&job);
+        QCOMPARE(f.shown.size(), 2);
+        QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Code export completed.")));
+        QVERIFY(f.shown.at(1).text.endsWith(QStringLiteral("Some of the generated code are not on the same node.\n\nPlease manually "
+                                                           "copy files to one of the selected cloud nodes.")));
+        QVERIFY(f.pages.isEmpty());
     }
 
     // What stops an export after the dialog: no worker to generate on, or nothing chosen.
@@ -760,6 +907,54 @@ private Q_SLOTS:
         else
             QCOMPARE(WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")), flow);
         QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).first.size(), 0);
+    }
+
+    // Joins that add nothing, and the one that never ends: the exported worksheet's own flow
+    // stands without an export step of its own.
+    void dag_flow_odd_joins_data()
+    {
+        QTest::addColumn<QString>("joined");  // the id A's JOIN step names; empty: no id
+        QTest::addColumn<bool>("a_exports");
+        QTest::addColumn<QString>("flow");    // empty: the loop error
+        QTest::newRow("join naming no worksheet") << "" << false << "A";
+        QTest::newRow("worksheet not open") << "Z" << false << "A";
+        QTest::newRow("joined with itself, no export step") << "A" << false << "A";
+        QTest::newRow("joined with itself, exported") << "A" << true << "";
+    }
+    void dag_flow_odd_joins()
+    {
+        QFETCH(QString, joined);
+        QFETCH(bool, a_exports);
+        QFETCH(QString, flow);
+        auto a = std::make_shared<vantrelcore::WorksheetManager>();
+        a->ws->ws_uuid = QStringLiteral("A");
+        if (a_exports)
+            a->ws->export_data_step = step(StepType::SAVE);
+        vantrelcore::StepParamDict params;
+        if (!joined.isEmpty())
+            params.insert(StepParam::RIGHT_WS_UUID, joined);
+        a->ws->step_list << step(StepType::JOIN, params);
+        if (!flow.isEmpty()) {
+            QCOMPARE(WSTab::_generate_dag_flow({a}, QStringLiteral("A")), flow);
+            return;
+        }
+        try {
+            WSTab::_generate_dag_flow({a}, QStringLiteral("A"));
+            QFAIL("no loop error");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+        }
+    }
+
+    // An id of the flow that no open worksheet has stays in the text and adds nothing to the list.
+    void dag_flow_keeps_unknown_ids()
+    {
+        auto a = std::make_shared<vantrelcore::WorksheetManager>();
+        a->ws->ws_uuid = QStringLiteral("A");
+        const auto [list, final_flow] = WSTab::_get_final_dag_flow_details({a}, QStringLiteral("Z >> A"));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first(), a);
+        QCOMPARE(final_flow, QStringLiteral("Z >> ") + a->get_code_friendly_ws_name());
     }
 
     // The wait asks Airflow until it knows the pipeline, then the pipeline's page opens; after

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStatusBar>
 
@@ -35,6 +36,11 @@ struct Answer {
     std::optional<double> score{};
     // The node waits for the test before it gives this answer.
     bool hold = false;
+    QString errors{};
+    QString excel_errors{};
+    std::optional<double> excel_score{};
+    // Only the Excel model has an MLflow run.
+    bool excel_run_only = false;
 };
 
 Answer webs_failure() { return {.kind = Answer::WEBS_FAILURE}; }
@@ -75,7 +81,11 @@ struct ModelScript {
         config.version_name = QStringLiteral("v1");
         config.model_dir = QStringLiteral("/home/ubuntu/models/city_prediction/v1");
         config.log_exp_id = QStringLiteral("7");
-        config.log_exp_full_final_run_id = QStringLiteral("run-1");
+        config.log_exp_full_final_run_id = a.excel_run_only ? QString() : QStringLiteral("run-1");
+        config.log_exp_excel_final_run_id = QStringLiteral("run-xl");
+        config.errors = a.errors;
+        config.excel_errors = a.excel_errors;
+        config.excel_score = a.excel_score;
         NodeResponse response{.op_result = OPResult::ok()};
         vantrelcore::CreateModelResponse{config, QStringLiteral("log %1\n").arg(next), sent.last_reported_log_byte + 10}.write_to(response);
         return response;
@@ -262,6 +272,8 @@ private Q_SLOTS:
         trigger(f.tab, QStringLiteral("model"));
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
+        // The worksheet is reloaded on its node, which ends the build with its worker.
+        QVERIFY(f.tab->reconfigure_worksheet_thread);
         f.script.gate.release();
         QVERIFY(f.wait_build_end());
     }
@@ -368,6 +380,158 @@ private Q_SLOTS:
                                        QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/"
                                                       "model.ipynb node-1 notebook")}));
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // How a completed build ends: the error report, the result dialog, its next steps.
+    void completed_build_ends_data()
+    {
+        QTest::addColumn<QString>("errors");
+        QTest::addColumn<QString>("excel_errors");
+        QTest::addColumn<bool>("scored");       // the full model has a score
+        QTest::addColumn<bool>("excel_scored");
+        QTest::addColumn<bool>("excel_run_only");
+        QTest::addColumn<bool>("accept");       // the result dialog's answer
+        QTest::addColumn<QString>("details");   // of the one "Model error" box; empty: none
+        QTest::addColumn<bool>("result_shown");
+        QTest::addColumn<QStringList>("pages");
+        const QStringList none;
+        QTest::newRow("excel failed, full model scored")
+            << "" << "no workbook" << true << false << false << false << "\n\nExcel Model build error:\nno workbook" << true << none;
+        QTest::newRow("errors and no score")
+            << "bad target" << "" << false << false << false << true << "Model build error:\nbad target" << false << none;
+        QTest::newRow("result cancelled") << "" << "" << true << false << false << false << "" << true << none;
+        QTest::newRow("only the excel model has a run")
+            << "" << "" << false << true << true << true << "" << true
+            << QStringList{"mlflow http://127.0.0.1:{port}/#/experiments/7/runs/run-xl node-1 MLflow"};
+    }
+    void completed_build_ends()
+    {
+        QFETCH(QString, errors);
+        QFETCH(QString, excel_errors);
+        QFETCH(bool, scored);
+        QFETCH(bool, excel_scored);
+        QFETCH(bool, excel_run_only);
+        QFETCH(bool, accept);
+        QFETCH(QString, details);
+        QFETCH(bool, result_shown);
+        QFETCH(QStringList, pages);
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10},
+                            Answer{.percent = 100,
+                                   .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED,
+                                   .score = scored ? std::optional<double>(0.9) : std::nullopt,
+                                   .errors = errors,
+                                   .excel_errors = excel_errors,
+                                   .excel_score = excel_scored ? std::optional<double>(0.8) : std::nullopt,
+                                   .excel_run_only = excel_run_only}};
+        bool shown = false;
+        qsizetype boxes_before_result = -1;
+        if (result_shown)
+            when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
+                shown = true;
+                boxes_before_result = f.shown.size();
+                for (QCheckBox *box : {dialog->ui.mlflow_register_model_check, dialog->ui.download_xl_check,
+                                       dialog->ui.jupyter_check})
+                    box->setChecked(false);
+                dialog->ui.mlflow_check->setChecked(true);
+                if (accept)
+                    press_ok(dialog);
+                else
+                    dialog->reject();
+            });
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QTRY_COMPARE(shown, result_shown);
+        f.verify_idle_after_end();
+        QStringList model_errors;
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.title == QStringLiteral("Model error"))
+                model_errors << box.details;
+        if (details.isEmpty()) {
+            QCOMPARE(model_errors, QStringList());
+        } else {
+            QCOMPARE(model_errors, QStringList{details});
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("AI Model build failed.. Please click details button to learn more.")));
+            if (result_shown)
+                QCOMPARE(boxes_before_result, 1);  // the errors first, then the result
+        }
+        QCOMPARE(f.pages, pages);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RegisterModelRequest::KIND).isEmpty());
+    }
+
+    // What the build options become: the configuration sent and recorded with the worksheet.
+    void build_options_become_the_configuration_data()
+    {
+        QTest::addColumn<bool>("filled");  // every optional field filled and both options on
+        QTest::newRow("fields left empty, options off") << false;
+        QTest::newRow("fields filled, options on") << true;
+    }
+    void build_options_become_the_configuration()
+    {
+        QFETCH(bool, filled);
+        ModelFixture f;
+        const QString conn_before = vantrelcore::core_conf_glbl.mlflow.db_conn_str;
+        const QString artifacts_before = vantrelcore::core_conf_glbl.mlflow.artifacts_uri;
+        const auto restore = qScopeGuard([&] {
+            vantrelcore::core_conf_glbl.mlflow.db_conn_str = conn_before;
+            vantrelcore::core_conf_glbl.mlflow.artifacts_uri = artifacts_before;
+        });
+        vantrelcore::core_conf_glbl.mlflow.db_conn_str = QStringLiteral("sqlite:///mlflow.db");
+        vantrelcore::core_conf_glbl.mlflow.artifacts_uri = QStringLiteral("s3://models/artifacts");
+        f.script.answers << Answer{.kind = Answer::FAILURE};
+        when_shown<vantrel::BuildModelDialog>([filled](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("city"));
+            dialog->ui.model_name_edit->clear();
+            dialog->ui.model_desc_text_edit->setPlainText(filled ? QStringLiteral("by region") : QString());
+            dialog->ui.limit_models_edit->setText(filled ? QStringLiteral("lr") : QString());
+            dialog->ui.fairness_features_edit->setText(filled ? QStringLiteral("price") : QString());
+            dialog->ui.build_excel_check->setChecked(filled);
+            // Not read while the Excel model is off.
+            dialog->ui.excel_rows_edit->setText(filled ? QStringLiteral("20") : QStringLiteral("x"));
+            dialog->ui.log_exp_check->setChecked(filled);
+            // Not read while logging is off; empty while on: the model's name.
+            dialog->ui.log_exp_name_edit->setText(filled ? QString() : QStringLiteral("unused"));
+            press_ok(dialog);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QVERIFY(f.wait_build_end());
+        QVERIFY(f.tab->wsm->ws->build_model_step);
+        const ModelConfig sent = ModelConfig::from_dict(
+            f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap());
+        QCOMPARE(sent.target, QStringLiteral("city"));
+        QCOMPARE(sent.model_name, QStringLiteral("city prediction"));
+        QCOMPARE(sent.node_name, std::optional<QString>(QStringLiteral("node-1")));
+        QCOMPARE(sent.node_instance_id, std::optional<QString>(QStringLiteral("i-1")));
+        const auto text_or_none = [filled](const char *text) {
+            return filled ? std::optional<QString>(QString::fromLatin1(text)) : std::nullopt;
+        };
+        QCOMPARE(sent.model_desc, text_or_none("by region"));
+        QCOMPARE(sent.limit_to_models, text_or_none("lr"));
+        QCOMPARE(sent.sensitive_features, filled ? QStringLiteral("price") : QString());
+        QCOMPARE(sent.build_for_excel, filled);
+        QCOMPARE(sent.excel_rows_to_export, filled ? std::optional<qint64>(20) : std::nullopt);
+        QCOMPARE(sent.log_experiments, filled);
+        QCOMPARE(sent.log_exp_name, text_or_none("city prediction"));
+        QCOMPARE(sent.log_db_conn_str, text_or_none("sqlite:///mlflow.db"));
+        QCOMPARE(sent.log_artifacts_url, text_or_none("s3://models/artifacts"));
+    }
+
+    // OK with the placeholder target: the user's error, nothing created, the tab as it was.
+    void build_without_a_target_is_refused()
+    {
+        ModelFixture f;
+        f.shown.clear();
+        when_shown<vantrel::BuildModelDialog>([](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("Please select"));
+            dialog->done(QDialog::Accepted);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nPlease select target column."));
+        QVERIFY(!f.tab->create_and_check_model_thread);
+        QVERIFY(!f.tab->wsm->ws->build_model_step);
+        QVERIFY(f.tab->ready());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
     }
 
     // Row counts a build cannot use are the user's to put right; nothing starts.

@@ -53,6 +53,8 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+        // The node's data answer has no text: the notice is the one handed to the fetch.
+        QTRY_COMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).size(), 1);
         const auto df_requests = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
         QCOMPARE(df_requests.size(), 1);

@@ -157,6 +157,8 @@ private Q_SLOTS:
         QTest::newRow("cloud storage")
             << "Cloud Storage (S3)" << "s3://b/m.conf" << false << "x" << yes << "Reading models directly from S3" << false << ""
             << QStringList();
+        // Empty location: the user cancels the dialog after choosing a model.
+        QTest::newRow("cancelled") << "" << "conf" << false << "x" << yes << "" << false << "" << QStringList();
     }
     void predict_records_the_step()
     {
@@ -174,8 +176,10 @@ private Q_SLOTS:
         const QString model_path = path == QLatin1String("conf") ? f.write_conf() : path;
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
+        const qsizetype entries_before = tab->wsm->activity_log_list().size();
         when_shown<PredictDialog>([&](PredictDialog *dialog) {
-            set_combo(dialog->ui.model_location_combo, location);
+            if (!location.isEmpty())
+                set_combo(dialog->ui.model_location_combo, location);
             dialog->ui.model_path_line_edit->setText(model_path);
             if (path == QLatin1String("conf"))
                 QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
@@ -183,7 +187,10 @@ private Q_SLOTS:
                 for (QComboBox *combo : std::as_const(dialog->feature_combo_list))
                     combo->setCurrentIndex(combo->findText(QString()));
             dialog->ui.predicted_label_name_line_edit->setText(new_column);
-            press_ok(dialog);
+            if (location.isEmpty())
+                dialog->reject();
+            else
+                press_ok(dialog);
         });
         trigger(tab, QStringLiteral("predict"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
@@ -196,8 +203,10 @@ private Q_SLOTS:
         QCOMPARE(step.has_value(), recorded);
         const auto batches = f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND);
         QCOMPARE(batches.size(), recorded ? 1 : 0);
-        if (!recorded)
+        if (!recorded) {
+            QCOMPARE(tab->wsm->activity_log_list().size(), entries_before);
             return;
+        }
         QCOMPARE(step->param(StepParam::NEW_COLUMN_NAME).toString(), column);
         QCOMPARE(step->param(StepParam::COLUMN_LIST).toStringList(), features);
         QVERIFY(logged(tab, step->get_friendly_name()));
@@ -235,6 +244,18 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
         // The entry is written before the step runs, whatever its outcome.
         QVERIFY(logged(tab, QStringLiteral("Predict prediction on the cloud node")));
+    }
+
+    void models_page_needs_a_node()
+    {
+        PredictFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        tab->_open_mlflow_ui();
+        QVERIFY(f.pages.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("A Cloud Node is needed for this feature.")),
+                 qPrintable(f.shown.first().text));
     }
 
     void models_page_opens_on_the_node()

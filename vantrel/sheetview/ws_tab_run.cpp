@@ -571,7 +571,9 @@ void WSTab::_get_df_finished(GetDFThread *job)
         notify_thread_result(job);
         return;
     }
-    notify_thread_result(job);
+    // The node's answer carries no text of its own: the text the caller gave for a success
+    // (after a reload from the node, its completion notice) is what the user is shown.
+    notify_thread_result(job, {.intro_msg = job->op_result.msg.isEmpty() ? job->success_msg : QString()});
     logger.debug(QStringLiteral("Received DF from node, updating tab"));
     _update_tab();
     wsm->add_sys_log_success(QStringLiteral("Finished running step on cloud node"));
