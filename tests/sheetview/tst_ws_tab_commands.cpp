@@ -969,7 +969,7 @@ private Q_SLOTS:
     }
 
     // A right worksheet loaded from a local file is handed to the join from memory, with the
-    // data it was loaded with, not the data its own steps left.
+    // data it was loaded with, not the data its own steps left; a replay joins the same rows.
     void join_hands_on_the_right_worksheet_as_loaded()
     {
         SheetviewFixture f;
@@ -999,6 +999,24 @@ private Q_SLOTS:
         // It keeps the worksheet id of the file configuration it stands in for.
         QCOMPARE(source->ws_uuid, vantrelcore::ConnConfFactory::create_or_get(
                                       right->wsm->step_list().first().param(StepParam::CONN_CONF))->ws_uuid);
+        // The join shows the right rows as loaded: Rome, which the filter took off the right
+        // worksheet, still finds its country.
+        QTableView *view = left->ui->table_view;
+        const int country = int(model_headers(view).indexOf(QStringLiteral("country")));
+        QVERIFY(country >= 0);
+        const QStringList joined = column_texts(view, country);
+        QCOMPARE(joined.mid(0, 2), (QStringList{"NO", "IT"}));
+        // With the right worksheet closed, an undo replays the join from the start: same rows.
+        right->delete_();
+        QTRY_VERIFY_WITH_TIMEOUT(right->deleted && (!right->clean_up_thread || right->clean_up_thread->isFinished()), 10000);
+        select_columns(f, left, {2});
+        trigger(left, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        trigger(left, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(left->wsm->step_list().last().step_type, StepType::JOIN);
+        QCOMPARE(column_texts(view, country), joined);
     }
 
     // The join's refusals after its dialog: a missing key column, a declined cross join, and a

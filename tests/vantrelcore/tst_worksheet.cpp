@@ -517,6 +517,64 @@ private Q_SLOTS:
         QVERIFY(wsm.df()->column_count() > 3);
     }
 
+    // A join reads the right data its step describes: the right worksheet as it was loaded,
+    // not what a later filter of that worksheet left. Its first run and a replay (from the
+    // start, after the right worksheet closed; or of the reopened file, whose step no longer
+    // holds the data and finds the live right worksheet by its id) join the same rows.
+    void join_reads_the_right_data_as_loaded_data()
+    {
+        QTest::addColumn<bool>("conn_holds_data");
+        QTest::newRow("in-memory connection holding the data, right worksheet closed") << true;
+        QTest::newRow("connection in dictionary form, worksheet file reopened") << false;
+    }
+
+    void join_reads_the_right_data_as_loaded()
+    {
+        QFETCH(bool, conn_holds_data);
+        const QString towns = _tmp.filePath(QStringLiteral("towns.csv"));
+        {
+            QFile f(towns);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("city,country\nOslo,NO\nRome,IT\nLima,PE\n");
+        }
+        auto right = std::make_unique<WorksheetManager>();
+        QVERIFY(right->load(local(towns)).success);
+        const Step filter(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[country] == 'NO'")}});
+        QVERIFY(right->run_step_list({filter}).value(0).success);
+        QCOMPARE(right->df()->row_count(), int64_t(1));
+
+        const QVariant conn = conn_holds_data
+            ? QVariant::fromValue<ConnConfPtr>(std::make_shared<InMemoryConnConf>(right->ws->original_df, right->ws->ws_uuid))
+            : QVariant(InMemoryConnConf().to_dict());
+        const Step join(StepType::JOIN, {{StepParam::CONN_CONF, conn},
+                                         {StepParam::RIGHT_WS_UUID, right->ws->ws_uuid},
+                                         {StepParam::RIGHT_WS_NAME, QStringLiteral("towns")},
+                                         {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("city")},
+                                         {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("city")},
+                                         {StepParam::JOIN_TECHNIQUE, QStringLiteral("inner")}});
+        WorksheetManager left;
+        QVERIFY(left.load(source(QStringLiteral("csv"))).success);
+        const QList<OPResult> first = left.run_step_list({join});
+        QVERIFY2(first.value(0).success, qPrintable(first.value(0).full_text()));
+        const QStringList joined{"NO", "IT", "PE", "NO"};
+        QCOMPARE(cells(*left.df(), QStringLiteral("country")), joined);
+
+        if (conn_holds_data) {
+            right.reset();
+            const QList<OPResult> replay = left.run_step_list(left.step_list(), true);
+            QVERIFY2(replay.value(0).success, qPrintable(replay.value(0).full_text()));
+            QCOMPARE(cells(*left.df(), QStringLiteral("country")), joined);
+        } else {
+            const QString path = _tmp.filePath(QStringLiteral("joined") + CoreDef::APP_FILE_TYPE);
+            QVERIFY(left.save_ws(local(path), false).success);
+            WorksheetManager reopened;
+            const OPResult r = reopened.load(local(path));
+            QVERIFY2(r.success, qPrintable(r.full_text()));
+            QCOMPARE(reopened.step_list().size(), 2);
+            QCOMPARE(cells(*reopened.df(), QStringLiteral("country")), joined);
+        }
+    }
+
     void interrupted_save_keeps_old_file_data()
     {
         QTest::addColumn<QString>("stage");

@@ -175,15 +175,29 @@ WorksheetManager::~WorksheetManager()
     g_registry.remove(this);
 }
 
-DataFramePtr WorksheetManager::find_ws_df(const QString &ws_uuid)
+DataFramePtr WorksheetManager::find_ws_loaded_df(const QString &ws_uuid)
 {
     QMutexLocker lock(&g_registry_mutex);
     for (WorksheetManager *m : std::as_const(g_registry)) {
         QMutexLocker inner(&m->_mutex);
         if (m->ws->ws_uuid == ws_uuid)
-            return m->ws->df;
+            return m->ws->original_df ? m->ws->original_df : m->ws->df;
     }
     return nullptr;
+}
+
+DataFramePtr WorksheetManager::join_right_df(const Step &step, const std::function<DataFramePtr(const Step &)> &source)
+{
+    // A configuration object may hold the data itself; its dictionary form (a step read from
+    // a file or sent to a node) never does.
+    const QVariant conf = step.param(StepParam::CONN_CONF);
+    if (conf.metaType() == QMetaType::fromType<ConnConfPtr>())
+        if (const auto mem = std::dynamic_pointer_cast<const InMemoryConnConf>(conf.value<ConnConfPtr>()); mem && mem->df)
+            return mem->df;
+    if (source)
+        if (DataFramePtr read = source(step))
+            return read;
+    return find_ws_loaded_df(step.param(StepParam::RIGHT_WS_UUID).toString());
 }
 
 DataFramePtr WorksheetManager::df() const
@@ -356,9 +370,7 @@ OPResult WorksheetManager::_load_local(const ConnConfPtr &conn_conf, const LoadO
                     StepRunOptions opts;
                     opts.control = options.control;
                     opts.on_node = runs_on_node;
-                    opts.join_right_data = [](const Step &st) {
-                        return find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString());
-                    };
+                    opts.join_right_data = [](const Step &st) { return join_right_df(st); };
                     const StepListResult r = vantrelcore::run_step_list(original, rest.mid(0, allowed), opts);
                     current = r.df;
                     // Only the steps that ran stay on the list.
@@ -484,12 +496,7 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step> &step_list, bo
     StepRunOptions opts;
     opts.on_node = runs_on_node;
     opts.node_predict = node_predict;
-    opts.join_right_data = [source = join_right_source](const Step &st) {
-        DataFramePtr right = find_ws_df(st.param(StepParam::RIGHT_WS_UUID).toString());
-        if (!right && source)
-            right = source(st);
-        return right;
-    };
+    opts.join_right_data = [source = join_right_source](const Step &st) { return join_right_df(st, source); };
     opts.load_data = [this](const Step &st) -> DataFramePtr {
         const ConnConfPtr conf = ConnConfFactory::create_or_get(st.param(StepParam::CONN_CONF));
         return _read_source(*conf, sampling_for(*conf, sampling_settings()), nullptr, {});

@@ -82,7 +82,7 @@ public:
     // Set by a node's worker: the steps marked to run on the node run in this manager.
     std::atomic<bool> runs_on_node{false};
     // Set by a node's worker before its steps run: reads the right data of a JOIN step from the
-    // step's connection (a node file) when no worksheet of this process has its RIGHT_WS_UUID.
+    // step's connection (a node file); see join_right_df().
     std::function<DataFramePtr(const Step &)> join_right_source;
     // Set by a node's worker before its steps run: scores the data with a NODE_PREDICT step's model.
     std::function<DataFramePtr(const DataFrame &, const Step &)> node_predict;
@@ -197,9 +197,15 @@ public:
     // Lets go of the data (frames, steps, view state). The manager stays usable.
     void delete_();
 
-    // The current data of a live worksheet by its id (the right side of a join); nullptr
-    // when no such worksheet is alive.
-    static DataFramePtr find_ws_df(const QString &ws_uuid);
+    // The data a live worksheet was loaded with (its current data when it keeps no original
+    // data), by its id; nullptr when no such worksheet is alive.
+    static DataFramePtr find_ws_loaded_df(const QString &ws_uuid);
+    // The right data of a JOIN step, as the step describes it, so that its first run and every
+    // replay join the same rows: the data its in-memory connection holds; else what `source`
+    // reads from the step's connection (a node's files), when given; else the data the live
+    // worksheet named by RIGHT_WS_UUID was loaded with. Later steps of that worksheet (a
+    // filter, say) never change what the join reads. nullptr when none of these is at hand.
+    static DataFramePtr join_right_df(const Step &step, const std::function<DataFramePtr(const Step &)> &source = {});
 
 private:
     OPResult _load_local(const ConnConfPtr &conn_conf, const LoadOptions &options);
