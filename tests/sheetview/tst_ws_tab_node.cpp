@@ -55,6 +55,9 @@ private Q_SLOTS:
         const auto df_requests = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
         QCOMPARE(df_requests.size(), 1);
         QVERIFY(f.shown.isEmpty());
+        // The fetch's success is told after the node's own introduction.
+        QVERIFY2(f.window->statusbar->currentMessage().startsWith(QStringLiteral("Completed running steps on cloud node")),
+                 qPrintable(f.window->statusbar->currentMessage()));
         const auto log = tab->wsm->activity_log_list();
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
