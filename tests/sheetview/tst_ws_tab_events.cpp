@@ -716,6 +716,22 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // The tab header of a worksheet shows the small table icon.
+    void header_shows_the_table_icon()
+    {
+        SheetviewFixture f;
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QIcon shown = f.window->tab_holder->tabIcon(f.window->tab_holder->indexOf(tab->tab_widget));
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.pixmap(QSize(16, 16)).toImage(),
+                 vantrel::icons_glbl.table_mini_icon().pixmap(QSize(16, 16)).toImage());
+    }
+
     // A worksheet without any recorded step has nothing to undo: a system error, nothing run.
     void undo_without_steps_is_a_system_error()
     {
