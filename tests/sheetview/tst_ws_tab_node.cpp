@@ -3,6 +3,7 @@
 // the next batch resends the whole list.
 #include <QTableView>
 
+#include <QSemaphore>
 #include <atomic>
 
 #include "runtimecontext/app_state.h"
@@ -119,6 +120,63 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY(!tab->step_node_thread->isRunning());
         QTRY_VERIFY2(told.contains(QStringLiteral("Filtered prices")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A node-only request that joins a node job still running leaves the tab ready and goes
+    // with the job's next batch; the job keeps the success text of the request that made it.
+    void node_only_request_joins_the_running_node_job()
+    {
+        SheetviewFixture f;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(OPResult::ok());
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(),
+                                            .df = vantrelcore::DataFrame::make(
+                                                {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        auto batches = std::make_shared<std::atomic<int>>(0);
+        scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
+                              [gate, held, batches](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                  if (batches->fetch_add(1) == 0) {
+                                      held->release();
+                                      gate->acquire();
+                                  }
+                                  return NodeResponse{.op_result = OPResult::ok()};
+                              });
+        vantrelcore::APIManager::set_provider(scripted);
+        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto release = qScopeGuard([gate] { gate->release(); });
+        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        QVERIFY(tab->ready());
+        QStringList told;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(),
+                         [&told](const QString &text) { told << text; });
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")), false, QStringLiteral("first text"));
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->ready(), 10000);
+        QVERIFY(tab->step_node_thread->isRunning());
+        const QPointer<vantrel::StepThread> local_job = tab->step_thread.data();
+
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 100"), true), false, QStringLiteral("second text"));
+        QVERIFY(tab->ready());
+        QCOMPARE(tab->step_thread.data(), local_job.data());
+        release.dismiss();
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
+        // The tab stays ready while the node works: wait for the node's rows instead.
+        QTRY_COMPARE_WITH_TIMEOUT(column_texts(tab->ui->table_view, 0), QStringList{"Rome"}, 20000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(told.contains(QStringLiteral("first text")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY2(!told.join(QLatin1Char('|')).contains(QStringLiteral("second text")), qPrintable(told.join(QLatin1Char('|'))));
         QVERIFY(f.shown.isEmpty());
     }
 
