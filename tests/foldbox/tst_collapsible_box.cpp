@@ -45,6 +45,51 @@ private Q_SLOTS:
         QVERIFY(box.toggle_button->isChecked());
     }
 
+    void a_box_without_arguments()
+    {
+        CollapsibleBox box;
+        box.show();
+        QVERIFY(box.toggle_button->text().isEmpty());
+        QCOMPARE(box.toggle_button->arrowType(), Qt::RightArrow);
+        QVERIFY(!box.toggle_button->isChecked());
+        QVERIFY(box.content_area->isVisible());
+        QVERIFY(!box.content_area->layout());
+        QCOMPARE(box.toggle_button->styleSheet(), QStringLiteral("QToolButton { border: none; }"));
+        QCOMPARE(box.toggle_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+
+    // The section flips when its header goes down, by mouse or by key, whatever the state.
+    void a_press_flips_the_section_data()
+    {
+        QTest::addColumn<QString>("start");  // "new", "expanded" or "collapsed"
+        QTest::addColumn<bool>("by_key");
+        QTest::addColumn<bool>("shown_after");
+        QTest::newRow("new, mouse") << "new" << false << false;
+        QTest::newRow("expanded, mouse") << "expanded" << false << false;
+        QTest::newRow("collapsed, mouse") << "collapsed" << false << true;
+        QTest::newRow("collapsed, space key") << "collapsed" << true << true;
+        QTest::newRow("expanded, space key") << "expanded" << true << false;
+    }
+    void a_press_flips_the_section()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, by_key);
+        QFETCH(bool, shown_after);
+        CollapsibleBox box(nullptr, QStringLiteral("Preview"));
+        box.show();
+        if (start == QLatin1String("expanded"))
+            box.expand_layout();
+        else if (start == QLatin1String("collapsed"))
+            box.collapse_layout();
+        if (by_key)
+            QTest::keyPress(box.toggle_button, Qt::Key_Space);
+        else
+            QTest::mousePress(box.toggle_button, Qt::LeftButton);
+        QCOMPARE(box.content_area->isVisible(), shown_after);
+        QCOMPARE(box.toggle_button->arrowType(), shown_after ? Qt::DownArrow : Qt::RightArrow);
+        QCOMPARE(box.toggle_button->isChecked(), shown_after);
+    }
+
     void font_changes()
     {
         QLabel w;
@@ -55,6 +100,11 @@ private Q_SLOTS:
         QVERIFY(w.font().bold());
         CollapsibleBox::change_font_size(&w, std::nullopt, std::nullopt, false);
         QVERIFY(!w.font().bold());
+        const QFont before = w.font();
+        CollapsibleBox::change_font_size(&w);
+        QCOMPARE(w.font(), before);
+        CollapsibleBox::change_font_size(&w, 0, 0);
+        QCOMPARE(w.font().pointSize(), size + 1);
     }
 
     void tool_button_takes_its_state_from_the_constructor()

@@ -14,6 +14,7 @@
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/io/csv_reader.h"
+#include "forms/peek_layout.h"
 
 using namespace vantrel;
 
@@ -63,6 +64,132 @@ private Q_SLOTS:
         QCOMPARE(widget.ui.text_edit->toPlainText(), QStringLiteral("plain text"));
         widget.update_df();
         QVERIFY(!widget.ui.text_edit->isEnabled());
+    }
+
+    // The form as set up: the column prompt word for word, a table that selects whole columns
+    // with 24-pixel rows and no model, a read-only text box of at least 300 pixels; a later
+    // retranslateUi changes no text.
+    void form_as_built()
+    {
+        QWidget owner;
+        PeekLayout form;
+        form.setupUi(&owner);
+        QCOMPARE(owner.objectName(), QStringLiteral("PreviewWidgetBase"));
+        QCOMPARE(owner.size(), QSize(1017, 578));
+        QVERIFY(owner.autoFillBackground());
+        QCOMPARE(owner.layout(), form.widget_vertical_Layout);
+        QCOMPARE(form.widget_vertical_Layout->contentsMargins(), QMargins(20, 10, 5, 5));
+        QCOMPARE(form.widget_vertical_Layout->itemAt(0)->layout(), form.main_vertical_layout);
+        const QList<QWidget *> order{form.read_all_columns_check, form.selected_columns_label, form.table_view,
+                                     form.text_edit};
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(form.main_vertical_layout->indexOf(order[i]), i);
+        QVERIFY(form.read_all_columns_check->isChecked());
+        QCOMPARE(form.read_all_columns_check->text(), QStringLiteral("Read all columns"));
+        const QString prompt =
+            QStringLiteral("Please select columns below. You can click and drag on column names to select multiple");
+        QCOMPARE(form.selected_columns_label->text(), prompt);
+        QVERIFY(form.selected_columns_label->wordWrap());
+        QCOMPARE(form.selected_columns_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        for (QWidget *shown : order)
+            QVERIFY2(!shown->isHidden(), qPrintable(shown->objectName()));
+        QVERIFY(!form.table_view->model());
+        QCOMPARE(form.table_view->selectionBehavior(), QAbstractItemView::SelectColumns);
+        QCOMPARE(form.table_view->selectionMode(), QAbstractItemView::MultiSelection);
+        QCOMPARE(form.table_view->verticalHeader()->defaultSectionSize(), 24);
+        QVERIFY(form.text_edit->isReadOnly());
+        QVERIFY(form.text_edit->document()->isEmpty());
+        QCOMPARE(form.text_edit->minimumHeight(), 300);
+        QVERIFY(!form.text_edit->acceptDrops());
+
+        form.read_all_columns_check->setText(QStringLiteral("owner"));
+        form.selected_columns_label->setText(QStringLiteral("Will read:  [a] "));
+        form.retranslateUi(&owner);
+        QCOMPARE(form.read_all_columns_check->text(), QStringLiteral("owner"));
+        QCOMPARE(form.selected_columns_label->text(), QStringLiteral("Will read:  [a] "));
+        QCOMPARE(owner.windowTitle(), QString());
+    }
+
+    // A frame wins over a text given with it (the text box keeps its old text); nothing at all
+    // disables the controls without hiding them; a selection emptied later leaves the summary.
+    void widget_content_and_summary_edges()
+    {
+        QWidget parent;
+        PreviewWidget widget(&parent);
+        widget.update_df(QStringLiteral("old text"));
+        widget.update_df(QStringLiteral("new text"), frame("age,city\n3,x\n"));
+        QVERIFY(widget.df);
+        QVERIFY(widget.ui.table_view->isEnabled() && !widget.ui.table_view->isHidden());
+        QVERIFY(widget.ui.text_edit->isHidden());
+        QCOMPARE(widget.ui.text_edit->toPlainText(), QStringLiteral("old text"));
+
+        QTest::mouseClick(widget.ui.read_all_columns_check, Qt::LeftButton);
+        widget.ui.table_view->selectColumn(1);
+        Q_EMIT widget.ui.table_view->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [city] "));
+        widget.ui.table_view->clearSelection();
+        Q_EMIT widget.ui.table_view->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [city] "));
+
+        widget.update_df();
+        QVERIFY(!widget.df && !widget.gridmodel);
+        QVERIFY(!widget.ui.table_view->isHidden());
+        QVERIFY(!widget.ui.table_view->isEnabled());
+        QVERIFY(!widget.ui.read_all_columns_check->isEnabled());
+        QVERIFY(!widget.ui.text_edit->isEnabled());
+        // The column choice is not reset by the content.
+        QVERIFY(!widget.ui.read_all_columns_check->isChecked());
+        QVERIFY(!widget.ui.selected_columns_label->isHidden());
+    }
+
+    // The section's states under the manager: built once, shown expanded, hidden collapsed; the
+    // settings follow display() only, the same object until the next display().
+    void manager_section_states()
+    {
+        runtimecontext::AppState state;
+        state.icons = &icons_glbl;
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        int ready = 0;
+        PreviewManager manager(&page, &state, layout, [&ready] { ++ready; });
+        page.show();
+        // An empty layout: the section is appended.
+        manager.display_start();
+        CollapsibleBox *box = manager.widget_box;
+        QCOMPARE(layout->indexOf(box), 0);
+        QCOMPARE(layout->count(), 1);
+        QVERIFY(!box->isVisible());
+        QVERIFY(box->content_area->isHidden());
+        manager.hide();
+        manager.display_start();
+        QCOMPARE(manager.widget_box, box);
+        QCOMPARE(layout->count(), 1);
+        QVERIFY(!box->isVisible());
+        QCOMPARE(ready, 0);
+
+        manager.display(QString(), frame("a\n1\n2\n"), 2048, 2, 40);
+        QVERIFY(box->isVisible() && box->content_area->isVisible());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::DownArrow);
+        const auto first = manager.get_selected_sampling_settings();
+        manager.display_simple(QString(), frame("b\n7\n"));
+        QCOMPARE(manager.get_selected_sampling_settings(), first);
+        QCOMPARE(manager.widget->df->column_names(), QStringList{"b"});
+        QCOMPARE(ready, 2);
+
+        manager.hide_data();
+        QVERIFY(box->isVisible() && box->content_area->isVisible());
+        QVERIFY(!manager.widget->ui.table_view->isEnabled());
+        QCOMPARE(manager.get_selected_sampling_settings(), first);
+
+        // Neither a text nor a frame: hidden and collapsed, no ready call, and yet new settings
+        // from the sizes given.
+        manager.display(QString(), nullptr, 10, 1, 7);
+        QVERIFY(!box->isVisible());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+        QVERIFY(box->content_area->isHidden());
+        QCOMPARE(ready, 2);
+        QVERIFY(manager.get_selected_sampling_settings() != first);
+        QCOMPARE(manager.get_selected_sampling_settings()->total_rows, std::optional<qint64>(7));
     }
 
     void manager_builds_on_first_use_and_keeps_the_sizes_settings()

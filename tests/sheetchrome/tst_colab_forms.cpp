@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
+#include <functional>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
@@ -96,6 +98,99 @@ private Q_SLOTS:
                  QStringLiteral("color: rgb(97, 99, 99);"));
     }
 
+    // The text box of each entry: its colours and corners, markup shown as rich text with
+    // links that open outside, and the margin below the bubble row (the style's default only
+    // under the outbound bubble).
+    void content_boxes_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("default_bottom_margin");
+        QTest::newRow("inbound") << "incomingnote"
+                                 << "background-color: white;\nborder-radius: 10px;\npadding: 5px 5px 5px 5px;"
+                                 << "comment_container_widget" << false;
+        QTest::newRow("outbound") << "outgoingnote"
+                                  << "background-color: rgb(217, 253, 211);\nborder-radius: 10px;\npadding: 5px 5px 5px 5px;"
+                                  << "comment_container_widget" << true;
+        QTest::newRow("activity") << "teamevent"
+                                  << "background-color: lightgray;\nborder-radius: 5px;\npadding: 2px 2px 2px 2px;"
+                                  << "content_container_widget" << false;
+    }
+    void content_boxes()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, style);
+        QFETCH(QString, row);
+        QFETCH(bool, default_bottom_margin);
+        const auto widget = build_form(form);
+        auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
+        QCOMPARE(content->styleSheet(), style);
+        QCOMPARE(content->textFormat(), Qt::AutoText);
+        QVERIFY(content->openExternalLinks());
+        QVERIFY(content->textInteractionFlags().testFlag(Qt::LinksAccessibleByKeyboard));
+        QVERIFY(content->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        auto *bubble_row = widget->findChild<QWidget *>(row);
+        QVERIFY(bubble_row);
+        QCOMPARE(bubble_row->layout()->indexOf(content), bubble_row->layout()->count() - (form == QLatin1String("incomingnote") ? 2 : 1));
+        const QMargins margins = bubble_row->layout()->contentsMargins();
+        QCOMPARE(QMargins(margins.left(), margins.top(), margins.right(), 0), QMargins(0, 0, 0, 0));
+        const int style_bottom = bubble_row->style()->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, bubble_row);
+        QCOMPARE(margins.bottom(), default_bottom_margin ? style_bottom : 0);
+    }
+
+    // Calling retranslateUi again, after the owner has written its texts, changes none of them.
+    void retranslate_keeps_the_owners_texts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("panel") << "teamfeed";
+        QTest::newRow("inbound") << "incomingnote";
+        QTest::newRow("outbound") << "outgoingnote";
+        QTest::newRow("activity") << "teamevent";
+    }
+    void retranslate_keeps_the_owners_texts()
+    {
+        QFETCH(QString, form);
+        QWidget widget;
+        TeamfeedLayout feed;
+        IncomingnoteLayout inbound;
+        OutgoingnoteLayout outbound;
+        TeameventLayout activity;
+        std::function<void()> retranslate;
+        if (form == QLatin1String("teamfeed")) {
+            feed.setupUi(&widget);
+            retranslate = [&] { feed.retranslateUi(&widget); };
+        } else if (form == QLatin1String("incomingnote")) {
+            inbound.setupUi(&widget);
+            retranslate = [&] { inbound.retranslateUi(&widget); };
+        } else if (form == QLatin1String("outgoingnote")) {
+            outbound.setupUi(&widget);
+            retranslate = [&] { outbound.retranslateUi(&widget); };
+        } else {
+            activity.setupUi(&widget);
+            retranslate = [&] { activity.retranslateUi(&widget); };
+        }
+        widget.setWindowTitle(QStringLiteral("owner title"));
+        for (QLabel *label : widget.findChildren<QLabel *>())
+            label->setText(QStringLiteral("owner ") + label->objectName());
+        for (QTextEdit *editor : widget.findChildren<QTextEdit *>()) {
+            editor->setPlaceholderText(QStringLiteral("owner hint"));
+            editor->setPlainText(QStringLiteral("owner comment"));
+        }
+        for (QToolButton *button : widget.findChildren<QToolButton *>())
+            button->setToolTip(QStringLiteral("owner tip"));
+        retranslate();
+        QCOMPARE(widget.windowTitle(), QStringLiteral("owner title"));
+        for (QLabel *label : widget.findChildren<QLabel *>())
+            QCOMPARE(label->text(), QStringLiteral("owner ") + label->objectName());
+        for (QTextEdit *editor : widget.findChildren<QTextEdit *>()) {
+            QCOMPARE(editor->placeholderText(), QStringLiteral("owner hint"));
+            QCOMPARE(editor->toPlainText(), QStringLiteral("owner comment"));
+        }
+        for (QToolButton *button : widget.findChildren<QToolButton *>())
+            QCOMPARE(button->toolTip(), QStringLiteral("owner tip"));
+    }
+
     // The panel: an empty trail above an empty editor with its hint, and an arrow button.
     void panel_starts_empty()
     {
@@ -113,7 +208,9 @@ private Q_SLOTS:
         auto *button = widget->findChild<QToolButton *>(QStringLiteral("add_msg_tool_button"));
         QCOMPARE(button->arrowType(), Qt::RightArrow);
         QCOMPARE(button->text(), QString());
-        QVERIFY(button->toolTip().startsWith(QStringLiteral("Add your comment to activity trail. \nHint:")));
+        QCOMPARE(button->toolTip(), QStringLiteral("Add your comment to activity trail. \nHint: You can press Ctrl (Cmd for "
+                                                   "macOS) + Enter to quickly add."));
+        QCOMPARE(button->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
     }
 
     // Ctrl+Return in the editor presses the add button; Return alone starts a new line.

@@ -21,6 +21,7 @@
 #include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/steps/step.h"
 #include "vantrelcore/worksheet/worksheet_file.h"
 
@@ -396,6 +397,7 @@ private Q_SLOTS:
         QTest::newRow("node file, no node") << "node" << false << false << false;
         QTest::newRow("database, no node") << "sqlite" << false << false << false;
         QTest::newRow("node file on a node") << "node" << true << true << false;
+        QTest::newRow("no connection, on a node") << "none" << true << false << false;
     }
     void construction_by_source()
     {
@@ -412,7 +414,7 @@ private Q_SLOTS:
             conn = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         else if (source == QLatin1String("sqlite"))
             conn = std::make_shared<vantrelcore::SqLiteConnConf>();
-        else
+        else if (source != QLatin1String("none"))
             conn = std::make_shared<vantrelcore::LocalFileConnConf>(f.dir.filePath(source));
         vantrel::CloudNodePtr node;
         if (with_node)
@@ -427,8 +429,9 @@ private Q_SLOTS:
         }
         QCOMPARE(bool(tab), made);
         if (!made) {
-            QCOMPARE(refusal, QStringLiteral("Node is mandatory while creating a WSTab if ConnConf is not "
-                                             "LocalFileConnConf or InMemoryConnConf"));
+            QCOMPARE(refusal, conn ? QStringLiteral("Node is mandatory while creating a WSTab if ConnConf is not "
+                                                    "LocalFileConnConf or InMemoryConnConf")
+                                   : QStringLiteral("ConnConf is mandatory while creating a WSTab"));
             return;
         }
         QCOMPARE(bool(tab->save_conn_conf), saves_to_source);
@@ -903,8 +906,19 @@ private Q_SLOTS:
         // A tab name that cannot become a file: the copy cannot be written.
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("sales"));
         QDir().mkpath(tab->_get_autosave_path());
+        QStringList errors;
+        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
+        log.set_listener([&errors](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                errors << text;
+        });
+        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
         tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The failed copy leaves one error in the log and nothing on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Could not auto save worksheet")), qPrintable(errors.first()));
         QVERIFY(tab->has_changes());
         QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
         QVERIFY(f.shown.isEmpty());

@@ -4,9 +4,14 @@
 #include <QStatusBar>
 #include <QTableView>
 
+#include <QSemaphore>
+#include <atomic>
+
 #include "runtimecontext/app_state.h"
 #include "modeldialogs/group_by_dialog.h"
+#include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
+#include "support/view_texts.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -33,7 +38,7 @@ class TestWSTabNode : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void node_only_step_brings_back_node_data()
+    void node_only_step_brings_back_the_nodes_rows()
     {
         NodeFixture f;
         // The node answers that its worksheet is free and sends its data: two rows.
@@ -53,16 +58,129 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
-        // The node's data answer has no text: the notice is the one handed to the fetch.
-        QTRY_COMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).size(), 1);
         const auto df_requests = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
         QCOMPARE(df_requests.size(), 1);
         QVERIFY(f.shown.isEmpty());
+        // The fetch's success is told after the node's own introduction.
+        QVERIFY2(f.window->statusbar->currentMessage().startsWith(QStringLiteral("Completed running steps on cloud node")),
+                 qPrintable(f.window->statusbar->currentMessage()));
         const auto log = tab->wsm->activity_log_list();
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
         }));
+    }
+
+    // A worksheet whose sampling asks for steps on the cloud only runs every step on its node:
+    // no local run, the tab busy until the node's data is back.
+    void steps_only_on_the_cloud_run_on_the_node()
+    {
+        NodeFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Lima"})})});
+        auto settings = std::make_shared<vantrelcore::SamplingSettings>();
+        settings->run_steps_only_on_cloud = true;
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 4,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node,
+            .sampling_settings = settings});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(!tab->step_thread);
+        QVERIFY(!tab->ready());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).size(), 1);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), 1);
+        QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Lima"});
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A node run that succeeds without a text of its own is told with the text the command gave
+    // its list, whichever of the local and the node run ends last.
+    void node_run_success_is_told_with_the_commands_text()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QStringList told;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(),
+                         [&told](const QString &text) { told << text; });
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")), false, QStringLiteral("Filtered prices"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!tab->step_node_thread->isRunning());
+        QTRY_VERIFY2(told.contains(QStringLiteral("Filtered prices")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A node-only request that joins a node job still running leaves the tab ready and goes
+    // with the job's next batch; the job keeps the success text of the request that made it.
+    void node_only_request_joins_the_running_node_job()
+    {
+        SheetviewFixture f;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(OPResult::ok());
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(),
+                                            .df = vantrelcore::DataFrame::make(
+                                                {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        auto batches = std::make_shared<std::atomic<int>>(0);
+        scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
+                              [gate, held, batches](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                  if (batches->fetch_add(1) == 0) {
+                                      held->release();
+                                      gate->acquire();
+                                  }
+                                  return NodeResponse{.op_result = OPResult::ok()};
+                              });
+        vantrelcore::APIManager::set_provider(scripted);
+        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto release = qScopeGuard([gate] { gate->release(); });
+        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        QVERIFY(tab->ready());
+        QStringList told;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(),
+                         [&told](const QString &text) { told << text; });
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")), false, QStringLiteral("first text"));
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->ready(), 10000);
+        QVERIFY(tab->step_node_thread->isRunning());
+        const QPointer<vantrel::StepThread> local_job = tab->step_thread.data();
+
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 100"), true), false, QStringLiteral("second text"));
+        QVERIFY(tab->ready());
+        QCOMPARE(tab->step_thread.data(), local_job.data());
+        release.dismiss();
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
+        // The tab stays ready while the node works: wait for the node's rows instead.
+        QTRY_COMPARE_WITH_TIMEOUT(column_texts(tab->ui->table_view, 0), QStringList{"Rome"}, 20000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(told.contains(QStringLiteral("first text")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY2(!told.join(QLatin1Char('|')).contains(QStringLiteral("second text")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(f.shown.isEmpty());
     }
 
     // The commands whose step runs on the node only: the polynomial interpolation of missing
@@ -233,27 +351,42 @@ private Q_SLOTS:
     void node_issues_are_listed_data()
     {
         QTest::addColumn<bool>("after_export");
+        QTest::addColumn<bool>("state_fails");  // busy with the issue first, then the state request fails
         QTest::addColumn<QStringList>("intros");
         QTest::addColumn<int>("fetches");
-        QTest::newRow("after a node-only step") << false << QStringList{"Cloud Node worker had the below issues."} << 1;
+        QTest::newRow("after a node-only step") << false << false << QStringList{"Cloud Node worker had the below issues."} << 1;
         QTest::newRow("after a data export")
-            << true
+            << true << false
             << QStringList{"Data export started successfully..",
                            "Cloud Node worker had the below issues during data export operation:"}
             << 0;
+        QTest::newRow("state request failing after an issue")
+            << false << true
+            << QStringList{"Could not get worksheet state from cloud node", "Cloud Node worker had the below issues."} << 0;
     }
     void node_issues_are_listed()
     {
         QFETCH(bool, after_export);
+        QFETCH(bool, state_fails);
         QFETCH(QStringList, intros);
         QFETCH(int, fetches);
         NodeFixture f;
         NodeResponse state{.op_result = OPResult::ok()};
         vantrelcore::GetWSStateResponse{
-            .busy = false,
+            .busy = state_fails,
             .async_op_issues_json_list = QStringList{vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("slow disk")))}}
             .write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        if (state_fails) {
+            auto answers = std::make_shared<std::atomic<int>>(0);
+            f.scripted->set_handler(vantrelcore::GetWSStateRequest::KIND,
+                                    [state, answers](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                        if (answers->fetch_add(1) == 0)
+                                            return state;
+                                        return NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker went away"))};
+                                    });
+        } else {
+            f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        }
         f.scripted->set_response(
             vantrelcore::GetDFRequest::KIND,
             NodeResponse{.op_result = OPResult::ok(),

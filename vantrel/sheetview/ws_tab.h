@@ -495,6 +495,9 @@ protected:
     // After the node refused steps that the local run took: the worksheet goes back to the
     // steps the node holds, with the node's data, so that the refused steps leave no trace.
     void _resync_with_node();
+    // What introduces a job's success that came without a text of its own: the job's success
+    // text; none otherwise.
+    static QString _success_intro(const VTLThread *job);
     void _get_ws_state_finished(GetWSStateThread *job);
     void _get_df_finished(GetDFThread *job);
     void _set_ready_unless_waiting(QThread *finished_job);

@@ -310,7 +310,8 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
     logger.debug(QStringLiteral("Finished running step on node"));
     const bool waited = _waiting_for_node_run;
     _waiting_for_node_run = false;
-    notify_thread_result(job);
+    // A node's success carries no text of its own: the command's success text is what it says.
+    notify_thread_result(job, {.intro_msg = _success_intro(job)});
     if (!job->op_result.success) {
         // The job sends the whole list with the next request, so that the node catches up.
         if (waited)
@@ -355,6 +356,11 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
     }
     if (pending && !job->isRunning())
         job->start();
+}
+
+QString WSTab::_success_intro(const VTLThread *job)
+{
+    return job->op_result.success && job->op_result.msg.isEmpty() ? job->success_msg : QString();
 }
 
 void WSTab::_resync_with_node()
@@ -571,9 +577,9 @@ void WSTab::_get_df_finished(GetDFThread *job)
         notify_thread_result(job);
         return;
     }
-    // The node's answer carries no text of its own: the text the caller gave for a success
-    // (after a reload from the node, its completion notice) is what the user is shown.
-    notify_thread_result(job, {.intro_msg = job->op_result.msg.isEmpty() ? job->success_msg : QString()});
+    // The node sends the data without a text of its own: the job's success text (after a
+    // node-only step, "Completed running steps on cloud node") is what the user is shown.
+    notify_thread_result(job, {.intro_msg = _success_intro(job)});
     logger.debug(QStringLiteral("Received DF from node, updating tab"));
     _update_tab();
     wsm->add_sys_log_success(QStringLiteral("Finished running step on cloud node"));

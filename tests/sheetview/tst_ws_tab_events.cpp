@@ -1,0 +1,797 @@
+// The worksheet tab's table view under the mouse (cell clicks and the cell menu, header right
+// clicks, row numbers, scrolling), its open requests and busy notice, the question about a saved
+// worksheet's original source, readiness and focus, its action table as built, run results,
+// saving without a destination, undo with nothing recorded, and closing.
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QSemaphore>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "modeldialogs/save_dialog.h"
+#include "glyphstore/icon_manager.h"
+#include "runtimecontext/app_state.h"
+#include "sheetchrome/ws_tab_ui.h"
+#include "sheetview_fixture.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/node_request.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/log_manager.h"
+#include "vantrelcore/steps/step.h"
+#include "ws_tab_driving.h"
+
+using vantrel::WSTab;
+using vantrelcore::Step;
+using vantrelcore::StepParam;
+using vantrelcore::StepType;
+
+namespace {
+
+Step filter_step(const QString &expression)
+{
+    return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}});
+}
+
+QMenu *menu_of(WSTab *tab, const QString &name) { return tab->_find_action(name)->popup_menu; }
+
+// A right click on the column header, as the header reports it.
+void right_click_header(QTableView *view, int section)
+{
+    QHeaderView *header = view->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &event);
+}
+
+void click_header_at(QHeaderView *header, const QPoint &at)
+{
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void click_cell(QTableView *view, int row, int column)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(row, column)).center());
+}
+
+QByteArray numbered_csv(int rows)
+{
+    QByteArray text = "name,value\n";
+    for (int i = 0; i < rows; ++i)
+        text += "row" + QByteArray::number(i) + ',' + QByteArray::number(i) + '\n';
+    return text;
+}
+
+// The rows of `column` the view shows selected, lowest and highest, and how many.
+struct SelectedRows {
+    int first = -1;
+    int last = -1;
+    int count = 0;
+};
+
+SelectedRows selected_rows(QTableView *view, int column)
+{
+    SelectedRows rows;
+    for (const QModelIndex &index : view->selectionModel()->selectedIndexes()) {
+        if (index.column() != column)
+            continue;
+        rows.first = rows.count == 0 ? index.row() : std::min(rows.first, index.row());
+        rows.last = std::max(rows.last, index.row());
+        ++rows.count;
+    }
+    return rows;
+}
+
+}  // namespace
+
+class TestWSTabEvents : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A left click on a cell while a column is selected only ends the column selection; the
+    // next one opens the cell menu. A right click opens the menu at once and keeps the
+    // selection and its statistics.
+    void cell_clicks_while_a_column_is_selected_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("left click") << false;
+        QTest::newRow("right click") << true;
+    }
+    void cell_clicks_while_a_column_is_selected()
+    {
+        QFETCH(bool, right);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        QMenu *menu = menu_of(tab, QStringLiteral("cell_popup"));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        if (right) {
+            Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(3, 0)).center());
+            QTRY_VERIFY(menu->isVisible());
+            QCOMPARE(tab->table_cell_click_row_index, 3);
+            QCOMPARE(tab->table_cell_click_column_index, 0);
+            QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+            QVERIFY(tab->col_stats_shown);
+            menu->hide();
+            return;
+        }
+        click_cell(view, 3, 0);
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(tab->table_cell_click_row_index, 3);
+        click_cell(view, 1, 2);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(tab->table_cell_click_row_index, 1);
+        QCOMPARE(tab->table_cell_click_column_index, 2);
+        menu->hide();
+    }
+
+    // A right click on the header: a column outside the selection becomes the only one, a
+    // column inside it keeps the selection, and the preparation menu opens; on a table without
+    // rows nothing happens.
+    void header_right_click_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("outside the selection") << QList<int>{0, 1} << QString() << 2 << QStringList{"qty"} << true;
+        QTest::newRow("inside a three-column selection")
+            << QList<int>{0, 1, 2} << QString() << 1 << QStringList{"city", "price", "qty"} << true;
+        QTest::newRow("table without rows") << QList<int>{} << QStringLiteral("col[price] > 1000") << 1 << QStringList{}
+                                            << false;
+    }
+    void header_right_click()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, filter);
+        QFETCH(int, clicked);
+        QFETCH(QStringList, after);
+        QFETCH(bool, menu);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (!filter.isEmpty()) {
+            tab->_run_step(filter_step(filter));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
+        }
+        select_columns(f, tab, selected);
+        right_click_header(tab->ui->table_view, clicked);
+        QCOMPARE(tab->get_selected_columns(false), after);
+        QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
+        QTRY_COMPARE(prep->isVisible(), menu);
+        QVERIFY(!menu_of(tab, QStringLiteral("cell_popup"))->isVisible());
+        prep->hide();
+    }
+
+    // A drag over the header selects the range it covers and follows the mouse back; released
+    // away from the pressed section, the next plain click only ends the drag.
+    void header_drag_selects_a_range()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        const auto at = [header](int section) {
+            return QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        };
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, at(4));
+        for (int section : {3, 2, 1})
+            QTest::mouseMove(header->viewport(), at(section));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"b", "c", "d", "e"}));
+        QTest::mouseMove(header->viewport(), at(2));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"c", "d", "e"}));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, at(2));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"c", "d", "e"}));
+
+        click_header_at(header, at(0));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"c", "d", "e"}));
+        click_header_at(header, at(0));
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"a"});
+    }
+
+    // A press on a row number selects that row and ends the column selection; the statistics
+    // stay as they were.
+    void row_number_press_selects_the_row()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QHeaderView *rows = view->verticalHeader();
+        const QPoint at(rows->width() / 2, rows->sectionViewportPosition(3) + rows->sectionSize(3) / 2);
+        QVERIFY(at.y() < rows->viewport()->height());
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(view->selectionModel()->isRowSelected(3, QModelIndex()));
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3);
+        QVERIFY(tab->col_stats_shown);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectItems);
+    }
+
+    // Scrolling forgets the clicked cell and stores the top row; with a column selected the
+    // highlight follows, 100 rows up and down from the top row.
+    void scrolling_moves_the_highlight()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("numbers.csv"), numbered_csv(300)));
+        QTableView *view = tab->ui->table_view;
+        QMenu *menu = menu_of(tab, QStringLiteral("cell_popup"));
+        click_cell(view, 1, 0);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QCOMPARE(tab->table_cell_click_row_index, 1);
+        const QModelIndexList before = view->selectionModel()->selectedIndexes();
+        view->verticalScrollBar()->setValue(150);
+        QCOMPARE(tab->last_displayed_row, 150);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+        QCOMPARE(view->selectionModel()->selectedIndexes(), before);
+
+        select_columns(f, tab, {1});
+        SelectedRows shown = selected_rows(view, 1);
+        QCOMPARE(shown.first, 50);
+        QCOMPARE(shown.last, 250);
+        QCOMPARE(shown.count, 201);
+        QVERIFY(view->verticalScrollBar()->maximum() >= 240);
+        view->verticalScrollBar()->setValue(240);
+        shown = selected_rows(view, 1);
+        QCOMPARE(shown.first, 140);
+        QCOMPARE(shown.last, 299);
+        QCOMPARE(shown.count, 160);
+        QCOMPARE(selected_rows(view, 0).count, 0);
+    }
+
+    // A load that outlasts the notice's wait shows "Loading " and the source in place of the
+    // table until it ends; the table then comes back.
+    void slow_load_shows_the_busy_notice()
+    {
+        SheetviewFixture f;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(vantrelcore::OPResult::ok());
+        vantrelcore::APIManager::set_provider(scripted);
+        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        scripted->set_handler(vantrelcore::LoadWSRequest::KIND,
+                                [gate, held](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    held->release();
+                                    gate->acquire();
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        auto release = qScopeGuard([gate] { gate->release(); });
+        const QString path = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 5,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
+            .node = node});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QLabel *notice = tab->ui->tab_is_busy_label;
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QCOMPARE(notice->text(), QStringLiteral("Loading ") + tab->conn_conf->friendly_desc());
+        QVERIFY(!tab->ui->table_view->isVisible());
+        release.dismiss();
+        gate->release();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!notice->isVisible());
+        QVERIFY(notice->text().isEmpty());
+        QVERIFY(tab->ui->table_view->isVisible());
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
+    // What an open request carries: the steps to run once from the loaded data, and the tab
+    // this one replaces, told when the load has finished.
+    void open_requests_data()
+    {
+        QTest::addColumn<bool>("with_request");
+        QTest::addColumn<QVariantMap>("request");
+        QTest::addColumn<QList<int>>("finished");  // replaced id, success, replica; empty: no event
+        QTest::addColumn<int>("steps_after_load");
+        const auto steps = [](const QList<Step> &list) {
+            return QVariant::fromValue(vantrel::StepListPtr(std::make_shared<QList<Step>>(list)));
+        };
+        QTest::newRow("no request") << false << QVariantMap{} << QList<int>{} << 0;
+        QTest::newRow("none of its keys") << true << QVariantMap{{"replacing", 7}, {"steps", 1}} << QList<int>{} << 0;
+        QTest::newRow("replica") << true << QVariantMap{{"replacing_current_tab_id", 7}, {"replicate", true}}
+                                 << QList<int>{7, 1, 1} << 0;
+        QTest::newRow("replacement with steps")
+            << true
+            << QVariantMap{{"replacing_current_tab_id", 4},
+                           {"initial_steps", steps({filter_step(QStringLiteral("col[price] > 5"))})}}
+            << QList<int>{4, 1, 0} << 1;
+        QTest::newRow("empty step list") << true << QVariantMap{{"initial_steps", steps({})}} << QList<int>{} << 0;
+    }
+    void open_requests()
+    {
+        QFETCH(bool, with_request);
+        QFETCH(QVariantMap, request);
+        QFETCH(QList<int>, finished);
+        QFETCH(int, steps_after_load);
+        SheetviewFixture f;
+        QList<QList<int>> events;
+        f.signals->connect_to_on_replace_sheetview_finished(f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
+            events << QList<int>{current, replacing, int(success), int(replica)};
+        });
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->open(with_request ? std::optional<QVariantMap>(request) : std::nullopt));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (finished.isEmpty()) {
+            QVERIFY(events.isEmpty());
+        } else {
+            QCOMPARE(events.size(), 1);
+            QCOMPARE(events.first(), (QList<int>{finished[0], tab->tab_id, finished[1], finished[2]}));
+        }
+        QVERIFY(!tab->replacing_current_tab_id);
+        QVERIFY(!tab->replicate);
+        QVERIFY(!tab->initial_steps);
+        QCOMPARE(tab->wsm->step_list().size(), 1 + steps_after_load);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), steps_after_load ? 4 : 5);
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A saved worksheet whose data came from a source this computer does not hold offers to
+    // load fresh data from there; one made from a local file never asks.
+    void saved_worksheet_asks_about_its_original_source_data()
+    {
+        QTest::addColumn<bool>("from_node_file");
+        QTest::newRow("node file source") << true;
+        QTest::newRow("local file source") << false;
+    }
+    void saved_worksheet_asks_about_its_original_source()
+    {
+        QFETCH(bool, from_node_file);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        if (from_node_file)
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
+                QVariant::fromValue(vantrelcore::ConnConfPtr(source));
+        const QString saved = f.dir.filePath(QStringLiteral("sales.vtl"));
+        tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(saved));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!tab->save_ws_thread);
+        QVERIFY(f.shown.isEmpty());
+
+        f.answer = QMessageBox::No;
+        WSTab *reopened = f.open_loaded(saved, QStringLiteral("reopened"));
+        QCOMPARE(reopened->ui->table_view->model()->rowCount(), 5);
+        if (!from_node_file) {
+            QVERIFY(f.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(f.box_titles(), QStringList{"Load data from its original source?"});
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh "
+                                "data from the below data source and re-apply steps?\n\n")
+                     + source->friendly_long_desc());
+        // No leaves the worksheet as the file had it.
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(reopened->ready());
+        QCOMPARE(reopened->wsm->step_list().size(), 1);
+    }
+
+    // The readiness switch leaves the worker and activity buttons as they were, and moves the
+    // histogram's two filter entries with every other action.
+    void readiness_leaves_worker_and_activity_alone()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QAction *worker = tab->_find_action(QStringLiteral("cloud_worker_config"))->popup_action;
+        QAction *activity = tab->_find_action(QStringLiteral("activity"))->popup_action;
+        worker->setEnabled(false);
+        tab->set_ready(false);
+        QCOMPARE(tab->state(), vantrel::TabState::PROCESSING);
+        QVERIFY(activity->isEnabled());
+        QVERIFY(!tab->ui->action_filter_hist_show_low->isEnabled());
+        QVERIFY(!tab->ui->action_filter_hist_show_high->isEnabled());
+        tab->set_ready(true);
+        QVERIFY(!worker->isEnabled());
+        QVERIFY(tab->ui->action_filter_hist_show_low->isEnabled());
+        QVERIFY(tab->ui->action_filter_hist_show_high->isEnabled());
+        QVERIFY(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+    }
+
+    // A model build keeps its action usable and its progress shown when the tab is focused
+    // again, busy or not; without a build focus changes neither.
+    void focus_during_a_model_build_data()
+    {
+        QTest::addColumn<bool>("building");
+        QTest::newRow("model build running") << true;
+        QTest::newRow("no model build") << false;
+    }
+    void focus_during_a_model_build()
+    {
+        QFETCH(bool, building);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->ui->progress_bar->setVisible(false);
+        tab->set_ready(false);
+        tab->building_model = building;
+        tab->gained_focus();
+        QCOMPARE(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled(), building);
+        QCOMPARE(tab->ui->progress_bar->isVisible(), building);
+        QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        tab->building_model = false;
+        tab->set_ready(true);
+    }
+
+    // How a run's results are told: one result by itself, several in one box listing each
+    // failure after "- " (the run stops at its first failure); the change is recorded either way.
+    void step_results_are_reported_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QStringList>("listed");  // empty: the single result's own report
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one failing step") << QStringList{"col[nope] > 1"} << QStringList{} << 5;
+        QTest::newRow("second of three failing")
+            << QStringList{"col[price] > 5", "col[nope] > 1", "col[none] < 2"} << QStringList{"nope"} << 4;
+    }
+    void step_results_are_reported()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, listed);
+        QFETCH(int, rows);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        view->setCurrentIndex(view->model()->index(1, 1));
+        QList<Step> steps;
+        for (const QString &filter : std::as_const(filters))
+            steps << filter_step(filter);
+        tab->_run_step_list(steps);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.shown.size(), 1);
+        const ShownBox box = f.shown.first();
+        if (listed.isEmpty()) {
+            QVERIFY2(!box.text.contains(QStringLiteral("Some of the steps failed.")), qPrintable(box.text));
+            QVERIFY2(box.text.contains(QStringLiteral("nope")) || box.details.contains(QStringLiteral("nope")),
+                     qPrintable(box.text + box.details));
+        } else {
+            QVERIFY2(box.text.endsWith(QStringLiteral("Some of the steps failed. \n\nPlease see details below, or check "
+                                                      "activity log for additional info.")),
+                     qPrintable(box.text));
+            const QStringList lines = box.details.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), listed.size());
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                QVERIFY2(lines.at(i).startsWith(QStringLiteral("- ")) && lines.at(i).contains(listed.at(i)),
+                         qPrintable(lines.at(i)));
+        }
+        QCOMPARE(view->model()->rowCount(), rows);
+        // The rebuilt table has no current cell.
+        QVERIFY(!view->currentIndex().isValid());
+        QVERIFY(tab->has_changes());
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+    }
+
+    // An OK that names no destination is refused, whatever the mode, and nothing starts.
+    void save_outcome_without_a_destination_data()
+    {
+        QTest::addColumn<bool>("save_mode");
+        QTest::newRow("save") << true;
+        QTest::newRow("export data") << false;
+    }
+    void save_outcome_without_a_destination()
+    {
+        QFETCH(bool, save_mode);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
+            .output_conn_conf = nullptr, .save_mode = save_mode, .export_data_mode = !save_mode});
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("\n\nPlease select destination to save")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY(!tab->save_ws_thread);
+        QVERIFY(!tab->export_data_thread);
+        QVERIFY(!tab->wsm->ws->export_data_step.has_value());
+        QVERIFY(tab->ready());
+    }
+
+    // The save dialog is told the larger of the current and the loaded row counts.
+    void save_dialog_is_told_the_larger_row_count()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->df()->row_count(), int64_t(3));
+        qint64 told = -1;
+        when_shown<vantrel::SaveDialog>([&told](vantrel::SaveDialog *dialog) {
+            told = dialog->row_count;
+            dialog->reject();
+        });
+        tab->save(vantrel::SaveMode::SAVE_AS);
+        QCOMPARE(told, qint64(5));
+    }
+
+    // The selection kept over a run comes back by name, numbered afresh in its old order; a
+    // column the run removed is skipped.
+    void selection_comes_back_by_name_after_a_run()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n5,6,7,8\n"));
+        select_columns(f, tab, {2, 0, 1});
+        QCOMPARE(tab->get_selected_columns(), (QStringList{"c", "a", "b"}));
+        tab->_run_step(Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"a"}}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(tab->get_selected_columns(), (QStringList{"c", "b"}));
+        QMap<QString, int> orders;
+        for (const auto &stat : tab->wsm->col_view_stat_list())
+            if (stat.is_selected)
+                orders[stat.col_name] = stat.select_order;
+        QCOMPARE(orders, (QMap<QString, int>{{"c", 0}, {"b", 1}}));
+        QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
+    }
+
+    // Every entry of the action table as the user meets it: text, tool tip, shortcut, icon.
+    void action_entries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QImage>("icon");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("tool_tip");
+        vantrel::IconManager &icons = vantrel::icons_glbl;
+        icons.reset_icons();
+        const auto row = [](const char *name, const char *text, const QIcon &icon, const char *shortcut,
+                            const char *tool_tip) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(text)
+                                << icon.pixmap(QSize(16, 16)).toImage() << QString::fromLatin1(shortcut)
+                                << QString::fromLatin1(tool_tip);
+        };
+        row("analyze", "Analyze", icons.analyze_icon(), "", "Statistical Analysis");
+        row("profile", "Profile", icons.profile_icon(), "", "Advanced Data Profiling");
+        row("graph", "Graph", icons.graph_icon(), "", "");
+        row("groupby_columns_analyze", "Group By", icons.groupby_columns_icon(), "", "Group By (Summarize)");
+        row("stats", "Quick Stats", icons.quick_stats_icon(), "", "Quick Statistics");
+        row("pivot", "Quick Pivot", icons.quick_pivot_icon(), "", "Quick Pivot Table to groupby and summarize");
+        row("data_prep", "Prepare", icons.data_prep_icon(), "", "Data preparation and cleaning menu");
+        row("sort_column", "Sort", icons.sort_column_icon(), "", "");
+        row("sort_asc", "Sort Ascending", icons.sort_asc_icon(), "Ctrl+Down", "");
+        row("sort_desc", "Sort Descending", icons.sort_desc_icon(), "Ctrl+Up", "");
+        row("filter_column", "Filter", icons.filter_column_icon(), "Ctrl+F", "");
+        row("toggle_visible_column", "Show / Hide", icons.toggle_visible_column_icon(), "", "Show / Hide Columns");
+        row("move_left_column", "Move Left", icons.move_left_column_icon(), "Ctrl+Left", "Move selected column(s) to left");
+        row("move_right_column", "Move Right", icons.move_right_column_icon(), "Ctrl+Right", "Move selected column(s) to right");
+        row("delete_column", "Delete", icons.delete_columns_icon(), "", "Delete selected column");
+        row("rename_column", "Rename", icons.rename_columns_icon(), "Ctrl+R", "Rename selected column");
+        row("split_column", "Split", icons.split_column_icon(), "", "Split Column using a certain character or text");
+        row("convert_column_type", "Convert", icons.convert_column_type_icon(), "", "Convert Data Type");
+        row("missing", "Missing", icons.missing_icon(), "", "Handle missing values");
+        row("groupby_columns_data_prep", "Group By", icons.groupby_columns_icon(), "", "Group By (Summarize)");
+        row("categorical_map", "Categorical", icons.categorical_map_icon(), "", "Map categorical values to index");
+        row("one_hot", "One Hot", icons.one_hot_icon(), "", "One Hot Encoding for Categorical Columns");
+        row("join", "Join", icons.join_icon(), "", "Join two Worksheets");
+        row("xl_prep", "Excel Prep", icons.xl_prep_icon(), "", "Data preparation using Excel");
+        row("advanced_main", "Advanced", icons.analyze_icon(), "", "");
+        row("formula", "Formula", icons.formula_icon(), "Ctrl+X", "Add a Formula");
+        row("sql", "Query", icons.sql_icon(), "", "Run SQL query");
+        row("code", "Code", icons.code_icon(), "", "Run custom Python code");
+        row("model", "Model", icons.model_icon(), "Ctrl+M", "Create AI/ML models to predict the unknown");
+        row("predict", "Predict", icons.predict_icon(), "Ctrl+P", "Predict the unknown using AI/ML models");
+        row("steps_main", "Steps", icons.steps_icon(), "", "");
+        row("steps", "Steps", icons.steps_icon(), "", "View and update all the steps executed so far");
+        row("undo", "Undo", icons.undo_icon(), "Ctrl+Z", "Undo last step");
+        row("redo", "Redo", icons.redo_icon(), "Ctrl+Y", "Redo last step that was undone");
+        row("activity_log", "Logs", icons.activity_log_icon(), "", "");
+        row("activity_main", "Activity", icons.activity_icon(), "", "");
+        row("activity", "Activity", icons.activity_icon(), "Ctrl+A", "Open / close activity pane to view system logs and messages from all users");
+        row("view_user_comments_only", "View user comments only", icons.filter_to_show_icon(), "", "View user comments only, eliminating system activities");
+        row("view_system_activities_only", "View system activities only", icons.filter_to_show_icon(), "", "View system activities only, eliminating user comments");
+        row("view_system_activity_errors_only", "View system activity errors only", icons.filter_to_remove_icon(), "", "View system activities which are about errors only, eliminating all other activities");
+        row("view_all_activity_popup", "View all activities", icons.activity_icon(), "", "View all activities without any filtering");
+        row("cloud_worker_config_main", "Cloud Worker", icons.cloud_worker_config_icon(), "", "");
+        row("cloud_worker_config", "Worker", icons.cloud_worker_config_icon(), "", "View and configure cloud node worker and sampling settings");
+        row("upload_to_cloud", "Upload To Cloud", icons.upload_icon(), "", "Upload your local data to cloud and start using cloud features");
+        row("load_from_original", "Load fresh data", icons.cloud_data_icon(), "", "Load fresh data from its original source and re-apply steps");
+        row("refresh_from_cloud", "Reload", icons.reload_icon(), "F5", "Get fresh data from cloud node using sampling settings");
+        row("replicate", "Replicate", icons.replicate_icon(), "", "Replicate this tab using the same or different cloud node and sampling settings");
+        row("change_data_source", "Change Data Source", icons.cloud_data_icon(), "", "Change data source to read new data");
+        row("change_sampling_settings", "Change Sampling", icons.sample_icon(), "", "Change sampling settings to reload fresh data and re-execute steps");
+        row("change_engine", "Change Data Engine", icons.engine_icon(), "", "Change data processing engine to reload fresh data and re-execute steps");
+        row("change_node", "Change Cloud Node", icons.cloud_icon, "", "Change cloud node to reload fresh data and re-execute steps");
+        row("view_node_details", "View Cloud Node Details", icons.cloud_icon, "", "View cloud node instance, capacity and worker information");
+        row("export_code", "Deploy", icons.deploy_icon(), "", "Export code to run on another system and deploy to production");
+        row("change_value", "Change Values", icons.change_value_icon(), "", "Change this value to a new one for ALL cells in this column");
+        row("filter_to_remove", "Filter to remove cell value", icons.filter_to_remove_icon(), "", "Filter and remove all rows with this value");
+        row("filter_to_show", "Filter to keep cell value", icons.filter_to_show_icon(), "", "Filter to remove other values, and only show only this value");
+        row("filter_to_show_l", "Filter to keep <", icons.filter_to_show_icon(), "", "Filter and only show rows less than this value");
+        row("filter_to_show_le", "Filter to keep <=", icons.filter_to_show_icon(), "", "Filter and only show rows less than or equal to this value");
+        row("filter_to_show_g", "Filter to keep >", icons.filter_to_show_icon(), "", "Filter and only show rows greater than this value");
+        row("filter_to_show_ge", "Filter to keep >=", icons.filter_to_show_icon(), "", "Filter and only show rows greater than or equal to this value");
+        row("filter_in_popup", "Filter menu", icons.filter_column_icon(), "", "Open filter menu");
+    }
+    void action_entries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QImage, icon);
+        QFETCH(QString, shortcut);
+        QFETCH(QString, tool_tip);
+        SheetviewFixture f;
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto *entry = tab->_find_action(name);
+        QVERIFY(entry);
+        QAction *action = entry->popup_action ? entry->popup_action.data() : entry->toolbar_action.data();
+        if (!action) {
+            // A menu of the menu bar only.
+            QVERIFY(entry->main_menu);
+            QCOMPARE(entry->main_menu->title(), text);
+            return;
+        }
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->icon().pixmap(QSize(16, 16)).toImage(), icon);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+        if (!tool_tip.isEmpty()) {
+            QCOMPARE(action->toolTip(), tool_tip);
+            if (entry->toolbar_action)
+                QCOMPARE(entry->toolbar_action->toolTip(), tool_tip);
+        }
+    }
+
+    // What the table builds: the six menus with their entries, the first tool-bar level, the
+    // drop-down menus, the second level of Analyze and Prepare and the way back.
+    void menus_and_tool_bar_as_built()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto texts = [](const QList<QAction *> &actions) {
+            QStringList list;
+            for (const QAction *action : actions)
+                list << action->text();
+            return list;
+        };
+        const auto menu_texts = [&](const char *name) { return texts(tab->_find_action(QLatin1String(name))->main_menu->actions()); };
+        const auto drop_down_texts = [&](const char *name) {
+            return texts(tab->_find_action(QLatin1String(name))->popup_menu->actions());
+        };
+        QStringList menus;
+        for (QAction *action : f.window->menubar->actions())
+            for (const auto &entry : tab->tab_action_list)
+                if (entry->main_menu && entry->main_menu->menuAction() == action)
+                    menus << action->text();
+        QCOMPARE(menus, (QStringList{"Analyze", "Prepare", "Advanced", "Steps", "Activity", "Cloud Worker"}));
+        QCOMPARE(menu_texts("analyze"), (QStringList{"Profile", "Graph", "Group By", "Quick Stats", "Quick Pivot"}));
+        QCOMPARE(menu_texts("data_prep"),
+                 (QStringList{"Sort", "Sort Ascending", "Sort Descending", "Filter", "Show / Hide", "Move Left",
+                              "Move Right", "Delete", "Rename", "Split", "Convert", "Missing", "Group By",
+                              "Categorical", "One Hot", "Join", "Excel Prep"}));
+        QCOMPARE(menu_texts("advanced_main"), (QStringList{"Formula", "Query", "Code", "Model", "Predict"}));
+        QCOMPARE(menu_texts("steps_main"), (QStringList{"Steps", "Undo", "Redo", "Logs", "Deploy"}));
+        QCOMPARE(menu_texts("activity_main"),
+                 (QStringList{"Activity", "View user comments only", "View system activities only",
+                              "View system activity errors only", "View all activities"}));
+        const QStringList worker_entries{"Upload To Cloud", "Load fresh data", "Reload", "Replicate", "Change Data Source",
+                                         "Change Sampling", "Change Data Engine", "Change Cloud Node",
+                                         "View Cloud Node Details"};
+        QCOMPARE(menu_texts("cloud_worker_config_main"), QStringList{"Worker"} + worker_entries);
+
+        QCOMPARE(drop_down_texts("analyze"), menu_texts("analyze"));
+        QCOMPARE(drop_down_texts("data_prep"),
+                 (QStringList{"Sort", "Filter", "Show / Hide", "Move Left", "Move Right", "Delete", "Rename", "Split",
+                              "Convert", "Missing", "Group By", "Categorical", "One Hot", "Join"}));
+        QCOMPARE(drop_down_texts("steps"), (QStringList{"Undo", "Redo", "Logs"}));
+        QCOMPARE(drop_down_texts("activity"), menu_texts("activity_main").mid(1));
+        QCOMPARE(drop_down_texts("cloud_worker_config"), worker_entries);
+
+        const auto shown_buttons = [&] {
+            QStringList names;
+            if (tab->back_toolbar_action->isVisible())
+                names << QStringLiteral("back");
+            for (const auto &entry : tab->tab_action_list)
+                if (entry->toolbar_action && entry->toolbar_action->isVisible())
+                    names << entry->name;
+            return names;
+        };
+        const QStringList first_level{"analyze", "data_prep", "xl_prep", "formula", "sql", "code", "model",
+                                      "predict", "steps", "activity", "cloud_worker_config", "export_code"};
+        QCOMPARE(shown_buttons(), first_level);
+        tab->_find_action(QStringLiteral("analyze"))->toolbar_action->trigger();
+        QCOMPARE(shown_buttons(), (QStringList{"back", "profile", "graph", "groupby_columns_analyze", "stats", "pivot"}));
+        tab->back_toolbar_action->trigger();
+        QCOMPARE(shown_buttons(), first_level);
+        tab->_find_action(QStringLiteral("data_prep"))->toolbar_action->trigger();
+        QCOMPARE(shown_buttons(),
+                 (QStringList{"back", "sort_column", "filter_column", "toggle_visible_column", "move_left_column",
+                              "move_right_column", "delete_column", "rename_column", "split_column", "convert_column_type",
+                              "missing", "groupby_columns_data_prep", "categorical_map", "one_hot", "join"}));
+        tab->back_toolbar_action->trigger();
+        QCOMPARE(shown_buttons(), first_level);
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // The tab header of a worksheet shows the small table icon.
+    void header_shows_the_table_icon()
+    {
+        SheetviewFixture f;
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QIcon shown = f.window->tab_holder->tabIcon(f.window->tab_holder->indexOf(tab->tab_widget));
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.pixmap(QSize(16, 16)).toImage(),
+                 vantrel::icons_glbl.table_mini_icon().pixmap(QSize(16, 16)).toImage());
+    }
+
+    // A worksheet without any recorded step has nothing to undo: a system error, nothing run.
+    void undo_without_steps_is_a_system_error()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list.clear();
+        tab->on_undo();
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nNo Steps found to undo."});
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QVERIFY(!tab->step_thread);
+    }
+
+    // Closing a worksheet ends its worker on the node; a clean-up that fails is only logged.
+    void closing_cleans_up_the_node_worker_data()
+    {
+        QTest::addColumn<bool>("with_worker");
+        QTest::newRow("no node") << false;
+        QTest::newRow("worker on an unreachable node") << true;
+    }
+    void closing_cleans_up_the_node_worker()
+    {
+        QFETCH(bool, with_worker);
+        NodeFixture f;
+        f.scripted->set_result(QStringLiteral("alpha"), vantrelcore::OPResult::fail(QStringLiteral("node unreachable")));
+        QStringList warnings;
+        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
+        log.set_listener([&warnings](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::WARNING)
+                warnings << text;
+        });
+        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (with_worker) {
+            auto node = std::make_shared<vantrelcore::CloudNode>();
+            node->name = QStringLiteral("alpha");
+            tab->wsm->webs_client = std::make_shared<vantrelcore::WebSocketClient>(node, QStringLiteral("w-1"));
+        }
+        QAction *upload = tab->_find_action(QStringLiteral("upload_to_cloud"))->popup_action;
+        QVERIFY(upload->isVisible());
+        f.tabs.removeAll(tab);
+        tab->delete_();
+        // The tab's own closing runs once the clean-up has ended: its actions go.
+        QTRY_VERIFY_WITH_TIMEOUT(!upload->isVisible(), 10000);
+        if (with_worker) {
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().startsWith(QStringLiteral("Could not clean up node after worksheet is closed. Msg: ")),
+                     qPrintable(warnings.first()));
+            QVERIFY2(warnings.first().endsWith(QStringLiteral("node unreachable")), qPrintable(warnings.first()));
+        } else {
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        }
+        const auto kills = f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(kills.size(), with_worker ? 1 : 0);
+        if (with_worker)
+            QCOMPARE(kills.first().worker_id_list, QStringList{"w-1"});
+        QVERIFY(f.shown.isEmpty());
+        delete tab->tab_widget;
+        delete tab;
+    }
+};
+
+QTEST_MAIN(TestWSTabEvents)
+#include "tst_ws_tab_events.moc"
