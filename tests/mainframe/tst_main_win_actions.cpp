@@ -17,6 +17,23 @@ using namespace vantrel::test;
 
 namespace {
 
+// A tab that names main-window commands for its header's menu and brings its own entries.
+class MenuTab : public Tab {
+public:
+    using Tab::Tab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return true; }
+    std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> get_tab_name_right_click_actions() override
+    {
+        return {names, own.isEmpty() ? std::nullopt : std::optional(own)};
+    }
+    std::optional<QStringList> names;
+    QList<QAction *> own;
+
+protected:
+    void _create_widgets() override {}
+    void _create_actions() override {}
+};
+
 QStringList action_names(const QList<QAction *> &actions)
 {
     QStringList names;
@@ -65,12 +82,31 @@ private Q_SLOTS:
         QVERIFY(!window->toolbar->isMovable());
         QVERIFY(!window->toolbar->toggleViewAction()->isVisible());
         QCOMPARE(window->toolbar->objectName(), QStringLiteral("main_toolbar"));
+        QCOMPARE(window->geometry().size(), MainWin::default_geometry(window->screen()->geometry().size()).size());
         // The Explore tab is the one tab.
         QCOMPARE(window->tab_holder->count(), 1);
         QVERIFY(window->pagekeeper->single_explore_tab != nullptr);
         QCOMPARE(window->runtimecontext->mainframe, window.get());
         QCOMPARE(window->runtimecontext->tab_holder, window->tab_holder);
         QVERIFY(window->runtimecontext->signals != nullptr);
+    }
+
+    // The first size and place on screens of several sizes; 90% and 80% cut strictly.
+    void default_geometry_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(232, 96, 1456, 791);
+        QTest::newRow("1366x768") << QSize(1366, 768) << QRect(68, 51, 1229, 614);
+        QTest::newRow("2560x1440") << QSize(2560, 1440) << QRect(552, 216, 1456, 791);
+        QTest::newRow("1618 wide keeps the width") << QSize(1618, 1080) << QRect(81, 96, 1456, 791);
+        QTest::newRow("1617 wide") << QSize(1617, 1080) << QRect(81, 96, 1455, 791);
+    }
+    void default_geometry()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, geometry);
+        QCOMPARE(MainWin::default_geometry(screen), geometry);
     }
 
     void menus_read_file_tabs_help()
@@ -140,8 +176,8 @@ private Q_SLOTS:
         QAction *action = found.first();
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), QKeySequence(shortcut));
-        if (!tooltip.isEmpty())
-            QCOMPARE(action->toolTip(), tooltip);
+        // Without a tool tip of its own an action shows its text.
+        QCOMPARE(action->toolTip(), tooltip.isEmpty() ? text : tooltip);
         // The toolbar twin carries the tool tip but never the shortcut.
         if (object_name.endsWith(QStringLiteral("_0"))) {
             const QString twin_name = object_name.chopped(1) + QStringLiteral("1");
@@ -388,6 +424,45 @@ private Q_SLOTS:
         QCOMPARE(bar->property("previous_index").toInt(), -1);
         // The Explore tab names no main-window commands: Close alone.
         QCOMPARE(window->popup_menu_tab_widget->actions(), QList<QAction *>{window->action_close});
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        window->popup_menu_tab_widget->hide();
+    }
+
+    // A right click on a tab that is not current makes it current and lists the tab's own
+    // entries, then Save, Save As and Rename in that order as far as the tab names them, then Close.
+    void right_click_menu_lists_the_tabs_entries_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("own_entries");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("all three, listed in another order")
+            << QStringList{"rename", "save_as", "save"} << false << QStringList{"Save", "Save As", "Rename", "Close"};
+        QTest::newRow("rename and an unknown name") << QStringList{"rename", "export_data"} << false
+                                                    << QStringList{"Rename", "Close"};
+        QTest::newRow("own entries first") << QStringList{"save"} << true
+                                           << QStringList{"Back", "Forward", "Save", "Close"};
+    }
+    void right_click_menu_lists_the_tabs_entries()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, own_entries);
+        QFETCH(QStringList, menu);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                        window->runtimecontext);
+        tab->names = names;
+        if (own_entries)
+            tab->own = {new QAction(QStringLiteral("Back"), tab.get()), new QAction(QStringLiteral("Forward"), tab.get())};
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QCOMPARE(window->tab_holder->currentIndex(), 1);
+        QCOMPARE(action_texts(window->popup_menu_tab_widget->actions()), menu);
         QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
         window->popup_menu_tab_widget->hide();
     }
