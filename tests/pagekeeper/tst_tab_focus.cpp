@@ -122,6 +122,22 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
         click_title(f.window->tab_holder, 0);
         QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        // The Cloud command puts the cloud page after the Explore tab; while it is current the
+        // selector is hidden. A second Cloud command only makes it current again.
+        f.tm->on_cloud();
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes", "a"}));
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+        click_title(f.window->tab_holder, 0);
+        f.tm->on_cloud();
+        QCOMPARE(f.window->tab_holder->count(), 3);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        // With no page left the selector is hidden.
+        click_title(f.window->tab_holder, 0);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        while (f.window->tab_holder->count() > 0)
+            f.tm->close_tab({.tab_holder_index = 0});
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
     }
 
     // "Launch New" in the selector brings the closed Cloud tab back, current, and runs its
