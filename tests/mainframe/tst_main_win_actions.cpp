@@ -26,8 +26,10 @@ public:
     {
         return {names, own.isEmpty() ? std::nullopt : std::optional(own)};
     }
+    void save(const QString &mode) override { saved << mode; }
     std::optional<QStringList> names;
     QList<QAction *> own;
+    QStringList saved;
 
 protected:
     void _create_widgets() override {}
@@ -426,6 +428,23 @@ private Q_SLOTS:
         QCOMPARE(window->popup_menu_tab_widget->actions(), QList<QAction *>{window->action_close});
         QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
         window->popup_menu_tab_widget->hide();
+    }
+
+    // The four save commands reach the current tab with their modes; the toolbar's Save button
+    // is plain Save like the menu entry.
+    void save_commands_pass_their_modes()
+    {
+        auto tab = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
+                                        window->runtimecontext);
+        MenuTab *saving = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        for (QAction *action : {window->action_save_menu, window->action_save_toolbar_popup, window->action_save_as,
+                                window->action_save_as_menu, window->action_export_data_menu,
+                                window->action_apply_steps})
+            action->trigger();
+        QCOMPARE(saving->saved,
+                 (QStringList{"save", "save", "save_as", "save_as", "export_data", "apply_steps"}));
     }
 
     // A right click on a tab that is not current makes it current and lists the tab's own
