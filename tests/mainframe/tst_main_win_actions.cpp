@@ -498,6 +498,37 @@ private Q_SLOTS:
         QCOMPARE(bar->property("previous_index").toInt(), -1);
     }
 
+    // Clicks that end nowhere: the middle button released on another tab, and the back and
+    // forward buttons, are taken by the tab bar and change nothing.
+    void other_clicks_on_titles_do_nothing_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("release_on");
+        QTest::newRow("middle, released on another tab") << int(Qt::MiddleButton) << 1;
+        QTest::newRow("back") << int(Qt::BackButton) << 0;
+        QTest::newRow("forward") << int(Qt::ForwardButton) << 0;
+    }
+    void other_clicks_on_titles_do_nothing()
+    {
+        QFETCH(int, button);
+        QFETCH(int, release_on);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->pagekeeper->add_tab(
+            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
+                .release(),
+            {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        window->popup_menu_tab_widget->clear();
+        QTest::mousePress(bar, Qt::MouseButton(button), {}, bar->tabRect(0).center());
+        QTest::mouseRelease(bar, Qt::MouseButton(button), {}, bar->tabRect(release_on).center());
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        QVERIFY(window->popup_menu_tab_widget->actions().isEmpty());
+    }
+
     void middle_click_closes_the_tab()
     {
         window->show();
