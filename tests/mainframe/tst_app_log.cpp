@@ -131,16 +131,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("save_clicked");
         QTest::addColumn<QString>("chosen");  // empty: the file dialog is cancelled
         QTest::addColumn<QString>("written");
-        QTest::newRow("OK") << false << "" << "";
-        QTest::newRow("save, cancel") << true << "" << "";
-        QTest::newRow("save") << true << "saved.log" << "saved.log";
-        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log";
+        QTest::addColumn<bool>("system_opens");  // whether the desktop opens the saved file
+        QTest::newRow("OK") << false << "" << "" << true;
+        QTest::newRow("save, cancel") << true << "" << "" << true;
+        QTest::newRow("save") << true << "saved.log" << "saved.log" << true;
+        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log" << true;
+        // Saved all the same; no error and no confirmation.
+        QTest::newRow("save, the desktop cannot open it") << true << "unopened.log" << "unopened.log" << false;
     }
     void viewer_shows_and_saves()
     {
         QFETCH(bool, save_clicked);
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        QFETCH(bool, system_opens);
         vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
         const QString old_path = logger.log_path();
         const QString log_path = dir.filePath(QStringLiteral("viewer.log"));
@@ -154,9 +158,9 @@ private Q_SLOTS:
         boxes.install();
         Prompt::set_test_mode(true);
         QStringList opened;
-        vantrelcore::OSHelper::set_launcher([&opened](const QUrl &url) {
+        vantrelcore::OSHelper::set_launcher([&opened, system_opens](const QUrl &url) {
             opened << url.toLocalFile();
-            return true;
+            return system_opens;
         });
         QString shown_text;
         QString shown_title;
@@ -190,6 +194,10 @@ private Q_SLOTS:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), shown_text);
         QCOMPARE(opened, QStringList{dir.filePath(written)});
+        if (!system_opens) {
+            QVERIFY(boxes.seen.isEmpty());
+            return;
+        }
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text,
                  QStringLiteral("App logs saved to : ") + dir.filePath(written) + QStringLiteral("\n\nOpening file."));

@@ -17,6 +17,25 @@ using namespace vantrel::test;
 
 namespace {
 
+// A tab that names main-window commands for its header's menu and brings its own entries.
+class MenuTab : public Tab {
+public:
+    using Tab::Tab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return true; }
+    std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> get_tab_name_right_click_actions() override
+    {
+        return {names, own.isEmpty() ? std::nullopt : std::optional(own)};
+    }
+    void save(const QString &mode) override { saved << mode; }
+    std::optional<QStringList> names;
+    QList<QAction *> own;
+    QStringList saved;
+
+protected:
+    void _create_widgets() override {}
+    void _create_actions() override {}
+};
+
 QStringList action_names(const QList<QAction *> &actions)
 {
     QStringList names;
@@ -65,12 +84,31 @@ private Q_SLOTS:
         QVERIFY(!window->toolbar->isMovable());
         QVERIFY(!window->toolbar->toggleViewAction()->isVisible());
         QCOMPARE(window->toolbar->objectName(), QStringLiteral("main_toolbar"));
+        QCOMPARE(window->geometry().size(), MainWin::default_geometry(window->screen()->geometry().size()).size());
         // The Explore tab is the one tab.
         QCOMPARE(window->tab_holder->count(), 1);
         QVERIFY(window->pagekeeper->single_explore_tab != nullptr);
         QCOMPARE(window->runtimecontext->mainframe, window.get());
         QCOMPARE(window->runtimecontext->tab_holder, window->tab_holder);
         QVERIFY(window->runtimecontext->signals != nullptr);
+    }
+
+    // The first size and place on screens of several sizes; 90% and 80% cut strictly.
+    void default_geometry_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(232, 96, 1456, 791);
+        QTest::newRow("1366x768") << QSize(1366, 768) << QRect(68, 51, 1229, 614);
+        QTest::newRow("2560x1440") << QSize(2560, 1440) << QRect(552, 216, 1456, 791);
+        QTest::newRow("1618 wide keeps the width") << QSize(1618, 1080) << QRect(81, 96, 1456, 791);
+        QTest::newRow("1617 wide") << QSize(1617, 1080) << QRect(81, 96, 1455, 791);
+    }
+    void default_geometry()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, geometry);
+        QCOMPARE(MainWin::default_geometry(screen), geometry);
     }
 
     void menus_read_file_tabs_help()
@@ -140,8 +178,8 @@ private Q_SLOTS:
         QAction *action = found.first();
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), QKeySequence(shortcut));
-        if (!tooltip.isEmpty())
-            QCOMPARE(action->toolTip(), tooltip);
+        // Without a tool tip of its own an action shows its text.
+        QCOMPARE(action->toolTip(), tooltip.isEmpty() ? text : tooltip);
         // The toolbar twin carries the tool tip but never the shortcut.
         if (object_name.endsWith(QStringLiteral("_0"))) {
             const QString twin_name = object_name.chopped(1) + QStringLiteral("1");
@@ -392,6 +430,62 @@ private Q_SLOTS:
         window->popup_menu_tab_widget->hide();
     }
 
+    // The four save commands reach the current tab with their modes; the toolbar's Save button
+    // is plain Save like the menu entry.
+    void save_commands_pass_their_modes()
+    {
+        auto tab = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
+                                        window->runtimecontext);
+        MenuTab *saving = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        for (QAction *action : {window->action_save_menu, window->action_save_toolbar_popup, window->action_save_as,
+                                window->action_save_as_menu, window->action_export_data_menu,
+                                window->action_apply_steps})
+            action->trigger();
+        QCOMPARE(saving->saved,
+                 (QStringList{"save", "save", "save_as", "save_as", "export_data", "apply_steps"}));
+    }
+
+    // A right click on a tab that is not current makes it current and lists the tab's own
+    // entries, then Save, Save As and Rename in that order as far as the tab names them, then Close.
+    void right_click_menu_lists_the_tabs_entries_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("own_entries");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("all three, listed in another order")
+            << QStringList{"rename", "save_as", "save"} << false << QStringList{"Save", "Save As", "Rename", "Close"};
+        QTest::newRow("rename and an unknown name") << QStringList{"rename", "export_data"} << false
+                                                    << QStringList{"Rename", "Close"};
+        QTest::newRow("own entries first") << QStringList{"save"} << true
+                                           << QStringList{"Back", "Forward", "Save", "Close"};
+    }
+    void right_click_menu_lists_the_tabs_entries()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, own_entries);
+        QFETCH(QStringList, menu);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                        window->runtimecontext);
+        tab->names = names;
+        if (own_entries)
+            tab->own = {new QAction(QStringLiteral("Back"), tab.get()), new QAction(QStringLiteral("Forward"), tab.get())};
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QCOMPARE(window->tab_holder->currentIndex(), 1);
+        QCOMPARE(action_texts(window->popup_menu_tab_widget->actions()), menu);
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        window->popup_menu_tab_widget->hide();
+    }
+
     void middle_click_elsewhere_does_nothing()
     {
         window->show();
@@ -402,6 +496,37 @@ private Q_SLOTS:
         QTest::mouseRelease(bar, Qt::MiddleButton, {}, off_tabs);
         QCOMPARE(window->tab_holder->count(), 1);
         QCOMPARE(bar->property("previous_index").toInt(), -1);
+    }
+
+    // Clicks that end nowhere: the middle button released on another tab, and the back and
+    // forward buttons, are taken by the tab bar and change nothing.
+    void other_clicks_on_titles_do_nothing_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("release_on");
+        QTest::newRow("middle, released on another tab") << int(Qt::MiddleButton) << 1;
+        QTest::newRow("back") << int(Qt::BackButton) << 0;
+        QTest::newRow("forward") << int(Qt::ForwardButton) << 0;
+    }
+    void other_clicks_on_titles_do_nothing()
+    {
+        QFETCH(int, button);
+        QFETCH(int, release_on);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->pagekeeper->add_tab(
+            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
+                .release(),
+            {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        window->popup_menu_tab_widget->clear();
+        QTest::mousePress(bar, Qt::MouseButton(button), {}, bar->tabRect(0).center());
+        QTest::mouseRelease(bar, Qt::MouseButton(button), {}, bar->tabRect(release_on).center());
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        QVERIFY(window->popup_menu_tab_widget->actions().isEmpty());
     }
 
     void middle_click_closes_the_tab()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 
 using namespace vantrel;
@@ -71,7 +72,7 @@ private Q_SLOTS:
         Prompt::set_test_mode(true);
         boxes.install();
         for (const char *name : {"a.csv", "b.csv", "c.json", "tool.py", "run.exe", "lib.so", "x.dll", "Bundle.app",
-                                 "TOOL.PY", "start_app"})
+                                 "TOOL.PY", "start_app", "SETTINGS.VTL"})
             touch(path(QString::fromLatin1(name)));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         // An auto-configuration file that cannot be read: a folder of that name.
@@ -105,6 +106,8 @@ private Q_SLOTS:
         QTest::newRow("start script") << "start_app" << false;
         QTest::newRow("missing") << "missing.csv" << false;
         QTest::newRow("folder") << "folder" << true;
+        // The worksheet suffix in capitals is no configuration file: it is opened as a worksheet.
+        QTest::newRow("worksheet suffix in capitals") << "SETTINGS.VTL" << true;
     }
     void command_line_filter()
     {
@@ -155,6 +158,14 @@ private Q_SLOTS:
         const bool asked = file.endsWith(QStringLiteral("auto_config.vtl"));
         QTRY_COMPARE(boxes.titles().contains(QStringLiteral("Add configuration?")), asked);
         QTRY_COMPARE(log.events, events);
+        if (asked) {
+            const auto question = std::find_if(boxes.seen.cbegin(), boxes.seen.cend(), [](const SeenBox &box) {
+                return box.title == QStringLiteral("Add configuration?");
+            });
+            QCOMPARE(question->text, QStringLiteral("The file you are about to open contains some configuration, which "
+                                                    "can help you setup quicker.\n\nWould you like to open app "
+                                                    "settings to view this configuration?"));
+        }
         vantrel::SettingsHooks::install({});
     }
 
@@ -232,7 +243,12 @@ private Q_SLOTS:
         auto window = make_main_win(&starter);
         EventLog log;
         log.attach(window->runtimecontext->signals);
-        boxes.answer = [yes, tick](QMessageBox &box) {
+        QString check_text;
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        boxes.answer = [yes, tick, &check_text, &default_button](QMessageBox &box) {
+            if (box.checkBox())
+                check_text = box.checkBox()->text();
+            default_button = box.standardButton(box.defaultButton());
             if (tick && box.checkBox())
                 box.checkBox()->setChecked(true);
             return yes ? QMessageBox::Yes : QMessageBox::No;
@@ -240,6 +256,11 @@ private Q_SLOTS:
         window->_ask_to_show_tutorial();
         QCOMPARE(boxes.seen.size(), 1);
         QVERIFY(boxes.seen.first().has_check_box);
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("Tutorial"));
+        QCOMPARE(boxes.seen.first().text,
+                 QStringLiteral("Would you like to view a quick tutorial to learn how to use Vantrel AI?\n"));
+        QCOMPARE(check_text, QStringLiteral("Do not ask again"));
+        QCOMPARE(default_button, QMessageBox::Yes);
         QCOMPARE(userprefs().opt_out_dates_tutorial().has_value(), stored);
         QCOMPARE(log.events, events);
     }

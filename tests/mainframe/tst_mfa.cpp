@@ -165,6 +165,11 @@ private Q_SLOTS:
     {
         configure(DEVICE, QStringLiteral("us-east-1"));
         provider->push_failure(QStringLiteral("The code has expired"));
+        QString details;
+        boxes.answer = [&details](QMessageBox &box) {
+            details = box.detailedText();
+            return QMessageBox::Ok;
+        };
         Prompt::queue_answer({.value = QStringLiteral("654321")});
         Prompt::queue_answer({.accepted = false});
         window->_execute_mfa_if_needed();
@@ -174,6 +179,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen.first().title, QStringLiteral("Error"));
         QVERIFY(boxes.seen.first().text.contains(
             QStringLiteral("Error occurred while getting security token\nPlease check details.")));
+        // The request's own message is behind the details button.
+        QVERIFY2(details.contains(QStringLiteral("The code has expired")), qPrintable(details));
+        boxes.answer = nullptr;
         QVERIFY(!conf_manager().get_saved_security_token(DEVICE));
     }
 

@@ -101,6 +101,14 @@ public:
     void on_delete_column() override { ++delete_column_count; }
     void apply_custom_code(const vantrel::CustomCodeArgs &args) override { applied_code << args.custom_code; }
     QStringList get_selected_columns(bool, bool) override { return selected; }
+    // Records every open request; with `skip_load` set the worksheet reports success without loading.
+    bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override
+    {
+        open_requests.append(open_dict);
+        return skip_load ? true : vantrel::WSTab::open(open_dict);
+    }
+    static inline QList<std::optional<QVariantMap>> open_requests;
+    static inline bool skip_load = false;
 
     bool changed = false;
     QStringList saved_modes;

@@ -159,6 +159,43 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_explore_tab->is_hidden_tab);
     }
 
+    // The end of a task runs all its steps: a requester id that names no tab makes nothing
+    // current; a cancel in the shared Explore tab also takes the temporary one away.
+    void end_of_a_task_with_an_unknown_requester_and_a_cancel()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->on_explore();
+        HandlerCalls calls;
+        auto task = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                       .tab_id = 999,
+                                       .task_complete_handler = calls.handler(),
+                                       .tab_name = QStringLiteral("Pick"),
+                                       .temporary_task = true});
+        f.tm->on_explore(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QTest::keyClicks(temp->selected_key_line_edit, QStringLiteral("/out/a.csv"));
+        QTest::mouseClick(ok_button(temp), Qt::LeftButton);
+        QCOMPARE(calls.calls.size(), 1);
+        QVERIFY(!calls.calls.first().second->cancelled);
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales"}));
+
+        // The temporary tab is shown again; a cancel in the shared Explore tab removes both.
+        // (A load task does not end when its tab loses focus.)
+        auto again = ExploreTask::make({.mode = ExploreMode::LOAD, .tab_name = QStringLiteral("Pick"),
+                                        .temporary_task = true});
+        f.tm->on_explore(again);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "Pick"}));
+        f.tm->_display_tab(f.tm->single_explore_tab);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "Pick"}));
+        QTest::mouseClick(cancel_button(f.tm->single_explore_tab), Qt::LeftButton);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QVERIFY(f.tm->single_explore_tab->is_hidden_tab);
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+    }
+
     void a_replaced_temporary_task_ends_cancelled()
     {
         PagekeeperFixture f;

@@ -111,6 +111,28 @@ private Q_SLOTS:
                  (QStringList{"Back", "Probe 2"}));
     }
 
+    // A page taken out before the current one moves its index: the same tab stays current but
+    // goes through the switch again (lost, then gained, the main-window actions toggled again),
+    // and the status bar's message is cleared.
+    void a_moved_current_page_is_switched_again()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        QCOMPARE(f.tm->get_current_tab(), b);
+        b->events.clear();
+        const int toggles = f.toggled.size();
+        f.window->statusbar->showMessage(QStringLiteral("working"), 60000);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("working"));
+        f.tm->remove_tab(a);
+        QCOMPARE(f.tm->get_current_tab(), b);
+        QCOMPARE(b->events, (QStringList{"lost", "gained"}));
+        QCOMPARE(f.toggled.size(), toggles + 1);
+        QCOMPARE(f.tm->previous_tab_id, b->tab_id);
+        QCOMPARE(f.tm->active_tab_id, b->tab_id);
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+    }
+
     void node_selector_shows_only_with_an_explore_tab()
     {
         PagekeeperFixture f;
@@ -122,6 +144,22 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
         click_title(f.window->tab_holder, 0);
         QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        // The Cloud command puts the cloud page after the Explore tab; while it is current the
+        // selector is hidden. A second Cloud command only makes it current again.
+        f.tm->on_cloud();
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes", "a"}));
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+        click_title(f.window->tab_holder, 0);
+        f.tm->on_cloud();
+        QCOMPARE(f.window->tab_holder->count(), 3);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        // With no page left the selector is hidden.
+        click_title(f.window->tab_holder, 0);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        while (f.window->tab_holder->count() > 0)
+            f.tm->close_tab({.tab_holder_index = 0});
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
     }
 
     // "Launch New" in the selector brings the closed Cloud tab back, current, and runs its

@@ -60,16 +60,46 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.at(1), placeholder);
     }
 
+    // Where add_tab puts a page and whether it becomes current; a listed tab is not listed twice.
+    void adding_places_and_shows_pages()
+    {
+        PagekeeperFixture f;
+        // The first page of an empty tab area becomes current by the tab widget's own rule.
+        ProbeTab *a = f.add_probe(QStringLiteral("a"), false);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        auto first = Tab::create<ProbeTab>(++f.tm->last_tab_id, QStringLiteral("c"), f.state.get());
+        ProbeTab *c = first.release();
+        f.tm->add_tab(c, {.tab_index = 0});
+        QCOMPARE(f.page_titles(), (QStringList{"c", "a", "b"}));
+        QCOMPARE(f.tm->get_current_tab(), c);
+        // Shown again after being taken out: same entry, same name, placed last.
+        f.tm->remove_tab(a);
+        QCOMPARE(f.tm->_get_tab_index_of(a), std::nullopt);
+        f.tm->add_tab(a);
+        QCOMPARE(f.tm->tab_list.size(), 3);
+        QCOMPARE(f.page_titles(), (QStringList{"c", "b", "a"}));
+        QCOMPARE(f.tm->_get_tab_index_of(a), std::optional(2));
+        QCOMPARE(f.tm->get_current_tab(), a);
+        QVERIFY(!a->is_hidden_tab);
+        Q_UNUSED(b);
+    }
+
     void closing_the_last_page_shows_the_toolbar()
     {
         PagekeeperFixture f;
         f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        QCOMPARE(f.tm->get_current_tab(), b);
+        f.tm->close_tab({.tab_id = 99});  // no tab has that id: the current tab
+        QCOMPARE(f.page_titles(), QStringList{"a"});
         f.window->toolbar->setVisible(false);
         f.tm->close_tab({.tab_holder_index = 5});  // no page there: the current tab
         QCOMPARE(f.window->tab_holder->count(), 0);
         QVERIFY(f.window->toolbar->isVisible());
         f.tm->close_tab();  // nothing left: nothing happens
-        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(f.tm->tab_list.size(), 2);
     }
 
     void unsaved_worksheet_asks_first()
@@ -266,6 +296,40 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), (QStringList{"a", "sales", "b"}));
         QCOMPARE(f.tm->get_tab(new_id)->tab_name(), QStringLiteral("sales"));
         QCOMPARE(f.tm->get_current_tab_id(), new_id);
+    }
+
+    // The open request of a replacing worksheet names the old tab and the replicate flag, and
+    // carries the steps to run only when there are some.
+    void replacement_open_request_data()
+    {
+        QTest::addColumn<int>("steps");  // -1: no list
+        QTest::addColumn<bool>("replicate");
+        QTest::newRow("no list") << -1 << false;
+        QTest::newRow("empty list") << 0 << false;
+        QTest::newRow("two steps, replicate") << 2 << true;
+    }
+    void replacement_open_request()
+    {
+        QFETCH(int, steps);
+        QFETCH(bool, replicate);
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        ProbeSheetview::open_requests.clear();
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        StepListPtr list;
+        if (steps >= 0)
+            list = std::make_shared<const StepList>(StepList(steps));
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))),
+                                        nullptr, nullptr, list, replicate);
+        QCOMPARE(ProbeSheetview::open_requests.size(), 1);
+        const QVariantMap request = ProbeSheetview::open_requests.first().value_or(QVariantMap());
+        QCOMPARE(request.value(QStringLiteral("replacing_current_tab_id")).toInt(), sales->tab_id);
+        QCOMPARE(request.value(QStringLiteral("replicate")).toBool(), replicate);
+        QCOMPARE(request.contains(QStringLiteral("initial_steps")), steps > 0);
+        if (steps > 0)
+            QCOMPARE(request.value(QStringLiteral("initial_steps")).value<StepListPtr>()->size(), steps);
     }
 
     void replicating_and_failing_replacements()

@@ -139,6 +139,20 @@ private Q_SLOTS:
         f.signals->on_rename_tab(77, QStringLiteral("other"));
         QCOMPARE(f.listed_names(), QStringList{"Sheet"});
     }
+
+    // A long new name whose numbered form shortens onto another tab's name is numbered on:
+    // no two tabs bear the same name.
+    void renaming_to_a_long_name_keeps_names_unique()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("abcdefghijklmnopqr..456789ABCD"));
+        f.add_probe(QStringLiteral("abcdefghijklmnopqr..6789ABCD 2"));
+        ProbeTab *renamed = f.add_probe(QStringLiteral("short"));
+        f.signals->on_rename_tab(renamed->tab_id, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD"));
+        QCOMPARE(renamed->tab_name(), QStringLiteral("abcdefghijklmnopqr..6789ABCD 3"));
+        const QStringList names = f.listed_names();
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+    }
 };
 
 QTEST_MAIN(TestTabNames)

@@ -226,6 +226,11 @@ private Q_SLOTS:
         QCOMPARE(p.ui().new_user_group_box->isHidden(), added);
         QCOMPARE(p.ui().username_value_label->text(), added ? QStringLiteral("dan") : QString());
         QCOMPARE(f.log_text().contains(QStringLiteral("Cloud user changed. refreshing...")), added);
+        // The new default's user is logged before the page hears of the change.
+        const qsizetype saved_at = f.log_text().indexOf(QStringLiteral("User Saved : dan"));
+        QCOMPARE(saved_at >= 0, added);
+        if (added)
+            QVERIFY(saved_at < f.log_text().indexOf(QStringLiteral("Cloud user changed. refreshing...")));
         QVERIFY(!f.log_text().contains(QStringLiteral("AKIADAN0004")));
     }
 

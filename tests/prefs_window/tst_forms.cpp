@@ -242,6 +242,35 @@ private Q_SLOTS:
             QCOMPARE(label->text(), QStringLiteral("changed"));
     }
 
+    // The texts each form sets, word for word, where no other case reads them.
+    void quoted_texts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("vpc box") << "proxy_layout" << "groupBox" << "AWS VPC - Virtual Private Cloud (Optional)";
+        QTest::newRow("vpc label") << "proxy_layout" << "aws_vpc_label" << "Custom VPC:";
+        QTest::newRow("subnet label") << "proxy_layout" << "aws_subnet_label" << "Custom Subnet:";
+        QTest::newRow("vpc note") << "proxy_layout" << "aws_vpc_note_label"
+                                  << "Note: If you leave these VPC settings empty, the default VPC is used";
+        QTest::newRow("proxy box") << "proxy_layout" << "proxy_group_box" << "Network Proxy (Optional)";
+        QTest::newRow("mlflow note")
+            << "tracker_layout" << "mlflow_note_label"
+            << "Notes: \n- Please use this section if you would like to share AI/ML experiments and models between "
+               "users over Mlflow. Each cloud node comes with preconfigured Mlflow and single user scenarios will not "
+               "need a central model database and artifact store. \n- S3 Artifact Uri cannot be changed after the "
+               "Mlflow DB is initialized. If you need to store artifacts in a different location, you will have to "
+               "manually update or set up a new database.";
+    }
+    void quoted_texts()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        Built b = build_form(form);
+        QCOMPARE(texts_of(b.top.get()).value(name), text);
+    }
+
     void dialog_form()
     {
         Built b = build_form(QStringLiteral("prefs_layout"));
@@ -332,6 +361,26 @@ private Q_SLOTS:
         QVERIFY(desc.contains(QStringLiteral("/billing/signup\">Create an Amazon Web Services (AWS) cloud account</a> for free.")));
         QVERIFY(desc.contains(QStringLiteral("/setup-guide/#aws-account-creation\">View our step-by-step AWS account creation guide</a> if you need help.</p></body></html>")));
         QCOMPARE(desc.count(QStringLiteral("<br/>")), 3);
+        QVERIFY(desc.contains(QStringLiteral(
+            " for free.<br/>Please do not forget to create an admin user for your day-to-day usage.<br/><a href=")));
+        QVERIFY(!ui.header_label->wordWrap());
+        QCOMPARE(ui.create_user_button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.create_user_button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        // The existing-user box: header row, then the seven rows.
+        QCOMPARE(ui.verticalLayout->count(), 2);
+        QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.existing_user_group_box_header_widget);
+        QCOMPARE(ui.verticalLayout->itemAt(1)->layout(), ui.cloud_conf_fl);
+        QCOMPARE(ui.verticalLayout->contentsMargins().top(), 8);
+        QCOMPARE(ui.verticalLayout->contentsMargins().bottom(), 8);
+        QCOMPARE(ui.license_header_hl_3->count(), 3);
+        QCOMPARE(ui.license_header_hl_3->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(ui.license_header_hl_3->itemAt(0)->widget(), ui.license_img_label_2);
+        QCOMPARE(ui.license_header_hl_3->itemAt(0)->alignment(), Qt::AlignTop);
+        QCOMPARE(ui.license_header_hl_3->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 5));
+        QCOMPARE(ui.license_header_hl_3->itemAt(2)->widget(), ui.header_label_2);
+        QCOMPARE(ui.license_img_label_2->maximumSize(), QSize(32, 32));
+        QVERIFY(!ui.license_img_label_2->pixmap().isNull());
+        QVERIFY(!ui.header_label_2->wordWrap());
         QCOMPARE(ui.cloud_conf_fl->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(ui.create_aws_acct_group_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.existing_user_group_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
@@ -407,6 +456,9 @@ private Q_SLOTS:
         QCOMPARE(ui.license_header_hl_2->contentsMargins(), QMargins(0, 5, 0, 5));
         QCOMPARE(ui.network_img_label->minimumSize(), QSize(32, 32));
         QVERIFY(!ui.network_img_label->pixmap().isNull());
+        QCOMPARE(ui.license_header_hl_2->count(), 3);
+        QCOMPARE(ui.license_header_hl_2->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 20));
+        QVERIFY(!ui.network_header_label->wordWrap());
         QCOMPARE(grid_cell(ui.vpc_gl, 0, 0), ui.aws_vpc_label);
         QCOMPARE(grid_cell(ui.vpc_gl, 0, 1), ui.aws_vpc_edit);
         QCOMPARE(grid_cell(ui.vpc_gl, 1, 0), ui.aws_subnet_label);
@@ -495,6 +547,9 @@ private Q_SLOTS:
         QVERIFY(!ui.mlflow_header_label->wordWrap());
         QCOMPARE(ui.mlflow_img_label->maximumSize(), QSize(32, 32));
         QVERIFY(!ui.mlflow_img_label->pixmap().isNull());
+        QCOMPARE(ui.license_header_hl_2->count(), 3);
+        QCOMPARE(ui.license_header_hl_2->contentsMargins(), QMargins(0, 5, 0, 5));
+        QCOMPARE(ui.license_header_hl_2->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 20));
     }
 
     void general_page()

@@ -2,6 +2,7 @@
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 #include "prefs_fixture.h"
 #include "prefs_window/settings_dialog.h"
+#include "vantrelcore/cloud/cloud_region.h"
 
 using namespace vantrel;
 using prefstest::PrefsFixture;
@@ -47,6 +49,24 @@ private Q_SLOTS:
             QVERIFY(!tabs->tabIcon(i).isNull());
             QCOMPARE(tabs->widget(i)->objectName(), objects.at(i));
             QCOMPARE(tabs->widget(i), dialog.tab_list.at(i));
+            // Every page grows with the dialog and lays out its body above what fills the rest.
+            QWidget *page = tabs->widget(i);
+            QCOMPARE(page->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(page->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(page->layout()->count(), 2);
+            QCOMPARE(page->layout()->itemAt(0)->widget()->parentWidget(), page);
+            if (i == 0) {
+                QCOMPARE(page->layout()->itemAt(0)->widget(), dialog.nodepane->cloud_user_widget);
+                QCOMPARE(page->layout()->itemAt(0)->alignment(), Qt::AlignTop);
+                QCOMPARE(page->layout()->itemAt(1)->widget(), dialog.nodepane->help_button);
+                QCOMPARE(page->layout()->itemAt(1)->alignment(), Qt::AlignBottom);
+                QCOMPARE(dialog.nodepane->help_button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            } else {
+                QSpacerItem *spacer = page->layout()->itemAt(1)->spacerItem();
+                QVERIFY(spacer);
+                QCOMPARE(spacer->sizeHint(), QSize(1, 1));
+                QCOMPARE(spacer->expandingDirections(), Qt::Horizontal | Qt::Vertical);
+            }
         }
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
@@ -99,9 +119,9 @@ private Q_SLOTS:
         QVERIFY(!save_button(dialog)->isEnabled());
     }
 
-    // What Save stores: every page verified first; a page that refuses keeps everything
-    // unsaved; a page that fails while saving is reported while the others are saved and the
-    // file is written; the dialog closes only when all went well.
+    // What Save stores, page by page in tab order: a page that refuses is not saved while the
+    // others are; an error while saving a page stops Save there, keeping what was saved before
+    // it; the file is written whenever a page was saved; the dialog closes only when all passed.
     void save_data()
     {
         QTest::addColumn<QString>("host");
@@ -109,18 +129,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("again");
         QTest::addColumn<bool>("closes");
-        QTest::addColumn<bool>("others_saved");
+        QTest::addColumn<QStringList>("saved");
         QTest::addColumn<QString>("box");
-        QTest::newRow("all pass") << "proxy.example.com" << "3128" << "pw" << "pw" << true << true << "";
-        QTest::newRow("no proxy") << "" << "" << "" << "" << true << true << "";
-        QTest::newRow("passwords differ") << "proxy.example.com" << "3128" << "pw" << "pw " << false << false
+        const QStringList all{"Mlflow", "Network", "Other"};
+        const QStringList all_but_network{"Mlflow", "Other"};
+        QTest::newRow("all pass") << "proxy.example.com" << "3128" << "pw" << "pw" << true << all << "";
+        QTest::newRow("no proxy") << "" << "" << "" << "" << true << all << "";
+        QTest::newRow("passwords differ") << "proxy.example.com" << "3128" << "pw" << "pw " << false << all_but_network
                                           << "Your network proxy passwords do not match. Please enter again";
-        QTest::newRow("port too large") << "proxy.example.com" << "65536" << "" << "" << false << false
+        QTest::newRow("port too large") << "proxy.example.com" << "65536" << "" << "" << false << all_but_network
                                         << "The proxy port must be a number from 1 to 65535";
-        QTest::newRow("port of letters") << "" << "http" << "" << "" << false << false
+        QTest::newRow("port of letters") << "" << "http" << "" << "" << false << all_but_network
                                          << "The proxy port must be a number from 1 to 65535";
-        QTest::newRow("host without port fails its page") << "proxy.example.com" << "" << "" << "" << false << true
-                                                          << "VTLError: The proxy port must be a number from 1 to 65535";
+        // The network values are assigned before the proxy is applied; the page after it is
+        // neither verified nor saved.
+        QTest::newRow("host without port stops at its page")
+            << "proxy.example.com" << "" << "" << "" << false << QStringList{"Mlflow", "Network"}
+            << "VTLError: The proxy port must be a number from 1 to 65535";
     }
     void save()
     {
@@ -129,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, again);
         QFETCH(bool, closes);
-        QFETCH(bool, others_saved);
+        QFETCH(QStringList, saved);
         QFETCH(QString, box);
         PrefsFixture f;
         SettingsDialog dialog(nullptr, &f.state);
@@ -155,12 +180,72 @@ private Q_SLOTS:
             QCOMPARE(f.boxes.texts.size(), 1);
             QVERIFY2(f.boxes.texts.first().contains(box), qPrintable(f.boxes.texts.first()));
         }
-        QCOMPARE(f.conf().mlflow.artifacts_uri, others_saved ? QStringLiteral("s3://bucket/") : QString());
-        QCOMPARE(f.conf().switch_debug_mode(), others_saved ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
-        QCOMPARE(f.conf().network.proxy_host, others_saved ? host : QString());
-        // The file is written whenever the pages were saved, also after a page failed.
-        QCOMPARE(f.conf_file().contains("s3://bucket/"), others_saved);
-        QCOMPARE(f.refresh_waits, others_saved ? QList<int>{5} : QList<int>{});
+        // The Cloud page, first in line, is saved in every row: it asks for the refresh.
+        QCOMPARE(f.refresh_waits, QList<int>{5});
+        QCOMPARE(f.conf().mlflow.artifacts_uri, saved.contains("Mlflow") ? QStringLiteral("s3://bucket/") : QString());
+        QCOMPARE(f.conf().network.proxy_host, saved.contains("Network") ? host : QString());
+        QCOMPARE(f.conf().switch_debug_mode(), saved.contains("Other") ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
+        QCOMPARE(f.conf_file().contains("s3://bucket/"), saved.contains("Mlflow"));
+    }
+
+    // A page that refused keeps the dialog open; Cancel then closes it as Rejected and undoes
+    // nothing the other pages saved. Once the page is corrected, Save saves every page again.
+    void refused_page_then_cancel_or_correct_data()
+    {
+        QTest::addColumn<bool>("correct");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("correct and save again") << true;
+    }
+    void refused_page_then_cancel_or_correct()
+    {
+        QFETCH(bool, correct);
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        Ui_SettingsNetworkWidget &net = dialog.network_tab->network_widget->ui;
+        type_into(net.proxy_password_edit, QStringLiteral("pw"));
+        type_into(net.proxy_password_repeat_edit, QStringLiteral("px"));
+        type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://first/"));
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://first/"));
+        QCOMPARE(f.conf().network.proxy_pwd, QString());
+        if (correct) {
+            type_into(net.proxy_password_repeat_edit, QStringLiteral("pw"));
+            type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://second/"));
+            QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://second/"));
+            QCOMPARE(f.conf().network.proxy_pwd, QStringLiteral("pw"));
+            QCOMPARE(f.refresh_waits, (QList<int>{5, 5}));
+        } else {
+            QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://first/"));
+            QVERIFY(f.conf_file().contains("s3://first/"));
+        }
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // A cloud user added from the Cloud page makes the dialog fit its new contents.
+    void adding_a_cloud_user_refits_the_dialog()
+    {
+        PrefsFixture f;
+        f.dialog_answer = QDialog::Accepted;
+        f.dialog_act = [] {
+            PrefsFixture::conf().add_cloud_config_as_default(
+                prefstest::cloud_conf("dan", "444", "AKIADAN0004", "s", "",
+                                      vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0)->name));
+        };
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        dialog.resize(900, 900);
+        QVERIFY(!f.log_text().contains(QStringLiteral("Adjusting size")));
+        QTest::mouseClick(dialog.nodepane->cloud_user_widget->ui.create_user_button, Qt::LeftButton);
+        QCOMPARE(f.log_text().count(QStringLiteral("Adjusting size")), 1);
+        QVERIFY(dialog.nodepane->cloud_user_widget->ui.new_user_group_box->isHidden());
+        // Fitted to what it holds now, far below the size it had.
+        QVERIFY2(dialog.width() < 900 && dialog.height() < 900, qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
     }
 
     // A file that cannot be written is reported and the dialog stays open.

@@ -173,22 +173,27 @@ void MainWin::_main_win_default_size()
         QScreen *screen = window()->screen();
         if (!screen)
             throw VTLError(QStringLiteral("The window has no screen"));
-        const QRect geometry = screen->geometry();
-        const int screen_width = geometry.width();
-        const int screen_height = geometry.height();
-        int width = AppDef::MAIN_WIN_DEF_WIDTH;
-        int height = AppDef::MAIN_WIN_DEF_HEIGHT;
-        if (0.9 * screen_width < width)
-            width = static_cast<int>(0.9 * screen_width);
-        if (0.8 * screen_height < height)
-            height = static_cast<int>(0.8 * screen_height);
-        resize(width, height);
-        const int x = static_cast<int>((screen_width - width) / 2.0);
-        const int y = static_cast<int>((screen_height - height) / 3.0);
-        move(x, y);
+        const QRect geometry = default_geometry(screen->geometry().size());
+        resize(geometry.size());
+        move(geometry.topLeft());
     } catch (...) {
         logger.error(QStringLiteral("Can't resize main window"), true);
     }
+}
+
+QRect MainWin::default_geometry(const QSize &screen_size)
+{
+    const int screen_width = screen_size.width();
+    const int screen_height = screen_size.height();
+    int width = AppDef::MAIN_WIN_DEF_WIDTH;
+    int height = AppDef::MAIN_WIN_DEF_HEIGHT;
+    if (0.9 * screen_width < width)
+        width = static_cast<int>(0.9 * screen_width);
+    if (0.8 * screen_height < height)
+        height = static_cast<int>(0.8 * screen_height);
+    const int x = static_cast<int>((screen_width - width) / 2.0);
+    const int y = static_cast<int>((screen_height - height) / 3.0);
+    return {x, y, width, height};
 }
 
 void MainWin::resizeEvent(QResizeEvent *event)

@@ -61,6 +61,9 @@ public:
     // Memory tracing is not built into this program: always raises "Memory trace not enabled",
     // whatever AppDef::TRACE_MEMORY says.
     static void print_top_memory_trace();
+    // The window's first geometry on a screen of that size: the default size, cut to 90% of the
+    // screen's width and 80% of its height, centred across and a third of the free height down.
+    static QRect default_geometry(const QSize &screen_size);
 
     AppStarterBase *app = nullptr;
     // The core configuration (core_conf_glbl); the log viewer reads its log_path.

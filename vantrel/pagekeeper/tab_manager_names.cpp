@@ -126,7 +126,14 @@ QString TabManager::generate_tab_name_from_file_path(const QString &file_path) c
 
 void TabManager::_on_rename_tab(int tab_id, const QString &new_name)
 {
-    const QString unique_name = _get_session_unique_tab_name(new_name);
+    QString unique_name = _get_session_unique_tab_name(new_name);
+    // A numbered long name is stored shortened, and the shortened form may be another tab's
+    // name: number on from the stored form until it is free.
+    for (int counter = 0; _tab_name_exists(shorten(unique_name)); ++counter) {
+        if (counter > NAME_TRY_LIMIT)
+            throw_names_exhausted();
+        unique_name = _increment_tab_name(shorten(unique_name));
+    }
     if (Tab *tab = get_tab(tab_id))
         tab->update_tab_name(unique_name);
 }

@@ -93,22 +93,31 @@ void SettingsDialog::show()
 
 void SettingsDialog::accept()
 {
-    // Every page first: a page that refuses keeps every page from being saved.
+    // Page by page in tab order: a page that passes is saved at once; one that refuses is
+    // skipped and the others still go on. An error stops Save where it happened.
     bool all_verified = true;
+    bool failed = false;
+    bool any_saved = false;
     for (SettingsTab *tab : std::as_const(tab_list)) {
         bool passed = false;
-        if (!_guarded([tab, &passed] { passed = tab->verify(); }) || !passed)
+        if (!_guarded([tab, &passed] { passed = tab->verify(); })) {
+            failed = true;
+            break;
+        }
+        if (!passed) {
             all_verified = false;
+            continue;
+        }
+        any_saved = true;
+        if (!_guarded([tab] { tab->on_save(); })) {
+            failed = true;
+            break;
+        }
     }
-    if (!all_verified)
-        return;
-
-    bool all_saved = true;
-    for (SettingsTab *tab : std::as_const(tab_list))
-        all_saved = _guarded([tab] { tab->on_save(); }) && all_saved;
-    // Written once, also when a page failed: what the other pages saved is kept.
-    all_saved = _guarded([] { vantrelcore::core_conf_glbl.save(); }) && all_saved;
-    if (all_saved)
+    // What the pages assigned stays stored, also when Save did not finish.
+    if (any_saved && !_guarded([] { vantrelcore::core_conf_glbl.save(); }))
+        failed = true;
+    if (all_verified && !failed)
         QDialog::accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The settings window: the Cloud, Mlflow, Network and Other pages, each built under its own
-// guard. Save verifies every page, then saves each under its own guard and writes the core
-// configuration once; it closes only when all of that succeeded. Opened with an
+// guard. Save verifies and saves the pages one by one, skipping a page that refuses, stopping
+// at an error (shown with its kind and text), and writes the core configuration once; it
+// closes only when every page passed. Opened with an
 // auto-configuration text and show(), it opens the add-cloud-user dialog pre-filled from the
 // text. GUI thread.
 
