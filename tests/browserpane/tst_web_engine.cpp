@@ -90,13 +90,46 @@ private Q_SLOTS:
         for (const QAction *action : *popup)
             menu << action->text();
         QCOMPARE(menu, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        f.window->show();
         show_tab(tab);
+        // Before the page is there, Open in browser hands on the address asked for.
+        tab->_on_open_in_browser();
+        QCOMPARE(f.launched, QStringList{server.url()});
         QVERIFY(open_and_load(tab));
         QVERIFY(tab->label_working->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), server.url());
-        QVERIFY(f.launched.isEmpty());
+        QCOMPARE(f.launched, QStringList{server.url()});
         QVERIFY(f.removed.isEmpty());
+        // Once the view has moved on it hands on the page shown, and Back returns.
+        QSignalSpy moved(view_of(tab), &QWebEngineView::loadFinished);
+        view_of(tab)->setUrl(QUrl(server.url(QStringLiteral("/?moved"))));
+        QVERIFY(moved.wait(60000));
+        tab->_on_open_in_browser();
+        QCOMPARE(f.launched.last(), server.url(QStringLiteral("/?moved")));
+        QCOMPARE(tab->web_url, server.url());
+        tab->_on_back();
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->url().toString(), server.url(), 60000);
+    }
+
+    // A first load that fails takes the loading label away all the same.
+    void failed_load_removes_the_label()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+        probe.close();
+        WebFixture f(true);
+        auto *tab = f.make<WebPageTab>(9, QStringLiteral("page"), f.state.get(), url);
+        f.window->show();
+        show_tab(tab);
+        QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+        QVERIFY(tab->open());
+        QVERIFY(tab->label_working->isVisible());
+        QVERIFY(finished.wait(60000));
+        QVERIFY(!finished.first().first().toBool());
+        QVERIFY(tab->label_working->isHidden());
+        QCOMPARE(tab->vbox_layout->indexOf(tab->label_working), -1);
     }
 
     // The Help tab shows our documentation's start page from the built-in server.

@@ -114,6 +114,41 @@ private Q_SLOTS:
         QCOMPARE(f.removed, QList<int>{5});
     }
 
+    // The page as built: its name, white page, the loading label in both themes, and the main
+    // window's toolbar hidden when the tab gains focus.
+    void page_construction_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("label_style");
+        QTest::newRow("light") << false << "padding: 5px;";
+        QTest::newRow("dark") << true << "padding: 5px; color: gray";
+    }
+    void page_construction()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, label_style);
+        WebFixture f;
+        f.state->is_dark_mode = dark;
+        auto *tab = f.make<WebPageTab>(4, QStringLiteral("page"), f.state.get());
+        QCOMPARE(tab->tab_widget->objectName(), QStringLiteral("tabwidget_4"));
+        QVERIFY(tab->tab_widget->autoFillBackground());
+        QCOMPARE(tab->tab_widget->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(tab->label_working->objectName(), QStringLiteral("labelLoading_4"));
+        QCOMPARE(tab->label_working->text(), QStringLiteral("Loading.."));
+        QCOMPARE(tab->label_working->alignment(), Qt::AlignCenter | Qt::AlignTop);
+        QCOMPARE(tab->label_working->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab->label_working->styleSheet(), label_style);
+        QCOMPARE(tab->page_name(), QStringLiteral("Page"));
+        QCOMPARE(tab->icon()->cacheKey(), icons_glbl.browser_icon().cacheKey());
+        // Nothing to show yet: the tab is added and keeps its label.
+        QVERIFY(tab->open());
+        QVERIFY(f.launched.isEmpty());
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
+        f.window->toolbar->setVisible(true);
+        tab->gained_focus();
+        QVERIFY(f.window->toolbar->isHidden());
+    }
+
     void open_in_browser_without_address()
     {
         WebFixture f;
@@ -239,6 +274,22 @@ private Q_SLOTS:
         QVERIFY(!second.accepted);
         QCOMPARE(Prompt::requests().size(), 2);
 
+        // The engine cancels it: the full path is named and the tab is free again.
+        accepted.state_handler(WebDownload::State::CANCELLED);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Cancelled downloading ") + target);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+
+        // A name without a dot: the filter is "*." alone.
+        Prompt::queue_answer({.accepted = false});
+        FakeDownload plain(&own_page, QStringLiteral("README"));
+        tab->_on_download_requested(plain);
+        QCOMPARE(Prompt::requests().last().filter, QStringLiteral("*."));
+
+        Prompt::queue_answer({.value = target});
+        tab->_on_download_requested(accepted);
+        QVERIFY(tab->downloading_file);
+
         accepted.state_handler(WebDownload::State::IN_PROGRESS);
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Downloading saved.csv"));
         accepted.state_handler(WebDownload::State::INTERRUPTED);
@@ -260,6 +311,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + target);
         QVERIFY(!tab->downloading_file);
         QVERIFY(f.launched.isEmpty());
+
     }
 
     void service_start_arguments_data()
@@ -277,6 +329,8 @@ private Q_SLOTS:
                                       << " --backend-store-uri sqlite:///m.db  --default-artifact-root s3://b/a "
                                          "--artifacts-destination s3://b/a ";
         QTest::newRow("jupyter ignores them") << "jupyter_lab" << "sqlite:///m.db" << "s3://b/a" << "<none>";
+        QTest::newRow("airflow ignores them") << "airflow" << "sqlite:///m.db" << "s3://b/a" << "<none>";
+        QTest::newRow("mlflow, empty settings") << "mlflow" << "" << "" << "<none>";
     }
     void service_start_arguments()
     {
@@ -298,6 +352,46 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
     }
 
+    // Each service's menu name, loading text and icon; another name gets the web page's.
+    void service_texts_data()
+    {
+        QTest::addColumn<QString>("svc");
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("loading");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("jupyter") << "jupyter_lab" << "Cloud Jupyter Notebook" << ".. Preparing Jupyter Lab Service on Cloud Node .."
+                                 << "jupyter";
+        QTest::newRow("mlflow") << "mlflow" << "Cloud MLflow UI" << ".. Preparing MLflow Service on Cloud Node .." << "mlflow";
+        QTest::newRow("airflow") << "airflow" << "Cloud Airflow UI" << ".. Preparing Airflow Service on Cloud Node .." << "airflow";
+        QTest::newRow("other name") << "Jupyter_Lab" << "Page" << "Loading.." << "browser";
+    }
+    void service_texts()
+    {
+        QFETCH(QString, svc);
+        QFETCH(QString, page_name);
+        QFETCH(QString, loading);
+        QFETCH(QString, icon);
+        WebFixture f;
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = svc,
+                                                      .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                      .node = std::make_shared<CloudNode>(),
+                                                      .tab_id = 8,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QCOMPARE(tab->page_name(), page_name);
+        QCOMPARE(tab->loading_msg(), loading);
+        QCOMPARE(tab->label_working->text(), loading);
+        const QIcon expected = icon == QLatin1String("jupyter") ? icons_glbl.jupyter_icon()
+                               : icon == QLatin1String("mlflow") ? icons_glbl.mlflow_icon()
+                               : icon == QLatin1String("airflow") ? icons_glbl.airflow_icon()
+                                                                  : icons_glbl.browser_icon();
+        QCOMPARE(tab->icon()->cacheKey(), expected.cacheKey());
+        // Without the engine there are no commands, so the title menu is empty.
+        QVERIFY(tab->get_tab_name_right_click_actions().second->isEmpty());
+        QCOMPARE(tab->create_tunnel_for_ext_svc_thread->svc_name, svc);
+        QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
     void service_page_data()
     {
         QTest::addColumn<QString>("local_url");
@@ -308,6 +402,7 @@ private Q_SLOTS:
                                            << "http://127.0.0.1:5555/lab?x=5555";
         QTest::newRow("braces elsewhere kept") << "http://localhost:{port}/tree/{a}" << 6001 << false
                                                << "http://localhost:6001/tree/%7Ba%7D";
+        QTest::newRow("no placeholder") << "http://127.0.0.1:7000/lab" << 5555 << false << "http://127.0.0.1:7000/lab";
         QTest::newRow("not on loopback") << "http://example.org:{port}/" << 5555 << false << "";
         QTest::newRow("no port") << "http://127.0.0.1:{port}/" << 0 << false << "";
         QTest::newRow("not installed") << "http://127.0.0.1:{port}/" << 0 << true << "";

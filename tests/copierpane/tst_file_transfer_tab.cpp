@@ -154,6 +154,18 @@ private Q_SLOTS:
         QCOMPARE(shown, text);
         QCOMPARE(form.gridLayout->horizontalSpacing(), 50);
         QCOMPARE(form.source_label->minimumWidth(), 300);
+        QCOMPARE(host.size(), QSize(800, 595));
+        QCOMPARE(host.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(host.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QVERIFY(!form.gridLayout->itemAtPosition(10, 0));
+        QCOMPARE(form.verticalLayout->spacing(), 0);
+        QCOMPARE(form.verticalLayout->sizeConstraint(), QLayout::SetMaximumSize);
+        QCOMPARE(form.verticalLayout->contentsMargins().bottom(), 0);
+        QCOMPARE(form.horizontalLayout_2->contentsMargins().top(), 20);
+        QCOMPARE(form.horizontalLayout_2->itemAt(0)->widget(), form.file_transfer_tree_view);
+        QCOMPARE(form.horizontalLayout_6->count(), 1);
+        QVERIFY(form.horizontalLayout_6->itemAt(0)->spacerItem());
+        QVERIFY(form.horizontalLayout_1->itemAt(1)->spacerItem());
     }
 
     void icons_data()
@@ -199,6 +211,26 @@ private Q_SLOTS:
         QCOMPARE(tab->file_model()->rowCount(), 3);
         QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
         QVERIFY(tab->file_model()->find_by_file_path(b).isValid());
+    }
+
+    // An empty source: no rows, "0" files, no size, and Start enabled; a button text saying
+    // "close" in any case asks for the tab to be closed.
+    void empty_source()
+    {
+        TransferFixture f;
+        const QString folder = f.source.filePath(QStringLiteral("nothing"));
+        QVERIFY(QDir().mkpath(folder));
+        FileTransferTab *tab = f.open(f.local_def({folder}));
+        QVERIFY(tab);
+        QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
+        QCOMPARE(tab->file_model()->rowCount(), 0);
+        QCOMPARE(tab->ui->total_files_label->text(), QStringLiteral("0"));
+        QCOMPARE(tab->ui->total_size_label->text(), QString());
+        QVERIFY(tab->ui->start_transfer_button->isEnabled());
+        tab->ui->start_transfer_button->setText(QStringLiteral("Please CLOSE"));
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QCOMPARE(f.close_requests, 1);
+        QVERIFY(!tab->transfer_thread);
     }
 
     void failed_preparation_keeps_start_disabled()

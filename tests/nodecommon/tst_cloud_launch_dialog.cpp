@@ -136,6 +136,37 @@ private Q_SLOTS:
         QCOMPARE(form.disk_size_edit->maximumWidth(), 50);
         QCOMPARE(form.instance_type_combo->minimumWidth(), 200);
         QVERIFY(form.advanced_options_widget->isAncestorOf(form.instance_template_combobox));
+        QCOMPARE(form.auto_shutdown_line_edit->maximumWidth(), 40);
+        QCOMPARE(form.name_label->minimumHeight(), 30);
+        QCOMPARE(form.disk_size_label->minimumHeight(), 30);
+        QCOMPARE(form.header_img_label->maximumSize(), QSize(50, 50));
+        QVERIFY(!form.header_img_label->pixmap().isNull());
+        QVERIFY(!form.header_img_label->hasScaledContents());
+        // Each warning stands right under its list: the cell to its left is empty.
+        QVERIFY(!form.gridLayout->itemAtPosition(2, 0));
+        QCOMPARE(form.gridLayout->itemAtPosition(2, 1)->widget(), form.instance_type_warning_label);
+        QVERIFY(!form.advanced_options_gl->itemAtPosition(1, 0));
+        QCOMPARE(form.advanced_options_gl->itemAtPosition(1, 1)->widget(), form.instance_template_warning_label);
+        // Keyboard focus follows the order in which the widgets are made.
+        QList<QWidget *> chain;
+        for (QWidget *w = form.instance_family_combo; chain.size() < 9; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain << w;
+        QStringList names;
+        for (QWidget *w : std::as_const(chain).first(8))
+            names << w->objectName();
+        QCOMPARE(names, (QStringList{"instance_family_combo", "instance_type_combo", "advanced_button",
+                                     "instance_template_combobox", "name_edit", "disk_size_edit", "auto_shutdown_check",
+                                     "auto_shutdown_line_edit"}));
+        QCOMPARE(chain.last()->parentWidget(), form.button_box);
+        // The texts are fixed: translating the form again changes none of them.
+        form.instance_type_label->setText(QStringLiteral("changed"));
+        form.disk_size_edit->setText(QStringLiteral("7"));
+        dialog.setWindowTitle(QStringLiteral("changed"));
+        form.retranslateUi(&dialog);
+        QCOMPARE(form.instance_type_label->text(), QStringLiteral("changed"));
+        QCOMPARE(form.disk_size_edit->text(), QStringLiteral("7"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("changed"));
         // The form closes the dialog on Cancel only; OK is the dialog's own decision.
         QSignalSpy accepted(form.button_box, &QDialogButtonBox::accepted);
         dialog.show();
@@ -444,6 +475,13 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->instance_template_warning_label->isVisible());
         QVERIFY(!ok->isEnabled());
         QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        // A type without node versions runs no check: OK and the warning stay as they were.
+        choose(dialog->ui->instance_family_combo, QStringLiteral("GPU Accelerated"));
+        QCOMPARE(dialog->ui->instance_template_combobox->count(), 0);
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(dialog->ui->instance_template_warning_label->isVisible());
+        choose(dialog->ui->instance_family_combo, QStringLiteral("General Purpose"));
+        QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("new"));
         choose(dialog->ui->instance_template_combobox, QStringLiteral("old"));
         QVERIFY(ok->isEnabled());
         QVERIFY(!dialog->ui->instance_template_warning_label->isVisible());

@@ -53,6 +53,7 @@ private Q_SLOTS:
         CoreConf conf(dir.path());
         auto manager = std::make_shared<CloudManager>(&conf);
         manager->node_list = {node(QStringLiteral("alpha"), true, {QStringLiteral("w1"), QStringLiteral("w2")}),
+                              nullptr,
                               node(QStringLiteral("stopped"), false, {QStringLiteral("w3")}),
                               node(QStringLiteral("idle"), true, {}),
                               node(QStringLiteral("beta"), true, {QStringLiteral("w4")}),

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -124,6 +125,43 @@ private Q_SLOTS:
                  (QStringList{"copy", "save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
     }
 
+    // The header row, and the launch button switched off and on while the menu entry stays.
+    void page_layout_and_launch_button()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QHBoxLayout *row = f.tab->horizontal_layout;
+        QCOMPARE(row->count(), 4);
+        QCOMPARE(row->itemAt(0)->widget(), f.tab->header_label);
+        QVERIFY(row->itemAt(1)->spacerItem());
+        QCOMPARE(row->itemAt(2)->widget(), f.tab->region_label);
+        QCOMPARE(row->itemAt(3)->widget(), f.tab->cloud_region_combo);
+        QCOMPARE(f.tab->header_label->text(), QStringLiteral("Vantrel AI Cloud Nodes"));
+        QCOMPARE(f.tab->region_label->text(), QStringLiteral("AWS Cloud Region"));
+        QCOMPARE(f.tab->header_label->font().pointSize(), QLabel().font().pointSize() + 2);
+        QCOMPARE(f.tab->nodes_tree_view->font().pointSize(), QTreeView().font().pointSize() + 1);
+        QCOMPARE(f.tab->cloud_region_combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(f.tab->cloud_region_combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(f.tab->tab_widget->findChild<QComboBox *>(QStringLiteral("aws_region_combobox")), f.tab->cloud_region_combo);
+        QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
+        QAction *entry = f.tab->_find_action(QStringLiteral("launch"))->popup_action;
+        f.tab->_disable_launch_action();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(entry->isEnabled());
+        int dialogs = 0;
+        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
+            ++dialogs;
+            return std::optional<LaunchChoice>();
+        });
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.tab->instance_templates_holder.add(f.region, {{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        entry->trigger();
+        QCOMPARE(dialogs, 1);
+        f.tab->_enable_launch_action();
+        QVERIFY(button->isEnabled());
+    }
+
     // The two application events reach the opened tab through the signal registry.
     void application_events_reach_the_tab()
     {
@@ -146,6 +184,21 @@ private Q_SLOTS:
         QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
     }
 
+    // Before open neither the region box nor the application events reach the tab.
+    void nothing_reaches_the_tab_before_open()
+    {
+        CloudTabFixture f;
+        f.tab = vantrel::Tab::create<CloudTab>(1, QStringLiteral("Cloud Nodes"), f.state.get());
+        QCOMPARE(f.tab->state(), vantrel::TabState::UNKNOWN);
+        f.signals->on_cloud_configuration_ready();
+        f.signals->on_cloud_set_current_region(f.region);
+        f.tab->cloud_region_combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+        f.tab->cloud_region_combo->setCurrentIndex(1);
+        f.wait_idle();
+        QCOMPARE(f.tab->cloud_region_combo->count(), 2);
+        QVERIFY(f.cloud->calls().isEmpty());
+    }
+
     // "Please select" and the region already shown change nothing: the recorded region stays,
     // and nothing is fetched or refreshed.
     void region_choices_that_change_nothing()
@@ -166,6 +219,65 @@ private Q_SLOTS:
         QVERIFY(!f.tab->selected_cloud_region_def());
         QCOMPARE(f.tab->core_conf->cloud_config_region, shown);
         QVERIFY(f.cloud->calls().isEmpty());
+        // A region without a list is fetched; one with a list is not fetched again.
+        const auto other = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        f.signals->on_cloud_set_current_region(other);
+        f.wait_idle();
+        QCOMPARE(f.tab->core_conf->cloud_config_region->name, other->name);
+        QStringList calls = f.cloud->call_names();
+        calls.sort();
+        QCOMPARE(calls, (QStringList{QStringLiteral("list_instance_templates"), QStringLiteral("list_nodes")}));
+        f.cloud->clear_calls();
+        f.signals->on_cloud_set_current_region(shown);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), QStringList{QStringLiteral("list_nodes")});
+        // None from the settings shows "Please select" and asks nothing.
+        f.cloud->clear_calls();
+        f.signals->on_cloud_set_current_region(nullptr);
+        f.wait_idle();
+        QCOMPARE(f.tab->cloud_region_combo->currentIndex(), 0);
+        QVERIFY(f.cloud->calls().isEmpty());
+    }
+
+    void template_fetch_data()
+    {
+        QTest::addColumn<bool>("development");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("public versions") << false << false;
+        QTest::newRow("development versions") << true << false;
+        QTest::newRow("failed fetch") << false << true;
+    }
+    void template_fetch()
+    {
+        QFETCH(bool, development);
+        QFETCH(bool, fails);
+        CloudTabFixture f;
+        auto &ami = vantrelcore::core_conf_glbl.development_settings.use_development_ami;
+        const auto restore = qScopeGuard([&ami, before = ami] { ami = before; });
+        ami = development;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.open_tab();
+        f.wait_idle();
+        QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
+        QList<bool> states;
+        const QMetaObject::Connection watch =
+            connect(button, &QAction::changed, f.window.get(), [&] { states << button->isEnabled(); });
+        if (fails)
+            f.cloud->fail(QStringLiteral("list_instance_templates"), QStringLiteral("throttled"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        const auto other = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.wait_idle();
+        disconnect(watch);
+        QCOMPARE(states, (QList<bool>{false, true}));
+        const auto calls = f.cloud->calls();
+        const auto fetch = std::find_if(calls.cbegin(), calls.cend(), [](const auto &c) { return c.name == QStringLiteral("list_instance_templates"); });
+        QVERIFY(fetch != calls.cend());
+        QCOMPARE(fetch->args.value(QStringLiteral("region")).toString(), other->name);
+        QCOMPARE(fetch->args.value(QStringLiteral("is_public")).toBool(), !development);
+        QCOMPARE(f.tab->instance_templates_holder.get(other).has_value(), !fails);
+        QVERIFY(f.boxes.texts.isEmpty());
     }
 
     void open_without_cloud_user_starts_nothing()
@@ -178,6 +290,73 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+    }
+
+    void launch_request_checks_data()
+    {
+        QTest::addColumn<bool>("with_user");
+        QTest::addColumn<bool>("region_chosen");
+        QTest::addColumn<int>("templates");
+        QTest::addColumn<QString>("title");  // of the one box shown; empty: none
+        QTest::addColumn<QString>("text");   // how that box's text begins
+        QTest::addColumn<int>("settings");
+        QTest::addColumn<int>("fetches");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("no cloud user, settings opened")
+            << false << false << 1 << "Cloud required" << "This operation requires Vantrel AI Cloud.\n\nYou can use the free tier" << 1 << 0 << 0;
+        QTest::newRow("no region") << true << false << 1 << "No Cloud region selected"
+                                   << "Please select a cloud region closest to you (upper right) to launch cloud nodes." << 0 << 0 << 0;
+        QTest::newRow("empty list: fetched again") << true << true << 0 << ""
+                                                   << "A system error occurred:\n\nAre you connected to the internet? " << 0 << 1 << 0;
+        QTest::newRow("dialog cancelled") << true << true << 1 << QString() << QString() << 0 << 0 << 1;
+    }
+    void launch_request_checks()
+    {
+        QFETCH(bool, with_user);
+        QFETCH(bool, region_chosen);
+        QFETCH(int, templates);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, settings);
+        QFETCH(int, fetches);
+        QFETCH(int, dialogs);
+        CloudTabFixture f(with_user);
+        if (templates)
+            f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        int dialogs_shown = 0;
+        CloudTab::set_launch_dialog_runner([&](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
+            ++dialogs_shown;
+            return std::optional<LaunchChoice>();
+        });
+        int settings_opened = 0;
+        f.signals->connect_to_on_settings(f.window.get(), [&settings_opened](const QString &) { ++settings_opened; });
+        f.open_tab();
+        f.wait_idle();
+        if (!region_chosen)
+            f.tab->cloud_region_combo->setCurrentIndex(0);
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        f.boxes.answer = QMessageBox::Yes;
+        f.trigger(QStringLiteral("launch"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts.size(), text.isEmpty() ? 0 : 1);
+        if (!text.isEmpty()) {
+            if (!title.isEmpty())
+                QCOMPARE(f.boxes.titles.first(), title);
+            QVERIFY2(f.boxes.texts.first().startsWith(text), qPrintable(f.boxes.texts.first()));
+        }
+        if (title == QStringLiteral("No Cloud region selected")) {
+            QVERIFY(!f.tab->region_label->styleSheet().isEmpty());
+            QVERIFY(!f.tab->cloud_region_combo->styleSheet().isEmpty());
+        }
+        if (fetches)
+            QVERIFY(f.boxes.texts.first().endsWith(vantrelcore::core_conf_glbl.log_path));
+        QCOMPARE(settings_opened, settings);
+        QCOMPARE(f.cloud->call_names().count(QStringLiteral("list_instance_templates")), fetches);
+        QCOMPARE(dialogs_shown, dialogs);
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
     }
 
     void launch_without_templates_names_the_cause()
@@ -203,22 +382,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("gpu_cores");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<bool>("vendor_wait");
-        QTest::newRow("cpu") << 0 << QString() << false;
-        QTest::newRow("gpu") << 1 << QString() << true;
-        QTest::newRow("cpu, always wait") << 0 << QStringLiteral("always") << true;
-        QTest::newRow("gpu, never wait") << 1 << QStringLiteral("never") << false;
-        QTest::newRow("both set: always wins") << 0 << QStringLiteral("both") << true;
+        QTest::addColumn<bool>("gpu_version");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("disk_size");  // -1: the field held no number
+        QTest::newRow("cpu") << 0 << QString() << false << false << "Node 1" << 100;
+        QTest::newRow("gpu") << 1 << QString() << true << true << "Node 1" << 100;
+        QTest::newRow("cpu, always wait") << 0 << QStringLiteral("always") << true << false << "Node 1" << 100;
+        QTest::newRow("gpu, never wait") << 1 << QStringLiteral("never") << false << true << "Node 1" << 100;
+        QTest::newRow("both set: always wins") << 0 << QStringLiteral("both") << true << false << "Node 1" << 100;
+        QTest::newRow("gpu type, cpu version, own name, no size") << 1 << QString() << true << false << "etl box" << -1;
+        QTest::newRow("lower-case prefix keeps the counter") << 0 << QString() << false << false << "node 1" << 20;
     }
     void launch_road()
     {
         QFETCH(int, gpu_cores);
         QFETCH(QString, setting);
         QFETCH(bool, vendor_wait);
+        QFETCH(bool, gpu_version);
+        QFETCH(QString, name);
+        QFETCH(int, disk_size);
         CloudTabFixture f;
         auto &conf = vantrelcore::core_conf_glbl;
         conf.cloud.always_wait_until_cloud_vendor_ready = setting == QStringLiteral("always") || setting == QStringLiteral("both");
         conf.cloud.never_wait_until_cloud_vendor_ready = setting == QStringLiteral("never") || setting == QStringLiteral("both");
-        const vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), gpu_cores > 0};
+        const vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), gpu_version};
         f.cloud->set_templates({base});
         QList<vantrelcore::InstanceTemplate> offered;
         CloudTab::set_launch_dialog_runner([&](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &t) {
@@ -226,8 +413,9 @@ private Q_SLOTS:
             LaunchChoice choice;
             choice.instance_type_def.instance_type = gpu_cores ? QStringLiteral("g4dn.xlarge") : QStringLiteral("m5.large");
             choice.instance_type_def.gpu_cores = gpu_cores;
-            choice.disk_size = 100;
-            choice.node_name = QStringLiteral("Node 1");
+            if (disk_size >= 0)
+                choice.disk_size = disk_size;
+            choice.node_name = name;
             choice.instance_template = base;
             return std::optional<LaunchChoice>(choice);
         });
@@ -239,9 +427,11 @@ private Q_SLOTS:
         f.tab->user_node_conf = &user_node_conf;
         f.cloud->clear_calls();
         f.trigger(QStringLiteral("launch"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
-        // The launch's refresh window closes once the clock has passed it.
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + name), 10000);
+        // The launch's refresh window closes once the clock has passed it; its first pass
+        // waits longer for a GPU version.
         QVERIFY(f.tab->refresh_nodes_thread);
+        QCOMPARE(f.tab->refresh_nodes_thread->initial_sleep, std::optional<int>(gpu_version ? 8 : 4));
         f.now = f.now.addSecs(31);
         f.wait_idle();
         QCOMPARE(offered.size(), 1);
@@ -249,6 +439,7 @@ private Q_SLOTS:
         const auto launch = std::find_if(calls.cbegin(), calls.cend(), [](const auto &c) { return c.name == QStringLiteral("launch_node"); });
         QVERIFY(launch != calls.cend());
         QCOMPARE(launch->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
+        QCOMPARE(launch->args.value(QStringLiteral("disk_size")), disk_size < 0 ? QVariant() : QVariant(disk_size));
         QCOMPARE(launch->args.value(QStringLiteral("settings")).toStringList(),
                  (QStringList{QStringLiteral("app_ca.crt"), QStringLiteral("srv.crt"), QStringLiteral("srv.key"), QStringLiteral("user_node.conf")}));
         QCOMPARE(launch->args.value(QStringLiteral("user_node_conf")).toString(), user_node_conf.get_conf_text());
@@ -257,17 +448,16 @@ private Q_SLOTS:
                                        [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
         QVERIFY(wait != calls.cend());
         QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
-        QVERIFY(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")));
-        QCOMPARE(conf.cloud_latest_node_number, 1);
+        QCOMPARE(conf.cloud_latest_node_number, name.startsWith(QStringLiteral("Node ")) ? 1 : 0);
         // The configuration names no instance profile: the preferences were asked to refresh.
         QCOMPARE(f.state->userprefs_center.refresh_count(), 1);
-        QCOMPARE(f.row_names(), QStringList{QStringLiteral("Node 1")});
+        QCOMPARE(f.row_names(), QStringList{name});
         const auto launched = f.tab->api_manager->cloud_manager->find_node_by_instance_id(wait->instance_id);
         QVERIFY(launched->ready);
         // The confirmation follows the node version.
-        const bool gpu = base.is_gpu;
-        QVERIFY2(f.boxes.texts.contains(QStringLiteral("Launching ") + (gpu ? QStringLiteral("GPU powered ") : QString())
-                                        + QStringLiteral("Node 1!\n\nPlease hang tight..\nIt should be ready in around ")
+        const bool gpu = gpu_version;
+        QVERIFY2(f.boxes.texts.contains(QStringLiteral("Launching ") + (gpu ? QStringLiteral("GPU powered ") : QString()) + name
+                                        + QStringLiteral("!\n\nPlease hang tight..\nIt should be ready in around ")
                                         + (gpu ? QStringLiteral("3-4 minutes.") : QStringLiteral("1-2 minutes."))),
                  qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         // The launch's private key is recorded with the node's files, for the SSH command later.
@@ -353,6 +543,82 @@ private Q_SLOTS:
         if (!box.isEmpty())
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QCOMPARE(closed, tunnel_closed);
+    }
+
+    // Stop asks only for a node with local SSD; a refused reset and a failed stop are shown,
+    // and the stop's tunnels stay closed and the list is still watched for 90 seconds.
+    void stop_and_reset_answers_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("ssd");
+        QTest::addColumn<bool>("answer_yes");
+        QTest::addColumn<QString>("failure");  // the engine's failure; empty: none
+        QTest::addColumn<QString>("box");      // a box's text begins so; empty: no box
+        QTest::addColumn<QString>("first_call");  // empty: the cloud is not asked
+        QTest::addColumn<bool>("tunnel_closed");
+        QTest::newRow("stop, no ssd: no question") << "stop" << 0 << false << QString() << QString() << "stop_node i-1" << true;
+        QTest::newRow("stop, ssd, no") << "stop" << 2 << false << QString()
+                                       << "This cloud node has 2GB SSD temporary storage.\n\nStopping the node" << QString() << false;
+        QTest::newRow("stop, ssd, yes") << "stop" << 2 << true << QString() << "This cloud node has 2GB SSD" << "stop_node i-1" << true;
+        QTest::newRow("stop fails") << "stop" << 0 << false << "quota exceeded" << "A system error occurred:\n\nCould not stop cloud node"
+                                    << "stop_node i-1" << true;
+        QTest::newRow("reset refused") << "reset" << 0 << false << "service busy"
+                                       << "A system error occurred:\n\nCould not reset cloud node service" << "restart_node_svc i-1" << false;
+    }
+    void stop_and_reset_answers()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, ssd);
+        QFETCH(bool, answer_yes);
+        QFETCH(QString, failure);
+        QFETCH(QString, box);
+        QFETCH(QString, first_call);
+        QFETCH(bool, tunnel_closed);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        n.instance_type_def.local_ssd = ssd;
+        f.cloud->add_node(n);
+        if (!failure.isEmpty() && command == QStringLiteral("stop"))
+            f.cloud->fail(QStringLiteral("stop_node"), failure);
+        if (!failure.isEmpty() && command == QStringLiteral("reset"))
+            f.cloud->set_restart_result(OPResult::fail(failure));
+        bool closed = false;
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = 8888, .local_port = 40001,
+                                                     .close = [&closed] { closed = true; }});
+        const QString dev_file = CloudTab::dev_instance_file_path(QDir::homePath());
+        QVERIFY(QDir().mkpath(QFileInfo(dev_file).absolutePath()));
+        QFile file(dev_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("i-0123 dev node");
+        file.close();
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.answer = answer_yes ? QMessageBox::Yes : QMessageBox::No;
+        f.trigger(command);
+        const bool watched = command == QStringLiteral("stop") && !first_call.isEmpty();
+        if (watched) {
+            QTRY_VERIFY(f.tab->refresh_nodes_thread);
+            QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(90));
+            QTest::qWait(0);
+            f.now = f.now.addSecs(91);
+        }
+        f.wait_idle();
+        const QStringList calls = f.cloud->call_names(true);
+        QCOMPARE(calls.isEmpty() ? QString() : calls.first(), first_call);
+        if (box.isEmpty())
+            QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        else
+            QVERIFY2(!f.boxes.texts.isEmpty() && f.boxes.texts.first().startsWith(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(closed, tunnel_closed);
+        // Only a stop that went ahead empties the developer file; an unanswered one keeps the node ready.
+        QCOMPARE(QFileInfo(dev_file).size(), watched ? qint64(0) : qint64(15));
+        if (first_call.isEmpty())
+            QVERIFY(f.tab->api_manager->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->ready);
+        if (command == QStringLiteral("reset"))
+            QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
     }
 
     // A node command with no node chosen says so and asks nothing of the cloud.
@@ -441,6 +707,11 @@ private Q_SLOTS:
         QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
         QCOMPARE(*job->auto_refresh_until, f.now.addSecs(30));
         QCOMPARE(job->initial_sleep, std::optional<int>(3));
+        // Another region while the job runs: no second job, and the job keeps its region.
+        const auto job_region = job->region;
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
+        QCOMPARE(job->region, job_region);
         f.now = f.now.addSecs(31);
         hold.release();
         f.wait_idle();
@@ -502,6 +773,60 @@ private Q_SLOTS:
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
+    // A pass needs usable credentials, also when no region is chosen.
+    void refresh_without_credentials_fails()
+    {
+        CloudTabFixture f;
+        QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
+        user.remove(QStringLiteral("access_key"));
+        user.remove(QStringLiteral("secret_key"));
+        user.insert(QStringLiteral("region"), QStringLiteral("xx-nowhere-1"));
+        vantrelcore::core_conf_glbl.cloud_config_list = {user};
+        f.open_tab();
+        f.wait_idle();
+        QVERIFY(!f.tab->selected_cloud_region_def());
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY2(f.boxes.texts.first().contains(QStringLiteral("Could not refresh cloud nodes")), qPrintable(f.boxes.texts.first()));
+        QVERIFY2(f.boxes.details.first().contains(QStringLiteral("no usable AWS credentials")), qPrintable(f.boxes.details.first()));
+    }
+
+    // One row per node, each leading to its own node; a rebuild leaves no row current; every
+    // column but the last gets a tenth of its content width, at most 20 pixels.
+    void node_rows_and_selection()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("twin")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("twin")));
+        f.open_tab();
+        f.wait_idle();
+        QTreeView *view = f.tab->nodes_tree_view;
+        QCOMPARE(view->model()->columnCount(), 14);
+        QList<int> widths;
+        for (int column = 0; column < 13; ++column)
+            widths << view->columnWidth(column);
+        for (int column = 0; column < 13; ++column) {
+            view->resizeColumnToContents(column);
+            const int content = view->columnWidth(column);
+            QCOMPARE(widths.at(column), content + std::min(content / 10, 20));
+        }
+        const auto click_row = [view](int row) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 2)).center());
+        };
+        click_row(1);
+        QCOMPARE(f.tab->_get_selected_node()->instance_id, QStringLiteral("i-2"));
+        click_row(0);
+        QCOMPARE(f.tab->_get_selected_node()->instance_id, QStringLiteral("i-1"));
+        f.tab->_cloud_nodes_changed();
+        QVERIFY(!f.tab->_get_selected_node());
+        // A row whose node has left the list leads nowhere.
+        click_row(0);
+        {
+            QMutexLocker lock(&f.tab->api_manager->cloud_manager->lock());
+            f.tab->api_manager->cloud_manager->node_list.removeFirst();
+        }
+        QVERIFY(!f.tab->_get_selected_node());
+    }
+
     void capacity_warnings()
     {
         CloudTabFixture f;
@@ -524,6 +849,11 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
                                              QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity")}));
+        // Nothing is remembered: the next pass warns again.
+        f.boxes.texts.clear();
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts.size(), 3);
     }
 
     // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.
@@ -801,6 +1131,13 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(events.size(), 3);
         QCOMPARE(f.boxes.texts.last(), QStringLiteral("Please select a cloud node which is ready to use Jupyter Notebook"));
+        // Nor is the log of a node that is not ready read.
+        f.window->statusbar->clearMessage();
+        f.trigger(QStringLiteral("node_log"));
+        QCOMPARE(f.boxes.texts.last(),
+                 QStringLiteral("An error occurred:\n\nCloud node is not ready.\nPlease select a cloud node which is in ready state to view its logs."));
+        QVERIFY(!f.tab->node_logs_thread);
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
     }
 };
 

@@ -100,8 +100,10 @@ void CloudTab::_create_ui_elements()
     primary_v_layout->setObjectName(QStringLiteral("primary_v_layout"));
     horizontal_layout = new QHBoxLayout();
     horizontal_layout->setObjectName(QStringLiteral("horizontal_layout"));
-    header_label = new QLabel(QStringLiteral("Vantrel AI Cloud Nodes"), tab_widget);
+    header_label = new QLabel(tab_widget);
     header_label->setObjectName(QStringLiteral("header_label"));
+    change_font_size(header_label, {.increment_size = 2});
+    header_label->setText(QStringLiteral("Vantrel AI Cloud Nodes"));
     horizontal_layout->addWidget(header_label);
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontal_layout->addItem(horizontalSpacer);
@@ -110,6 +112,11 @@ void CloudTab::_create_ui_elements()
     horizontal_layout->addWidget(region_label);
     cloud_region_combo = new QComboBox(tab_widget);
     cloud_region_combo->setObjectName(QStringLiteral("aws_region_combobox"));
+    QSizePolicy combo_policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    combo_policy.setHorizontalStretch(0);
+    combo_policy.setVerticalStretch(0);
+    combo_policy.setHeightForWidth(cloud_region_combo->sizePolicy().hasHeightForWidth());
+    cloud_region_combo->setSizePolicy(combo_policy);
     horizontal_layout->addWidget(cloud_region_combo);
     primary_v_layout->addLayout(horizontal_layout);
     nodes_tree_view = new QTreeView(tab_widget);

@@ -34,7 +34,8 @@ class VTLCloudNodeTreeModel;
 // What the user chose in the launch dialog.
 struct LaunchChoice {
     vantrelcore::CloudInstanceTypeDef instance_type_def;
-    int disk_size = 0;
+    // None when the disk size field holds no number: the cloud decides.
+    std::optional<int> disk_size;
     QString node_name;
     std::optional<vantrelcore::InstanceTemplate> instance_template;
 };

@@ -41,7 +41,7 @@ std::optional<LaunchChoice> run_launch_dialog(CloudTab &tab, const CloudRegionDe
     LaunchChoice choice;
     choice.instance_type_def = *type;
     choice.instance_template = dialog.selected_instance_template();
-    choice.disk_size = dialog.entered_disk_size().value_or(0);
+    choice.disk_size = dialog.entered_disk_size();
     choice.node_name = dialog.entered_name();
     return choice;
 }

@@ -235,6 +235,9 @@ void RefreshNodesThread::_run()
     }
     if (isInterruptionRequested())
         return;
+    // Listing a user's nodes needs their cloud credentials, whatever the region.
+    if (!cloud_auth || !cloud_auth->is_valid())
+        throw vantrelcore::VTLError(QStringLiteral("The cloud configuration holds no usable AWS credentials"));
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 

@@ -10,12 +10,15 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace vantrelcore {
 
 class CloudInstanceConfig {
 public:
     QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    int disk_size = 0;
+    // None: the cloud's default size.
+    std::optional<int> disk_size;
     QString node_name;
     InstanceTemplate instance_template;
     QString key_pair_name;
@@ -26,8 +29,7 @@ public:
     QString describe() const
     {
         return QStringLiteral("%1, %2 GB, version %3, settings %4")
-            .arg(node_name)
-            .arg(disk_size)
+            .arg(node_name, disk_size ? QString::number(*disk_size) : QStringLiteral("default"))
             .arg(instance_template.friendly_name, QStringList(launch_settings.keys()).join(QStringLiteral(", ")));
     }
 };

@@ -267,6 +267,7 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
     _calls.append({QStringLiteral("launch_node"), QString(),
                    {{QStringLiteral("node_name"), request.instance_config.node_name},
                     {QStringLiteral("instance_type"), request.instance_type_def.instance_type},
+                    {QStringLiteral("disk_size"), request.instance_config.disk_size ? QVariant(*request.instance_config.disk_size) : QVariant()},
                     {QStringLiteral("wait_until_cloud_provider_ready"), request.wait_until_cloud_provider_ready},
                     {QStringLiteral("settings"), QStringList(request.instance_config.launch_settings.keys())},
                     {QStringLiteral("user_node_conf"), request.instance_config.launch_settings.value(QStringLiteral("user_node.conf"))}}});
