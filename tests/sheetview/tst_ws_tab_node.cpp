@@ -33,7 +33,7 @@ class TestWSTabNode : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void node_only_step_brings_back_node_data()
+    void node_only_step_brings_back_the_node_frame()
     {
         NodeFixture f;
         // The node answers that its worksheet is free and sends its data: two rows.
