@@ -295,7 +295,7 @@ private Q_SLOTS:
 
     // Steps run on the data the worksheet loaded, on both engines alike: a file changed after
     // the load counts once it is loaded again (DASK keeps the loaded data in its session).
-    void steps_run_on_the_loaded_data()
+    void steps_run_on_what_was_loaded()
     {
         const QString file = f->path(QStringLiteral("changing.csv"));
         testsupport::write_file(file, SALES);

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(texts(*again, "qty"), parts("2|3|4|5"));
     }
 
-    void expression_errors_keep_the_data_data()
+    void expression_errors_keep_the_frame_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QTest::newRow("filter empty") << int(StepType::RUN_FILTER) << "  " << "empty";
         QTest::newRow("formula type") << int(StepType::RUN_FORMULA) << "col[city name] * 2" << "Step 1";
     }
-    void expression_errors_keep_the_data()
+    void expression_errors_keep_the_frame()
     {
         QFETCH(int, type);
         QFETCH(QString, text);

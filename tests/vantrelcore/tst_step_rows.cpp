@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(texts(*run_step(*df, sort_step({"f"}, {false})), "f"), parts("True|False|<NA>"));
     }
 
-    void sort_matches_a_reference_on_random_data()
+    void sort_matches_a_reference_on_random_rows()
     {
         std::mt19937 gen(7);
         std::uniform_int_distribution<int> small(0, 4);

@@ -308,14 +308,14 @@ private Q_SLOTS:
     }
 
     // A declared length is checked against the bytes present before anything is allocated.
-    void codec_refuses_lengths_beyond_the_data_data()
+    void codec_refuses_lengths_beyond_the_bytes_data()
     {
         QTest::addColumn<quint64>("declared");
         QTest::newRow("4 GB") << (quint64(1) << 32);
         QTest::newRow("beyond memory") << (quint64(1) << 39);
         QTest::newRow("one more than present") << quint64(1);
     }
-    void codec_refuses_lengths_beyond_the_data()
+    void codec_refuses_lengths_beyond_the_bytes()
     {
         QFETCH(quint64, declared);
         try {
