@@ -19,7 +19,9 @@
 #include "peekpanel/preview_manager.h"
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/core_def.h"
 
 using namespace vantrel;
 using vantrelcore::ObjectStorageMeta;
@@ -50,6 +52,10 @@ public:
     }
     std::pair<ConnConfPtr, QString> get_conn_conf() override
     {
+        if (conn_throws)
+            throw vantrelcore::VTLError(QStringLiteral("no configuration"));
+        if (!conn_error.isEmpty())
+            return {nullptr, conn_error};
         auto conf = std::make_shared<vantrelcore::NodeFileConnConf>(key);
         conf->sampling_method = sampling_method;
         conf->sample_size = sample_size;
@@ -63,6 +69,8 @@ public:
     quint64 tree_generation() const { return _tree_generation; }
 
     QString key = QStringLiteral("data/a.csv");
+    QString conn_error;
+    bool conn_throws = false;
     QString sampling_method;
     std::optional<qint64> sample_size;
     QStringList created;
@@ -317,6 +325,47 @@ private Q_SLOTS:
         QCOMPARE(elements.at(3)->sub_elements.size(), 0);
     }
 
+    // A listing that cannot start says why only where the user can act: the configuration's
+    // error in a box; no ready node, or a failure while starting, only in the log.
+    void listing_that_cannot_start_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("configuration error") << "conf" << "Choose a file first" << "";
+        QTest::newRow("node not ready") << "node" << ""
+                                        << "Node does not exist or not ready. Aborting to get object storage meta.";
+        QTest::newRow("failure while starting") << "throw" << ""
+                                                << "Exception occurred while getting object storage meta. prefix: None "
+                                                   "element_uuid: None";
+    }
+    void listing_that_cannot_start()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, box);
+        QFETCH(QString, logged);
+        Fixture f;
+        if (cause == QLatin1String("conf"))
+            f.explorer->conn_error = QStringLiteral("Choose a file first");
+        else if (cause == QLatin1String("node"))
+            f.node->ready = false;
+        else
+            f.explorer->conn_throws = true;
+        QStringList status;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QVERIFY(!f.explorer->get_tree_view_elements());
+        log.stop();
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).isEmpty());
+        QVERIFY(status.isEmpty());
+        QCOMPARE(f.boxes.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(f.boxes.first().contains(box), qPrintable(f.boxes.first()));
+        if (!logged.isEmpty())
+            QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+        QVERIFY(!f.explorer->tree_model());
+    }
+
     void stale_and_failed_listings_leave_the_tree_alone()
     {
         Fixture f;
@@ -354,6 +403,7 @@ private Q_SLOTS:
         });
         QVERIFY(f.explorer->get_tree_view_elements());
         QTRY_COMPARE(status.size(), 2);
+        QCOMPARE(status.first(), QStringLiteral("Reading files list from cloud node.."));
         QCOMPARE(status.last(), QStringLiteral("Could not read tree elements. Please check the app log for more info if "
                                                "the problem persists."));
         QCOMPARE(timeouts.last(), 3000);

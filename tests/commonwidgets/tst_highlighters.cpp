@@ -192,6 +192,8 @@ private Q_SLOTS:
         QTest::newRow("two-word keyword") << "a order by b" << "order by" << 0 << "keyword";
         QTest::newRow("two-word mixed") << "a Order By b" << "Order" << 0 << "none";
         QTest::newRow("two spaces") << "ORDER  BY b" << "ORDER" << 0 << "none";
+        QTest::newRow("two-word capitalised") << "a Group by b" << "Group by" << 0 << "keyword";
+        QTest::newRow("two-word title case") << "a Group By b" << "Group By" << 0 << "none";
         QTest::newRow("inside a word") << "SELECTED" << "SELECTED" << 0 << "none";
         QTest::newRow("after underscore") << "MY_SUM" << "SUM" << 0 << "none";
         QTest::newRow("after dot") << "t.sum" << "sum" << 0 << "keyword";
@@ -199,6 +201,7 @@ private Q_SLOTS:
         QTest::newRow("parenthesis") << "COUNT(a)" << "(" << 0 << "brace";
         QTest::newRow("keyword in string") << "x = 'SELECT'" << "'SELECT'" << 0 << "string";
         QTest::newRow("comment over string") << "WHERE a = 'x -- y'" << "-- y'" << 0 << "comment";
+        QTest::newRow("keyword before comment") << "WHERE a = 'x -- y'" << "WHERE" << 0 << "keyword";
         QTest::newRow("equals before comment") << "WHERE a = 'x -- y'" << "=" << 0 << "operator";
         QTest::newRow("double quotes") << "\"year 2024\"" << "year" << 0 << "string2";
         QTest::newRow("number in double quotes") << "\"year 2024\"" << "2024" << 0 << "numbers";
@@ -220,6 +223,23 @@ private Q_SLOTS:
             check_piece(doc, highlighter.STYLES, line, QStringLiteral("SELECT"), 0, QStringLiteral("keyword"));
         }
         check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
+    }
+
+    // Nothing spans lines: a two-word keyword split over lines is two plain words, and an
+    // empty line keeps no format and no block state.
+    void sql_lines_are_coloured_alone()
+    {
+        QTextDocument doc;
+        VTLSQLHighlighter highlighter(&doc);
+        doc.setPlainText(QStringLiteral("ORDER\nBY b\n\n'open\nclose'"));
+        highlighter.rehighlight();
+        QCOMPARE(style_of(highlighter.STYLES, format_at(doc, 0, 0)), QStringLiteral("none"));
+        QCOMPARE(style_of(highlighter.STYLES, format_at(doc, 1, 0)), QStringLiteral("none"));
+        QVERIFY(doc.findBlockByNumber(2).layout()->formats().isEmpty());
+        QCOMPARE(doc.findBlockByNumber(2).userState(), -1);
+        QCOMPARE(doc.findBlockByNumber(1).userState(), 0);
+        QCOMPARE(style_of(highlighter.STYLES, format_at(doc, 3, 1)), QStringLiteral("none"));
+        QCOMPARE(style_of(highlighter.STYLES, format_at(doc, 4, 0)), QStringLiteral("none"));
     }
 
     void sql_tables()

@@ -3,6 +3,7 @@
 
 #include "commonwidgets/vtl_status_bar.h"
 #include "vantrelcore/core_def.h"
+#include "support/log_capture.h"
 
 #include <QMainWindow>
 
@@ -115,6 +116,27 @@ private Q_SLOTS:
         QVERIFY(lone.floating_status_label->text().isEmpty());
         QVERIFY(lone.floating_status_label->isHidden());
         QVERIFY(lone.hide_status_bar_timer->isActive());
+    }
+
+    // The fallback is reported in the log only while debugging.
+    void failed_floating_display_warns_only_when_debugging_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug") << true;
+        QTest::newRow("no debug") << false;
+    }
+    void failed_floating_display_warns_only_when_debugging()
+    {
+        QFETCH(bool, debug);
+        const bool was = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        testsupport::LogCapture capture(vantrelcore::LogLevel::WARNING);
+        VTLStatusBar lone;
+        lone.showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        vantrelcore::CoreDef::DEBUG = was;
+        const bool warned = !capture.lines.filter(QStringLiteral("Could not display floating status label")).isEmpty();
+        QCOMPARE(warned, debug);
+        QCOMPARE(lone.status_label->text(), QStringLiteral("Mean: 3.5"));
     }
 
     void clear_messages_and_hide_empties_everything()

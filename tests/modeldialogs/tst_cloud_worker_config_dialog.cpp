@@ -3,6 +3,8 @@
 // source changed through a stand-in explore round trip.
 #include <QtTest>
 
+#include <QLabel>
+
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -289,6 +291,33 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
     }
 
+    // Until the node has statistics the three figures keep what they show; the others follow the
+    // node object at every call. The worksheet's node, not listed, marks no entry as current.
+    void figures_without_statistics_keep_their_texts()
+    {
+        state.cloud_manager->node_list = {make_node(QStringLiteral("A"))};
+        auto node = make_node(QStringLiteral("Z"));
+        auto dialog = open(Task::VIEW_NODE_DETAILS, node);
+        QVERIFY(!node->system_stat);
+        for (QLabel *figure : {dialog->ui->free_memory_value_label, dialog->ui->free_memory_percentage_value_label,
+                               dialog->ui->workers_value_label})
+            QCOMPARE(figure->text(), QString());
+        dialog->ui->workers_value_label->setText(QStringLiteral("earlier"));
+        node->name = QStringLiteral("Z2");
+        dialog->bind_node_info();
+        QCOMPARE(dialog->ui->workers_value_label->text(), QStringLiteral("earlier"));
+        QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QStringLiteral("Z2"));
+        QCOMPARE(dialog->ui->total_memory_value_label->text(), QStringLiteral("16 GB"));
+        QCOMPARE(dialog->ui->cloud_nodes_combo->currentText(), QStringLiteral("Please select"));
+        for (int i = 0; i < dialog->ui->cloud_nodes_combo->count(); ++i)
+            QVERIFY(!dialog->ui->cloud_nodes_combo->itemText(i).endsWith(QStringLiteral(" - current")));
+        // Each press of the details button lays the dialog out again.
+        const QSize open_size = dialog->size();
+        QTest::mouseClick(dialog->ui->node_details_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui->node_details_button->arrowType(), Qt::RightArrow);
+        QVERIFY(dialog->size().height() < open_size.height());
+    }
+
     void worker_status_data()
     {
         QTest::addColumn<bool>("answered");
@@ -377,6 +406,11 @@ private Q_SLOTS:
         QCOMPARE(task->tag, QStringLiteral("input"));
         QCOMPARE(task->tab_name, QStringLiteral("New source"));
         QCOMPARE(task->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::NODE_FILE));
+        QCOMPARE(task->tab_id, std::optional<int>(5));
+        QCOMPARE(task->ok_button_text, QStringLiteral("Select input"));
+        QCOMPARE(task->toolbar_title, QStringLiteral("Select new source"));
+        QVERIFY(task->temporary_task);
+        QVERIFY(task->task_complete_handler);
         dialog->release();
         QVERIFY(guard);
 

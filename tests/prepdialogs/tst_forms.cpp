@@ -502,6 +502,51 @@ private Q_SLOTS:
         QCOMPARE(advanced->text(), QStringLiteral("Advanced Options"));
     }
 
+    // The join form's grid: three columns of widgets kept apart by spacer columns; the key and
+    // worksheet combos start empty, the join style on its first entry; the buttons sit at the
+    // bottom however tall the dialog grows.
+    void join_grid_and_bottom_buttons()
+    {
+        QDialog dialog;
+        vantrel::Ui_join_dialog ui;
+        ui.setupUi(&dialog);
+        const QList<std::pair<QWidget *, std::pair<int, int>>> cells{
+            {ui.left_ws_img_label, {0, 0}},      {ui.right_ws_img_label, {0, 4}},
+            {ui.left_ws_label, {2, 0}},          {ui.join_technique_img_label, {2, 2}},
+            {ui.right_ws_combo, {2, 4}},         {ui.left_col_title_label, {4, 0}},
+            {ui.join_technique_label, {4, 2}},   {ui.right_col_title_label, {4, 4}},
+            {ui.left_col_combo, {5, 0}},         {ui.join_technique_combo, {5, 2}},
+            {ui.right_col_combo, {5, 4}}};
+        for (const auto &[widget, cell] : cells) {
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(widget), &row, &column, &row_span, &column_span);
+            QCOMPARE(std::make_pair(row, column), cell);
+            QCOMPARE(std::make_pair(row_span, column_span), std::make_pair(1, 1));
+        }
+        QCOMPARE(ui.gridLayout->count(), 15);
+        for (int i = 0; i < ui.gridLayout->count(); ++i) {
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            ui.gridLayout->getItemPosition(i, &row, &column, &row_span, &column_span);
+            if (row == 1 || row == 3 || column == 1 || column == 3)
+                QVERIFY2(ui.gridLayout->itemAt(i)->spacerItem(), qPrintable(QStringLiteral("%1,%2").arg(row).arg(column)));
+        }
+        QCOMPARE(ui.left_ws_label->font().bold(), true);
+        QCOMPARE(ui.left_col_combo->count(), 0);
+        QCOMPARE(ui.right_col_combo->count(), 0);
+        QCOMPARE(ui.right_ws_combo->count(), 0);
+        QCOMPARE(ui.join_technique_combo->currentIndex(), 0);
+        QCOMPARE(ui.join_technique_combo->currentText(), QStringLiteral("Left (Default)"));
+        QCOMPARE(dialog.minimumHeight(), 0);
+
+        dialog.resize(350, 900);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.layout()->activate();
+        const int bottom = ui.buttonBox->geometry().bottom();
+        QVERIFY2(bottom > 900 - 60, qPrintable(QString::number(bottom)));
+        QVERIFY(ui.help_button->geometry().bottom() > 900 - 60);
+    }
+
     void about_links_open_outside()
     {
         auto dialog = build(QStringLiteral("credits"));

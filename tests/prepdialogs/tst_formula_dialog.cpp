@@ -129,6 +129,42 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_column, (QStringList{"price", "qty", "name", "First Name", "grade"}));
     }
 
+    // Construction hides exactly its own widgets and puts the code editor into its frame; a
+    // table without columns gives no column choices.
+    void construction_hides_its_widgets_and_places_the_code_editor()
+    {
+        for (QWidget *hidden : std::initializer_list<QWidget *>{
+                 dialog->ui->addFunctionGroupBox, dialog->ui->paramErrorLabel, dialog->ui->testFunctionDetailsFrame,
+                 dialog->ui->testFunctionResultLabel, dialog->ui->testFormulaFrame, dialog->ui->udfGroupBox,
+                 dialog->ui->editUDFPushButton, dialog->ui->deleteUDFPushButton})
+            QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        for (QWidget *shown : std::initializer_list<QWidget *>{
+                 dialog->ui->searchLineEdit, dialog->ui->functionsTreeWidget, dialog->ui->formulaTextEdit,
+                 dialog->ui->testFormulaCheckBox, dialog->ui->newColumnNameLineEdit, dialog->ui->addUDFPushButton,
+                 dialog->ui->cancelPushButton, dialog->ui->okPushButton})
+            QVERIFY2(!shown->isHidden(), qPrintable(shown->objectName()));
+        QVERIFY(dialog->ui->functionsTreeWidget->selectedItems().isEmpty());
+        QVERIFY(dialog->arr_param_label.isEmpty() && dialog->arr_param_combo.isEmpty());
+        QVERIFY(dialog->arr_param_test_label.isEmpty() && dialog->arr_used_udf.isEmpty());
+        QCOMPARE(dialog->fn_param_grid_last_processed_param_id, -1);
+        QCOMPARE(dialog->fn_param_grid_total_dynamic_param_shown, 0);
+        QVERIFY(!dialog->edit_udf_mode && !dialog->new_column_name_edited_by_user);
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QString());
+
+        VTLCodeTextEdit *editor = dialog->udf_code_text_edit;
+        QCOMPARE(editor->objectName(), QStringLiteral("code_text_edit"));
+        QCOMPARE(editor->parentWidget(), dialog->ui->codePlaceholderFrame);
+        QCOMPARE(dialog->ui->codePlaceholderFrame->layout(), dialog->code_box_layout);
+        QCOMPARE(dialog->code_box_layout->objectName(), QStringLiteral("code_box_layout"));
+        QCOMPARE(dialog->code_box_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(dialog->code_box_layout->count(), 1);
+        QCOMPARE(dialog->code_box_layout->itemAt(0)->widget(), editor);
+
+        FormulaDialog bare(nullptr, &state, DataFrame::empty());
+        QVERIFY(bare.arr_column.isEmpty());
+        QCOMPARE(bare.row_count, qint64(0));
+    }
+
     // Both row-number fields take one digit more than the row count has.
     void row_fields_fit_one_digit_more_than_the_row_count_data()
     {

@@ -184,6 +184,32 @@ private Q_SLOTS:
         QCOMPARE(kinds, (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::RUN_CODE, StepType::NODE_RUN_SQL}));
     }
 
+    // Without a loading step first, row 0 can be removed too; marks made out of order are
+    // kept in ascending order. An empty list has nothing to mark.
+    void removal_order_and_first_row_without_loading()
+    {
+        BoxRecorder recorder;
+        QList<Step> steps = sample_steps();
+        steps.removeFirst();
+        auto dialog = make(steps);
+        QListWidget *list = dialog->ui.stepsListWidget;
+        for (int row : {4, 0, 1}) {
+            click_row(list, row);
+            QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+            QVERIFY(marked_for_removal(list->item(row)));
+        }
+        QCOMPARE(dialog->removed_step_id_list, (QList<int>{0, 1, 4}));
+        QVERIFY(recorder.texts().isEmpty());
+
+        auto empty = make({});
+        QCOMPARE(empty->ui.stepsListWidget->count(), 0);
+        QVERIFY(!empty->change_made);
+        QTest::mouseClick(empty->ui.removeAllSteps, Qt::LeftButton);
+        QCOMPARE(empty->ui.stepsListWidget->count(), 0);
+        QVERIFY(empty->removed_step_id_list.isEmpty());
+        QVERIFY(empty->change_made);
+    }
+
     void remove_all_keeps_the_loading_step_data()
     {
         QTest::addColumn<bool>("starts_with_load");

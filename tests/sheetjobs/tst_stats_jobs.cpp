@@ -7,6 +7,7 @@
 #include "sheetjobs/quick_pivot_thread.h"
 #include "sheetjobs/quick_stat_thread.h"
 #include "support/log_capture.h"
+#include "vantrelcore/core_def.h"
 
 using namespace jobtest;
 using namespace vantrel;
@@ -45,6 +46,33 @@ private Q_SLOTS:
         QCOMPARE(job.col_stats.has_value(), has_stats);
         QCOMPARE(job.col_name, column);
         QVERIFY(job.op_result.success);
+    }
+
+    // A failing statistics call is swallowed; it reaches the log only while debugging.
+    void col_stats_failure_logged_only_when_debugging_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug") << true;
+        QTest::newRow("no debug") << false;
+    }
+    void col_stats_failure_logged_only_when_debugging()
+    {
+        QFETCH(bool, debug);
+        auto wsm = loaded_wsm(dir);
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        const bool was = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        ColStatsThread job(nullptr, state, wsm, QStringLiteral("gone"), {.success_msg = QStringLiteral("done")});
+        const bool ran = run_job(&job);
+        vantrelcore::CoreDef::DEBUG = was;
+        QVERIFY(ran);
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("done"));
+        QVERIFY(!job.col_stats);
+        const QStringList entries = capture.lines.filter(QStringLiteral("Could not create col stats"));
+        QCOMPARE(entries.size(), debug ? 1 : 0);
+        if (debug)
+            QVERIFY2(entries.first().contains(QStringLiteral("gone")), qPrintable(entries.first()));
     }
 
     void col_stats_through_the_thread_manager()

@@ -644,10 +644,16 @@ private Q_SLOTS:
         const QString path = f.dir.filePath(name);
         queue({path});
         when_shown<vantrel::ActivityLogDialog>([](vantrel::ActivityLogDialog *dialog) {
+            // What the user types into the text area is not what gets written.
+            QTest::keyClicks(dialog->ui.activityLogsTextEdit, QStringLiteral("typed by hand"));
             QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
         });
         trigger(tab, QStringLiteral("activity_log"));
+        const auto asked = vantrel::Prompt::requests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().filter, QStringLiteral("Text File (*.txt);;Markdown (*.md)"));
         const QString written = QString::fromUtf8(testsupport::read_file(path));
+        QVERIFY(!written.contains(QStringLiteral("typed by hand")));
         QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);

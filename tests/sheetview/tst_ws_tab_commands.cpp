@@ -1118,40 +1118,68 @@ private Q_SLOTS:
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows copied to the clipboard"));
     }
 
-    // Above the copy limit the user is asked how many rows to copy, the limit proposed.
+    // Above the copy limit the user is asked how many rows to copy, the limit proposed; at the
+    // limit the whole worksheet is copied without a question.
     void copy_of_a_long_worksheet_asks_for_the_rows_data()
     {
+        QTest::addColumn<int>("rows");
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("status");
-        QTest::newRow("proposal taken") << QVariant(100000) << "100000 rows copied to the clipboard";
-        QTest::newRow("cancelled") << QVariant() << "";
+        QTest::newRow("proposal taken") << 100001 << QVariant(100000) << "100000 rows copied to the clipboard";
+        QTest::newRow("full count entered") << 100001 << QVariant(100001) << "100001 rows copied to the clipboard";
+        QTest::newRow("cancelled") << 100001 << QVariant() << "";
+        QTest::newRow("at the limit, no question") << 100000 << QVariant() << "100000 rows copied to the clipboard";
     }
     void copy_of_a_long_worksheet_asks_for_the_rows()
     {
+        QFETCH(int, rows);
         QFETCH(QVariant, answer);
         QFETCH(QString, status);
         SheetviewFixture f;
         QByteArray csv = "n\n";
-        for (int i = 0; i <= 100000; ++i)
+        for (int i = 0; i < rows; ++i)
             csv += "1\n";
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("long.csv"), csv));
-        QCOMPARE(tab->wsm->df()->row_count(), int64_t(100001));
+        QCOMPARE(tab->wsm->df()->row_count(), int64_t(rows));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        queue({answer});
+        const bool asks = rows > 100000;
+        if (asks)
+            queue({answer});
         tab->copy();
         const auto asked = Prompt::requests();
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.first().title, QStringLiteral("Copy Worksheet content"));
-        QCOMPARE(asked.first().label, QStringLiteral("Worksheet has 100001 rows.\nHow many would you like to copy?"));
-        QCOMPARE(asked.first().value.toInt(), 100000);
-        QCOMPARE(asked.first().minimum.toInt(), 1);
-        QCOMPARE(asked.first().maximum.toInt(), 100001);
+        QCOMPARE(asked.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(asked.first().title, QStringLiteral("Copy Worksheet content"));
+            QCOMPARE(asked.first().label, QStringLiteral("Worksheet has 100001 rows.\nHow many would you like to copy?"));
+            QCOMPARE(asked.first().value.toInt(), 100000);
+            QCOMPARE(asked.first().minimum.toInt(), 1);
+            QCOMPARE(asked.first().maximum.toInt(), 100001);
+        }
         if (status.isEmpty()) {
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         } else {
-            QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 100001);
+            const int copied = status.section(QLatin1Char(' '), 0, 0).toInt();
+            QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), copied + 1);
             QCOMPARE(f.state->statusbar->currentMessage(), status);
         }
+    }
+
+    // With no column selected every column is copied, hidden ones included, in the data's own
+    // order rather than the order shown.
+    void copy_without_selection_takes_every_column_in_data_order()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("three.csv"), "a,b,c\n1,2,3\n"));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(tab->ui->table_view).first(), QStringLiteral("c"));
+        tab->clear_selection();
+        tab->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\tc\n1\t2\t3\n"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("1 rows copied to the clipboard"));
     }
 
     void quick_stats_and_pivot_open_new_worksheets()
@@ -1169,6 +1197,12 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 1);
         QVERIFY(tab->ready());
         QCOMPARE(opened[0].first, QStringLiteral("sales stats"));
+        QCOMPARE(opened[0].second, QString());  // no activity entry for the statistics
+        // A second run asks for the same name; the tab manager makes it unique.
+        trigger(tab, QStringLiteral("stats"));
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened[1].first, QStringLiteral("sales stats"));
+        opened.removeLast();
 
         select_columns(f, tab, {0, 2});
         when_shown<vantrel::QuickPivotDialog>([](vantrel::QuickPivotDialog *dialog) { press_ok(dialog); });
@@ -1249,6 +1283,55 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY(tab->col_stats_shown);
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+    }
+
+    // Coming back to the worksheet puts the strip on the toolbar hidden; the column shown before,
+    // selected again, shows it again from the cache.
+    void statistics_come_back_after_a_tab_switch()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        tab->remove_actions();
+        tab->insert_actions();
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        select_columns(f, tab, {2});
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+    }
+
+    // Integer, floating and boolean columns have statistics; text and date columns do not.
+    void statistics_follow_the_column_type_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("integer") << 0 << true;
+        QTest::newRow("floating") << 1 << true;
+        QTest::newRow("boolean") << 2 << true;
+        QTest::newRow("text") << 3 << false;
+        QTest::newRow("date") << 4 << false;
+    }
+    void statistics_follow_the_column_type()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, shown);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("kinds.csv"),
+                                               "n,x,flag,name,day\n1,0.5,true,a,2024-01-02\n"
+                                               "2,1.5,false,b,2024-02-03\n3,2.5,true,c,2024-03-04\n"));
+        select_columns(f, tab, {column});
+        if (shown) {
+            QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
+            QVERIFY(f.state->statusbar->floating_status_label->text().startsWith(QStringLiteral(" Count: 3   |   Sum: ")));
+        } else {
+            QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+            QCoreApplication::processEvents();
+            QVERIFY(!tab->ui->mini_hist_action->isVisible());
+            QVERIFY(tab->col_stats_cache_list.isEmpty());
+            QVERIFY(f.state->statusbar->floating_status_label->text().isEmpty());
+        }
     }
 
     // A column's figures that arrive after the selection moved on are cached, never shown.

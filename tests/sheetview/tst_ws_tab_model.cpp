@@ -535,6 +535,37 @@ private Q_SLOTS:
     }
 
     // Row counts a build cannot use are the user's to put right; nothing starts.
+    // What the build takes from the dialog: an empty experiment name logs under the model's
+    // name, the modeling type in capitals, no description and no Excel rows when left out.
+    void the_build_reads_the_dialog()
+    {
+        ModelFixture f;
+        f.script.answers << Answer{.kind = Answer::FAILURE};
+        when_shown<vantrel::BuildModelDialog>([](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("city"));
+            dialog->ui.model_name_edit->setText(QStringLiteral("churn guess"));
+            dialog->ui.log_exp_name_edit->clear();
+            set_combo(dialog->ui.modeling_type_combo, QStringLiteral("Regression"));
+            dialog->ui.explain_check->setChecked(true);
+            press_ok(dialog);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QVERIFY(f.tab->wsm->ws->build_model_step);
+        const QVariantMap conf =
+            f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap();
+        QCOMPARE(conf.value(QStringLiteral("model_name")).toString(), QStringLiteral("churn guess"));
+        QVERIFY(conf.value(QStringLiteral("log_experiments")).toBool());
+        QCOMPARE(conf.value(QStringLiteral("log_exp_name")).toString(), QStringLiteral("churn guess"));
+        QCOMPARE(conf.value(QStringLiteral("problem_type")).toString(), QStringLiteral("REGRESSION"));
+        QCOMPARE(conf.value(QStringLiteral("target")).toString(), QStringLiteral("city"));
+        QVERIFY(!conf.value(QStringLiteral("model_desc")).isValid() || conf.value(QStringLiteral("model_desc")).isNull());
+        QVERIFY(!conf.value(QStringLiteral("build_for_excel")).toBool());
+        QVERIFY(!conf.value(QStringLiteral("excel_rows_to_export")).isValid()
+                || conf.value(QStringLiteral("excel_rows_to_export")).isNull());
+        QVERIFY(conf.value(QStringLiteral("explain")).toBool());
+        QVERIFY(f.wait_build_end());
+    }
+
     void rows_that_are_not_whole_numbers_data()
     {
         QTest::addColumn<QString>("training_rows");

@@ -270,6 +270,40 @@ private Q_SLOTS:
         QTRY_COMPARE(finished, 2);
         QVERIFY(throwing->op_result.error);
         QVERIFY(!throwing->op_result.success);
+        // No message was given to the job; the exception's information is kept.
+        QVERIFY2(throwing->op_result.msg.isEmpty(), qPrintable(throwing->op_result.msg));
+        QVERIFY(!throwing->op_result.details.isEmpty());
+    }
+
+    // The query panel on its own: the editor above the button, both fixed in size, the editor's
+    // font a point larger than the default and used by its document; flags reach the widget.
+    void query_panel_as_built()
+    {
+        QWidget parent;
+        SQLQueryWidget panel(&parent, std::make_shared<vantrelcore::MYSQLConnConf>(),
+                             ExploreTask::make({.mode = ExploreMode::LOAD}), Qt::Tool);
+        QVERIFY(panel.windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(panel.layout(), panel.vertical_layout);
+        QCOMPARE(panel.vertical_layout->objectName(), QStringLiteral("vertical_layout"));
+        QCOMPARE(panel.vertical_layout->count(), 2);
+        QCOMPARE(panel.vertical_layout->itemAt(0)->widget(), panel.sql_query_text_edit);
+        QCOMPARE(panel.vertical_layout->itemAt(1)->widget(), panel.run_query_button);
+        QCOMPARE(panel.sql_query_text_edit->objectName(), QStringLiteral("sql_query_text_edit"));
+        QCOMPARE(panel.run_query_button->objectName(), QStringLiteral("run_query_button"));
+        QCOMPARE(panel.run_query_button->text(), QStringLiteral("Run Query"));
+        for (QWidget *child : std::initializer_list<QWidget *>{panel.sql_query_text_edit, panel.run_query_button}) {
+            QCOMPARE(child->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(child->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        }
+        QCOMPARE(panel.sql_query_text_edit->maximumSize(), QSize(800, 150));
+        QCOMPARE(panel.sql_query_text_edit->font().pointSize(), QFont().pointSize() + 1);
+        QCOMPARE(panel.sql_query_text_edit->document()->defaultFont().pointSize(), QFont().pointSize() + 1);
+        // Growing the panel grows neither child.
+        panel.resize(2000, 1000);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(panel.sql_query_text_edit->width() <= 800 && panel.sql_query_text_edit->height() <= 150);
+        QCOMPARE(panel.run_query_button->size(), panel.run_query_button->sizeHint());
     }
 
     void run_query_previews_rows_and_shows_a_bad_query_error()

@@ -175,6 +175,26 @@ private Q_SLOTS:
         QCOMPARE(cell_of(ui.fields_grid_layout, ui.test_connection_button), std::make_pair(3, 0));
         QCOMPARE(ui.target_table_label->text(), QStringLiteral("Destination Table Name : "));
         QCOMPARE(ui.test_connection_button->text(), QStringLiteral("Test connection"));
+        // The fixed spacer shares the destination row's label cell; column 2 holds only the
+        // expanding spacer of the save row.
+        QList<std::pair<int, int>> spacer_cells;
+        int in_column_two = 0;
+        for (int i = 0; i < ui.fields_grid_layout->count(); ++i) {
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            ui.fields_grid_layout->getItemPosition(i, &row, &column, &row_span, &column_span);
+            QCOMPARE(std::make_pair(row_span, column_span), std::make_pair(1, 1));
+            QLayoutItem *item = ui.fields_grid_layout->itemAt(i);
+            if (item == ui.vertical_fixed_spacer || item == ui.horizontal_spacer)
+                spacer_cells << std::make_pair(row, column);
+            in_column_two += column == 2 ? 1 : 0;
+        }
+        QCOMPARE(spacer_cells, (QList<std::pair<int, int>>{{0, 0}, {1, 2}}));
+        QCOMPARE(in_column_two, 1);
+        QCOMPARE(ui.vertical_fixed_spacer->sizeHint(), QSize(10, 10));
+        QCOMPARE(ui.vertical_fixed_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.horizontal_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.fields_grid_layout->itemAt(ui.fields_grid_layout->indexOf(ui.target_table_label))->alignment(),
+                 Qt::Alignment(Qt::AlignLeft));
         QVERIFY(ui.target_table_line_edit->text().isEmpty());
 
         parent.show();

@@ -72,6 +72,24 @@ private Q_SLOTS:
         QCOMPARE(r.summary, QStringLiteral("Quick pivot summary: \nColumn: Month \nCells: Max of Price \nGroup by: ['Year', 'Region'] "));
     }
 
+    void five_levels_lead_in_level_order()
+    {
+        const DataFramePtr df = frame({{QStringLiteral("E"), col({1, 1, 2})},
+                                       {QStringLiteral("D"), col({"x", "x", "y"})},
+                                       {QStringLiteral("C"), col({5, 5, 5})},
+                                       {QStringLiteral("B"), col({"p", "q", "p"})},
+                                       {QStringLiteral("A"), col({9, 9, 8})},
+                                       {QStringLiteral("V"), col({1, 2, 4})}});
+        const QStringList levels{"A", "B", "C", "D", "E"};
+        const QuickPivotResult r = QuickPivot::compute(*df, QStringLiteral("V"), levels, std::nullopt, QStringLiteral("Sum"));
+        QCOMPARE(r.df->column_names(), (QStringList{"A", "B", "C", "D", "E", "Sum of V"}));
+        QCOMPARE(texts(*r.df, "A"), parts("8|9|9"));
+        QCOMPARE(texts(*r.df, "B"), parts("p|p|q"));
+        QCOMPARE(texts(*r.df, "Sum of V"), parts("4|1|2"));
+        QCOMPARE(r.summary, QStringLiteral("Quick pivot summary: \nColumn: None \nCells: Sum of V \nGroup by: "
+                                           "['A', 'B', 'C', 'D', 'E'] "));
+    }
+
     void empty_label_columns_are_dropped()
     {
         // Tag W only has a missing price.

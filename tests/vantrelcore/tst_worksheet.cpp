@@ -7,6 +7,7 @@
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/io/xlsx_writer.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/log_manager.h"
@@ -710,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(wsm.get_unique_values(QStringLiteral("city"), 2).size(), 2);
         QVERIFY(wsm.get_col_stats(QStringLiteral("price")).has_value());
         QVERIFY(!wsm.get_col_stats(QStringLiteral("city")).has_value());
-        QVERIFY(!wsm.get_col_stats(QStringLiteral("nope")).has_value());
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::ColumnNotFoundError, wsm.get_col_stats(QStringLiteral("nope")));
 
         wsm.delete_();
         QVERIFY(!wsm.df());

@@ -210,6 +210,10 @@ QString BuildModelDialog::validation_error() const
     return {};
 }
 
+// OK checks before it closes: the validators let an empty or out-of-range row count through,
+// and a missing target or an unknown algorithm would otherwise be refused only after the dialog
+// had closed (by the worksheet tab, or by the node once the build had started), losing every
+// choice the user made in it. The tab keeps its own checks for a dialog accepted another way.
 void BuildModelDialog::accept()
 {
     const QString error = validation_error();

@@ -55,7 +55,8 @@ void SortDialog::populate_column_combo(QComboBox *column_combo)
 
 void SortDialog::handle_column_combo(QComboBox *column_combo, QComboBox *sort_order_combo)
 {
-    // The placeholder is the first item; a column of the same name is still a column.
+    // The placeholder is the first item; a column of the same name is still a column. Judging
+    // by the text would silently drop a key the user chose, and sort by the others alone.
     if (column_combo->currentIndex() <= 0)
         return;
     arr_selected_col_name << column_combo->currentText();

@@ -88,6 +88,11 @@ QAction *WSTabUI::_place_on_toolbar(QToolBar *bar, QPointer<QAction> &entry, QWi
     return entry;
 }
 
+// Every visit reuses the page's entries, filter offers and menu rather than making new ones:
+// a toolbar entry made by addWidget owns its widget, so a second entry for the same widget
+// would claim it twice, and entries made afresh on each tab switch would pile up on the
+// toolbar's children until the page closes. What a visit sees is the same: the strip at the
+// end of the toolbar, hidden, the offers with their neutral text, one handler each.
 void WSTabUI::insert_actions()
 {
     toolbar_mini_hist_actions.clear();

@@ -22,7 +22,9 @@ void WSTab::_handle_col_stats_change()
         return;
     }
     const QString &name = selected.first();
-    if (col_stats_shown && last_hist_col_name == name)
+    // The strip's own visibility, not a remembered flag: coming back to the tab puts the strip
+    // on the toolbar hidden, and the same column selected again must show it again.
+    if (ui->mini_hist_action && ui->mini_hist_action->isVisible() && last_hist_col_name == name)
         return;
     const vantrelcore::DataFramePtr df = wsm->df();
     const QString type = df && df->has_column(name) ? df->type_name(name) : QString();
@@ -113,7 +115,10 @@ void WSTab::_col_stats_thread_finished(ColStatsThread *col_stats_thread)
     if (!replaced)
         col_stats_cache_list.append(*col_stats_thread->col_stats);
     // The selection may have moved on while the job ran: its figures are kept for later, and
-    // shown only while their column is still the one selected.
+    // shown only while their column is still the one selected. The status-bar line names no
+    // column, so showing them beside another selected column would give that column's count,
+    // sum and spread wrongly, and the histogram's filter offers would act on a column the
+    // user is not looking at.
     const QStringList selected = get_selected_columns(false, true);
     if (selected.size() == 1 && selected.first() == col_stats_thread->col_name)
         display_col_stats(col_stats_thread->col_name);

@@ -6,6 +6,7 @@
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/dp/dp_commands.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/stats/data_stats.h"
 #include "vantrelcore/steps/step_runner.h"
@@ -753,11 +754,14 @@ std::optional<ColStats> WorksheetManager::get_col_stats(const QString &col_name)
     const DataFramePtr d = df();
     if (!d)
         return std::nullopt;
-    try {
-        return ColStats::compute(*d, col_name);
-    } catch (const std::exception &) {
+    // A column that is gone is a failure for the caller to handle; a column without
+    // numeric statistics simply has none.
+    if (!d->has_column(col_name))
+        throw ColumnNotFoundError(col_name);
+    const DType type = d->column(col_name)->dtype();
+    if (!dtype_is_numeric(type) && type != DType::BOOL)
         return std::nullopt;
-    }
+    return ColStats::compute(*d, col_name);
 }
 
 QVariantList WorksheetManager::get_unique_values(const QString &col_name, qsizetype rows_to_return) const

@@ -174,7 +174,8 @@ public:
     std::pair<QString, OPResult> export_to_xl_model(const QString &model_conf_path, const QString &xl_path, qint64 num_rows);
 
     // ---- Statistics of the current data.
-    // None when the column is unknown or neither numeric nor boolean.
+    // None when the column is neither numeric nor boolean; an unknown column raises
+    // ColumnNotFoundError.
     std::optional<ColStats> get_col_stats(const QString &col_name) const;
     QVariantList get_unique_values(const QString &col_name, qsizetype rows_to_return = -1) const;
     qint64 get_unique_values_count(const QString &col_name) const;
