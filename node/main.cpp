@@ -209,6 +209,8 @@ int main(int argc, char *argv[])
     }).detach();
     vantrelnode::NodeServices::stop_all();
     server.shut_down(1000 * (SHUT_DOWN_LIMIT_S - 1));
+    vantrelnode::NodeModels::stop_spare();
+    vantrelnode::NodeScripts::stop_prestarted();
     // What the ended scripts leave goes too: a stray may still be losing its parent.
     for (int round = 0; round < 10; ++round) {
         context->scripts.end_strays();

@@ -5,7 +5,9 @@
 # on the standard output; the node's NodeModelFrames describes the form). It runs in the model's folder (its working directory, opened by the node), whose files a
 # client of the node can also change: they are opened by name in it, never through a link planted
 # at that name, and written as a new file that replaces the name. Runs in its own process group,
-# which the node ends with the worker that started it.
+# which the node ends with the worker that started it. A prediction's program may also be started
+# ahead of its request, as "model_build.py predict <folder> <seconds>": it loads its libraries and
+# then waits that long for the request before it ends.
 import contextlib
 import datetime
 import hashlib
@@ -561,6 +563,28 @@ def write_frame(stream, name, values):
         write_texts(stream, [str(v) for v in uniques], None)
 
 
+def warm_up():
+    # What a prediction loads on its way, loaded ahead of it: the estimators' modules, and a
+    # pipeline of each kind of feature fitted and used once.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        for module, name, _ in list(CLASSIFIERS.values()) + list(REGRESSORS.values()):
+            __import__(module, fromlist=[name])
+        frame = pd.DataFrame({"n": [0.0, 1.0, 2.0, 3.0], "t": ["a", "b", "a", "b"]})
+        types = {"n": "number", "t": "text"}
+        for scale in (False, True):
+            pipeline = make_pipeline(["n", "t"], types, estimator(CLASSIFIERS, "lr"), scale)
+            pipeline.fit(prepare(frame, ["n", "t"], types), [0, 1, 0, 1])
+            pipeline.predict(prepare(frame, ["n", "t"], types))
+
+
+def wait_for_input(idle_s):
+    # True once the node's request begins; False after `idle_s` seconds without one.
+    import select
+    ready, _, _ = select.select([sys.stdin], [], [], idle_s)
+    return bool(ready)
+
+
 def predict(folder, stream, answer):
     (size,) = struct.unpack("<Q", read_exact(stream, 8))
     request = json.loads(read_exact(stream, size).tobytes())
@@ -605,15 +629,26 @@ def main():
         # stream instead of into the answer.
         answer_stream = os.fdopen(os.dup(1), "wb")
         os.dup2(2, 1)
+        # Started ahead of its prediction: ready for it, or gone when none comes in time.
+        if len(sys.argv) > 3:
+            warm_up()
+            if not wait_for_input(float(sys.argv[3])):
+                return 0
     try:
         answer = {"status": "ok"}
         if command == "predict":
-            answer.update(predict(folder, sys.stdin.buffer, answer_stream))
+            # Unbuffered: the columns go straight into their arrays.
+            answer.update(predict(folder, sys.stdin.buffer.raw, answer_stream))
         else:
             answer.update(excel(folder, json.load(sys.stdin)))
     except Exception as error:
         answer = {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
     write_json(os.path.join(folder, "out.json"), answer)
+    if command == "predict":
+        # Everything is written: the node takes the answer now, without waiting while the
+        # interpreter takes down the prediction's arrays and modules one by one.
+        sys.stderr.flush()
+        os._exit(0)
     return 0
 
 

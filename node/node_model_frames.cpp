@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace vantrelnode {
 
@@ -167,8 +168,9 @@ private:
     qsizetype _at = 0;
 };
 
-// `codes`: whether the column may be of type 'c' (the texts of one may not).
-ColumnPtr read_column(FrameReader &in, uint64_t rows, bool codes = true)
+// `codes`: whether the column may be of type 'c' (the texts of one may not); `typed`: texts are
+// typed as the CSV reader types them.
+ColumnPtr read_column(FrameReader &in, uint64_t rows, bool codes, bool typed)
 {
     const char type = in.take<char>();
     const char masked = in.take<char>();
@@ -192,7 +194,8 @@ ColumnPtr read_column(FrameReader &in, uint64_t rows, bool codes = true)
                 FrameReader::malformed();
         }
         const QByteArrayView text = in.take_bytes(uint64_t(offsets.back()));
-        return Column::from_text_buffer(std::string(text.data(), size_t(text.size())), std::move(offsets), std::move(valid));
+        ColumnPtr texts = Column::from_text_buffer(std::string(text.data(), size_t(text.size())), std::move(offsets), std::move(valid));
+        return typed ? NodeModelFrames::typed_as_read(*texts) : texts;
     }
     case 'c': {
         // Codes into texts that follow as a column of their own.
@@ -200,14 +203,28 @@ ColumnPtr read_column(FrameReader &in, uint64_t rows, bool codes = true)
             FrameReader::malformed();
         const std::vector<int32_t> picks = in.take_array<int32_t>(rows);
         const auto count = in.take<quint64>();
-        const ColumnPtr texts = read_column(in, count, false);
+        ColumnPtr texts = read_column(in, count, false, false);
         if (texts->dtype() != DType::OBJECT || !valid.empty())
             FrameReader::malformed();
         std::vector<int64_t> picked(picks.size());
+        bool any_missing = false;
         for (size_t i = 0; i < picks.size(); ++i) {
             if (picks[i] < -1 || (picks[i] >= 0 && uint64_t(picks[i]) >= count))
                 FrameReader::malformed();
             picked[i] = picks[i];
+            any_missing = any_missing || picks[i] < 0;
+        }
+        if (typed) {
+            // Each distinct text typed once (with a missing one when a row is missing: every
+            // text is used, so the type is the one all rows give), then picked for the rows.
+            std::vector<int64_t> distinct(count);
+            std::iota(distinct.begin(), distinct.end(), int64_t(0));
+            if (any_missing) {
+                distinct.push_back(-1);
+                for (int64_t &pick : picked)
+                    pick = pick < 0 ? int64_t(count) : pick;
+            }
+            texts = NodeModelFrames::typed_as_read(*texts->take(distinct));
         }
         return texts->take(picked);
     }
@@ -279,7 +296,7 @@ QList<QByteArray> NodeModelFrames::request(const QJsonObject &request, const QSt
     return parts;
 }
 
-std::vector<std::pair<QString, ColumnPtr>> NodeModelFrames::read_frame(QByteArrayView bytes)
+std::vector<std::pair<QString, ColumnPtr>> NodeModelFrames::read_frame(QByteArrayView bytes, bool typed)
 {
     FrameReader in(bytes);
     const auto rows = in.take<quint64>();
@@ -287,7 +304,7 @@ std::vector<std::pair<QString, ColumnPtr>> NodeModelFrames::read_frame(QByteArra
     std::vector<std::pair<QString, ColumnPtr>> columns;
     for (quint32 i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(in.take_bytes(in.take<quint32>()));
-        columns.emplace_back(name, read_column(in, rows));
+        columns.emplace_back(name, read_column(in, rows, true, typed));
     }
     if (in.remaining() != 0)
         FrameReader::malformed();

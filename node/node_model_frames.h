@@ -34,8 +34,9 @@ public:
     // outlive the parts.
     static QList<QByteArray> request(const QJsonObject &request, const QStringList &names,
                                      const std::vector<vantrelcore::ColumnPtr> &columns, const std::vector<Wire> &wires);
-    // The columns of a frame; throws VTLError when the bytes are no whole frame.
-    static std::vector<std::pair<QString, vantrelcore::ColumnPtr>> read_frame(QByteArrayView bytes);
+    // The columns of a frame, their texts `typed` as typed_as_read types them when asked; throws
+    // VTLError when the bytes are no whole frame.
+    static std::vector<std::pair<QString, vantrelcore::ColumnPtr>> read_frame(QByteArrayView bytes, bool typed = false);
     // A text column typed as the CSV reader types what it reads: integers, numbers, booleans,
     // date-times or text; an empty text is missing.
     static vantrelcore::ColumnPtr typed_as_read(const vantrelcore::Column &texts);

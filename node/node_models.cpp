@@ -14,6 +14,7 @@
 #include "vantrelcore/worksheet/source_loader.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -95,12 +98,10 @@ ScriptCommand program_command(const QString &command, const QString &folder, con
     return c;
 }
 
-// Runs a scoring or workbook command of the program with a private folder and returns its answer;
-// a command with a binary standard output leaves it in `output`.
-QJsonObject run_program(NodeContext &context, const NodeCall &call, const ScriptCommand &command, const QTemporaryDir &folder,
-                        const std::atomic<bool> *cancelled, QByteArray *output = nullptr)
+// The answer of a scoring or workbook command of the program, from its private folder; a command
+// with a binary standard output leaves it in `output`.
+QJsonObject program_answer(NodeScripts::Outcome &outcome, const QTemporaryDir &folder, QByteArray *output)
 {
-    NodeScripts::Outcome outcome = NodeScripts::run_waited(context, call, command, cancelled);
     if (!outcome.started)
         throw VTLError(QStringLiteral("Could not start Python for the model: %1").arg(outcome.start_error));
     if (outcome.cancelled)
@@ -120,6 +121,79 @@ QJsonObject run_program(NodeContext &context, const NodeCall &call, const Script
     if (output)
         *output = std::move(outcome.stdout_bytes);
     return answer;
+}
+
+// Runs a scoring or workbook command of the program with a private folder and returns its answer;
+// a command with a binary standard output leaves it in `output`.
+QJsonObject run_program(NodeContext &context, const NodeCall &call, const ScriptCommand &command, const QTemporaryDir &folder,
+                        const std::atomic<bool> *cancelled, QByteArray *output = nullptr)
+{
+    NodeScripts::Outcome outcome = NodeScripts::run_waited(context, call, command, cancelled);
+    return program_answer(outcome, folder, output);
+}
+
+// The same with the program kept started: false when it could not be had.
+bool run_program(NodeContext &context, const NodeCall &call, const ScriptCommand &command, const QTemporaryDir &folder,
+                 const std::atomic<bool> *cancelled, QByteArray *output, NodeScripts::Prestarted *program)
+{
+    NodeScripts::Outcome outcome = NodeScripts::run_prestarted(context, call, *program, command, cancelled);
+    if (!outcome.started)
+        return false;
+    program_answer(outcome, folder, output);
+    return true;
+}
+
+// ---- The model program kept started for the next prediction: Python, its libraries and the
+// estimators loaded ahead, so that a prediction pays for its own work only.
+
+ScriptCommand predict_command(const QString &folder, int limit_s)
+{
+    ScriptCommand command = program_command(QStringLiteral("predict"), folder, folder, {}, limit_s);
+    command.input.clear();
+    command.binary_stdout = true;
+    // A prediction makes and frees large arrays one after another: freed memory stays with the
+    // short-lived program for the next one instead of going back to the system and being
+    // faulted in anew.
+    command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
+    command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
+    return command;
+}
+
+struct SpareProgram {
+    std::shared_ptr<NodeScripts::Prestarted> program;
+    std::unique_ptr<QTemporaryDir> folder;
+    // Taken only before this: after it the program may be ending for want of a prediction.
+    QDeadlineTimer usable;
+};
+QMutex g_spare_mutex;
+std::optional<SpareProgram> g_spare;
+
+// Keeps one model program started, unless one is.
+void keep_spare(NodeContext &context)
+{
+    QMutexLocker lock(&g_spare_mutex);
+    if (g_spare && !g_spare->usable.hasExpired())
+        return;
+    g_spare.reset();
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid())
+        return;
+    ScriptCommand command = predict_command(folder->path(), NodeModels::SCORE_TIME_LIMIT_S);
+    command.args << QString::number(NodeModels::SPARE_IDLE_S);
+    auto program = NodeScripts::prestart(context, command);
+    if (!program)
+        return;
+    g_spare = SpareProgram{std::move(program), std::move(folder), QDeadlineTimer(std::chrono::seconds(NodeModels::SPARE_IDLE_S - 60))};
+}
+
+std::optional<SpareProgram> take_spare()
+{
+    QMutexLocker lock(&g_spare_mutex);
+    std::optional<SpareProgram> taken;
+    if (g_spare && !g_spare->usable.hasExpired())
+        taken = std::move(g_spare);
+    g_spare.reset();
+    return taken;
 }
 
 // ---- Builds.
@@ -299,7 +373,7 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
     const NodePaths *paths = &context.paths;
     const qint64 pid = NodeScripts::start_in_background(
         context, call, program_command(QStringLiteral("build"), work->path(), model_fd.proc_path(), request, NodeModels::BUILD_TIME_LIMIT_S),
-        error, [folder, relative, work, paths](int exit_code, bool normal_exit) {
+        error, [folder, relative, work, paths, owner = &context](int exit_code, bool normal_exit) {
             // The hash of the model the build wrote, from the build's private folder.
             QFile result(work->filePath(QStringLiteral("result.json")));
             if (result.open(QIODevice::ReadOnly)) {
@@ -311,8 +385,13 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
                     // A model without a recorded hash is never loaded.
                 }
             }
-            QMutexLocker lock(&g_builds_mutex);
-            g_builds[folder] = {true, normal_exit ? exit_code : -1};
+            {
+                QMutexLocker lock(&g_builds_mutex);
+                g_builds[folder] = {true, normal_exit ? exit_code : -1};
+            }
+            // The next thing asked of a model is most often a prediction.
+            if (normal_exit && exit_code == 0)
+                keep_spare(*owner);
         });
     if (pid <= 0) {
         QMutexLocker lock(&g_builds_mutex);
@@ -430,6 +509,8 @@ NodeResponse get_model_meta(NodeContext &context, const NodeCall &call)
         if (const auto ws = store.read_own(model.folder, QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE))
             answer.prepare_ws_b64 = QString::fromLatin1(ws->toBase64());
         answer.op_result = OPResult::ok();
+        // A model looked up is most often used next.
+        keep_spare(context);
     } catch (const VTLError &error) {
         answer.op_result = OPResult::fail(error.message(), {}, OPResultErrorCode::NOT_FOUND);
     }
@@ -624,40 +705,49 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         wires.push_back(feature_types.value(features[i]).toString() == QLatin1String("number") ? NodeModelFrames::Wire::NUMBERS
                                                                                               : NodeModelFrames::Wire::TEXTS);
     }
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw VTLError(QStringLiteral("Could not make a folder for the prediction"));
+    const QList<QByteArray> input = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
+                                                              {QStringLiteral("sha256"), sha256},
+                                                              {QStringLiteral("features"), QJsonArray::fromStringList(features)},
+                                                              {QStringLiteral("feature_types"), feature_types}},
+                                                             features, inputs, wires);
     // The columns go to the program and the predictions come back through its standard input and
-    // output, in their binary form.
-    ScriptCommand command = program_command(QStringLiteral("predict"), work.path(), work.path(), {}, NodeModels::SCORE_TIME_LIMIT_S);
-    // (`inputs` outlives the command: its numbers go without a copy.)
-    command.input.clear();
-    command.input_parts = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
-                                                    {QStringLiteral("sha256"), sha256},
-                                                    {QStringLiteral("features"), QJsonArray::fromStringList(features)},
-                                                    {QStringLiteral("feature_types"), feature_types}},
-                                                   features, inputs, wires);
-    command.binary_stdout = true;
-    // A prediction makes and frees large arrays one after another: freed memory stays with the
-    // short-lived program for the next one instead of going back to the system and being
-    // faulted in anew.
-    command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
-    command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
+    // output, in their binary form: to the program kept started when there is one, else to a new
+    // one. (`inputs` outlives the command: its numbers go without a copy.)
     QByteArray answer;
-    run_program(context, call, command, work, &worker.cancelled, &answer);
-    const auto frame = NodeModelFrames::read_frame(answer);
+    std::optional<SpareProgram> spare = take_spare();
+    bool ran = false;
+    if (spare) {
+        ScriptCommand command = predict_command(spare->folder->path(), NodeModels::SCORE_TIME_LIMIT_S);
+        command.input_parts = input;
+        ran = run_program(context, call, command, *spare->folder, &worker.cancelled, &answer, spare->program.get());
+    }
+    if (!ran) {
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw VTLError(QStringLiteral("Could not make a folder for the prediction"));
+        ScriptCommand command = predict_command(work.path(), NodeModels::SCORE_TIME_LIMIT_S);
+        command.input_parts = input;
+        run_program(context, call, command, work, &worker.cancelled, &answer);
+    }
+    spare.reset();
+    keep_spare(context);
+    // Predictions that came as texts are typed as a CSV file of them would be read.
+    const auto frame = NodeModelFrames::read_frame(answer, true);
     answer.clear();
     const int64_t got = frame.size() == 1 ? frame.front().second->size() : 0;
     if (frame.size() != 1 || got != df.row_count())
         throw VTLError(QStringLiteral("The model gave %1 predictions for %2 rows").arg(got).arg(df.row_count()));
-    // Predictions that came as texts are typed as a CSV file of them would be read.
-    ColumnPtr predicted = frame.front().second;
-    if (predicted->dtype() == DType::OBJECT)
-        predicted = NodeModelFrames::typed_as_read(*predicted);
+    const ColumnPtr &predicted = frame.front().second;
     QString name = step.param(StepParam::NEW_COLUMN_NAME).toString();
     if (name.isEmpty())
         name = QStringLiteral("prediction");
     return df.with_column(name, predicted);
+}
+
+void NodeModels::stop_spare()
+{
+    QMutexLocker lock(&g_spare_mutex);
+    g_spare.reset();
 }
 
 void NodeModels::register_handlers(NodeDispatcher &dispatcher)

@@ -26,6 +26,11 @@ public:
     // The time limit of one build, and of one prediction or workbook.
     static constexpr int BUILD_TIME_LIMIT_S = 6 * 3600;
     static constexpr int SCORE_TIME_LIMIT_S = 3600;
+    // A model program is kept started for the next prediction after a model is built, looked
+    // up or used; it ends after this many seconds without one.
+    static constexpr int SPARE_IDLE_S = 900;
+    // Ends the kept model program (at the node's end).
+    static void stop_spare();
 };
 
 }  // namespace vantrelnode

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
@@ -62,10 +63,11 @@ void contain_child(pid_t node_pid, int inherited_fd)
 
 }  // namespace
 
-NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
-                                            const std::atomic<bool> *cancelled)
+namespace {
+
+// A waited-for command's process, set up to be started.
+void prepare_waited(QProcess &process, const ScriptCommand &command)
 {
-    QProcess process;
     process.setWorkingDirectory(command.folder);
     if (!command.environment.isEmpty())
         process.setProcessEnvironment(command.environment);
@@ -77,16 +79,14 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
             ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
         }
     });
-    QMutexLocker starting(&context.scripts.start_mutex());
-    process.start(command.program, command.args);
-    Outcome outcome;
-    if (!process.waitForStarted(30000)) {
-        outcome.start_error = process.errorString();
-        return outcome;
-    }
-    const pid_t group = pid_t(process.processId());
-    context.scripts.add(group, call.connection_id, call.worker_id, true);
-    starting.unlock();
+}
+
+// Gives a started process of the group its input and waits for its end, its time limit (counted
+// from now) or `cancelled`.
+NodeScripts::Outcome drive_waited(NodeContext &context, QProcess &process, pid_t group, const ScriptCommand &command,
+                                  const std::atomic<bool> *cancelled)
+{
+    NodeScripts::Outcome outcome;
     if (!command.input.isEmpty() || !command.input_parts.isEmpty()) {
         process.write(command.input);
         for (const QByteArray &part : command.input_parts)
@@ -99,7 +99,7 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
         if (!command.binary_stdout)
             return out.add(process.readAllStandardOutput());
         const QByteArray bytes = process.readAllStandardOutput();
-        if (outcome.stdout_bytes.size() + bytes.size() > MAX_BINARY_OUTPUT)
+        if (outcome.stdout_bytes.size() + bytes.size() > NodeScripts::MAX_BINARY_OUTPUT)
             outcome.stdout_cut = true;
         else
             outcome.stdout_bytes += bytes;
@@ -137,6 +137,147 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     outcome.stdout_text = out.text();
     outcome.stderr_text = err.text();
     return outcome;
+}
+
+// The thread that starts and keeps the prestarted commands until a request takes one: it lives
+// as long as the node, so that its children (whose parent-death signal follows the thread that
+// started them) do too.
+QMutex g_prestart_mutex;
+QThread *g_prestart_thread = nullptr;
+QObject *g_prestart_host = nullptr;
+std::atomic<bool> g_prestart_stopped = false;
+
+}  // namespace
+
+NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
+                                            const std::atomic<bool> *cancelled)
+{
+    QProcess process;
+    prepare_waited(process, command);
+    QMutexLocker starting(&context.scripts.start_mutex());
+    process.start(command.program, command.args);
+    Outcome outcome;
+    if (!process.waitForStarted(30000)) {
+        outcome.start_error = process.errorString();
+        return outcome;
+    }
+    const pid_t group = pid_t(process.processId());
+    context.scripts.add(group, call.connection_id, call.worker_id, true);
+    starting.unlock();
+    return drive_waited(context, process, group, command, cancelled);
+}
+
+// Lives on the prestart thread until a request takes it; then on the request's thread.
+struct NodeScripts::Prestarted {
+    NodeContext *context = nullptr;
+    std::unique_ptr<QProcess> process;
+    pid_t group = 0;
+    // Set once, by the request that takes it (or by the node's end).
+    bool taken = false;
+    QMutex mutex;
+
+    ~Prestarted()
+    {
+        if (!process)
+            return;
+        // Ended and deleted on its thread; after the node's end, the end of that thread has ended it.
+        QProcess *const left = process.release();
+        if (!g_prestart_stopped)
+            QMetaObject::invokeMethod(left, [left, context = context, group = group] {
+                context->scripts.remove(group);
+                left->waitForFinished(5000);
+                delete left;
+            });
+    }
+};
+
+std::shared_ptr<NodeScripts::Prestarted> NodeScripts::prestart(NodeContext &context, const ScriptCommand &command)
+{
+    QMutexLocker lock(&g_prestart_mutex);
+    if (g_prestart_stopped)
+        return {};
+    if (!g_prestart_thread) {
+        g_prestart_thread = new QThread;
+        g_prestart_thread->setObjectName(QStringLiteral("prestart"));
+        g_prestart_host = new QObject;
+        g_prestart_host->moveToThread(g_prestart_thread);
+        QObject::connect(g_prestart_thread, &QThread::finished, g_prestart_host, &QObject::deleteLater);
+        g_prestart_thread->start();
+    }
+    auto prestarted = std::make_shared<Prestarted>();
+    prestarted->context = &context;
+    // Started on its own thread without waiting: the caller may be the node's main thread.
+    QMetaObject::invokeMethod(g_prestart_host, [prestarted, command] {
+        QMutexLocker own(&prestarted->mutex);
+        if (prestarted->taken)
+            return;
+        NodeContext &context = *prestarted->context;
+        auto process = std::make_unique<QProcess>();
+        prepare_waited(*process, command);
+        QMutexLocker starting(&context.scripts.start_mutex());
+        process->start(command.program, command.args);
+        if (!process->waitForStarted(30000))
+            return;
+        prestarted->group = pid_t(process->processId());
+        // Nobody's until a request takes it; the end of the node ends it.
+        context.scripts.add(prestarted->group, 0, QString(), false);
+        starting.unlock();
+        // One that ends on its own while it waits is forgotten.
+        QObject::connect(process.get(), &QProcess::finished, process.get(), [&context, group = prestarted->group] { context.scripts.remove(group); });
+        prestarted->process = std::move(process);
+    });
+    return prestarted;
+}
+
+NodeScripts::Outcome NodeScripts::run_prestarted(NodeContext &context, const NodeCall &call, Prestarted &prestarted,
+                                                const ScriptCommand &command, const std::atomic<bool> *cancelled)
+{
+    QThread *const here = QThread::currentThread();
+    std::unique_ptr<QProcess> process;
+    pid_t group = 0;
+    const auto take = [&] {
+        QMutexLocker own(&prestarted.mutex);
+        if (prestarted.taken)
+            return;
+        prestarted.taken = true;
+        if (!prestarted.process || prestarted.process->state() != QProcess::Running)
+            return;
+        group = prestarted.group;
+        QObject::disconnect(prestarted.process.get(), &QProcess::finished, nullptr, nullptr);
+        // The request's from now on: its worker's or connection's end ends it.
+        context.scripts.add(group, call.connection_id, call.worker_id, true);
+        prestarted.process->moveToThread(here);
+        process = std::move(prestarted.process);
+    };
+    QObject *host = nullptr;
+    {
+        QMutexLocker lock(&g_prestart_mutex);
+        if (g_prestart_stopped || here == g_prestart_thread)
+            return {};
+        host = g_prestart_host;
+    }
+    if (!host)
+        return {};
+    // (Runs after the start queued before it.)
+    QMetaObject::invokeMethod(host, take, Qt::BlockingQueuedConnection);
+    if (!process)
+        return {};
+    return drive_waited(context, *process, group, command, cancelled);
+}
+
+void NodeScripts::stop_prestarted()
+{
+    QMutexLocker lock(&g_prestart_mutex);
+    g_prestart_stopped = true;
+    if (!g_prestart_thread)
+        return;
+    // The processes the requests did not take go with the objects that own them: each waits for
+    // its input until the node's end, which ends it.
+    g_prestart_thread->quit();
+    g_prestart_thread->wait();
+    delete g_prestart_thread;
+    g_prestart_thread = nullptr;
+    g_prestart_host = nullptr;
 }
 
 namespace {

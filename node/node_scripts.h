@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace vantrelnode {
 
@@ -56,6 +57,19 @@ public:
     // Runs a command of the call's worker and waits for its end, its time limit or `cancelled`.
     static Outcome run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
                               const std::atomic<bool> *cancelled = nullptr);
+    // A waited-for command started before a request needs it: its program starts and loads what
+    // it needs meanwhile, then waits for its input.
+    struct Prestarted;
+    // Starts `command` (its input and time limit are those given to run_prestarted) on the
+    // node's prestart thread, without waiting; none once the node is stopping.
+    static std::shared_ptr<Prestarted> prestart(NodeContext &context, const ScriptCommand &command);
+    // Runs a prestarted command for the call's worker as run_waited does, with the input and the
+    // time limit of `command`. An outcome that is not `started` when it was run before, did not
+    // start or has ended meanwhile.
+    static Outcome run_prestarted(NodeContext &context, const NodeCall &call, Prestarted &prestarted, const ScriptCommand &command,
+                                  const std::atomic<bool> *cancelled = nullptr);
+    // Stops the prestart thread at the node's end; no command is prestarted after it.
+    static void stop_prestarted();
     // Starts a command of the call's worker that no request waits for; `on_end` runs on the
     // node's main thread when it has ended. Its process id, or 0 with `error` set.
     static qint64 start_in_background(NodeContext &context, const NodeCall &call, const ScriptCommand &command, QString &error,

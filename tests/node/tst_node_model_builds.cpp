@@ -7,6 +7,7 @@
 #include "local_node_fixture.h"
 #include "support/file_test_util.h"
 
+#include "vantrelcore/cloud/local_node_process.h"
 #include "vantrelcore/cloud/model_conf_parser.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -22,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <csignal>
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
@@ -184,6 +187,34 @@ int processes_working_in(const QString &folder)
             ++count;
     }
     return count;
+}
+
+// The node's model program started ahead of a prediction ("model_build.py predict <folder>
+// <seconds>"), or 0 when it has none.
+qint64 kept_model_program(const LocalNodeFixture &f)
+{
+    const qint64 node = QJsonDocument::fromJson(testsupport::read_file(f.path(LocalNodeProcess::INFO_FILE)))
+                            .object()
+                            .value(QStringLiteral("pid"))
+                            .toInteger();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        const QList<QByteArray> args = testsupport::read_file(dir + QStringLiteral("/cmdline")).split('\0');
+        const QByteArray stat = testsupport::read_file(dir + QStringLiteral("/stat"));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (node > 0 && fields.size() > 1 && fields[1].toLongLong() == node && args.size() >= 6 && args[2].endsWith("model_build.py") &&
+            args[3] == "predict")
+            return it.fileName().toLongLong();
+    }
+    return 0;
+}
+
+bool process_exists(qint64 pid)
+{
+    const QByteArray stat = testsupport::read_file(QStringLiteral("/proc/%1/stat").arg(pid));
+    // (A process that has ended but is not yet reaped counts as gone.)
+    return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 // Every cell of a workbook as "sheet!A1 <type> <value>" lines, read with openpyxl.
@@ -571,6 +602,39 @@ private Q_SLOTS:
         QVERIFY2(exported.success == (planted != QLatin1String("status.json")), qPrintable(exported.full_text()));
         QVERIFY(!QFileInfo(built.model_dir + QStringLiteral("/excel/x.xlsx")).isSymLink());
         QCOMPARE(testsupport::read_file(secret_path), secret);
+    }
+
+    // A built model's node starts its model program ahead of the next prediction; the
+    // prediction uses it (it ends with it), the next is started in its place, and one that ended
+    // meanwhile is not waited for: a new program predicts the same.
+    void a_prediction_uses_the_program_started_ahead()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        const QVariantMap local{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/churn.conf")},
+                                {QStringLiteral("NODE_MODEL_CONF_TEXT"),
+                                 QString::fromUtf8(testsupport::read_file(built.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME))}};
+        qint64 kept = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
+        const OPResult first = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("first"))});
+        QVERIFY2(first.success, qPrintable(first.full_text()));
+        QTRY_VERIFY_WITH_TIMEOUT(!process_exists(kept), 30000);
+        qint64 next = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((next = kept_model_program(f)) > 0 && next != kept, 60000);
+        QCOMPARE(::kill(pid_t(next), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!process_exists(next), 30000);
+        const OPResult second = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("second"))});
+        QVERIFY2(second.success, qPrintable(second.full_text()));
+        const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), *ws.client);
+        QVERIFY(got.success);
+        int agree = 0;
+        for (int64_t row = 0; row < df->row_count(); ++row) {
+            QCOMPARE(df->cell_text(row, QStringLiteral("second")), df->cell_text(row, QStringLiteral("first")));
+            agree += df->cell_text(row, QStringLiteral("churn")) == df->cell_text(row, QStringLiteral("first"));
+        }
+        QVERIFY2(agree >= df->row_count() * 85 / 100, qPrintable(QString::number(agree)));
     }
 
     void a_tampered_model_is_refused()
