@@ -170,11 +170,17 @@ private Q_SLOTS:
         auto task = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
                                        .tab_id = 999,
                                        .task_complete_handler = calls.handler(),
+                                       .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,
                                        .tab_name = QStringLiteral("Pick"),
                                        .temporary_task = true});
         f.tm->on_explore(task);
         ExploreTab *temp = f.tm->single_explore_temp_tab;
-        QTest::keyClicks(temp->selected_key_line_edit, QStringLiteral("/out/a.csv"));
+        // (A path picked as a source must exist.)
+        QTemporaryDir files;
+        QFile picked(files.filePath(QStringLiteral("a.csv")));
+        QVERIFY(picked.open(QIODevice::WriteOnly) && picked.write("x\n1\n") > 0);
+        picked.close();
+        QTest::keyClicks(temp->selected_key_line_edit, picked.fileName());
         QTest::mouseClick(ok_button(temp), Qt::LeftButton);
         QCOMPARE(calls.calls.size(), 1);
         QVERIFY(!calls.calls.first().second->cancelled);

@@ -1,6 +1,7 @@
 #include "nodepane/node_jobs.h"
 
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
 #include <QDeadlineTimer>
@@ -235,8 +236,10 @@ void RefreshNodesThread::_run()
     }
     if (isInterruptionRequested())
         return;
-    // Listing a user's nodes needs their cloud credentials, whatever the region.
-    if (!cloud_auth || !cloud_auth->is_valid())
+    // Listing a user's nodes needs their cloud credentials, whatever the region. The local test
+    // node, offered while debugging, needs none: it is listed without them (a cloud vendor's
+    // region still refuses to be listed without them).
+    if ((!cloud_auth || !cloud_auth->is_valid()) && !vantrelcore::CoreDef::DEBUG)
         throw vantrelcore::VTLError(QStringLiteral("The cloud configuration holds no usable AWS credentials"));
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }

@@ -26,7 +26,7 @@ void CloudManager::refresh_node_list(const CloudRegionDefPtr &region, const Clou
         fresh << LocalTestNodeControl::listed_node();
     const bool vendor_region = region && !region->cloud_name.startsWith(QStringLiteral("local"), Qt::CaseInsensitive);
     if (vendor_region) {
-        if (!auth)
+        if (!auth || !auth->is_valid())
             throw VTLError(QStringLiteral("The cloud configuration holds no usable credentials"));
         fresh += CloudProvider::provider()->list_nodes(region, *auth, username);
     }
