@@ -181,7 +181,9 @@ private Q_SLOTS:
             if (!location.isEmpty())
                 set_combo(dialog->ui.model_location_combo, location);
             dialog->ui.model_path_line_edit->setText(model_path);
-            if (path == QLatin1String("conf"))
+            // (A cancelling user leaves before any model is read: nothing may come after the
+            // dialog is gone.)
+            if (path == QLatin1String("conf") && !location.isEmpty())
                 QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
             if (clear_features)
                 for (QComboBox *combo : std::as_const(dialog->feature_combo_list))
