@@ -381,10 +381,12 @@ def row_count(df):
 
 
 def compute(*values):
+    """The values, computed at once (the work they share is done once). On a cluster the
+    results are gathered from the tasks that make them, as Dask's own compute gathers them,
+    without a further task on a worker that only collects them."""
     import dask
-    if SCHEDULER['client'] is not None:
-        return SCHEDULER['client'].compute(list(values), sync=True)
-    return dask.compute(*values, scheduler='threads')
+    client = SCHEDULER['client']
+    return dask.compute(*values, scheduler=client.get if client is not None else 'threads')
 
 
 class Blank:
