@@ -527,7 +527,9 @@ def apply(df, op):
             part = part.sort_index()[order]
             part.columns = ['%s_%s' % pair for pair in order]
             return part.reset_index()
-        return grouped.map_partitions(finish)
+        # The result's columns and types are those of the aggregation's own empty description,
+        # so Dask need not try the function on made-up rows to learn them.
+        return grouped.map_partitions(finish, meta=finish(grouped._meta))
     if kind == 'join':
         return join(df, op)
     if kind == 'drop':
