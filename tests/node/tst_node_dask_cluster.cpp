@@ -357,9 +357,13 @@ private Q_SLOTS:
     }
 
     // The workers read the node's files at the node's paths: a worker that cannot (here one
-    // whose file system hides the node's folder) makes the node refuse, saying why.
+    // whose file system hides the node's folder) makes the node refuse, saying why; also to
+    // a worksheet whose file every worker read before that worker joined.
     void a_worker_without_the_nodes_files_is_refused()
     {
+        const OPResult read = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
+                                                    *dask.webs_client);
+        QVERIFY2(read.success, qPrintable(read.full_text()));
         // A worker in a mount namespace of its own, an empty file system laid over the node's.
         QProcess &blind = start_worker({QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                         QStringLiteral("mount -t tmpfs none \"$1\" && shift && exec \"$@\""), QStringLiteral("sh"), f->dir.path()});
@@ -380,11 +384,15 @@ private Q_SLOTS:
         QVERIFY(worker.op_result.success);
         const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
                                                       *worker.webs_client);
-        QVERIFY(!loaded.success);
-        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
-        QCOMPARE(loaded.msg, QStringLiteral("1 of the 3 workers of the Dask cluster at %1 cannot read %2: the workers of the cluster must "
-                                            "share this node's file system, where they read the files at the same paths")
-                                 .arg(address, f->path(QStringLiteral("sales.csv"))));
+        const OPResult ran = f->api->get_op_result(run_request({filter("col[qty] >= 2")}), *dask.webs_client);
+        const QString refusal = QStringLiteral("1 of the 3 workers of the Dask cluster at %1 cannot read %2: the workers of the cluster must "
+                                               "share this node's file system, where they read the files at the same paths")
+                                    .arg(address, f->path(QStringLiteral("sales.csv")));
+        for (const OPResult &result : {loaded, ran}) {
+            QVERIFY(!result.success);
+            QCOMPARE(result.error_code, OPResultErrorCode::USER_ERROR);
+            QCOMPARE(result.msg, refusal);
+        }
     }
 
     // An address in node.conf that is none is the user's to mend, and the refusal says where.
