@@ -356,7 +356,9 @@ def connect(address):
         if lost is not None:
             raise UserFacing('The Dask cluster at %s was lost and could not be reached again: %s: %s' % (address, type(e).__name__, e)) from None
         raise UserFacing('Could not reach the Dask scheduler at %s: %s: %s' % (address, type(e).__name__, e)) from None
-    SCHEDULER.update(address=address, client=client, workers=frozenset(client.scheduler_info().get('workers', {})))
+    # Its workers are learnt at the next request's check (unreachable); until then no file is
+    # known to be read by them all.
+    SCHEDULER.update(address=address, client=client)
 
 
 def check_shared(req):
