@@ -51,6 +51,15 @@ const char *TASKS_DONE = "import sys\n"
                          "with Client(sys.argv[1], timeout=30) as client:\n"
                          "    print(sum(client.run(lambda dask_worker: dask_worker.state.executed_count).values()))\n";
 
+// Dask's own count of a result, written as a Dask user writes it: the expression, on the frame
+// `df` of a CSV file, printed.
+const char *PLAIN_COUNT = "import sys\n"
+                          "import dask.dataframe as dd\n"
+                          "from dask.distributed import Client\n"
+                          "with Client(sys.argv[1], timeout=30):\n"
+                          "    df = dd.read_csv(sys.argv[2])\n"
+                          "    print(eval(sys.argv[3]))\n";
+
 NodeRequest load_request(const QString &path, const QVariantMap &eng_conf)
 {
     return {QStringLiteral("LoadWSRequest"),
@@ -77,6 +86,11 @@ Step filter(const QString &expression)
 Step sort(const QStringList &columns, const QVariantList &ascending)
 {
     return Step(StepType::SORT, {{StepParam::COLUMN_LIST, columns}, {StepParam::ASCENDING_LIST, ascending}});
+}
+
+Step group_by(const QStringList &keys, const QVariantMap &aggregations)
+{
+    return Step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, keys}, {StepParam::GROUP_BY_AGG_DICT, aggregations}});
 }
 
 Step join_regions()
@@ -246,6 +260,8 @@ private Q_SLOTS:
         QTest::newRow("load") << "load" << QList<Step>{};
         QTest::newRow("step") << "run" << QList<Step>{filter("col[amount] > 4"), sort({"amount"}, {false})};
         QTest::newRow("join") << "run" << QList<Step>{join_regions(), sort({"id"}, {true})};
+        QTest::newRow("group by") << "run"
+                                  << QList<Step>{group_by({"region"}, {{"amount", QStringList{"sum", "mean"}}, {"qty", QStringList{"sum", "max"}}})};
         QTest::newRow("export") << "export" << QList<Step>{filter("col[qty] >= 2")};
     }
 
@@ -304,10 +320,50 @@ private Q_SLOTS:
         }
     }
 
+    // Counting a step's rows costs the cluster's workers no more tasks than Dask's own count of
+    // the same result, written as a Dask user writes it.
+    void counts_take_no_more_tasks_than_plain_dask_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<qint64>("rows");
+        QTest::newRow("filter") << QList<Step>{filter("col[qty] >= 2")} << "len(df[df['qty'] >= 2])" << qint64(5);
+        QTest::newRow("group by") << QList<Step>{group_by({"region"}, {{"amount", QStringList{"sum", "mean"}}, {"qty", QStringList{"sum"}}})}
+                                  << "len(df.groupby('region').agg({'amount': ['sum', 'mean'], 'qty': ['sum']}))" << qint64(4);
+    }
+
+    void counts_take_no_more_tasks_than_plain_dask()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QString, plain);
+        QFETCH(qint64, rows);
+        QVERIFY(f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()), *dask.webs_client).success);
+        const qint64 before_ours = tasks_done();
+        const NodeResponse ran = f->api->get_response(run_request(steps), *dask.webs_client);
+        QVERIFY2(ran.op_result.success, qPrintable(ran.op_result.full_text()));
+        QCOMPARE(ran.value(QStringLiteral("total_rows")).toLongLong(), rows);
+        const qint64 ours = tasks_done() - before_ours;
+
+        const qint64 before_theirs = tasks_done();
+        QProcess count;
+        count.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(PLAIN_COUNT), address,
+                                                         f->path(QStringLiteral("sales.csv")), plain});
+        QVERIFY(count.waitForFinished(120000));
+        QVERIFY2(count.exitCode() == 0, count.readAllStandardError().constData());
+        QCOMPARE(count.readAllStandardOutput().trimmed().toLongLong(), rows);
+        const qint64 theirs = tasks_done() - before_theirs;
+        QVERIFY2(before_ours >= 0 && before_theirs >= 0 && ours > 0 && ours <= theirs,
+                 qPrintable(QStringLiteral("tasks: ours %1, plain Dask %2").arg(ours).arg(theirs)));
+    }
+
     // The workers read the node's files at the node's paths: a worker that cannot (here one
-    // whose file system hides the node's folder) makes the node refuse, saying why.
+    // whose file system hides the node's folder) makes the node refuse, saying why; also to
+    // a worksheet whose file every worker read before that worker joined.
     void a_worker_without_the_nodes_files_is_refused()
     {
+        const OPResult read = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
+                                                    *dask.webs_client);
+        QVERIFY2(read.success, qPrintable(read.full_text()));
         // A worker in a mount namespace of its own, an empty file system laid over the node's.
         QProcess &blind = start_worker({QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                         QStringLiteral("mount -t tmpfs none \"$1\" && shift && exec \"$@\""), QStringLiteral("sh"), f->dir.path()});
@@ -328,11 +384,15 @@ private Q_SLOTS:
         QVERIFY(worker.op_result.success);
         const OPResult loaded = f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()),
                                                       *worker.webs_client);
-        QVERIFY(!loaded.success);
-        QCOMPARE(loaded.error_code, OPResultErrorCode::USER_ERROR);
-        QCOMPARE(loaded.msg, QStringLiteral("1 of the 3 workers of the Dask cluster at %1 cannot read %2: the workers of the cluster must "
-                                            "share this node's file system, where they read the files at the same paths")
-                                 .arg(address, f->path(QStringLiteral("sales.csv"))));
+        const OPResult ran = f->api->get_op_result(run_request({filter("col[qty] >= 2")}), *dask.webs_client);
+        const QString refusal = QStringLiteral("1 of the 3 workers of the Dask cluster at %1 cannot read %2: the workers of the cluster must "
+                                               "share this node's file system, where they read the files at the same paths")
+                                    .arg(address, f->path(QStringLiteral("sales.csv")));
+        for (const OPResult &result : {loaded, ran}) {
+            QVERIFY(!result.success);
+            QCOMPARE(result.error_code, OPResultErrorCode::USER_ERROR);
+            QCOMPARE(result.msg, refusal);
+        }
     }
 
     // An address in node.conf that is none is the user's to mend, and the refusal says where.

@@ -289,7 +289,11 @@ main()
 )PY";
 
 const char *dask_session_main = R"PY(
-SCHEDULER = {'address': None, 'client': None}
+SCHEDULER = {'address': None, 'client': None, 'workers': frozenset()}
+# The files every worker of the cluster was found to read, by path: the file as this process
+# saw it then and the workers that read it. The workers are asked again about a file changed
+# since, when the cluster has a worker that was not asked, and after a request that failed.
+SHARED = {}
 # A scheduler that does not answer within these times is not waited for.
 CONNECT_TIMEOUT_S = 5
 PROBE_TIMEOUT_S = 2
@@ -311,15 +315,17 @@ def unreachable(client):
     if client.status != 'running':
         return 'the connection to its scheduler was lost'
     try:
-        client.sync(client.scheduler.identity, callback_timeout=PROBE_TIMEOUT_S)
+        identity = client.sync(client.scheduler.identity, callback_timeout=PROBE_TIMEOUT_S)
     except Exception as e:
         return 'its scheduler does not answer (%s)' % type(e).__name__
+    SCHEDULER['workers'] = frozenset(identity.get('workers', {}))
     return None
 
 
 def drop_client():
     client = SCHEDULER['client']
-    SCHEDULER.update(address=None, client=None)
+    SCHEDULER.update(address=None, client=None, workers=frozenset())
+    SHARED.clear()
     if client is not None:
         try:
             client.close(timeout=PROBE_TIMEOUT_S)
@@ -350,6 +356,8 @@ def connect(address):
         if lost is not None:
             raise UserFacing('The Dask cluster at %s was lost and could not be reached again: %s: %s' % (address, type(e).__name__, e)) from None
         raise UserFacing('Could not reach the Dask scheduler at %s: %s: %s' % (address, type(e).__name__, e)) from None
+    # Its workers are learnt at the next request's check (unreachable); until then no file is
+    # known to be read by them all.
     SCHEDULER.update(address=address, client=client)
 
 
@@ -362,13 +370,24 @@ def check_shared(req):
         return
     paths = [req['source']['path']] + [op['right']['path'] for op in req.get('steps', []) if op.get('op') == 'join']
     for path in dict.fromkeys(paths):
+        try:
+            st = os.stat(path)
+            version = (st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+        except OSError:
+            version = None
+        known = SHARED.get(path)
+        if version is not None and known is not None and known[0] == version and SCHEDULER['workers'] <= known[1]:
+            continue
         # A worker that does not answer (one that is just leaving) says nothing about the file.
         readable = client.run(os.access, path, os.R_OK, on_error='return')
         blind = [worker for worker, ok in readable.items() if ok is False]
         if blind:
+            SHARED.pop(path, None)
             raise UserFacing('%d of the %d workers of the Dask cluster at %s cannot read %s: the workers of the cluster '
                              'must share this node\'s file system, where they read the files at the same paths'
                              % (len(blind), len(readable), SCHEDULER['address'], path))
+        if version is not None:
+            SHARED[path] = (version, frozenset(worker for worker, ok in readable.items() if ok is True))
 
 
 def row_count(df):
@@ -381,10 +400,12 @@ def row_count(df):
 
 
 def compute(*values):
+    """The values, computed at once (the work they share is done once). On a cluster the
+    results are gathered from the tasks that make them, as Dask's own compute gathers them,
+    without a further task on a worker that only collects them."""
     import dask
-    if SCHEDULER['client'] is not None:
-        return SCHEDULER['client'].compute(list(values), sync=True)
-    return dask.compute(*values, scheduler='threads')
+    client = SCHEDULER['client']
+    return dask.compute(*values, scheduler=client.get if client is not None else 'threads')
 
 
 class Blank:
@@ -525,7 +546,9 @@ def apply(df, op):
             part = part.sort_index()[order]
             part.columns = ['%s_%s' % pair for pair in order]
             return part.reset_index()
-        return grouped.map_partitions(finish)
+        # The result's columns and types are those of the aggregation's own empty description,
+        # so Dask need not try the function on made-up rows to learn them.
+        return grouped.map_partitions(finish, meta=finish(grouped._meta))
     if kind == 'join':
         return join(df, op)
     if kind == 'drop':
@@ -767,6 +790,25 @@ def failure(e):
 def run(req):
     connect(req.get('scheduler_address') or '')
     check_shared(req)
+    try:
+        return work(req)
+    except Exception:
+        # A file the workers were found to read may have been closed to them since: they are
+        # asked afresh (while the scheduler answers), and a file one of them cannot read is the
+        # reason given.
+        client = SCHEDULER['client']
+        if SHARED and client is not None and unreachable(client) is None:
+            SHARED.clear()
+            try:
+                check_shared(req)
+            except UserFacing:
+                raise
+            except Exception:
+                pass
+        raise
+
+
+def work(req):
     df = load(req['source'])
     for index, op in enumerate(req.get('steps', [])):
         try:
