@@ -305,6 +305,13 @@ private Q_SLOTS:
         QTest::newRow("long row") << "long.csv" << QByteArray("a,b\n1,2\n3,4,5\n")
                                   << "line 3: this row has 3 fields, the header has 2";
         QTest::newRow("not a table file") << "notes.pdf" << QByteArray("%PDF-1.4") << "cannot be loaded";
+        QTest::newRow("worksheet file of other bytes") << QString("noise") + CoreDef::APP_FILE_TYPE
+                                                       << QByteArray("PK\x03\x04 not really an archive", 30)
+                                                       << "is not a worksheet file or it is damaged";
+        QTest::newRow("worksheet file from a newer version") << QString("newer") + CoreDef::APP_FILE_TYPE
+                                                             << testsupport::read_file(kData + "newer.vtl") << "newer version";
+        QTest::newRow("worksheet file with a damaged document") << QString("bad_json") + CoreDef::APP_FILE_TYPE
+                                                                << testsupport::read_file(kData + "bad_json.vtl") << "is damaged";
     }
     void files_that_cannot_be_read_are_user_errors()
     {

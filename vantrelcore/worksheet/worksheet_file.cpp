@@ -1,6 +1,7 @@
 #include "vantrelcore/worksheet/worksheet_file.h"
 
 #include "vantrelcore/worksheet/file_replace.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/worksheet/frame_codec.h"
 #include "vantrelcore/worksheet/zip_expansion.h"
 #include "vantrelcore/worksheet/zip_out.h"
@@ -360,112 +361,126 @@ std::vector<DataFramePtr> read_frames(zip_t *zip, const QString &path, const Fra
 
 WorksheetFileContent WorksheetFile::read(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw VTLError(QStringLiteral("File not found: %1").arg(file_label(path)));
-    if (info.isDir())
-        throw VTLError(QStringLiteral("%1 is a folder, not a worksheet file").arg(file_label(path)));
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly))
-            throw VTLError(QStringLiteral("Could not read %1: %2").arg(file_label(path), probe.errorString()));
-    }
-    int err = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!zip)
-        throw VTLError(QStringLiteral("%1 is not a worksheet file or it is damaged").arg(file_label(path)));
-    const FrameStoreLimits limits = data_limits();
-    // The document is small (settings, steps, logs); the data members are as large as the
-    // saved data. Buffers grow with the bytes actually unpacked, never with a declared size,
-    // and a member that unpacks far beyond its stored size is refused.
-    const auto read_entry = [&](const QString &name, bool required, zip_uint64_t limit) -> QByteArray {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(zip, name.toUtf8().constData(), 0, &st) != 0) {
-            if (required)
-                throw VTLError(QStringLiteral("%1 is not a worksheet file of this application").arg(file_label(path)));
-            return {};
+    // Every failure of the file itself raises VTLError here.
+    const auto read_content = [&path]() -> WorksheetFileContent {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw VTLError(QStringLiteral("File not found: %1").arg(file_label(path)));
+        if (info.isDir())
+            throw VTLError(QStringLiteral("%1 is a folder, not a worksheet file").arg(file_label(path)));
+        {
+            QFile probe(path);
+            if (!probe.open(QIODevice::ReadOnly))
+                throw VTLError(QStringLiteral("Could not read %1: %2").arg(file_label(path), probe.errorString()));
         }
-        if (!(st.valid & ZIP_STAT_SIZE))
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        if (st.size > limit)
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 would unpack to %3 MB, more than "
-                                          "the %4 MB such a part may hold")
-                               .arg(file_label(path), name)
-                               .arg(st.size >> 20)
-                               .arg(limit >> 20));
-        if (zip_expands_too_far(st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0))
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 expands far beyond its stored size")
-                               .arg(file_label(path), name));
-        std::optional<QByteArray> bytes = unpack_member(zip, st);
-        if (!bytes)
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        return *std::move(bytes);
-    };
-    WorksheetFileContent out;
-    try {
-        QJsonParseError perr;
-        const QJsonDocument jdoc = QJsonDocument::fromJson(read_entry(DOC_ENTRY, true, MAX_DOC_BYTES), &perr);
-        if (perr.error != QJsonParseError::NoError || !jdoc.isObject())
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        const QJsonObject doc = jdoc.object();
-        if (doc.value(QStringLiteral("format")).toString() != FORMAT_NAME)
-            throw VTLError(QStringLiteral("%1 is not a worksheet file of this application").arg(file_label(path)));
-        const int version = doc.value(QStringLiteral("format_version")).toInt(0);
-        if (version > FORMAT_VERSION)
-            throw VTLError(QStringLiteral("The worksheet file %1 was written by a newer version of the application (format %2); "
-                                          "please update the application to open it")
-                               .arg(file_label(path))
-                               .arg(version));
-        if (version < 1)
-            throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
-        out.ws_uuid = doc.value(QStringLiteral("ws_uuid")).toString();
-        out.name = doc.value(QStringLiteral("name")).toString();
-        out.source_conn_conf = doc.value(QStringLiteral("source_conn_conf")).toObject().toVariantMap();
-        try {
-            out.sampling_settings = SamplingSettings::from_dict(doc.value(QStringLiteral("sampling_settings")).toObject().toVariantMap());
-        } catch (const VTLError &) {
-            out.sampling_settings = SamplingSettings();
-        }
-        out.step_dicts = doc.value(QStringLiteral("steps")).toArray().toVariantList();
-        for (const QVariant &v : doc.value(QStringLiteral("col_view_stats")).toArray().toVariantList())
-            out.col_view_stat_list << col_view_from_dict(v.toMap());
-        // Files of earlier versions have none; an entry without a place is left out.
-        for (const QVariant &v : doc.value(QStringLiteral("col_views_before_rebuild")).toArray().toVariantList()) {
-            const QVariantMap entry = v.toMap();
-            bool ok = false;
-            const int position = entry.value(QStringLiteral("position")).toInt(&ok);
-            if (!ok || position < 0)
-                continue;
-            ColViewStatList views;
-            for (const QVariant &c : entry.value(QStringLiteral("col_view_stats")).toList())
-                views << col_view_from_dict(c.toMap());
-            out.col_views_before_rebuild.insert(position, views);
-        }
-        for (const QVariant &v : doc.value(QStringLiteral("activity_log")).toArray().toVariantList())
-            out.activity_log_list << ActivityLog::from_dict(v.toMap());
-        if (doc.value(QStringLiteral("has_data")).toBool()) {
-            try {
-                if (version == 1) {
-                    out.original_df = FrameCodec::decode(read_entry(ORIGINAL_DATA_ENTRY, true, limits.max_data_bytes));
-                    out.df = FrameCodec::decode(read_entry(CURRENT_DATA_ENTRY, true, limits.max_data_bytes));
-                } else {
-                    const std::vector<DataFramePtr> frames = read_frames(zip, path, limits);
-                    if (frames.size() != 2)
-                        throw VTLError(QStringLiteral("The saved data is damaged"));
-                    out.df = frames[0];
-                    out.original_df = frames[1];
-                }
-            } catch (const VTLError &e) {
-                throw VTLError(QStringLiteral("The worksheet file %1 is damaged: %2").arg(file_label(path), e.message()));
+        int err = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+        if (!zip)
+            throw VTLError(QStringLiteral("%1 is not a worksheet file or it is damaged").arg(file_label(path)));
+        const FrameStoreLimits limits = data_limits();
+        // The document is small (settings, steps, logs); the data members are as large as the
+        // saved data. Buffers grow with the bytes actually unpacked, never with a declared size,
+        // and a member that unpacks far beyond its stored size is refused.
+        const auto read_entry = [&](const QString &name, bool required, zip_uint64_t limit) -> QByteArray {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat(zip, name.toUtf8().constData(), 0, &st) != 0) {
+                if (required)
+                    throw VTLError(QStringLiteral("%1 is not a worksheet file of this application").arg(file_label(path)));
+                return {};
             }
+            if (!(st.valid & ZIP_STAT_SIZE))
+                throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
+            if (st.size > limit)
+                throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 would unpack to %3 MB, more than "
+                                              "the %4 MB such a part may hold")
+                                   .arg(file_label(path), name)
+                                   .arg(st.size >> 20)
+                                   .arg(limit >> 20));
+            if (zip_expands_too_far(st.size, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0))
+                throw VTLError(QStringLiteral("The worksheet file %1 is damaged: its part %2 expands far beyond its stored size")
+                                   .arg(file_label(path), name));
+            std::optional<QByteArray> bytes = unpack_member(zip, st);
+            if (!bytes)
+                throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
+            return *std::move(bytes);
+        };
+        WorksheetFileContent out;
+        try {
+            QJsonParseError perr;
+            const QJsonDocument jdoc = QJsonDocument::fromJson(read_entry(DOC_ENTRY, true, MAX_DOC_BYTES), &perr);
+            if (perr.error != QJsonParseError::NoError || !jdoc.isObject())
+                throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
+            const QJsonObject doc = jdoc.object();
+            if (doc.value(QStringLiteral("format")).toString() != FORMAT_NAME)
+                throw VTLError(QStringLiteral("%1 is not a worksheet file of this application").arg(file_label(path)));
+            const int version = doc.value(QStringLiteral("format_version")).toInt(0);
+            if (version > FORMAT_VERSION)
+                throw VTLError(QStringLiteral("The worksheet file %1 was written by a newer version of the application (format %2); "
+                                              "please update the application to open it")
+                                   .arg(file_label(path))
+                                   .arg(version));
+            if (version < 1)
+                throw VTLError(QStringLiteral("The worksheet file %1 is damaged").arg(file_label(path)));
+            out.ws_uuid = doc.value(QStringLiteral("ws_uuid")).toString();
+            out.name = doc.value(QStringLiteral("name")).toString();
+            out.source_conn_conf = doc.value(QStringLiteral("source_conn_conf")).toObject().toVariantMap();
+            try {
+                out.sampling_settings = SamplingSettings::from_dict(doc.value(QStringLiteral("sampling_settings")).toObject().toVariantMap());
+            } catch (const VTLError &) {
+                out.sampling_settings = SamplingSettings();
+            }
+            out.step_dicts = doc.value(QStringLiteral("steps")).toArray().toVariantList();
+            for (const QVariant &v : doc.value(QStringLiteral("col_view_stats")).toArray().toVariantList())
+                out.col_view_stat_list << col_view_from_dict(v.toMap());
+            // Files of earlier versions have none; an entry without a place is left out.
+            for (const QVariant &v : doc.value(QStringLiteral("col_views_before_rebuild")).toArray().toVariantList()) {
+                const QVariantMap entry = v.toMap();
+                bool ok = false;
+                const int position = entry.value(QStringLiteral("position")).toInt(&ok);
+                if (!ok || position < 0)
+                    continue;
+                ColViewStatList views;
+                for (const QVariant &c : entry.value(QStringLiteral("col_view_stats")).toList())
+                    views << col_view_from_dict(c.toMap());
+                out.col_views_before_rebuild.insert(position, views);
+            }
+            for (const QVariant &v : doc.value(QStringLiteral("activity_log")).toArray().toVariantList())
+                out.activity_log_list << ActivityLog::from_dict(v.toMap());
+            if (doc.value(QStringLiteral("has_data")).toBool()) {
+                try {
+                    if (version == 1) {
+                        out.original_df = FrameCodec::decode(read_entry(ORIGINAL_DATA_ENTRY, true, limits.max_data_bytes));
+                        out.df = FrameCodec::decode(read_entry(CURRENT_DATA_ENTRY, true, limits.max_data_bytes));
+                    } else {
+                        const std::vector<DataFramePtr> frames = read_frames(zip, path, limits);
+                        if (frames.size() != 2)
+                            throw VTLError(QStringLiteral("The saved data is damaged"));
+                        out.df = frames[0];
+                        out.original_df = frames[1];
+                    }
+                } catch (const VTLError &e) {
+                    throw VTLError(QStringLiteral("The worksheet file %1 is damaged: %2").arg(file_label(path), e.message()));
+                }
+            }
+        } catch (...) {
+            zip_discard(zip);
+            throw;
         }
-    } catch (...) {
         zip_discard(zip);
+        return out;
+    };
+    // A file that is missing, damaged or not a worksheet is the user's to put right: its
+    // message says why, and is shown to them as it stands rather than as a fault of the program.
+    try {
+        return read_content();
+    } catch (const CancelledError &) {
         throw;
+    } catch (const VTLUserError &) {
+        throw;
+    } catch (const VTLError &e) {
+        throw VTLUserError(e.message());
     }
-    zip_discard(zip);
-    return out;
 }
 
 #else
