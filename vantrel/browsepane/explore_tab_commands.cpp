@@ -147,6 +147,8 @@ void ExploreTab::_on_delete()
     tree_explorer->on_delete();
 }
 
+// The node's transfer replaces a file of the same name without a word: the files the user would
+// lose are named first, and No (the default) sends nothing.
 bool ExploreTab::_confirm_replacing_node_files(IExploreConnections *explorer, const QString &target_dir,
                                               const QStringList &paths)
 {
@@ -184,6 +186,8 @@ void ExploreTab::_on_upload()
         return;
     }
     const CloudNodePtr target_node = runtimecontext->current_ready_node;
+    // A target the explorer cannot describe (an S3 bucket without usable credentials, say) would
+    // only fail inside the transfer tab after the files were chosen: say why now.
     auto [target_conn_conf, err] = explorer->get_conn_conf();
     if (!err.isEmpty() || !target_conn_conf) {
         popup_error(err.isEmpty() ? QStringLiteral("The target of the upload is not configured") : err);
