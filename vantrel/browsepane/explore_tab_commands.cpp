@@ -98,7 +98,9 @@ bool ExploreTab::_set_source_with_selection()
         popup_error(err);
         return false;
     }
-    // The remembered source changes as a whole, only once everything is known.
+    // The remembered source changes as a whole, only once everything is known: a configuration
+    // taken alone from an explorer that then failed would pair with the earlier key, and the
+    // next Paste would send the wrong files.
     source_conn_conf = conn_conf;
     source_node = is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3}) ? runtimecontext->current_ready_node : nullptr;
     source_path_list = {explorer->selected_tree_element->key};
