@@ -186,6 +186,9 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
     }
     if (!response.csv_str || response.csv_str->size() <= 3)
         return;
+    // Text that cannot be read as CSV, or a failing preview panel, raises out of this handler to
+    // the application's handler of unexpected errors (its notify), which reports it; a test
+    // application has no such handler, so this path is not exercised by the explorer's tests.
     const vantrelcore::DataFramePtr df = vantrelcore::CsvReader::read_bytes(response.csv_str->toUtf8());
     if (response.selection_stats) {
         const vantrelcore::SelectionStats &stats = *response.selection_stats;
