@@ -56,6 +56,8 @@ public:
             throw vantrelcore::VTLError(QStringLiteral("no configuration"));
         if (!conn_error.isEmpty())
             return {nullptr, conn_error};
+        if (s3_without_keys)
+            return {std::make_shared<vantrelcore::S3ConnConf>(), QString()};
         auto conf = std::make_shared<vantrelcore::NodeFileConnConf>(key);
         conf->sampling_method = sampling_method;
         conf->sample_size = sample_size;
@@ -71,6 +73,7 @@ public:
     QString key = QStringLiteral("data/a.csv");
     QString conn_error;
     bool conn_throws = false;
+    bool s3_without_keys = false;
     QString sampling_method;
     std::optional<qint64> sample_size;
     QStringList created;
@@ -109,6 +112,7 @@ struct Fixture {
         state.active_conn_explorer = explorer.get();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << box.text();
+            titles << box.windowTitle();
             defaults << (box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton);
             return answer;
         });
@@ -132,6 +136,7 @@ struct Fixture {
     std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted;
     std::unique_ptr<ProbeTreeExplorer> explorer;
     QStringList boxes;
+    QStringList titles;
     QList<QMessageBox::StandardButton> defaults;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
@@ -277,6 +282,60 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->get_explore_webs_client(false));
         QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
         QVERIFY(f.boxes.isEmpty());
+    }
+
+    // The display name and icon are worked out once: a later change of the type shows neither.
+    void names_and_icons_are_worked_out_once()
+    {
+        Fixture f;
+        const QString name = f.explorer->get_name();
+        const qint64 icon_key = f.explorer->get_icon().cacheKey();
+        QVERIFY(!name.isEmpty());
+        f.explorer->conn_type = vantrelcore::VTLConn::S3;
+        QCOMPARE(f.explorer->get_name(), name);
+        QCOMPARE(f.explorer->get_icon().cacheKey(), icon_key);
+        ProbeTreeExplorer s3(ExplorerArgs{&f.page, f.layout, f.preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                                          &f.state, f.task});
+        s3.conn_type = vantrelcore::VTLConn::S3;
+        QVERIFY(s3.get_name() != name);
+    }
+
+    // The boxes of the worker client and of the node question, and a client whose node was
+    // replaced: its worker is ended and a new one started.
+    void worker_client_boxes_and_replaced_nodes()
+    {
+        Fixture f;
+        QVERIFY(f.explorer->_verify_cloud_node());
+        QVERIFY(f.boxes.isEmpty());
+
+        const auto first = f.explorer->get_explore_webs_client();
+        QVERIFY(first);
+        auto replaced = std::make_shared<vantrelcore::CloudNode>(*f.node);
+        f.state.current_ready_node = replaced;
+        const auto second = f.explorer->get_explore_webs_client();
+        QVERIFY(second && second != first);
+        QCOMPARE(second->node, replaced);
+        const auto kills = f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(kills.size(), 1);
+        QCOMPARE(kills.first().worker_id_list, QStringList{first->worker_id});
+        QCOMPARE(f.explorer->node_instance_id_webs_client_dict.value(f.node->instance_id), second);
+
+        // A failed start is shown as a system error; the replaced client is gone all the same.
+        f.state.current_ready_node = std::make_shared<vantrelcore::CloudNode>(*f.node);
+        f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
+        QVERIFY(!f.explorer->get_explore_webs_client());
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("A system error occurred:\n\nno memory")});
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 2);
+
+        f.state.current_ready_node = nullptr;
+        QVERIFY(!f.explorer->get_explore_webs_client());
+        QCOMPARE(f.boxes.last(), QStringLiteral("An error occurred:\n\nYou must select a cloud node for this operation"));
+        f.answer = QMessageBox::No;
+        QVERIFY(!f.explorer->_verify_cloud_node());
+        QCOMPARE(f.boxes.last(), QStringLiteral("You need a cloud node for this operation.\n\nWould you like to launch a new one?"));
+        QCOMPARE(f.titles.last(), QStringLiteral("Cloud node needed"));
+        QCOMPARE(f.defaults.last(), QMessageBox::Yes);
     }
 
     void listings_fill_the_tree_folders_first()
@@ -508,6 +567,114 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // Previews that never start: the configuration's error in a box; an S3 selection without
+    // keys silently; a failure while preparing only in the log.
+    void previews_that_never_start_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("configuration error") << "conf" << QStringList{"A system error occurred:\n\nPick a file first"} << "";
+        QTest::newRow("S3 without keys") << "s3" << QStringList{} << "";
+        QTest::newRow("failure while preparing") << "throw" << QStringList{}
+                                                 << "Exception occurred while getting preview data";
+    }
+    void previews_that_never_start()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, logged);
+        Fixture f;
+        f.explorer->conn_error = cause == QLatin1String("conf") ? QStringLiteral("Pick a file first") : QString();
+        f.explorer->s3_without_keys = cause == QLatin1String("s3");
+        f.explorer->conn_throws = cause == QLatin1String("throw");
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.explorer->get_preview_data();
+        log.stop();
+        QCOMPARE(f.boxes, boxes);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).isEmpty());
+        QVERIFY(f.state.thread_manager->running_threads().isEmpty());
+        if (!logged.isEmpty())
+            QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+    }
+
+    // Answers that are not shown: another explorer chosen meanwhile, or a newer preview asked
+    // for (only the last click's answer reaches the panel). A request that fails on its way is
+    // told like a worker's failure.
+    void previews_dropped_or_failed_on_the_way()
+    {
+        Fixture f;
+        QVERIFY(f.list_and_select({file("data/a.csv")}));
+        // The first of two previews answers only after the second is on screen.
+        auto second_shown = std::make_shared<std::atomic<bool>>(false);
+        f.scripted->set_handler(vantrelcore::PreviewRequest::KIND,
+                                [second_shown](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    const QString path =
+                                        request.fields.value("conn_conf").toMap().value("file_path").toString();
+                                    if (path == QLatin1String("broken.csv"))
+                                        throw vantrelcore::VTLError(QStringLiteral("connection dropped"));
+                                    if (path == QLatin1String("data/first.csv"))
+                                        for (int i = 0; i < 2000 && !*second_shown; ++i)
+                                            QThread::msleep(10);
+                                    const QString column = path.section('/', -1).section('.', 0, 0);
+                                    return vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                        .csv_str = column + "\n1\n"}
+                                        .to_response();
+                                });
+        auto wait_for_jobs = [&f] {
+            return QTest::qWaitFor([&f] { return f.state.thread_manager->running_threads().isEmpty(); }, 20000);
+        };
+        auto shown = [&f] { return f.preview->widget && f.preview->widget->df ? f.preview->widget->df->column_names() : QStringList(); };
+
+        ProbeTreeExplorer other(ExplorerArgs{&f.page, f.layout, f.preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                                             &f.state, f.task});
+        f.state.active_conn_explorer = &other;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.explorer->get_preview_data();
+        QVERIFY(wait_for_jobs());
+        QTRY_VERIFY(!log.lines.filter(QStringLiteral("Active connection explorer changed. Preview will not be shown")).isEmpty());
+        log.stop();
+        QCOMPARE(shown(), QStringList());
+        f.state.active_conn_explorer = f.explorer.get();
+
+        testsupport::LogCapture dropped(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.explorer->key = QStringLiteral("data/first.csv");
+        f.explorer->get_preview_data();
+        f.explorer->key = QStringLiteral("data/second.csv");
+        f.explorer->get_preview_data();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList{"second"}, 15000);
+        *second_shown = true;
+        QVERIFY(wait_for_jobs());
+        QTRY_VERIFY(!dropped.lines.filter(QStringLiteral("A newer preview was asked for")).isEmpty());
+        dropped.stop();
+        QCOMPARE(shown(), QStringList{"second"});
+
+        f.explorer->key = QStringLiteral("broken.csv");
+        f.explorer->get_preview_data();
+        QTRY_COMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("Explore preview error. Please try again.\n\nIf the problem persists "
+                                                        "please consider rebooting your cloud node.")));
+        QCOMPARE(shown(), QStringList{"second"});
+    }
+
+    // A preview with nothing selected in a tree (a query's preview) is shown but counts nothing.
+    void a_preview_without_a_tree_element_counts_nothing()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
+                                 vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                              .csv_str = "q\n7\n",
+                                                              .selection_stats = vantrelcore::SelectionStats{10, 1, 40}}
+                                     .to_response());
+        QVERIFY(!f.explorer->selected_tree_element);
+        f.explorer->get_preview_data();
+        QTRY_VERIFY(f.preview->widget && f.preview->widget->df);
+        QCOMPARE(f.preview->widget->df->column_names(), QStringList{"q"});
+        QCOMPARE(f.preview->get_selected_sampling_settings()->total_rows, std::optional<qint64>(40));
+        QVERIFY(f.explorer->ready.isEmpty());
+    }
+
     // Row counts go to the element of their key: a second preview replaces the count, a key no
     // longer in the tree changes nothing.
     void preview_counts_follow_their_key()
@@ -543,8 +710,10 @@ private Q_SLOTS:
         f.answer = QMessageBox::No;
         f.explorer->on_delete();
         QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\nall files and folders under:\ndata/"));
+        QCOMPARE(f.titles.last(), QStringLiteral("Confirm delete"));
         QCOMPARE(f.defaults.last(), QMessageBox::No);
         QVERIFY(f.explorer->deleted.isEmpty());
+        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv"}));
 
         f.answer = QMessageBox::Yes;
         view->setCurrentIndex(f.explorer->tree_model()->index(1, 0));
@@ -555,6 +724,36 @@ private Q_SLOTS:
         QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"data/"});
         // Only the row goes: no listing follows a delete.
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 1);
+    }
+
+    // Without a listed tree Delete and New folder do nothing; a configuration error stops New
+    // folder before the name is asked; the row removed after a delete is the deleted element's,
+    // even when the current row moved while the question was open.
+    void edits_without_a_tree_or_under_a_moving_selection()
+    {
+        Fixture f;
+        f.explorer->on_delete();
+        f.explorer->on_new_folder();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.explorer->deleted.isEmpty() && f.explorer->created.isEmpty());
+
+        QVERIFY(f.list_and_select({file("a.csv"), file("b.csv")}, -1));
+        f.explorer->conn_error = QStringLiteral("Choose a bucket first");
+        f.explorer->on_new_folder();
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("A system error occurred:\n\nChoose a bucket first")});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.explorer->created.isEmpty());
+
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->setCurrentIndex(f.explorer->tree_model()->index(0, 0));
+        MsgBox::set_test_handler([view](QMessageBox &) {
+            view->setCurrentIndex(view->model()->index(1, 0));
+            return QMessageBox::Yes;
+        });
+        f.explorer->on_delete();
+        QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
+        QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"b.csv"});
     }
 
     // Where a new folder goes: under a selected folder (a slash added to its key), else under

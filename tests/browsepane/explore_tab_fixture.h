@@ -4,6 +4,7 @@
 // samples hold a small CSV file.
 
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPushButton>
@@ -35,6 +36,7 @@ struct ShownBox {
     QString title;
     QString text;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QImage picture;  // the box's own picture, null with a standard icon
 };
 
 struct ExploreTabFixture : testsupport::AppStateFixture<ExploreMainWin> {
@@ -48,7 +50,8 @@ struct ExploreTabFixture : testsupport::AppStateFixture<ExploreMainWin> {
         vantrel::icons_glbl.reset_icons();
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             shown.append({box.windowTitle(), box.text(),
-                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                          box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage()});
             return answer;
         });
         vantrel::Prompt::set_test_mode(true);

@@ -8,10 +8,13 @@
 #include <exception>
 
 #include "eventhub/signal_registry.h"
+#include "browsepane/run_script_thread.h"
 #include "explore_tab_fixture.h"
 #include "support/log_capture.h"
 #include "hierarchy_models/vtl_directory_tree_model.h"
 #include "nodefilesource/node_file_explorer.h"
+#include "sqlsources/db_explorers.h"
+#include "sqlsources/relational_widget.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/cloud_node.h"
@@ -452,6 +455,7 @@ private Q_SLOTS:
         QTest::newRow("command file") << "tools/start.command" << true;
         QTest::newRow("capital suffix") << "tools/setup.SH" << false;
         QTest::newRow("text file") << "tools/notes.txt" << false;
+        QTest::newRow("bash file") << "tools/setup.bash" << false;
         QTest::newRow("only a suffix") << "tools/.sh" << false;
         QTest::newRow("folder") << "tools/" << false;
         QTest::newRow("nothing selected") << "" << false;
@@ -482,6 +486,79 @@ private Q_SLOTS:
                      QStringList{"An error occurred:\n\nYou must select a script file ( .sh | .py | .command ) to run"});
             QVERIFY(Prompt::requests().isEmpty());
         }
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
+    }
+
+    // The super-user answer goes into the one request; Cancel sends nothing and says nothing.
+    // The tab then reports the run: the status line on success, the command's wording before
+    // the node's message on failure.
+    void run_script_answers_and_reports_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("node_succeeds");
+        QTest::newRow("no, succeeds") << true << "No" << true;
+        QTest::newRow("yes, succeeds") << true << "Yes" << true;
+        QTest::newRow("no, fails") << true << "No" << false;
+        QTest::newRow("cancelled") << false << "Yes" << true;
+    }
+    void run_script_answers_and_reports()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, choice);
+        QFETCH(bool, node_succeeds);
+        CommandsFixture f;
+        f.scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(),
+                                                                                     {node_file(QStringLiteral("tools/setup.sh"))}}
+                                        .to_response();
+                                });
+        f.scripted->set_response(vantrelcore::RunScriptRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = node_succeeds
+                                                                            ? vantrelcore::OPResult::ok(QStringLiteral("done"))
+                                                                            : vantrelcore::OPResult::fail(QStringLiteral("script failed"))});
+        f.select_on_node(QStringLiteral("tools/setup.sh"));
+        Prompt::queue_answer({.accepted = accepted, .value = choice});
+        f.click_command(ExploreTab::ACTION_NAME_RUN_SCRIPT);
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
+        if (!accepted) {
+            QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
+            QVERIFY(f.shown.isEmpty());
+            QVERIFY(!f.tab->run_script_thread);
+            return;
+        }
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).first();
+        const auto request = vantrelcore::RunScriptRequest::from_request({sent.kind, sent.fields});
+        QCOMPARE(request.script_path, QStringLiteral("tools/setup.sh"));
+        QCOMPARE(request.run_as_sudo, choice == QLatin1String("Yes"));
+        QVERIFY(request.wait_for_end);
+        if (node_succeeds) {
+            QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Run script finished"));
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("A system error occurred:\n\nError occurred while running "
+                                                                    "script\n\nscript failed")),
+                     qPrintable(f.shown.first().text));
+        }
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
+    }
+
+    // Without a node Install Driver asks the node question and starts nothing.
+    void install_driver_without_a_node_asks_for_one()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::ORACLE);
+        f.node = nullptr;
+        f.state->current_ready_node = nullptr;
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+        QVERIFY(!f.tab->run_script_thread);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
     }
 
@@ -519,6 +596,7 @@ private Q_SLOTS:
         QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << true << need_node;
         QTest::newRow("delete, no node") << ExploreTab::ACTION_NAME_DELETE << true << need_node;
         QTest::newRow("copy, no node") << ExploreTab::ACTION_NAME_COPY << true << need_node;
+        QTest::newRow("run script, no node") << ExploreTab::ACTION_NAME_RUN_SCRIPT << true << need_node;
         QTest::newRow("upload, local files")
             << ExploreTab::ACTION_NAME_UPLOAD << false << "Target explore type to upload is not supported yet";
         QTest::newRow("download, local files")
@@ -545,6 +623,118 @@ private Q_SLOTS:
         QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(f.transfers.isEmpty());
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // Reload lists the node's files again and forgets the clicked item.
+    void reload_lists_again_and_forgets_the_selection()
+    {
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("a.csv"));
+        const auto listed = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size();
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QVERIFY(!f.explorer->selected_tree_element);
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), listed + 1);
+        QTRY_VERIFY(f.explorer->tree_model() && f.explorer->tree_model()->find_by_key(QStringLiteral("a.csv")).isValid());
+    }
+
+    // A node explorer whose configuration is refused: Copy keeps the source it had (a source
+    // made of this explorer's configuration and the earlier key would send the wrong files),
+    // Paste sends nothing. Both show the explorer's error.
+    void explorer_errors_on_copy_and_paste_keep_the_source()
+    {
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("a.csv"));
+        f.tab->copy();
+        const ConnConfPtr copied = f.tab->source_conn_conf;
+        QVERIFY(copied);
+
+        struct RefusingExplorer : NodeFileExplorer {
+            using NodeFileExplorer::NodeFileExplorer;
+            std::pair<ConnConfPtr, QString> get_conn_conf() override
+            {
+                return {std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("x")), QStringLiteral("Node path refused")};
+            }
+        };
+        RefusingExplorer refusing(ExplorerArgs{f.tab->tab_widget, nullptr, f.tab->preview_manager.get(), f.tab->api_manager,
+                                               f.state.get(), f.tab->explore_task});
+        f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        refusing.selected_tree_element = f.explorer->selected_tree_element;
+        f.tab->set_active_conn_explorer(&refusing);
+        f.tab->copy();
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nNode path refused"});
+        QCOMPARE(f.tab->source_conn_conf, copied);
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
+        f.shown.clear();
+        f.tab->paste();
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nNode path refused"});
+        // Upload says so before any file is chosen.
+        f.shown.clear();
+        f.tab->_find_action(ExploreTab::ACTION_NAME_UPLOAD)->popup_action->trigger();
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nNode path refused"});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY(f.errors.isEmpty());
+        f.tab->set_active_conn_explorer(f.explorer);
+    }
+
+    // Paste into a database explorer with a usable form is refused as the user's error; Delete
+    // there is an internal error that reaches the application's handler.
+    void paste_and_delete_outside_the_file_stores()
+    {
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("a.csv"));
+        f.tab->copy();
+        f.choose(VTLConn::SQLITE);
+        auto *sqlite = f.tab->active_conn_explorer();
+        QTest::keyClicks(qobject_cast<SqLiteExplorer *>(sqlite)->widget->ui.dynamic_field_line_edits.first(),
+                         QStringLiteral("data/music.db"));
+        QVERIFY(sqlite->get_conn_conf().second.isEmpty());
+        f.shown.clear();
+        f.tab->paste();
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nTarget explore type to paste is not supported yet"});
+        QVERIFY(f.transfers.isEmpty());
+
+        f.tab->_find_action(ExploreTab::ACTION_NAME_DELETE)->popup_action->trigger();
+        f.tab->_find_action(ExploreTab::ACTION_NAME_NEW_FOLDER)->popup_action->trigger();
+        QCOMPARE(f.errors.size(), 2);
+        QVERIFY2(f.errors.first().contains(QStringLiteral("Delete is only supported for Cloud Node Files")),
+                 qPrintable(f.errors.first()));
+        QVERIFY2(f.errors.last().startsWith(ExploreTab::ACTION_NAME_NEW_FOLDER), qPrintable(f.errors.last()));
+        QVERIFY(Prompt::requests().isEmpty());
+    }
+
+    // Paste and Delete on the node's files: without a ready node the node question comes first
+    // and No leaves everything as it was; with one, Delete asks the explorer's question.
+    void paste_and_delete_on_the_node_ask_for_a_node()
+    {
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("a.csv"));
+        f.tab->copy();
+        f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        f.state->current_ready_node = nullptr;
+        f.answer = QMessageBox::No;
+        int launches = 0;
+        f.signals->connect_to_on_create_new_node(f.window.get(), [&launches] { ++launches; });
+        for (const QString &command : {ExploreTab::ACTION_NAME_PASTE, ExploreTab::ACTION_NAME_DELETE}) {
+            f.shown.clear();
+            f.click_command(command);
+            QCOMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+            QCOMPARE(f.shown.first().text,
+                     QStringLiteral("You need a cloud node for this operation.\n\nWould you like to launch a new one?"));
+            QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        }
+        QCOMPARE(launches, 0);
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND).isEmpty());
+
+        f.state->current_ready_node = f.node;
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_DELETE);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Confirm delete"));
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND).isEmpty());
         QVERIFY(f.errors.isEmpty());
     }
 

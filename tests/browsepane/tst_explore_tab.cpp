@@ -8,11 +8,13 @@
 
 #include "eventhub/signal_registry.h"
 #include "explore_tab_fixture.h"
+#include "support/log_capture.h"
 #include "nodefilesource/node_file_explorer.h"
 #include "runtimecontext/app_state.h"
 #include "foldbox/collapsible_box.h"
 #include "sqlsources/db_explorers.h"
 #include "sqlsources/relational_widget.h"
+#include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
@@ -87,13 +89,86 @@ private Q_SLOTS:
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
                                                     .enabled_conn_type_list = QList{VTLConn::NODE_FILE, VTLConn::LOCAL_FILE}}));
         QCOMPARE(listed_types(tab), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE}));
-        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}}));
+        const auto without_local = ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}});
+        tab->update_explore_task(without_local);
         QCOMPARE(tab->conn_type_list_widget->count(), all_types - 1);
         QCOMPARE(listed_types(tab).first(), VTLConn::NODE_FILE);
+        // Every explorer serves the task, listed or not.
+        for (const auto &explorer : tab->connection_explorers)
+            QCOMPARE(explorer->explore_task, without_local);
+        // An entry names its type in its text and tip, and can only be chosen.
+        QListWidgetItem *entry = tab->conn_type_list_widget->item(0);
+        QCOMPARE(entry->toolTip(), entry->text());
+        QCOMPARE(entry->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QVERIFY(!entry->icon().isNull());
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .enabled_conn_type_list = QList<VTLConn>{}}));
         QCOMPARE(tab->conn_type_list_widget->count(), 0);
         // The explorer shown before stays the active one.
         QVERIFY(tab->active_conn_explorer());
+    }
+
+    // A tab as its constructor leaves it, before it is shown: its slots, its page and its fields.
+    void a_new_tab_as_built_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared") << false;
+        QTest::newRow("temporary") << true;
+    }
+    void a_new_tab_as_built()
+    {
+        QFETCH(bool, temporary);
+        ExploreTabFixture f;
+        auto tab = Tab::create<ExploreTab>(3, QStringLiteral("Explore"), f.state.get(),
+                                           ExploreTask::make({.mode = ExploreMode::LOAD, .temporary_task = temporary}));
+        tab->selected_key_line_edit->setText(QStringLiteral("typed.csv"));
+        QCOMPARE(bool(f.state->get_explorer_selected_key_temp), temporary);
+        QCOMPARE(bool(f.state->get_explorer_selected_key), !temporary);
+        const auto &slot = temporary ? f.state->get_explorer_selected_key_temp : f.state->get_explorer_selected_key;
+        QCOMPARE(slot(), QStringLiteral("typed.csv"));
+        // The other kind's explorer slot is not read.
+        IExploreConnections *of_other_kind = tab->connection_explorers.at(2).get();
+        (temporary ? f.state->active_conn_explorer : f.state->active_conn_explorer_temp) = of_other_kind;
+        QVERIFY(tab->active_conn_explorer() != of_other_kind);
+        tab->set_active_conn_explorer(tab->connection_explorers.at(1).get());
+        QCOMPARE(temporary ? f.state->active_conn_explorer_temp : f.state->active_conn_explorer,
+                 tab->connection_explorers.at(1).get());
+        QCOMPARE(temporary ? f.state->active_conn_explorer : f.state->active_conn_explorer_temp, of_other_kind);
+        QCOMPARE(tab->active_conn_explorer(), tab->connection_explorers.at(1).get());
+        (temporary ? f.state->active_conn_explorer : f.state->active_conn_explorer_temp) = nullptr;
+
+        QVERIFY(tab->open());
+        QVERIFY(tab->open(std::nullopt));
+        QVERIFY(tab->open(QVariantMap{{QStringLiteral("any"), 1}}));
+        QVERIFY(ExploreTabFixture::ok_button(tab.get())->isEnabled());
+        QVERIFY(ExploreTabFixture::cancel_button(tab.get())->isEnabled());
+        tab->on_preview_ready();
+        QVERIFY(ExploreTabFixture::ok_button(tab.get())->isEnabled());
+        QVERIFY(tab->toolbar_title->isHidden());
+        QCOMPARE(tab->toolbar_title->text(), QString());
+        QCOMPARE(tab->toolbar_title->parent(), f.window.get());
+        QVERIFY(!tab->toolbar_title_action);
+        QVERIFY(!tab->explore_result);
+        QVERIFY(!tab->source_conn_conf);
+        QCOMPARE(tab->connection_explorers.size(), size_t(15));
+        QCOMPARE(tab->selected_key_line_edit->placeholderText(), QStringLiteral("Type or select an item above"));
+        QCOMPARE(tab->button_box->objectName(), QStringLiteral("buttonBox"));
+        QCOMPARE(tab->conn_type_list_widget->maximumSize(), QSize(190, 50000));
+        QCOMPARE(tab->conn_type_list_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
+        QCOMPARE(tab->conn_type_list_widget->spacing(), 5);
+        QCOMPARE(tab->tab_widget->layout(), tab->primary_h_layout.data());
+        QCOMPARE(tab->primary_v_layout->contentsMargins(), QMargins(0, 10, 0, 0));
+        QCOMPARE(tab->secondary_v_layout->contentsMargins(), QMargins(13, 0, 0, 0));
+        QCOMPARE(tab->container_v_layout->contentsMargins(), QMargins(0, 10, 0, 0));
+        QCOMPARE(tab->container_v_layout->itemAt(0)->layout(), tab->primary_v_layout.data());
+        QCOMPARE(tab->container_v_layout->itemAt(1)->layout(), tab->secondary_v_layout.data());
+        QCOMPARE(tab->h_layout_inside_secondary_v_layout->indexOf(tab->button_box), 1);
+        QCOMPARE(tab->h_layout_inside_secondary_v_layout->itemAt(1)->alignment(), Qt::AlignRight);
+        // Shown on a wide window, the list still keeps to its width.
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.window->tab_holder->setCurrentWidget(tab->tab_widget);
+        QTRY_VERIFY(tab->conn_type_list_widget->isVisible());
+        QVERIFY(tab->conn_type_list_widget->width() <= 190);
     }
 
     // Choosing a database type shows its form; OK hands on the form read into a configuration.
@@ -178,6 +253,31 @@ private Q_SLOTS:
         QVERIFY(f.state->active_conn_explorer_temp && f.state->active_conn_explorer_temp != f.state->active_conn_explorer);
     }
 
+    // A dialog's temporary tab hides the main window's own buttons when it takes the tool bar;
+    // once its task has ended, preparing the tool bar again does nothing at all.
+    void a_temporary_tab_takes_the_tool_bar_until_its_task_ends()
+    {
+        ExploreTabFixture f;
+        QList<bool> toggles;
+        f.signals->connect_to_on_mainframe_toggle_toolbar_action_visibility(
+            f.window.get(), [&toggles](bool visible) { toggles << visible; });
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                                         .default_conn_type = VTLConn::LOCAL_FILE,
+                                                         .toolbar_title = QStringLiteral("Select input"),
+                                                         .temporary_task = true}),
+                                      5);
+        // Shown by the tab framework, then hidden for the dialog's task.
+        QCOMPARE(toggles, (QList<bool>{true, false}));
+        QVERIFY(f.window->toolbar->actions().contains(temp->toolbar_title_action));
+        temp->lost_focus();
+        QCOMPARE(f.endings.size(), 1);
+        QVERIFY(!f.window->toolbar->actions().contains(temp->toolbar_title_action));
+        temp->reset_toolbar_actions();
+        QCOMPARE(toggles, (QList<bool>{true, false}));
+        QVERIFY(!f.window->toolbar->actions().contains(temp->toolbar_title_action));
+        QVERIFY(!temp->toolbar_title->isVisible());
+    }
+
     // The Explore menu holds the nine commands in their order; each has its text and tool tip on
     // its button and entry, and only five have keys.
     void the_explore_menu_and_its_commands_data()
@@ -224,6 +324,99 @@ private Q_SLOTS:
         if (name == ExploreTab::ACTION_NAME_PASTE)
             QCOMPARE(command->popup_action->icon().cacheKey(),
                      tab->_find_action(ExploreTab::ACTION_NAME_COPY)->popup_action->icon().cacheKey());
+    }
+
+    // Each show or hide member switches its commands' button and menu entry together, the same
+    // when called twice, and never the main window's actions of the same names.
+    void show_and_hide_members_switch_both_places_data()
+    {
+        QTest::addColumn<int>("pair");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("reload") << 0 << QStringList{ExploreTab::ACTION_NAME_RELOAD};
+        QTest::newRow("upload") << 1 << QStringList{ExploreTab::ACTION_NAME_UPLOAD};
+        QTest::newRow("download") << 2 << QStringList{ExploreTab::ACTION_NAME_DOWNLOAD};
+        QTest::newRow("copy and paste") << 3 << QStringList{ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE};
+        QTest::newRow("run script") << 4 << QStringList{ExploreTab::ACTION_NAME_RUN_SCRIPT};
+        QTest::newRow("new folder") << 5 << QStringList{ExploreTab::ACTION_NAME_NEW_FOLDER};
+        QTest::newRow("install driver") << 6 << QStringList{ExploreTab::ACTION_NAME_INSTALL_DRIVER};
+        QTest::newRow("delete") << 7 << QStringList{ExploreTab::ACTION_NAME_DELETE};
+    }
+    void show_and_hide_members_switch_both_places()
+    {
+        QFETCH(int, pair);
+        QFETCH(QStringList, names);
+        using Member = void (ExploreTab::*)();
+        const std::pair<Member, Member> members[] = {
+            {&ExploreTab::_show_reload_action, &ExploreTab::_hide_reload_action},
+            {&ExploreTab::_show_upload_action, &ExploreTab::_hide_upload_action},
+            {&ExploreTab::_show_download_action, &ExploreTab::_hide_download_action},
+            {&ExploreTab::_show_copy_and_paste_actions, &ExploreTab::_hide_copy_and_paste_actions},
+            {&ExploreTab::_show_run_script_icon, &ExploreTab::_hide_run_script_icon},
+            {&ExploreTab::_show_new_folder_icon, &ExploreTab::_hide_new_folder_icon},
+            {&ExploreTab::_show_install_driver_icon, &ExploreTab::_hide_install_driver_icon},
+            {&ExploreTab::_show_delete_icon, &ExploreTab::_hide_delete_icon},
+        };
+        ExploreTabFixture f;
+        auto *main_copy = new QAction(QStringLiteral("Copy"), f.window.get());
+        main_copy->setObjectName(QStringLiteral("copy"));
+        f.window->toolbar->addAction(main_copy);
+        ExploreTab *tab = f.open_tab(load_task());
+        QStringList all;
+        for (const auto &action : tab->tab_action_list)
+            all << action->name;
+        auto visible = [tab, &all] {
+            QStringList shown;
+            for (const QString &name : std::as_const(all)) {
+                const TabAction *action = tab->_find_action(name);
+                if (!action->toolbar_action || name == QLatin1String("explore_menu"))
+                    continue;
+                // A button and an entry that disagree show up as a name of their own.
+                if (action->toolbar_action->isVisible() != action->popup_action->isVisible())
+                    shown << QStringLiteral("split:") + name;
+                if (action->toolbar_action->isVisible())
+                    shown << name;
+            }
+            return shown;
+        };
+        const QStringList before = visible();
+        for (int round = 0; round < 2; ++round) {
+            (tab->*members[pair].second)();
+            QStringList expected = before;
+            for (const QString &name : names)
+                expected.removeAll(name);
+            QCOMPARE(visible(), expected);
+        }
+        for (int round = 0; round < 2; ++round) {
+            (tab->*members[pair].first)();
+            QStringList expected = before;
+            for (const QString &name : names)
+                if (!expected.contains(name))
+                    expected << name;
+            QStringList got = visible();
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+            QCOMPARE(got, expected);
+        }
+        QVERIFY(main_copy->isVisible());
+    }
+
+    // A hidden command cannot be reached by its key either; shown, the key reaches it.
+    void a_hidden_command_ignores_its_key()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_DOWNLOAD));
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tab->selected_key_line_edit->setFocus();
+        QTRY_VERIFY(tab->selected_key_line_edit->hasFocus());
+        f.shown.clear();
+        QTest::keyClick(tab->selected_key_line_edit, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(f.shown.isEmpty());
+        tab->_show_download_action();
+        QTest::keyClick(tab->selected_key_line_edit, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Target explore type to download is not supported yet")));
     }
 
     // Which commands (tool-bar button and Explore-menu entry alike) and whether the key field
@@ -285,23 +478,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << int(QMessageBox::Yes) << false;
-        QTest::newRow("node files, no") << int(VTLConn::NODE_FILE) << int(QMessageBox::No) << true;
-        QTest::newRow("S3, yes") << int(VTLConn::S3) << int(QMessageBox::Yes) << true;
-        QTest::newRow("PostgreSQL, yes") << int(VTLConn::POSTGRESQL) << int(QMessageBox::Yes) << true;
+        QTest::addColumn<bool>("unreadable");  // reading the default configuration fails
+        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << int(QMessageBox::Yes) << false << false;
+        QTest::newRow("node files, no") << int(VTLConn::NODE_FILE) << int(QMessageBox::No) << true << false;
+        QTest::newRow("S3, yes") << int(VTLConn::S3) << int(QMessageBox::Yes) << true << false;
+        QTest::newRow("PostgreSQL, yes") << int(VTLConn::POSTGRESQL) << int(QMessageBox::Yes) << true << false;
+        QTest::newRow("PostgreSQL, unreadable configuration") << int(VTLConn::POSTGRESQL) << int(QMessageBox::No) << true << true;
     }
     void choosing_a_type_asks_for_the_cloud()
     {
         QFETCH(int, type);
         QFETCH(int, answer);
         QFETCH(bool, asked);
+        QFETCH(bool, unreadable);
         ExploreTabFixture f;
         ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
         int settings = 0;
         f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &) { ++settings; });
         f.answer = QMessageBox::StandardButton(answer);
         f.shown.clear();
+        // A store that cannot be read counts as no configuration, and the log says why.
+        if (unreadable)
+            f.state->cloud_manager->cloud_conf_manager.reset();
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(type))));
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).isEmpty(), !unreadable);
         QList<ShownBox> questions;
         for (const ShownBox &box : std::as_const(f.shown))
             if (box.title == QStringLiteral("Cloud required"))
@@ -311,6 +513,8 @@ private Q_SLOTS:
             QCOMPARE(questions.first().text,
                      QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
             QCOMPARE(questions.first().default_button, QMessageBox::Yes);
+            QCOMPARE(questions.first().picture.size(), QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).size());
+            QVERIFY(!questions.first().picture.isNull());
         }
         QCOMPARE(settings, asked && answer == QMessageBox::Yes ? 1 : 0);
         QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
@@ -421,26 +625,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("technique");
         QTest::addColumn<bool>("applied");
-        QTest::newRow("top") << "Top" << true;
-        QTest::newRow("all") << "aLL" << false;
+        QTest::addColumn<bool>("on_node");
+        QTest::newRow("top") << "Top" << true << false;
+        QTest::newRow("all") << "aLL" << false << false;
+        QTest::newRow("top, node file") << "Top" << true << true;
+        QTest::newRow("all, node file") << "ALL" << false << true;
     }
     void ok_applies_the_sampling_technique()
     {
         QFETCH(QString, technique);
         QFETCH(bool, applied);
+        QFETCH(bool, on_node);
         ExploreTabFixture f;
-        ExploreTab *tab = f.open_tab(load_task());
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        f.state->current_ready_node = node;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::LOAD, .default_conn_type = on_node ? VTLConn::NODE_FILE : VTLConn::LOCAL_FILE}));
         tab->preview_manager->display(QString(), nullptr, 100, 3, 3);
         const auto settings = tab->preview_manager->get_selected_sampling_settings();
         settings->sampling_technique = technique;
         settings->sample_size_app = 5000;
         settings->sample_size_node = 20000;
-        f.ok_with_key(tab, f.data_dir + QStringLiteral("/orders.csv"));
+        f.ok_with_key(tab, on_node ? QStringLiteral("data/orders.csv") : f.data_dir + QStringLiteral("/orders.csv"));
         QCOMPARE(f.endings.size(), 1);
         const auto conf = f.endings.first().second->conn_conf;
+        QCOMPARE(f.endings.first().second->node, on_node ? node : nullptr);
         if (applied) {
             QCOMPARE(conf->sampling_method, QStringLiteral("Top"));
-            QCOMPARE(conf->sample_size, std::optional<qint64>(5000));
+            QCOMPARE(conf->sample_size, std::optional<qint64>(on_node ? 20000 : 5000));
             QCOMPARE(conf->sample_size_app, std::optional<qint64>(5000));
         } else {
             QVERIFY(conf->sampling_method != technique);
@@ -475,6 +688,69 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty())
             QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+    }
+
+    // The keys a file store accepts as a place to save, tested on the key's exact ending.
+    void save_keys_by_ending_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("csv") << "/out/a.csv" << true;
+        QTest::newRow("parquet") << "/out/a.parquet" << true;
+        QTest::newRow("part") << "/out/a.part" << true;
+        QTest::newRow("folder") << "/out/" << true;
+        QTest::newRow("xlsx") << "/out/a.xlsx" << false;
+        QTest::newRow("capital CSV") << "/out/a.CSV" << false;
+        QTest::newRow("no ending") << "/out/a" << false;
+    }
+    void save_keys_by_ending()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, accepted);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn::LOCAL_FILE, .temporary_task = true}));
+        f.shown.clear();
+        f.ok_with_key(tab, key);
+        QCOMPARE(f.endings.size(), accepted ? 1 : 0);
+        if (accepted) {
+            QCOMPARE(local_path(f.endings.first().second), key);
+            QVERIFY(!f.endings.first().second->eng_conf && !f.endings.first().second->sampling_settings);
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QCOMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown.first().text,
+                     QStringLiteral("A system error occurred:\n\nSelected output must end with \n .csv .parquet or .part"));
+            QCOMPARE(tab->selected_key_line_edit->text(), key);
+        }
+    }
+
+    // A database's place to save takes any name: the key endings are not tested there.
+    void save_to_a_database_takes_any_key()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn::SQLITE, .temporary_task = true}));
+        auto *explorer = qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer());
+        QVERIFY(explorer);
+        QTest::keyClicks(explorer->widget->ui.dynamic_field_line_edits.first(), QStringLiteral("data/music.db"));
+        f.shown.clear();
+        f.ok_with_key(tab, QStringLiteral("sales.xlsx"));
+        QVERIFY2(f.shown.isEmpty(), f.shown.isEmpty() ? "" : qPrintable(f.shown.first().text));
+        QCOMPARE(f.endings.size(), 1);
+        QVERIFY(dynamic_cast<vantrelcore::SqLiteConnConf *>(f.endings.first().second->conn_conf.get()));
+    }
+
+    // The key a tree click announces fills the field exactly; an empty one clears it.
+    void the_selected_key_event_fills_the_field()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        f.signals->on_explore_select_key(QStringLiteral(" data/a b.csv"));
+        QCOMPARE(tab->selected_key_line_edit->text(), QStringLiteral(" data/a b.csv"));
+        QCOMPARE(f.state->get_explorer_selected_key(), QStringLiteral(" data/a b.csv"));
+        f.signals->on_explore_select_key(QString());
+        QCOMPARE(tab->selected_key_line_edit->text(), QString());
     }
 
     void save_keys_cancel_and_leaving()
@@ -653,6 +929,36 @@ private Q_SLOTS:
         }
         QCOMPARE(texts, settings ? QStringList{QString::fromUtf8(content)} : QStringList());
         QCOMPARE(f.endings.size(), loaded ? 1 : 0);
+    }
+
+    // When the desktop refuses the file, only the log says so; a file with the configuration
+    // ending that holds no configuration is refused with the reason and opens no settings.
+    void routes_that_fail()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        const QString pdf = f.data_dir + QStringLiteral("/notes.pdf");
+        testsupport::write_file(pdf, "%PDF-1.4");
+        vantrelcore::OSHelper::set_launcher([](const QUrl &) { return false; });
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        f.ok_with_key(tab, pdf);
+        log.stop();
+        QVERIFY2(!log.lines.filter(QStringLiteral("Issue opening ") + pdf + QStringLiteral(" with OS")).isEmpty(),
+                 qPrintable(log.lines.join(QLatin1Char('|'))));
+        QCOMPARE(f.shown.size(), 1);  // the question only, no notice
+        QCOMPARE(f.shown.first().title, QStringLiteral("Opening file"));
+        QVERIFY(f.endings.isEmpty());
+
+        const QString conf = f.data_dir + QStringLiteral("/notes") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        testsupport::write_file(conf, "just a note\n");
+        QStringList settings;
+        f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &text) { settings << text; });
+        f.ok_with_key(tab, conf);
+        QTRY_COMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown.last().title, QStringLiteral("Cannot open file"));
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("is neither a worksheet file nor a configuration file.")));
+        QVERIFY(settings.isEmpty());
+        QVERIFY(f.endings.isEmpty());
     }
 
     void files_the_application_cannot_read()

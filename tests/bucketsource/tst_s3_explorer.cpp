@@ -11,8 +11,10 @@
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
+#include "bucketsource/list_buckets_thread.h"
 #include "bucketsource/s3_explorer.h"
 #include "bucketsource/s3_widget.h"
+#include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "foldbox/collapsible_box.h"
 #include "glyphstore/icon_manager.h"
@@ -23,6 +25,7 @@
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/io/csv_reader.h"
 
 using namespace vantrel;
 using vantrelcore::ObjectStorageMeta;
@@ -190,6 +193,53 @@ private Q_SLOTS:
         QCOMPARE(ui.cloud_config_label->text(), QStringLiteral("Cloud Config:"));
     }
 
+    // The grid's cells, texts kept by retranslateUi, and the keyboard order the creation gives.
+    void the_form_cells_and_focus_order()
+    {
+        QWidget host;
+        Ui_S3WidgetBase ui;
+        ui.setupUi(&host);
+        const struct {
+            QWidget *widget;
+            int row;
+            int column;
+        } cells[] = {{ui.cloud_config_label, 0, 0},   {ui.cloud_config_combo, 0, 1}, {ui.aws_access_key_label, 1, 0},
+                     {ui.aws_access_key_edit, 1, 1},  {ui.aws_secret_key_label, 2, 0}, {ui.aws_secret_key_edit, 2, 1},
+                     {ui.buket_label, 3, 0},          {ui.bucket_combo, 3, 1},         {ui.browse_bucket_button, 3, 2}};
+        for (const auto &cell : cells) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(cell.widget), &row, &column, &rows, &columns);
+            QCOMPARE(QPoint(column, row), QPoint(cell.column, cell.row));
+            QCOMPARE(QSize(columns, rows), QSize(1, 1));
+        }
+        QLayoutItem *spacer = ui.gridLayout->itemAtPosition(2, 3);
+        QVERIFY(spacer && spacer->spacerItem());
+        QCOMPARE(spacer->spacerItem()->sizeHint(), QSize(1, 1));
+        QCOMPARE(ui.widget_vertical_Layout->contentsMargins(), QMargins(20, 10, 5, 5));
+        QCOMPARE(ui.buket_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.cloud_config_combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.aws_access_key_label->text(), QStringLiteral("Access key ID:"));
+        QCOMPARE(ui.aws_secret_key_label->text(), QStringLiteral("Secret access key:"));
+        QVERIFY(ui.aws_access_key_edit->placeholderText().isEmpty() && ui.aws_secret_key_edit->placeholderText().isEmpty());
+
+        ui.browse_bucket_button->setText(QStringLiteral("set by the owner"));
+        ui.bucket_combo->setItemText(1, QStringLiteral("owner item"));
+        ui.retranslateUi(&host);
+        QCOMPARE(ui.browse_bucket_button->text(), QStringLiteral("set by the owner"));
+        QCOMPARE(ui.bucket_combo->itemText(1), QStringLiteral("owner item"));
+
+        const QList<QWidget *> order{ui.bucket_combo, ui.aws_access_key_edit, ui.cloud_config_combo, ui.aws_secret_key_edit,
+                                     ui.browse_bucket_button};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QWidget *next = order[i]->nextInFocusChain();
+            // Labels take no focus; an editable combo's own line edit follows the combo.
+            while (next && (next->focusPolicy() == Qt::NoFocus || order[i]->isAncestorOf(next)))
+                next = next->nextInFocusChain();
+            QVERIFY2(next == order[i + 1],
+                     qPrintable(order[i]->objectName() + QLatin1String(" -> ") + (next ? next->objectName() : QString())));
+        }
+    }
+
     void two_sections_built_once()
     {
         Fixture f;
@@ -210,6 +260,49 @@ private Q_SLOTS:
         QCOMPARE(f.ui().bucket_combo->placeholderText(), QStringLiteral("Type or select bucket"));
         f.explorer->hide();
         QVERIFY(f.explorer->widget_box->isHidden() && f.explorer->navigate_widget_box->isHidden());
+    }
+
+    // Built but not yet shown, the Navigate section is collapsed; hiding collapses both sections
+    // and the shared preview; refresh before building does nothing; picking a stored
+    // configuration hides the key fields and keeps what was typed in them.
+    void sections_and_key_fields_as_shown_and_hidden()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->refresh_ui();
+        QVERIFY(!f.explorer->widget_box && !f.explorer->widget);
+        f.explorer->create_widgets_and_event_handlers();
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
+        QCOMPARE(f.explorer->navigate_tree_view->objectName(), QStringLiteral("navigate_tree_view"));
+        QCOMPARE(f.explorer->navigate_tree_view->minimumHeight(), 200);
+        QVERIFY(!f.explorer->navigate_tree_view->hasAutoScroll());
+        QCOMPARE(f.explorer->navigate_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
+        f.explorer->display();
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
+
+        QComboBox *combo = f.ui().cloud_config_combo;
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), TYPED);
+        f.type_keys(QStringLiteral("AKIATYPED"), QStringLiteral("typed-secret"));
+        QTest::keyClick(combo, Qt::Key_Up);
+        QVERIFY(f.explorer->selected_cloud_config());
+        QVERIFY(!f.ui().aws_access_key_edit->isVisible() && !f.ui().aws_access_key_label->isVisible());
+        QVERIFY(!f.ui().aws_secret_key_edit->isVisible() && !f.ui().aws_secret_key_label->isVisible());
+        QCOMPARE(f.ui().aws_access_key_edit->text(), QStringLiteral("AKIATYPED"));
+        QCOMPARE(f.ui().aws_secret_key_edit->text(), QStringLiteral("typed-secret"));
+
+        // Another node chosen while another explorer is shown: the sections and the preview go.
+        const int listed_before = f.sent(BUCKETS);
+        f.state.active_conn_explorer = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        for (CollapsibleBox *box : {f.explorer->widget_box.data(), f.explorer->navigate_widget_box.data()}) {
+            QVERIFY(box->isHidden());
+            QVERIFY(box->content_area->isHidden());
+        }
+        QVERIFY(!f.preview->is_visible());
+        QCOMPARE(f.sent(BUCKETS), listed_before);
     }
 
     void the_cloud_configuration_chooser_data()
@@ -299,6 +392,10 @@ private Q_SLOTS:
         f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
         f.key = QStringLiteral("out/new.csv");
         QCOMPARE(f.conf_of(f.explorer->get_conn_conf().first)->s3_keys(), QStringList{"out/new.csv"});
+        f.explorer->widget->s3_keys = {QStringLiteral("raw")};
+        QCOMPARE(f.explorer->get_conn_conf().second,
+                 QStringLiteral("Please select ['.csv', '.parquet', '.part'] files or a directory only"));
+        f.explorer->widget->s3_keys = {QStringLiteral("raw/")};
 
         // A bucket list asked with these keys leaves no secret in the log.
         f.explorer->_on_load_buckets(true);
@@ -320,6 +417,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << true << QStringList{} << QStringList{load, select} << 1 << false;
         QTest::newRow("no list") << false << QStringList{} << QStringList{load} << -1 << false;
         QTest::newRow("failed") << true << QStringList{"b1"} << QStringList{load} << -1 << true;
+        QTest::newRow("request raises") << true << QStringList{"b1"} << QStringList{load} << -1 << true;
     }
     void the_bucket_list()
     {
@@ -330,13 +428,26 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
         f.explorer->display();
-        f.set_buckets(answered ? std::optional(buckets) : std::nullopt);
+        const bool raises = QByteArray(QTest::currentDataTag()) == "request raises";
+        if (raises) {
+            // The first list arrives, the next request raises on its way.
+            auto calls = std::make_shared<std::atomic<int>>(0);
+            f.scripted->set_handler(BUCKETS, [calls, buckets](const vantrelcore::CloudNode &, const QString &,
+                                                              const vantrelcore::NodeRequest &) -> vantrelcore::NodeResponse {
+                if (++*calls > 1)
+                    throw vantrelcore::VTLError(QStringLiteral("connection dropped"));
+                return vantrelcore::ListBucketsResponse{vantrelcore::OPResult::ok(), buckets}.to_response();
+            });
+        } else {
+            f.set_buckets(answered ? std::optional(buckets) : std::nullopt);
+        }
         if (fails) {
             // A first list fills the combo; the failed one after it resets it.
             f.pick_bucket(S3Explorer::LOAD_BUCKETS);
             QTRY_COMPARE(f.ui().bucket_combo->count(), 3);
-            f.scripted->set_response(BUCKETS, vantrelcore::NodeResponse{
-                                                  .op_result = vantrelcore::OPResult::fail(QStringLiteral("access denied"))});
+            if (!raises)
+                f.scripted->set_response(BUCKETS, vantrelcore::NodeResponse{
+                                                      .op_result = vantrelcore::OPResult::fail(QStringLiteral("access denied"))});
         }
         f.pick_bucket(S3Explorer::LOAD_BUCKETS);
         QTRY_COMPARE(f.sent(BUCKETS), fails ? 2 : 1);
@@ -345,6 +456,40 @@ private Q_SLOTS:
         const QVariantMap sent = f.scripted->requests_of_kind(BUCKETS).first().fields.value("conn_conf").toMap();
         QCOMPARE(sent.value("aws_access_key_id").toString(), QStringLiteral("AKIAANA"));
         QCOMPARE(f.sent(LIST), 0);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // Two lists asked one after the other: the one asked last fills the combo, even when the
+    // older answer arrives after it (it would offer buckets of credentials no longer chosen).
+    void the_newest_bucket_list_wins()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        QSemaphore release;
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        f.scripted->set_handler(BUCKETS, [&release, calls](const vantrelcore::CloudNode &, const QString &,
+                                                           const vantrelcore::NodeRequest &) {
+            if (++*calls == 1) {
+                release.acquire();
+                return vantrelcore::ListBucketsResponse{vantrelcore::OPResult::ok(), QStringList{"old"}}.to_response();
+            }
+            return vantrelcore::ListBucketsResponse{vantrelcore::OPResult::ok(), QStringList{"new"}}.to_response();
+        });
+        f.explorer->_on_load_buckets(true);
+        QPointer<QObject> older;
+        for (QObject *child : f.state.thread_manager->children())
+            if (dynamic_cast<ListBucketsThread *>(child))
+                older = child;
+        QVERIFY(older);
+        QTRY_COMPARE(calls->load(), 1);
+        f.explorer->_on_load_buckets(true);
+        QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo),
+                     (QStringList{S3Explorer::LOAD_BUCKETS, S3Explorer::PLEASE_SELECT_OR_TYPE, "new"}));
+        release.release();
+        // The older job goes once its answer has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(!older, 20000);
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo),
+                 (QStringList{S3Explorer::LOAD_BUCKETS, S3Explorer::PLEASE_SELECT_OR_TYPE, "new"}));
         QVERIFY(f.boxes.isEmpty());
     }
 
@@ -357,8 +502,18 @@ private Q_SLOTS:
         QVERIFY(f.boxes.first().contains(QStringLiteral("Please select or enter AWS access key id")));
         f.type_keys(QStringLiteral("AKIA1"), QStringLiteral("s1"));
         f.state.current_ready_node = nullptr;
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.explorer->_load_buckets();
         QVERIFY(f.boxes.last().contains(QStringLiteral("You must select a cloud node for this operation")));
+        QCOMPARE(f.sent(BUCKETS), 0);
+        QCOMPARE(log.lines.filter(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")).size(), 1);
+        // Silently, as after a change of node: no box, only the log.
+        const auto shown = f.boxes.size();
+        f.state.current_ready_node = f.node;
+        f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("worker did not start")));
+        f.explorer->_on_load_buckets(false);
+        QCOMPARE(f.boxes.size(), shown);
+        QCOMPARE(log.lines.filter(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")).size(), 2);
         QCOMPARE(f.sent(BUCKETS), 0);
     }
 
@@ -403,12 +558,16 @@ private Q_SLOTS:
         f.explorer->navigate_tree_view->expand(raw);
         QCOMPARE(f.sent(LIST), 2);
 
-        // Back to the placeholder entry: the tree empties and nothing is listed.
+        // Back to the placeholder entry: the tree and the preview go and nothing is listed.
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
         f.pick_bucket(S3Explorer::PLEASE_SELECT_OR_TYPE);
         QVERIFY(!f.explorer->tree_model());
+        QVERIFY(!f.preview->is_visible());
         // The bucket browsed last is not browsed again by choosing it.
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
         f.pick_bucket(QStringLiteral("b1"));
         QVERIFY(!f.explorer->tree_model());
+        QVERIFY(!f.preview->is_visible());
         QTRY_COMPARE(f.sent(LIST), 2);
         f.explorer->reload();
         QTRY_VERIFY(f.explorer->tree_model());
@@ -459,11 +618,14 @@ private Q_SLOTS:
         QFETCH(QStringList, selected);
         QFETCH(bool, previews);
         Fixture f(ExploreMode(mode), {stored("ana", "1")}, 0);
+        VTLStatusBar status_bar(&f.page);
+        f.state.statusbar = &status_bar;
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
         f.click(key);
         QCOMPARE(f.key, key);
         QCOMPARE(f.explorer->widget->s3_keys, selected);
+        QCOMPARE(status_bar.currentMessage(), previews ? QStringLiteral("Getting preview...") : QString());
         QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);
         if (previews)
             QCOMPARE(f.scripted->requests_of_kind(PREVIEW).first().fields.value("conn_conf").toMap().value("s3_keys").toStringList(),

@@ -3,6 +3,8 @@
 // deletion and reload.
 #include <QtTest>
 
+#include <QHeaderView>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,7 +22,9 @@
 #include "runtimecontext/app_state.h"
 #include "support/file_test_util.h"
 #include "support/log_capture.h"
+#include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/io/csv_reader.h"
 
 using namespace vantrel;
 
@@ -193,6 +197,106 @@ private Q_SLOTS:
 
         f.click(f.data_dir + "/houses.csv", true);
         QCOMPARE(f.quick_loads, 1);
+    }
+
+    // Before its widgets exist, hide() hides only the shared preview; building twice makes one
+    // section with one set of connections; an expansion fits the first three columns only.
+    void one_section_and_fitted_columns()
+    {
+        Fixture f;
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
+        f.explorer->hide();
+        QVERIFY(!f.preview->is_visible());
+        QVERIFY(!f.explorer->navigate_widget_box);
+        const int before = f.layout->count();
+        f.explorer->create_widgets_and_event_handlers();
+        f.explorer->create_widgets_and_event_handlers();
+        QCOMPARE(f.layout->count(), before + 1);
+        f.explorer->display();
+        QVERIFY(!f.explorer->navigate_widget_box->isVisible());
+        QVERIFY(f.boxes.isEmpty());
+
+        f.explorer->display_default_data();
+        QTreeView *view = f.explorer->navigate_tree_view;
+        // The last column would otherwise stretch over what the others leave, and no column
+        // could be narrower than the header's minimum.
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        view->expand(f.index_of(f.data_dir + "/archive"));
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+
+        f.click(f.data_dir + "/houses.csv", true);
+        QCOMPARE(f.quick_loads, 1);
+    }
+
+    // A top level given an empty parent makes a new model; a listed folder is not read again;
+    // the placeholder row selects nothing; a file the engine does not know is shown as sizes
+    // without rows; a folder gone from the disk, or a file deleted behind the tree's back, is
+    // said in a box and the tree keeps its rows.
+    void listing_and_preview_edges()
+    {
+        Fixture f;
+        testsupport::write_file(f.data_dir + "/notes.xyz", "12345");
+        f.explorer->display_default_data();
+        // An empty key field is a configuration with an empty path, not an error.
+        QCOMPARE(f.key, QString());
+        QVERIFY(f.explorer->get_conn_conf().first);
+        QCOMPARE(static_cast<vantrelcore::LocalFileConnConf &>(*f.explorer->get_conn_conf().first).file_path(), QString());
+        QVERIFY(f.explorer->get_conn_conf().second.isEmpty());
+
+        // Listed once: a file added later does not show on a second expansion.
+        testsupport::write_file(f.data_dir + "/later.csv", "a\n1\n");
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->collapse(f.index_of(f.data_dir));
+        view->expand(f.index_of(f.data_dir));
+        QVERIFY(!f.index_of(f.data_dir + "/later.csv").isValid());
+
+        // The placeholder under a folder not yet listed.
+        const QModelIndex archive = f.index_of(f.data_dir + "/archive");
+        const QModelIndex placeholder = f.explorer->tree_model()->index(0, 0, archive);
+        QVERIFY(placeholder.isValid());
+        f.key = QStringLiteral("before");
+        f.explorer->_on_tree_view_item_click(placeholder);
+        QCOMPARE(f.key, QString());
+        QCOMPARE(static_cast<vantrelcore::LocalFileConnConf &>(*f.explorer->get_conn_conf().first).file_path(), QString());
+        QVERIFY(f.explorer->get_conn_conf().second.isEmpty());
+
+        // Sizes without rows: the section stays hidden and the settings know the size.
+        f.click(f.data_dir + "/notes.xyz");
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        QCOMPARE(f.preview->get_selected_sampling_settings()->total_size_in_bytes, std::optional<qint64>(5));
+        QVERIFY(!f.preview->is_visible());
+        QVERIFY(f.boxes.isEmpty());
+
+        QVERIFY(QDir(f.data_dir + "/archive").removeRecursively());
+        view->expand(archive);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().contains(QStringLiteral("Could not read the folder ") + f.data_dir + "/archive"));
+        QVERIFY(static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(archive))->ref->needs_load());
+
+        QVERIFY(QFile::remove(f.data_dir + "/houses.csv"));
+        view->setCurrentIndex(f.index_of(f.data_dir + "/houses.csv"));
+        f.explorer->on_delete();
+        QCOMPARE(f.boxes.size(), 3);  // the question, then the failure
+        QVERIFY(f.boxes.last().contains(QStringLiteral("Couldn't delete : ") + f.data_dir + "/houses.csv"));
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+
+        // A file's deletion is logged like a folder's.
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
+        view->setCurrentIndex(f.index_of(f.data_dir + "/broken.csv"));
+        f.explorer->on_delete();
+        QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/broken.csv").size(), 1);
+
+        // An empty parent is the top level: a new model.
+        QVERIFY(f.explorer->tree_model()->rowCount() > 0);
+        f.explorer->on_tree_view_elements_ready({}, QString());
+        QCOMPARE(f.explorer->tree_model()->rowCount(), 0);
     }
 
     void new_folders_and_deletion_on_disk()

@@ -3,6 +3,8 @@
 // following the chosen node, stale folder listings, new folders and deletion with their errors.
 #include <QtTest>
 
+#include <QHeaderView>
+
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QVBoxLayout>
@@ -18,6 +20,9 @@
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "peekpanel/preview_widget.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
+#include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/transfer/file_transfer_def.h"
 
 using namespace vantrel;
@@ -289,6 +294,66 @@ private Q_SLOTS:
         save.explorer->_on_tree_view_item_double_click(save.index_of(QStringLiteral("a.csv")));
         QCOMPARE(save.quick_loads, 0);
         QVERIFY(!save.explorer->selected_tree_element);
+    }
+
+    // Every click selects, sends its key and empties the preview table, a placeholder row too
+    // (with an empty key and no preview); every opening fits the first three columns; a new
+    // top level (also one given an empty parent) closes the folders and has no current row;
+    // hiding collapses the section with a tree in it.
+    void clicks_openings_and_new_top_levels()
+    {
+        Fixture f;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.show_listed();
+        QVERIFY(!log.lines.filter(QStringLiteral("Explore opening for tab: None")).isEmpty());
+        QCOMPARE(f.explorer->get_conn_conf().first->conn_type, vantrelcore::VTLConn::NODE_FILE);
+        QCOMPARE(static_cast<vantrelcore::NodeFileConnConf &>(*f.explorer->get_conn_conf().first).file_path(), QString());
+        QVERIFY(f.explorer->get_conn_conf().second.isEmpty());
+
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        const QModelIndex data = f.index_of(QStringLiteral("data/"));
+        const QModelIndex placeholder = f.explorer->tree_model()->index(0, 0, data);
+        f.key = QStringLiteral("before");
+        f.explorer->_on_tree_view_item_click(placeholder);
+        QCOMPARE(f.key, QString());
+        QCOMPARE(f.explorer->selected_tree_element->key, QString());
+        QVERIFY(!f.preview->widget->df);
+        f.wait_idle();
+        QCOMPARE(f.sent(PREVIEW), 0);
+
+        QTreeView *view = f.explorer->navigate_tree_view;
+        // The last column would otherwise stretch over what the others leave, and no column
+        // could be narrower than the header's minimum.
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        f.set_listing({file("data/b.parquet")});
+        view->expand(data);
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+        QTRY_COMPARE(row_keys(f.explorer->tree_model(), data), QStringList{"data/b.parquet"});
+        view->setCurrentIndex(f.index_of(QStringLiteral("data/b.parquet")));
+
+        f.set_listing({folder("data/"), file("fresh.csv")});
+        f.explorer->reload();
+        QTRY_VERIFY(f.index_of(QStringLiteral("fresh.csv")).isValid());
+        QVERIFY(!view->isExpanded(f.index_of(QStringLiteral("data/"))));
+        QVERIFY(!view->currentIndex().isValid());
+
+        // An empty parent is the top level.
+        auto element = std::make_shared<VTLDirectoryTreeElement>(QStringLiteral("only.csv"), QStringLiteral("only.csv"), QString(),
+                                                                 10, false, std::nullopt, QList<VTLDirectoryTreeElementPtr>{}, true);
+        f.explorer->on_tree_view_elements_ready({element}, QString());
+        QVERIFY(f.index_of(QStringLiteral("only.csv")).isValid());
+        QVERIFY(!f.index_of(QStringLiteral("fresh.csv")).isValid());
+
+        f.explorer->_show_widget(false);
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
     }
 
     // An empty node still shows its folder: it can be chosen, created under and uploaded into,

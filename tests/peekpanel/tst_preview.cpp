@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
@@ -140,6 +141,70 @@ private Q_SLOTS:
         // The column choice is not reset by the content.
         QVERIFY(!widget.ui.read_all_columns_check->isChecked());
         QVERIFY(!widget.ui.selected_columns_label->isHidden());
+    }
+
+    // The empty state disables all three controls; a text after a frame enables only the text
+    // box; a column named by a number is summarised as written.
+    void widget_empty_and_text_states()
+    {
+        QWidget parent;
+        PreviewWidget widget(&parent);
+        QVERIFY(!widget.ui.text_edit->isEnabled());
+        QVERIFY(!widget.ui.read_all_columns_check->isEnabled());
+        QVERIFY(!widget.df && !widget.gridmodel);
+
+        widget.update_df(QString(), frame("2024,city\n3,x\n"));
+        QVERIFY(widget.ui.read_all_columns_check->isEnabled());
+        QTest::mouseClick(widget.ui.read_all_columns_check, Qt::LeftButton);
+        QCOMPARE(widget.ui.selected_columns_label->text(), widget.select_columns_message);
+        // A press on the header selects the column (the view's own connection) and then sums up.
+        Q_EMIT widget.ui.table_view->horizontalHeader()->sectionPressed(0);
+        QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [2024] "));
+
+        widget.update_df(QStringLiteral("just text"));
+        QVERIFY(!widget.ui.text_edit->isHidden() && widget.ui.text_edit->isEnabled());
+        QVERIFY(widget.ui.table_view->isHidden() && !widget.ui.table_view->isEnabled());
+        QVERIFY(!widget.ui.read_all_columns_check->isEnabled());
+        QVERIFY(!widget.df && !widget.gridmodel);
+    }
+
+    // A frame shown by a new manager: the section is built and shown expanded with the settings
+    // panel visible but holding nothing; a change made in the panel is gone after the next
+    // display, which brings a new settings object.
+    void manager_first_frame_and_panel_changes()
+    {
+        runtimecontext::AppState state;
+        state.icons = &icons_glbl;
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        int ready = 0;
+        PreviewManager manager(&page, &state, layout, [&ready] { ++ready; });
+        page.show();
+        manager.display_simple(QString(), frame("a\n1\n"));
+        QVERIFY(manager.widget_box);
+        QCOMPARE(layout->indexOf(manager.widget_box), 0);
+        QCOMPARE(ready, 1);
+        QVERIFY(manager.widget_box->isVisible() && manager.widget_box->content_area->isVisible());
+        QCOMPARE(manager.widget_box->toggle_button->arrowType(), Qt::DownArrow);
+        QVERIFY(!manager.widget->ui.table_view->isHidden());
+        QVERIFY(manager.sampling_settings_widget->isVisible());
+        QVERIFY(!manager.get_selected_sampling_settings());
+        QVERIFY(manager.widget->ui.read_all_columns_check->isHidden());
+
+        manager.display(QString(), frame("a\n1\n2\n"), 2048, 2, 40);
+        QComboBox *technique = manager.sampling_settings_widget->ui.sampling_technique_combobox;
+        const QString first_technique = manager.get_selected_sampling_settings()->sampling_technique;
+        int other = 0;
+        while (other < technique->count() && technique->itemText(other) == first_technique)
+            ++other;
+        QVERIFY(other < technique->count());
+        technique->setCurrentIndex(other);
+        const QString chosen = technique->itemText(other);
+        QCOMPARE(manager.get_selected_sampling_settings()->sampling_technique, chosen);
+        QVERIFY(first_technique != chosen);
+        manager.display(QString(), frame("a\n1\n2\n"), 2048, 2, 40);
+        QCOMPARE(manager.get_selected_sampling_settings()->sampling_technique, first_technique);
     }
 
     // The section's states under the manager: built once, shown expanded, hidden collapsed; the

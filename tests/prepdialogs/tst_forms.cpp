@@ -9,6 +9,14 @@
 #include "forms/scriptout_layout.h"
 #include "forms/spreadsheet_layout.h"
 #include "forms/valuechooser_layout.h"
+#include "commonwidgets/pick_any_value_dialog.h"
+#include "prepdialogs/about_dialog.h"
+#include "prepdialogs/activity_log_dialog.h"
+#include "prepdialogs/join_dialog.h"
+#include "prepdialogs/pick_unique_value_dialog.h"
+#include "prepdialogs/sort_dialog.h"
+#include "prepdialogs/steps_dialog.h"
+#include "prepdialogs/xl_prep_dialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -115,6 +123,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("property");
         QTest::addColumn<QString>("expected");
         QTest::newRow("sort first label") << "ordering" << "label" << QByteArray("text") << "Sort by: ";
+        QTest::newRow("sort second label") << "ordering" << "label_2" << QByteArray("text") << "Then by:";
+        QTest::newRow("sort third label") << "ordering" << "label_3" << QByteArray("text") << "Then by:";
+        QTest::newRow("sort fourth label") << "ordering" << "label_4" << QByteArray("text") << "Then by:";
         QTest::newRow("sort fifth label") << "ordering" << "label_5" << QByteArray("text") << "Then by:";
         QTest::newRow("join style label") << "merge" << "join_technique_label" << QByteArray("text") << "Join Style";
         QTest::newRow("join suffix") << "merge" << "suffix_edit" << QByteArray("text") << "_right";
@@ -545,6 +556,175 @@ private Q_SLOTS:
         const int bottom = ui.buttonBox->geometry().bottom();
         QVERIFY2(bottom > 900 - 60, qPrintable(QString::number(bottom)));
         QVERIFY(ui.help_button->geometry().bottom() > 900 - 60);
+    }
+
+    // Both button-box connections are made even where no button of the form emits the signal:
+    // the spreadsheet form has no accept-role button, the activity log and about forms no
+    // reject-role one.
+    void connections_made_without_their_buttons_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("accepting");  // the signal no button of the form emits
+        QTest::newRow("spreadsheet") << "spreadsheet" << true;
+        QTest::newRow("activity log") << "journal" << false;
+        QTest::newRow("about") << "credits" << false;
+    }
+    void connections_made_without_their_buttons()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, accepting);
+        auto dialog = build(form);
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        const QDialogButtonBox::ButtonRole missing = accepting ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole;
+        for (QAbstractButton *button : box->buttons())
+            QVERIFY(box->buttonRole(button) != missing);
+        dialog->setResult(-1);
+        dialog->show();
+        if (accepting)
+            Q_EMIT box->accepted();
+        else
+            Q_EMIT box->rejected();
+        QCOMPARE(dialog->result(), accepting ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // No owner has a slot named for connection by name, so that call connects nothing.
+    void owners_have_no_slots_named_for_connection()
+    {
+        for (const QMetaObject *meta :
+             {&SortDialog::staticMetaObject, &JoinDialog::staticMetaObject, &StepsDialog::staticMetaObject,
+              &PickUniqueValueDialog::staticMetaObject, &PickAnyValueDialog::staticMetaObject,
+              &XLPrepDialog::staticMetaObject, &ActivityLogDialog::staticMetaObject, &AboutDialog::staticMetaObject}) {
+            for (const QMetaObject *level = meta; level && level != &QDialog::staticMetaObject; level = level->superClass())
+                for (int i = level->methodOffset(); i < level->methodCount(); ++i)
+                    QVERIFY2(!QByteArray(level->method(i).name()).startsWith("on_"),
+                             level->className() + QByteArray(": ") + level->method(i).name());
+        }
+    }
+
+    // However wide the sort dialog grows, the labels keep their width, the order boxes do not
+    // grow past theirs and the button box spans the row.
+    void sort_rows_keep_their_widths()
+    {
+        QDialog dialog;
+        OrderingLayout ui;
+        ui.setupUi(&dialog);
+        dialog.resize(1600, 400);
+        dialog.show();
+        dialog.layout()->activate();
+        for (QWidget *label : {static_cast<QWidget *>(ui.label), static_cast<QWidget *>(ui.label_3)})
+            QCOMPARE(label->width(), label->sizeHint().width());
+        for (QComboBox *order : {ui.sortOrderComboBox_1, ui.sortOrderComboBox_5})
+            QVERIFY(order->width() <= order->sizeHint().width());
+        QCOMPARE(ui.buttonBox->width(), ui.verticalLayout->contentsRect().width());
+        QVERIFY(!ui.buttonBox->centerButtons());
+    }
+
+    // The steps form hides and disables nothing; its button box closes the button row, to the
+    // right of the error button.
+    void steps_buttons_as_built()
+    {
+        QDialog dialog;
+        RecipeLayout ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QCOMPARE(ui.stepsListWidget->count(), 0);
+        const QList<QWidget *> row{ui.removeStep, ui.removeAllSteps, ui.viewEditStepPushButton, ui.editDPPushButton,
+                                   ui.showDPErrorsPushButton, ui.buttonBox};
+        for (int i = 0; i < row.size(); ++i) {
+            QVERIFY2(row[i]->isVisible() && row[i]->isEnabled(), qPrintable(row[i]->objectName()));
+            QCOMPARE(ui.horizontalLayout->indexOf(row[i]), i);
+        }
+        QCOMPARE(ui.horizontalLayout->count(), row.size());
+        QVERIFY(!ui.buttonBox->centerButtons());
+        for (QWidget *other : {ui.removeAllSteps, ui.viewEditStepPushButton, ui.editDPPushButton, ui.showDPErrorsPushButton})
+            QVERIFY2(other->toolTip().isEmpty(), qPrintable(other->objectName()));
+    }
+
+    // A later retranslateUi leaves the sample rows and a list with sorting off as they are; the
+    // list's height follows the dialog.
+    void pick_values_rows_and_height()
+    {
+        QDialog dialog;
+        ValuechooserLayout ui;
+        ui.setupUi(&dialog);
+        ui.listWidget->item(1)->setCheckState(Qt::Checked);
+        ui.retranslateUi(&dialog);
+        QVERIFY(!ui.listWidget->isSortingEnabled());
+        QCOMPARE(ui.listWidget->item(0)->text(), QStringLiteral("Item 1"));
+        QCOMPARE(ui.listWidget->item(1)->text(), QStringLiteral("Item 2"));
+        QCOMPARE(ui.listWidget->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
+        dialog.show();
+        dialog.layout()->activate();
+        const int height = ui.listWidget->height();
+        dialog.resize(dialog.width(), dialog.height() + 200);
+        dialog.layout()->activate();
+        QCOMPARE(ui.listWidget->height(), height + 200);
+    }
+
+    // The spreadsheet form grows by its spacers: wider, the export and import buttons stay at
+    // the right edges of their sections and the sampling controls keep their widths; taller,
+    // the sections keep their heights and the button box stays at the bottom. Labels carry no
+    // tool tips; both push buttons do.
+    void spreadsheet_growth_and_tips()
+    {
+        QDialog dialog;
+        SpreadsheetLayout ui;
+        ui.setupUi(&dialog);
+        QVERIFY(ui.exportPushButton->isEnabled() && ui.importPushButton->isEnabled());
+        dialog.show();
+        dialog.layout()->activate();
+        const QList<QWidget *> fixed{ui.label_11, ui.samplingTechniqueComboBox, ui.numberofRowsLineEdit, ui.label_12};
+        QList<int> widths;
+        for (QWidget *widget : fixed)
+            widths << widget->width();
+        const int frame_height = ui.frame->height();
+        dialog.resize(1500, 1200);
+        dialog.layout()->activate();
+        for (int i = 0; i < fixed.size(); ++i)
+            QCOMPARE(fixed[i]->width(), widths[i]);
+        const auto right_gap = [](QWidget *widget) {
+            return widget->parentWidget()->contentsRect().right() - widget->geometry().right();
+        };
+        QVERIFY2(right_gap(ui.exportPushButton) < 30, qPrintable(QString::number(right_gap(ui.exportPushButton))));
+        QVERIFY2(right_gap(ui.importPushButton) < 30, qPrintable(QString::number(right_gap(ui.importPushButton))));
+        QCOMPARE(ui.frame->height(), frame_height);
+        QVERIFY(ui.buttonBox->geometry().bottom() > 1200 - 60);
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            QVERIFY2(label->toolTip().isEmpty(), qPrintable(label->objectName()));
+        QVERIFY(ui.exportPushButton->toolTip().contains(QLatin1Char('\n')));
+        QVERIFY(ui.importPushButton->toolTip().contains(QLatin1Char('\n')));
+    }
+
+    // The about header: the picture label fits what it shows, the title takes the rest of the
+    // row; the link block keeps its one-line paragraphs, centred at the top of its place.
+    void about_header_and_link_block()
+    {
+        QDialog dialog;
+        vantrel::Ui_about_dialog ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        dialog.layout()->activate();
+        QCOMPARE(ui.header_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.header_img_label->size(), ui.header_img_label->sizeHint());
+        QVERIFY(ui.header_label->width() > ui.header_img_label->width());
+        QCOMPARE(ui.summary_label_2->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.summary_label_2->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.summary_label_2->size(), ui.summary_label_2->sizeHint());
+        const QLayoutItem *item = ui.verticalLayout->itemAt(ui.verticalLayout->indexOf(ui.summary_label_2));
+        QCOMPARE(item->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+        const QString text = ui.summary_label_2->text();
+        const qsizetype report = text.indexOf(QStringLiteral("Report Issue"));
+        const qsizetype request = text.indexOf(QStringLiteral("Request Feature"));
+        const qsizetype feedback = text.indexOf(QStringLiteral("Feedback</a>"));
+        const qsizetype other = text.indexOf(QStringLiteral("Other Questions"));
+        QVERIFY(report >= 0 && report < request && request < feedback && feedback < other);
+        QVERIFY(!text.contains(QStringLiteral("Other Questions</a> | ")));
+        const int width = ui.summary_label_2->width();
+        dialog.resize(200, dialog.height());
+        dialog.layout()->activate();
+        QCOMPARE(ui.summary_label_2->width(), width);
     }
 
     void about_links_open_outside()

@@ -11,6 +11,8 @@
 #include "foldbox/collapsible_box.h"
 #include "peekpanel/preview_widget.h"
 #include "sql_explorer_fixture.h"
+#include "support/log_capture.h"
+#include "vantrelcore/io/csv_reader.h"
 #include "sqlsources/relational_widget.h"
 #include "sqlsources/sql_query_widget.h"
 #include "sqlsources/test_relational_conn_thread.h"
@@ -37,6 +39,15 @@ QString sample_for_sales_50()
     return f.explorer->get_sample_sql(QStringLiteral("sales"), 50);
 }
 
+// The explorer's connection type and the type of the configuration it starts with.
+template <typename E>
+QPair<int, int> kinds()
+{
+    SqlExplorerFixture<E> f;
+    return {int(*f.explorer->conn_type), int(f.explorer->conn_conf->conn_type)};
+}
+using KindsFn = QPair<int, int> (*)();
+
 using SampleFn = QString (*)();
 using ExplorerTypeFn = std::pair<SampleFn, SampleFn>;
 
@@ -49,6 +60,7 @@ ExplorerTypeFn samples()
 }  // namespace
 
 Q_DECLARE_METATYPE(ExplorerTypeFn)
+Q_DECLARE_METATYPE(KindsFn)
 
 class TestRelationalExplorer : public QObject {
     Q_OBJECT
@@ -94,6 +106,32 @@ private Q_SLOTS:
         QFETCH(QString, sales_50);
         QCOMPARE(fns.first(), plain);
         QCOMPARE(fns.second(), sales_50);
+    }
+
+    // Each of the twelve kinds: its connection type, and a first configuration of its own class.
+    void each_kind_has_its_type_and_configuration_data()
+    {
+        QTest::addColumn<KindsFn>("kinds_of");
+        QTest::addColumn<int>("conn_type");
+        using vantrelcore::VTLConn;
+        QTest::newRow("SQLite") << &kinds<SqLiteExplorer> << int(VTLConn::SQLITE);
+        QTest::newRow("MySQL") << &kinds<MYSQLExplorer> << int(VTLConn::MYSQL);
+        QTest::newRow("PostgreSQL") << &kinds<PostgreSQLExplorer> << int(VTLConn::POSTGRESQL);
+        QTest::newRow("Redshift") << &kinds<RedshiftExplorer> << int(VTLConn::REDSHIFT);
+        QTest::newRow("Snowflake") << &kinds<SnowflakeExplorer> << int(VTLConn::SNOWFLAKE);
+        QTest::newRow("SQL Server") << &kinds<MSSQLExplorer> << int(VTLConn::MSSQL);
+        QTest::newRow("Oracle") << &kinds<OracleExplorer> << int(VTLConn::ORACLE);
+        QTest::newRow("Hive") << &kinds<HiveHadoopExplorer> << int(VTLConn::HIVE_HADOOP);
+        QTest::newRow("Athena") << &kinds<AthenaExplorer> << int(VTLConn::ATHENA);
+        QTest::newRow("Elasticsearch") << &kinds<ElasticSearchExplorer> << int(VTLConn::ELASTIC_SEARCH);
+        QTest::newRow("AWS Elasticsearch") << &kinds<AWSElasticSearchExplorer> << int(VTLConn::AWS_ELASTIC_SEARCH);
+        QTest::newRow("custom") << &kinds<CustomExplorer> << int(VTLConn::CUSTOM_DB);
+    }
+    void each_kind_has_its_type_and_configuration()
+    {
+        QFETCH(KindsFn, kinds_of);
+        QFETCH(int, conn_type);
+        QCOMPARE(kinds_of(), (QPair<int, int>{conn_type, conn_type}));
     }
 
     void boxes_follow_the_explore_mode()
@@ -142,6 +180,62 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->on_delete());
     }
 
+    // The boxes' places and parts; hiding before building hides the preview; the saving name
+    // carries the local date; an unknown mode only warns; the inert operations change nothing.
+    void display_edges_and_inert_operations()
+    {
+        SqlExplorerFixture<SqLiteExplorer> f;
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
+        f.explorer->hide();
+        QVERIFY(!f.preview->is_visible());
+
+        f.explorer->display();
+        QCOMPARE(f.layout->stretch(0), 0);
+        QCOMPARE(f.layout->stretch(1), 1);
+        QCOMPARE(f.explorer->sql_query_widget->objectName(), QStringLiteral("sql_query_widget"));
+        QCOMPARE(f.explorer->sql_query_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
+        QCOMPARE(f.explorer->sql_query_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
+        QVERIFY(f.explorer->widget_box->content_area->isVisible());
+        QVERIFY(f.explorer->sql_query_widget_box->content_area->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_label->isVisible());
+        QCOMPARE(f.explorer->sql_query_widget->sql_query_text_edit->toPlainText(), f.explorer->get_sample_sql());
+
+        const QString typed = QStringLiteral("select 7");
+        f.explorer->sql_query_widget->sql_query_text_edit->setPlainText(typed);
+        const QList<QWidget *> shown{f.explorer->widget_box, f.explorer->sql_query_widget_box};
+        f.explorer->refresh_ui();
+        f.explorer->reload();
+        f.explorer->show_ui();
+        f.explorer->display_default_data();
+        f.explorer->on_preview_ready(QStringLiteral("k"), 5);
+        for (QWidget *box : shown)
+            QVERIFY(box->isVisible());
+        QCOMPARE(f.explorer->sql_query_widget->sql_query_text_edit->toPlainText(), typed);
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.scripted->requests().size(), 0);
+
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
+        f.explorer->display();
+        QVERIFY(f.explorer->widget->ui.target_table_label->isVisible());
+        const QString name = f.explorer->widget->ui.target_table_line_edit->text();
+        QVERIFY2(name.startsWith(QStringLiteral("table_") + today) ||
+                     name.startsWith(QStringLiteral("table_") + QDate::currentDate().addDays(-1).toString(QStringLiteral("yyMMdd"))),
+                 qPrintable(name));
+
+        auto odd = ExploreTask::make({.mode = ExploreMode::LOAD});
+        odd->mode = ExploreMode(42);
+        f.explorer->update_explore_task(odd);
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        f.explorer->display();
+        QCOMPARE(log.lines.filter(QStringLiteral("Unhandled Explore mode!")).size(), 1);
+        QVERIFY(f.explorer->widget_box->isVisible());
+        QVERIFY(!f.explorer->sql_query_widget_box->isVisible());
+        QVERIFY(f.explorer->widget->ui.target_table_line_edit->isVisible());
+        QCOMPARE(f.explorer->widget->ui.target_table_line_edit->text(), name);
+    }
+
     void the_form_becomes_a_new_valid_configuration()
     {
         SqlExplorerFixture<> f;
@@ -183,6 +277,12 @@ private Q_SLOTS:
         f.explorer->widget->ui.target_table_line_edit->setText(QStringLiteral("kept_t"));
         QCOMPARE(std::dynamic_pointer_cast<vantrelcore::RelationalConnConf>(f.explorer->get_conn_conf().first)->target_table_name(),
                  QStringLiteral("kept_t"));
+        // The connection name and the save choice play no part in the configuration.
+        const QString before = f.explorer->get_conn_conf().first->to_log_text();
+        QTest::keyClicks(f.explorer->widget->ui.connection_name_line_edit, QStringLiteral("my db"));
+        f.explorer->widget->ui.save_for_future_use_check_box->setChecked(
+            !f.explorer->widget->ui.save_for_future_use_check_box->isChecked());
+        QCOMPARE(f.explorer->get_conn_conf().first->to_log_text(), before);
         // The typed password is neither shown nor kept in any text form.
         QVERIFY(!conf->to_log_text().contains(QStringLiteral("s3cr3t-pw")));
         QCOMPARE(f.field_edit(QStringLiteral("password"))->echoMode(), QLineEdit::Password);

@@ -10,7 +10,9 @@ namespace vantrel {
 
 namespace {
 
-// Why a typed folder name cannot be used; empty when it can.
+// Why a typed folder name cannot be used; empty when it can. The name is joined to the parent
+// path and sent to the storage as it stands, so a separator or ".." would make the folder
+// somewhere else than under the parent the dialog names, and an empty name would make nothing.
 QString folder_name_error(const QString &name)
 {
     if (name.trimmed().isEmpty())
@@ -68,6 +70,8 @@ void CloudNodeExplorer::on_new_folder()
 {
     if (!_tree_model || !navigate_tree_view)
         return;
+    // Without a usable place (an S3 bucket with its credentials, say) a folder cannot be made:
+    // say why before the user types a name that would go nowhere.
     if (auto [conn_conf, err] = get_conn_conf(); !err.isEmpty()) {
         alertbox->error({.msg = err});
         return;
@@ -114,6 +118,8 @@ void CloudNodeExplorer::_create_folder_on_node(const vantrelcore::ConnConf &conn
         result = vantrelcore::OPResult::fail(QString::fromUtf8(error.what()));
     }
     logger.debug(result.full_text());
+    // A folder the node did not make is said: the listing that follows would only leave it out,
+    // and the user would take the silence for success.
     if (!result.success)
         alertbox->error({.msg = QStringLiteral("Couldn't create folder : ") + full_path + QStringLiteral(". Check for details."),
                          .details = result.full_text()});

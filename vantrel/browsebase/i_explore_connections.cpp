@@ -157,11 +157,16 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
         logger.debug(QStringLiteral("Active connection explorer changed. Preview will not be shown"));
         return;
     }
+    // Only the last preview asked for is shown: answers can arrive out of order, and an older
+    // one arriving last would leave the panel showing an item the user has since clicked away
+    // from (its sampling settings would then load the wrong data).
     if (!thread || thread->generation != _preview_generation) {
         logger.debug(QStringLiteral("A newer preview was asked for. Preview will not be shown"));
         return;
     }
     if (!thread->preview_response) {
+        // A request that failed on the way (the node gone, the connection dropped) is told like a
+        // failure the worker reported: a click that shows nothing at all reads as a hang.
         if (thread->op_result.error)
             alertbox->error({.msg = QStringLiteral("Explore preview error. Please try again.\n\nIf the problem persists "
                                                    "please consider rebooting your cloud node."),
@@ -181,6 +186,9 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
     }
     if (!response.csv_str || response.csv_str->size() <= 3)
         return;
+    // Text that cannot be read as CSV, or a failing preview panel, raises out of this handler to
+    // the application's handler of unexpected errors (its notify), which reports it; a test
+    // application has no such handler, so this path is not exercised by the explorer's tests.
     const vantrelcore::DataFramePtr df = vantrelcore::CsvReader::read_bytes(response.csv_str->toUtf8());
     if (response.selection_stats) {
         const vantrelcore::SelectionStats &stats = *response.selection_stats;

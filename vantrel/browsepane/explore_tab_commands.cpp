@@ -98,7 +98,9 @@ bool ExploreTab::_set_source_with_selection()
         popup_error(err);
         return false;
     }
-    // The remembered source changes as a whole, only once everything is known.
+    // The remembered source changes as a whole, only once everything is known: a configuration
+    // taken alone from an explorer that then failed would pair with the earlier key, and the
+    // next Paste would send the wrong files.
     source_conn_conf = conn_conf;
     source_node = is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3}) ? runtimecontext->current_ready_node : nullptr;
     source_path_list = {explorer->selected_tree_element->key};
@@ -147,6 +149,8 @@ void ExploreTab::_on_delete()
     tree_explorer->on_delete();
 }
 
+// The node's transfer replaces a file of the same name without a word: the files the user would
+// lose are named first, and No (the default) sends nothing.
 bool ExploreTab::_confirm_replacing_node_files(IExploreConnections *explorer, const QString &target_dir,
                                               const QStringList &paths)
 {
@@ -184,6 +188,8 @@ void ExploreTab::_on_upload()
         return;
     }
     const CloudNodePtr target_node = runtimecontext->current_ready_node;
+    // A target the explorer cannot describe (an S3 bucket without usable credentials, say) would
+    // only fail inside the transfer tab after the files were chosen: say why now.
     auto [target_conn_conf, err] = explorer->get_conn_conf();
     if (!err.isEmpty() || !target_conn_conf) {
         popup_error(err.isEmpty() ? QStringLiteral("The target of the upload is not configured") : err);

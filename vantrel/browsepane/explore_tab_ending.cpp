@@ -192,6 +192,8 @@ void ExploreTab::_on_reload()
 
 void ExploreTab::_open_with_os(const QString &file_path, bool confirm)
 {
+    // A file handed to the desktop runs whatever program claims its type: programs and scripts
+    // never go, and any other file only after the user said yes (No is the default answer).
     if (vantrelcore::OSHelper::is_program_or_script(file_path)) {
         popup_error(QStringLiteral("Programs and scripts are not opened from the Explore tab:\n\n") + file_path,
                     {.title = QStringLiteral("Opening file"), .user_error = true});

@@ -102,7 +102,8 @@ void S3Explorer::_setup_cloud_config_combo()
                                       : QList<vantrelcore::CloudConfPtr>();
     const int default_index = core_conf->cloud.default_config_index;
     // The default is the configuration stored at the default index, whatever entries were
-    // skipped before it.
+    // skipped before it: the index names a place in the stored list, and counting only the
+    // offered entries would mark (and preselect) a configuration the user never made the default.
     for (int stored_index = 0; stored_index < configs.size(); ++stored_index) {
         const vantrelcore::CloudConfPtr &conf = configs.at(stored_index);
         if (!conf->cloud_auth) {

@@ -58,6 +58,8 @@ void LocalFileExplorer::display_default_data()
     _set_default_key();
 }
 
+// Our lister's top level always holds the home folder under its own path, so the first level is
+// always found here; a home folder missing from the top level cannot happen with it.
 void LocalFileExplorer::_set_default_key()
 {
     QString path = QDir::homePath();

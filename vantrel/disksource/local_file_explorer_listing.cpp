@@ -24,7 +24,8 @@ bool LocalFileExplorer::get_tree_view_elements(const std::optional<QString> &pre
     try {
         records = local_file_meta_tree.get_tree(prefix);
     } catch (const std::exception &error) {
-        // The folder stays unlisted, so the next expansion tries again.
+        // Said at once, in the explorer's own words (a folder removed or unreadable since it was
+        // listed); the folder stays unlisted, so the next expansion tries again.
         alertbox->error({.msg = QStringLiteral("Could not read the folder ") + prefix.value_or(QString()),
                          .details = QString::fromUtf8(error.what())});
         return false;
@@ -71,7 +72,9 @@ void LocalFileExplorer::get_preview_data()
         return;
     }
     const QString file_path = static_cast<vantrelcore::LocalFileConnConf &>(*conn_conf).file_path();
-    // A newer selection makes a preview still running stale, also when it is not a file.
+    // The file is read by a job: a large or slow file would otherwise freeze the window. Only
+    // the last click's preview is shown; a newer selection makes a preview still running stale,
+    // also when it is not a file.
     const quint64 generation = ++_preview_generation;
     if (!QFileInfo(file_path).isFile())
         return;
@@ -122,6 +125,7 @@ bool LocalFileExplorer::_delete_key(const QString &key, bool is_folder)
     try {
         local_file.delete_keys({key}, is_folder);
     } catch (const std::exception &error) {
+        // Said here, and the row stays: the entry is still on the disk (or was gone already).
         alertbox->error({.msg = QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."),
                          .details = QString::fromUtf8(error.what())});
         return false;
