@@ -182,8 +182,8 @@ ScriptCommand predict_command(const QString &folder, int limit_s)
     command.binary_stdout = true;
     command.answer_blocks = 2;
     // A prediction makes and frees large arrays one after another: freed memory stays with the
-    // short-lived program for the next one instead of going back to the system and being
-    // faulted in anew.
+    // program for the next array and the next prediction instead of going back to the system and
+    // being faulted in anew.
     command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
     command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
     return command;
