@@ -1,13 +1,18 @@
 # The model program of vantrel-node: builds, scores with and exports scikit-learn models.
 # Started by the node as "model_build.py <build|predict|excel> <folder>", where <folder> is a
 # private folder of the node; everything it needs arrives as JSON on the standard input, never as
-# code (a prediction's JSON is followed by its columns in binary, and its answer is a binary frame
-# on the standard output; the node's NodeModelFrames describes the form). It runs in the model's folder (its working directory, opened by the node), whose files a
-# client of the node can also change: they are opened by name in it, never through a link planted
-# at that name, and written as a new file that replaces the name. Runs in its own process group,
-# which the node ends with the worker that started it. A prediction's program may also be started
-# ahead of its request, as "model_build.py predict <folder> <seconds>": it loads its libraries and
-# then waits that long for the request before it ends.
+# code (a prediction's JSON is followed by its columns in binary, and its answer comes back in
+# binary on the standard output; the node's NodeModelFrames describes the form). It runs in the
+# model's folder (its working directory, opened by the node), whose files a client of the node can
+# also change: they are opened by name in it, never through a link planted at that name, and
+# written as a new file that replaces the name. Runs in its own process group, which the node ends
+# with the worker that started it.
+# "predict" answers one prediction after another, each as two blocks (a u64 byte count and the
+# bytes: the answer's JSON, then the predictions' frame, empty on an error), until its standard
+# input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds>", it
+# loads its libraries first, keeps the last model it loaded (with the hash it was checked
+# against) and the memory of its last prediction, and ends when no request begins within
+# <seconds> of the last.
 import contextlib
 import datetime
 import hashlib
@@ -440,13 +445,26 @@ def write_workbook(spec, x, y, rows, path, dir_fd=None):
     return count
 
 
-def load_model(request):
-    with open_own(request["model_path"], "rb") as f:
-        payload = f.read()
-    # Only the bytes the build recorded are ever unpickled.
-    if hashlib.sha256(payload).hexdigest() != request["sha256"]:
-        raise PermissionError("The model file does not match the one the node built; it was changed and is not loaded")
-    return pickle.loads(payload)
+class Models:
+    """The last model loaded, kept for the next prediction by its path and the hash the node
+    recorded for it. The file is read and checked against that hash for every prediction: a
+    model is used only while its file holds the bytes the build recorded."""
+
+    def __init__(self):
+        self._key, self._model = None, None
+
+    def load(self, request):
+        with open_own(request["model_path"], "rb") as f:
+            payload = f.read()
+        # Only the bytes the build recorded are ever unpickled.
+        if hashlib.sha256(payload).hexdigest() != request["sha256"]:
+            raise PermissionError("The model file does not match the one the node built; it was changed and is not loaded")
+        key = (request["model_path"], request["sha256"])
+        if key != self._key:
+            self._key, self._model = None, None
+            self._model = pickle.loads(payload)
+            self._key = key
+        return self._model
 
 
 def read_exact(stream, count, into=None):
@@ -579,28 +597,105 @@ def warm_up():
 
 
 def wait_for_input(idle_s):
-    # True once the node's request begins; False after `idle_s` seconds without one.
+    # True once the node's request begins (or its input ends); False after `idle_s` seconds
+    # without one.
     import select
     ready, _, _ = select.select([sys.stdin], [], [], idle_s)
     return bool(ready)
 
 
-def predict(folder, stream, answer):
-    (size,) = struct.unpack("<Q", read_exact(stream, 8))
-    request = json.loads(read_exact(stream, size).tobytes())
-    model = load_model(request)
-    features, feature_types = request["features"], request["feature_types"]
-    x, texts, header = read_frame(stream)
-    if header != features:
-        raise ValueError("The node sent the columns %s for the features %s" % (header, features))
+class Blocks:
+    # What a frame writes, gathered to go out as one block after its byte count.
+    def __init__(self):
+        self.parts, self.size = [], 0
+
+    def write(self, data):
+        part = memoryview(data).cast("B")
+        self.parts.append(part)
+        self.size += part.nbytes
+
+
+def write_block(stream, data=None):
+    # A u64 byte count and the bytes (of `data`, a Blocks or bytes).
+    if isinstance(data, Blocks):
+        stream.write(struct.pack("<Q", data.size))
+        for part in data.parts:
+            stream.write(part)
+    else:
+        data = data or b""
+        stream.write(struct.pack("<Q", len(data)))
+        stream.write(data)
+
+
+class Request:
+    # A prediction's request, read whole: its JSON and its columns.
+    def __init__(self, stream):
+        (size,) = struct.unpack("<Q", read_exact(stream, 8))
+        self.request = json.loads(read_exact(stream, size).tobytes())
+        self.x, self.texts, self.header = read_frame(stream)
+
+
+def predict(models, request):
+    features, feature_types = request.request["features"], request.request["feature_types"]
+    if request.header != features:
+        raise ValueError("The node sent the columns %s for the features %s" % (request.header, features))
+    model = models.load(request.request)
+    x = request.x
     # Numbers arrive as the floats prepare() makes of them; the rest is prepared here.
-    for name, column in texts.items():
+    for name, column in request.texts.items():
         x[name] = prepared(column, feature_types[name])
     if list(x.columns) != features:
         x = x[features]
-    write_frame(answer, "prediction", model.predict(x))
-    answer.flush()
-    return {"rows": len(x)}
+    frame = Blocks()
+    write_frame(frame, "prediction", model.predict(x))
+    return {"rows": len(x)}, frame
+
+
+def error_answer(error):
+    return {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
+
+
+def serve(stream, answer_stream, idle_s):
+    # One prediction after another, each answered whole before the next is read. A request that
+    # cannot be read whole leaves the input out of step: it is answered, and the program ends.
+    models = Models()
+    while idle_s is None or wait_for_input(idle_s):
+        try:
+            head = stream.read(8)
+        except OSError:
+            return
+        if not head:
+            return
+        frame, in_step = None, False
+        try:
+            request = Request(PrefixedStream(head, stream))
+            in_step = True
+            answer, frame = predict(models, request)
+            answer["status"] = "ok"
+        except Exception as error:
+            answer, frame = error_answer(error), None
+        request = None
+        write_block(answer_stream, json.dumps(answer).encode("utf-8"))
+        write_block(answer_stream, frame)
+        answer_stream.flush()
+        frame = None
+        sys.stderr.flush()
+        if not in_step:
+            return
+
+
+class PrefixedStream:
+    # `stream` with `head`, already read from it, in front.
+    def __init__(self, head, stream):
+        self.head, self.stream = head, stream
+
+    def readinto(self, view):
+        if self.head:
+            count = min(len(self.head), len(view))
+            view[:count] = self.head[:count]
+            self.head = self.head[count:]
+            return count
+        return self.stream.readinto(view)
 
 
 def excel(folder, request):
@@ -623,32 +718,28 @@ def main():
     if command == "build":
         Build(folder, json.load(sys.stdin)).run()
         return 0
-    answer_stream = None
     if command == "predict":
-        # The answer's own stream: whatever else writes to the standard output goes to the error
-        # stream instead of into the answer.
+        # The answers' own stream: whatever else writes to the standard output goes to the error
+        # stream instead of into an answer.
         answer_stream = os.fdopen(os.dup(1), "wb")
         os.dup2(2, 1)
-        # Started ahead of its prediction: ready for it, or gone when none comes in time.
+        idle_s = None
         if len(sys.argv) > 3:
+            # Started ahead of its predictions: ready for the first when it comes.
+            idle_s = float(sys.argv[3])
             warm_up()
-            if not wait_for_input(float(sys.argv[3])):
-                return 0
-    try:
-        answer = {"status": "ok"}
-        if command == "predict":
-            # Unbuffered: the columns go straight into their arrays.
-            answer.update(predict(folder, sys.stdin.buffer.raw, answer_stream))
-        else:
-            answer.update(excel(folder, json.load(sys.stdin)))
-    except Exception as error:
-        answer = {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
-    write_json(os.path.join(folder, "out.json"), answer)
-    if command == "predict":
-        # Everything is written: the node takes the answer now, without waiting while the
-        # interpreter takes down the prediction's arrays and modules one by one.
+        # Unbuffered: the columns go straight into their arrays.
+        serve(sys.stdin.buffer.raw, answer_stream, idle_s)
+        # Everything is answered: the program ends without taking down the last prediction's
+        # arrays and the modules one by one.
         sys.stderr.flush()
         os._exit(0)
+    try:
+        answer = {"status": "ok"}
+        answer.update(excel(folder, json.load(sys.stdin)))
+    except Exception as error:
+        answer = error_answer(error)
+    write_json(os.path.join(folder, "out.json"), answer)
     return 0
 
 

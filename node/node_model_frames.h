@@ -3,8 +3,9 @@
 // back, on the program's standard input and output: no text round trip for numbers. Pure
 // functions; any thread.
 //
-// A request is the request's JSON (u64 byte count, then the bytes) followed by a frame; an
-// answer is a frame. A frame: u64 rows, u32 columns, then per column u32 name bytes, the name
+// A request is the request's JSON (u64 byte count, then the bytes) followed by a frame; the
+// program answers with two such blocks: its answer's JSON, then a frame (the block empty after
+// an error). A frame: u64 rows, u32 columns, then per column u32 name bytes, the name
 // (UTF-8), a type byte, a presence byte (1: a presence mask of one byte per row follows, 1 =
 // present), and the values: 'f' rows float64 (NaN = missing), 'i' rows int64, 'b' rows bytes
 // (0/1), 's' rows+1 int64 offsets from 0 into the UTF-8 bytes that follow them, 'c' rows int32

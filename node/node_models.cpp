@@ -22,7 +22,9 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <optional>
 #include <QUuid>
@@ -132,28 +134,56 @@ QJsonObject run_program(NodeContext &context, const NodeCall &call, const Script
     return program_answer(outcome, folder, output);
 }
 
-// The same with the program kept started: false when it could not be had.
-bool run_program(NodeContext &context, const NodeCall &call, const ScriptCommand &command, const QTemporaryDir &folder,
-                 const std::atomic<bool> *cancelled, QByteArray *output, NodeScripts::Prestarted *program)
+// ---- Predictions. The program answers each prediction with two blocks on its standard
+// output: the answer's JSON, then the predictions' frame (empty on an error).
+
+// The time limit of one prediction. (Test seam: VANTREL_NODE_SCORE_TIME_LIMIT_S shortens it.)
+int score_time_limit_s()
 {
-    NodeScripts::Outcome outcome = NodeScripts::run_prestarted(context, call, *program, command, cancelled);
-    if (!outcome.started)
-        return false;
-    program_answer(outcome, folder, output);
-    return true;
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("VANTREL_NODE_SCORE_TIME_LIMIT_S", &given);
+    return given && asked > 0 ? std::min(asked, NodeModels::SCORE_TIME_LIMIT_S) : NodeModels::SCORE_TIME_LIMIT_S;
 }
 
-// ---- The model program kept started for the next prediction: Python, its libraries and the
-// estimators loaded ahead, so that a prediction pays for its own work only.
+// The predictions' frame of a prediction's outcome; throws what the user is told otherwise.
+QByteArray prediction_answer(NodeScripts::Outcome &outcome, int limit_s)
+{
+    if (!outcome.started)
+        throw VTLError(QStringLiteral("Could not start Python for the model: %1").arg(outcome.start_error));
+    if (outcome.cancelled)
+        throw CancelledError();
+    if (outcome.timed_out)
+        throw VTLError(QStringLiteral("The model did not finish within %1 seconds").arg(limit_s));
+    QByteArray &bytes = outcome.stdout_bytes;
+    if (NodeScripts::blocks_size(bytes, 2) < 0) {
+        if (outcome.stdout_cut)
+            throw VTLError(QStringLiteral("The model's answer is larger than the node takes (%1 bytes)").arg(NodeScripts::MAX_BINARY_OUTPUT));
+        throw VTLError(QStringLiteral("The model program ended without an answer (exit code %1): %2")
+                           .arg(outcome.exit_code)
+                           .arg(outcome.stderr_text.right(2000)));
+    }
+    const qsizetype json_size = qsizetype(qFromLittleEndian<quint64>(bytes.constData()));
+    const QJsonObject answer = QJsonDocument::fromJson(bytes.mid(sizeof(quint64), json_size)).object();
+    if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        throw VTLError(answer.value(QStringLiteral("error")).toString());
+    // The frame, in place.
+    bytes.remove(0, qsizetype(2 * sizeof(quint64)) + json_size);
+    return std::move(bytes);
+}
+
+// ---- The model program kept for the next prediction: Python, its libraries and the estimators
+// loaded ahead, then the last model it used and the memory of its last prediction, so that a
+// prediction pays for its own work only.
 
 ScriptCommand predict_command(const QString &folder, int limit_s)
 {
     ScriptCommand command = program_command(QStringLiteral("predict"), folder, folder, {}, limit_s);
     command.input.clear();
     command.binary_stdout = true;
+    command.answer_blocks = 2;
     // A prediction makes and frees large arrays one after another: freed memory stays with the
-    // short-lived program for the next one instead of going back to the system and being
-    // faulted in anew.
+    // program for the next array and the next prediction instead of going back to the system and
+    // being faulted in anew.
     command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
     command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
     return command;
@@ -168,6 +198,12 @@ struct SpareProgram {
 QMutex g_spare_mutex;
 std::optional<SpareProgram> g_spare;
 
+// The time a kept program is taken in: it ends after SPARE_IDLE_S without a prediction.
+QDeadlineTimer spare_usable()
+{
+    return QDeadlineTimer(std::chrono::seconds(NodeModels::SPARE_IDLE_S - 60));
+}
+
 // Keeps one model program started, unless one is.
 void keep_spare(NodeContext &context)
 {
@@ -178,12 +214,18 @@ void keep_spare(NodeContext &context)
     auto folder = std::make_unique<QTemporaryDir>();
     if (!folder->isValid())
         return;
-    ScriptCommand command = predict_command(folder->path(), NodeModels::SCORE_TIME_LIMIT_S);
+    ScriptCommand command;
+    try {
+        command = predict_command(folder->path(), NodeModels::SCORE_TIME_LIMIT_S);
+    } catch (const VTLError &) {
+        // No program to keep: a prediction starts its own, and says why it cannot.
+        return;
+    }
     command.args << QString::number(NodeModels::SPARE_IDLE_S);
     auto program = NodeScripts::prestart(context, command);
     if (!program)
         return;
-    g_spare = SpareProgram{std::move(program), std::move(folder), QDeadlineTimer(std::chrono::seconds(NodeModels::SPARE_IDLE_S - 60))};
+    g_spare = SpareProgram{std::move(program), std::move(folder), spare_usable()};
 }
 
 std::optional<SpareProgram> take_spare()
@@ -194,6 +236,17 @@ std::optional<SpareProgram> take_spare()
         taken = std::move(g_spare);
     g_spare.reset();
     return taken;
+}
+
+// A program that has just predicted is kept for the next prediction, in place of one started
+// meanwhile: it has loaded the model and holds the memory a prediction of this size takes.
+void give_back_spare(SpareProgram spare)
+{
+    spare.usable = spare_usable();
+    std::optional<SpareProgram> replaced;
+    QMutexLocker lock(&g_spare_mutex);
+    replaced = std::exchange(g_spare, std::move(spare));
+    lock.unlock();
 }
 
 // ---- Builds.
@@ -711,26 +764,34 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
                                                               {QStringLiteral("feature_types"), feature_types}},
                                                              features, inputs, wires);
     // The columns go to the program and the predictions come back through its standard input and
-    // output, in their binary form: to the program kept started when there is one, else to a new
-    // one. (`inputs` outlives the command: its numbers go without a copy.)
+    // output, in their binary form: to the program kept for predictions when there is one (it
+    // stays for the next), else to a new one, which ends with its answer. (`inputs` outlives the
+    // command: its numbers go without a copy.) Whatever the end, a program is kept ready after it.
+    const auto keep_one = qScopeGuard([&context] { keep_spare(context); });
+    const int limit_s = score_time_limit_s();
     QByteArray answer;
     std::optional<SpareProgram> spare = take_spare();
     bool ran = false;
     if (spare) {
-        ScriptCommand command = predict_command(spare->folder->path(), NodeModels::SCORE_TIME_LIMIT_S);
+        ScriptCommand command = predict_command(spare->folder->path(), limit_s);
         command.input_parts = input;
-        ran = run_program(context, call, command, *spare->folder, &worker.cancelled, &answer, spare->program.get());
+        NodeScripts::Outcome outcome = NodeScripts::run_prestarted(context, call, *spare->program, command, &worker.cancelled);
+        ran = outcome.started;
+        if (outcome.kept)
+            give_back_spare(*std::exchange(spare, std::nullopt));
+        spare.reset();
+        if (ran)
+            answer = prediction_answer(outcome, limit_s);
     }
     if (!ran) {
         QTemporaryDir work;
         if (!work.isValid())
             throw VTLError(QStringLiteral("Could not make a folder for the prediction"));
-        ScriptCommand command = predict_command(work.path(), NodeModels::SCORE_TIME_LIMIT_S);
+        ScriptCommand command = predict_command(work.path(), limit_s);
         command.input_parts = input;
-        run_program(context, call, command, work, &worker.cancelled, &answer);
+        NodeScripts::Outcome outcome = NodeScripts::run_waited(context, call, command, &worker.cancelled);
+        answer = prediction_answer(outcome, limit_s);
     }
-    spare.reset();
-    keep_spare(context);
     // Predictions that came as texts are typed as a CSV file of them would be read.
     const auto frame = NodeModelFrames::read_frame(answer, true);
     answer.clear();

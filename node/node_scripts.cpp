@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -82,17 +83,21 @@ void prepare_waited(QProcess &process, const ScriptCommand &command)
 }
 
 // Gives a started process of the group its input and waits for its end, its time limit (counted
-// from now) or `cancelled`.
+// from now) or `cancelled`; with `keep`, its input stays open and a whole answer in blocks ends the
+// wait too (the outcome is then `kept`, and the group is left to the caller).
 NodeScripts::Outcome drive_waited(NodeContext &context, QProcess &process, pid_t group, const ScriptCommand &command,
-                                  const std::atomic<bool> *cancelled)
+                                  const std::atomic<bool> *cancelled, bool keep = false)
 {
     NodeScripts::Outcome outcome;
+    keep = keep && command.binary_stdout && command.answer_blocks > 0;
     if (!command.input.isEmpty() || !command.input_parts.isEmpty()) {
         process.write(command.input);
         for (const QByteArray &part : command.input_parts)
             process.write(part);
         process.waitForBytesWritten(30000);
-        process.closeWriteChannel();
+        // The rest is written while the loop below waits.
+        if (!keep)
+            process.closeWriteChannel();
     }
     OutputTail out, err;
     const auto take_stdout = [&] {
@@ -120,17 +125,26 @@ NodeScripts::Outcome drive_waited(NodeContext &context, QProcess &process, pid_t
             process.waitForFinished(20);
         take_stdout();
         err.add(process.readAllStandardError());
+        if (keep && process.state() != QProcess::NotRunning && !outcome.stdout_cut &&
+            NodeScripts::blocks_size(outcome.stdout_bytes, command.answer_blocks) >= 0) {
+            outcome.kept = true;
+            break;
+        }
         if (process.state() != QProcess::NotRunning && deadline.hasExpired()) {
             timed_out = true;
             NodeScriptGroups::end_group(group);
             process.waitForFinished(5000);
         }
     }
+    outcome.started = true;
+    if (outcome.kept) {
+        outcome.stderr_text = err.text();
+        return outcome;
+    }
     take_stdout();
     err.add(process.readAllStandardError());
     // What the script left running goes with it.
     context.scripts.remove(group);
-    outcome.started = true;
     outcome.timed_out = timed_out;
     outcome.normal_exit = process.exitStatus() == QProcess::NormalExit;
     outcome.exit_code = timed_out || outcome.cancelled ? -1 : process.exitCode();
@@ -167,12 +181,12 @@ NodeScripts::Outcome NodeScripts::run_waited(NodeContext &context, const NodeCal
     return drive_waited(context, process, group, command, cancelled);
 }
 
-// Lives on the prestart thread until a request takes it; then on the request's thread.
+// Lives on the prestart thread while no request runs it; then on the request's thread.
 struct NodeScripts::Prestarted {
     NodeContext *context = nullptr;
     std::unique_ptr<QProcess> process;
     pid_t group = 0;
-    // Set once, by the request that takes it (or by the node's end).
+    // Set by the request that runs it (or by the node's end); cleared when it is kept for the next.
     bool taken = false;
     QMutex mutex;
 
@@ -190,6 +204,16 @@ struct NodeScripts::Prestarted {
             });
     }
 };
+
+namespace {
+
+// A prestarted program that ends on its own while nobody runs it is forgotten.
+void forget_when_ended(NodeContext &context, QProcess &process, pid_t group)
+{
+    QObject::connect(&process, &QProcess::finished, &process, [&context, group] { context.scripts.remove(group); });
+}
+
+}  // namespace
 
 std::shared_ptr<NodeScripts::Prestarted> NodeScripts::prestart(NodeContext &context, const ScriptCommand &command)
 {
@@ -222,8 +246,7 @@ std::shared_ptr<NodeScripts::Prestarted> NodeScripts::prestart(NodeContext &cont
         // Nobody's until a request takes it; the end of the node ends it.
         context.scripts.add(prestarted->group, 0, QString(), false);
         starting.unlock();
-        // One that ends on its own while it waits is forgotten.
-        QObject::connect(process.get(), &QProcess::finished, process.get(), [&context, group = prestarted->group] { context.scripts.remove(group); });
+        forget_when_ended(context, *process, prestarted->group);
         prestarted->process = std::move(process);
     });
     return prestarted;
@@ -244,6 +267,9 @@ NodeScripts::Outcome NodeScripts::run_prestarted(NodeContext &context, const Nod
             return;
         group = prestarted.group;
         QObject::disconnect(prestarted.process.get(), &QProcess::finished, nullptr, nullptr);
+        // What it wrote while nobody ran it belongs to no answer.
+        prestarted.process->readAllStandardOutput();
+        prestarted.process->readAllStandardError();
         // The request's from now on: its worker's or connection's end ends it.
         context.scripts.add(group, call.connection_id, call.worker_id, true);
         prestarted.process->moveToThread(here);
@@ -262,7 +288,41 @@ NodeScripts::Outcome NodeScripts::run_prestarted(NodeContext &context, const Nod
     QMetaObject::invokeMethod(host, take, Qt::BlockingQueuedConnection);
     if (!process)
         return {};
-    return drive_waited(context, *process, group, command, cancelled);
+    Outcome outcome = drive_waited(context, *process, group, command, cancelled, true);
+    if (!outcome.kept)
+        return outcome;
+    // Answered and running: back to the prestart thread for the next request, nobody's again.
+    QMutexLocker lock(&g_prestart_mutex);
+    if (g_prestart_stopped || !g_prestart_thread) {
+        // The node is stopping: the program goes now.
+        context.scripts.remove(group);
+        process.reset();
+        outcome.kept = false;
+        return outcome;
+    }
+    context.scripts.add(group, 0, QString(), false);
+    forget_when_ended(context, *process, group);
+    process->moveToThread(g_prestart_thread);
+    lock.unlock();
+    QMutexLocker own(&prestarted.mutex);
+    prestarted.process = std::move(process);
+    prestarted.taken = false;
+    return outcome;
+}
+
+qsizetype NodeScripts::blocks_size(QByteArrayView bytes, int blocks)
+{
+    qsizetype at = 0;
+    for (int i = 0; i < blocks; ++i) {
+        if (bytes.size() - at < qsizetype(sizeof(quint64)))
+            return -1;
+        const quint64 size = qFromLittleEndian<quint64>(bytes.data() + at);
+        at += qsizetype(sizeof(quint64));
+        if (size > quint64(bytes.size() - at))
+            return -1;
+        at += qsizetype(size);
+    }
+    return at;
 }
 
 void NodeScripts::stop_prestarted()

@@ -33,6 +33,10 @@ struct ScriptCommand {
     // The standard output is an answer in bytes, kept whole in Outcome::stdout_bytes (up to
     // MAX_BINARY_OUTPUT) instead of as the text of its end (waited-for commands only).
     bool binary_stdout = false;
+    // More than 0: that binary answer is this many blocks, each a u64 little-endian byte count
+    // and its bytes (see NodeScripts::blocks_size). A prestarted program that has given it whole
+    // is kept for its next input.
+    int answer_blocks = 0;
 };
 
 class NodeScripts {
@@ -53,21 +57,30 @@ public:
         // A binary standard output, whole; `stdout_cut` when it went past MAX_BINARY_OUTPUT.
         QByteArray stdout_bytes;
         bool stdout_cut = false;
+        // A prestarted program gave its whole answer and was kept, running, for its next input.
+        bool kept = false;
     };
     // Runs a command of the call's worker and waits for its end, its time limit or `cancelled`.
     static Outcome run_waited(NodeContext &context, const NodeCall &call, const ScriptCommand &command,
                               const std::atomic<bool> *cancelled = nullptr);
     // A waited-for command started before a request needs it: its program starts and loads what
-    // it needs meanwhile, then waits for its input.
+    // it needs meanwhile, then waits for its input. One whose answer is in blocks
+    // (ScriptCommand::answer_blocks) may answer one request after another.
     struct Prestarted;
     // Starts `command` (its input and time limit are those given to run_prestarted) on the
     // node's prestart thread, without waiting; none once the node is stopping.
     static std::shared_ptr<Prestarted> prestart(NodeContext &context, const ScriptCommand &command);
     // Runs a prestarted command for the call's worker as run_waited does, with the input and the
-    // time limit of `command`. An outcome that is not `started` when it was run before, did not
-    // start or has ended meanwhile.
+    // time limit of `command`; one request at a time. An outcome that is not `started` when it is
+    // being run, did not start or has ended meanwhile. With an answer in blocks, its input stays
+    // open, and the program is `kept` once its whole answer has come: nobody's again, until the
+    // next run or the end of the Prestarted. A time limit, `cancelled` or the end of the call's
+    // worker or connection ends it as they end run_waited's.
     static Outcome run_prestarted(NodeContext &context, const NodeCall &call, Prestarted &prestarted, const ScriptCommand &command,
                                   const std::atomic<bool> *cancelled = nullptr);
+    // The bytes that `blocks` whole blocks (a u64 little-endian byte count and the bytes, each)
+    // take at the start of `bytes`; -1 while they have not all come.
+    static qsizetype blocks_size(QByteArrayView bytes, int blocks);
     // Stops the prestart thread at the node's end; no command is prestarted after it.
     static void stop_prestarted();
     // Starts a command of the call's worker that no request waits for; `on_end` runs on the

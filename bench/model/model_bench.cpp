@@ -3,14 +3,17 @@
 // regression on 100,000 sampled rows (start to the poll that reports it complete) and scores
 // every row with a NODE_PREDICT step. The prediction follows the build after the pause a user's
 // choice of columns in the predict dialog takes (USER_PAUSE_S), in which the node starts its model
-// program ahead of it. A second prediction follows at once, finding
-// no program started: its figure is the cold one. Beside them, the model's own predict on the same features
-// held in memory by Python (the median of three after a first call, which is given apart: it
-// pays what a fresh process pays once), and the start of the model program alone (Python, its
-// libraries and the model). The overhead is the node's time less the model's own median.
+// program ahead of it: its figure is that program's first prediction. NEXT_PREDICTIONS more
+// follow at once, served by the same program, which has the model loaded and has predicted once:
+// their median is the next prediction's figure. Beside them, the model's own predict on the same
+// features held in memory by Python (the median of three after a first call, which is given
+// apart: it pays what a fresh process pays once), and the start of the model program alone
+// (Python, its libraries and the model). Each overhead is the node's time less the model's own
+// median.
 // Usage: model_bench [ROWS]
 // The last line: build_s=S node_predict_s_per_1M=S sklearn_predict_s_per_1M=S
-// sklearn_first_predict_s_per_1M=S overhead_s_per_1M=S node_cold_predict_s_per_1M=S program_start_s=S
+// sklearn_first_predict_s_per_1M=S overhead_s_per_1M=S node_next_predict_s_per_1M=S
+// next_overhead_s_per_1M=S program_start_s=S
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
@@ -27,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vantrelcore;
 
@@ -40,6 +45,7 @@ double seconds(const QElapsedTimer &t)
 
 constexpr int FEATURES = 20;
 constexpr int USER_PAUSE_S = 5;
+constexpr int NEXT_PREDICTIONS = 3;
 
 QStringList feature_names()
 {
@@ -181,11 +187,16 @@ int main(int argc, char *argv[])
     const double predict_s = seconds(t);
     if (!ran.op_result.success)
         return fail("prediction failed", ran.op_result);
-    t.restart();
-    const NodeResponse again = api.get_response(RunStepListRequest{Step::list_to_dicts({predict}), false}, client);
-    const double cold_s = seconds(t);
-    if (!again.op_result.success)
-        return fail("second prediction failed", again.op_result);
+    std::vector<double> next_s;
+    for (int i = 0; i < NEXT_PREDICTIONS; ++i) {
+        t.restart();
+        const NodeResponse again = api.get_response(RunStepListRequest{Step::list_to_dicts({predict}), false}, client);
+        next_s.push_back(seconds(t));
+        if (!again.op_result.success)
+            return fail("next prediction failed", again.op_result);
+    }
+    std::sort(next_s.begin(), next_s.end());
+    const double next_median_s = next_s[next_s.size() / 2];
     const QString model_file = state.model_dir + QStringLiteral("/model.pkl");
     const QString own = python_last_line(QString::fromLatin1(IN_MEMORY),
                                          {model_file, home + QStringLiteral("/data.csv"), feature_names().join(QLatin1Char(','))});
@@ -198,9 +209,9 @@ int main(int argc, char *argv[])
     std::printf("rows=%lld predicted_rows=%lld features=%d best=%s score=%.4f\n", static_cast<long long>(rows),
                 ran.value(QStringLiteral("total_rows")).toLongLong(), FEATURES, qPrintable(state.best_algorithm), *state.score);
     std::printf("build_s=%.3f node_predict_s_per_1M=%.3f sklearn_predict_s_per_1M=%.3f sklearn_first_predict_s_per_1M=%.3f "
-                "overhead_s_per_1M=%.3f node_cold_predict_s_per_1M=%.3f program_start_s=%.3f\n",
+                "overhead_s_per_1M=%.3f node_next_predict_s_per_1M=%.3f next_overhead_s_per_1M=%.3f program_start_s=%.3f\n",
                 build_s, predict_s * per_1m, sklearn_s * per_1m, sklearn_first_s * per_1m, (predict_s - sklearn_s) * per_1m,
-                cold_s * per_1m, start_s);
+                next_median_s * per_1m, (next_median_s - sklearn_s) * per_1m, start_s);
     provider->shut_down();
     APIManager::set_provider(nullptr);
     return 0;

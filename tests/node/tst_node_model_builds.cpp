@@ -23,8 +23,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
+#include <future>
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
@@ -215,6 +217,64 @@ bool process_exists(qint64 pid)
     const QByteArray stat = testsupport::read_file(QStringLiteral("/proc/%1/stat").arg(pid));
     // (A process that has ended but is not yet reaped counts as gone.)
     return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// The bytes a process has read so far (from its input, files and pipes alike).
+qint64 bytes_read_by(qint64 pid)
+{
+    for (const QByteArray &line : testsupport::read_file(QStringLiteral("/proc/%1/io").arg(pid)).split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return -1;
+}
+
+// The processes running `program` below the node, however far down.
+QList<qint64> processes_below_node(const LocalNodeFixture &f, const QByteArray &program)
+{
+    const qint64 node = QJsonDocument::fromJson(testsupport::read_file(f.path(LocalNodeProcess::INFO_FILE))).object().value(QStringLiteral("pid")).toInteger();
+    const auto parent_of = [](qint64 pid) {
+        const QByteArray stat = testsupport::read_file(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() : 0;
+    };
+    QList<qint64> found;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        const qint64 pid = it.fileName().toLongLong();
+        if (pid <= 0 || !process_exists(pid) || testsupport::read_file(dir + QStringLiteral("/cmdline")).split('\0').value(0) != program)
+            continue;
+        for (qint64 up = parent_of(pid); up > 1; up = parent_of(up)) {
+            if (up == node) {
+                found << pid;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The predict step's model from a built model's configuration file, in the model folder
+// `model_dir` (relative to the node home) when given.
+QVariantMap local_model(const QString &built_dir, const QString &model_dir = {})
+{
+    ModelConfParser conf(QString(), QString::fromUtf8(testsupport::read_file(built_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME)));
+    if (!model_dir.isEmpty())
+        conf.model_dir = model_dir;
+    return {{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/model.conf")}, {QStringLiteral("NODE_MODEL_CONF_TEXT"), conf.to_json()}};
+}
+
+// How many of the worksheet's rows have `predicted` equal to `actual`.
+int agreeing_rows(LocalNodeFixture &f, const WebSocketClient &client, const QString &actual, const QString &predicted)
+{
+    const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), client);
+    if (!got.success || !df->has_column(predicted))
+        return -1;
+    int agree = 0;
+    for (int64_t row = 0; row < df->row_count(); ++row)
+        agree += df->cell_text(row, actual) == df->cell_text(row, predicted);
+    return agree;
 }
 
 // Every cell of a workbook as "sheet!A1 <type> <value>" lines, read with openpyxl.
@@ -604,46 +664,173 @@ private Q_SLOTS:
         QCOMPARE(testsupport::read_file(secret_path), secret);
     }
 
-    // A built model's node starts its model program ahead of the next prediction; the
-    // prediction uses it (it ends with it), the next is started in its place, and one that ended
-    // meanwhile is not waited for: a new program predicts the same.
+    // A built model's node starts its model program ahead of the next prediction; that program
+    // serves one prediction after another (it reads each prediction's columns and stays), and one
+    // that ended meanwhile is not waited for: a new program predicts the same.
     void a_prediction_uses_the_program_started_ahead()
     {
         LocalNodeFixture f;
         const Worksheet ws = load_worksheet(f);
         const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
         QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
-        const QVariantMap local{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/home/me/churn.conf")},
-                                {QStringLiteral("NODE_MODEL_CONF_TEXT"),
-                                 QString::fromUtf8(testsupport::read_file(built.model_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_FILE_NAME))}};
+        const QVariantMap local = local_model(built.model_dir);
         qint64 kept = 0;
         QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
-        const OPResult first = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("first"))});
-        QVERIFY2(first.success, qPrintable(first.full_text()));
+        // Three numeric features of 300 rows: at least this much of each request is columns.
+        const qint64 columns_bytes = 3 * 300 * 8;
+        qint64 read = bytes_read_by(kept);
+        QVERIFY(read >= 0);
+        for (const QString &column : {QStringLiteral("first"), QStringLiteral("second")}) {
+            const OPResult predicted = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, column)});
+            QVERIFY2(predicted.success, qPrintable(column + QStringLiteral(": ") + predicted.full_text()));
+            QVERIFY2(process_exists(kept), qPrintable(column));
+            QCOMPARE(kept_model_program(f), kept);
+            const qint64 now_read = bytes_read_by(kept);
+            QVERIFY2(now_read >= read + columns_bytes, qPrintable(QStringLiteral("%1: %2 -> %3").arg(column).arg(read).arg(now_read)));
+            read = now_read;
+        }
+        QCOMPARE(::kill(pid_t(kept), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!process_exists(kept), 30000);
+        const OPResult third = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("third"))});
+        QVERIFY2(third.success, qPrintable(third.full_text()));
         qint64 next = 0;
         QTRY_VERIFY_WITH_TIMEOUT((next = kept_model_program(f)) > 0 && next != kept, 60000);
-        QCOMPARE(::kill(pid_t(next), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!process_exists(next), 30000);
-        const OPResult second = run_steps(f, *ws.client, {predict_step(local, FEATURES_OF_CHURN, QStringLiteral("second"))});
-        QVERIFY2(second.success, qPrintable(second.full_text()));
         const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), *ws.client);
         QVERIFY(got.success);
-        int agree = 0;
         for (int64_t row = 0; row < df->row_count(); ++row) {
             QCOMPARE(df->cell_text(row, QStringLiteral("second")), df->cell_text(row, QStringLiteral("first")));
-            agree += df->cell_text(row, QStringLiteral("churn")) == df->cell_text(row, QStringLiteral("first"));
+            QCOMPARE(df->cell_text(row, QStringLiteral("third")), df->cell_text(row, QStringLiteral("first")));
         }
+        const int agree = agreeing_rows(f, *ws.client, QStringLiteral("churn"), QStringLiteral("first"));
         QVERIFY2(agree >= df->row_count() * 85 / 100, qPrintable(QString::number(agree)));
     }
 
+    // A model built anew in the folder of one the kept program has used (its folder was deleted,
+    // and the same name built again) is the one that predicts: the node recorded a new hash.
+    void a_model_built_anew_in_the_same_folder_predicts()
+    {
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        ModelConfig config = config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION"));
+        config.model_name = QStringLiteral("same");
+        const ModelConfig first = build(f, *ws.client, config);
+        QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors));
+        qint64 kept = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
+        QVERIFY(run_steps(f, *ws.client, {predict_step(local_model(first.model_dir), FEATURES_OF_CHURN, QStringLiteral("p1"))}).success);
+        QVERIFY(QDir(first.model_dir).removeRecursively());
+
+        config = config_for(QStringLiteral("spend"), QStringLiteral("REGRESSION"));
+        config.model_name = QStringLiteral("same");
+        const ModelConfig second = build(f, *ws.client, config);
+        QVERIFY2(second.errors.isEmpty(), qPrintable(second.errors));
+        QCOMPARE(second.model_dir, first.model_dir);
+        const QStringList features{QStringLiteral("age"), QStringLiteral("income"), QStringLiteral("city"), QStringLiteral("churn")};
+        const OPResult predicted = run_steps(f, *ws.client, {predict_step(local_model(second.model_dir), features, QStringLiteral("p2"))});
+        QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
+        // The same program served both.
+        QCOMPARE(kept_model_program(f), kept);
+        const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), *ws.client);
+        QVERIFY(got.success);
+        QCOMPARE(df->type_name(QStringLiteral("p1")), QStringLiteral("object"));
+        QCOMPARE(df->type_name(QStringLiteral("p2")), QStringLiteral("float64"));
+        int close = 0;
+        for (int64_t row = 0; row < df->row_count(); ++row)
+            close += std::abs(df->cell_text(row, QStringLiteral("p2")).toDouble() - df->cell_text(row, QStringLiteral("spend")).toDouble()) < 5.0;
+        QVERIFY2(close >= df->row_count() * 85 / 100, qPrintable(QString::number(close)));
+    }
+
+    // A prediction stopped by its time limit or by the user's cancel ends the program serving it,
+    // with what the model started; a new program is kept ready, and the next prediction works.
+    void a_stopped_prediction_leaves_the_next_working_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("time limit") << false;
+        QTest::newRow("cancel") << true;
+    }
+    void a_stopped_prediction_leaves_the_next_working()
+    {
+        QFETCH(bool, cancel);
+        // Long enough for a program made ready meanwhile to load its libraries and predict.
+        constexpr int LIMIT_S = 30;
+        if (!cancel)
+            qputenv("VANTREL_NODE_SCORE_TIME_LIMIT_S", QByteArray::number(LIMIT_S));
+        const auto unset = qScopeGuard([] { qunsetenv("VANTREL_NODE_SCORE_TIME_LIMIT_S"); });
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        // A model the node recorded that never finishes loading: it waits in a child of its own.
+        const QString slow_dir = f.path(QStringLiteral("models/slow/v1"));
+        QVERIFY(QDir().mkpath(slow_dir));
+        for (const QString &name : QDir(built.model_dir).entryList(QDir::Files))
+            QVERIFY(QFile::copy(built.model_dir + QLatin1Char('/') + name, slow_dir + QLatin1Char('/') + name));
+        const QByteArray pickle = "cos\nsystem\n(S'sleep 600'\ntR.";
+        QVERIFY(QFile::remove(slow_dir + QStringLiteral("/model.pkl")));
+        testsupport::write_file(slow_dir + QStringLiteral("/model.pkl"), pickle);
+        testsupport::write_file(f.path(QStringLiteral(".node-private/model-hashes/slow.v1")),
+                                QCryptographicHash::hash(pickle, QCryptographicHash::Sha256).toHex());
+        qint64 kept = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
+
+        const Step slow = predict_step(local_model(built.model_dir, QStringLiteral("models/slow/v1")), FEATURES_OF_CHURN, QStringLiteral("slow"));
+        const QByteArray waiting = "sleep";
+        QVERIFY(processes_below_node(f, waiting).isEmpty());
+        OPResult stopped;
+        std::future<OPResult> running;
+        // However this test ends, the prediction it left running ends first.
+        const auto end_running = qScopeGuard([&] {
+            if (running.valid()) {
+                f.api->kill_worker(*f.node, ws.client->worker_id);
+                running.wait();
+            }
+        });
+        if (cancel) {
+            running = std::async(std::launch::async, [&] { return run_steps(f, *ws.client, {slow}); });
+            QTRY_VERIFY_WITH_TIMEOUT(!processes_below_node(f, waiting).isEmpty(), 60000);
+            QVERIFY(f.api->kill_worker(*f.node, ws.client->worker_id).success);
+            stopped = running.get();
+        } else {
+            stopped = run_steps(f, *ws.client, {slow});
+            QVERIFY2(stopped.full_text().contains(QStringLiteral("The model did not finish within %1 seconds").arg(LIMIT_S)),
+                     qPrintable(stopped.full_text()));
+        }
+        QVERIFY(!stopped.success);
+        QTRY_VERIFY_WITH_TIMEOUT(!process_exists(kept), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(processes_below_node(f, waiting).isEmpty(), 30000);
+        qint64 next = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((next = kept_model_program(f)) > 0 && next != kept, 60000);
+
+        const Worksheet again = cancel ? load_worksheet(f) : ws;
+        const OPResult predicted = run_steps(f, *again.client, {predict_step(local_model(built.model_dir), FEATURES_OF_CHURN, QStringLiteral("hat"))});
+        QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
+        QCOMPARE(kept_model_program(f), next);
+        const int agree = agreeing_rows(f, *again.client, QStringLiteral("churn"), QStringLiteral("hat"));
+        QVERIFY2(agree >= 255, qPrintable(QString::number(agree)));
+    }
+
+    // Refused whether or not the kept program has loaded the model before.
+    void a_tampered_model_is_refused_data()
+    {
+        QTest::addColumn<bool>("used_before");
+        QTest::newRow("never used") << false;
+        QTest::newRow("used before") << true;
+    }
     void a_tampered_model_is_refused()
     {
+        QFETCH(bool, used_before);
         LocalNodeFixture f;
         const Worksheet ws = load_worksheet(f);
         const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
         QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
         QVERIFY(f.api->get_op_result(RegisterModelRequest{built.model_dir}, *ws.client).success);
+        if (used_before) {
+            qint64 kept = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
+            const QVariantMap registered{{QStringLiteral("NODE_MODEL_MLFLOW_MODEL_URI"), QStringLiteral("models:/churn model/1")}};
+            QVERIFY(run_steps(f, *ws.client, {predict_step(registered, FEATURES_OF_CHURN, QStringLiteral("before"))}).success);
+            QCOMPARE(kept_model_program(f), kept);
+        }
         QFile model(built.model_dir + QStringLiteral("/model.pkl"));
         QVERIFY(model.open(QIODevice::Append));
         model.write("x");
