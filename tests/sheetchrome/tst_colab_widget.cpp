@@ -182,6 +182,10 @@ private Q_SLOTS:
         runtimecontext::AppState state;
         WSColabInboundMsgWidget widget(nullptr, &state, entry(ActivityLog::TYPE_COMMENT, QStringLiteral("hi"), user));
         QCOMPARE(shown_text(widget.ui.username_label), shown);
+        // Shown in bold, also when it is empty.
+        QVERIFY(widget.ui.username_label->text().startsWith(
+            QStringLiteral("<html><head/><body><p><span style=\" font-weight:700;\">")));
+        QVERIFY(widget.ui.username_label->text().endsWith(QStringLiteral("</span></p></body></html>")));
     }
 
     // Only http and https addresses become links, and a click on one opens it in the browser.

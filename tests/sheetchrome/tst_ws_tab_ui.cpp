@@ -3,10 +3,12 @@
 // a bar of the mini histogram.
 #include <QtTest>
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabBar>
 #include <memory>
@@ -144,6 +146,35 @@ private Q_SLOTS:
         QCOMPARE(ui->table_view->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 
+    void initial_split_of_the_screen_data()
+    {
+        QTest::addColumn<int>("screen_width");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("1920") << 1920 << QList<int>{1440, 480};
+        QTest::newRow("1366, truncated") << 1366 << QList<int>{1024, 342};
+    }
+
+    void initial_split_of_the_screen()
+    {
+        QFETCH(int, screen_width);
+        QFETCH(QList<int>, sizes);
+        QCOMPARE(WSTabUI::initial_split(screen_width), sizes);
+    }
+
+    // The table keeps the default font's size; the rows are ten pixels taller than it.
+    void table_font_follows_the_default_font()
+    {
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+        QFont nine = before;
+        nine.setPointSize(9);
+        QApplication::setFont(nine);
+        PageFixture f;
+        WSTabUI *ui = f.add_page(5);
+        QCOMPARE(ui->table_view->font().pointSize(), 9);
+        QCOMPARE(ui->table_view->verticalHeader()->defaultSectionSize(), 19);
+    }
+
     // The activity section opens at a quarter of the width, beside the table.
     void right_section_takes_a_quarter()
     {
@@ -240,6 +271,12 @@ private Q_SLOTS:
                                ui->action_filter_hist_show_high.data()})
             QVERIFY(shown->isVisible());
         QVERIFY(!ui->toolbar_spacer_hist_sampling_action->isVisible());
+        // On the toolbar the small spacers keep their sizes, while the expanding one takes the
+        // toolbar's free width (the window is far wider than the toolbar's other entries).
+        QTRY_COMPARE(ui->toolbar_spacer_right_most->size(), QSize(3, 1));
+        QCOMPARE(ui->toolbar_spacer_hist_sampling->size(), QSize(6, 1));
+        QTRY_VERIFY2(ui->toolbar_spacer->width() > f.window->toolbar->width() / 3,
+                     qPrintable(QStringLiteral("%1 of %2").arg(ui->toolbar_spacer->width()).arg(f.window->toolbar->width())));
         ui->hide_mini_hist();
         QVERIFY(!ui->mini_hist_action->isVisible());
         QVERIFY(!ui->toolbar_spacer_action->isVisible() && !ui->toolbar_spacer_right_most_action->isVisible());

@@ -11,6 +11,8 @@
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/worksheet/xl_prep_workbook.h"
+#include "vantrelcore/io/xlsx_reader.h"
 
 using namespace jobtest;
 using namespace vantrel;
@@ -79,6 +81,33 @@ private Q_SLOTS:
         QVERIFY(in.dp_err_warning);
     }
 
+    void xl_export_samples_as_asked_data()
+    {
+        QTest::addColumn<QString>("technique");  // empty: the job's defaults
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("defaults") << "" << qint64(0) << 4;
+        QTest::newRow("capital ALL from the dialog") << "ALL" << qint64(2) << 4;
+        QTest::newRow("top two") << "TOP" << qint64(2) << 2;
+    }
+
+    // The workbook's data sheet holds the sample the technique and size ask for.
+    void xl_export_samples_as_asked()
+    {
+        QFETCH(QString, technique);
+        QFETCH(qint64, size);
+        QFETCH(int, rows);
+        const QString path = dir.filePath(QStringLiteral("sample.xlsx"));
+        QFile::remove(path);
+        XLExportThread::Options options;
+        if (!technique.isEmpty())
+            options = {.sampling_technique = technique, .sample_size = size};
+        XLExportThread job(nullptr, state, loaded_wsm(dir), path, options);
+        QVERIFY(run_job(&job));
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg));
+        QCOMPARE(vantrelcore::XlsxReader::read_file(path)->row_count(), int64_t(rows));
+    }
+
     void xl_import_of_a_damaged_file_fails()
     {
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
@@ -87,6 +116,8 @@ private Q_SLOTS:
         XLImportThread in(nullptr, state, loaded_wsm(dir), path, {.error_msg = "Could not import from Excel"});
         QVERIFY(run_job(&in));
         QVERIFY(!in.op_result.success);
+        QVERIFY2(in.op_result.msg.startsWith(QStringLiteral("Could not import from Excel")), qPrintable(in.op_result.msg));
+        QVERIFY(in.dp_content.value_or(QString()).isEmpty());
     }
 
     void split_path_data()
@@ -244,6 +275,40 @@ private Q_SLOTS:
         QVERIFY(job.op_result.details.contains(details_part));
         if (success)
             QCOMPARE(job.op_result.msg, QStringLiteral("Completed exporting data."));
+        // A plain workbook, not one made for the Excel round trip.
+        if (success && file_name.endsWith(QLatin1String(".xlsx")))
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, vantrelcore::XLPrepWorkbook::read(path));
+        QVERIFY(scripted->requests().isEmpty());
+    }
+
+    void apply_steps_to_a_local_file_is_refused_data()
+    {
+        QTest::addColumn<bool>("local_input");
+        QTest::addColumn<QString>("details_part");
+        QTest::newRow("input on a node") << false << "If output is local file for apply steps, input must be local file too";
+        QTest::newRow("local input") << true << "";
+    }
+
+    void apply_steps_to_a_local_file_is_refused()
+    {
+        QFETCH(bool, local_input);
+        QFETCH(QString, details_part);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("out.csv"));
+        ExportDataThread::Options options{.step_list = QList<Step>{delete_step("a")}};
+        if (local_input)
+            options.input_conn_conf = std::make_shared<LocalFileConnConf>(dir.filePath(QStringLiteral("sales.csv")));
+        else
+            options.input_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/in.csv"));
+        ExportDataThread job(nullptr, state, loaded_wsm(dir), std::make_shared<LocalFileConnConf>(path), options,
+                             {.success_msg = "Applied", .error_msg = "Could not apply steps"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not apply steps"));
+        QVERIFY2(job.op_result.details.contains(details_part), qPrintable(job.op_result.details));
+        QVERIFY(!QFileInfo::exists(path));
         QVERIFY(scripted->requests().isEmpty());
     }
 
@@ -318,6 +383,10 @@ private Q_SLOTS:
             const auto request = sent_as<ExportDataRequest>(scripted->requests().at(1));
             QCOMPARE(scripted->requests().at(1).worker_id_list, QStringList{"worker-1"});
             QCOMPARE(request.step_dict_list->size(), 3);
+            QStringList order;
+            for (const Step &step : Step::list_from_dicts(*request.step_dict_list))
+                order << step.param(vantrelcore::StepParam::COLUMN_LIST).toStringList().join(QLatin1Char(','));
+            QCOMPARE(order, (QStringList{"a", "b", "c"}));
             QCOMPARE(request.source_conn_conf->value("file_path").toString(), QStringLiteral("/in.csv"));
             QCOMPARE(scripted->requests().at(2).worker_id_list, QStringList{"worker-1"});
         }
@@ -378,6 +447,62 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.details, details);
         QCOMPARE(scripted->requests_of_kind(GenerateCodeRequest::KIND).size(), engines.size());
         QVERIFY(!job.generated_code_on_multiple_nodes);
+    }
+
+    void code_export_nodes_and_listed_paths_data()
+    {
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<QStringList>("engines");
+        QTest::addColumn<bool>("multiple");
+        QTest::newRow("A, A, B") << QStringList{"a", "a", "b"} << QStringList{"PANDAS"} << true;
+        QTest::newRow("A, B, A without engines") << QStringList{"a", "b", "a"} << QStringList{} << true;
+        QTest::newRow("A, A") << QStringList{"a", "a"} << QStringList{"PANDAS"} << false;
+    }
+
+    // Whether the code went to more than one node is judged from the worksheets' nodes, also
+    // when no request is sent; paths outside the node's home folder are listed as they are,
+    // and only the first home folder in a path is shortened; a missing pipeline flow and the
+    // flags reach every request unchanged.
+    void code_export_nodes_and_listed_paths()
+    {
+        QFETCH(QStringList, nodes);
+        QFETCH(QStringList, engines);
+        QFETCH(bool, multiple);
+        auto scripted = install_scripted();
+        scripted->set_handler(GenerateCodeRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) {
+            NodeResponse response{.op_result = OPResult::ok()};
+            response.fields.insert("generated_file_paths", QStringList{"/data/x.py", "/home/ubuntu/x/home/ubuntu/y.py"});
+            return response;
+        });
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}}};
+        core_conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        QList<std::shared_ptr<WorksheetManager>> wsm_list;
+        for (const QString &name : nodes)
+            wsm_list << node_wsm(make_node(name, QStringLiteral("i-") + name));
+        ExportCodeThread job(nullptr, state, wsm_list, engines, {"JUPYTER"}, "sales", {.save_conn_in_files = true, .save_cloud_credentials = true});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.generated_code_on_multiple_nodes, multiple);
+        const auto sent = scripted->requests_of_kind(GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), engines.size() * nodes.size());
+        if (engines.isEmpty()) {
+            QVERIFY(!job.op_result.success);
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not export code."));
+            QVERIFY(job.op_result.details.isEmpty());
+            return;
+        }
+        QCOMPARE(job.op_result.msg, QStringLiteral("Code location in cloud node:\n/data/x.py\n~/x/home/ubuntu/y.py\n"));
+        for (const auto &r : sent) {
+            const auto request = sent_as<GenerateCodeRequest>(r);
+            QVERIFY(request.dag_flow.isNull());
+            QVERIFY(request.save_conn_in_files);
+            QVERIFY(request.save_cloud_credentials);
+            // A user without a key pair hands on no credentials, whatever the flag says.
+            QVERIFY(!request.params->contains("access_key_id"));
+            QVERIFY(!request.params->contains("secret_access_key"));
+        }
     }
 
     void export_code_requests_data()

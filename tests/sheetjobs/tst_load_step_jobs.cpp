@@ -6,6 +6,7 @@
 #include "sheetjobs/loader_thread.h"
 #include "sheetjobs/step_on_node_thread.h"
 #include "sheetjobs/step_thread.h"
+#include "runtimecontext/thread_manager.h"
 #include "support/log_capture.h"
 
 #include <QSemaphore>
@@ -124,6 +125,32 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, LoaderThread(nullptr, state, wsm, nullptr));
     }
 
+    // What every job shares: a new job is idle, outside the thread manager and without an
+    // outcome; the jobs of one worksheet work on the same manager; a job without a finish
+    // handler still leaves the thread manager when it ends.
+    void new_jobs_are_idle_and_share_the_worksheet()
+    {
+        auto wsm = loaded_wsm(dir);
+        LoaderThread loader(nullptr, state, wsm, std::make_shared<vantrelcore::LocalFileConnConf>(dir.filePath("sales.csv")));
+        StepThread steps(nullptr, state, wsm, {delete_step("year")});
+        StepOnNodeThread node_steps(nullptr, state, wsm);
+        for (VTLThread *job : std::initializer_list<VTLThread *>{&loader, &steps, &node_steps}) {
+            QVERIFY(!job->isRunning());
+            QVERIFY(!state->thread_manager->is_registered(job));
+            QVERIFY(job->op_result.is_unknown());
+        }
+        QCOMPARE(loader.wsm.get(), wsm.get());
+        QCOMPARE(steps.wsm.get(), wsm.get());
+        QCOMPARE(node_steps.wsm.get(), wsm.get());
+
+        QSignalSpy finished(&steps, &QThread::finished);
+        steps.start();
+        QVERIFY(wait_for_signal(finished, 20000));
+        QVERIFY(steps.wait(20000));
+        QTRY_VERIFY(!state->thread_manager->is_registered(&steps));
+        QVERIFY(steps.op_result.success);
+    }
+
     void busy_timer_ends_with_its_notice()
     {
         BusyNotificationThread job(nullptr, state, {.success_msg = QStringLiteral("Loading sales.csv")});
@@ -222,21 +249,25 @@ private Q_SLOTS:
     void node_resets_data()
     {
         QTest::addColumn<QList<Step>>("reset_list");
+        QTest::addColumn<bool>("then_after");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("replaces pending") << QList<Step>{delete_step("r")} << QStringList{"r", "after"};
-        QTest::newRow("empty reset still sent") << QList<Step>{} << QStringList{"after"};
+        QTest::newRow("replaces pending") << QList<Step>{delete_step("r")} << true << QStringList{"r", "after"};
+        QTest::newRow("empty reset still sent") << QList<Step>{} << true << QStringList{"after"};
+        QTest::newRow("empty reset alone") << QList<Step>{} << false << QStringList{};
     }
 
     void node_resets()
     {
         QFETCH(QList<Step>, reset_list);
+        QFETCH(bool, then_after);
         QFETCH(QStringList, expected);
         auto scripted = install_scripted();
         auto wsm = node_wsm(make_node());
         StepOnNodeThread job(nullptr, state, wsm);
         job.add_request({delete_step("old")}, false, false, {});
         job.add_request(reset_list, true, false, {});
-        job.add_request({delete_step("after")}, false, false, {});
+        if (then_after)
+            job.add_request({delete_step("after")}, false, false, {});
         QVERIFY(run_job(&job));
         const auto sent = batches(*scripted);
         QCOMPARE(sent.size(), 1);

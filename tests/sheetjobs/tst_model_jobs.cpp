@@ -127,6 +127,19 @@ private Q_SLOTS:
         QCOMPARE(third.last_reported_log_byte, 6);
     }
 
+    // Only a status check waits before asking: a first run with an hour's wait set still asks
+    // at once.
+    void first_run_asks_without_waiting()
+    {
+        auto scripted = install_scripted();
+        scripted->set_response(CreateModelRequest::KIND, model_answer("t1 - queued", "", 0));
+        CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{.model_name = "churn"});
+        job.poll_wait_msec = 3600 * 1000;
+        QVERIFY(run_job(&job));
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg));
+        QCOMPARE(scripted->requests_of_kind(CreateModelRequest::KIND).size(), 1);
+    }
+
     void webs_error_count_data()
     {
         QTest::addColumn<QList<int>>("codes");  // 1: connection failure, 0: other failure
@@ -253,6 +266,25 @@ private Q_SLOTS:
         QCOMPARE(server.request_lines.size(), requests);
         QCOMPARE(server.request_lines.first(), QStringLiteral("GET /api/v1/dags/sales%2F2024 HTTP/1.1"));
         QCOMPARE(job.status_code, std::optional<int>(last_code));
+        QVERIFY(job.op_result.success);
+    }
+
+    // Airflow that never knows the pipeline: asked about once a second until the bound, then the
+    // wait ends on the last 404.
+    void airflow_poll_gives_up_at_its_bound()
+    {
+        QCOMPARE(IsAirflowDagActiveThread::MAX_SECONDS_TO_WAIT, 30);
+        StatusServer server({});
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()), "sales");
+        QCOMPARE(job.max_seconds_to_wait, 30);
+        job.max_seconds_to_wait = 2;
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.status_code, std::optional<int>(404));
+        // One wait of a second after every 404: at most one request per second of the bound
+        // and one more.
+        QVERIFY2(server.request_lines.size() >= 2 && server.request_lines.size() <= 3,
+                 qPrintable(QString::number(server.request_lines.size())));
         QVERIFY(job.op_result.success);
     }
 

@@ -197,6 +197,12 @@ private Q_SLOTS:
         QVERIFY(run_job(&clean));
         QVERIFY(refresh.op_result.success);
         QVERIFY(clean.op_result.success);
+        // A worker connection that never got its id: nothing to end either.
+        wsm->node = make_node();
+        wsm->webs_client = std::make_shared<vantrelcore::WebSocketClient>(wsm->node, QString());
+        CleanUpThread clean_without_id(nullptr, state, wsm);
+        QVERIFY(run_job(&clean_without_id));
+        QVERIFY(clean_without_id.op_result.success);
         QVERIFY(scripted->requests().isEmpty());
     }
 

@@ -205,6 +205,20 @@ private Q_SLOTS:
         QCOMPARE(temp_files_named(QStringLiteral("Lost_Upload.csv")), QStringList());
     }
 
+    void a_local_file_without_a_path_is_not_uploaded()
+    {
+        ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::LocalFileConnConf>(QString()),
+                                       vantrelcore::SamplingSettings(), 3, QStringLiteral("nameless"), true,
+                                       {.node = make_node()}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY(!job.op_result.success);
+        QVERIFY(job.op_result.msg.startsWith(FAILURE));
+        QVERIFY2(job.op_result.details.contains(QStringLiteral("file_path must not be None. file_path: ")),
+                 qPrintable(job.op_result.details));
+        QVERIFY(events.isEmpty());
+        QVERIFY(!job.upload_node_file_path);
+    }
+
     void a_database_source_is_not_uploaded()
     {
         const auto conn_conf = std::make_shared<vantrelcore::SqLiteConnConf>();

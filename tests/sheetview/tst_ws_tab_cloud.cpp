@@ -210,6 +210,39 @@ private Q_SLOTS:
         QCOMPARE(main_buttons, QList<bool>{false});
     }
 
+    // Without any cloud: Code still opens its tab, Query asks to set the cloud up and opens
+    // nothing. While the worksheet is busy the five launchers are disabled with the rest.
+    void launchers_on_a_local_worksheet_without_cloud()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QList<bool> asked;
+        f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&asked](vantrel::WSTab *, bool is_sql) { asked << is_sql; });
+        trigger(tab, QStringLiteral("code"));
+        QCOMPARE(asked, QList<bool>{false});
+        QVERIFY(f.shown.isEmpty());
+        f.answer = QMessageBox::No;
+        trigger(tab, QStringLiteral("sql"));
+        QCOMPARE(asked, QList<bool>{false});
+        QCOMPARE(f.box_titles(), QStringList{"Cloud required"});
+
+        const auto enabled = [tab](const QString &name) {
+            vantrel::TabAction *entry = tab->_find_action(name);
+            // A hidden toolbar button reads as disabled whatever its state (second-level
+            // buttons are hidden until their level shows): the menu entry tells.
+            QAction *action = entry->popup_action ? entry->popup_action.data() : entry->toolbar_action.data();
+            return action && action->isEnabled();
+        };
+        const QStringList launchers{"analyze", "data_prep", "graph", "sql", "code"};
+        tab->set_ready(false);
+        for (const QString &name : launchers)
+            QVERIFY2(!enabled(name), qPrintable(name));
+        tab->set_ready(true);
+        for (const QString &name : launchers)
+            QVERIFY2(enabled(name), qPrintable(name));
+    }
+
     // "Worker" on a local worksheet: the upload, or, when its data came from a source this
     // computer does not hold (a worksheet saved from a node), the load from that source.
     void worker_on_a_local_worksheet_data()
@@ -309,11 +342,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("kept");
         QTest::addColumn<bool>("same_sampling");
         QTest::addColumn<QString>("node");
-        QTest::addColumn<int>("carried");  // -1: none
+        QTest::addColumn<int>("carried");  // -1: none; 0: an empty list
         QTest::newRow("local file on a node's worksheet") << true << true << 2 << true << "" << 2;
         QTest::newRow("node file, a node ready") << false << true << 1 << false << "node-2" << 1;
         QTest::newRow("node file, no node ready") << false << false << 1 << true << "" << 1;
-        QTest::newRow("only the load step left") << true << false << 0 << true << "" << -1;
+        QTest::newRow("only the load step left") << true << false << 0 << true << "" << 0;
     }
     void new_source_chosen_in_the_steps_dialog()
     {
@@ -426,7 +459,7 @@ private Q_SLOTS:
     void existing_steps_data()
     {
         QTest::addColumn<QList<int>>("types");
-        QTest::addColumn<int>("carried");  // -1: none
+        QTest::addColumn<int>("carried");  // -1: none; 0: an empty list
         QTest::newRow("load, filter, sort") << QList<int>{int(StepType::LOAD), int(StepType::RUN_FILTER), int(StepType::SORT)} << 2;
         QTest::newRow("load alone") << QList<int>{int(StepType::LOAD)} << -1;
         QTest::newRow("no load first") << QList<int>{int(StepType::SORT), int(StepType::RUN_FILTER)} << -1;

@@ -1,6 +1,8 @@
 // The worksheet's data-preparation commands, driven as a user would: columns selected by header
 // clicks, the command's action triggered, its input boxes and dialogs answered; then the step
 // recorded and the data after the run.
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QApplication>
 #include <numeric>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include "eventhub/signal_registry.h"
 #include "gridmodel/vtltm.h"
 #include "modeldialogs/group_by_dialog.h"
+#include "vantrelcore/pyrun/udf_store.h"
 #include "prepdialogs/filter_dialog.h"
 #include "prepdialogs/formula_dialog.h"
 #include "prepdialogs/join_dialog.h"
@@ -215,6 +218,55 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 0);
     }
 
+    void type_choice_by_type_name_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("choice");
+        const QList<std::pair<const char *, int>> rows{
+            {"object", 0},  {"int64", 1},          {"uint8", 1},           {"float64", 2},
+            {"datetime64[ns]", 3}, {"datetime64[ns, UTC]", 3}, {"bool", 4},  {"boolean", 0},
+            {"Int64", 0},   {"category", 0},       {"timedelta64[ns]", 0}};
+        for (const auto &[type, choice] : rows)
+            QTest::newRow(type) << QString::fromLatin1(type) << choice;
+    }
+    void type_choice_by_type_name()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, choice);
+        QCOMPARE(WSTab::_current_type_choice(type), choice);
+    }
+
+    // One step per answered question, in one list: the date-time choice gives "Date Time"
+    // alone, a text column may become text again; only hidden columns selected: the message.
+    void type_conversion_records_the_answers()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("when.csv"), "city,qty,when\nOslo,3,2024-01-05\nRome,1,2024-02-01\n"));
+        select_columns(f, tab, {0, 1, 2});
+        queue({"Text (ABC)", QVariant(), "Date Time (2024-01-01 00:00:00)"});
+        trigger(tab, QStringLiteral("convert_column_type"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(Prompt::requests().size(), 3);
+        const QList<Step> steps = tab->wsm->step_list().mid(1);
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(params_of(steps.at(0)), (QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_TYPE", "Text"}}));
+        QCOMPARE(params_of(steps.at(1)), (QVariantMap{{"COLUMN_NAME", "when"}, {"COLUMN_TYPE", "Date Time"}}));
+
+        const qsizetype asked_before = Prompt::requests().size();
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_selected = stat.col_name == QLatin1String("qty");
+            stat.select_order = stat.is_selected ? 0 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        trigger(tab, QStringLiteral("convert_column_type"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select column(s) to change data type."});
+        QCOMPARE(Prompt::requests().size(), asked_before);
+    }
+
     // The questions before an encoding: categorical mapping of a non-text column, and more
     // distinct values than the limit (50 pass, 51 ask). Only Yes goes on to the naming box.
     void encoding_questions_data()
@@ -258,6 +310,34 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), proposed.isEmpty() ? 0 : 1);
         if (!asked.isEmpty())
             QCOMPARE(asked.first().value.toString(), proposed);
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // A boolean column is not text: the type question first, No ends it before any count or
+    // box. A hidden column alone is no selection for an encoding.
+    void encoding_of_boolean_and_hidden_columns()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("flags.csv"), "k,flag\nx,true\ny,false\n"));
+        QCOMPARE(tab->wsm->df()->type_name(QStringLiteral("flag")), QStringLiteral("bool"));
+        select_columns(f, tab, {1});
+        f.answer = QMessageBox::No;
+        trigger(tab, QStringLiteral("categorical_map"));
+        QCOMPARE(f.box_titles(), QStringList{"Categorical mapping for non-text?"});
+        QVERIFY(Prompt::requests().isEmpty());
+        f.shown.clear();
+
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_selected = stat.col_name == QLatin1String("k");
+            stat.select_order = stat.is_selected ? 0 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        trigger(tab, QStringLiteral("one_hot"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select a column to create one hot encoding."});
+        QVERIFY(Prompt::requests().isEmpty());
         QCOMPARE(steps_after_load(tab), 0);
     }
 
@@ -393,6 +473,39 @@ private Q_SLOTS:
         QVERIFY(tab->get_selected_columns(false).isEmpty());
     }
 
+    // Columns apart are hidden together; a hidden first column selected alone is shown with
+    // every hidden column up to the first visible one.
+    void hidden_columns_apart_and_at_the_start()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {1, 3});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(view), (QStringList{"a", "c", "e"}));
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+
+        f.answer = QMessageBox::Yes;
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(view), (QStringList{"a", "b", "c", "d", "e"}));
+        f.shown.clear();
+
+        select_columns(f, tab, {0, 1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(view), (QStringList{"c", "d", "e"}));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_selected = stat.col_name == QLatin1String("a");
+            stat.select_order = stat.is_selected ? 0 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(header_texts(view), (QStringList{"a", "b", "c", "d", "e"}));
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     void rename_keeps_view_state_only_after_success()
     {
         SheetviewFixture f;
@@ -510,6 +623,38 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
     }
 
+    // Three selected columns fill the dialog's first three rows in select order, ascending; the
+    // step takes what the dialog gives back, two empty lists when every row is cleared.
+    void sort_dialog_rows_from_the_selection()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2, 0, 1});
+        QStringList preset;
+        QStringList orders;
+        when_shown<vantrel::SortDialog>([&](vantrel::SortDialog *dialog) {
+            const QList<QComboBox *> columns{dialog->ui->columnComboBox_1, dialog->ui->columnComboBox_2,
+                                             dialog->ui->columnComboBox_3, dialog->ui->columnComboBox_4};
+            const QList<QComboBox *> order{dialog->ui->sortOrderComboBox_1, dialog->ui->sortOrderComboBox_2,
+                                           dialog->ui->sortOrderComboBox_3};
+            for (QComboBox *combo : columns)
+                preset << combo->currentText();
+            for (QComboBox *combo : order)
+                orders << combo->currentText();
+            for (QComboBox *combo : columns)
+                combo->setCurrentIndex(0);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("sort_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(preset.mid(0, 3), (QStringList{"qty", "city", "price"}));
+        QCOMPARE(preset.at(3), QStringLiteral("Select column"));
+        QCOMPARE(orders, (QStringList{"Sort A to Z", "Sort A to Z", "Sort A to Z"}));
+        QCOMPARE(steps_after_load(tab), 1);
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_LIST", QStringList{}}, {"ASCENDING_LIST", QVariantList{}}}));
+    }
+
     void quick_filters_escape_names_and_values_data()
     {
         QTest::addColumn<int>("row");
@@ -600,6 +745,13 @@ private Q_SLOTS:
         QTest::newRow("not a number") << 1 << "n/a" << QVariant(QStringLiteral("n/a"));
         QTest::newRow("text column keeps text") << 0 << "007" << QVariant(QStringLiteral("007"));
         QTest::newRow("emptied") << 0 << "" << QVariant();
+        QTest::newRow("42") << 2 << "42" << QVariant(qint64(42));
+        QTest::newRow("42 between blanks") << 2 << " 42 " << QVariant(qint64(42));
+        QTest::newRow("42.0") << 1 << "42.0" << QVariant(qint64(42));
+        QTest::newRow("thousands comma") << 2 << "1,000" << QVariant(QStringLiteral("1,000"));
+        QTest::newRow("abc") << 2 << "abc" << QVariant(QStringLiteral("abc"));
+        QTest::newRow("inf") << 1 << "inf" << QVariant(QStringLiteral("inf"));
+        QTest::newRow("nan") << 1 << "nan" << QVariant(QStringLiteral("nan"));
     }
     void value_change_reads_the_typed_text_by_column_type()
     {
@@ -626,6 +778,63 @@ private Q_SLOTS:
         QCOMPARE(tab->table_cell_click_column_index, -1);
     }
 
+    // A missing cell: the box opens empty and the old value is none; the old text typed again
+    // is still a step; Cancel records nothing and forgets the clicked cell.
+    void value_change_edges()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "city,price,qty\nOslo,,3\nRome,3.0,1\n"));
+        right_click(tab, 0, 1);
+        queue({"5"});
+        trigger(tab, QStringLiteral("change_value"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(Prompt::requests().last().value.toString(), QString());
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_NAME", "price"}, {"OLD_VALUE", QVariant()}, {"NEW_VALUE", qint64(5)}}));
+
+        right_click(tab, 1, 0);
+        queue({"Rome"});
+        trigger(tab, QStringLiteral("change_value"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 2);
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_NAME", "city"}, {"OLD_VALUE", "Rome"}, {"NEW_VALUE", "Rome"}}));
+
+        right_click(tab, 0, 0);
+        queue({QVariant()});
+        trigger(tab, QStringLiteral("change_value"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 2);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // The split box starts on ","; what is confirmed goes to the step as it stands, an emptied
+    // box too (the engine then refuses it when the step runs).
+    void split_takes_the_delimiter_as_confirmed()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("pairs.csv"), "pair\n\"a,b\"\n\"c,d\"\n"));
+        select_columns(f, tab, {0});
+        queue({""});
+        trigger(tab, QStringLiteral("split_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_texts().size(), 1);
+        const QString told = f.shown.first().text + f.shown.first().details;
+        QVERIFY2(told.contains(QStringLiteral("Cannot split column 'pair' with an empty delimiter")), qPrintable(told));
+        f.shown.clear();
+
+        select_columns(f, tab, {0});
+        queue({","});
+        trigger(tab, QStringLiteral("split_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(Prompt::requests().last().value.toString(), QStringLiteral(","));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_NAME", "pair"}, {"SPLIT_USING", ","}, {"NUMBER_OF_SPLITS", -1}}));
+    }
+
     void filter_dialog_text_becomes_the_step()
     {
         SheetviewFixture f;
@@ -648,16 +857,27 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        when_shown<vantrel::GroupByDialog>([](vantrel::GroupByDialog *dialog) {
+        // A hidden column is offered like the others.
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        bool hidden_offered = false;
+        when_shown<vantrel::GroupByDialog>([&hidden_offered](vantrel::GroupByDialog *dialog) {
+            hidden_offered = dialog->ui->groupBy1ComboBox->findText(QStringLiteral("price")) >= 0;
             set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
             set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
             press_ok(dialog);
         });
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
         trigger(tab, QStringLiteral("groupby_columns_data_prep"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QVERIFY(hidden_offered);
         const Step step = tab->wsm->step_list().last();
         QCOMPARE(step.step_type, StepType::GROUP_BY);
+        // Without a node the group by runs here, and nothing is said about waiting.
+        QVERIFY(!step.run_on_node);
+        for (const QList<QVariant> &message : std::as_const(told))
+            QVERIFY(!message.first().toString().startsWith(QStringLiteral("Waiting for group by result")));
         QCOMPARE(step.param(StepParam::COLUMN_LIST).toStringList(), QStringList{"city"});
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
         QCOMPARE(column_texts(tab->ui->table_view, 0).size(), 4);
@@ -853,6 +1073,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(steps_after_load(tab), 0);
             QVERIFY(!tab->has_changes());
+            QVERIFY(tab->undo_step_list.isEmpty());
         }
         // Questions are answered Yes.
         QStringList titles;
@@ -863,6 +1084,33 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, int(headers_after.size()) - 1), last_cells);
     }
 
+    // A formula calling two user-defined functions hands their code on with the step.
+    void formula_with_two_user_functions()
+    {
+        QTemporaryDir udf_dir;
+        const QString folder_before = vantrelcore::UdfStore::folder();
+        vantrelcore::UdfStore::set_folder(udf_dir.filePath(QStringLiteral("udf")));
+        const auto restore = qScopeGuard([&folder_before] { vantrelcore::UdfStore::set_folder(folder_before); });
+        QVERIFY(vantrelcore::UdfStore::save(QStringLiteral("udf_a"), QStringLiteral("def udf_a(x):\n    return x\n")));
+        QVERIFY(vantrelcore::UdfStore::save(QStringLiteral("udf_b"), QStringLiteral("def udf_b(x):\n    return x * 2\n")));
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        when_shown<vantrel::FormulaDialog>([](vantrel::FormulaDialog *dialog) {
+            dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_A(col[qty]) + UDF_B(col[qty])"));
+            dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("u"));
+            QTest::mouseClick(dialog->ui->okPushButton, Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("formula"));
+        QVERIFY(tab->step_thread);
+        const Step step = tab->step_thread->step_list.first();
+        QCOMPARE(step.step_type, StepType::RUN_FORMULA);
+        QCOMPARE(step.param(StepParam::UDF_DEF_CODE_LIST).toStringList(),
+                 (QStringList{vantrelcore::UdfStore::get_code(QStringLiteral("udf_a")),
+                              vantrelcore::UdfStore::get_code(QStringLiteral("udf_b"))}));
+        QCOMPARE(step.step_params.size(), 3);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+    }
+
     void missing_values_for_all_columns_asks_twice()
     {
         SheetviewFixture f;
@@ -871,6 +1119,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.shown.size(), 2);
         QCOMPARE(f.shown[1].title, QStringLiteral("Delete missing?"));
+        // The technique list never shows without a selection.
+        QVERIFY(Prompt::requests().isEmpty());
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "delete"},
                               {"COLUMN_LIST", QStringList{}},
@@ -936,6 +1186,38 @@ private Q_SLOTS:
             QCOMPARE(steps_after_load(tab), 1);
             QCOMPARE(params_of(tab->wsm->step_list().last()), params);
         }
+        // The custom value's box starts on "0".
+        if (prompt_answers.size() == 2)
+            QCOMPARE(Prompt::requests().at(1).value.toString(), QStringLiteral("0"));
+    }
+
+    // Only visible selected columns are handled; polynomial interpolation without any cloud
+    // offers to set the cloud up and records nothing.
+    void missing_values_skip_hidden_columns_and_need_the_cloud()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "a,b,c\n1,,5\n,2,\n3,4,6\n"));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_selected = stat.col_name != QLatin1String("b");
+            stat.select_order = stat.col_name == QLatin1String("a") ? 0 : stat.col_name == QLatin1String("c") ? 1 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        queue({"Replace missing values with column average"});
+        trigger(tab, QStringLiteral("missing"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("COLUMN_LIST")).toStringList(),
+                 QStringList{"a"});
+
+        select_columns(f, tab, {0});
+        f.answer = QMessageBox::No;
+        queue({QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});
+        trigger(tab, QStringLiteral("missing"));
+        QCOMPARE(f.box_titles(), QStringList{"Cloud required"});
+        QCOMPARE(steps_after_load(tab), 1);
     }
 
     void join_with_another_worksheet()
@@ -1017,6 +1299,137 @@ private Q_SLOTS:
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(left->wsm->step_list().last().step_type, StepType::JOIN);
         QCOMPARE(column_texts(view, country), joined);
+    }
+
+    // What the dialog's choices become: the technique's first word in lower case, an empty
+    // suffix as "_right" and blanks as typed, a cross join without key columns after one
+    // question on PANDAS and two on another engine, the engine configuration only when the
+    // worksheet has one.
+    void join_records_the_dialog_choices_data()
+    {
+        QTest::addColumn<QString>("technique_text");
+        QTest::addColumn<QString>("suffix");  // null: left as the dialog has it
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("suffix_recorded");
+        QTest::newRow("right, emptied suffix") << "Right" << "" << "" << 0 << "right" << "city" << "_right";
+        QTest::newRow("left, blanks as suffix") << "Left (Default)" << "  " << "" << 0 << "left" << "city" << "  ";
+        QTest::newRow("cross on PANDAS") << "Cross (Cartesian)" << QString() << "PANDAS" << 1 << "cross" << "" << "_right";
+        QTest::newRow("cross on DASK") << "Cross (Cartesian)" << QString() << "DASK" << 2 << "cross" << "" << "_right";
+    }
+    void join_records_the_dialog_choices()
+    {
+        QFETCH(QString, technique_text);
+        QFETCH(QString, suffix);
+        QFETCH(QString, engine);
+        QFETCH(int, questions);
+        QFETCH(QString, technique);
+        QFETCH(QString, key);
+        QFETCH(QString, suffix_recorded);
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        if (engine == QLatin1String("PANDAS"))
+            left->node_eng_conf = std::make_shared<vantrelcore::PandasEngConf>();
+        else if (engine == QLatin1String("DASK"))
+            left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
+        select_columns(f, left, {0});
+        f.answer = QMessageBox::Yes;
+        when_shown<vantrel::JoinDialog>([=](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            set_combo(dialog->ui->join_technique_combo, technique_text);
+            if (!suffix.isNull())
+                dialog->ui->suffix_edit->setText(suffix);
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QCOMPARE(f.box_titles(), QStringList(questions, QStringLiteral("Cross Join?")));
+        QCOMPARE(steps_after_load(left), 1);
+        const Step step = left->wsm->step_list().last();
+        QCOMPARE(step.param(StepParam::JOIN_TECHNIQUE).toString(), technique);
+        QCOMPARE(step.param(StepParam::LEFT_KEY_COLUMN_NAME).toString(), key);
+        QCOMPARE(step.param(StepParam::RIGHT_KEY_COLUMN_NAME).toString(), key);
+        QCOMPARE(step.param(StepParam::JOIN_SUFFIX_FOR_OVERLAP).toString(), suffix_recorded);
+        QCOMPARE(step.has(StepParam::NODE_ENG_CONF), !engine.isEmpty());
+    }
+
+    // The left key starts on the first selected column in select order, or on nothing; a right
+    // worksheet exported earlier is read from where it went; one without its loaded data gives
+    // its current data; a cross join without a right worksheet records nothing; the status names
+    // the left worksheet in full.
+    void join_sources_and_presets()
+    {
+        SheetviewFixture f;
+        const QString long_name = QStringLiteral("quarterly_sales_of_every_region_2024");
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), long_name);
+        WSTab *right =
+            f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"), QStringLiteral("towns"));
+        QString preset;
+        const auto read_preset = [&preset](bool ok) {
+            when_shown<vantrel::JoinDialog>([&preset, ok](vantrel::JoinDialog *dialog) {
+                preset = dialog->ui->left_col_combo->currentData().toString();
+                if (!ok) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->ui->right_ws_combo->setCurrentIndex(1);
+                set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+                press_ok(dialog);
+            });
+        };
+        select_columns(f, left, {2, 0});
+        read_preset(false);
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(preset, QStringLiteral("qty"));
+        left->clear_selection();
+        read_preset(false);
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(preset, QString());
+        QCOMPARE(steps_after_load(left), 0);
+
+        // No loaded data kept: the current (filtered) data goes to the join.
+        right->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[country] == 'NO'")}}));
+        QVERIFY(SheetviewFixture::wait_idle(right));
+        right->wsm->ws->original_df = nullptr;
+        select_columns(f, left, {0});
+        read_preset(true);
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join ") + long_name + QStringLiteral(" with towns"));
+        QVERIFY(left->step_thread);
+        QCOMPARE(left->step_thread->success_msg, QStringLiteral("Join ") + long_name + QStringLiteral(" with towns finished."));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const auto source = std::dynamic_pointer_cast<vantrelcore::InMemoryConnConf>(
+            vantrelcore::ConnConfFactory::create_or_get(left->wsm->step_list().last().param(StepParam::CONN_CONF)));
+        QVERIFY(source);
+        QCOMPARE(source->df, right->wsm->df());
+
+        // Exported to a node file: read from there, which a local worksheet cannot join.
+        right->wsm->ws->export_data_step = Step(StepType::SAVE, {{StepParam::CONN_CONF, QVariant::fromValue(vantrel::ConnConfPtr(
+                                                                  std::make_shared<vantrelcore::NodeFileConnConf>(
+                                                                      QStringLiteral("data/towns.csv"))))}});
+        select_columns(f, left, {0});
+        read_preset(true);
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_texts().size(), 1);
+        QVERIFY(f.box_texts().first().contains(QStringLiteral("Since Right worksheet is loaded using a Cloud Node")));
+        QCOMPARE(steps_after_load(left), 1);
+        f.shown.clear();
+
+        // A cross join confirmed on the "Please Select" entry.
+        f.answer = QMessageBox::Yes;
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(0);
+            set_combo(dialog->ui->join_technique_combo, QStringLiteral("Cross (Cartesian)"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QCOMPARE(steps_after_load(left), 1);
     }
 
     // The join's refusals after its dialog: a missing key column, a declined cross join, and a
@@ -1390,10 +1803,19 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("sort_asc"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "15", "20"}));
-        // OK after only looking: nothing runs.
+        // OK after only looking: nothing runs, nothing is logged.
+        const qsizetype logged_before = tab->wsm->activity_log_list().size();
+        vantrel::StepThread *const last_run = tab->step_thread;
         when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) { press_ok(dialog); });
         trigger(tab, QStringLiteral("steps"));
         QCOMPARE(tab->wsm->step_list().size(), 3);
+        QCOMPARE(tab->wsm->activity_log_list().size(), logged_before);
+        QCOMPARE(tab->step_thread.data(), last_run);
+        // A command text reviewed and rejected runs nothing either.
+        when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) { dialog->reject(); });
+        tab->_handle_dp_file(QStringLiteral("delete_columns column_list=[\"qty\"]\n"));
+        QCOMPARE(tab->wsm->step_list().size(), 3);
+        QCOMPARE(tab->step_thread.data(), last_run);
         // The filter removed: the sort alone is replayed from the loaded data.
         when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) {
             dialog->ui.stepsListWidget->setCurrentRow(1);
@@ -1410,6 +1832,17 @@ private Q_SLOTS:
         for (const auto &entry : tab->wsm->activity_log_list())
             logged = logged || entry.text == QLatin1String("Steps changed, applying new steps again");
         QVERIFY(logged);
+        // Every step but the load removed: the worksheet is back to its loaded data.
+        when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) {
+            dialog->ui.stepsListWidget->setCurrentRow(1);
+            QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("steps"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list().size(), 1);
+        QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "8", "20", "3.25", "15"}));
     }
 
     // The step that applied code becomes: Base64 of the code's UTF-8 bytes, and for SQL an
@@ -1471,6 +1904,17 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError,
                                  tab->apply_custom_code({.custom_code = "select 1", .is_sql = true}));
         QCOMPARE(tab->node_eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
+        // An empty table name is no name either, and the error says so.
+        QString refused;
+        try {
+            tab->apply_custom_code({.custom_code = "select 1", .is_sql = true, .sql_table_name = ""});
+        } catch (const vantrelcore::VTLError &error) {
+            refused = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(refused, QStringLiteral("No SQL able name defined"));
+        QCOMPARE(tab->node_eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(!tab->step_thread);
         tab->apply_custom_code({.custom_code = "select * from t", .is_sql = true, .sql_table_name = "t"});
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->node_eng_conf->eng_type, vantrelcore::VTLEng::DASK);
@@ -1479,6 +1923,12 @@ private Q_SLOTS:
         QCOMPARE(step.step_type, StepType::NODE_RUN_SQL);
         QCOMPARE(step.decoded_code(), QStringLiteral("select * from t"));
         QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), QStringLiteral("t"));
+        // Code applied while the worksheet is busy is refused as the worksheet's commands are.
+        tab->set_ready(false);
+        tab->apply_custom_code({.custom_code = "def f(df):\n    return df"});
+        tab->set_ready(true);
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(tab->wsm->step_list().last().step_type, StepType::NODE_RUN_SQL);
     }
 
     // Every command of a busy worksheet (reached through the Delete key or a caller other than
@@ -1577,6 +2027,11 @@ private Q_SLOTS:
         QTest::newRow("second of three cancelled")
             << QList<int>{2, 0, 1} << false << QVariantList{"units", QVariant(), "cost"} << QStringList{}
             << QStringList{"qty>units", "price>cost"};
+        QTest::newRow("every column cancelled") << QList<int>{0, 1} << false << QVariantList{QVariant(), QVariant()}
+                                                << QStringList{} << QStringList{};
+        QTest::newRow("two new names alike")
+            << QList<int>{0, 2} << false << QVariantList{"x", "x"}
+            << QStringList{"An error occurred:\n\nSome new columns have the same name 'x'"} << QStringList{};
     }
     void rename_answers()
     {
@@ -1603,6 +2058,24 @@ private Q_SLOTS:
             recorded << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
                     + step.param(StepParam::TO_COLUMN_NAME).toString();
         QCOMPARE(recorded, renames);
+    }
+
+    // An empty new name is not refused by the command: the step gets it as typed and the
+    // engine's refusal comes back from the run; the column keeps its name and place.
+    void rename_to_an_empty_name_reaches_the_step()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {0});
+        queue({""});
+        trigger(tab, QStringLiteral("rename_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(f.box_texts().size(), 1);
+        const QString told = f.shown.first().text + f.shown.first().details;
+        QVERIFY2(told.contains(QStringLiteral("The new name of column 'city' is empty")), qPrintable(told));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "qty"}));
+        QCOMPARE(tab->wsm->col_view_stat_list().first().col_name, QStringLiteral("city"));
     }
 
     // Delete takes the visible selected columns only: selected hidden columns stay.
@@ -1669,6 +2142,8 @@ private Q_SLOTS:
                                              << QVariant(QStringLiteral("qty")) << true;
         QTest::newRow("method the pivot does not know")
             << QStringList{"city"} << "" << "mode" << QStringList{"city"} << QVariant() << false;
+        QTest::newRow("placeholder label in capitals")
+            << QStringList{"city", "SELECT a level"} << "SELECT a label" << "" << QStringList{"city"} << QVariant() << true;
     }
     void quick_pivot_hands_the_choice_on()
     {
@@ -1687,11 +2162,17 @@ private Q_SLOTS:
             set_combo(dialog->ui->summaryColumnComboBox, QStringLiteral("price"));
             const QList<QComboBox *> combos{dialog->ui->groupByL1ComboBox, dialog->ui->groupByL2ComboBox,
                                             dialog->ui->groupByL3ComboBox};
+            // A text the form does not hold (a placeholder written otherwise) is added first.
+            const auto choose = [](QComboBox *combo, const QString &text) {
+                if (combo->findText(text) < 0)
+                    combo->addItem(text);
+                set_combo(combo, text);
+            };
             for (int i = 0; i < levels.size(); ++i)
                 if (!levels[i].isEmpty())
-                    set_combo(combos[i], levels[i]);
+                    choose(combos[i], levels[i]);
             if (!label.isEmpty())
-                set_combo(dialog->ui->columnLabelComboBox, label);
+                choose(dialog->ui->columnLabelComboBox, label);
             if (!method.isEmpty()) {
                 dialog->ui->summaryMethodComboBox->addItem(method);
                 set_combo(dialog->ui->summaryMethodComboBox, method);
@@ -1713,6 +2194,26 @@ private Q_SLOTS:
             QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not generate quick pivot")),
                      qPrintable(f.shown.first().text));
         }
+    }
+
+    // With no column selected the dialog opens on its placeholders; Cancel does nothing.
+    void quick_pivot_without_selection_starts_blank()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {});
+        QList<int> indexes;
+        when_shown<vantrel::QuickPivotDialog>([&indexes](vantrel::QuickPivotDialog *dialog) {
+            for (QComboBox *combo : {dialog->ui->summaryColumnComboBox, dialog->ui->groupByL1ComboBox,
+                                     dialog->ui->groupByL2ComboBox, dialog->ui->columnLabelComboBox})
+                indexes << combo->currentIndex();
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("pivot"));
+        QCOMPARE(indexes, (QList<int>{0, 0, 0, 0}));
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(!tab->quick_pivot_thread);
+        QVERIFY(tab->ready());
     }
 
     // The filter dialog is preset from the clicked cell of a selected column, else from the
@@ -1764,6 +2265,74 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 0);
     }
 
+    // The column the filter dialog starts on when the clicked cell does not count: with only a
+    // hidden column selected, that column; with several selected, the first in the data's order
+    // whatever their places in the view. A clicked place that no column has gives no cell.
+    void filter_preset_ignores_the_view()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "city,price,qty\nOslo,,3\nRome,3.0,1\n"));
+        QString preset_column = QStringLiteral("not shown");
+        QVariant preset_value = QStringLiteral("not shown");
+        const auto read_preset = [&] {
+            when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
+                preset_column = dialog->selected_column;
+                preset_value = dialog->selected_cell_value;
+                dialog->reject();
+            });
+        };
+        // qty moved to the front of the view: qty, city, price.
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"qty", "city", "price"}));
+        select_columns(f, tab, {0, 2});
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"qty", "price"}));
+        read_preset();
+        trigger(tab, QStringLiteral("filter_column"));
+        QCOMPARE(preset_column, QStringLiteral("price"));
+        QVERIFY(!preset_value.isValid());
+
+        // Only the hidden qty selected; a cell of another column clicked.
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        right_click(tab, 1, 1);
+        QVERIFY(tab->table_cell_click_column_index > -1);
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_selected = stat.col_name == QLatin1String("qty");
+            stat.select_order = stat.is_selected ? 0 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        read_preset();
+        trigger(tab, QStringLiteral("filter_in_popup"));
+        QCOMPARE(preset_column, QStringLiteral("qty"));
+        QVERIFY(!preset_value.isValid());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+
+        tab->table_cell_click_column_index = 99;
+        const auto [name, value] = tab->_get_selected_cell_info();
+        QVERIFY(!name);
+        QVERIFY(!value.isValid());
+    }
+
+    // unique_value_provider answers once, before it returns, with at most the rows asked for.
+    void distinct_values_come_once_and_bounded()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QList<QVariantList> answers;
+        tab->unique_value_provider(QStringLiteral("city"), 2, [&answers](const QVariantList &values) { answers << values; });
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().size(), 2);
+        answers.clear();
+        tab->unique_value_provider(QStringLiteral("city"), 100, [&answers](const QVariantList &values) { answers << values; });
+        QCOMPARE(answers.size(), 1);
+        QVERIFY(answers.first().size() > 2);
+    }
+
     // The expression a cell menu filter writes, by the clicked cell's type and value; the
     // clicked view column is mapped to the data column shown there.
     void quick_filter_expressions_data()
@@ -1809,6 +2378,28 @@ private Q_SLOTS:
         QCOMPARE(tab->table_cell_click_column_index, -1);
     }
 
+    // With a column hidden before it, the clicked cell still names the column shown under the
+    // click; a clicked place that no column has does nothing, silently.
+    void quick_filter_beside_a_hidden_column_and_nowhere()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        right_click(tab, 0, 1);
+        trigger(tab, QStringLiteral("filter_to_show_ge"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[price] >= 12.5"}}));
+
+        tab->table_cell_click_row_index = 0;
+        tab->table_cell_click_column_index = 99;
+        tab->_quick_filter(QStringLiteral("=="));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 1);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // The five-column limit holds for the dialog and both quick sorts; a hidden selected column
     // is no sort column.
     void sort_columns_data()
@@ -1851,6 +2442,8 @@ private Q_SLOTS:
             QCOMPARE(steps_after_load(tab), 0);
         } else {
             QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("COLUMN_LIST")).toStringList(), sorted_by);
+            QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("ASCENDING_LIST")).toList(),
+                     QVariantList(sorted_by.size(), QVariant(action != QLatin1String("sort_desc"))));
         }
     }
 
@@ -1883,6 +2476,25 @@ private Q_SLOTS:
 
     // The group-by dialog's empty answers: the group columns are checked first; Cancel says
     // nothing.
+    void numeric_columns_by_type_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("numeric");
+        QTest::newRow("int64") << "int64" << true;
+        QTest::newRow("uint16") << "uint16" << true;
+        QTest::newRow("float64") << "float64" << true;
+        QTest::newRow("nullable Int64") << "Int64" << false;
+        QTest::newRow("bool") << "bool" << false;
+        QTest::newRow("object") << "object" << false;
+    }
+    // What the group-by dialog may summarise.
+    void numeric_columns_by_type()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, numeric);
+        QCOMPARE(WSTab::is_numeric_type_name(type), numeric);
+    }
+
     void group_by_refusals_data()
     {
         QTest::addColumn<QString>("key");

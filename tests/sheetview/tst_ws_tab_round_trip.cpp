@@ -1,6 +1,7 @@
 // The spreadsheet round trip of a worksheet on a cloud node: Excel Prep exports the sample to a
 // workbook, the user edits it (or writes a ".dp" command file), Excel Prep brings it back, the
 // steps dialog shows the detected steps and OK appends them to the worksheet's steps.
+#include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
 
@@ -190,6 +191,76 @@ private Q_SLOTS:
         QCOMPARE(f.state->last_used_folder, folder_taken ? QFileInfo(path).absolutePath() : before);
         QCOMPARE(steps_after_load(tab), 0);
         QVERIFY(tab->ready());
+    }
+
+    // An import that found commands and warnings (one of two cells holding Oslo changed, a
+    // column renamed) opens the review at once, with no success message before it. The
+    // review parses the commands again and shows its own parse's errors (the steps dialog's
+    // rule), so the import's text handed to it is not visible from here.
+    void import_with_warnings_opens_the_review()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("sales.xlsx"));
+        f.answer = QMessageBox::No;
+        f.xl_prep(tab, true, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QByteArray data = testsupport::read_entry(path, "xl/worksheets/sheet1.xml");
+        QCOMPARE(data.count(">Oslo<"), 2);
+        data.replace(">qty<", ">units<");
+        const qsizetype first = data.indexOf(">Oslo<");
+        data.replace(first, 6, ">Bergen<");
+        QVERIFY(testsupport::replace_entry(path, "xl/worksheets/sheet1.xml", data));
+        f.shown.clear();
+        QString reviewed;
+        when_shown<vantrel::StepsDialog>([&](vantrel::StepsDialog *dialog) {
+            reviewed = dialog->dp_content;
+            dialog->reject();
+        });
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!reviewed.isEmpty());
+        QVERIFY2(reviewed.contains(QStringLiteral("rename_column")), qPrintable(reviewed));
+        QVERIFY(tab->xl_import_thread);
+        QVERIFY(tab->xl_import_thread->dp_err_warning.value_or(QString()).contains(
+            QStringLiteral("only some cells holding 'Oslo' were changed")));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // Cancel leaves even the last used folder; an export of all rows still hands the row count
+    // on, with the technique as the dialog names it.
+    void xl_prep_cancel_and_all_rows()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString before = f.dir.filePath(QStringLiteral("before"));
+        f.state->last_used_folder = before;
+        when_shown<vantrel::XLPrepDialog>([](vantrel::XLPrepDialog *dialog) { dialog->reject(); });
+        trigger(tab, QStringLiteral("xl_prep"));
+        QCOMPARE(f.state->last_used_folder, before);
+        QVERIFY(!tab->xl_export_thread && !tab->xl_import_thread);
+        QVERIFY(f.shown.isEmpty());
+
+        const QString path = f.dir.filePath(QStringLiteral("all.xlsx"));
+        queue({path});
+        QString rows_text;
+        when_shown<vantrel::XLPrepDialog>([&rows_text](vantrel::XLPrepDialog *dialog) {
+            QComboBox *combo = dialog->ui->samplingTechniqueComboBox;
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->itemText(i).toUpper().contains(QLatin1String("ALL")))
+                    combo->setCurrentIndex(i);
+            rows_text = dialog->ui->numberofRowsLineEdit->text();
+            QTest::mouseClick(dialog->ui->exportPushButton, Qt::LeftButton);
+        });
+        f.answer = QMessageBox::No;
+        trigger(tab, QStringLiteral("xl_prep"));
+        QVERIFY(tab->xl_export_thread);
+        QCOMPARE(tab->xl_export_thread->sampling_technique, QStringLiteral("ALL"));
+        QCOMPARE(tab->xl_export_thread->sample_size, std::optional<qint64>(rows_text.toLongLong()));
+        QCOMPARE(rows_text, QStringLiteral("5"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.state->last_used_folder, QFileInfo(path).absolutePath());
     }
 
     // A workbook that cannot be read: the failure is reported, no steps dialog opens, the

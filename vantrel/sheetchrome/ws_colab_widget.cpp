@@ -84,6 +84,9 @@ void WSColabWidget::_add_msg_button_clicked()
     const QString text = ui.msg_text_edit->toPlainText();
     if (text.isEmpty() || !wsm)
         return;
+    // The editor is emptied and the owner told only after the comment is in the log: a raise
+    // from the core leaves the typed text in place. (Adding a comment only appends to the log
+    // in memory, so that path cannot be driven from a test.)
     wsm->add_comment(text);
     ui.msg_text_edit->setText(QString());
     if (_on_comment_entry)

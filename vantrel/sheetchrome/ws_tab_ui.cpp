@@ -127,10 +127,15 @@ void WSTabUI::_create_widgets_core()
     right_section_widget->installEventFilter(this);
 }
 
+QList<int> WSTabUI::initial_split(int screen_width)
+{
+    const int left = static_cast<int>(screen_width * AppDef::SHEETVIEW_LEFT_SECTION_SCREEN_PERCENT);
+    return {left, screen_width - left};
+}
+
 void WSTabUI::_split_sections(int width)
 {
-    const int left = static_cast<int>(width * AppDef::SHEETVIEW_LEFT_SECTION_SCREEN_PERCENT);
-    splitter->setSizes({left, width - left});
+    splitter->setSizes(initial_split(width));
 }
 
 bool WSTabUI::eventFilter(QObject *watched, QEvent *event)

@@ -56,6 +56,9 @@ public:
     VTLStatusBar *statusbar() const;
     QTabWidget *tab_holder() const;
 
+    // The table's and the activity section's first sizes on a screen `screen_width` pixels wide.
+    static QList<int> initial_split(int screen_width);
+
     // Puts the extras at the end of the shared toolbar, hidden; takes them off again.
     void insert_actions();
     void remove_actions();

@@ -32,6 +32,9 @@ void DownloadFilesThread::_run()
     if (!client)
         throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to download from"));
     wsm->api_manager->download_files(node_path_list, client_dir, node_path_to_cut, recursive, skip_unmodified_files, *client);
+    // The node's answer alone does not say the files came: a download that left a file
+    // missing is a failure, so that the caller does not go on to open or move a file that is
+    // not there as if the download had succeeded.
     for (const QString &node_path : node_path_list) {
         const QString local = local_path_of(client_dir, node_path, node_path_to_cut);
         if (!QFileInfo::exists(local))

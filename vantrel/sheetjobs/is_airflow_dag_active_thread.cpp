@@ -77,7 +77,7 @@ void IsAirflowDagActiveThread::_run()
     const QByteArray body = R"({"is_paused": true})";
     const auto stop = [this] { return isInterruptionRequested(); };
     while (!isInterruptionRequested()) {
-        if (second_passed() >= MAX_SECONDS_TO_WAIT)
+        if (second_passed() >= max_seconds_to_wait)
             return;
         try {
             status_code = http_get_status(api_address, body, stop);

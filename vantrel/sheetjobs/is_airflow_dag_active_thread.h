@@ -27,6 +27,8 @@ public:
     // tunnel may block); none: nothing to wait for.
     std::function<std::optional<QString>()> address_resolver;
     const QString dag_id;
+    // The bound of the whole wait, in seconds (tests shorten it).
+    int max_seconds_to_wait = MAX_SECONDS_TO_WAIT;
     // The status code of the last answer; none until one arrived.
     std::optional<int> status_code;
 

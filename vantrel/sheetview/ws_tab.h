@@ -310,6 +310,9 @@ public:
     std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
     // The typed replacement of a value change, read by the column's type.
     static QVariant _new_value_for_column(const QString &text, const QString &type_name);
+    // The type choice a column of the named type starts on: 0 text, 1 integer, 2 decimal,
+    // 3 date-time, 4 boolean.
+    static int _current_type_choice(const QString &type_name);
     // True for the type names the pivot, group-by and statistics treat as numbers.
     static bool is_numeric_type_name(const QString &type_name);
     QStringList _numeric_columns() const;

@@ -177,7 +177,7 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf
     auto *job = new ReconfigureWorksheetThread(
         tab_widget, runtimecontext, new_conn_conf, sampling, tab_id, tab_name(), options.requires_cloud_upload,
         {.node = new_node,
-         .existing_steps = existing_steps && !existing_steps->isEmpty() ? existing_steps : std::nullopt,
+         .existing_steps = existing_steps,
          .replicate = options.replicate},
         deferred_finish(QStringLiteral("Completed reconfiguring worker."),
                         QStringLiteral("Could not reconfigure worker. Is your cloud node ready? Please consider "

@@ -94,6 +94,20 @@ void WSTab::on_rename_column()
 
 // ---- Type conversion.
 
+int WSTab::_current_type_choice(const QString &type)
+{
+    // Case counts: "Int64" and "boolean" are other types and start on text.
+    if (type.startsWith(QLatin1String("int")) || type.startsWith(QLatin1String("uint")))
+        return 1;
+    if (type.startsWith(QLatin1String("float")))
+        return 2;
+    if (type.startsWith(QLatin1String("datetime")))
+        return 3;
+    if (type == QLatin1String("bool"))
+        return 4;
+    return 0;
+}
+
 void WSTab::on_convert_column_type()
 {
     if (!_ws_ready_check())
@@ -110,18 +124,7 @@ void WSTab::on_convert_column_type()
     const vantrelcore::DataFramePtr df = wsm->df();
     QList<Step> steps;
     for (const QString &column : columns) {
-        const QString type = df->type_name(column);
-        int current = 0;
-        if (type == QLatin1String("object"))
-            current = 0;
-        else if (type.startsWith(QLatin1String("int")) || type.startsWith(QLatin1String("uint")))
-            current = 1;
-        else if (type.startsWith(QLatin1String("float")))
-            current = 2;
-        else if (type.startsWith(QLatin1String("datetime")))
-            current = 3;
-        else if (type == QLatin1String("bool"))
-            current = 4;
+        const int current = _current_type_choice(df->type_name(column));
         bool ok = false;
         const QString chosen = Prompt::getItem(mainframe(), QStringLiteral("Convert Data Type"),
                                                QLatin1Char('[') + column + QStringLiteral("] new data type:"), choices,

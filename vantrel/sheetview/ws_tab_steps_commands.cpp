@@ -77,8 +77,7 @@ void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
         const QList<Step> steps_to_keep = dialog.updated_step_list.mid(1);
         const bool local = new_conf->conn_type == VTLConn::LOCAL_FILE || new_conf->conn_type == VTLConn::IN_MEMORY;
         _start_reconfigure_worksheet_thread(new_conf, settings, local ? nullptr : runtimecontext->current_ready_node,
-                                            steps_to_keep.isEmpty() ? std::nullopt
-                                                                    : std::optional<QList<Step>>(steps_to_keep));
+                                            steps_to_keep);
         return;
     }
     if (!dialog.change_made)
