@@ -66,6 +66,9 @@ private Q_SLOTS:
         QTest::newRow("comment") << "x = 1  # step two" << "# step two" << 0 << "comment";
         QTest::newRow("comment sign in string") << "s = 'a # b'" << "# b'" << 0 << "comment";
         QTest::newRow("digits in comment") << "x = 1  # step 2" << "2" << 0 << "numbers";
+        QTest::newRow("digits in string") << "s = 'step 2 of 3'" << "2" << 0 << "numbers";
+        QTest::newRow("None") << "x = None" << "None" << 0 << "keyword";
+        QTest::newRow("False") << "x = False" << "False" << 0 << "keyword";
         QTest::newRow("number") << "x = 42" << "42" << 0 << "numbers";
         QTest::newRow("float") << "x = 4.5e3" << "4.5e3" << 0 << "numbers";
         QTest::newRow("hex") << "x = 0xFF" << "0xFF" << 0 << "numbers";
@@ -93,6 +96,10 @@ private Q_SLOTS:
         VTLPythonHighlighter highlighter(&doc);
         QCOMPARE(highlighter.rules.size(), 77);
         QVERIFY(highlighter.STYLES.value(QStringLiteral("comment")).fontItalic());
+        // Keywords, self and numbers share the colour; numbers stand upright.
+        for (const char *name : {"keyword", "self", "numbers"})
+            QCOMPARE(highlighter.STYLES.value(QString::fromLatin1(name)).foreground().color(), QColor(QStringLiteral("green")));
+        QVERIFY(!highlighter.STYLES.value(QStringLiteral("numbers")).fontItalic());
         doc.setPlainText(QStringLiteral("x = 1\n\ny = 2"));
         highlighter.rehighlight();
         QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
@@ -127,6 +134,10 @@ private Q_SLOTS:
         QTest::newRow("reference without closing bracket") << "col['a' > 1" << "col[" << 0 << "none" << false;
         QTest::newRow("logical word inside a word") << "android == 1" << "and" << 0 << "none" << false;
         QTest::newRow("truth value inside a word") << "Trueish" << "True" << 0 << "none" << false;
+        QTest::newRow("double equals") << "a == 1" << "==" << 0 << "operator" << false;
+        QTest::newRow("or as a word") << "a or b" << "or" << 0 << "operator" << false;
+        QTest::newRow("False as a word") << "a == False" << "False" << 0 << "operator" << false;
+        QTest::newRow("closing parenthesis") << "(a)" << ")" << 0 << "brace" << false;
     }
     void formula()
     {
@@ -156,6 +167,13 @@ private Q_SLOTS:
         QCOMPARE(VTLHighlighter(&doc, true).rules.size(), 27);
         QCOMPARE(VTLHighlighter(&doc, true, QStringList{}).rules.size(), 26);
         QCOMPARE(VTLHighlighter(&doc, true, QStringList{QStringLiteral("A"), QStringLiteral("B")}).rules.size(), 28);
+        // An empty name list colours no call at all, not even an upper-case one.
+        QTextDocument empty_list_doc;
+        VTLHighlighter empty_list(&empty_list_doc, true, QStringList{});
+        const QString line = QStringLiteral("ROUND(x, 2)");
+        empty_list_doc.setPlainText(line);
+        empty_list.rehighlight();
+        check_piece(empty_list_doc, empty_list.STYLES, line, QStringLiteral("ROUND"), 0, QStringLiteral("none"));
     }
 
     void listed_function_names_are_taken_literally()

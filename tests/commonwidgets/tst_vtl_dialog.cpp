@@ -5,6 +5,8 @@
 #include "commonwidgets/vtl_dialog.h"
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
+#include "vantrelcore/core_def.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -144,11 +146,45 @@ private Q_SLOTS:
         dialog.change_font_size(&label, {.increment_size = 3});
         QCOMPARE(label.font().pointSize(), 13);
         QVERIFY(!label.font().bold());
+        // Nothing but the size changed.
+        QFont grown = font;
+        grown.setPointSize(13);
+        QCOMPARE(label.font(), grown);
         dialog.change_font_size(&label, {.increment_size = 2, .decrement_size = 1, .is_bold = true,
                                          .weight = QFont::Light});
         QCOMPARE(label.font().pointSize(), 14);
         QVERIFY(label.font().bold());
         dialog.change_font_size(nullptr, {.increment_size = 1});  // logged, never raised
+    }
+
+    // The cosmetic operations never raise: the font change logs a warning, the dark-mode fix
+    // an error entry only while debugging.
+    void cosmetic_failures_are_logged_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug flag clear") << false;
+        QTest::newRow("debug flag set") << true;
+    }
+    void cosmetic_failures_are_logged()
+    {
+        QFETCH(bool, debug);
+        const bool saved_debug = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        const auto restore = qScopeGuard([saved_debug] { vantrelcore::CoreDef::DEBUG = saved_debug; });
+        VTLDialog dialog(nullptr, state);
+        state->is_dark_mode = true;
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        dialog.fix_dark_mode(nullptr);
+        if (debug) {
+            QCOMPARE(log.lines.size(), 1);
+            QVERIFY(log.lines.first().startsWith(QStringLiteral("Could not change stylesheet for dark mode")));
+        } else {
+            QVERIFY(log.lines.isEmpty());
+        }
+        log.lines.clear();
+        dialog.change_font_size(nullptr, {.increment_size = 1});
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY(log.lines.first().startsWith(QStringLiteral("Could not change font")));
     }
 
     void highlight_widget_uses_the_animator()

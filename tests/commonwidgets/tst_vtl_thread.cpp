@@ -126,6 +126,9 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.msg, msg);
         QCOMPARE(job.op_result.details, details);
         QCOMPARE(errors.size(), error_entries);
+        // Without a finish handler the unregistration is all that runs on finish.
+        QTRY_VERIFY(!state->thread_manager->is_registered(&job));
+        QVERIFY(state->thread_manager->running_threads().isEmpty());
         if (error_entries) {
             QVERIFY(errors.first().startsWith(QStringLiteral("Load failed")));
             QVERIFY(errors.first().contains(details));

@@ -5,6 +5,7 @@
 #include "commonwidgets/widget_animator.h"
 #include "runtimecontext/app_state.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -84,6 +85,48 @@ private Q_SLOTS:
         QVERIFY(!label.property("vtl_animation_original_sheet").isValid());
     }
 
+    // The default delay keeps the highlight about three seconds; a delay of 0 restores the
+    // sheet on the next pass of the event loop.
+    void delays_default_and_zero()
+    {
+        runtimecontext::AppState state;
+        state.is_dark_mode = false;
+        WidgetAnimator animator(&state);
+        QLabel zero;
+        zero.setStyleSheet(QStringLiteral("color: gray;"));
+        animator.set_animation_to_widget(&zero, QStringLiteral("border: 1px solid red;"), 0);
+        QCOMPARE(zero.styleSheet(), QStringLiteral("color: gray;border: 1px solid red;"));
+        QCoreApplication::processEvents();
+        QCOMPARE(zero.styleSheet(), QStringLiteral("color: gray;"));
+
+        QLabel label;
+        QElapsedTimer clock;
+        clock.start();
+        animator.highlight_widget(&label);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: blue; font-weight: bold;"));
+        QTRY_COMPARE_WITH_TIMEOUT(label.styleSheet(), QString(), 20000);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A failing style change is logged at debug level and reaches nobody.
+    void failure_is_logged_and_swallowed()
+    {
+        QStringList debug_entries;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
+                debug_entries << text;
+        });
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        animator.highlight_widget(nullptr, 0);
+        QCoreApplication::processEvents();
+        logger.set_listener({});
+        QCOMPARE(debug_entries.size(), 1);
+        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
+    }
+
     void reset_style_sheet_ignores_null()
     {
         runtimecontext::AppState state;
@@ -105,6 +148,8 @@ private Q_SLOTS:
         QVERIFY(!fired);
         vantrel::DelayUITool::delay_ui(30);  // a quiet queue ends it after 31 rounds
         QVERIFY(fired);
+        // An hour: without the round limit the call would outlast the test's own time limit.
+        vantrel::DelayUITool::delay_ui(3600);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "launcher/vtl_application.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/os_command.h"
 
@@ -18,6 +19,14 @@
 #include <QTimer>
 
 using namespace vantrel;
+
+namespace {
+class ThemeFailingStarter : public AppStarter {
+public:
+    using AppStarter::AppStarter;
+    void set_dark_theme() override { throw vantrelcore::VTLError(QStringLiteral("no dark palette here")); }
+};
+}  // namespace
 
 class TestAppStarter : public QObject {
     Q_OBJECT
@@ -174,6 +183,23 @@ private Q_SLOTS:
         QVERIFY2(boxes.first().startsWith(QStringLiteral("1|Could not prepare the home folder. Could not create the folder ")),
                  qPrintable(boxes.first()));
         QVERIFY(made.shown_at_first_event);
+    }
+
+    // A dark palette that cannot be applied: one line on standard output, and the window is
+    // still made for a dark desktop.
+    void failed_dark_theme_is_printed_and_start_goes_on()
+    {
+        desktop_is(true);
+        QStringList console;
+        AppStarter::set_console_sink([&console](bool to_stderr, const QString &line) {
+            console << (to_stderr ? QStringLiteral("err:") : QStringLiteral("out:")) + line;
+        });
+        ThemeFailingStarter starter(qApp);
+        starter.start();
+        QCOMPARE(console, QStringList({"out:Could not set theme.  no dark palette here"}));
+        QVERIFY(made.shown_at_first_event);
+        QVERIFY(made.is_dark_mode);
+        QVERIFY(!starter.light_palette);
     }
 
     void default_window_stands_in_for_the_main_window()

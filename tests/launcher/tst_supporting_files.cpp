@@ -220,6 +220,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(home + QStringLiteral("/mine.txt")));
     }
 
+    // The tests run from the build tree: a development run, not a packaged build.
+    void a_run_from_the_build_tree_is_not_frozen() { QVERIFY(!AppStarter::is_frozen()); }
+
     void missing_archive()
     {
         QTemporaryDir lib;

@@ -170,6 +170,12 @@ private Q_SLOTS:
             shown_title = title;
             return save_clicked;
         }});
+        if (!written.isEmpty()) {
+            // A file already there is replaced by the shown text.
+            QFile old(dir.filePath(written));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray("an older and much longer text that must not survive the save\n").repeated(10));
+        }
         {
             auto window = make_main_win(&starter);
             if (!chosen.isEmpty())

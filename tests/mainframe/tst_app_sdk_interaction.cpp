@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace vantrel;
 
 class TestAppSdkInteraction : public QObject {
@@ -24,6 +26,7 @@ private Q_SLOTS:
         QTest::newRow("yes") << false << "yes" << true;
         QTest::newRow("no") << true << "no" << false;
         QTest::newRow("escape") << true << "escape" << false;
+        QTest::newRow("the box cannot be shown") << true << "failure" << false;
     }
     void answers()
     {
@@ -39,6 +42,8 @@ private Q_SLOTS:
                 return QMessageBox::Yes;
             if (user == QStringLiteral("no"))
                 return QMessageBox::No;
+            if (user == QStringLiteral("failure"))
+                throw std::runtime_error("no display");
             return QMessageBox::NoButton;
         });
         AppSdkInteraction interaction;

@@ -5,12 +5,80 @@
 #include "glyphstore/icon_manager.h"
 #include "mainframe/dark_mode_change_thread.h"
 
+#include "support/log_capture.h"
+#include "vantrelcore/core_def.h"
+
 #include <QEvent>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace vantrel;
 using namespace vantrel::test;
+
+namespace {
+
+// Collects what the process writes to one of its standard streams while it lives.
+class StreamCapture {
+public:
+    explicit StreamCapture(int fd) : fd(fd)
+    {
+        std::fflush(nullptr);
+        QVERIFY(file.open());
+        saved = ::dup(fd);
+        ::dup2(file.handle(), fd);
+    }
+    ~StreamCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        file.seek(0);
+        return QString::fromLocal8Bit(file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(nullptr);
+        ::dup2(saved, fd);
+        ::close(saved);
+        saved = -1;
+    }
+    int fd;
+    QTemporaryFile file;
+    int saved = -1;
+};
+
+// A desktop whose dark palette cannot be applied.
+class FailingThemeStarter : public RecordingStarter {
+public:
+    void set_dark_theme() override { throw vantrelcore::VTLError(QStringLiteral("no dark palette")); }
+};
+
+// A detection that waits at a gate while `block` is set.
+class GatedStarter : public RecordingStarter {
+public:
+    std::atomic<bool> block{false};
+    mutable QSemaphore entered;
+    mutable QSemaphore gate;
+    bool detect_dark_mode() const override
+    {
+        if (block) {
+            entered.release();
+            gate.acquire();
+        }
+        return RecordingStarter::detect_dark_mode();
+    }
+};
+
+}  // namespace
 
 class TestDarkMode : public QObject {
     Q_OBJECT
@@ -92,6 +160,80 @@ private Q_SLOTS:
         QCOMPARE(starter.dark_themes + starter.light_themes, 0);
         QCOMPARE(icons_glbl.copy_icon().cacheKey(), icon);
         QVERIFY(!window->is_dark_mode);
+    }
+
+    // Changes that arrive while a detection runs are dropped; a later one starts the same
+    // thread object again.
+    void burst_of_changes_runs_one_detection()
+    {
+        GatedStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        starter.block = true;
+        const int before = starter.detections;
+        QEvent change(QEvent::PaletteChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        QVERIFY(starter.entered.tryAcquire(1, 10000));
+        QPointer<DarkModeChangeThread> thread = window->dark_mode_change_thread;
+        QVERIFY(thread && thread->isRunning());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendEvent(window.get(), &change);
+        starter.gate.release();
+        QVERIFY(thread->wait(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(int(starter.detections), before + 1);
+        QVERIFY(!starter.entered.tryAcquire(1, 0));
+
+        QCoreApplication::sendEvent(window.get(), &change);
+        QVERIFY(starter.entered.tryAcquire(1, 10000));
+        QCOMPARE(window->dark_mode_change_thread, thread.data());
+        starter.block = false;
+        starter.gate.release();
+        QVERIFY(thread->wait(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(int(starter.detections), before + 2);
+    }
+
+    // Only with the debug flag: the palette change is logged, the switch printed and a failing
+    // theme reported on standard error. The detected mode is kept either way.
+    void debug_reports_only_with_the_flag_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug flag clear") << false;
+        QTest::newRow("debug flag set") << true;
+    }
+    void debug_reports_only_with_the_flag()
+    {
+        QFETCH(bool, debug);
+        FailingThemeStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        const bool saved_debug = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        const auto restore = qScopeGuard([saved_debug] { vantrelcore::CoreDef::DEBUG = saved_debug; });
+        QStringList debug_lines;
+        QString out;
+        QString err;
+        {
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            StreamCapture out_capture(STDOUT_FILENO);
+            StreamCapture err_capture(STDERR_FILENO);
+            starter.desktop_dark = true;
+            palette_change(*window);
+            out = out_capture.text();
+            err = err_capture.text();
+        }
+        QVERIFY(window->is_dark_mode);
+        const QStringList palette_lines =
+            debug_lines.filter(QStringLiteral("Palette change (dark/light mode?) detected"));
+        QCOMPARE(palette_lines.size(), debug ? 1 : 0);
+        QCOMPARE(out.contains(QStringLiteral("Dark mode change detected. prev is dark: False current is dark: True\n")),
+                 debug);
+        QCOMPARE(err.contains(QStringLiteral("Could not process dark mode change. no dark palette\n")), debug);
+        if (!debug) {
+            QVERIFY2(!out.contains(QStringLiteral("Dark mode")), qPrintable(out));
+            QVERIFY2(!err.contains(QStringLiteral("dark mode")), qPrintable(err));
+        }
     }
 
     void other_change_events_start_nothing()

@@ -1,15 +1,22 @@
 // The main window's widgets, menus, toolbar and shortcuts, its handlers of application
 // signals, the key flags and the tab-bar clicks.
 #include "main_win_fixture.h"
+#include "support/log_capture.h"
 
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
+#include "userprefs/app_conf.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace vantrel;
@@ -111,6 +118,29 @@ private Q_SLOTS:
         QCOMPARE(MainWin::default_geometry(screen), geometry);
     }
 
+    // A window whose screen cannot be asked: the failure is logged and the window is still
+    // built whole; the start tasks wait for their timer.
+    void unknown_screen_is_logged_and_the_window_built()
+    {
+        QStringList errors;
+        std::unique_ptr<MainWin> other;
+        {
+            testsupport::LogCapture log(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+            MainWin::set_screen_size_query([](const QWidget *) { return std::optional<QSize>(); });
+            const auto restore = qScopeGuard([] { MainWin::set_screen_size_query({}); });
+            other = make_main_win(&starter, nullptr, false, true);
+        }
+        QCOMPARE(errors.filter(QStringLiteral("Can't resize main window")).size(), 1);
+        QCOMPARE(other->tab_holder->count(), 1);
+        QVERIFY(other->pagekeeper->single_explore_tab != nullptr);
+        QVERIFY(!other->menu_file->actions().isEmpty());
+        QCOMPARE(other->statusbar->styleSheet(), QStringLiteral("padding: 2px;"));
+        QVERIFY(other->delayed_start_timer->isActive());
+        QVERIFY(other->delayed_start_timer->isSingleShot());
+        QCOMPARE(other->delayed_start_timer->interval(), 300);
+        other->delayed_start_timer->stop();
+    }
+
     void menus_read_file_tabs_help()
     {
         // The current Explore tab's menu stands before the placeholder of tab menus.
@@ -191,6 +221,37 @@ private Q_SLOTS:
         }
     }
 
+    // Each command shows its icon; Paste shows the copy icon; a pair shares one.
+    void actions_show_their_icons()
+    {
+        IconManager *icons = window->icons;
+        const QList<std::pair<QString, QIcon>> rows = {
+            {"action_main_open_0", icons->open_icon},
+            {"action_main_copy", icons->copy_icon()},
+            {"action_main_paste", icons->copy_icon()},
+            {"action_main_save_0", icons->save_icon},
+            {"action_main_save_as_1", icons->save_icon},
+            {"action_main_export_data_1", icons->export_data_icon},
+            {"action_main_apply_steps_0", icons->export_data_icon},
+            {"save_toolbar", icons->save_icon},
+            {"action_main_rename_0", icons->rename_icon()},
+            {"action_main_close_1", icons->close_icon},
+            {"action_main_explore_1", icons->explore_icon},
+            {"action_main_cloud_1", icons->cloud_icon},
+            {"action_main_app_log_0", icons->activity_log_icon()},
+            {"action_main_settings_1", icons->settings_icon},
+            {"action_main_help_1", icons->help_icon},
+            {"action_main_about_1", icons->vantrel_icon},
+        };
+        for (const auto &[name, icon] : rows) {
+            QAction *action = window->findChild<QAction *>(name);
+            QVERIFY2(action, qPrintable(name));
+            QVERIFY2(action->icon().cacheKey() == icon.cacheKey(), qPrintable(name));
+        }
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("action_main_paste"))->icon().cacheKey()
+                != icons->paste_icon().cacheKey());
+    }
+
     void each_shortcut_on_one_action()
     {
         // Window-wide keys only: an entry that answers its key only while its menu is open
@@ -216,6 +277,29 @@ private Q_SLOTS:
         log.attach(window->runtimecontext->signals);
         window->action_help_menu->trigger();
         QCOMPARE(log.events, QStringList{QStringLiteral("help:live")});
+
+        // The development-server preference is read anew at each run.
+        AppConf &prefs = userprefs();
+        const bool had_help = prefs.config.has_section(QStringLiteral("help"));
+        if (!had_help)
+            prefs.config.add_section(QStringLiteral("help"));
+        prefs.config[QStringLiteral("help")][QStringLiteral("development_mode")] = QStringLiteral("True");
+        window->action_help->trigger();
+        prefs.config[QStringLiteral("help")][QStringLiteral("development_mode")] = QStringLiteral("False");
+        window->action_help_menu->trigger();
+        if (!had_help)
+            prefs.config.remove_section(QStringLiteral("help"));
+
+        // Settings carries no auto-configuration text. (The settings dialog it opens is closed.)
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(10);
+        window->action_settings_menu->trigger();
+        closer.stop();
+        QCOMPARE(log.events, (QStringList{"help:live", "help:dev", "help:live", "settings:"}));
     }
 
     void rename_asks_and_emits_data()
@@ -224,6 +308,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::newRow("new name") << true << "Sales";
         QTest::newRow("empty text") << true << "";
+        QTest::newRow("name unchanged") << true << "<unchanged>";
         QTest::newRow("cancel") << false << "ignored";
     }
     void rename_asks_and_emits()
@@ -235,6 +320,8 @@ private Q_SLOTS:
         Tab *tab = window->pagekeeper->get_current_tab();
         QVERIFY(tab);
         const QString old_name = tab->tab_name();
+        if (typed == QLatin1String("<unchanged>"))
+            typed = old_name;
         Prompt::queue_answer({.accepted = accepted, .value = typed});
         const qsizetype asked = Prompt::requests().size();
         window->action_rename_menu->trigger();
@@ -361,6 +448,32 @@ private Q_SLOTS:
         QVERIFY(window->statusbar->isHidden());
     }
 
+    // A status message alone reaches the window once, with the timeout derived from its length;
+    // Delete and Backspace on a tab that is no worksheet do nothing.
+    void message_alone_and_delete_keys_on_explore()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QSignalSpy changed(window->statusbar, &QStatusBar::messageChanged);
+        window->runtimecontext->signals->on_show_status_bar(QStringLiteral("Hello"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(window->statusbar->currentMessage(), QStringLiteral("Hello"));
+        QCOMPARE(window->statusbar->hide_status_bar_timer->interval(), 5 * 90);
+
+        // An empty message shows nothing.
+        window->runtimecontext->signals->on_show_status_bar(QString());
+        QVERIFY(window->statusbar->currentMessage().isEmpty());
+
+        const int boxes_before = int(boxes.seen.size());
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QTest::keyClick(window.get(), Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->tab_holder->count(), 1);
+        QVERIFY(window->pagekeeper->single_explore_tab != nullptr);
+        QCOMPARE(int(boxes.seen.size()), boxes_before);
+    }
+
     void toggle_actions_sets_every_row()
     {
         SignalRegistry *signals = window->runtimecontext->signals;
@@ -378,6 +491,35 @@ private Q_SLOTS:
         QVERIFY(!window->action_rename_menu->isVisible());
         QVERIFY(window->action_copy_menu->isVisible());
         QVERIFY(window->action_about->isVisible());
+
+        // Every entry of the twelve rows, hidden by the full list and shown by an empty one.
+        const QList<QAction *> entries = {
+            window->action_copy_menu, window->action_paste_menu, window->action_save_menu,
+            window->action_save_as, window->action_save_as_menu, window->action_save_toolbar_popup,
+            window->action_rename_menu, window->action_export_data, window->action_export_data_menu,
+            window->action_apply_steps, window->action_apply_steps_menu, window->toolbar_separator_tabs,
+            window->action_settings, window->action_help, window->action_about};
+        signals->on_mainframe_toggle_actions(all);
+        for (QAction *action : entries)
+            QVERIFY2(!action->isVisible(), qPrintable(action->text()));
+        signals->on_mainframe_toggle_actions({});
+        for (QAction *action : entries)
+            QVERIFY2(action->isVisible(), qPrintable(action->text()));
+
+        // The five entries both handlers set follow whichever ran last.
+        const QList<QAction *> shared = {window->action_save_toolbar_popup, window->toolbar_separator_tabs,
+                                         window->action_settings, window->action_help, window->action_about};
+        signals->on_mainframe_toggle_toolbar_action_visibility(false);
+        for (QAction *action : shared)
+            QVERIFY(!action->isVisible());
+        signals->on_mainframe_toggle_actions({});
+        for (QAction *action : shared)
+            QVERIFY(action->isVisible());
+        signals->on_mainframe_toggle_actions(all);
+        signals->on_mainframe_toggle_toolbar_action_visibility(true);
+        for (QAction *action : shared)
+            QVERIFY(action->isVisible());
+        QVERIFY(!window->action_save_as_menu->isVisible());
     }
 
     void toolbar_visibility_keeps_placeholder_hidden()
@@ -426,6 +568,21 @@ private Q_SLOTS:
         QCOMPARE(bar->property("previous_index").toInt(), -1);
         // The Explore tab names no main-window commands: Close alone.
         QCOMPARE(window->popup_menu_tab_widget->actions(), QList<QAction *>{window->action_close});
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        // At the cursor, seven pixels right and down.
+        QCOMPARE(window->popup_menu_tab_widget->pos(), QCursor::pos() + QPoint(7, 7));
+        window->popup_menu_tab_widget->hide();
+
+        // A pending index that cannot be read: logged at debug level, and the release's own
+        // tab counts, so the menu still opens.
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            bar->setProperty("previous_index", QStringLiteral("not a number"));
+            QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        }
+        QCOMPARE(debug_lines.filter(QStringLiteral("Cannot read previous_index")).size(), 1);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
         QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
         window->popup_menu_tab_widget->hide();
     }

@@ -1,5 +1,6 @@
 // Closing the main window with and without unsaved work, and the shut-down clean-up.
 #include "main_win_fixture.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
 #include "commonwidgets/vtl_thread.h"
 #include "tab/tab.h"
@@ -113,10 +114,19 @@ private Q_SLOTS:
         QSignalSpy finished(job, &QThread::finished);
         job->start();
         QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        // Every tunnel is closed, before the jobs are ended; no cloud node means no node request.
+        QStringList closed;
+        for (int port : {8888, 5000})
+            window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+                {.node_uuid = QStringLiteral("n%1").arg(port), .remote_port = port, .local_port = port + 40000,
+                 .close = [&closed, job, port] { closed << QStringLiteral("%1:%2").arg(port).arg(job->isRunning()); }});
         // Called outside an event loop: it waits its second, then stops the job.
         window->run_shutdown_cleanup_tasks();
         // The job ends only when asked to.
         QVERIFY(job->isFinished() || finished.wait(5000));
+        closed.sort();
+        QCOMPARE(closed, (QStringList{"5000:1", "8888:1"}));
+        QVERIFY(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().isEmpty());
     }
 
     // Outside an event loop (the application has quit) the clean-up waits only as long as

@@ -2,12 +2,14 @@
 // files, a file that fails among them, and the tutorial offer.
 #include "main_win_fixture.h"
 
+#include "browsepane/explore_tab.h"
 #include "prefs_window/settings_hooks.h"
 #include "userprefs/app_conf.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -199,6 +201,41 @@ private Q_SLOTS:
         QTRY_VERIFY(reported());
         QCOMPARE(only(boxes.titles(), {"Add configuration?", "Cannot open file", "Tutorial"}).size(), 2);
         QVERIFY(!boxes.titles().contains(QStringLiteral("Add configuration?")));
+    }
+
+    // Nothing to open: the Explore tab still turns to the local files and the tutorial is
+    // still offered.
+    void quiet_start_shows_samples_and_offers_the_tutorial()
+    {
+        auto window = make_main_win(&starter, nullptr, false, true);
+        ExploreTab *explore = window->pagekeeper->single_explore_tab;
+        QVERIFY(explore && explore->conn_type_list_widget->count() > 1);
+        explore->conn_type_list_widget->setCurrentRow(1);
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        QTRY_VERIFY(boxes.titles().contains(QStringLiteral("Tutorial")));
+        QCOMPARE(explore->conn_type_list_widget->currentRow(), 0);
+        QVERIFY(log.events.filter(QStringLiteral("open:")).isEmpty());
+    }
+
+    // The development sample opens as a worksheet tab named "boston" when it is there.
+    void development_sample()
+    {
+        QTemporaryDir home;
+        const QByteArray saved_home = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&saved_home] { qputenv("HOME", saved_home); });
+        auto window = make_main_win(&starter);
+        window->_dev_open();
+        QCOMPARE(window->tab_holder->count(), 1);
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("vantrel/samples/data")));
+        QFile sample(home.filePath(QStringLiteral("vantrel/samples/data/boston.csv")));
+        QVERIFY(sample.open(QIODevice::WriteOnly));
+        sample.write("crim,zn\n0.1,18\n");
+        sample.close();
+        window->_dev_open();
+        QCOMPARE(window->tab_holder->count(), 2);
+        QCOMPARE(window->pagekeeper->get_current_tab()->tab_name(), QStringLiteral("boston"));
     }
 
     void tutorial_offer_data()

@@ -1,6 +1,7 @@
 // Multi-factor sign-in: the code prompt through the Prompt seam, the token request through
 // the scripted token provider, rejected codes, cancel and a failed request.
 #include "main_win_fixture.h"
+#include "support/log_capture.h"
 
 #include "mainframe/get_security_token_thread.h"
 
@@ -90,7 +91,13 @@ private Q_SLOTS:
         QFETCH(bool, has_conf);
         if (has_conf)
             configure(QString(), QStringLiteral("us-east-1"));
-        window->_execute_mfa_if_needed();
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            window->_execute_mfa_if_needed();
+        }
+        QCOMPARE(debug_lines.filter(QStringLiteral("Checking for MFA")).size(), 1);
+        QCOMPARE(debug_lines.filter(QStringLiteral("No need for MFA")).size(), 1);
         QCOMPARE(mfa_prompts(), 0);
         QVERIFY(provider->requests().isEmpty());
     }
@@ -129,7 +136,13 @@ private Q_SLOTS:
         configure(DEVICE, QStringLiteral("us-east-1"));
         Prompt::queue_answer({.value = code});
         Prompt::queue_answer({.accepted = false});
-        window->_execute_mfa_if_needed();
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            window->_execute_mfa_if_needed();
+        }
+        QCOMPARE(debug_lines.filter(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")).size(),
+                 1);
         QCOMPARE(mfa_prompts(), 2);
         // Asked again empty, with no message.
         QCOMPARE(Prompt::requests().at(1).value.toString(), QString());
@@ -142,9 +155,45 @@ private Q_SLOTS:
         configure(DEVICE, QStringLiteral("us-east-1"));
         for (int i = 0; i < 8; ++i)
             Prompt::queue_answer({.value = QStringLiteral("nope")});
-        window->_execute_mfa_if_needed();
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            window->_execute_mfa_if_needed();
+        }
+        QCOMPARE(debug_lines.filter(QStringLiteral("Recursive MFA check went too deep. Quitting")).size(), 1);
         QCOMPARE(mfa_prompts(), 6);
         QVERIFY(provider->requests().isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // After a failed exchange the error is logged and a new series allows six more codes.
+    void failed_request_starts_a_new_series()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        provider->push_failure(QStringLiteral("The code has expired"));
+        Prompt::queue_answer({.value = QStringLiteral("654321")});
+        for (int i = 0; i < 8; ++i)
+            Prompt::queue_answer({.value = QStringLiteral("nope")});
+        QStringList errors;
+        testsupport::LogCapture log(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+        window->_execute_mfa_if_needed();
+        wait_for_request_end();
+        QTRY_COMPARE(mfa_prompts(), 7);
+        QCOMPARE(provider->requests().size(), 1);
+        QCOMPARE(errors.filter(QStringLiteral("Error occurred while getting security token")).size(), 1);
+    }
+
+    // The job refuses a request without credentials, device or code.
+    void token_job_checks_its_inputs()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        const auto conf = conf_manager().get_default_cloud_conf();
+        const auto make = [&](vantrelcore::CloudAuthPtr auth, const QString &device, const QString &code) {
+            GetSecurityTokenThread job(window.get(), window->runtimecontext, conf->cloud_region_def, auth, device, code);
+        };
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, make(nullptr, DEVICE, QStringLiteral("123456")));
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, make(conf->cloud_auth, QString(), QStringLiteral("123456")));
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, make(conf->cloud_auth, DEVICE, QString()));
     }
 
     void full_width_digits_are_a_code()

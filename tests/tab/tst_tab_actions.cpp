@@ -78,7 +78,8 @@ private Q_SLOTS:
         QFETCH(QString, menu_parent);
         QFETCH(QString, popup_parent);
         TabFixture fx;
-        TabActionOptions options{.text = QStringLiteral("Undo"), .on_action = [] {}, .location = location};
+        TabActionOptions options{.text = QStringLiteral("Undo"), .on_action = [] {}, .location = location,
+                                 .tooltip = QString()};
         if (!menu_parent.isEmpty())
             options.menu_parent_name = menu_parent;
         if (!popup_parent.isEmpty())
@@ -93,7 +94,28 @@ private Q_SLOTS:
             QCOMPARE(action.main_menu->title(), QStringLiteral("Undo"));
             QCOMPARE(action.main_menu->parent(), fx.window->menubar);
         }
+        QCOMPARE(action.popup_menu->title(), action.popup_menu->objectName());
+        QVERIFY(action.popup_menu->toolTipsVisible());
+        QCOMPARE(action.popup_menu->parent(), fx.window.get());
+        if (action.main_menu) {
+            QVERIFY(action.main_menu->toolTipsVisible());
+            QVERIFY(action.main_menu->isHidden());
+            QVERIFY(action.main_menu->testAttribute(Qt::WA_WState_ExplicitShowHide));  // hidden on purpose
+        }
+        // An empty tooltip and a null icon set nothing: the entries show their text as tooltip.
+        for (QAction *made : {action.toolbar_action.data(), action.popup_action.data()}) {
+            if (!made)
+                continue;
+            QCOMPARE(made->toolTip(), QStringLiteral("Undo"));
+            QVERIFY(made->icon().isNull());
+        }
         // The Qt parents follow the location: the main window owns "both" and "popup" objects.
+        if (action.popup_action) {
+            QObject *expected = location == QLatin1String("toolbar")     ? static_cast<QObject *>(fx.window->toolbar)
+                                : location == QLatin1String("main_menu") ? static_cast<QObject *>(fx.window->menubar)
+                                                                         : fx.window.get();
+            QCOMPARE(action.popup_action->parent(), expected);
+        }
         if (action.toolbar_action) {
             QObject *expected = location == QLatin1String("toolbar") ? static_cast<QObject *>(fx.window->toolbar)
                                                                       : fx.window.get();
@@ -124,8 +146,18 @@ private Q_SLOTS:
         QCOMPARE(action.toolbar_action.data(), action.popup_menu->menuAction());
         QCOMPARE(action.toolbar_action->text(), QStringLiteral("Prepare"));
         QCOMPARE(action.toolbar_action->toolTip(), QStringLiteral("Prepare the data"));
+        QVERIFY(action.toolbar_action->objectName().isEmpty());
         action.toolbar_action->trigger();
         QCOMPARE(runs, 1);
+
+        // The icon goes on the drop-down button too; a second action of the same name and
+        // location gets the same object names.
+        const QIcon icon(QStringLiteral(":/rc/img/toolbar/open.png"));
+        TabAction with_icon(fx.state.get(), 3, QStringLiteral("prep"),
+                            {.text = QStringLiteral("Prepare"), .icon = icon, .on_action = [] {},
+                             .location = QStringLiteral("toolbar"), .add_drop_down_menu_to_toolbar = true});
+        QCOMPARE(with_icon.toolbar_action->icon().cacheKey(), icon.cacheKey());
+        QCOMPARE(with_icon.popup_menu->objectName(), action.popup_menu->objectName());
     }
 
     void shortcut_goes_to_the_popup_entry_only()
@@ -318,6 +350,10 @@ private Q_SLOTS:
         tab.set_actions_enabled(false);
         QVERIFY(!stop->toolbar_action->isEnabled());
         QVERIFY(!first_run->popup_action->isEnabled());
+        tab.set_actions_enabled(true, QStringList{});  // an empty list ignores nothing
+        QVERIFY(stop->toolbar_action->isEnabled());
+        QVERIFY(first_run->popup_action->isEnabled());
+        QVERIFY(second_run->toolbar_action->isEnabled());
 
         QCOMPARE(tab._find_action(QStringLiteral("run")), first_run);
         QCOMPARE(tab._find_action(QStringLiteral("missing")), nullptr);
@@ -336,7 +372,16 @@ private Q_SLOTS:
         tab.change_action_icon(QStringLiteral("run"), red);
         QVERIFY(!first_run->toolbar_action->icon().isNull());
         QVERIFY(!first_run->icon.has_value());
+        QVERIFY(!first_run->popup_action->icon().isNull());
         QVERIFY(second_run->toolbar_action->icon().isNull());
+        // An action made with an icon keeps the new one as its member too; an unknown name
+        // changes nothing.
+        stop->icon = QIcon(QStringLiteral(":/rc/img/toolbar/open.png"));
+        tab.change_action_icon(QStringLiteral("stop"), red);
+        QCOMPARE(stop->icon->cacheKey(), red.cacheKey());
+        QCOMPARE(stop->toolbar_action->icon().cacheKey(), red.cacheKey());
+        tab.change_action_icon(QStringLiteral("missing"), QIcon());
+        QCOMPARE(stop->toolbar_action->icon().cacheKey(), red.cacheKey());
     }
 
     void mainframe_actions_to_hide()
@@ -384,6 +429,27 @@ private Q_SLOTS:
         vantrelcore::CoreDef::DEBUG = false;
         QCOMPARE(log.lines, QStringList({"a and b actions share the same shortcut Ctrl+K",
                                           "b and a actions share the same shortcut Ctrl+K"}));
+
+        // Namesakes are never compared; without the debug flag nothing is checked.
+        log.lines.clear();
+        vantrelcore::CoreDef::DEBUG = true;
+        SampleTab namesakes(8, QStringLiteral("Sheet"), fx.state.get());
+        namesakes.actions_hook = [](SampleTab &t) {
+            for (int i = 0; i < 2; ++i)
+                t.create_action(QStringLiteral("a"), {.on_action = [] {}, .location = QStringLiteral("popup"),
+                                                      .shortcut = QStringLiteral("Ctrl+K")});
+        };
+        namesakes.init();
+        vantrelcore::CoreDef::DEBUG = false;
+        SampleTab quiet(9, QStringLiteral("Sheet"), fx.state.get());
+        quiet.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("a"), {.on_action = [] {}, .location = QStringLiteral("popup"),
+                                                  .shortcut = QStringLiteral("Ctrl+K")});
+            t.create_action(QStringLiteral("b"), {.on_action = [] {}, .location = QStringLiteral("popup"),
+                                                  .shortcut = QStringLiteral("Ctrl+K")});
+        };
+        quiet.init();
+        QVERIFY(log.lines.isEmpty());
     }
 
     void deleted_tab_is_left_behind()
@@ -409,6 +475,14 @@ private Q_SLOTS:
                  QStringList({"action_explore", "action_tab_5__back", "action_placeholder_for_tabs",
                               "action_settings"}));
         QVERIFY(!placeholder->back_toolbar_action->isVisible());
+
+        // Deleting the placeholder stops no job and changes nothing in the toolbar.
+        placeholder->delete_();
+        QVERIFY(fx.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(object_names(fx.window->toolbar->actions()),
+                 QStringList({"action_explore", "action_tab_5__back", "action_placeholder_for_tabs",
+                              "action_settings"}));
+        QCOMPARE(placeholder->state(), TabState::DELETED);
 
         // A closed tab's 30-character name gives a 38-character placeholder name, unshortened.
         const QString thirty(30, QLatin1Char('n'));

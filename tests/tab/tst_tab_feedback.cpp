@@ -248,6 +248,10 @@ private Q_SLOTS:
         QCOMPARE(status_text(), QStringLiteral("Loaded - 3 rows"));
         tab->show_status_bar_op_result(failed(QString()), std::nullopt, QStringLiteral("Loaded"));
         QCOMPARE(status_text(), QStringLiteral("Loaded"));
+        // Neither intro nor message: the status bar keeps what it showed.
+        tab->show_status_bar_op_result(ok(QString()));
+        tab->show_status_bar_op_result(std::nullopt);
+        QCOMPARE(status_text(), QStringLiteral("Loaded"));
     }
 
     void second_channel_uses_the_floating_label()
@@ -311,6 +315,17 @@ private Q_SLOTS:
         QTEST(first_lines, "errors");
     }
 
+    // A given intro is used as it stands; the job's own texts are not read, so a job without
+    // them gives no failure to log.
+    void finished_job_with_a_given_intro()
+    {
+        IdleJob job(nullptr, fx->state.get(), {}, QString(), QString());
+        job.op_result = OPResult({.success = true, .msg = QStringLiteral("3 rows")});
+        tab->notify_thread_result(&job, {.intro_msg = QStringLiteral("Refreshed")});
+        QCOMPARE(status_text(), QStringLiteral("Refreshed - 3 rows"));
+        QVERIFY(errors.isEmpty());
+    }
+
     void font_changes()
     {
         QLabel label(QStringLiteral("x"));
@@ -359,6 +374,21 @@ private Q_SLOTS:
         tab->open_local_file(csv, false);
         QTRY_COMPARE(opened_sheets, QStringList({csv}));
         QCOMPARE(launched, QList<QUrl>({QUrl::fromLocalFile(pdf)}));
+
+        // A file the system cannot open for us is only logged; a script is never run.
+        const QString script = dir.filePath(QStringLiteral("setup.sh"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("echo hi\n");
+        }
+        warnings.clear();
+        const qsizetype boxes_before = boxes.size();
+        tab->open_local_file(script, false);
+        QCOMPARE(launched.size(), 1);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings[0].startsWith(QStringLiteral("Issue opening ") + script + QStringLiteral(" with OS")));
+        QCOMPARE(boxes.size(), boxes_before);
     }
 };
 

@@ -41,6 +41,41 @@ public:
     QObject *not_a_thread = nullptr;
 };
 
+// Notes the order in which its jobs are asked to stop.
+class NamedJob : public VTLThread {
+public:
+    NamedJob(QObject *parent, runtimecontext::AppState *state, QString name, QStringList *stopped)
+        : VTLThread(parent, state), name(std::move(name)), stopped(stopped)
+    {
+    }
+    QString name;
+    QStringList *stopped;
+    QSemaphore started;
+
+protected:
+    void _run() override
+    {
+        started.release();
+        while (!isInterruptionRequested())
+            QThread::msleep(2);
+        *stopped << name;  // the GUI thread waits for this job before it asks the next
+    }
+};
+
+// Job members registered out of name order, and one whose name only contains "thread".
+class NamedJobsTab : public SampleTab {
+public:
+    NamedJobsTab(int tab_id, runtimecontext::AppState *state) : SampleTab(tab_id, QStringLiteral("Jobs"), state)
+    {
+        register_thread_member(QStringLiteral("zip_thread"), &zip_thread);
+        register_thread_member(QStringLiteral("thread_helper"), &thread_helper);
+        register_thread_member(QStringLiteral("apply_thread"), &apply_thread);
+    }
+    NamedJob *zip_thread = nullptr;
+    NamedJob *thread_helper = nullptr;
+    NamedJob *apply_thread = nullptr;
+};
+
 }  // namespace
 
 class TestTabLifecycle : public QObject {
@@ -123,6 +158,14 @@ private Q_SLOTS:
         tab->gained_focus();
         QVERIFY(fx.window->toolbar->isVisible());
         QCOMPARE(tab->has_focus(), std::optional<bool>(true));
+        // Already visible: left as it is.
+        QSignalSpy toggled(fx.window->toolbar->toggleViewAction(), &QAction::toggled);
+        tab->gained_focus();
+        QVERIFY(fx.window->toolbar->isVisible());
+        QCOMPARE(toggled.count(), 0);
+        tab->set_has_focus(false);
+        tab->lost_focus();
+        QCOMPARE(tab->has_focus(), std::optional<bool>(false));
     }
 
     void base_hooks_do_nothing()
@@ -187,6 +230,30 @@ private Q_SLOTS:
         tab->tab_action_list[0]->toolbar_action->trigger();
         QVERIFY(whole_after_the_box);
         QTRY_VERIFY_WITH_TIMEOUT(!alive && !page, 10000);
+    }
+
+    void delete_visits_job_members_by_name()
+    {
+        TabFixture fx;
+        fx.state->thread_manager->kill_wait_msec = 20000;
+        auto tab = std::make_unique<NamedJobsTab>(9, fx.state.get());
+        tab->init();
+        QStringList stopped;
+        NamedJob *jobs[] = {new NamedJob(tab->tab_widget, fx.state.get(), QStringLiteral("zip"), &stopped),
+                            new NamedJob(tab->tab_widget, fx.state.get(), QStringLiteral("helper"), &stopped),
+                            new NamedJob(tab->tab_widget, fx.state.get(), QStringLiteral("apply"), &stopped)};
+        tab->zip_thread = jobs[0];
+        tab->thread_helper = jobs[1];
+        tab->apply_thread = jobs[2];
+        for (NamedJob *job : jobs) {
+            job->start();
+            QVERIFY(job->started.tryAcquire(1, 10000));
+        }
+        tab->delete_();
+        QCOMPARE(stopped, (QStringList{"apply", "zip"}));
+        QVERIFY(jobs[1]->isRunning());  // "thread_helper" does not end in "thread"
+        jobs[1]->requestInterruption();
+        QVERIFY(jobs[1]->wait(20000));
     }
 
     void delete_without_jobs_skips_empty_members()

@@ -46,6 +46,8 @@ qsizetype cut_position(const QString &text, qsizetype max_chars)
     return -1;
 }
 
+// Describing the exception being handled only fails when memory runs out, which no test can
+// provoke; the box is then still shown with the failure in its details.
 QString exception_trace()
 {
     try {

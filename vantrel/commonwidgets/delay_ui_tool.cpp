@@ -27,6 +27,8 @@ void DelayUITool::delay_ui(double secs)
                 break;
         }
     } catch (...) {
+        // Reached only if an event handler lets an exception out through Qt's event loop,
+        // which Qt does not support; no test provokes it.
         if (vantrelcore::CoreDef::DEBUG)
             std::fprintf(stderr, "Could not delay UI%s\n", qPrintable(vantrelcore::Err::get_err_msg()));
     }

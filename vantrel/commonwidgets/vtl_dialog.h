@@ -41,7 +41,10 @@ struct DialogFontChange {
 };
 
 // Construction has two steps: the constructor sets the members; init(), which whoever
-// creates the dialog calls right after construction, runs the _create_widgets hook.
+// creates the dialog calls right after construction, runs the _create_widgets hook. (A
+// virtual call made inside the base constructor would reach the base's own empty hook,
+// never a subclass's override; by the time of init() the message box, icons and animator
+// exist as well.)
 // Subclasses that build their widgets in their own constructor need no init().
 class VTLDialog : public QDialog {
 public:

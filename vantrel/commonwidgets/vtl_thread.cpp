@@ -33,6 +33,8 @@ VTLThread::VTLThread(QObject *parent, runtimecontext::AppState *runtimecontext,
     }
     this->success_msg = success_msg;
     this->error_msg = error_msg;
+    // Acts on the constructing thread; job threads are terminable from their start anyway.
+    setTerminationEnabled(true);
     op_result = OPResult();
     start_time = QDateTime::currentDateTime();
     _start_msecs = start_time.toMSecsSinceEpoch();

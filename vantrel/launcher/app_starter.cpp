@@ -203,6 +203,8 @@ bool AppStarter::_is_dark_mode_windows()
 
 bool AppStarter::_is_dark_mode_mac()
 {
+    // The command is run as a program with its arguments, not as a shell command line: the
+    // answer is the same and no shell parses anything.
     try {
         const vantrelcore::CommandResult result = vantrelcore::OSCommand::run(
             QStringLiteral("defaults"), {QStringLiteral("read"), QStringLiteral("-g"), QStringLiteral("AppleInterfaceStyle")},

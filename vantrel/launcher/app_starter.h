@@ -20,7 +20,8 @@ namespace vantrel {
 
 class AppStarter : public AppStarterBase {
 public:
-    // How long an operating-system command may take before the fallback answer is used.
+    // How long an operating-system command may take before the fallback answer is used: a
+    // command that never answers would otherwise hold start-up, and the window, forever.
     static constexpr int OS_COMMAND_TIMEOUT_MSEC = 2000;
     static inline const QString APP_NAME = QStringLiteral("Vantrel AI");
     static inline const QString DARK_TOOLTIP_STYLE_SHEET =

@@ -117,6 +117,9 @@ void UncaughtExcHook::exception_hook(std::exception_ptr error, const QString &co
 
 void UncaughtExcHook::show_exception_box(const QString &err_msg, const QString &details)
 {
+    // MsgBox reports a box it cannot show on standard error itself and raises nothing; this
+    // guard only catches what escapes it (running out of memory while building it), which no
+    // test can provoke.
     try {
         MsgBox box(nullptr);
         box.error(MsgBox::ErrorArgs{.msg = err_msg, .details = details});

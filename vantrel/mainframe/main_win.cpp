@@ -167,13 +167,31 @@ void MainWin::_cosmetics()
     toolbar->toggleViewAction()->setVisible(false);
 }
 
+namespace {
+MainWin::ScreenSizeQuery &screen_size_query()
+{
+    static MainWin::ScreenSizeQuery query;
+    return query;
+}
+}  // namespace
+
+void MainWin::set_screen_size_query(ScreenSizeQuery query)
+{
+    screen_size_query() = std::move(query);
+}
+
 void MainWin::_main_win_default_size()
 {
     try {
-        QScreen *screen = window()->screen();
-        if (!screen)
+        std::optional<QSize> screen_size;
+        if (screen_size_query()) {
+            screen_size = screen_size_query()(window());
+        } else if (QScreen *screen = window()->screen()) {
+            screen_size = screen->geometry().size();
+        }
+        if (!screen_size)
             throw VTLError(QStringLiteral("The window has no screen"));
-        const QRect geometry = default_geometry(screen->geometry().size());
+        const QRect geometry = default_geometry(*screen_size);
         resize(geometry.size());
         move(geometry.topLeft());
     } catch (...) {
@@ -205,6 +223,8 @@ void MainWin::resizeEvent(QResizeEvent *event)
 
 void MainWin::closeEvent(QCloseEvent *event)
 {
+    // The tab manager asks only while AppDef::WARN_WHILE_GUI_CLOSING is set; that is a constant
+    // of the build, so no test can see a build with it cleared.
     if (pagekeeper && pagekeeper->close_all_tabs_with_confirmation())
         event->accept();
     else

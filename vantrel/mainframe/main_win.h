@@ -64,6 +64,10 @@ public:
     // The window's first geometry on a screen of that size: the default size, cut to 90% of the
     // screen's width and 80% of its height, centred across and a third of the free height down.
     static QRect default_geometry(const QSize &screen_size);
+    // Test seam: replaces the query of the window's screen size; a query that gives none
+    // fails as a window without a screen would.
+    using ScreenSizeQuery = std::function<std::optional<QSize>(const QWidget *window)>;
+    static void set_screen_size_query(ScreenSizeQuery query);
 
     AppStarterBase *app = nullptr;
     // The core configuration (core_conf_glbl); the log viewer reads its log_path.

@@ -40,6 +40,9 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
     const qint64 size = file.size();
     // A character takes at most four bytes, so this tail holds at least max_chars of them.
     const qint64 tail_bytes = static_cast<qint64>(max_chars) * 4;
+    // Bytes that are not valid text show as replacement characters rather than making the
+    // whole log unviewable. A long log is not read whole for a view of its last part: only
+    // its tail is decoded, and the header then gives the whole file's size from its bytes.
     QString text;
     qint64 total_chars = 0;
     if (size <= tail_bytes) {

@@ -165,6 +165,8 @@ void MainWin::changeEvent(QEvent *event)
         if (CoreDef::DEBUG)
             logger.error(QStringLiteral("Could not process main window change event"), true);
     }
+    // Qt's own handling of change events (repainting after a palette or font change, layout
+    // updates) is kept: without it the window itself would go on showing the old colours.
     QMainWindow::changeEvent(event);
 }
 

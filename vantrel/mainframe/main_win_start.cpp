@@ -66,7 +66,8 @@ void MainWin::_run_start_step(const char *step_name, const std::function<void()>
 
 void MainWin::_delayed_start_tasks()
 {
-    // Each step stands on its own: a failure in one leaves the next to run.
+    // Each step stands on its own: a failure in one is reported and leaves the next to run, so
+    // one unreadable start file does not cost the sign-in check and the tutorial offer.
     _run_start_step("display local files", [this] { _display_local_file_in_explore(); });
     _run_start_step("open initial files", [this] { _open_initial_files(); });
     _run_start_step("multi-factor sign-in", [this] { _execute_mfa_if_needed(); });
@@ -102,7 +103,8 @@ void MainWin::_open_initial_file(const QString &file_path)
         return;
     if (!QFileInfo::exists(file_path))
         return;
-    // One file that cannot be handled does not stop the others.
+    // One file that cannot be handled is reported and does not stop the others: otherwise the
+    // files named after it would silently stay unopened.
     try {
         if (_handle_auto_config(file_path))
             return;
@@ -118,8 +120,9 @@ bool MainWin::_handle_auto_config(const QString &file_path)
         return false;
     if (vantrelcore::LocalFile::is_zip_file(file_path))
         return false;
-    // Not a worksheet to open: the file is read and judged off the GUI thread, and the question,
-    // or why the file cannot be used, comes once that has ended.
+    // Not a worksheet to open: the file is read and judged off the GUI thread, so a large or slow
+    // file does not freeze the window, and the question, or why the file cannot be used, comes
+    // once that has ended.
     auto alertbox = std::make_shared<std::unique_ptr<MsgBox>>();
     AutoConfigReadThread::start(
         this, runtimecontext, file_path,

@@ -118,6 +118,9 @@ void Tab::register_thread_member(const QString &name, std::function<QObject *()>
 void Tab::delete_()
 {
     for (const auto &[name, getter] : _thread_members) {
+        // Only members named as jobs ("...thread") are visited, in ascending name order.
+        if (!name.endsWith(QLatin1String("thread")))
+            continue;
         QObject *held = getter ? getter() : nullptr;
         if (auto *thread = qobject_cast<QThread *>(held))
             runtimecontext->thread_manager->kill_thread(thread);

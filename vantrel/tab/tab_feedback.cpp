@@ -139,6 +139,9 @@ void Tab::notify_op_result_list(const QList<OPResult> &op_result_list, const Not
         return;
     }
 
+    // Every result is looked at, not only the first 21, and a failure is reported even when
+    // the first three results carry no message: otherwise a failed operation late in a long
+    // list would be shown as a success, or not shown at all.
     bool failed = false;
     QString message;
     QString overflow;
