@@ -214,22 +214,28 @@ private Q_SLOTS:
     // computer does not hold (a worksheet saved from a node), the load from that source.
     void worker_on_a_local_worksheet_data()
     {
-        QTest::addColumn<bool>("loaded_from_node_file");
+        QTest::addColumn<QString>("load_step_source");  // "own", "other local file" or "node file"
         QTest::addColumn<int>("task");
-        QTest::newRow("own local file") << false << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
-        QTest::newRow("node file source") << true << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
+        QTest::newRow("own local file") << "own" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("another local file") << "other local file" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("node file source") << "node file" << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
     }
     void worker_on_a_local_worksheet()
     {
-        QFETCH(bool, loaded_from_node_file);
+        QFETCH(QString, load_step_source);
         QFETCH(int, task);
         CloudFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        if (loaded_from_node_file) {
-            const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
-            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
-                QVariant::fromValue(vantrelcore::ConnConfPtr(source));
+        vantrelcore::ConnConfPtr source;
+        if (load_step_source == QLatin1String("node file"))
+            source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        else if (load_step_source == QLatin1String("other local file"))
+            source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("other.csv"), SALES_CSV));
+        if (source) {
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(source);
+            QVERIFY(source->to_dict(true) != tab->conn_conf->to_dict(true));
         }
+        QCOMPARE(tab->_has_loadable_original_conn_conf(), load_step_source == QLatin1String("node file"));
         std::optional<vantrel::CloudWorkerConfigTask> seen;
         when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
             seen = dialog->task;
@@ -239,6 +245,55 @@ private Q_SLOTS:
         QVERIFY(seen);
         QCOMPARE(int(*seen), task);
         QVERIFY(f.replacements.isEmpty());
+    }
+
+    // The upload dialog confirmed without a node changes nothing; a node's worksheet whose
+    // worker is not connected gives the dialog no worker id; Replicate from its own entry
+    // copies the worksheet on its own node.
+    void worker_dialog_without_node_worker_or_change()
+    {
+        CloudFixture f;
+        WSTab *local = f.open_loaded(f.write_csv(QStringLiteral("local.csv"), SALES_CSV));
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            QVERIFY(!dialog->get_selected_node());
+            press_ok(dialog);
+        });
+        trigger(local, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD));
+        QVERIFY(SheetviewFixture::wait_idle(local));
+        QVERIFY(f.replacements.isEmpty());
+        QVERIFY(!local->reconfigure_worksheet_thread);
+
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const auto no_refresh = [tab] { return !tab->refresh_memory_stat_thread; };
+        QVERIFY(QTest::qWaitFor(no_refresh, 20000));
+        auto client = tab->wsm->webs_client;
+        tab->wsm->webs_client.reset();
+        std::optional<QString> worker_id = QStringLiteral("unset");
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            worker_id = dialog->worker_id;
+            seen = dialog->task;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::DEFAULT));
+        QCOMPARE(worker_id, std::optional<QString>());
+        QVERIFY(QTest::qWaitFor(no_refresh, 20000));
+        tab->wsm->webs_client = client;
+
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("replicate"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::REPLICATE));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-1"));
+        QVERIFY(f.replacements.first().replicate);
     }
 
     // What the worker configuration does with the dialog's outcome.
@@ -483,6 +538,9 @@ private Q_SLOTS:
         QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk};
         QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{};
         QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
+        QTest::newRow("memory at the level") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
+                                             << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("10"))};
+        QTest::newRow("memory above") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
         QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
         QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
         // The figure as the node reports it, not cut to six digits.
@@ -507,6 +565,35 @@ private Q_SLOTS:
             if (box.text.startsWith(QStringLiteral("Your cloud node")))
                 shown << box.text;
         QCOMPARE(shown, warnings);
+        // The same node at the next load warns again.
+        f.shown.clear();
+        WSTab *again = f.open_on_node(f.write_csv(QStringLiteral("again.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([again] { return !again->refresh_memory_stat_thread; }, 20000));
+        shown.clear();
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+                shown << box.text;
+        QCOMPARE(shown, warnings);
+    }
+
+    // A statistics request that fails warns from what the node object already holds.
+    void failed_refresh_warns_from_known_figures()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::RefreshSystemStatRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::fail(QStringLiteral("worker busy"))});
+        f.node->free_mem_percentage = 5.0;
+        f.node->disk_free_percentage = std::nullopt;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QStringList shown;
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+                shown << box.text;
+        QCOMPARE(shown, QStringList{QStringLiteral("Your cloud node : node-1 is running low on memory (% 5). \nPlease consider "
+                                                   "launching a new cloud node with more memory capacity")});
+        // Nobody is told of the failed request itself.
+        QVERIFY(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("worker busy")));
     }
 
     // A refresh asked for while one runs starts no second job and brings no second warning.
