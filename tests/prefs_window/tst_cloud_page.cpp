@@ -175,6 +175,21 @@ private Q_SLOTS:
         QCOMPARE(f.refresh_waits, QList<int>{5});
     }
 
+    // A failed save of the cloud users asks for no refresh of the preferences.
+    void failed_save_requests_no_refresh()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        p.ui().config_combobox->setCurrentIndex(1);
+        auto manager = f.state.cloud_manager->cloud_conf_manager;
+        f.state.cloud_manager->cloud_conf_manager.reset();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, p.page.on_save());
+        f.state.cloud_manager->cloud_conf_manager = manager;
+        QVERIFY(f.refresh_waits.isEmpty());
+        QVERIFY(f.announced_regions.isEmpty());
+    }
+
     // A new user with no cloud configuration sets a proxy and saves: nothing about the cloud
     // changes, no region is announced, and the proxy is stored.
     void save_without_cloud_user()
