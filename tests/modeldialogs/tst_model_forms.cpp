@@ -284,6 +284,8 @@ private Q_SLOTS:
         QVERIFY(ui.open_model_ws_button->toolTip().endsWith(QLatin1String("in it. ")));
         QCOMPARE(ui.params_scroll_area->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
         QCOMPARE(ui.params_scroll_area->sizeAdjustPolicy(), QAbstractScrollArea::AdjustIgnored);
+        // The contents' designed geometry (618 x 76) does not outlive the set-up: the fixed-size
+        // layout already applies its own size while the form is built, so it is not asserted.
         // The form leaves OK and Cancel to the dialog.
         QSignalSpy finished(b.dialog.get(), &QDialog::finished);
         QSignalSpy accepted(ui.buttonBox, &QDialogButtonBox::accepted);
