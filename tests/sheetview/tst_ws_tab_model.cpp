@@ -303,6 +303,47 @@ private Q_SLOTS:
         QVERIFY(f.wait_build_end());
     }
 
+    // The status dialog during a build: closing its window does nothing; "Show all logs in
+    // notebook" opens the build log and aborts nothing (Abort: the_build_notice_goes_with_the_build).
+    void status_dialog_outcomes_data()
+    {
+        QTest::addColumn<QString>("outcome");  // "close" or "logs"
+        QTest::addColumn<bool>("log_page");
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("window closed") << "close" << false << false;
+        QTest::newRow("show logs") << "logs" << true << false;
+    }
+    void status_dialog_outcomes()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, log_page);
+        QFETCH(bool, aborted);
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10}, Answer{.percent = 20, .hold = true},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED}};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        f.pages.clear();
+        when_shown<vantrel::ModelStatusDialog>([outcome](vantrel::ModelStatusDialog *dialog) {
+            if (outcome == QLatin1String("close"))
+                dialog->close();
+            else if (outcome == QLatin1String("logs"))
+                QTest::mouseClick(dialog->ui.open_log_folder_button, Qt::LeftButton);
+            else
+                QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(f.pages, log_page ? QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/models/city_prediction/v1/build.log "
+                                                 "node-1 notebook"}
+                                   : QStringList{});
+        QCOMPARE(bool(f.tab->reconfigure_worksheet_thread), aborted);
+        QCOMPARE(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")), aborted);
+        if (!aborted)
+            QVERIFY(f.tab->building_model);
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
     // A status dialog that is saving its log when the build completes stays open; one that is
     // not saving is closed by the build's end.
     void status_dialog_saving_its_log_outlives_the_build_data()
