@@ -621,9 +621,14 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("one"));
         QCOMPARE(dialog->last_used_folder, std::optional<QString>(dir.path()));
-        // Cancelled: the path stays; the next pick starts in the folder of the first.
+        // Cancelled: the path stays and the dialog takes its rule's size again; the next pick
+        // starts in the folder of the first.
+        const QSize sized = dialog->size();
+        dialog->resize(900, 700);
         Prompt::queue_answer({.accepted = false});
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->size(), sized);
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("one"));
         QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), 2);

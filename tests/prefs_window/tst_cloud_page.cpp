@@ -128,6 +128,8 @@ private Q_SLOTS:
         QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
         p.ui().config_combobox->setCurrentIndex(3);
         QCOMPARE(f.dialog_calls.size(), 1);
+        // The page was built without a region: the dialog gets none.
+        QVERIFY(!f.dialog_calls.first().region);
         QCOMPARE(p.ui().config_combobox->currentIndex(), current_after);
         QCOMPARE(p.ui().username_value_label->text(), user_shown);
         QCOMPARE(p.ui_changed, 0);
