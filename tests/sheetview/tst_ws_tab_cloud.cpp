@@ -862,6 +862,42 @@ private Q_SLOTS:
                  qPrintable(f.shown.first().text));
     }
 
+    // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
+    // when it joins another; the Python library brings the joined worksheet in, in flow order.
+    void joined_worksheets_by_template_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("taking_part");
+        QTest::addColumn<bool>("flow");
+        QTest::newRow("jupyter alone") << "jupyterCheckBox" << 1 << false;
+        QTest::newRow("python library alone") << "pythonLibCheckBox" << 2 << true;
+    }
+    void joined_worksheets_by_template()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, taking_part);
+        QFETCH(bool, flow);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
+        joined->wsm->ws->export_data_step = step(StepType::SAVE);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
+        when_shown<vantrel::CodeExportDialog>([&box](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check->objectName() == box);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        const vantrel::ExportCodeThread &job = *tab->export_code_thread;
+        QCOMPARE(int(job.wsm_list.size()), taking_part);
+        QCOMPARE(job.wsm_list.last(), tab->wsm);
+        const QString expected = joined->wsm->get_code_friendly_ws_name() + QStringLiteral(" >> ") + tab->wsm->get_code_friendly_ws_name();
+        QCOMPARE(job.dag_flow, flow ? expected : QString());
+    }
+
     // Code generated on several nodes: after the outcome's box, the box that says so.
     void code_on_several_nodes_is_reported_after_the_outcome()
     {
