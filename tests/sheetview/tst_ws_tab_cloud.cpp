@@ -1035,7 +1035,9 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")));
         else
             QCOMPARE(WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")), flow);
+        // An empty flow: no worksheet and the empty text.
         QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).first.size(), 0);
+        QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).second, QString());
     }
 
     // Joins that add nothing, and the one that never ends: the exported worksheet's own flow
