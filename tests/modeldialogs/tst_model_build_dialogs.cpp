@@ -3,6 +3,7 @@
 // the saved log, the result's duration and score texts and its next steps.
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
+#include "support/log_capture.h"
 
 #include "commonwidgets/pick_any_value_dialog.h"
 #include "modeldialogs/build_model_dialog.h"
@@ -18,7 +19,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace vantrel;
@@ -152,6 +156,75 @@ private Q_SLOTS:
         // An emptied model name leaves the user's name alone, after a blank.
         dialog->ui.model_name_edit->clear();
         QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral(" (ana)"));
+    }
+
+    // The model name joins the tab's name and the target's, each word capitalised, underscores
+    // and runs of blanks made single blanks; a true/false target is classified.
+    void model_name_from_tab_and_target_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("underscores") << "sales_data" << "total_amount" << "Sales Data Total Amount" << "Regression";
+        QTest::newRow("inner capitals") << "crm" << "customerID" << "Crm Customerid" << "Classification";
+        QTest::newRow("runs of blanks") << "  north__west " << "flag  set" << "North West Flag Set" << "Classification";
+    }
+
+    void model_name_from_tab_and_target()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, target);
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        fixture.wsm->ws->df = frame({"total_amount", "customerID", "flag  set"},
+                                    {Column::from_double({1.5, 2.5, 3.5}), Column::from_qstrings({"a", "b", "c"}),
+                                     Column::from_bool({1, 0, 1})});
+        BuildModelDialog dialog(nullptr, fixture.state.get(), fixture.wsm, tab);
+        dialog.show();
+        dialog.ui.modeling_type_combo->setCurrentText(type == "Regression" ? "Classification" : "Regression");
+        choose(dialog.ui.target_combo, target);
+        QCOMPARE(dialog.ui.model_name_edit->text(), name);
+        QCOMPARE(dialog.ui.modeling_type_combo->currentText(), type);
+    }
+
+    // The help of the algorithm limit follows the modeling type: the whole list, one per line.
+    void algorithm_help_follows_the_type()
+    {
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        dialog->ui.modeling_type_combo->setCurrentText(QStringLiteral("Regression"));
+        const QString expected = QStringLiteral("You can limit AI models to selected ones to speed up model building.\n\n"
+                                                "Regression AutoML Algorithms:\n")
+                                 + vantrelcore::CoreDef::MODEL_REGRESSION_ALGO_LIST.join(QLatin1Char('\n'));
+        QCOMPARE(dialog->ui.limit_models_help_button->toolTip(), expected);
+        QTest::mouseClick(dialog->ui.limit_models_help_button, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
+        QVERIFY(fixture.boxes->texts.last().contains(expected));
+        // The field keeps names of the other type.
+        dialog->ui.limit_models_edit->setText(QStringLiteral("dt"));
+        dialog->ui.modeling_type_combo->setCurrentText(QStringLiteral("Classification"));
+        QCOMPARE(dialog->ui.limit_models_edit->text(), QStringLiteral("dt"));
+        QVERIFY(dialog->ui.limit_models_help_button->toolTip().contains(QStringLiteral("Classification AutoML Algorithms:\n")));
+    }
+
+    // Each press toggles the options, on the press itself, and the dialog fits each state.
+    void advanced_toggles_and_fits()
+    {
+        auto dialog = open_build();
+        dialog->adjustSize();
+        const int closed_height = dialog->height();
+        QVERIFY(dialog->ui.advanced_frame->isHidden());
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.advanced_button->arrowType(), Qt::DownArrow);
+        QVERIFY(dialog->ui.advanced_frame->isVisible());
+        QVERIFY(dialog->height() > closed_height);
+        QTest::mouseRelease(dialog->ui.advanced_button, Qt::LeftButton);
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui.advanced_button->arrowType(), Qt::RightArrow);
+        QVERIFY(dialog->ui.advanced_frame->isHidden());
+        QVERIFY(!dialog->advanced_options_on());
+        QCOMPARE(dialog->height(), closed_height);
     }
 
     // The algorithm picker's answers replace the field: nothing ticked empties it, Cancel keeps it.
@@ -327,6 +400,71 @@ private Q_SLOTS:
         QVERIFY(!dialog._update_text_edits_timer.isActive());
     }
 
+    // The refresh at construction and on each tick: empty texts leave the placeholders, the same
+    // texts rewrite nothing but still scroll to the end; the page decides the log buttons.
+    void status_refresh_and_pages()
+    {
+        std::pair<QString, QString> status{QString(), QString()};
+        int calls = 0;
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [&] {
+            ++calls;
+            return status;
+        });
+        QCOMPARE(calls, 1);
+        QCOMPARE(dialog._update_text_edits_timer.interval(), 1000);
+        QVERIFY(dialog._update_text_edits_timer.isActive());
+        dialog.show();
+        QCOMPARE(dialog.ui.tab_holder->currentIndex(), 0);
+        QVERIFY(dialog.ui.abort_button->isVisible());
+        QVERIFY(dialog.ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
+        QVERIFY(dialog.ui.save_logs_button->isHidden() && dialog.ui.open_log_folder_button->isHidden());
+        QVERIFY(dialog.ui.summary_text_edit->toPlainText().isEmpty());
+        QVERIFY(dialog.ui.details_text_edit->toPlainText().isEmpty());
+        QCOMPARE(dialog.ui.summary_text_edit->placeholderText(), QStringLiteral("Reading summary from cloud node.."));
+        QCOMPARE(dialog.ui.details_text_edit->placeholderText(), QStringLiteral("Reading logs from cloud node.."));
+        dialog.ui.tab_holder->setCurrentIndex(1);
+        QVERIFY(dialog.ui.save_logs_button->isVisible() && dialog.ui.open_log_folder_button->isVisible());
+        dialog.ui.tab_holder->setCurrentIndex(0);
+        QVERIFY(dialog.ui.save_logs_button->isHidden() && dialog.ui.open_log_folder_button->isHidden());
+        // Long texts, then the same again: nothing is rewritten, both views go to the end.
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        status = {lines.join('\n'), lines.join('\n')};
+        dialog._update_text_edits();
+        dialog.ui.tab_holder->setCurrentIndex(1);
+        for (QPlainTextEdit *pane : {dialog.ui.summary_text_edit, dialog.ui.details_text_edit})
+            pane->verticalScrollBar()->setValue(0);
+        QSignalSpy summary_changed(dialog.ui.summary_text_edit->document(), &QTextDocument::contentsChanged);
+        QSignalSpy details_changed(dialog.ui.details_text_edit->document(), &QTextDocument::contentsChanged);
+        dialog._update_text_edits();
+        QCOMPARE(summary_changed.count(), 0);
+        QCOMPARE(details_changed.count(), 0);
+        for (QPlainTextEdit *pane : {dialog.ui.summary_text_edit, dialog.ui.details_text_edit}) {
+            QVERIFY(pane->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+        }
+        // Empty again later: the views are emptied and show their placeholders.
+        status = {QString(), QString()};
+        dialog._update_text_edits();
+        QVERIFY(dialog.ui.summary_text_edit->toPlainText().isEmpty());
+        QVERIFY(dialog.ui.details_text_edit->toPlainText().isEmpty());
+        // A page the dialog does not know is only logged.
+        QStringList errors;
+        {
+            testsupport::LogCapture capture(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+            dialog.ui.tab_holder->addTab(new QWidget, QStringLiteral("extra"));
+            dialog.ui.tab_holder->setCurrentIndex(2);
+        }
+        QCOMPARE(errors.filter(QStringLiteral("Unknown tab id")).size(), 1);
+        QVERIFY(dialog.ui.save_logs_button->isVisible());
+        // Closed with the window's close button: no refresh any more.
+        const int before = calls;
+        dialog.close();
+        QVERIFY(!dialog._update_text_edits_timer.isActive());
+        QCOMPARE(calls, before);
+    }
+
     void save_log_data()
     {
         QTest::addColumn<QString>("answer");
@@ -389,6 +527,7 @@ private Q_SLOTS:
         QTest::newRow("45 s") << qint64(45) << " model build is completed in 45 seconds";
         QTest::newRow("60 s") << qint64(60) << " model build is completed in 1 minutes";
         QTest::newRow("125 s") << qint64(125) << " model build is completed in 2 minutes 5 seconds";
+        QTest::newRow("one hour") << qint64(3600) << " model build is completed in 1 hours";
         QTest::newRow("hour and a second") << qint64(3601) << " model build is completed in 1 hours 1 seconds";
         QTest::newRow("over a day") << qint64(90000) << " model build is completed in 25 hours";
     }
@@ -459,6 +598,55 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
+    }
+
+    // Removing all files excludes every other next step and the other way round; unticking
+    // changes nothing else. The box is not offered, but its exchange stays consistent. (The
+    // hidden path row keeps its place, so the dialog keeps its size.)
+    void remove_all_excludes_the_other_steps()
+    {
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.excel_score = 0.5;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
+        QVERIFY(dialog.ui.xl_path_frame->isVisible());
+        const QString path = dialog.ui.xl_path_edit->text();
+        QTest::mouseClick(dialog.ui.mlflow_check, Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.jupyter_check, Qt::LeftButton);
+        dialog.ui.delete_all_check->click();
+        QVERIFY(dialog.ui.delete_all_check->isChecked());
+        QVERIFY(!dialog.ui.download_xl_check->isChecked());
+        QVERIFY(!dialog.ui.mlflow_check->isChecked() && !dialog.ui.jupyter_check->isChecked());
+        QVERIFY(dialog.ui.xl_path_frame->isHidden());
+        QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
+        QVERIFY(dialog.ui.xl_path_frame->isVisible());
+        QCOMPARE(dialog.ui.xl_path_edit->text(), path);
+        QVERIFY(!dialog.ui.delete_all_check->isChecked());
+        // Unticking: no other box moves.
+        QTest::mouseClick(dialog.ui.mlflow_register_model_check, Qt::LeftButton);
+        QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
+        QVERIFY(!dialog.ui.download_xl_check->isChecked());
+        QVERIFY(dialog.ui.mlflow_register_model_check->isChecked());
+        QVERIFY(!dialog.ui.delete_all_check->isChecked());
+        QTest::mouseClick(dialog.ui.mlflow_register_model_check, Qt::LeftButton);
+        QVERIFY(!dialog.ui.mlflow_register_model_check->isChecked() && !dialog.ui.download_xl_check->isChecked());
+    }
+
+    // Without logged experiments both MLflow boxes are hidden and unticked.
+    void mlflow_steps_need_logged_experiments()
+    {
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.score = 0.5;
+        config.log_experiments = false;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QVERIFY(dialog.ui.mlflow_check->isHidden() && dialog.ui.mlflow_register_model_check->isHidden());
+        QVERIFY(!dialog.ui.mlflow_check->isChecked() && !dialog.ui.mlflow_register_model_check->isChecked());
+        QVERIFY(dialog.ui.jupyter_check->isVisible());
     }
 
     // The Excel path picker starts in the last used folder; a choice moves that folder, a

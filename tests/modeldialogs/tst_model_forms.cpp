@@ -282,10 +282,43 @@ private Q_SLOTS:
         QCOMPARE(location_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.open_model_ws_button->toolTip().size(), 117);
         QVERIFY(ui.open_model_ws_button->toolTip().endsWith(QLatin1String("in it. ")));
+        QCOMPARE(ui.params_scroll_area->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.params_scroll_area->sizeAdjustPolicy(), QAbstractScrollArea::AdjustIgnored);
+        // The contents' designed geometry (618 x 76) does not outlive the set-up: the fixed-size
+        // layout already applies its own size while the form is built, so it is not asserted.
         // The form leaves OK and Cancel to the dialog.
         QSignalSpy finished(b.dialog.get(), &QDialog::finished);
+        QSignalSpy accepted(ui.buttonBox, &QDialogButtonBox::accepted);
+        QSignalSpy rejected(ui.buttonBox, &QDialogButtonBox::rejected);
         QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(rejected.count(), 1);
         QCOMPARE(finished.count(), 0);
+    }
+
+    // Widening the dialog: the location combo and the predicted-column field keep their widths,
+    // the spacer beside the combo takes the rest; the feature rows keep their own size.
+    void scoring_when_widened()
+    {
+        Built b = build(QStringLiteral("scoring"));
+        ScoringLayout &ui = *b.scoring;
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        const int combo_width = ui.model_location_combo->width();
+        QVERIFY(combo_width >= 200);
+        const QRect spacer_before = spacer_at(ui.model_loc_horizontal_layout, 2)->geometry();
+        const int field_x = ui.predicted_label_name_line_edit->x();
+        QVERIFY(field_x > ui.predicted_label_name_label->geometry().right());
+        b.dialog->resize(1400, 427);
+        QTRY_COMPARE(b.dialog->width(), 1400);
+        QTRY_VERIFY(spacer_at(ui.model_loc_horizontal_layout, 2)->geometry().width() > spacer_before.width() + 500);
+        QCOMPARE(ui.model_location_combo->width(), combo_width);
+        QCOMPARE(ui.load_model_button->size(), QSize(100, 42));
+        QVERIFY(ui.predicted_label_name_line_edit->width() <= 300);
+        QCOMPARE(ui.predicted_label_name_line_edit->x(), field_x);
+        QCOMPARE(ui.param_scroll_widget_contents->size(), ui.verticalLayout_2->sizeHint());
+        QCOMPARE(ui.param_scroll_widget_contents->pos(), QPoint(0, 0));
     }
 
     void trainresult_settings()
@@ -301,6 +334,13 @@ private Q_SLOTS:
             QVERIFY(!check->isChecked());
         QVERIFY(ui.model_summary_label->wordWrap() && ui.model_summary_label_2->wordWrap());
         QVERIFY(!ui.header_label->wordWrap());
+        QCOMPARE(ui.header_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.header_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        for (QLabel *label : b.dialog->findChildren<QLabel *>())
+            QCOMPARE(label->wordWrap(), label == ui.model_summary_label || label == ui.model_summary_label_2);
+        QSpacerItem *bottom = spacer_at(ui.horizontalLayout, 2);
+        QCOMPARE(bottom->sizeHint(), QSize(40, 20));
+        QCOMPARE(bottom->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QSpacerItem *gap = spacer_at(ui.verticalLayout, 3);
         QCOMPARE(gap->sizeHint(), QSize(0, 5));
         QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
@@ -312,6 +352,22 @@ private Q_SLOTS:
         QVERIFY(b.dialog->isVisible());
         QCOMPARE(tab_chain(ui.download_xl_check, 5, {"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}),
                  QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
+    }
+
+    // The four tab-order pairs put their widgets next to each other: Tab goes straight from one
+    // to the next, so none of the MLflow, Jupyter and predict choices stands between them.
+    void trainresult_tab_pairs_are_adjacent()
+    {
+        Built b = build(QStringLiteral("trainresult"));
+        vantrel::Ui_model_result_dialog &ui = *b.trainresult;
+        const QList<QWidget *> pairs{ui.download_xl_check, ui.xl_path_edit, ui.xl_path_button, ui.delete_all_check,
+                                     ui.help_button};
+        for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
+            QWidget *next = pairs[i]->nextInFocusChain();
+            while (next && !(next->focusPolicy() & Qt::TabFocus) && next != pairs[i + 1])
+                next = next->nextInFocusChain();
+            QCOMPARE(next, pairs[i + 1]);
+        }
     }
 
     void modelfinder_settings()
@@ -358,6 +414,20 @@ private Q_SLOTS:
         for (QPushButton *button : {ui.abort_button, ui.save_logs_button, ui.open_log_folder_button})
             QVERIFY(!button->icon().isNull());
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizeHint(), QSize(40, 20));
+        QCOMPARE(b.dialog->minimumSize(), QSize(0, 0));
+        QCOMPARE(b.dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        // One button in the box: Ok; no Cancel or other rejecting button.
+        QCOMPARE(ui.buttonBox->buttons().size(), 1);
+        QCOMPARE(ui.buttonBox->buttonRole(ui.buttonBox->buttons().constFirst()), QDialogButtonBox::AcceptRole);
+        // Typing into the read-only panes changes nothing.
+        b.dialog->show();
+        for (QPlainTextEdit *pane : {ui.summary_text_edit, ui.details_text_edit}) {
+            ui.tab_holder->setCurrentWidget(pane->parentWidget());
+            pane->setFocus();
+            QTest::keyClicks(pane, QStringLiteral("typed"));
+            QVERIFY(pane->toPlainText().isEmpty());
+        }
     }
 
     void trainer_settings()
@@ -380,11 +450,28 @@ private Q_SLOTS:
         QCOMPARE(ui.training_samples_edit->minimumWidth(), 60);
         QCOMPARE(ui.training_samples_edit->maximumWidth(), 60);
         QCOMPARE(ui.excel_rows_edit->maximumWidth(), 50);
+        QCOMPARE(ui.excel_rows_edit->minimumWidth(), 50);
+        QCOMPARE(ui.excel_rows_edit->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        QCOMPARE(ui.excel_rows_edit->sizeHint().height(), QLineEdit().sizeHint().height());
+        QCOMPARE(ui.training_samples_edit->sizeHint().height(), QLineEdit().sizeHint().height());
+        QCOMPARE(ui.header_img_label->maximumSize(), QSize(50, 50));
+        QCOMPARE(ui.header_img_label->text(), QStringLiteral("header_img"));
+        // The form leaves every field free: no validator, mask or length limit.
+        for (QLineEdit *field : b.dialog->findChildren<QLineEdit *>()) {
+            QVERIFY2(!field->validator(), qPrintable(field->objectName()));
+            QVERIFY2(field->inputMask().isEmpty(), qPrintable(field->objectName()));
+            QCOMPARE(field->maxLength(), QLineEdit().maxLength());
+        }
+        // Two ampersands show one and make no mnemonic; the tip has no buddy and keeps its text.
+        QVERIFY(QKeySequence::mnemonic(ui.explain_check->text()).isEmpty());
+        QVERIFY(!ui.perf_tip_label->buddy());
+        QVERIFY(ui.target_combo->count() == 0);
+        QVERIFY(ui.model_name_edit->text().isEmpty() && ui.model_desc_text_edit->toPlainText().isEmpty());
         QCOMPARE(ui.training_samples_edit->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
         QCOMPARE(ui.model_desc_text_edit->maximumHeight(), 120);
         QCOMPARE(ui.target_combo->minimumWidth(), 200);
         QCOMPARE(ui.model_name_edit->minimumWidth(), 300);
-        QCOMPARE(ui.advanced_options_grid->contentsMargins().left(), 10);
+        QCOMPARE(ui.advanced_options_grid->contentsMargins(), QMargins(10, 0, 0, 0));
         QCOMPARE(ui.verticalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
         QVERIFY(!ui.main_options_grid->itemAtPosition(1, 2));
         for (int column = 2; column < 5; ++column)
@@ -476,6 +563,20 @@ private Q_SLOTS:
         QTest::mouseClick(ui.results_tree->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(ui.results_tree->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(finished.count(), 1);
+        QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
+        // An item added after the set-up accepts on a double click too, in any column; the form
+        // leaves the version choice and both standard buttons showing.
+        QCOMPARE(ui.v_to_use_combo->count(), 0);
+        QVERIFY(!ui.buttonBox->button(QDialogButtonBox::Ok)->isHidden());
+        QVERIFY(!ui.buttonBox->button(QDialogButtonBox::Cancel)->isHidden());
+        auto *added = new QTreeWidgetItem(ui.results_tree, QStringList({"added", "7", "", ""}));
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        QSignalSpy again(b.dialog.get(), &QDialog::finished);
+        const QRect cell = ui.results_tree->visualRect(ui.results_tree->indexFromItem(added, 1));
+        QTest::mouseClick(ui.results_tree->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(ui.results_tree->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(again.count(), 1);
         QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
     }
 

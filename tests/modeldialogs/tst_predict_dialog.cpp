@@ -3,6 +3,7 @@
 // their pre-matched columns, the path pickers, the model worksheet and OK.
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
+#include "support/log_capture.h"
 
 #include "modeldialogs/predict_dialog.h"
 #include "modeldialogs/search_models_dialog.h"
@@ -10,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -165,6 +167,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("features");
         QTest::addColumn<int>("height");
+        QTest::newRow("none") << 0 << 280;
+        QTest::newRow("one") << 1 << 310;
         QTest::newRow("five") << 5 << 430;
         QTest::newRow("nine") << 9 << 550;
         QTest::newRow("ten") << 10 << 580;
@@ -179,10 +183,98 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < features; ++i)
             names << QStringLiteral("f%1").arg(i);
-        load_local(dialog.get(), write_file(dir, "sized.conf", conf_json("sized", names)));
+        if (features == 0) {
+            // A model file needs features; a registered model without a signature has none.
+            fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND, meta_answer("sized", QString()));
+            load_registered(dialog.get(), QStringLiteral("models:/sized/1"));
+            dialog->_resize_dialog();
+        } else {
+            load_local(dialog.get(), write_file(dir, "sized.conf", conf_json("sized", names)));
+            // Without a contact the description stands alone.
+            QCOMPARE(dialog->ui.model_description_label->text(), QStringLiteral("Predicts sized"));
+        }
         QVERIFY(fixture.boxes->texts.isEmpty());
-        QCOMPARE(dialog->size(), QSize(600, height));
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+        // The window never gets smaller than its layout's minimum, which a single row can exceed.
+        QCOMPARE(dialog->size(), QSize(600, qMax(height, dialog->minimumHeight())));
         QCOMPARE(dialog->feature_combo_list.size(), features);
+        // A model whose details are hidden takes the small size.
+        dialog->ui.model_details_frame->hide();
+        dialog->_resize_dialog();
+        QCOMPARE(dialog->size(), QSize(600, 180));
+    }
+
+    // What a freshly opened dialog shows.
+    void opens_on_the_registry()
+    {
+        std::unique_ptr<PredictDialog> dialog(open());
+        QCOMPARE(dialog->ui.model_location_combo->currentText(), QStringLiteral("Cloud Node (MLflow)"));
+        QCOMPARE(dialog->ui.model_path_label->text(), QStringLiteral("Model URI:"));
+        QVERIFY(dialog->ui.model_path_line_edit->text().isEmpty());
+        QCOMPARE(dialog->ui.model_path_line_edit->placeholderText(), QStringLiteral("Model or run URI. You can click [...] to search"));
+        QVERIFY(dialog->ui.model_details_frame->isHidden());
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
+        QVERIFY(dialog->ui.temp_field_name_label->isHidden() && dialog->ui.temp_param_combo->isHidden()
+                && dialog->ui.temp_field_help->isHidden());
+        QCOMPARE(dialog->ui.params_grid_layout->count(), 0);
+        QCOMPARE(dialog->size(), QSize(600, 180));
+        QVERIFY(!dialog->ui.header_img_label->pixmap().isNull());
+        QVERIFY(dialog->ui.header_img_label->pixmap().width() <= 50 && dialog->ui.header_img_label->pixmap().height() <= 50);
+        QVERIFY(dialog->get_selected_features().isEmpty());
+    }
+
+    // One row per feature: name label, column combo and, where the feature has help, a help
+    // label, each in its column with its name, alignment and policy; a location change takes
+    // every row out of the grid again, rows without help included.
+    void feature_rows_as_built()
+    {
+        std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}));
+        load_local(dialog.get(), write_file(dir, "rows.conf", conf_json("rows", {"age", "5"}, {"Age in years"})));
+        QCOMPARE(dialog->feature_label_list.size(), 2);
+        QCOMPARE(dialog->feature_help_label_list.size(), 2);
+        QGridLayout *grid = dialog->ui.params_grid_layout;
+        for (int i = 0; i < 2; ++i) {
+            QLabel *label = dialog->feature_label_list[i];
+            QComboBox *combo = dialog->feature_combo_list[i];
+            QCOMPARE(label->objectName(), QStringLiteral("feature_label_%1").arg(i));
+            QCOMPARE(combo->objectName(), QStringLiteral("feature_combo_%1").arg(i));
+            // Made on the details frame; the grid puts them on its scrolled contents.
+            QVERIFY(dialog->ui.model_details_frame->isAncestorOf(label));
+            QVERIFY(dialog->ui.model_details_frame->isAncestorOf(combo));
+            QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+            QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(grid->itemAtPosition(i, 0)->widget(), label);
+            QCOMPARE(grid->itemAtPosition(i, 0)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+            QCOMPARE(grid->itemAtPosition(i, 1)->widget(), combo);
+            QCOMPARE(grid->itemAtPosition(i, 1)->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+            QStringList items;
+            for (int k = 0; k < combo->count(); ++k)
+                items << combo->itemText(k);
+            QCOMPARE(items, QStringList({"", "age", "income", "city"}));
+        }
+        QCOMPARE(dialog->feature_label_list[1]->text(), QStringLiteral("5 : "));
+        QCOMPARE(dialog->feature_label_list[0]->toolTip(), QStringLiteral("Age in years"));
+        // The second feature has no help: no label, an empty tool tip, nothing in column 2.
+        QVERIFY(dialog->feature_label_list[1]->toolTip().isEmpty());
+        QVERIFY(!dialog->feature_help_label_list[1]);
+        QVERIFY(!grid->itemAtPosition(1, 2));
+        QLabel *help = dialog->feature_help_label_list[0];
+        QCOMPARE(help->objectName(), QStringLiteral("field_help_label_0"));
+        QCOMPARE(help->text(), QStringLiteral("Age in years"));
+        QVERIFY(help->wordWrap());
+        QCOMPARE(help->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(help->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(help->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(grid->itemAtPosition(0, 2)->widget(), help);
+        QCOMPARE(grid->itemAtPosition(0, 2)->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+        const QList<QWidget *> row_widgets{dialog->feature_label_list[0], dialog->feature_combo_list[0], help,
+                                           dialog->feature_label_list[1], dialog->feature_combo_list[1]};
+        choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
+        QCOMPARE(grid->count(), 0);
+        for (QWidget *widget : row_widgets)
+            QVERIFY(widget->isHidden());
+        QVERIFY(dialog->feature_label_list.isEmpty() && dialog->feature_help_label_list.isEmpty());
     }
 
     void fuzzy_matching_data()
@@ -227,6 +319,8 @@ private Q_SLOTS:
         QTest::newRow("capitals") << "MODEL.CONF" << "MODEL.CONF" << "" << true;
         QTest::newRow("further extension") << "x.conf.bak" << "x.conf.bak"
                                            << "An error occurred:\n\nPlease select a model configuration (.conf) file." << false;
+        // The path is tested as typed: a trailing blank names another file.
+        QTest::newRow("trailing blank") << "blank.conf" << "blank.conf " << "An error occurred:\n\nFile doesn't exist. \n" << false;
         QTest::newRow("invalid") << "broken.conf" << "broken.conf" << "A system error occurred:\n\nCould not parse model .conf file. \n" << false;
         QTest::newRow("folder") << "folder.conf/" << "folder.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
                                 << false;
@@ -254,6 +348,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.model_details_frame->isVisible(), shown);
         if (!shown) {
             QCOMPARE(dialog->size(), QSize(600, 180));
+            // A file read but refused keeps its text.
+            QCOMPARE(dialog->model_conf_data.has_value(), file == QLatin1String("broken.conf"));
+            if (dialog->model_conf_data)
+                QCOMPARE(*dialog->model_conf_data, QStringLiteral("{not json"));
             return;
         }
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
@@ -294,7 +392,18 @@ private Q_SLOTS:
                                       });
         std::unique_ptr<PredictDialog> dialog(open({"age", "city", "before"}));
         load_registered(dialog.get(), QStringLiteral("models:/before/1"));
+        const QSize size_before = dialog->size();
+        QStringList debug_lines;
+        testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
         load_registered(dialog.get(), QStringLiteral("  models:/churn/latest "));
+        capture.stop();
+        // Unreadable inputs are logged once; the model is still shown, at the same size.
+        const bool unreadable = QTest::currentDataTag() == QLatin1String("inputs not text")
+                                || QTest::currentDataTag() == QLatin1String("second without type");
+        QCOMPARE(debug_lines.filter(QStringLiteral("Could not read model signature")).size(), unreadable ? 1 : 0);
+        QCOMPARE(dialog->size(), size_before);
+        // No worksheet came with the model: nothing to open.
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
         QCOMPARE(dialog->features_list, features);
         QCOMPARE(dialog->features_types_list, types);
         QCOMPARE(dialog->get_selected_features(), features);
@@ -363,6 +472,28 @@ private Q_SLOTS:
         QCOMPARE(request.mlflow_tracking_uri, std::optional<QString>(QStringLiteral("sqlite:///mlflow.db")));
     }
 
+    // Configuration text that is no JSON object fails the job: nothing is kept, and the dialog
+    // reports it instead of showing an empty model.
+    void damaged_configuration_fails_the_job()
+    {
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
+                                       GetModelMetaResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                            .model_config_json = QStringLiteral("{broken"),
+                                                            .prepare_ws_b64 = QStringLiteral("d3M=")}
+                                           .to_response());
+        GetModelMetaThread job(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("models:/churn/2"), std::nullopt);
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QVERIFY(!job.op_result.success);
+        QVERIFY(!job.model_conf);
+        QVERIFY(!job.prepare_ws_binary);
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/2"));
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY(fixture.boxes->texts.first().contains("Could not load AI model metadata from Mlflow."));
+        QVERIFY(!dialog->ui.model_details_frame->isVisible());
+    }
+
     void failed_metadata_always_has_a_headline_data()
     {
         QTest::addColumn<QString>("msg");
@@ -373,10 +504,19 @@ private Q_SLOTS:
     void failed_metadata_always_has_a_headline()
     {
         QFETCH(QString, msg);
-        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
-                                       GetModelMetaResponse{.op_result = vantrelcore::OPResult::fail(msg)}.to_response());
+        QList<NodeResponse> answers{meta_answer("before", signature({"age"})),
+                                    GetModelMetaResponse{.op_result = vantrelcore::OPResult::fail(msg)}.to_response()};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
         std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/before/1"));
         load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        // The model shown before stays.
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+        QCOMPARE(dialog->feature_combo_list.size(), 1);
         QCOMPARE(fixture.boxes->texts.size(), 1);
         QVERIFY(fixture.boxes->texts.first().contains("Could not load AI model metadata from Mlflow."));
         QVERIFY(fixture.boxes->texts.first().contains(msg));
@@ -481,9 +621,14 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("one"));
         QCOMPARE(dialog->last_used_folder, std::optional<QString>(dir.path()));
-        // Cancelled: the path stays; the next pick starts in the folder of the first.
+        // Cancelled: the path stays and the dialog takes its rule's size again; the next pick
+        // starts in the folder of the first.
+        const QSize sized = dialog->size();
+        dialog->resize(900, 700);
         Prompt::queue_answer({.accepted = false});
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->size(), sized);
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("one"));
         QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), 2);

@@ -3,6 +3,7 @@
 // newer search dropping the older one's outcome.
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
+#include "support/log_capture.h"
 
 #include "modeldialogs/search_models_dialog.h"
 
@@ -229,6 +230,73 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.first().contains("Could not search model..\n\nregistry unreachable"));
         QVERIFY(!dialog->model_search_result_list);
         QVERIFY(dialog->isVisible());
+        // After a good search, a failed one keeps the results it found.
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({{.model_name = "churn", .latest_v = 1}}));
+        search(*dialog, "churn");
+        fixture.provider->set_response(SearchModelsRequest::KIND,
+                                       SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response());
+        search(*dialog, "churn");
+        QCOMPARE(dialog->ui.results_tree->topLevelItemCount(), 0);
+        QVERIFY(dialog->model_search_result_list);
+        QCOMPARE(dialog->model_search_result_list->size(), 1);
+        QCOMPARE(dialog->model_search_result_list->first().model_name, QStringLiteral("churn"));
+        QVERIFY(dialog->search_models_thread.isNull());
+    }
+
+    // Selections that choose nothing: the placeholder of a first search (logged), no row, and
+    // several rows; a version of zero shows no text but is still offered.
+    void selections_that_choose_nothing()
+    {
+        QSemaphore release_first;
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            release_first.acquire();
+            return found({{.model_name = "churn", .latest_v = 4}, {.model_name = "zero", .latest_v = 0}});
+        });
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QStringList errors;
+        {
+            testsupport::LogCapture capture(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+            dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(0));
+        }
+        QCOMPARE(errors.filter(QStringLiteral("Could not select tree model")).size(), 1);
+        QVERIFY(dialog->ui.v_to_use_label->isHidden());
+        QVERIFY(dialog->ui.v_to_use_combo->isHidden());
+        QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isHidden());
+        release_first.release();
+        QVERIFY(wait_handled(dialog->search_models_thread));
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList({"churn  | 4  ||", "zero  |||"}));
+        dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(1));
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("zero")));
+        QCOMPARE(dialog->ui.v_to_use_combo->count(), 1);
+        QCOMPARE(dialog->ui.v_to_use_combo->currentText(), QStringLiteral("latest"));
+        // Both rows at once, then no row: the choice stays as it was.
+        QTreeWidget *tree = dialog->ui.results_tree;
+        tree->selectionModel()->select(QItemSelection(tree->model()->index(0, 0), tree->model()->index(1, 0)),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(tree->selectedItems().size(), 2);
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("zero")));
+        tree->clearSelection();
+        QVERIFY(tree->selectedItems().isEmpty());
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("zero")));
+        QCOMPARE(dialog->ui.v_to_use_combo->count(), 1);
+        QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
+    }
+
+    // A double click on the "nothing found" row accepts with its text, trimmed, and no version.
+    void placeholder_double_clicked()
+    {
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({}));
+        auto dialog = open();
+        search(*dialog, "none");
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QPoint at = dialog->ui.results_tree->visualItemRect(dialog->ui.results_tree->topLevelItem(0)).center();
+        QTest::mouseClick(dialog->ui.results_tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dialog->ui.results_tree->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("No model found..")));
+        QVERIFY(dialog->ui.v_to_use_combo->currentText().isEmpty());
     }
 
     // Return in the name field searches once, also once a model is chosen (it does not accept).
@@ -267,6 +335,8 @@ private Q_SLOTS:
         QPointer<SearchModelsThread> first = dialog->search_models_thread;
         QTRY_COMPARE(calls.load(), 1);
         QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        // One placeholder row, whichever search put it there.
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"Searching models..|||"});
         QVERIFY(wait_handled(dialog->search_models_thread));
         release_first.release();
         QVERIFY(wait_handled(first));

@@ -192,11 +192,36 @@ private Q_SLOTS:
         QVERIFY(dialog->advanced_options_on());
         QVERIFY(dialog->ui->advanced_options_widget->isVisible());
         QVERIFY(dialog->height() > closed_height);
+        const int open_height = dialog->height();
         QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
         QVERIFY(!dialog->advanced_options_on());
         QVERIFY(!dialog->ui->advanced_options_widget->isVisible());
+        QVERIFY(dialog->height() < open_height);
         // A second dialog without a launch in between proposes the same name.
         QCOMPARE(open()->entered_name(), QStringLiteral("Node 4"));
+    }
+
+    // The proposed name follows the counter, whatever nodes exist; the name is read as typed.
+    void names_data()
+    {
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("counter 0") << 0 << "Node 1" << "my node";
+        QTest::newRow("counter 41") << 41 << "Node 42" << "   ";
+        QTest::newRow("emptied") << 6 << "Node 7" << "";
+    }
+    void names()
+    {
+        QFETCH(int, counter);
+        QFETCH(QString, proposed);
+        QFETCH(QString, typed);
+        vantrelcore::core_conf_glbl.cloud_latest_node_number = counter;
+        auto dialog = open();
+        QCOMPARE(dialog->ui->name_edit->text(), proposed);
+        dialog->ui->name_edit->setText(typed);
+        QCOMPARE(dialog->entered_name(), typed);
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_latest_node_number, counter);
     }
 
     void auto_shut_down_data()

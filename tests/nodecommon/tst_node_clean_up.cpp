@@ -68,7 +68,11 @@ private Q_SLOTS:
         QCOMPARE(asked, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("delta")}));
         QCOMPARE(requests.at(0).worker_id_list, (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
         QVERIFY(entries.contains(qMakePair(LogLevel::DEBUG_LEVEL, QStringLiteral("Killing 2 workers of alpha"))));
-        QVERIFY(entries.contains(qMakePair(LogLevel::INFO, QStringLiteral("Could not kill workers of beta. Consider resetting cloud node"))));
+        QCOMPARE(entries.count(qMakePair(LogLevel::INFO, QStringLiteral("Could not kill workers of beta. Consider resetting cloud node"))), 1);
+        int beta_lines = 0;
+        for (const auto &e : std::as_const(entries))
+            beta_lines += e.second.contains(QStringLiteral("workers of beta")) && e.first == LogLevel::INFO ? 1 : 0;
+        QCOMPARE(beta_lines, 1);
         bool gamma_logged = false;
         for (const auto &e : std::as_const(entries)) {
             if (e.first == LogLevel::INFO && e.second.startsWith(QStringLiteral("Could not kill workers of gamma. Consider resetting cloud node"))

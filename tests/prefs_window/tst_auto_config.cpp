@@ -187,6 +187,8 @@ private Q_SLOTS:
         }
         for (const QString &value : {ACCESS, SECRET, QStringLiteral("mars-1"), QStringLiteral("a%b")})
             QVERIFY2(!f.log_text().contains(value), qPrintable(value));
+        // The add-cloud-user dialog was cancelled: nothing is stored.
+        QVERIFY(f.conf().cloud_config_list.isEmpty());
     }
 
     // Without a Cloud page the text cannot be applied; that is logged and nothing opens.

@@ -128,6 +128,8 @@ private Q_SLOTS:
         QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
         p.ui().config_combobox->setCurrentIndex(3);
         QCOMPARE(f.dialog_calls.size(), 1);
+        // The page was built without a region: the dialog gets none.
+        QVERIFY(!f.dialog_calls.first().region);
         QCOMPARE(p.ui().config_combobox->currentIndex(), current_after);
         QCOMPARE(p.ui().username_value_label->text(), user_shown);
         QCOMPARE(p.ui_changed, 0);
@@ -173,6 +175,21 @@ private Q_SLOTS:
         QCOMPARE(f.announced_regions.size(), 1);
         QCOMPARE(f.announced_regions.first()->name, aws_region(1));
         QCOMPARE(f.refresh_waits, QList<int>{5});
+    }
+
+    // A failed save of the cloud users asks for no refresh of the preferences.
+    void failed_save_requests_no_refresh()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        p.ui().config_combobox->setCurrentIndex(1);
+        auto manager = f.state.cloud_manager->cloud_conf_manager;
+        f.state.cloud_manager->cloud_conf_manager.reset();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, p.page.on_save());
+        f.state.cloud_manager->cloud_conf_manager = manager;
+        QVERIFY(f.refresh_waits.isEmpty());
+        QVERIFY(f.announced_regions.isEmpty());
     }
 
     // A new user with no cloud configuration sets a proxy and saves: nothing about the cloud

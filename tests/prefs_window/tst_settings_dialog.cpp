@@ -10,6 +10,7 @@
 
 #include "prefs_fixture.h"
 #include "prefs_window/settings_dialog.h"
+#include "prefs_window/settings_pages.h"
 #include "vantrelcore/cloud/cloud_region.h"
 
 using namespace vantrel;
@@ -106,6 +107,28 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 3);
         QCOMPARE(dialog.ui.tab_holder->currentIndex(), 0);
         QVERIFY(save_button(dialog)->isEnabled());
+        // Without the Cloud page there is no page for an auto-configuration text.
+        QCOMPARE(!dialog.nodepane, tab == QLatin1String("Cloud"));
+        QCOMPARE(!dialog.mlflow_tab, tab == QLatin1String("Mlflow"));
+    }
+
+    // A page added without an icon path has a text-only tab; a path to a missing picture gives
+    // an empty icon; both pages join tab_list in order.
+    void pages_added_with_and_without_icons()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        const int before = dialog.ui.tab_holder->count();
+        auto *plain = new SettingsGeneralTab(nullptr, &f.state, [] {});
+        auto *missing = new SettingsGeneralTab(nullptr, &f.state, [] {});
+        dialog._add_tab(plain, QStringLiteral("Plain"));
+        dialog._add_tab(missing, QStringLiteral("Missing"), QStringLiteral(":/rc/img/no/such/picture.png"));
+        QCOMPARE(dialog.ui.tab_holder->count(), before + 2);
+        QCOMPARE(dialog.ui.tab_holder->tabText(before), QStringLiteral("Plain"));
+        QVERIFY(dialog.ui.tab_holder->tabIcon(before).isNull());
+        QCOMPARE(dialog.ui.tab_holder->tabText(before + 1), QStringLiteral("Missing"));
+        QVERIFY(dialog.ui.tab_holder->tabIcon(before + 1).pixmap(16, 16).isNull());
+        QCOMPARE(dialog.tab_list.mid(before), (QList<SettingsTab *>{plain, missing}));
     }
 
     void no_page_disables_save()

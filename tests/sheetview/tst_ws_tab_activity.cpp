@@ -198,6 +198,12 @@ private Q_SLOTS:
             system_entries += entry.is_sys_log() ? 1 : 0;
         QCOMPARE(shown_system, system < 0 ? system_entries : system);
         QVERIFY(system_entries >= 2);
+        // The same entry again keeps the panel open on its view and fills it afresh.
+        const qsizetype listed = panel->widgets.size();
+        tab->_find_action(action)->popup_action->trigger();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(int(panel->task), task);
+        QCOMPARE(panel->widgets.size(), listed);
     }
 };
 

@@ -247,22 +247,28 @@ private Q_SLOTS:
     // computer does not hold (a worksheet saved from a node), the load from that source.
     void worker_on_a_local_worksheet_data()
     {
-        QTest::addColumn<bool>("loaded_from_node_file");
+        QTest::addColumn<QString>("load_step_source");  // "own", "other local file" or "node file"
         QTest::addColumn<int>("task");
-        QTest::newRow("own local file") << false << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
-        QTest::newRow("node file source") << true << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
+        QTest::newRow("own local file") << "own" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("another local file") << "other local file" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("node file source") << "node file" << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
     }
     void worker_on_a_local_worksheet()
     {
-        QFETCH(bool, loaded_from_node_file);
+        QFETCH(QString, load_step_source);
         QFETCH(int, task);
         CloudFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        if (loaded_from_node_file) {
-            const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
-            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
-                QVariant::fromValue(vantrelcore::ConnConfPtr(source));
+        vantrelcore::ConnConfPtr source;
+        if (load_step_source == QLatin1String("node file"))
+            source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        else if (load_step_source == QLatin1String("other local file"))
+            source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("other.csv"), SALES_CSV));
+        if (source) {
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(source);
+            QVERIFY(source->to_dict(true) != tab->conn_conf->to_dict(true));
         }
+        QCOMPARE(tab->_has_loadable_original_conn_conf(), load_step_source == QLatin1String("node file"));
         std::optional<vantrel::CloudWorkerConfigTask> seen;
         when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
             seen = dialog->task;
@@ -272,6 +278,55 @@ private Q_SLOTS:
         QVERIFY(seen);
         QCOMPARE(int(*seen), task);
         QVERIFY(f.replacements.isEmpty());
+    }
+
+    // The upload dialog confirmed without a node changes nothing; a node's worksheet whose
+    // worker is not connected gives the dialog no worker id; Replicate from its own entry
+    // copies the worksheet on its own node.
+    void worker_dialog_without_node_worker_or_change()
+    {
+        CloudFixture f;
+        WSTab *local = f.open_loaded(f.write_csv(QStringLiteral("local.csv"), SALES_CSV));
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            QVERIFY(!dialog->get_selected_node());
+            press_ok(dialog);
+        });
+        trigger(local, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD));
+        QVERIFY(SheetviewFixture::wait_idle(local));
+        QVERIFY(f.replacements.isEmpty());
+        QVERIFY(!local->reconfigure_worksheet_thread);
+
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const auto no_refresh = [tab] { return !tab->refresh_memory_stat_thread; };
+        QVERIFY(QTest::qWaitFor(no_refresh, 20000));
+        auto client = tab->wsm->webs_client;
+        tab->wsm->webs_client.reset();
+        std::optional<QString> worker_id = QStringLiteral("unset");
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            worker_id = dialog->worker_id;
+            seen = dialog->task;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::DEFAULT));
+        QCOMPARE(worker_id, std::optional<QString>());
+        QVERIFY(QTest::qWaitFor(no_refresh, 20000));
+        tab->wsm->webs_client = client;
+
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("replicate"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::REPLICATE));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-1"));
+        QVERIFY(f.replacements.first().replicate);
     }
 
     // What the worker configuration does with the dialog's outcome.
@@ -516,6 +571,9 @@ private Q_SLOTS:
         QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk};
         QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{};
         QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
+        QTest::newRow("memory at the level") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
+                                             << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("10"))};
+        QTest::newRow("memory above") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
         QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
         QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
         // The figure as the node reports it, not cut to six digits.
@@ -540,6 +598,35 @@ private Q_SLOTS:
             if (box.text.startsWith(QStringLiteral("Your cloud node")))
                 shown << box.text;
         QCOMPARE(shown, warnings);
+        // The same node at the next load warns again.
+        f.shown.clear();
+        WSTab *again = f.open_on_node(f.write_csv(QStringLiteral("again.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([again] { return !again->refresh_memory_stat_thread; }, 20000));
+        shown.clear();
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+                shown << box.text;
+        QCOMPARE(shown, warnings);
+    }
+
+    // A statistics request that fails warns from what the node object already holds.
+    void failed_refresh_warns_from_known_figures()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::RefreshSystemStatRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::fail(QStringLiteral("worker busy"))});
+        f.node->free_mem_percentage = 5.0;
+        f.node->disk_free_percentage = std::nullopt;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QStringList shown;
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+                shown << box.text;
+        QCOMPARE(shown, QStringList{QStringLiteral("Your cloud node : node-1 is running low on memory (% 5). \nPlease consider "
+                                                   "launching a new cloud node with more memory capacity")});
+        // Nobody is told of the failed request itself.
+        QVERIFY(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("worker busy")));
     }
 
     // A refresh asked for while one runs starts no second job and brings no second warning.
@@ -808,6 +895,42 @@ private Q_SLOTS:
                  qPrintable(f.shown.first().text));
     }
 
+    // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
+    // when it joins another; the Python library brings the joined worksheet in, in flow order.
+    void joined_worksheets_by_template_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("taking_part");
+        QTest::addColumn<bool>("flow");
+        QTest::newRow("jupyter alone") << "jupyterCheckBox" << 1 << false;
+        QTest::newRow("python library alone") << "pythonLibCheckBox" << 2 << true;
+    }
+    void joined_worksheets_by_template()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, taking_part);
+        QFETCH(bool, flow);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
+        joined->wsm->ws->export_data_step = step(StepType::SAVE);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
+        when_shown<vantrel::CodeExportDialog>([&box](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check->objectName() == box);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        const vantrel::ExportCodeThread &job = *tab->export_code_thread;
+        QCOMPARE(int(job.wsm_list.size()), taking_part);
+        QCOMPARE(job.wsm_list.last(), tab->wsm);
+        const QString expected = joined->wsm->get_code_friendly_ws_name() + QStringLiteral(" >> ") + tab->wsm->get_code_friendly_ws_name();
+        QCOMPARE(job.dag_flow, flow ? expected : QString());
+    }
+
     // Code generated on several nodes: after the outcome's box, the box that says so.
     void code_on_several_nodes_is_reported_after_the_outcome()
     {
@@ -945,7 +1068,9 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")));
         else
             QCOMPARE(WSTab::_generate_dag_flow({a, b}, QStringLiteral("A")), flow);
+        // An empty flow: no worksheet and the empty text.
         QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).first.size(), 0);
+        QCOMPARE(WSTab::_get_final_dag_flow_details({a, b}, QString()).second, QString());
     }
 
     // Joins that add nothing, and the one that never ends: the exported worksheet's own flow

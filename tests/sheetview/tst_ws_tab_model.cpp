@@ -105,7 +105,10 @@ struct ModelFixture : NodeFixture {
                               });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
-                                const QString &) { pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name; });
+                                const QString &tip) {
+                pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name;
+                page_tips << tip;
+            });
         QObject::connect(state->statusbar, &QStatusBar::messageChanged, state->statusbar,
                          [this](const QString &msg) { status_messages << msg; });
         tab = open_on_node(write_csv(QStringLiteral("sales.csv"), SALES_CSV));
@@ -148,6 +151,7 @@ struct ModelFixture : NodeFixture {
     ModelScript script;
     WSTab *tab = nullptr;
     QStringList pages;
+    QStringList page_tips;
     QStringList status_messages;
 };
 
@@ -276,6 +280,99 @@ private Q_SLOTS:
         QVERIFY(f.tab->reconfigure_worksheet_thread);
         f.script.gate.release();
         QVERIFY(f.wait_build_end());
+    }
+
+    // The model's folder in Jupyter: the notebook by default, the build log in the lab view;
+    // both pages carry the same tab name and tool tip.
+    void model_folder_pages_share_name_and_tip()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10}, Answer{.percent = 20, .hold = true},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED}};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        f.pages.clear();
+        f.page_tips.clear();
+        f.tab->_open_model_dir_in_jupyter();
+        f.tab->_open_model_dir_in_jupyter(false);
+        QCOMPARE(f.pages, (QStringList{
+                              "jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/model.ipynb node-1 notebook",
+                              "jupyter_lab http://127.0.0.1:{port}/lab/tree/models/city_prediction/v1/build.log node-1 notebook"}));
+        QCOMPARE(f.page_tips, (QStringList{"Jupyter notebook on Cloud Node node-1", "Jupyter notebook on Cloud Node node-1"}));
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
+    // The status dialog during a build: closing its window does nothing; "Show all logs in
+    // notebook" opens the build log and aborts nothing (Abort: the_build_notice_goes_with_the_build).
+    void status_dialog_outcomes_data()
+    {
+        QTest::addColumn<QString>("outcome");  // "close" or "logs"
+        QTest::addColumn<bool>("log_page");
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("window closed") << "close" << false << false;
+        QTest::newRow("show logs") << "logs" << true << false;
+    }
+    void status_dialog_outcomes()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, log_page);
+        QFETCH(bool, aborted);
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10}, Answer{.percent = 20, .hold = true},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED}};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        f.pages.clear();
+        when_shown<vantrel::ModelStatusDialog>([outcome](vantrel::ModelStatusDialog *dialog) {
+            if (outcome == QLatin1String("close"))
+                dialog->close();
+            else if (outcome == QLatin1String("logs"))
+                QTest::mouseClick(dialog->ui.open_log_folder_button, Qt::LeftButton);
+            else
+                QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(f.pages, log_page ? QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/models/city_prediction/v1/build.log "
+                                                 "node-1 notebook"}
+                                   : QStringList{});
+        QCOMPARE(bool(f.tab->reconfigure_worksheet_thread), aborted);
+        QCOMPARE(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")), aborted);
+        if (!aborted)
+            QVERIFY(f.tab->building_model);
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
+    // A status dialog that is saving its log when the build completes stays open; one that is
+    // not saving is closed by the build's end.
+    void status_dialog_saving_its_log_outlives_the_build_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("saving its log") << true;
+        QTest::newRow("not saving") << false;
+    }
+    void status_dialog_saving_its_log_outlives_the_build()
+    {
+        QFETCH(bool, saving);
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10}, Answer{.percent = 50, .hold = true},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED}};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        std::optional<bool> open_after_end;
+        when_shown<vantrel::ModelStatusDialog>([&](vantrel::ModelStatusDialog *dialog) {
+            dialog->saving_logs = saving;
+            f.script.gate.release();
+            QVERIFY(f.wait_build_end());
+            open_after_end = dialog->isVisible();
+            dialog->saving_logs = false;
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(open_after_end, std::optional<bool>(saving));
+        f.verify_idle_after_end();
     }
 
     // The low-memory question before the build dialog: when it is asked and what No does.

@@ -265,6 +265,10 @@ private Q_SLOTS:
         PredictFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         when_shown<PredictDialog>([](PredictDialog *dialog) {
+            // A model chosen before does not matter.
+            set_combo(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
+            dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/churn/1"));
+            dialog->ui.predicted_label_name_line_edit->setText(QStringLiteral("churn_hat"));
             // What the model search's MLflow button asks of the dialog.
             dialog->open_mlflow_ui = true;
             dialog->_on_ok();

@@ -1,5 +1,7 @@
 #include "modeldialogs/get_model_meta_thread.h"
 
+#include <QJsonDocument>
+
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
@@ -26,8 +28,13 @@ void GetModelMetaThread::_run()
     op_result = response.op_result;
     if (!op_result.success)
         return;
-    if (response.model_config_json && !response.model_config_json->isEmpty())
+    if (response.model_config_json && !response.model_config_json->isEmpty()) {
+        // The core reads damaged JSON as an empty configuration; here that would show a model
+        // with no name and no features as if it had loaded, so it is a failure instead.
+        if (!QJsonDocument::fromJson(response.model_config_json->toUtf8()).isObject())
+            throw vantrelcore::VTLError(QStringLiteral("The model configuration returned by the node could not be read"));
         model_conf = vantrelcore::ModelConfig::from_json(*response.model_config_json);
+    }
     if (response.prepare_ws_b64)
         prepare_ws_binary = response.prepare_ws_b64->toUtf8();
 }

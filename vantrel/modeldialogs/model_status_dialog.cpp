@@ -18,7 +18,8 @@ namespace vantrel {
 namespace {
 
 // Shows `text` in the pane that shows `shown`: what only grew is appended, anything else
-// replaces the whole document.
+// replaces the whole document. A build log grows for as long as the build runs; appending costs
+// only the new lines each tick instead of laying out the whole log again.
 void show_plain_text(QPlainTextEdit *pane, QString &shown, const QString &text)
 {
     if (text == shown)

@@ -64,6 +64,7 @@ PredictDialog::PredictDialog(QWidget *parent, runtimecontext::AppState *runtimec
     connect(ui.pick_model_path_tool_button, &QToolButton::clicked, this, &PredictDialog::_pick_model_path);
     connect(ui.open_model_ws_button, &QPushButton::clicked, this, &PredictDialog::_on_open_model_ws);
     ui.open_model_ws_button->hide();
+    // The form's sample row is only a design aid; taking it out cannot fail.
     for (QWidget *sample : {static_cast<QWidget *>(ui.temp_field_name_label), static_cast<QWidget *>(ui.temp_param_combo),
                             static_cast<QWidget *>(ui.temp_field_help)}) {
         sample->hide();
@@ -190,11 +191,15 @@ void PredictDialog::_resize_dialog()
         resize(600, 180);
         return;
     }
+    // Qt keeps the window at least as large as its layout's minimum, which a single feature row
+    // can exceed; the rule's height is the size asked for.
     resize(600, 280 + 30 * static_cast<int>(std::min<qsizetype>(features, 10)));
 }
 
 void PredictDialog::_clean_model_details_widgets()
 {
+    // Hiding and taking widgets out of a grid cannot fail here, so there is no failure to log
+    // and the row lists are always emptied.
     ui.open_model_ws_button->hide();
     for (qsizetype i = 0; i < feature_label_list.size(); ++i) {
         QList<QWidget *> row{feature_label_list[i], feature_combo_list.value(i)};
@@ -456,6 +461,8 @@ void PredictDialog::_on_open_model_ws()
         popup_error(QStringLiteral("Could not write the model's worksheet"));
         return;
     }
+    // The copy holds the model's data and exists only to be opened: the worksheet tab deletes it
+    // once it has read it, so that copies do not pile up in the temporary folder.
     if (runtimecontext && runtimecontext->signals)
         runtimecontext->signals->on_open_sheetview(path, _loaded_model_name + QStringLiteral(" data prep"), true);
 }

@@ -52,6 +52,8 @@ public:
     bool is_mlflow_location() const;
     bool is_s3_location() const;
     // One entry per feature row, in feature order: the chosen column, "" where none is chosen.
+    // An unchosen feature keeps its place, so that every later column still lines up with its
+    // own feature by position; the worksheet asks before predicting with a gap.
     QStringList get_selected_features() const;
     bool explore_pending() const { return _explore_pending; }
 

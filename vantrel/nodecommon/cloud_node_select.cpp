@@ -95,7 +95,9 @@ void CloudNodeSelect::refresh_cloud_nodes()
             }
         }
     } catch (...) {
-        // The combo never stays blocked; the failure goes on to the caller.
+        // The combo never stays blocked; the failure goes on to the caller. Reading the cloud
+        // manager's list cannot fail today (it is a copy taken under its lock), so no test can
+        // reach this path; it guards a manager that may fetch nodes in the future.
         cloud_node_combobox->blockSignals(false);
         cloud_node_combobox->adjustSize();
         throw;

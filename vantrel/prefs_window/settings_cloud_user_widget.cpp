@@ -151,7 +151,8 @@ void SettingsCloudUserWidget::_set_cloud_combo_default_index()
         const QSignalBlocker blocker(ui.config_combobox);
         ui.config_combobox->setCurrentIndex(index);
     }
-    // The labels follow the configuration the selector went back to.
+    // The labels follow the configuration the selector went back to: left alone they would
+    // describe one configuration while the selector names another, and Save stores the latter.
     if (index < core_conf.cloud_config_list.size())
         _show_cloud_conf_details(index);
 }

@@ -48,9 +48,12 @@ public:
     SettingsNetworkTab *network_tab = nullptr;
     SettingsGeneralTab *general_tab = nullptr;
 
+    // Appends a page to the tabs and to tab_list, with the icon of `icon_path` when one is given.
+    // Public so that tests can add pages the way the constructor does.
+    void _add_tab(SettingsTab *tab, const QString &tab_name, const std::optional<QString> &icon_path = std::nullopt);
+
 private:
     void _initialize_tabs();
-    void _add_tab(SettingsTab *tab, const QString &tab_name, const std::optional<QString> &icon_path = std::nullopt);
     void _on_ui_changed();
     // Builds one page under its guard; a failure is shown with `error_msg`.
     template <class Page, class... Args>

@@ -7,6 +7,8 @@ SettingsNetworkWidget::SettingsNetworkWidget(QWidget *parent, runtimecontext::Ap
 {
     ui.setupUi(this);
     refresh_ui();
+    // Typing a host never ticks "Bypass SSL verification": turning certificate checks off must
+    // be the user's own choice, not a side effect of naming the proxy by its host name.
 }
 
 void SettingsNetworkWidget::refresh_ui()

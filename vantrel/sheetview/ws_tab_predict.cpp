@@ -39,7 +39,8 @@ QString not_xlsx_msg(const QString &path)
     return QStringLiteral("The Excel model can only be saved to a file ending in \".xlsx\": ") + path;
 }
 
-// True when nothing is at the path, or the user agreed to replace what is there.
+// True when nothing is at the path, or the user agreed to replace what is there. A workbook
+// already at the chosen path may be the user's own work: it is not replaced without asking.
 bool may_write(MsgBox &alertbox, const QString &path)
 {
     if (!QFileInfo::exists(path))
