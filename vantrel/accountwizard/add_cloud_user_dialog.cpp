@@ -192,6 +192,9 @@ vantrelcore::CloudRegionDefPtr AddCloudUserDialog::_selected_cloud_region_def() 
     return ui->cloud_region_combo->currentData().value<vantrelcore::CloudRegionDefPtr>();
 }
 
+// While a job runs, Escape and the window's close button leave the dialog open: closed, the
+// dialog could no longer show the job's failure or its question, and the user would not learn
+// whether a default cloud user was stored. The buttons are off meanwhile, so Cancel cannot either.
 void AddCloudUserDialog::reject()
 {
     if (_working)
