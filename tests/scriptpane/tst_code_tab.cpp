@@ -495,6 +495,44 @@ private Q_SLOTS:
         QVERIFY(f.shown.last().text.contains(QStringLiteral("cloud config button on the Sales worksheet tab AND")));
     }
 
+    // Unsigned columns are not taken for the sample; the first signed or decimal one is. Two tabs
+    // on one worksheet keep their own tables; a new result drops the selection. Shift+F10
+    // starts a test.
+    void numeric_column_tables_and_shortcut()
+    {
+        using vantrelcore::Column;
+        using vantrelcore::DType;
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        // Shift+F10 starts the test, as the Test entry says.
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tab->code_text_edit->setFocus();
+        QTest::keyClick(f.window.get(), Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(tab->test_code_thread);
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
+
+        CodeTab *other = f.open_code_tab(sheet);
+        QVERIFY(tab->gridmodel && other->gridmodel && tab->gridmodel != other->gridmodel);
+        QVERIFY(!other->test_code_thread);
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = vantrelcore::DataFrame::make(
+            {QStringLiteral("name"), QStringLiteral("small"), QStringLiteral("score")},
+            {Column::from_qstrings({QStringLiteral("a"), QStringLiteral("b")}), Column::from_variants({1, 2}, DType::UINT8),
+             Column::from_variants({1.5, 2.5}, DType::FLOAT32)});
+        QCOMPARE(tab->get_first_numeric_column(), QStringLiteral("score"));
+        sheet->wsm->ws->df = saved;
+
+        QTableView *view = tab->code_result_table_view;
+        view->selectRow(1);
+        QVERIFY(view->selectionModel()->hasSelection());
+        tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("x,y,z\n1,2,3\n"));
+        QVERIFY(!view->selectionModel()->hasSelection());
+        QCOMPARE(f.header_titles(view), (QStringList{"x", "y", "z"}));
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(other->code_result_table_view->model()->rowCount(), 5);
+    }
+
     // A header position the result table's frame does not have: logged, the text unchanged.
     void insertion_outside_the_columns()
     {

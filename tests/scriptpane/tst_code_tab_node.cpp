@@ -40,6 +40,9 @@ private Q_SLOTS:
         WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         QVERIFY(sheet->wsm->webs_client);
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        QVERIFY(tab->node_available());
+        // A Python tab on a worksheet with a node still starts on this computer.
+        QCOMPARE(tab->engine_combo->currentText(), is_sql ? CodeTab::RUN_ON_NODE : CodeTab::RUN_LOCAL);
         tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
         tab->sampling_combo->setCurrentText(sampling);
         f.type_code(tab, code);
