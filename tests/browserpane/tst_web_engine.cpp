@@ -95,7 +95,18 @@ private Q_SLOTS:
         // Before the page is there, Open in browser hands on the address asked for.
         tab->_on_open_in_browser();
         QCOMPARE(f.launched, QStringList{server.url()});
-        QVERIFY(open_and_load(tab));
+        // While the first load runs and its label shows, Reload, Back and Forward do nothing:
+        // the page loads once.
+        QSignalSpy started(view_of(tab), &QWebEngineView::loadStarted);
+        QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+        QVERIFY(tab->open());
+        QVERIFY(tab->label_working->isVisible());
+        tab->_on_reload();
+        tab->_on_back();
+        tab->_on_forward();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(started.count(), 1);
         QVERIFY(tab->label_working->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), server.url());

@@ -191,6 +191,11 @@ private Q_SLOTS:
         // Before the listing: empty list, Start disabled.
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
         QVERIFY(!tab->ui->file_transfer_tree_view->model());
+        // Without a definition the picture is the download one.
+        const auto kept = tab->file_transfer_def;
+        tab->file_transfer_def = nullptr;
+        QCOMPARE(tab->icon()->cacheKey(), icons_glbl.download_icon().cacheKey());
+        tab->file_transfer_def = kept;
     }
 
     void listing_and_totals()
