@@ -19,6 +19,7 @@
 
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
+#include "support/log_capture.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
 #include "vantrelcore/cloud/instance_files_manager.h"
@@ -28,6 +29,23 @@
 using namespace nodepane_test;
 using vantrel::CloudTab;
 using vantrel::LaunchChoice;
+
+namespace {
+
+// A tab with a second command named "launch".
+class TwoLaunches : public CloudTab {
+public:
+    using CloudTab::CloudTab;
+
+protected:
+    void _create_actions() override
+    {
+        CloudTab::_create_actions();
+        create_action(QStringLiteral("launch"), {.text = QStringLiteral("Launch Again"), .on_action = [] {}});
+    }
+};
+
+}  // namespace
 
 class TestCloudTab : public QObject {
     Q_OBJECT
@@ -172,6 +190,22 @@ private Q_SLOTS:
         f.tab->_disable_launch_action();
         QVERIFY(!button->isEnabled());
         QVERIFY(entry->isEnabled());
+        // Every command named "launch" is switched.
+        {
+            std::unique_ptr<CloudTab> twice(vantrel::Tab::create<TwoLaunches>(2, QStringLiteral("Cloud Nodes"), f.state.get()));
+            QList<QAction *> launch_buttons;
+            for (const auto &action : twice->tab_action_list)
+                if (action->name == QStringLiteral("launch"))
+                    launch_buttons << action->toolbar_action;
+            QCOMPARE(launch_buttons.size(), 2);
+            twice->_disable_launch_action();
+            for (QAction *b : launch_buttons)
+                QVERIFY(!b->isEnabled());
+            twice->_enable_launch_action();
+            for (QAction *b : launch_buttons)
+                QVERIFY(b->isEnabled());
+            twice->delete_();
+        }
         int dialogs = 0;
         CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
             ++dialogs;
@@ -538,8 +572,14 @@ private Q_SLOTS:
         user_node_conf.user_settings.auto_shut_down_minutes = 15;
         f.tab->user_node_conf = &user_node_conf;
         f.cloud->clear_calls();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.trigger(QStringLiteral("launch"));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + name), 10000);
+        // The setting that decided is logged; with both set only the one that wins.
+        QCOMPARE(log.lines.filter(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True")).size(),
+                 setting == QStringLiteral("always") || setting == QStringLiteral("both") ? 1 : 0);
+        QCOMPARE(log.lines.filter(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True")).size(),
+                 setting == QStringLiteral("never") ? 1 : 0);
         // The launch's refresh window closes once the clock has passed it; its first pass
         // waits longer for a GPU version.
         QVERIFY(f.tab->refresh_nodes_thread);
