@@ -533,6 +533,22 @@ private Q_SLOTS:
         QCOMPARE(other->code_result_table_view->model()->rowCount(), 5);
     }
 
+    // Whatever open() is handed changes nothing: the tab opens as without it.
+    void open_ignores_its_argument()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *plain = f.open_code_tab(sheet);
+        auto tab = vantrel::Tab::create<CodeTab>(99, QStringLiteral("with argument"), f.state.get(), sheet, false);
+        QVERIFY(tab->open(QVariantMap{{QStringLiteral("sample_code"), QStringLiteral("x = 1")},
+                                      {QStringLiteral("sampling_method"), QStringLiteral("All")}}));
+        QCOMPARE(tab->current_code(), plain->sample_code);
+        QCOMPARE(tab->sampling_combo->currentText(), QStringLiteral("Top"));
+        QCOMPARE(tab->sample_size_edit->text(), QStringLiteral("10000"));
+        QVERIFY(!tab->has_changes());
+        tab->delete_();
+    }
+
     // A header position the result table's frame does not have: logged, the text unchanged.
     void insertion_outside_the_columns()
     {
