@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 #include "alertbox/prompt.h"
@@ -90,6 +92,20 @@ private Q_SLOTS:
         for (const QAction *action : *popup)
             menu << action->text();
         QCOMPARE(menu, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        // The page menu, titled with the page's name, offers the same four; the title menu does
+        // not hold the page menu itself.
+        QMenu *page_menu = nullptr;
+        for (QAction *a : f.window->menubar->actions())
+            if (a->menu() && a->text() == tab->page_name())
+                page_menu = a->menu();
+        QVERIFY(page_menu);
+        QStringList entries;
+        for (const QAction *a : page_menu->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        QCOMPARE(entries, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        for (const QAction *action : *popup)
+            QVERIFY(!action->menu());
         f.window->show();
         show_tab(tab);
         // Before the page is there, Open in browser hands on the address asked for.

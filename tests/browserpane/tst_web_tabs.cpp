@@ -97,6 +97,10 @@ private Q_SLOTS:
         QCOMPARE(f.launched.size(), 3);
         QVERIFY(!WebPageTab::open_in_external_browser(QStringLiteral("javascript:alert(1)")));
         QCOMPARE(f.launched.size(), 3);
+        // Closing a tab without a view twice (here and again by the fixture) is harmless.
+        tab->delete_();
+        QVERIFY(!tab->has_web_view());
+        QCOMPARE(f.removed, QList<int>{3});
     }
 
     // A node service page shown once its tunnel is up, with neither the engine nor a browser
