@@ -660,8 +660,12 @@ private Q_SLOTS:
         f.boxes.texts.clear();
         f.boxes.titles.clear();
         const auto conf = f.tab->_get_default_cloud_conf();
-        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
-        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+            f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+            f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+            QCOMPARE(log.lines.filter(QStringLiteral("Waiting instance to be ready")).size(), 2);
+        }
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node is ready: n1"), QStringLiteral("Your cloud node is ready: n1")}));
         QCOMPARE(f.boxes.titles, (QStringList{QStringLiteral("Cloud node ready"), QStringLiteral("Cloud node ready")}));

@@ -188,6 +188,7 @@ void CloudTab::start_wait_node_until_ready_thread(const CloudRegionDefPtr &regio
                                                   const std::optional<QString> &node_name, std::optional<int> initial_wait_secs,
                                                   bool wait_until_cloud_provider_ready)
 {
+    logger.debug(QStringLiteral("Waiting instance to be ready"));
     auto *job = new WaitNodeUntilReadyThread(tab_widget, runtimecontext, api_manager, region, auth, instance_id, username, node_name,
                                              initial_wait_secs, wait_until_cloud_provider_ready, {},
                                              QStringLiteral("New Cloud Node is ready"), QStringLiteral("Could not get cloud node ready"));
