@@ -505,6 +505,22 @@ private Q_SLOTS:
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
     }
 
+    // A configuration that cannot be read counts as none for the launch: logged as a warning,
+    // then the cloud question.
+    void launch_when_the_configuration_cannot_be_read()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.boxes.titles.clear();
+        auto manager = std::move(f.state->cloud_manager->cloud_conf_manager);
+        const auto restore = qScopeGuard([&] { f.state->cloud_manager->cloud_conf_manager = std::move(manager); });
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), 1);
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+    }
+
     void launch_without_templates_names_the_cause()
     {
         // A cloud user without keys: the template fetch can never succeed.

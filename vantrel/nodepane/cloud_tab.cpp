@@ -31,6 +31,10 @@ CloudTab::~CloudTab() = default;
 
 std::shared_ptr<vantrelcore::CloudConf> CloudTab::_get_default_cloud_conf() const
 {
+    // A missing manager is a failure to read the configuration, raised like the engine's own
+    // failures (the launch's cloud check catches them), never a null dereference.
+    if (!runtimecontext || !runtimecontext->cloud_manager || !runtimecontext->cloud_manager->cloud_conf_manager)
+        throw vantrelcore::VTLError(QStringLiteral("There is no cloud configuration manager"));
     return runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
 }
 
