@@ -215,6 +215,13 @@ private Q_SLOTS:
         QTRY_VERIFY(cloud->call_names().contains(QStringLiteral("list_nodes")));
         QTRY_VERIFY(!cloud_tab->refresh_nodes_thread);
         QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        // Shown by the Cloud command and current: the window hides the tab's list, paste stays.
+        f.tm->on_cloud();
+        QCOMPARE(f.tm->get_current_tab(), cloud_tab);
+        QVERIFY(!f.toggled.isEmpty());
+        QCOMPARE(f.toggled.last(), CloudTab::mainframe_actions_to_hide());
+        QVERIFY(f.toggled.last().contains(QStringLiteral("save_toolbar")));
+        QVERIFY(!f.toggled.last().contains(QStringLiteral("paste")));
     }
 
     void the_debug_flag_lists_the_local_test_node_once()
