@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "accountwizard/add_cloud_user_dialog.h"
+#include "glyphstore/icon_manager.h"
 #include "accountwizard/create_user_thread.h"
 #include "accountwizard/save_user_info_thread.h"
 #include "support/box_answers.h"
@@ -189,8 +190,12 @@ private Q_SLOTS:
 
     void profiles_or_typed_keys()
     {
+        vantrel::icons_glbl.reset_icons();
         {
             auto dialog = make_dialog();
+            // The cloud picture is the window's icon.
+            QCOMPARE(dialog->windowIcon().pixmap(16, 16).toImage(), vantrel::icons_glbl.cloud_icon.pixmap(16, 16).toImage());
+            QVERIFY(!dialog->windowIcon().isNull());
             QVERIFY(!dialog->ui->aws_local_profile_combobox->isVisible());
             QVERIFY(!dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
             QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
