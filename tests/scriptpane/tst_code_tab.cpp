@@ -126,6 +126,12 @@ private Q_SLOTS:
         QCOMPARE(splitter->widget(3), static_cast<QWidget *>(tab->console_text_edit));
         QCOMPARE(splitter->widget(2)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(tab->code_text_edit->sizePolicy().verticalStretch(), 3);
+        QCOMPARE(tab->code_result_table_view->sizePolicy().verticalStretch(), 2);
+        QCOMPARE(tab->console_text_edit->sizePolicy().verticalStretch(), 2);
+        QCOMPARE(splitter->widget(2)->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(tab->test_code_group_h_layout->contentsMargins(), QMargins(0, 5, 0, 5));
+        QCOMPARE(tab->tab_widget->contentsMargins(), QMargins(0, 0, 0, 0));
+        QVERIFY(!tab->console_text_edit->autoFillBackground());
         QStringList row;
         for (int i = 0; i < tab->test_code_group_h_layout->count(); ++i)
             row << (tab->test_code_group_h_layout->itemAt(i)->widget()
