@@ -205,6 +205,7 @@ private Q_SLOTS:
         QCOMPARE(tab->loading_msg(), tutorial ? QStringLiteral(".. Loading Vantrel AI Tutorial ..")
                                               : QStringLiteral(".. Loading Vantrel AI Documentation .."));
         QCOMPARE(tab->label_working->text(), tab->loading_msg());
+        QCOMPARE(tab->icon()->cacheKey(), (tutorial ? icons_glbl.tutorial_icon() : icons_glbl.help_icon).cacheKey());
     }
 
     void docs_server_data()
