@@ -1266,6 +1266,11 @@ private Q_SLOTS:
         f.wait_idle();
         QCOMPARE(vantrel::Prompt::requests().last().items,
                  (QStringList{QStringLiteral("a (b) (i-2)"), QStringLiteral("a (b) (c) (i-3)")}));
+        // The first candidate is proposed and the list cannot be edited.
+        QCOMPARE(vantrel::Prompt::requests().last().value.toInt(), 0);
+        QVERIFY(!vantrel::Prompt::requests().last().editable);
+        QCOMPARE(vantrel::Prompt::requests().last().title, QStringLiteral("Select target cloud node for replication"));
+        QCOMPARE(vantrel::Prompt::requests().last().label, QStringLiteral("Source Cloud Node : source \nTarget Cloud Node : "));
         QCOMPARE(f.cloud->calls().size(), 1);
         QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("target")).toString(), QStringLiteral("i-3"));
         QCOMPARE(f.boxes.texts.size(), 1);
