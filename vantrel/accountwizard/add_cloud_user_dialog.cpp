@@ -51,6 +51,8 @@ void AddCloudUserDialog::_load_regions()
     ui->cloud_region_combo->addItem(QStringLiteral("Please select"));
     const QList<vantrelcore::CloudRegionDefPtr> regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
     for (const vantrelcore::CloudRegionDefPtr &def : regions) {
+        // No local cloud is offered, whatever the letter case of its name (the region table
+        // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
         if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
             continue;
         ui->cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),

@@ -168,6 +168,8 @@ void CloudTab::_load_regions()
         cloud_region_combo->clear();
         cloud_region_combo->addItem(QStringLiteral("Please select"));
         for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS)) {
+            // No local cloud is offered, whatever the letter case of its name (the region table
+            // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
             if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
                 continue;
             cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
