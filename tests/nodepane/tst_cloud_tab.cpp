@@ -17,6 +17,8 @@
 #include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
+
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "support/log_capture.h"
@@ -42,6 +44,24 @@ protected:
     {
         CloudTab::_create_actions();
         create_action(QStringLiteral("launch"), {.text = QStringLiteral("Launch Again"), .on_action = [] {}});
+    }
+};
+
+// A cloud whose node listing waits, while `hold` is set, until the test lets it go.
+class HoldingCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::atomic<bool> hold{false};
+    QSemaphore entered;
+    QSemaphore release;
+    QList<std::shared_ptr<CloudNode>> list_nodes(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                                 const QString &username) override
+    {
+        if (hold) {
+            entered.release();
+            release.acquire();
+        }
+        return ScriptedCloudProvider::list_nodes(region, auth, username);
     }
 };
 
@@ -1074,6 +1094,49 @@ private Q_SLOTS:
         f.wait_idle();
         QCOMPARE(slept().size(), 3);
         QCOMPARE(f.boxes.texts.size(), 3);
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
+    // A job without deadline and without sleep is given a deadline while it runs: when it ends it
+    // starts again after 10 seconds, until the deadline.
+    void deadline_given_to_a_job_without_sleep()
+    {
+        CloudTabFixture f;
+        auto held = std::make_shared<HoldingCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(held);
+        f.cloud = held;
+        f.open_tab();
+        f.wait_idle();
+        QMutex sleeps_mutex;
+        QList<int> sleeps;
+        QSemaphore asleep;
+        vantrel::RefreshNodesThread::sleeper = [&](QThread &, int seconds) {
+            {
+                QMutexLocker lock(&sleeps_mutex);
+                sleeps << seconds;
+            }
+            asleep.acquire();
+        };
+        const auto slept = [&] {
+            QMutexLocker lock(&sleeps_mutex);
+            return sleeps;
+        };
+        held->hold = true;
+        f.tab->_refresh_nodes_async();
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        vantrel::RefreshNodesThread *job = f.tab->refresh_nodes_thread;
+        QVERIFY(job && !job->auto_refresh_until && !job->initial_sleep);
+        f.tab->_refresh_nodes_async(60);
+        QCOMPARE(*job->auto_refresh_until, f.now.addSecs(60));
+        QVERIFY(!job->initial_sleep);
+        held->hold = false;
+        held->release.release();
+        QTRY_COMPARE(slept(), QList<int>{10});
+        QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
+        f.now = f.now.addSecs(61);
+        asleep.release();
+        f.wait_idle();
+        QCOMPARE(slept(), QList<int>{10});
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
