@@ -10,10 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
 #include "accountwizard/add_cloud_user_dialog.h"
+#include "glyphstore/icon_manager.h"
+#include "accountwizard/create_user_thread.h"
+#include "accountwizard/save_user_info_thread.h"
 #include "support/box_answers.h"
 #include "support/log_capture.h"
 #include "runtimecontext/app_state.h"
@@ -162,12 +166,36 @@ private Q_SLOTS:
         dialog.show();
         QTest::mouseClick(ui.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(dialog.isVisible());
+        QTest::mouseClick(ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QTest::mouseClick(ui.no_cloud_account_button, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(ui.create_new_user_checkbox, Qt::LeftButton);
+        QVERIFY(ui.create_new_user_checkbox->isChecked());
+        QVERIFY(ui.username_edit->isVisible());
+        // Tab from the last field goes on to the widgets outside the chain in their order of
+        // creation and comes back to the first field.
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ui.mfe_edit->setFocus();
+        QList<QWidget *> after;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            after << QApplication::focusWidget();
+        }
+        QCOMPARE(after, (QList<QWidget *>{ui.cloud_region_combo, ui.no_cloud_account_button, ui.button_box->button(QDialogButtonBox::Ok),
+                                          ui.button_box->button(QDialogButtonBox::Cancel), ui.aws_local_profile_combobox,
+                                          ui.i_will_enter_my_credentials_checkbox}));
     }
 
     void profiles_or_typed_keys()
     {
+        vantrel::icons_glbl.reset_icons();
         {
             auto dialog = make_dialog();
+            // The cloud picture is the window's icon.
+            QCOMPARE(dialog->windowIcon().pixmap(16, 16).toImage(), vantrel::icons_glbl.cloud_icon.pixmap(16, 16).toImage());
+            QVERIFY(!dialog->windowIcon().isNull());
             QVERIFY(!dialog->ui->aws_local_profile_combobox->isVisible());
             QVERIFY(!dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
             QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
@@ -210,6 +238,8 @@ private Q_SLOTS:
         // "@" below: the e-mail address is filled, only the name is missing.
         QTest::newRow("new user with an address only") << true << true << false << true << QStringList{"username_edit", "@"};
         QTest::newRow("mfa without device") << true << false << true << true << QStringList{"mfe_edit"};
+        QTest::newRow("mfa without device, new user") << true << true << true << true
+                                                      << QStringList{"username_edit", "email_edit", "mfe_edit"};
     }
     void validation()
     {
@@ -295,6 +325,8 @@ private Q_SLOTS:
         }
         click_ok(*dialog);
         QVERIFY(!dialog->ui->button_box->isEnabled());
+        QCOMPARE(dialog->ui->process_status_label->text(),
+                 create ? QStringLiteral("Creating new user and saving your settings..") : QStringLiteral("Saving your settings.."));
         QTRY_VERIFY(!dialog->is_working());
         QCOMPARE(cloud->call_names(), calls);
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
@@ -306,6 +338,15 @@ private Q_SLOTS:
             QVERIFY(!dialog->ui->process_status_label->isVisible());
             // The set-up guide opens only where the save job failed and the user asked for it.
             QCOMPARE(opened.size(), !create && answer == QMessageBox::Yes ? 1 : 0);
+            if (!create) {
+                QCOMPARE(boxes.texts.first(),
+                         code == int(OPResultErrorCode::ACCESS_DENIED)
+                             ? QStringLiteral("Your AWS user does not have permission to access IAM user information. \nPlease click "
+                                              "details for more information\n\nWould you like to open a browser tab to view our setup guide page?")
+                             : QStringLiteral("AWS user info could not be saved.\nPlease click details for more information.\n\nWould "
+                                              "you like to open a browser tab to view our setup guide page?"));
+                QCOMPARE(boxes.details.first(), QStringLiteral("denied by the cloud"));
+            }
             if (create) {
                 QCOMPARE(boxes.texts.first(),
                          QStringLiteral("A system error occurred:\n\nWe couldn't create a user for you. \n Please check details"));
@@ -352,6 +393,119 @@ private Q_SLOTS:
         QVERIFY(conf->access_key.isEmpty());
         QVERIFY(conf->secret_key.isEmpty());
         QCOMPARE(conf->mfa_device, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
+    }
+
+    // Only non-empty keys reach their fields: an empty access key leaves its field alone.
+    void only_given_keys_are_filled()
+    {
+        auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), nullptr, QString(), SECRET);
+        QVERIFY(dialog->ui->aws_access_key_edit->text().isEmpty());
+        QCOMPARE(dialog->ui->aws_secret_key_edit->text(), SECRET);
+    }
+
+    // Keys made of blanks pass the check and reach the cloud as typed.
+    void blank_keys_pass()
+    {
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        auto dialog = make_dialog();
+        QTest::keyClicks(dialog->ui->aws_access_key_edit, QStringLiteral("   "));
+        QTest::keyClicks(dialog->ui->aws_secret_key_edit, QStringLiteral("  "));
+        pick_region(*dialog);
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(cloud->call_names(), QStringList{QStringLiteral("who_am_i")});
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->access_key, QStringLiteral("   "));
+    }
+
+    // The red border goes after its time, also when the field was corrected before, and the
+    // field's own look comes back.
+    void invalid_mark_wears_off()
+    {
+        auto dialog = make_dialog();
+        dialog->ui->aws_access_key_edit->setStyleSheet(QStringLiteral("color: blue"));
+        click_ok(*dialog);
+        QVERIFY(marked(dialog->ui->aws_access_key_edit));
+        QTest::keyClicks(dialog->ui->aws_access_key_edit, QStringLiteral("AKIA"));
+        QVERIFY(marked(dialog->ui->aws_access_key_edit));
+        QTRY_VERIFY_WITH_TIMEOUT(!marked(dialog->ui->aws_access_key_edit), 15000);
+        QCOMPARE(dialog->ui->aws_access_key_edit->styleSheet(), QStringLiteral("color: blue"));
+    }
+
+    // The jobs on their own: no outcome before a run; a raising cloud ends the save job with a
+    // failure that carries no text of its own, and the dialog's question then has no details;
+    // saving the same keys twice stores them twice, the later one as the default.
+    void save_job_outcomes()
+    {
+        const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0);
+        auto keys = std::make_shared<vantrelcore::CloudAuth>();
+        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        keys->secret_key = SECRET;
+        {
+            SaveUserInfoThread save(nullptr, state.get(), region, keys, QString());
+            QCOMPARE(save.op_result.status, OPResult::STATUS_UNKNOWN);
+            CreateUserThread create(nullptr, state.get(), region, keys, QStringLiteral("u"), QStringLiteral("e"));
+            QCOMPARE(create.op_result.status, OPResult::STATUS_UNKNOWN);
+            QVERIFY(!create.is_vtl_admin);
+        }
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        for (int run = 0; run < 2; ++run) {
+            SaveUserInfoThread save(nullptr, state.get(), region, keys, QString());
+            save.start();
+            QVERIFY(save.wait(20000));
+            QVERIFY(save.op_result.success);
+        }
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_config_list.size(), 2);
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud.default_config_index, 1);
+
+        cloud->fail(QStringLiteral("who_am_i"), QStringLiteral("endpoint unreachable"));
+        SaveUserInfoThread failing(nullptr, state.get(), region, keys, QString());
+        failing.start();
+        QVERIFY(failing.wait(20000));
+        QVERIFY(!failing.op_result.success);
+        QVERIFY(failing.op_result.msg.isEmpty());
+        QVERIFY(failing.op_result.details.contains(QStringLiteral("endpoint unreachable")));
+
+        testsupport::BoxAnswers boxes;
+        boxes.answer = QMessageBox::No;
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("AWS Error")});
+        QVERIFY(boxes.details.first().isEmpty());
+        QVERIFY(dialog->isVisible());
+    }
+
+    // An error inside the save job's finish handling (here: the browser cannot be asked) goes on
+    // to the caller, and the dialog holds no save job afterwards.
+    void save_handling_error_clears_the_job()
+    {
+        cloud->set_user(CloudUser{}, OPResult::fail(QStringLiteral("denied by the cloud")));
+        testsupport::BoxAnswers boxes;
+        boxes.answer = QMessageBox::Yes;
+        vantrelcore::OSHelper::set_launcher([](const QUrl &) -> bool { throw vantrelcore::VTLError(QStringLiteral("no browser")); });
+        const auto restore = qScopeGuard([this] {
+            vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
+                opened << url;
+                return true;
+            });
+        });
+        auto dialog = make_dialog();
+        auto keys = std::make_shared<vantrelcore::CloudAuth>();
+        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        keys->secret_key = SECRET;
+        auto *job = new SaveUserInfoThread(dialog.get(), state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0),
+                                           keys, QString());
+        dialog->save_user_info_thread = job;
+        job->start();
+        QVERIFY(job->wait(20000));
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, dialog->_user_info_save_finished());
+        QVERIFY(!dialog->save_user_info_thread);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("AWS Error")});
     }
 
     // Cancel: rejected, no job, nothing stored.

@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 #include "alertbox/prompt.h"
@@ -90,12 +92,37 @@ private Q_SLOTS:
         for (const QAction *action : *popup)
             menu << action->text();
         QCOMPARE(menu, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        // The page menu, titled with the page's name, offers the same four; the title menu does
+        // not hold the page menu itself.
+        QMenu *page_menu = nullptr;
+        for (QAction *a : f.window->menubar->actions())
+            if (a->menu() && a->text() == tab->page_name())
+                page_menu = a->menu();
+        QVERIFY(page_menu);
+        QStringList entries;
+        for (const QAction *a : page_menu->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        QCOMPARE(entries, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        for (const QAction *action : *popup)
+            QVERIFY(!action->menu());
         f.window->show();
         show_tab(tab);
         // Before the page is there, Open in browser hands on the address asked for.
         tab->_on_open_in_browser();
         QCOMPARE(f.launched, QStringList{server.url()});
-        QVERIFY(open_and_load(tab));
+        // While the first load runs and its label shows, Reload, Back and Forward do nothing:
+        // the page loads once.
+        QSignalSpy started(view_of(tab), &QWebEngineView::loadStarted);
+        QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+        QVERIFY(tab->open());
+        QVERIFY(tab->label_working->isVisible());
+        tab->_on_reload();
+        tab->_on_back();
+        tab->_on_forward();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(started.count(), 1);
         QVERIFY(tab->label_working->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), server.url());

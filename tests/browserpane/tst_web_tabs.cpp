@@ -16,6 +16,7 @@
 #include "browserpane/tutorial_tab.h"
 #include "browserpane/web_engine_probe.h"
 #include "browserpane/web_fixture.h"
+#include "support/log_capture.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "vantrelcore/cloud/api_manager.h"
@@ -86,11 +87,20 @@ private Q_SLOTS:
         QCOMPARE(f.launched.last(), QStringLiteral("http://127.0.0.1:1/x"));
         QCOMPARE(f.boxes, QStringList{"Opening in your browser"});
         QCOMPARE(f.removed, QList<int>{3});
+        // Shown on behalf of open(): the message, but the tab is not asked to go.
+        tab->display_web_page(QStringLiteral("http://127.0.0.1:2/y"), true);
+        QCOMPARE(f.launched.last(), QStringLiteral("http://127.0.0.1:2/y"));
+        QCOMPARE(f.boxes, (QStringList{"Opening in your browser", "Opening in your browser"}));
+        QCOMPARE(f.removed, QList<int>{3});
         // Only http and https addresses open anywhere.
         tab->display_web_page(QStringLiteral("file:///etc/passwd"));
-        QCOMPARE(f.launched.size(), 2);
+        QCOMPARE(f.launched.size(), 3);
         QVERIFY(!WebPageTab::open_in_external_browser(QStringLiteral("javascript:alert(1)")));
-        QCOMPARE(f.launched.size(), 2);
+        QCOMPARE(f.launched.size(), 3);
+        // Closing a tab without a view twice (here and again by the fixture) is harmless.
+        tab->delete_();
+        QVERIFY(!tab->has_web_view());
+        QCOMPARE(f.removed, QList<int>{3});
     }
 
     // A node service page shown once its tunnel is up, with neither the engine nor a browser
@@ -195,6 +205,7 @@ private Q_SLOTS:
         QCOMPARE(tab->loading_msg(), tutorial ? QStringLiteral(".. Loading Vantrel AI Tutorial ..")
                                               : QStringLiteral(".. Loading Vantrel AI Documentation .."));
         QCOMPARE(tab->label_working->text(), tab->loading_msg());
+        QCOMPARE(tab->icon()->cacheKey(), (tutorial ? icons_glbl.tutorial_icon() : icons_glbl.help_icon).cacheKey());
     }
 
     void docs_server_data()
@@ -268,11 +279,25 @@ private Q_SLOTS:
         QVERIFY(tab->downloading_file);
         QVERIFY(!tab->starting_download);
 
-        // A second one while the first runs is skipped.
-        FakeDownload second(&own_page, QStringLiteral("other.csv"));
-        tab->_on_download_requested(second);
-        QVERIFY(!second.accepted);
-        QCOMPARE(Prompt::requests().size(), 2);
+        // A second one while the first runs is skipped, with its warning; so is one while the
+        // save dialog is still open.
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+            FakeDownload second(&own_page, QStringLiteral("other.csv"));
+            tab->_on_download_requested(second);
+            QVERIFY(!second.accepted);
+            QCOMPARE(Prompt::requests().size(), 2);
+            QVERIFY(!tab->starting_download);
+            QCOMPARE(log.lines.filter(QStringLiteral("Download requested, but still active. Skipping")).size(), 1);
+            tab->starting_download = true;
+            FakeDownload third(&own_page, QStringLiteral("third.csv"));
+            tab->_on_download_requested(third);
+            QVERIFY(!third.accepted);
+            QCOMPARE(Prompt::requests().size(), 2);
+            QVERIFY(tab->starting_download);
+            QCOMPARE(log.lines.filter(QStringLiteral("User has already started a download file process")).size(), 1);
+            tab->starting_download = false;
+        }
 
         // The engine cancels it: the full path is named and the tab is free again.
         accepted.state_handler(WebDownload::State::CANCELLED);

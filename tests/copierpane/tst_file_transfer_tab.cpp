@@ -191,6 +191,11 @@ private Q_SLOTS:
         // Before the listing: empty list, Start disabled.
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
         QVERIFY(!tab->ui->file_transfer_tree_view->model());
+        // Without a definition the picture is the download one.
+        const auto kept = tab->file_transfer_def;
+        tab->file_transfer_def = nullptr;
+        QCOMPARE(tab->icon()->cacheKey(), icons_glbl.download_icon().cacheKey());
+        tab->file_transfer_def = kept;
     }
 
     void listing_and_totals()
@@ -289,6 +294,8 @@ private Q_SLOTS:
         QVERIFY(tab);
         QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        // The start resets the rows; an empty file reads 100 % all the same.
+        QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
         QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
         // The finish handler can run a moment before the thread has wound down.
         QTRY_VERIFY(tab->transfer_thread->isFinished());

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -16,16 +17,55 @@
 #include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
+
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
+#include "support/log_capture.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
 #include "vantrelcore/cloud/instance_files_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/cloud/node_def.h"
 
 using namespace nodepane_test;
 using vantrel::CloudTab;
 using vantrel::LaunchChoice;
+
+namespace {
+
+// A tab with a second command named "launch".
+class TwoLaunches : public CloudTab {
+public:
+    using CloudTab::CloudTab;
+
+protected:
+    void _create_actions() override
+    {
+        CloudTab::_create_actions();
+        create_action(QStringLiteral("launch"), {.text = QStringLiteral("Launch Again"), .on_action = [] {}});
+    }
+};
+
+// A cloud whose node listing waits, while `hold` is set, until the test lets it go.
+class HoldingCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::atomic<bool> hold{false};
+    QSemaphore entered;
+    QSemaphore release;
+    QList<std::shared_ptr<CloudNode>> list_nodes(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                                 const QString &username) override
+    {
+        if (hold) {
+            entered.release();
+            release.acquire();
+        }
+        return ScriptedCloudProvider::list_nodes(region, auth, username);
+    }
+};
+
+}  // namespace
 
 class TestCloudTab : public QObject {
     Q_OBJECT
@@ -59,6 +99,13 @@ private Q_SLOTS:
         QCOMPARE(actions->size(), 2);
         QCOMPARE(actions->at(0)->text(), QStringLiteral("Reload"));
         QCOMPARE(actions->at(1)->text(), QStringLiteral("Launch New"));
+        // They are the "Cloud" menu's own entries; the header's Reload lists the nodes again.
+        QCOMPARE(actions->at(0), f.tab->_find_action(QStringLiteral("reload"))->popup_action);
+        QCOMPARE(actions->at(1), f.tab->_find_action(QStringLiteral("launch"))->popup_action);
+        f.cloud->clear_calls();
+        actions->at(0)->trigger();
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), QStringList{QStringLiteral("list_nodes")});
     }
 
     // The thirteen node commands: one tool-bar button each and one entry each in the "Cloud"
@@ -144,11 +191,41 @@ private Q_SLOTS:
         QCOMPARE(f.tab->cloud_region_combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(f.tab->cloud_region_combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(f.tab->tab_widget->findChild<QComboBox *>(QStringLiteral("aws_region_combobox")), f.tab->cloud_region_combo);
+        // Every widget is named after its field, but the region box.
+        QCOMPARE(f.tab->header_label->objectName(), QStringLiteral("header_label"));
+        QCOMPARE(f.tab->region_label->objectName(), QStringLiteral("region_label"));
+        QCOMPARE(f.tab->nodes_tree_view->objectName(), QStringLiteral("nodes_tree_view"));
+        QCOMPARE(f.tab->primary_v_layout->objectName(), QStringLiteral("primary_v_layout"));
+        QCOMPARE(f.tab->horizontal_layout->objectName(), QStringLiteral("horizontal_layout"));
         QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
         QAction *entry = f.tab->_find_action(QStringLiteral("launch"))->popup_action;
+        // Without actions both switches do nothing.
+        {
+            auto actions = std::move(f.tab->tab_action_list);
+            f.tab->tab_action_list.clear();
+            f.tab->_disable_launch_action();
+            QVERIFY(button->isEnabled());
+            f.tab->tab_action_list = std::move(actions);
+        }
         f.tab->_disable_launch_action();
         QVERIFY(!button->isEnabled());
         QVERIFY(entry->isEnabled());
+        // Every command named "launch" is switched.
+        {
+            std::unique_ptr<CloudTab> twice(vantrel::Tab::create<TwoLaunches>(2, QStringLiteral("Cloud Nodes"), f.state.get()));
+            QList<QAction *> launch_buttons;
+            for (const auto &action : twice->tab_action_list)
+                if (action->name == QStringLiteral("launch"))
+                    launch_buttons << action->toolbar_action;
+            QCOMPARE(launch_buttons.size(), 2);
+            twice->_disable_launch_action();
+            for (QAction *b : launch_buttons)
+                QVERIFY(!b->isEnabled());
+            twice->_enable_launch_action();
+            for (QAction *b : launch_buttons)
+                QVERIFY(b->isEnabled());
+            twice->delete_();
+        }
         int dialogs = 0;
         CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
             ++dialogs;
@@ -239,6 +316,90 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
     }
 
+    // The local region is never offered, and asking for it leaves the choice alone.
+    void local_region_is_not_listed()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QComboBox *combo = f.tab->cloud_region_combo;
+        const auto local = vantrelcore::CloudRegions::local_region();
+        QCOMPARE(combo->count(), 1 + int(vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).size()));
+        for (int i = 1; i < combo->count(); ++i)
+            QVERIFY(!combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>()->cloud_name.toLower().startsWith(QStringLiteral("local")));
+        const int before = combo->currentIndex();
+        f.cloud->clear_calls();
+        f.signals->on_cloud_set_current_region(local);
+        f.wait_idle();
+        QCOMPARE(combo->currentIndex(), before);
+        QVERIFY(f.cloud->calls().isEmpty());
+    }
+
+    // The cache per region: none without a region or a list, the later of two lists, an empty
+    // list kept but fetched again on the next choice of its region.
+    void template_cache()
+    {
+        vantrel::InstanceTemplatesHolder holder;
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        QVERIFY(!holder.get(nullptr));
+        QVERIFY(!holder.get(regions.at(0)));
+        holder.add(regions.at(0), {{QStringLiteral("ami-1"), QStringLiteral("first"), false}});
+        holder.add(regions.at(0), {{QStringLiteral("ami-2"), QStringLiteral("second"), true}});
+        QCOMPARE(holder.get(regions.at(0))->size(), 1);
+        QCOMPARE(holder.get(regions.at(0))->first().friendly_name, QStringLiteral("second"));
+        holder.add(regions.at(1), {});
+        QVERIFY(holder.get(regions.at(1)));
+        QVERIFY(holder.get(regions.at(1))->isEmpty());
+
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        // No templates offered: an empty list is stored, and choosing the region again fetches.
+        QVERIFY(f.tab->instance_templates_holder.get(f.region));
+        QVERIFY(f.tab->instance_templates_holder.get(f.region)->isEmpty());
+        f.tab->cloud_region_combo->setCurrentIndex(0);
+        f.cloud->clear_calls();
+        f.tab->cloud_region_combo->setCurrentIndex(1);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names().count(QStringLiteral("list_instance_templates")), 1);
+    }
+
+    // Two fetches at once: each list goes under the region that was fetched, also when the
+    // choice moved on meanwhile; the first to end switches the launch button on again.
+    void overlapping_template_fetches()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.open_tab();
+        f.wait_idle();
+        QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        QList<bool> states;
+        const QMetaObject::Connection watch =
+            connect(button, &QAction::changed, f.window.get(), [&] { states << button->isEnabled(); });
+        // Two picks without a list, one right after the other: two fetches run side by side.
+        f.cloud->clear_calls();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.tab->cloud_region_combo->setCurrentIndex(3);
+        f.wait_idle();
+        disconnect(watch);
+        QCOMPARE(states.first(), false);
+        QVERIFY(button->isEnabled());
+        // A finishing fetch switches the button on whatever else still runs.
+        f.tab->_disable_launch_action();
+        f.tab->_disable_launch_action();
+        f.tab->_get_instance_templates_thread_finished(nullptr);
+        QVERIFY(button->isEnabled());
+        QVERIFY(f.tab->instance_templates_holder.get(regions.at(1)));
+        QVERIFY(f.tab->instance_templates_holder.get(regions.at(2)));
+        QStringList fetched;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QStringLiteral("list_instance_templates"))
+                fetched << call.args.value(QStringLiteral("region")).toString();
+        fetched.sort();
+        QCOMPARE(fetched, (QStringList{regions.at(1)->name, regions.at(2)->name}));
+    }
+
     void template_fetch_data()
     {
         QTest::addColumn<bool>("development");
@@ -283,8 +444,13 @@ private Q_SLOTS:
     void open_without_cloud_user_starts_nothing()
     {
         CloudTabFixture f(false);
+        const auto recorded = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(3);
+        vantrelcore::core_conf_glbl.cloud_config_region = recorded;
         f.open_tab();
         f.wait_idle();
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_config_region, recorded);
+        QVERIFY(!f.tab->refresh_nodes_thread);
+        QVERIFY(f.tab->_find_action(QStringLiteral("launch"))->toolbar_action->isEnabled());
         QCOMPARE(f.tab->cloud_region_combo->currentIndex(), 0);
         QVERIFY(!f.tab->selected_cloud_region_def());
         QVERIFY(f.cloud->calls().isEmpty());
@@ -359,6 +525,22 @@ private Q_SLOTS:
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
     }
 
+    // A configuration that cannot be read counts as none for the launch: logged as a warning,
+    // then the cloud question.
+    void launch_when_the_configuration_cannot_be_read()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.boxes.titles.clear();
+        auto manager = std::move(f.state->cloud_manager->cloud_conf_manager);
+        const auto restore = qScopeGuard([&] { f.state->cloud_manager->cloud_conf_manager = std::move(manager); });
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), 1);
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+    }
+
     void launch_without_templates_names_the_cause()
     {
         // A cloud user without keys: the template fetch can never succeed.
@@ -426,8 +608,14 @@ private Q_SLOTS:
         user_node_conf.user_settings.auto_shut_down_minutes = 15;
         f.tab->user_node_conf = &user_node_conf;
         f.cloud->clear_calls();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.trigger(QStringLiteral("launch"));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + name), 10000);
+        // The setting that decided is logged; with both set only the one that wins.
+        QCOMPARE(log.lines.filter(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True")).size(),
+                 setting == QStringLiteral("always") || setting == QStringLiteral("both") ? 1 : 0);
+        QCOMPARE(log.lines.filter(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True")).size(),
+                 setting == QStringLiteral("never") ? 1 : 0);
         // The launch's refresh window closes once the clock has passed it; its first pass
         // waits longer for a GPU version.
         QVERIFY(f.tab->refresh_nodes_thread);
@@ -448,6 +636,7 @@ private Q_SLOTS:
                                        [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
         QVERIFY(wait != calls.cend());
         QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
+        QVERIFY(!wait->args.value(QStringLiteral("initial_wait_secs")).isValid());
         QCOMPARE(conf.cloud_latest_node_number, name.startsWith(QStringLiteral("Node ")) ? 1 : 0);
         // The configuration names no instance profile: the preferences were asked to refresh.
         QCOMPARE(f.state->userprefs_center.refresh_count(), 1);
@@ -464,6 +653,102 @@ private Q_SLOTS:
         QFile key_record(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(QStringLiteral("key_pair_path")));
         QVERIFY(key_record.open(QIODevice::ReadOnly));
         QVERIFY(QFileInfo::exists(QString::fromUtf8(key_record.readAll())));
+    }
+
+    // A failed launch: one error box, no readiness wait, and the list is still watched.
+    void failed_launch()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.cloud->fail(QStringLiteral("launch_node"), QStringLiteral("no capacity"));
+        CloudTab::set_launch_dialog_runner([](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
+            LaunchChoice choice;
+            choice.instance_type_def.instance_type = QStringLiteral("m5.large");
+            choice.node_name = QStringLiteral("Node 1");
+            return std::optional<LaunchChoice>(choice);
+        });
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.trigger(QStringLiteral("launch"));
+        QVERIFY(f.tab->refresh_nodes_thread);
+        QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(30));
+        QTRY_VERIFY(std::any_of(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
+                                [](const QString &t) { return t.contains(QStringLiteral("no capacity")); }));
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        QCOMPARE(std::count_if(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
+                               [](const QString &t) { return t.contains(QStringLiteral("no capacity")); }),
+                 1);
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
+        QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
+    }
+
+    // A wait ends like a launch: the ready box titled "Cloud node ready" and the warm-up note;
+    // two waits for one node report twice.
+    void readiness_reports()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+            f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+            f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+            QCOMPARE(log.lines.filter(QStringLiteral("Waiting instance to be ready")).size(), 2);
+        }
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node is ready: n1"), QStringLiteral("Your cloud node is ready: n1")}));
+        QCOMPARE(f.boxes.titles, (QStringList{QStringLiteral("Cloud node ready"), QStringLiteral("Cloud node ready")}));
+        QCOMPARE(f.window->statusbar->currentMessage(),
+                 QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they reach peak performance."));
+
+        // Ready, but not in the list read after the wait (it lies in another region): only the
+        // result is reported.
+        CloudNode away = f.node(QStringLiteral("i-2"), QStringLiteral("away"));
+        away.region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        f.cloud->add_node(away);
+        f.boxes.texts.clear();
+        f.window->statusbar->clearMessage();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-2"), conf->user_name, QStringLiteral("away"));
+        f.wait_idle();
+        QVERIFY(!f.tab->api_manager->cloud_manager->find_node_by_instance_id(QStringLiteral("i-2")));
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("New Cloud Node is ready"));
+
+        // The wait raises: the error box with the cause, the tree rebuilt, and the ready check
+        // still made: the list holds n1 ready, so its ready box follows.
+        f.cloud->fail(QStringLiteral("wait_until_node_to_be_ready"), QStringLiteral("throttled"));
+        f.boxes.details.clear();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("A system error occurred:\n\nCould not get cloud node ready"),
+                                             QStringLiteral("Your cloud node is ready: n1")}));
+        QVERIFY2(f.boxes.details.first().contains(QStringLiteral("throttled")), qPrintable(f.boxes.details.first()));
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("n1")});
+    }
+
+    // A launch accepted after the cloud configuration went away is refused as the user's error.
+    void launch_accepted_without_configuration()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        vantrelcore::core_conf_glbl.cloud.default_config_index = -1;
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        LaunchChoice choice;
+        choice.node_name = QStringLiteral("Node 1");
+        f.tab->_launch_accepted(choice);
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("An error occurred:\n\nYou must configure a cloud configuration first. Please open "
+                                                           "settings/preferences to enter your cloud credentials.")});
+        QVERIFY(f.cloud->calls().isEmpty());
+        QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
     void node_never_ready()
@@ -501,6 +786,10 @@ private Q_SLOTS:
         QTest::newRow("reset stopped") << "reset" << stopped << true << QStringList{}
                                        << "Cloud node is not in ready state. Please wait until it is ready or reboot instead" << false << false;
         QTest::newRow("stop running") << "stop" << running << true << QStringList{"stop_node i-1", "list_nodes", "list_nodes"} << QString() << true << true;
+        // Neither start nor stop looks at the node's state first.
+        QTest::newRow("start running") << "start" << running << true << QStringList{"start_node i-1", "list_nodes", "wait_until_node_to_be_ready i-1", "list_nodes"}
+                                       << "Your cloud node is ready: n1" << false << false;
+        QTest::newRow("stop stopped") << "stop" << stopped << true << QStringList{"stop_node i-1", "list_nodes", "list_nodes"} << QString() << true << true;
         QTest::newRow("terminate, answered no") << "terminate" << running << false << QStringList{} << QString() << false << false;
         QTest::newRow("terminate running") << "terminate" << running << true << QStringList{"terminate_node i-1", "list_nodes", "list_nodes"}
                                            << QString() << true << true;
@@ -540,6 +829,11 @@ private Q_SLOTS:
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
         QCOMPARE(seen, calls);
+        // The readiness wait after a start or reboot waits first; after a reset it does not.
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QStringLiteral("wait_until_node_to_be_ready"))
+                QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")).toInt(),
+                         command == QStringLiteral("reset") ? 0 : vantrelcore::NodeDef::STARTING_NODE_INITIAL_SLEEP_SEC);
         if (!box.isEmpty())
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QCOMPARE(closed, tunnel_closed);
@@ -760,6 +1054,92 @@ private Q_SLOTS:
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
+    // A 90-second window with 3-second sleeps: each repetition sleeps 3 seconds and warns again
+    // about the same low node; once the deadline has passed the job is gone.
+    void auto_refresh_repeats_with_its_sleep()
+    {
+        CloudTabFixture f;
+        CloudNode low = f.node(QStringLiteral("i-1"), QStringLiteral("low"));
+        low.disk_free_percentage = 10.0;
+        f.cloud->add_node(low);
+        f.open_tab();
+        f.wait_idle();
+        QMutex sleeps_mutex;
+        QList<int> sleeps;
+        QSemaphore hold;
+        vantrel::RefreshNodesThread::sleeper = [&](QThread &, int seconds) {
+            {
+                QMutexLocker lock(&sleeps_mutex);
+                sleeps << seconds;
+            }
+            hold.acquire();
+        };
+        const auto slept = [&] {
+            QMutexLocker lock(&sleeps_mutex);
+            return sleeps;
+        };
+        f.boxes.texts.clear();
+        f.tab->_refresh_nodes_async(90, 3);
+        QTRY_COMPARE(slept(), QList<int>{3});
+        hold.release();
+        QTRY_COMPARE(slept(), (QList<int>{3, 3}));
+        QCOMPARE(f.boxes.texts.size(), 1);
+        f.now = f.now.addSecs(60);
+        hold.release();
+        QTRY_COMPARE(slept(), (QList<int>{3, 3, 3}));
+        QCOMPARE(f.boxes.texts.size(), 2);
+        QCOMPARE(f.boxes.texts.at(0), f.boxes.texts.at(1));
+        f.now = f.now.addSecs(31);
+        hold.release();
+        f.wait_idle();
+        QCOMPARE(slept().size(), 3);
+        QCOMPARE(f.boxes.texts.size(), 3);
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
+    // A job without deadline and without sleep is given a deadline while it runs: when it ends it
+    // starts again after 10 seconds, until the deadline.
+    void deadline_given_to_a_job_without_sleep()
+    {
+        CloudTabFixture f;
+        auto held = std::make_shared<HoldingCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(held);
+        f.cloud = held;
+        f.open_tab();
+        f.wait_idle();
+        QMutex sleeps_mutex;
+        QList<int> sleeps;
+        QSemaphore asleep;
+        vantrel::RefreshNodesThread::sleeper = [&](QThread &, int seconds) {
+            {
+                QMutexLocker lock(&sleeps_mutex);
+                sleeps << seconds;
+            }
+            asleep.acquire();
+        };
+        const auto slept = [&] {
+            QMutexLocker lock(&sleeps_mutex);
+            return sleeps;
+        };
+        held->hold = true;
+        f.tab->_refresh_nodes_async();
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        vantrel::RefreshNodesThread *job = f.tab->refresh_nodes_thread;
+        QVERIFY(job && !job->auto_refresh_until && !job->initial_sleep);
+        f.tab->_refresh_nodes_async(60);
+        QCOMPARE(*job->auto_refresh_until, f.now.addSecs(60));
+        QVERIFY(!job->initial_sleep);
+        held->hold = false;
+        held->release.release();
+        QTRY_COMPARE(slept(), QList<int>{10});
+        QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
+        f.now = f.now.addSecs(61);
+        asleep.release();
+        f.wait_idle();
+        QCOMPARE(slept(), QList<int>{10});
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
     // A deadline of 0 seconds is the moment of the request: one pass, no repetition.
     void auto_refresh_of_zero_seconds_runs_once()
     {
@@ -825,6 +1205,33 @@ private Q_SLOTS:
             f.tab->api_manager->cloud_manager->node_list.removeFirst();
         }
         QVERIFY(!f.tab->_get_selected_node());
+    }
+
+    // An empty list: the fourteen headers, no row, and the widths stay as they were; with rows
+    // the last column ("Instance Id") is never widened.
+    void empty_list_and_the_last_column()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QTreeView *view = f.tab->nodes_tree_view;
+        // The last column would stretch to the view's edge: kept at its own width here, so that
+        // a change by the rebuild shows.
+        view->header()->setStretchLastSection(false);
+        QCOMPARE(view->model()->columnCount(), 14);
+        QCOMPARE(view->model()->rowCount(), 0);
+        QCOMPARE(view->model()->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Instance Id"));
+        for (int column = 0; column < 14; ++column)
+            view->setColumnWidth(column, 33);
+        f.tab->_cloud_nodes_changed();
+        for (int column = 0; column < 14; ++column)
+            QCOMPARE(view->columnWidth(column), 33);
+        f.cloud->add_node(f.node(QStringLiteral("i-0123456789abcdef0"), QStringLiteral("n1")));
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(view->columnWidth(13), 33);
+        QVERIFY(view->columnWidth(2) != 33);
     }
 
     void capacity_warnings()
@@ -922,6 +1329,11 @@ private Q_SLOTS:
         f.wait_idle();
         QCOMPARE(vantrel::Prompt::requests().last().items,
                  (QStringList{QStringLiteral("a (b) (i-2)"), QStringLiteral("a (b) (c) (i-3)")}));
+        // The first candidate is proposed and the list cannot be edited.
+        QCOMPARE(vantrel::Prompt::requests().last().value.toInt(), 0);
+        QVERIFY(!vantrel::Prompt::requests().last().editable);
+        QCOMPARE(vantrel::Prompt::requests().last().title, QStringLiteral("Select target cloud node for replication"));
+        QCOMPARE(vantrel::Prompt::requests().last().label, QStringLiteral("Source Cloud Node : source \nTarget Cloud Node : "));
         QCOMPARE(f.cloud->calls().size(), 1);
         QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("target")).toString(), QStringLiteral("i-3"));
         QCOMPARE(f.boxes.texts.size(), 1);
@@ -1036,6 +1448,10 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline"));
         QVERIFY(QFile::exists(path + QStringLiteral(".log")));
+        QFile saved(path + QStringLiteral(".log"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), shown);
+        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + path + QStringLiteral(".log\n\nOpening file."));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(f.opened.size(), 1);
         QVERIFY(f.opened.first().toLocalFile().endsWith(QStringLiteral(".log")));
@@ -1126,10 +1542,15 @@ private Q_SLOTS:
         QCOMPARE(events, (QStringList{"jupyter_lab|http://127.0.0.1:{port}/lab|n1|n1 notebook|jupyter notebook on n1",
                                       "mlflow|http://127.0.0.1:{port}|n1|n1 MLflow|MLflow UI on n1",
                                       "airflow|http://127.0.0.1:{port}|n1|n1 Airflow|Airflow UI on n1"}));
+        // A second click is a second event.
+        f.trigger(QStringLiteral("notebook"));
+        QTest::qWait(0);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(events.at(3), events.at(0));
         f.select(QStringLiteral("n2"));
         f.trigger(QStringLiteral("notebook"));
         QTest::qWait(0);
-        QCOMPARE(events.size(), 3);
+        QCOMPARE(events.size(), 4);
         QCOMPARE(f.boxes.texts.last(), QStringLiteral("Please select a cloud node which is ready to use Jupyter Notebook"));
         // Nor is the log of a node that is not ready read.
         f.window->statusbar->clearMessage();

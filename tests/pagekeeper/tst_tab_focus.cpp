@@ -4,6 +4,10 @@
 #include <QtTest>
 
 #include "pagekeeper_fixture.h"
+#include <QScopeGuard>
+#include "nodepane/cloud_tab.h"
+#include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/cloud/cloud_provider.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 
@@ -179,6 +183,45 @@ private Q_SLOTS:
         QCOMPARE(f.tm->single_nodepane, cloud);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+    }
+
+    // The Cloud Nodes tab is built and opened at start-up with its page out of sight: its region
+    // box is filled with the user's region and the first listing runs before the user looks.
+    void the_cloud_tab_opens_out_of_sight()
+    {
+        auto &conf = vantrelcore::core_conf_glbl;
+        const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                              {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                              {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                              {QStringLiteral("region"), region->name}}};
+        conf.cloud.default_config_index = 0;
+        auto cloud = std::make_shared<vantrelcore::ScriptedCloudProvider>();
+        vantrelcore::CloudProvider::set_provider(cloud);
+        const auto restore = qScopeGuard([&conf] {
+            vantrelcore::CloudProvider::set_provider(nullptr);
+            conf.cloud_config_list.clear();
+            conf.cloud.default_config_index = -1;
+        });
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        CloudTab *cloud_tab = f.tm->single_nodepane;
+        QVERIFY(cloud_tab && cloud_tab->is_hidden_tab);
+        QVERIFY(!cloud_tab->tab_widget->isVisible());
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        QVERIFY(cloud_tab->selected_cloud_region_def());
+        QCOMPARE(cloud_tab->selected_cloud_region_def()->name, region->name);
+        QTRY_VERIFY(cloud->call_names().contains(QStringLiteral("list_nodes")));
+        QTRY_VERIFY(!cloud_tab->refresh_nodes_thread);
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        // Shown by the Cloud command and current: the window hides the tab's list, paste stays.
+        f.tm->on_cloud();
+        QCOMPARE(f.tm->get_current_tab(), cloud_tab);
+        QVERIFY(!f.toggled.isEmpty());
+        QCOMPARE(f.toggled.last(), CloudTab::mainframe_actions_to_hide());
+        QVERIFY(f.toggled.last().contains(QStringLiteral("save_toolbar")));
+        QVERIFY(!f.toggled.last().contains(QStringLiteral("paste")));
     }
 
     void the_debug_flag_lists_the_local_test_node_once()

@@ -22,6 +22,8 @@
 #include "forms/proxy_layout.h"
 #include "forms/tracker_layout.h"
 
+#include <QPointer>
+
 using namespace vantrel;
 
 namespace {
@@ -240,6 +242,17 @@ private Q_SLOTS:
         QCOMPARE(b.top->windowTitle(), QStringLiteral("changed"));
         for (QLabel *label : b.top->findChildren<QLabel *>())
             QCOMPARE(label->text(), QStringLiteral("changed"));
+
+        // The top widget owns every member; the form object owns none of them.
+        QList<QPointer<QObject>> owned;
+        for (const auto &[member, object] : b.members)
+            owned << QPointer<QObject>(object);
+        b.retranslate = {};
+        for (const auto &object : owned)
+            QVERIFY(object);
+        b.top.reset();
+        for (const auto &object : owned)
+            QVERIFY(!object);
     }
 
     // The texts each form sets, word for word, where no other case reads them.
@@ -384,6 +397,26 @@ private Q_SLOTS:
         QCOMPARE(ui.cloud_conf_fl->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(ui.create_aws_acct_group_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.existing_user_group_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        // The headers: pictures at the top of their rows and not scaled; nothing grows in height.
+        QCOMPARE(ui.license_header_hl->itemAt(0)->widget(), ui.license_img_label);
+        QCOMPARE(ui.license_header_hl->itemAt(0)->alignment(), Qt::AlignTop);
+        QCOMPARE(ui.license_header_hl->itemAt(2)->widget(), ui.header_label);
+        QCOMPARE(ui.license_header_hl->contentsMargins(), QMargins(0, 0, 0, 0));
+        QVERIFY(ui.license_img_label->text().isEmpty() && !ui.license_img_label->hasScaledContents());
+        QVERIFY(ui.license_img_label_2->text().isEmpty() && !ui.license_img_label_2->hasScaledContents());
+        QCOMPARE(ui.license_img_label_2->minimumSize(), QSize(32, 32));
+        QVERIFY(!ui.create_aws_acct_desc->wordWrap());
+        for (QWidget *w : {static_cast<QWidget *>(ui.new_user_group_box), static_cast<QWidget *>(ui.create_aws_acct_header_widget),
+                           static_cast<QWidget *>(ui.existing_user_group_box_header_widget), static_cast<QWidget *>(ui.header_label),
+                           static_cast<QWidget *>(ui.create_aws_acct_desc), static_cast<QWidget *>(ui.license_img_label)})
+            QVERIFY2(w->sizePolicy().verticalPolicy() == QSizePolicy::Fixed, qPrintable(w->objectName()));
+        // The rows' captions sit left and centred; the values widen with the field column.
+        for (int row = 0; row < ui.cloud_conf_fl->rowCount(); ++row) {
+            auto *caption = qobject_cast<QLabel *>(ui.cloud_conf_fl->itemAt(row, QFormLayout::LabelRole)->widget());
+            QCOMPARE(caption->alignment() & (Qt::AlignLeft | Qt::AlignVCenter), Qt::AlignLeft | Qt::AlignVCenter);
+            QVERIFY(ui.cloud_conf_fl->itemAt(row, QFormLayout::FieldRole)->widget()->sizePolicy().horizontalPolicy()
+                    != QSizePolicy::Fixed);
+        }
     }
 
     void network_cells_data()
@@ -455,6 +488,9 @@ private Q_SLOTS:
         QVERIFY(ui.network_header_label->font().bold());
         QCOMPARE(ui.license_header_hl_2->contentsMargins(), QMargins(0, 5, 0, 5));
         QCOMPARE(ui.network_img_label->minimumSize(), QSize(32, 32));
+        QCOMPARE(ui.network_img_label->maximumSize(), QSize(32, 32));
+        QVERIFY(ui.network_img_label->text().isEmpty());
+        QCOMPARE(ui.network_header_widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(!ui.network_img_label->pixmap().isNull());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
         QCOMPARE(ui.license_header_hl_2->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 20));
@@ -546,6 +582,8 @@ private Q_SLOTS:
         QVERIFY(ui.mlflow_header_label->font().bold());
         QVERIFY(!ui.mlflow_header_label->wordWrap());
         QCOMPARE(ui.mlflow_img_label->maximumSize(), QSize(32, 32));
+        QCOMPARE(ui.mlflow_img_label->minimumSize(), QSize(32, 32));
+        QVERIFY(!ui.mlflow_img_label->hasScaledContents());
         QVERIFY(!ui.mlflow_img_label->pixmap().isNull());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
         QCOMPARE(ui.license_header_hl_2->contentsMargins(), QMargins(0, 5, 0, 5));
@@ -567,6 +605,9 @@ private Q_SLOTS:
         QCOMPARE(ui.general_logging_fl->contentsMargins().left(), 0);
         QCOMPARE(ui.general_logging_fl->contentsMargins().top(), 0);
         QCOMPARE(ui.settings_general_vl->count(), 1);
+        QCOMPARE(ui.settings_general_vl->itemAt(0)->widget(), ui.general_logging_group_box);
+        QCOMPARE(ui.general_logging_vl->count(), 1);
+        QCOMPARE(ui.general_logging_vl->itemAt(0)->layout(), ui.general_logging_fl);
     }
 };
 

@@ -126,6 +126,12 @@ private Q_SLOTS:
         QCOMPARE(splitter->widget(3), static_cast<QWidget *>(tab->console_text_edit));
         QCOMPARE(splitter->widget(2)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(tab->code_text_edit->sizePolicy().verticalStretch(), 3);
+        QCOMPARE(tab->code_result_table_view->sizePolicy().verticalStretch(), 2);
+        QCOMPARE(tab->console_text_edit->sizePolicy().verticalStretch(), 2);
+        QCOMPARE(splitter->widget(2)->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(tab->test_code_group_h_layout->contentsMargins(), QMargins(0, 5, 0, 5));
+        QCOMPARE(tab->tab_widget->contentsMargins(), QMargins(0, 0, 0, 0));
+        QVERIFY(!tab->console_text_edit->autoFillBackground());
         QStringList row;
         for (int i = 0; i < tab->test_code_group_h_layout->count(); ++i)
             row << (tab->test_code_group_h_layout->itemAt(i)->widget()
@@ -493,6 +499,60 @@ private Q_SLOTS:
         QCOMPARE(f.applied.size(), 1);
         QCOMPARE(f.shown.last().title, QStringLiteral("Cloud node needed"));
         QVERIFY(f.shown.last().text.contains(QStringLiteral("cloud config button on the Sales worksheet tab AND")));
+    }
+
+    // Unsigned columns are not taken for the sample; the first signed or decimal one is. Two tabs
+    // on one worksheet keep their own tables; a new result drops the selection. Shift+F10
+    // starts a test.
+    void numeric_column_tables_and_shortcut()
+    {
+        using vantrelcore::Column;
+        using vantrelcore::DType;
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        // Shift+F10 starts the test, as the Test entry says.
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tab->code_text_edit->setFocus();
+        QTest::keyClick(f.window.get(), Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(tab->test_code_thread);
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
+
+        CodeTab *other = f.open_code_tab(sheet);
+        QVERIFY(tab->gridmodel && other->gridmodel && tab->gridmodel != other->gridmodel);
+        QVERIFY(!other->test_code_thread);
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = vantrelcore::DataFrame::make(
+            {QStringLiteral("name"), QStringLiteral("small"), QStringLiteral("score")},
+            {Column::from_qstrings({QStringLiteral("a"), QStringLiteral("b")}), Column::from_variants({1, 2}, DType::UINT8),
+             Column::from_variants({1.5, 2.5}, DType::FLOAT32)});
+        QCOMPARE(tab->get_first_numeric_column(), QStringLiteral("score"));
+        sheet->wsm->ws->df = saved;
+
+        QTableView *view = tab->code_result_table_view;
+        view->selectRow(1);
+        QVERIFY(view->selectionModel()->hasSelection());
+        tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("x,y,z\n1,2,3\n"));
+        QVERIFY(!view->selectionModel()->hasSelection());
+        QCOMPARE(f.header_titles(view), (QStringList{"x", "y", "z"}));
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(other->code_result_table_view->model()->rowCount(), 5);
+    }
+
+    // Whatever open() is handed changes nothing: the tab opens as without it.
+    void open_ignores_its_argument()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *plain = f.open_code_tab(sheet);
+        auto tab = vantrel::Tab::create<CodeTab>(99, QStringLiteral("with argument"), f.state.get(), sheet, false);
+        QVERIFY(tab->open(QVariantMap{{QStringLiteral("sample_code"), QStringLiteral("x = 1")},
+                                      {QStringLiteral("sampling_method"), QStringLiteral("All")}}));
+        QCOMPARE(tab->current_code(), plain->sample_code);
+        QCOMPARE(tab->sampling_combo->currentText(), QStringLiteral("Top"));
+        QCOMPARE(tab->sample_size_edit->text(), QStringLiteral("10000"));
+        QVERIFY(!tab->has_changes());
+        tab->delete_();
     }
 
     // A header position the result table's frame does not have: logged, the text unchanged.

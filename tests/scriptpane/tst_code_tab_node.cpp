@@ -40,6 +40,9 @@ private Q_SLOTS:
         WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         QVERIFY(sheet->wsm->webs_client);
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        QVERIFY(tab->node_available());
+        // A Python tab on a worksheet with a node still starts on this computer.
+        QCOMPARE(tab->engine_combo->currentText(), is_sql ? CodeTab::RUN_ON_NODE : CodeTab::RUN_LOCAL);
         tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
         tab->sampling_combo->setCurrentText(sampling);
         f.type_code(tab, code);
@@ -97,13 +100,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("node_fails");
         QTest::addColumn<QString>("message");
-        QTest::newRow("node failure passes through") << true << "boom";
-        QTest::newRow("empty result") << false << "Could not test code";
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("node failure passes through") << true << "boom" << false;
+        QTest::newRow("empty result") << false << "Could not test code" << false;
+        QTest::newRow("sql node failure") << true << "boom" << true;
     }
     void failures()
     {
         QFETCH(bool, node_fails);
         QFETCH(QString, message);
+        QFETCH(bool, is_sql);
         CodeTabFixtureT<NodeFixture> f;
         f.set_up_cloud();
         f.scripted->set_response(TestCodeRequest::KIND,
@@ -111,12 +117,12 @@ private Q_SLOTS:
                                                                                        QStringLiteral("node details"))}
                                             : table_answer(""));
         WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
-        CodeTab *tab = f.open_code_tab(sheet);
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
         const QStringList before = f.header_titles(tab->code_result_table_view);
         tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
         QVERIFY(f.test_and_wait(tab));
         QCOMPARE(f.shown.size(), 1);
-        QCOMPARE(f.shown.first().title, QStringLiteral("Code error"));
+        QCOMPARE(f.shown.first().title, is_sql ? QStringLiteral("SQL error") : QStringLiteral("Code error"));
         QCOMPARE(f.shown.first().text, message);
         if (node_fails) {
             QCOMPARE(f.shown.first().details, QStringLiteral("node details"));

@@ -51,6 +51,8 @@ void AddCloudUserDialog::_load_regions()
     ui->cloud_region_combo->addItem(QStringLiteral("Please select"));
     const QList<vantrelcore::CloudRegionDefPtr> regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
     for (const vantrelcore::CloudRegionDefPtr &def : regions) {
+        // No local cloud is offered, whatever the letter case of its name (the region table
+        // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
         if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
             continue;
         ui->cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
@@ -192,6 +194,9 @@ vantrelcore::CloudRegionDefPtr AddCloudUserDialog::_selected_cloud_region_def() 
     return ui->cloud_region_combo->currentData().value<vantrelcore::CloudRegionDefPtr>();
 }
 
+// While a job runs, Escape and the window's close button leave the dialog open: closed, the
+// dialog could no longer show the job's failure or its question, and the user would not learn
+// whether a default cloud user was stored. The buttons are off meanwhile, so Cancel cannot either.
 void AddCloudUserDialog::reject()
 {
     if (_working)

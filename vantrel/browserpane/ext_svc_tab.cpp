@@ -77,6 +77,8 @@ void ExtSvcTab::_tunnel_conn_finished()
     display_web_page(local_url, false);
 }
 
+// The tab stays open after a failure, so its page says what happened: left at "Preparing ...",
+// it would read as a service still on its way once the error box is closed.
 void ExtSvcTab::_show_failure(const QString &cause)
 {
     if (!label_working)

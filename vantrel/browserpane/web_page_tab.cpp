@@ -289,6 +289,8 @@ void WebPageTab::_load_completed()
     vbox_layout->removeWidget(label_working);
 }
 
+// The engine's download type is linked in together with the engine, so a tab that has the
+// engine can always handle the request; a tab without it refuses here.
 void WebPageTab::_on_download_requested(WebDownload &download)
 {
     if (!web_browser_enabled) {

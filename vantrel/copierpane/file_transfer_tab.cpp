@@ -153,7 +153,9 @@ void FileTransferTab::_initialize_transfer()
 void FileTransferTab::_on_transfer_ready()
 {
     notify_thread_result(get_ready_thread);
-    // Without a complete listing there is nothing sound to start.
+    // Without a complete listing there is nothing sound to start: a run over a partial list
+    // (or none) would copy less than the user chose and still end in "File transfer completed".
+    // The failure box has told why; Start stays off and the tab can be closed.
     if (!get_ready_thread->op_result.success)
         return;
     const QList<FileStatus> &records = file_transfer_mgr->handler.source_file_status_list;

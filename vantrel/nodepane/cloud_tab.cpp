@@ -31,6 +31,10 @@ CloudTab::~CloudTab() = default;
 
 std::shared_ptr<vantrelcore::CloudConf> CloudTab::_get_default_cloud_conf() const
 {
+    // A missing manager is a failure to read the configuration, raised like the engine's own
+    // failures (the launch's cloud check catches them), never a null dereference.
+    if (!runtimecontext || !runtimecontext->cloud_manager || !runtimecontext->cloud_manager->cloud_conf_manager)
+        throw vantrelcore::VTLError(QStringLiteral("There is no cloud configuration manager"));
     return runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
 }
 
@@ -164,6 +168,8 @@ void CloudTab::_load_regions()
         cloud_region_combo->clear();
         cloud_region_combo->addItem(QStringLiteral("Please select"));
         for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS)) {
+            // No local cloud is offered, whatever the letter case of its name (the region table
+            // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
             if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
                 continue;
             cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),

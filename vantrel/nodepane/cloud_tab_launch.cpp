@@ -84,6 +84,8 @@ void CloudTab::on_launch()
         return;
     }
     const auto templates = instance_templates_holder.get(selected_cloud_region_def());
+    // Read again: reached only when the configuration went away since the cloud check above of
+    // this same command. Nothing runs in between, so no test can stage it.
     if (!_get_default_cloud_conf()) {
         const auto answer = alertbox->question(
             {.msg = QStringLiteral("You need a cloud account activated for this feature (free tier available)\n\n"
@@ -188,6 +190,7 @@ void CloudTab::start_wait_node_until_ready_thread(const CloudRegionDefPtr &regio
                                                   const std::optional<QString> &node_name, std::optional<int> initial_wait_secs,
                                                   bool wait_until_cloud_provider_ready)
 {
+    logger.debug(QStringLiteral("Waiting instance to be ready"));
     auto *job = new WaitNodeUntilReadyThread(tab_widget, runtimecontext, api_manager, region, auth, instance_id, username, node_name,
                                              initial_wait_secs, wait_until_cloud_provider_ready, {},
                                              QStringLiteral("New Cloud Node is ready"), QStringLiteral("Could not get cloud node ready"));

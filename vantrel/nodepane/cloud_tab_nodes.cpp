@@ -98,7 +98,8 @@ void CloudTab::_on_start_node_finished(StartNodeThread *start_node_thread)
 {
     notify_thread_result(start_node_thread);
     if (!start_node_thread->op_result.success) {
-        // The list shows what the cloud says now.
+        // A reboot marked the node not ready before the job ran; without a fresh list the tree,
+        // the node selector and the commands would go on treating it so until a manual reload.
         _refresh_nodes_async();
         return;
     }
@@ -135,6 +136,7 @@ void CloudTab::_on_reset_finished(RestartNodeServiceThread *thread)
 {
     if (!thread->op_result.success) {
         popup_error(QStringLiteral("Could not reset cloud node service"), {.details = thread->op_result.details});
+        // The reset marked the node not ready; a fresh list shows what the node really is.
         _refresh_nodes_async();
         return;
     }

@@ -136,6 +136,7 @@ void LaunchNodeThread::_run()
         api_manager->launch_node(region, cloud_auth, instance_type_def, instance_config, username, wait_until_cloud_provider_ready);
     node = std::move(launched);
     op_result = result;
+    // An answer that settles nothing must not pass for a launched node.
     if (op_result.is_unknown())
         op_result = vantrelcore::OPResult::fail(QStringLiteral("The cloud did not say whether the node was launched"));
 }

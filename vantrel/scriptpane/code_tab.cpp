@@ -215,6 +215,8 @@ void CodeTab::set_current_code(const QString &code) { code_text_edit->setPlainTe
 
 // ---- Opening: samples, choices and the result table.
 
+// Names are escaped for the literal they stand in: a quote, backslash or line break in a
+// column or table name would otherwise end the literal early and the sample would not run.
 QString CodeTab::python_quoted_name(const QString &name)
 {
     QString escaped = name;

@@ -201,7 +201,9 @@ void CodeTab::_on_table_double_clicked(int item)
         if (!gridmodel || !gridmodel->df() || item < 0 || item >= gridmodel->df()->column_names().size())
             throw VTLError(QStringLiteral("No column at this position"));
         const QString name = gridmodel->df()->column_names().at(item);
-        // The name is written as the language quotes it: an SQL identifier or a Python text.
+        // The name is written as the language quotes it: an SQL identifier or a Python text. A
+        // quote character inside the name is escaped (doubled in SQL, a backslash in Python):
+        // left bare it would end the quoted name early and leave code that no longer parses.
         bool plain_sql = is_sql && !name.isEmpty();
         if (plain_sql)
             for (const QChar c : name)

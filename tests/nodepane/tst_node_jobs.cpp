@@ -1,0 +1,278 @@
+// The Cloud Nodes tab's jobs on their own over the scripted cloud: what each hands to the
+// engine, what it leaves in its fields and its outcome, and which waits the tab asks for.
+#include "cloud_tab_fixture.h"
+
+#include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/node_def.h"
+
+using namespace nodepane_test;
+using vantrel::LaunchNodeThread;
+using vantrel::NodeLogsThread;
+using vantrel::ReplicateNodeThread;
+using vantrel::StartNodeThread;
+using vantrel::StopNodeThread;
+using vantrel::TerminateNodeThread;
+using vantrel::WaitNodeUntilReadyThread;
+
+namespace {
+
+// Runs a job to its end on its own thread.
+void run(QThread &job)
+{
+    job.start();
+    QVERIFY(job.wait(20000));
+}
+
+vantrelcore::CloudAuthPtr auth()
+{
+    auto a = std::make_shared<vantrelcore::CloudAuth>();
+    a->access_key = QStringLiteral("AKIAEXAMPLEKEY1");
+    a->secret_key = QStringLiteral("secret-part");
+    return a;
+}
+
+}  // namespace
+
+class TestNodeJobs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void start_job_data()
+    {
+        QTest::addColumn<bool>("reboot");
+        QTest::newRow("start") << false;
+        QTest::newRow("reboot") << true;
+    }
+    // The engine gets the reboot flag, never the node's name, and the list is read after it.
+    void start_job()
+    {
+        QFETCH(bool, reboot);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState::STOPPED));
+        auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        StartNodeThread job(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"), QStringLiteral("analyst"),
+                            QStringLiteral("my node"), true, reboot);
+        run(job);
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.node_name, std::optional<QString>(QStringLiteral("my node")));
+        const auto calls = f.cloud->calls();
+        QCOMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
+        QCOMPARE(calls[0].args.value(QStringLiteral("reboot")).toBool(), reboot);
+        QCOMPARE(calls[0].args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
+        for (const auto &value : calls[0].args)
+            QVERIFY(value.toString() != QStringLiteral("my node"));
+        QCOMPARE(calls[1].args.value(QStringLiteral("region")).toString(), f.region->name);
+        QCOMPARE(calls[1].args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+        // Built from its required arguments alone.
+        StartNodeThread bare(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"), QStringLiteral("analyst"));
+        QVERIFY(!bare.node_name);
+        QVERIFY(!bare.wait_until_cloud_provider_ready);
+        QVERIFY(!bare.reboot);
+        QVERIFY(bare.success_msg.isEmpty() && bare.error_msg.isEmpty());
+    }
+
+    void stop_job_data()
+    {
+        QTest::addColumn<bool>("terminate");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("stop") << false << false;
+        QTest::newRow("stop fails") << false << true;
+        QTest::newRow("terminate") << true << false;
+        QTest::newRow("terminate fails") << true << true;
+    }
+    // Both tunnels to the node close before the vendor is asked and stay closed when it fails;
+    // a failed call ends the job before the list is read.
+    void stop_job()
+    {
+        QFETCH(bool, terminate);
+        QFETCH(bool, fails);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        const QString call = terminate ? QStringLiteral("terminate_node") : QStringLiteral("stop_node");
+        const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
+        if (fails)
+            f.cloud->fail(call, QStringLiteral("quota exceeded"));
+        QStringList closed_before_call;
+        for (int port : {8888, 5000})
+            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = port, .local_port = port + 30000,
+                                                         .close = [&closed_before_call, port, &f] {
+                                                             if (f.cloud->calls().isEmpty())
+                                                                 closed_before_call << QString::number(port);
+                                                         }});
+        auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        std::unique_ptr<StopNodeThread> job;
+        if (terminate)
+            job = std::make_unique<TerminateNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"),
+                                                        QStringLiteral("analyst"), std::function<void()>(), QString(), error);
+        else
+            job = std::make_unique<StopNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"),
+                                                   QStringLiteral("analyst"), std::function<void()>(), QString(), error);
+        run(*job);
+        closed_before_call.sort();
+        QCOMPARE(closed_before_call, (QStringList{QStringLiteral("5000"), QStringLiteral("8888")}));
+        QCOMPARE(f.cloud->call_names(true), fails ? QStringList{call + QStringLiteral(" i-1")}
+                                                  : (QStringList{call + QStringLiteral(" i-1"), QStringLiteral("list_nodes")}));
+        QCOMPARE(job->op_result.success, !fails);
+        if (fails) {
+            QCOMPARE(job->op_result.msg, error);
+            QVERIFY2(job->op_result.details.contains(QStringLiteral("quota exceeded")), qPrintable(job->op_result.details));
+        }
+    }
+
+    void log_job_data()
+    {
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("audit");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("raises");
+        QTest::addColumn<QString>("shown");  // the job's text; "<none>": none
+        QTest::newRow("escaped breaks in both") << "c1\\nc2" << "a1\\na2\\n" << true << false << "Audit Log:\na1\na2\n\nCore Log:\nc1\nc2";
+        QTest::newRow("plain texts unchanged") << "core\nline \\ n" << "audit" << true << false << "Audit Log:\naudit\nCore Log:\ncore\nline \\ n";
+        QTest::newRow("failed answer") << "ignored" << "ignored" << false << false
+                                       << "Could not view cloud node logs. Message:\nnode unreachable\n\ntimeout";
+        QTest::newRow("request raises") << QString() << QString() << true << true << "<none>";
+    }
+    void log_job()
+    {
+        QFETCH(QString, core);
+        QFETCH(QString, audit);
+        QFETCH(bool, success);
+        QFETCH(bool, raises);
+        QFETCH(QString, shown);
+        CloudTabFixture f;
+        const OPResult answer = success ? OPResult::ok() : OPResult::fail(QStringLiteral("node unreachable"), QStringLiteral("timeout"));
+        f.cloud->set_logs(core, audit, answer);
+        if (raises)
+            f.cloud->fail(QStringLiteral("view_logs"), QStringLiteral("connection reset"));
+        auto node = std::make_shared<CloudNode>(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        NodeLogsThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), node, {}, QString(),
+                           QStringLiteral("Could not complete loading cloud node logs"));
+        QVERIFY(!job.node_logs);
+        run(job);
+        QCOMPARE(job.node_logs.value_or(QStringLiteral("<none>")), shown);
+        QCOMPARE(job.op_result.success, success && !raises);
+        if (raises)
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not complete loading cloud node logs"));
+        else if (!success)
+            QCOMPARE(job.op_result.msg, QStringLiteral("node unreachable"));
+        QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("worker_id")).toInt(), 0);
+    }
+
+    // No result before the run; the engine's failed result unchanged after it.
+    void replicate_job()
+    {
+        CloudTabFixture f;
+        auto source = std::make_shared<CloudNode>(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        auto target = std::make_shared<CloudNode>(f.node(QStringLiteral("i-2"), QStringLiteral("n2")));
+        OPResult failed = OPResult::fail(QStringLiteral("copy failed"), QStringLiteral("disk full"));
+        f.cloud->set_replicate_result(failed);
+        ReplicateNodeThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), source, target);
+        QVERIFY(!job.replicate_result);
+        run(job);
+        QVERIFY(job.replicate_result);
+        QCOMPARE(job.replicate_result->msg, failed.msg);
+        QCOMPARE(job.replicate_result->details, failed.details);
+        QCOMPARE(job.replicate_result->success, false);
+        QCOMPARE(job.op_result.msg, failed.msg);
+        QCOMPARE(f.cloud->calls().first().instance_id, QStringLiteral("i-1"));
+        QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("target")).toString(), QStringLiteral("i-2"));
+    }
+
+    void launch_job_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("launched") << "launched";
+        QTest::newRow("failed result") << "failed result";
+        QTest::newRow("raises") << "raises";
+    }
+    void launch_job()
+    {
+        QFETCH(QString, outcome);
+        CloudTabFixture f;
+        if (outcome == QStringLiteral("failed result"))
+            f.cloud->fail(QStringLiteral("launch_node"), QStringLiteral("no capacity"));
+        vantrelcore::CloudInstanceTypeDef type;
+        type.instance_type = QStringLiteral("m5.large");
+        vantrelcore::CloudInstanceConfig config;
+        config.node_name = QStringLiteral("Node 4");
+        // Without credentials the engine raises before it asks the vendor.
+        LaunchNodeThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region,
+                             outcome == QStringLiteral("raises") ? nullptr : auth(), type, config, QStringLiteral("analyst"), true, {},
+                             QStringLiteral("Launching cloud node is successful"), QStringLiteral("Could not launch cloud node"));
+        QVERIFY(!job.node);
+        QCOMPARE(job.op_result.status, OPResult::STATUS_UNKNOWN);
+        run(job);
+        if (outcome == QStringLiteral("launched")) {
+            QVERIFY(job.op_result.success);
+            QCOMPARE(job.op_result.msg, QStringLiteral("Launched"));
+            QVERIFY(job.node);
+            QCOMPARE(job.node->name, QStringLiteral("Node 4"));
+        } else if (outcome == QStringLiteral("failed result")) {
+            QVERIFY(!job.op_result.success);
+            QCOMPARE(job.op_result.msg, QStringLiteral("no capacity"));
+            QVERIFY(!job.node);
+        } else {
+            QVERIFY(!job.op_result.success);
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not launch cloud node"));
+            QVERIFY(!job.node);
+        }
+    }
+
+    void wait_job_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("ready") << "ready";
+        QTest::newRow("not ready") << "not ready";
+        QTest::newRow("raises") << "raises";
+    }
+    // The wait hands its initial wait unchanged to the engine; a node that never got ready is a
+    // failure carrying the not-ready sentence in both texts.
+    void wait_job()
+    {
+        QFETCH(QString, outcome);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-4"), QStringLiteral("Node 4")));
+        if (outcome == QStringLiteral("not ready"))
+            f.cloud->set_never_ready(QStringLiteral("i-4"));
+        if (outcome == QStringLiteral("raises"))
+            f.cloud->fail(QStringLiteral("wait_until_node_to_be_ready"), QStringLiteral("throttled"));
+        WaitNodeUntilReadyThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region,
+                                     auth(), QStringLiteral("i-4"), QStringLiteral("analyst"), QStringLiteral("Node 4"), 7, true, {},
+                                     QStringLiteral("New Cloud Node is ready"), QStringLiteral("Could not get cloud node ready"));
+        run(job);
+        const auto wait = f.cloud->calls().first();
+        QCOMPARE(wait.args.value(QStringLiteral("initial_wait_secs")).toInt(), 7);
+        QCOMPARE(wait.args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
+        const QString not_ready = QStringLiteral("Cloud node did not get ready, please try again later: Node 4");
+        if (outcome == QStringLiteral("ready")) {
+            QVERIFY(job.op_result.success);
+            QCOMPARE(job.op_result.msg, QStringLiteral("New Cloud Node is ready"));
+            QCOMPARE(job.success_msg, QStringLiteral("New Cloud Node is ready"));
+            QCOMPARE(job.error_msg, QStringLiteral("Could not get cloud node ready"));
+        } else if (outcome == QStringLiteral("not ready")) {
+            QVERIFY(!job.op_result.success);
+            QCOMPARE(job.op_result.msg, not_ready);
+            QCOMPARE(job.success_msg, not_ready);
+            QCOMPARE(job.error_msg, not_ready);
+        } else {
+            QVERIFY(!job.op_result.success);
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not get cloud node ready"));
+        }
+        // Built with the required arguments alone: no name, no initial wait, no vendor wait.
+        WaitNodeUntilReadyThread bare(nullptr, f.state.get(), nullptr, f.region, auth(), QStringLiteral("i-4"), QStringLiteral("analyst"));
+        QVERIFY(!bare.node_name);
+        QVERIFY(!bare.initial_wait_secs);
+        QVERIFY(!bare.wait_until_cloud_provider_ready);
+    }
+
+    void template_job_defaults()
+    {
+        CloudTabFixture f;
+        vantrel::GetInstanceTemplatesThread job(nullptr, f.state.get(), f.region, auth());
+        QVERIFY(job.is_public);
+        QVERIFY(!job.instance_templates);
+    }
+};
+
+QTEST_MAIN(TestNodeJobs)
+#include "tst_node_jobs.moc"
