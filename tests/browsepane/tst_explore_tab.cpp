@@ -856,7 +856,8 @@ private Q_SLOTS:
 
     // A double-click in the shared tab: data is loaded at once; an unreadable local file goes to
     // the desktop without the "Opening file" notice; a configuration file is data here; a node
-    // file a notebook opens goes to the node's notebook page. A temporary tab does nothing.
+    // file a notebook opens goes to the node's notebook page. A local folder is no source and a
+    // temporary tab does nothing.
     void a_double_click_routes_the_selection_data()
     {
         QTest::addColumn<int>("type");
