@@ -226,8 +226,9 @@ private Q_SLOTS:
         f.state->current_ready_node = node;
         tab->conn_type_list_widget->setCurrentRow(1);
         QVERIFY(qobject_cast<NodeFileExplorer *>(tab->active_conn_explorer()));
-        for (const QString &shown : {ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD, ExploreTab::ACTION_NAME_RUN_SCRIPT,
-                                     ExploreTab::ACTION_NAME_DELETE, ExploreTab::ACTION_NAME_NEW_FOLDER})
+        for (const QString &shown : {ExploreTab::ACTION_NAME_RELOAD, ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
+                                     ExploreTab::ACTION_NAME_RUN_SCRIPT, ExploreTab::ACTION_NAME_DELETE,
+                                     ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE})
             QVERIFY2(action_visible(tab, shown), qPrintable(shown));
         QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_INSTALL_DRIVER));
         QVERIFY(tab->selected_key_line_edit->isVisible());
@@ -245,7 +246,13 @@ private Q_SLOTS:
         const QList<QAction *> actions = f.window->toolbar->actions();
         QCOMPARE(actions.indexOf(temp->toolbar_title_action) + 1, actions.indexOf(f.window->action_open));
         QVERIFY(action_visible(temp, ExploreTab::ACTION_NAME_RELOAD));
-        QVERIFY(!action_visible(temp, ExploreTab::ACTION_NAME_DELETE));
+        for (const QString &hidden : {ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
+                                      ExploreTab::ACTION_NAME_RUN_SCRIPT, ExploreTab::ACTION_NAME_NEW_FOLDER,
+                                      ExploreTab::ACTION_NAME_INSTALL_DRIVER, ExploreTab::ACTION_NAME_COPY,
+                                      ExploreTab::ACTION_NAME_PASTE, ExploreTab::ACTION_NAME_DELETE}) {
+            QVERIFY2(!action_visible(temp, hidden), qPrintable(hidden));
+            QVERIFY2(!temp->_find_action(hidden)->popup_action->isVisible(), qPrintable(hidden));
+        }
         QVERIFY(temp->selected_key_line_edit->isVisible());
         temp->reset_toolbar_actions();
         QCOMPARE(f.window->toolbar->actions().count(temp->toolbar_title_action), 1);
@@ -326,8 +333,8 @@ private Q_SLOTS:
                      tab->_find_action(ExploreTab::ACTION_NAME_COPY)->popup_action->icon().cacheKey());
     }
 
-    // Each show or hide member switches its commands' button and menu entry together, the same
-    // when called twice, and never the main window's actions of the same names.
+    // Each show or hide member switches its commands' button and menu entry together (Copy before
+    // Paste), the same when called twice, and never the main window's actions of the same names.
     void show_and_hide_members_switch_both_places_data()
     {
         QTest::addColumn<int>("pair");
@@ -378,16 +385,38 @@ private Q_SLOTS:
             }
             return shown;
         };
+        // Every switch of a button or entry, in the order made ("copy:bar", "copy:menu", ...).
+        auto switched_list = std::make_shared<QStringList>();
+        QStringList &switched = *switched_list;
+        for (const QString &name : std::as_const(all)) {
+            const TabAction *action = tab->_find_action(name);
+            if (!action->toolbar_action || name == QLatin1String("explore_menu"))
+                continue;
+            connect(action->toolbar_action, &QAction::changed, this, [switched_list, name] { *switched_list << name + ":bar"; });
+            connect(action->popup_action, &QAction::changed, this, [switched_list, name] { *switched_list << name + ":menu"; });
+        }
         const QStringList before = visible();
+        // Hiding switches, in the member's order, those that were shown; showing then switches all.
+        QStringList hide_order;
+        QStringList show_order;
+        for (const QString &name : names) {
+            if (before.contains(name))
+                hide_order << name + ":bar" << name + ":menu";
+            show_order << name + ":bar" << name + ":menu";
+        }
         for (int round = 0; round < 2; ++round) {
+            switched.clear();
             (tab->*members[pair].second)();
+            QCOMPARE(switched, round == 0 ? hide_order : QStringList());
             QStringList expected = before;
             for (const QString &name : names)
                 expected.removeAll(name);
             QCOMPARE(visible(), expected);
         }
         for (int round = 0; round < 2; ++round) {
+            switched.clear();
             (tab->*members[pair].first)();
+            QCOMPARE(switched, round == 0 ? show_order : QStringList());
             QStringList expected = before;
             for (const QString &name : names)
                 if (!expected.contains(name))
@@ -426,37 +455,54 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");  // -1: no explorer has been shown yet
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("key_field");
+        QTest::addColumn<int>("from");  // the type shown before the switch
+        const int local = int(VTLConn::LOCAL_FILE);
         const QString reload = ExploreTab::ACTION_NAME_RELOAD;
         const QString driver = ExploreTab::ACTION_NAME_INSTALL_DRIVER;
         QTest::newRow("S3") << int(VTLConn::S3)
                             << QStringList{reload, ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
                                            ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_COPY,
                                            ExploreTab::ACTION_NAME_PASTE}
-                            << true;
-        QTest::newRow("PostgreSQL") << int(VTLConn::POSTGRESQL) << QStringList{reload} << false;
-        QTest::newRow("Redshift") << int(VTLConn::REDSHIFT) << QStringList{reload} << false;
-        QTest::newRow("custom database") << int(VTLConn::CUSTOM_DB) << QStringList{reload} << false;
-        QTest::newRow("Oracle") << int(VTLConn::ORACLE) << QStringList{reload, driver} << false;
-        QTest::newRow("Athena") << int(VTLConn::ATHENA) << QStringList{reload, driver} << false;
-        QTest::newRow("Hive") << int(VTLConn::HIVE_HADOOP) << QStringList{reload, driver} << false;
-        QTest::newRow("Elasticsearch") << int(VTLConn::ELASTIC_SEARCH) << QStringList{reload, driver} << false;
-        QTest::newRow("no explorer") << -1 << QStringList{reload} << false;
+                            << true << local;
+        QTest::newRow("PostgreSQL") << int(VTLConn::POSTGRESQL) << QStringList{reload} << false << local;
+        QTest::newRow("Redshift") << int(VTLConn::REDSHIFT) << QStringList{reload} << false << local;
+        QTest::newRow("custom database") << int(VTLConn::CUSTOM_DB) << QStringList{reload} << false << local;
+        QTest::newRow("Oracle") << int(VTLConn::ORACLE) << QStringList{reload, driver} << false << local;
+        QTest::newRow("Athena") << int(VTLConn::ATHENA) << QStringList{reload, driver} << false << local;
+        QTest::newRow("Hive") << int(VTLConn::HIVE_HADOOP) << QStringList{reload, driver} << false << local;
+        QTest::newRow("Elasticsearch") << int(VTLConn::ELASTIC_SEARCH) << QStringList{reload, driver} << false << local;
+        QTest::newRow("node files") << int(VTLConn::NODE_FILE)
+                                    << QStringList{reload, ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
+                                                   ExploreTab::ACTION_NAME_RUN_SCRIPT, ExploreTab::ACTION_NAME_DELETE,
+                                                   ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_COPY,
+                                                   ExploreTab::ACTION_NAME_PASTE}
+                                    << true << local;
+        QTest::newRow("local files") << local
+                                     << QStringList{reload, ExploreTab::ACTION_NAME_DELETE, ExploreTab::ACTION_NAME_NEW_FOLDER,
+                                                    ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE}
+                                     << true << int(VTLConn::S3);
+        QTest::newRow("Redshift after S3") << int(VTLConn::REDSHIFT) << QStringList{reload} << false << int(VTLConn::S3);
+        QTest::newRow("no explorer") << -1 << QStringList{reload} << false << local;
     }
     void commands_follow_the_connection_type()
     {
         QFETCH(int, type);
         QFETCH(QStringList, shown);
         QFETCH(bool, key_field);
+        QFETCH(int, from);
         ExploreTabFixture f;
         f.answer = QMessageBox::No;
         // Without a default type no explorer is shown until the user picks one.
         ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
         QVERIFY(!tab->active_conn_explorer());
         if (type >= 0) {
-            // From the local files, the commands of the type chosen replace theirs at once.
-            tab->conn_type_list_widget->setCurrentRow(0);
-            QVERIFY(tab->selected_key_line_edit->isVisible());
+            // From the type shown first, the commands of the type chosen replace theirs at once.
             const QList<VTLConn> types = listed_types(tab);
+            tab->conn_type_list_widget->setCurrentRow(int(types.indexOf(VTLConn(from))));
+            QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(from)));
+            QVERIFY(tab->selected_key_line_edit->isVisible());
+            QVERIFY(action_visible(tab, ExploreTab::ACTION_NAME_NEW_FOLDER));
+            QCOMPARE(action_visible(tab, ExploreTab::ACTION_NAME_UPLOAD), from == int(VTLConn::S3));
             tab->conn_type_list_widget->setCurrentRow(int(types.indexOf(VTLConn(type))));
             QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
         }
@@ -796,6 +842,9 @@ private Q_SLOTS:
         tab->selected_key_line_edit->setText(f.data_dir + QStringLiteral("/orders.csv"));
         f.signals->on_quick_load();
         QCOMPARE(f.shown.last().title, QStringLiteral("No sampling"));
+        // Marked as the user's error, not the system's.
+        QCOMPARE(f.shown.last().text,
+                 QStringLiteral("An error occurred:\n\nDo not have any sample yet. Please retry in a moment."));
         QVERIFY(f.endings.isEmpty());
         tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
         tab->preview_manager->get_selected_sampling_settings()->engine = vantrelcore::VTLEng::DASK;
@@ -807,7 +856,8 @@ private Q_SLOTS:
 
     // A double-click in the shared tab: data is loaded at once; an unreadable local file goes to
     // the desktop without the "Opening file" notice; a configuration file is data here; a node
-    // file a notebook opens goes to the node's notebook page. A temporary tab does nothing.
+    // file a notebook opens goes to the node's notebook page. A local folder is no source and a
+    // temporary tab does nothing.
     void a_double_click_routes_the_selection_data()
     {
         QTest::addColumn<int>("type");
@@ -822,6 +872,7 @@ private Q_SLOTS:
         QTest::newRow("local, unreadable") << local << "/notes.pdf" << false << false << true << QString();
         QTest::newRow("local configuration")
             << local << "/team" + vantrelcore::CoreDef::APP_FILE_TYPE << false << true << false << QString();
+        QTest::newRow("local folder") << local << "" << false << false << false << QString();
         QTest::newRow("temporary tab") << local << "/orders.csv" << true << false << false << QString();
         QTest::newRow("node notebook") << node << "/home/ubuntu/work/a.ipynb" << false << false << false
                                        << "http://127.0.0.1:{port}/doc/tree/work/a.ipynb";

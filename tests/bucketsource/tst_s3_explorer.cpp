@@ -180,6 +180,7 @@ private Q_SLOTS:
         QVERIFY(ui.bucket_combo->isEditable());
         QCOMPARE(ui.bucket_combo->currentIndex(), 0);
         QVERIFY(ui.bucket_combo->currentText().isEmpty());
+        QCOMPARE(ui.bucket_combo->count(), 2);
         QCOMPARE(ui.bucket_combo->itemText(1), QStringLiteral("Click load, or type bucket address"));
         QCOMPARE(ui.cloud_config_combo->count(), 0);
         QVERIFY(!ui.cloud_config_combo->isEditable());

@@ -25,6 +25,7 @@
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/sampling/sampling_settings.h"
 
 using namespace vantrel;
 
@@ -197,6 +198,54 @@ private Q_SLOTS:
 
         f.click(f.data_dir + "/houses.csv", true);
         QCOMPARE(f.quick_loads, 1);
+
+        // The double-click itself sends no key and reads nothing: it selects the row and asks
+        // for a quick load of what the click before it chose.
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        f.key = QStringLiteral("chosen by the click");
+        f.preview->hide_data();
+        QVERIFY(!f.preview->widget->df);
+        f.explorer->_on_tree_view_item_double_click(f.index_of(f.data_dir + "/archive"));
+        QCOMPARE(f.quick_loads, 2);
+        QCOMPARE(f.key, QStringLiteral("chosen by the click"));
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/archive");
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.preview->widget->df);
+    }
+
+    // A preview still being read when the user has moved on is dropped: after a newer click,
+    // or once another explorer is the active one. The last click's preview is shown.
+    void an_outdated_preview_is_dropped()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        const QModelIndex rows = f.index_of(f.data_dir + "/houses.csv").siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS);
+        // Each job's answer is handed over once the job has ended.
+        const auto settle = [&f] {
+            f.state.thread_manager->wait_for_running_threads(30000);
+            QCoreApplication::processEvents();
+        };
+
+        f.click(f.data_dir + "/houses.csv");
+        f.click(f.data_dir + "/archive");
+        settle();
+        QVERIFY(!f.preview->widget || !f.preview->widget->df);
+        QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QString());
+
+        f.click(f.data_dir + "/houses.csv");
+        f.state.active_conn_explorer = nullptr;
+        settle();
+        QVERIFY(!f.preview->widget || !f.preview->widget->df);
+        QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QString());
+
+        f.state.active_conn_explorer = f.explorer.get();
+        f.click(f.data_dir + "/houses.csv");
+        settle();
+        QVERIFY(f.preview->widget && f.preview->widget->df);
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(30));
+        QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QStringLiteral("30"));
     }
 
     // Before its widgets exist, hide() hides only the shared preview; building twice makes one
@@ -271,6 +320,16 @@ private Q_SLOTS:
         f.click(f.data_dir + "/notes.xyz");
         QTRY_VERIFY(f.preview->get_selected_sampling_settings());
         QCOMPARE(f.preview->get_selected_sampling_settings()->total_size_in_bytes, std::optional<qint64>(5));
+        // No preview table: no sample size is handed on, so the settings take their own default
+        // sizes, as settings built from the same figures without a sample size do.
+        {
+            const vantrelcore::SamplingSettings &shown = *f.preview->get_selected_sampling_settings();
+            vantrelcore::SamplingSettings without_sample(shown.total_rows, std::nullopt, std::nullopt, 5);
+            without_sample.initialize();
+            QCOMPARE(shown.sample_size_app, without_sample.sample_size_app);
+            QCOMPARE(shown.sample_size_node, without_sample.sample_size_node);
+            QCOMPARE(shown.sampling_technique, without_sample.sampling_technique);
+        }
         QVERIFY(!f.preview->is_visible());
         QVERIFY(f.boxes.isEmpty());
 
@@ -315,6 +374,18 @@ private Q_SLOTS:
         Prompt::queue_answer({.value = QStringLiteral("loose")});
         f.explorer->on_new_folder();
         QVERIFY(f.boxes.last().contains(QStringLiteral("Please select the folder in which to create the new folder.")));
+
+        // A folder that cannot be made is said in a box; the tree keeps its rows.
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/archive");
+        f.boxes.clear();
+        Prompt::queue_answer({.value = QStringLiteral("2024")});
+        f.explorer->on_new_folder();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().contains(QStringLiteral("Couldn't create folder : ") + f.data_dir + "/archive/2024"),
+                 qPrintable(f.boxes.first()));
+        QVERIFY(f.index_of(f.data_dir + "/archive/2024").isValid());
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
 
         f.explorer->display_default_data();
         f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/houses.csv"));

@@ -157,6 +157,10 @@ private Q_SLOTS:
         QCOMPARE(f.layout->count(), 2);  // the section and the stretch
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->navigate_widget_box.data());
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        // Collapsed as well: header unchecked, arrow to the right, content hidden.
+        QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
 
         // Nothing listed yet: a hint instead of an empty section, then the listing shows it.
         f.explorer->display();
@@ -183,12 +187,24 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->navigate_tree_view->model());
     }
 
+    // Whatever the answer, no section is built and nothing is listed; Yes alone asks for a node.
+    void browsing_without_a_node_asks_for_one_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("launches");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+    }
     void browsing_without_a_node_asks_for_one()
     {
+        QFETCH(int, answer);
+        QFETCH(int, launches);
         Fixture f;
+        f.answer = QMessageBox::StandardButton(answer);
         f.state.current_ready_node = nullptr;
         f.explorer->reload();
-        QCOMPARE(f.launches, 1);
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.launches, launches);
         QVERIFY(f.boxes.first().contains(QStringLiteral("You need a cloud node for this operation.")));
         QVERIFY(!f.explorer->navigate_widget_box);
         QCOMPARE(f.sent(LIST), 0);

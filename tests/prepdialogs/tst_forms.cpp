@@ -20,6 +20,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QIcon>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -496,6 +499,9 @@ private Q_SLOTS:
         QVERIFY(rows->text().isEmpty());
         QTest::keyClicks(rows, QStringLiteral("123456789"));
         QCOMPARE(rows->text(), QStringLiteral("1234567"));
+        // Set by the program, a longer text is cut the same way.
+        rows->setText(QStringLiteral("987654321"));
+        QCOMPARE(rows->text(), QStringLiteral("9876543"));
     }
 
     void join_picture_labels_and_advanced_button()
@@ -673,8 +679,22 @@ private Q_SLOTS:
         SpreadsheetLayout ui;
         ui.setupUi(&dialog);
         QVERIFY(ui.exportPushButton->isEnabled() && ui.importPushButton->isEnabled());
+        // Each button shows its own picture from the application's resources.
+        const std::pair<QPushButton *, QString> pictures[] = {
+            {ui.exportPushButton, QStringLiteral(":/rc/img/xl_prep/excel_export.png")},
+            {ui.importPushButton, QStringLiteral(":/rc/img/xl_prep/excel_import.png")}};
+        for (const auto &[button, path] : pictures) {
+            const QImage shown = button->icon().pixmap(QSize(32, 32)).toImage();
+            QVERIFY2(!shown.isNull(), qPrintable(path));
+            QCOMPARE(shown, QIcon(path).pixmap(QSize(32, 32)).toImage());
+        }
+        QVERIFY(ui.exportPushButton->icon().cacheKey() != ui.importPushButton->icon().cacheKey());
         dialog.show();
         dialog.layout()->activate();
+        // The fixed spacer right after the step-3 text.
+        QSpacerItem *step3_gap = ui.horizontalLayout_3->itemAt(1)->spacerItem();
+        QVERIFY(step3_gap);
+        QCOMPARE(step3_gap->geometry().width(), 30);
         const QList<QWidget *> fixed{ui.label_11, ui.samplingTechniqueComboBox, ui.numberofRowsLineEdit, ui.label_12};
         QList<int> widths;
         for (QWidget *widget : fixed)
@@ -690,6 +710,7 @@ private Q_SLOTS:
         QVERIFY2(right_gap(ui.exportPushButton) < 30, qPrintable(QString::number(right_gap(ui.exportPushButton))));
         QVERIFY2(right_gap(ui.importPushButton) < 30, qPrintable(QString::number(right_gap(ui.importPushButton))));
         QCOMPARE(ui.frame->height(), frame_height);
+        QCOMPARE(step3_gap->geometry().width(), 30);
         QVERIFY(ui.buttonBox->geometry().bottom() > 1200 - 60);
         for (QLabel *label : dialog.findChildren<QLabel *>())
             QVERIFY2(label->toolTip().isEmpty(), qPrintable(label->objectName()));

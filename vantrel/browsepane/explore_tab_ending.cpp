@@ -283,6 +283,9 @@ void ExploreTab::_on_open_node_file_with_notebook(const QString &path)
         return;
     }
     QString relative = path;
+    // Only the leading home folder is taken off. A later "/home/ubuntu/" inside the path belongs
+    // to the user's own folders (work/home/ubuntu/a.ipynb); removing it as well would join the
+    // names around it and open the page on another file, or on none.
     if (relative.startsWith(NODE_HOME_FOLDER))
         relative.remove(0, NODE_HOME_FOLDER.size());
     // The local test node's notebook server is rooted at the node folder, not at the home.
@@ -304,7 +307,12 @@ bool ExploreTab::_handle_auto_config(const QString &file_path)
 {
     if (!file_path.endsWith(CoreDef::APP_FILE_TYPE) || vantrelcore::LocalFile::is_zip_file(file_path))
         return false;
-    // Read and judged off the GUI thread; the question, or why the file cannot be used, follows.
+    // The file is read before the question rather than after Yes, and off the GUI thread: a large
+    // file or a slow disk would otherwise freeze the window, and a failed read would surface as an
+    // unexpected error with nothing shown about the file. Reading first also lets the user be told
+    // plainly when the file holds no usable configuration (a damaged worksheet, some other data,
+    // a refused configuration) instead of being asked about settings the dialog could not show.
+    // A configuration file is still never loaded as data, whatever the outcome.
     AutoConfigReadThread::start(
         this, runtimecontext, file_path, [this]() -> MsgBox & { return *alertbox; },
         [this](const QString &text) { signals()->on_settings(text); });

@@ -87,6 +87,8 @@ void LocalFileExplorer::get_preview_data()
 
 void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
 {
+    // The preview section is shared by every explorer of the tab: once another explorer is the
+    // active one, this file's rows would stand under that explorer's selection.
     if (!thread || thread->generation != _preview_generation || active_conn_explorer() != this)
         return;
     if (!thread->stats) {
@@ -112,6 +114,9 @@ void LocalFileExplorer::_create_folder(const QString &full_path)
                          .user_error = true});
         return;
     }
+    // Said here rather than left to the handler of unexpected errors: a name already taken or a
+    // folder without write access is an everyday answer of the disk, and the user should read
+    // which folder could not be made. The caller then lists the parent again, as it stands.
     try {
         local_file.create_folder(full_path);
     } catch (const std::exception &error) {
