@@ -1068,8 +1068,8 @@ private Q_SLOTS:
         QCOMPARE(hidden.last(), beside);
     }
 
-    // A call that leaves its default out: save() is a plain Save, which writes a worksheet with a
-    // file at once and with its data.
+    // Calls that leave their defaults out: save() is a plain Save, which writes a worksheet with
+    // a file at once and with its data; _mark_data_tab_name_changed() changes nothing.
     void calls_without_their_defaults()
     {
         SheetviewFixture f;
@@ -1083,6 +1083,16 @@ private Q_SLOTS:
         const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
         QVERIFY(saved.df);
         QCOMPARE(saved.df->row_count(), 5);
+
+        const QString title = f.window->tab_holder->tabText(0);
+        const QString name = tab->tab_name();
+        const bool changed = tab->has_changes();
+        const auto steps = tab->wsm->step_list();
+        tab->_mark_data_tab_name_changed();
+        QCOMPARE(f.window->tab_holder->tabText(0), title);
+        QCOMPARE(tab->tab_name(), name);
+        QCOMPARE(tab->has_changes(), changed);
+        QCOMPARE(tab->wsm->step_list(), steps);
         QVERIFY(tab->ready());
     }
 
