@@ -3,8 +3,13 @@
 #include "vantrelcore/core_def.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace vantrelcore {
 
@@ -18,7 +23,43 @@ OSHelper::Launcher &launcher_storage()
     return launcher;
 }
 
+OSHelper::FileHider &hider_storage()
+{
+    static OSHelper::FileHider hider;
+    return hider;
+}
+
+bool hide_with_the_file_system(const QString &file_path)
+{
+#ifdef Q_OS_WIN
+    const std::wstring native = QDir::toNativeSeparators(file_path).toStdWString();
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    return SetFileAttributesW(native.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+#else
+    Q_UNUSED(file_path);
+    return true;
+#endif
+}
+
 }  // namespace
+
+void OSHelper::set_file_hider(FileHider hider)
+{
+    QMutexLocker lock(&launcher_mutex);
+    hider_storage() = std::move(hider);
+}
+
+bool OSHelper::make_windows_file_hidden(const QString &file_path)
+{
+    FileHider hider;
+    {
+        QMutexLocker lock(&launcher_mutex);
+        hider = hider_storage();
+    }
+    return hider ? hider(file_path) : hide_with_the_file_system(file_path);
+}
 
 void OSHelper::set_launcher(Launcher launcher)
 {

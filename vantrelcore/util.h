@@ -28,6 +28,14 @@ public:
     static void set_launcher(Launcher launcher);
     // True when the file must never be handed to the desktop: executables and scripts.
     static bool is_program_or_script(const QString &file_path);
+
+    // Gives a file the hidden attribute where the file system has one (Windows); elsewhere a
+    // leading dot in the name is what hides a file, and nothing is done. Returns whether the
+    // file is hidden as far as this system goes.
+    using FileHider = std::function<bool(const QString &)>;
+    static bool make_windows_file_hidden(const QString &file_path);
+    // Replaces the hider; an empty one restores the system's.
+    static void set_file_hider(FileHider hider);
 };
 
 }  // namespace vantrelcore

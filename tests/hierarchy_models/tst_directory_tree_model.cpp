@@ -166,6 +166,12 @@ private Q_SLOTS:
         QVERIFY(!a->is_folder);
         QVERIFY(!a->needs_load());
         QVERIFY(a->uuid != b->uuid);
+        // Its row: the name, and every other cell empty.
+        auto model = VTLDirectoryTreeModel::create({a});
+        QAbstractItemModelTester check(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->data(model->index(0, 0)).toString(), QString("Loading..."));
+        for (int c = 1; c < 4; ++c)
+            QCOMPARE(model->data(model->index(0, c)).toString(), QString());
     }
 };
 

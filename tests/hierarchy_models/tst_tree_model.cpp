@@ -68,6 +68,8 @@ private Q_SLOTS:
         const QModelIndex docs = model->index(1, 0);
         QCOMPARE(model->rowCount(docs), 2);
         QCOMPARE(model->rowCount(model->index(0, 0)), 1);
+        // Only column 0 of a folder row has children (a child's parent index is in column 0).
+        QCOMPARE(model->rowCount(model->index(1, 2)), 0);
         QCOMPARE(model->data(model->index(0, 0, model->index(0, 0))).toString(), QString("Loading..."));
         const QModelIndex b = model->index(1, 2, docs);
         QCOMPARE(element_at(b)->name, QString("b.py"));

@@ -99,6 +99,7 @@ public:
     bool has_changes() override { return changed; }
     void save(const QString &mode) override { saved_modes << mode; }
     void on_delete_column() override { ++delete_column_count; }
+    void copy() override { ++copy_count; }
     void apply_custom_code(const vantrel::CustomCodeArgs &args) override { applied_code << args.custom_code; }
     QStringList get_selected_columns(bool, bool) override { return selected; }
     // Records every open request; with `skip_load` set the worksheet reports success without loading.
@@ -107,12 +108,20 @@ public:
         open_requests.append(open_dict);
         return skip_load ? true : vantrel::WSTab::open(open_dict);
     }
+    void delete_() override
+    {
+        if (throw_on_delete)
+            throw std::runtime_error("delete broke");
+        vantrel::WSTab::delete_();
+    }
     static inline QList<std::optional<QVariantMap>> open_requests;
     static inline bool skip_load = false;
+    static inline bool throw_on_delete = false;
 
     bool changed = false;
     QStringList saved_modes;
     int delete_column_count = 0;
+    int copy_count = 0;
     QStringList applied_code;
     QStringList selected;
 };

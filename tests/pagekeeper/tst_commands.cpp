@@ -37,7 +37,10 @@ private Q_SLOTS:
     {
         PagekeeperFixture f;
         f.tm->on_save();  // no tab: nothing
+        f.tm->on_copy();
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->on_copy();
+        QCOMPARE(sheet->copy_count, 1);
         f.tm->on_save(SaveMode::SAVE);
         f.tm->on_save(SaveMode::SAVE_AS);
         f.tm->on_save(SaveMode::EXPORT_DATA);
@@ -51,7 +54,11 @@ private Q_SLOTS:
         QVERIFY(!none.first && !none.second);
         f.add_probe(QStringLiteral("other"));
         f.tm->on_delete_key_pressed();
+        f.tm->on_copy();
+        f.tm->on_save(SaveMode::SAVE);
         QCOMPARE(sheet->delete_column_count, 1);
+        QCOMPARE(sheet->copy_count, 1);
+        QCOMPARE(sheet->saved_modes.size(), 4);
         QVERIFY(!f.tm->get_current_sheetview());
     }
 
@@ -113,6 +120,8 @@ private Q_SLOTS:
         f.tm->on_paste();
         QTRY_VERIFY(f.tm->get_current_sheetview());
         QCOMPARE(f.tm->get_current_sheetview()->tab_name(), QStringLiteral("Sheet"));
+        QTRY_COMPARE(f.tm->get_current_sheetview()->state(), TabState::READY);
+        QCOMPARE(f.tm->get_current_sheetview()->wsm->df()->type_names(), (QStringList{"int64", "int64"}));
         QVERIFY(f.shown.isEmpty());
     }
 

@@ -23,6 +23,12 @@ struct HandlerCalls {
     }
 };
 
+class RefusingExploreTab : public ExploreTab {
+public:
+    using ExploreTab::ExploreTab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+};
+
 }  // namespace
 
 class TestExploreTasks : public QObject {
@@ -58,10 +64,16 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->count(), 0);
         f.tm->on_cloud();
         QCOMPARE(f.page_titles(), QStringList{"Cloud Nodes"});
+        const ExploreTaskPtr before = explore->explore_task;
         f.signals->on_start_explore_task(nullptr);
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
         QCOMPARE(f.tm->single_explore_tab, explore);
         QCOMPARE(f.tm->get_current_tab(), explore);
+        QVERIFY(!f.window->tab_holder->tabIcon(0).isNull());
+        // A request without a task is a new load task from local files.
+        QVERIFY(explore->explore_task != before);
+        QCOMPARE(explore->explore_task->mode, ExploreMode::LOAD);
+        QCOMPARE(explore->explore_task->default_conn_type, std::optional(vantrelcore::VTLConn::LOCAL_FILE));
     }
 
     void ok_opens_a_worksheet_named_after_the_file()
@@ -111,6 +123,62 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), QStringList{"a"});
         QVERIFY(f.tm->single_explore_tab->is_hidden_tab);
         QCOMPARE(f.tm->live_tab_count(), 3);
+    }
+
+    // An Explore tab that cannot open is dropped without a word; the next request tries again.
+    void an_explore_tab_that_cannot_open()
+    {
+        PagekeeperFixture f;
+        bool refuse = true;
+        f.tm->tab_factory.create_explore_tab = [&refuse](const ExploreTabArgs &a) -> std::unique_ptr<ExploreTab> {
+            if (refuse)
+                return Tab::create<RefusingExploreTab>(a.tab_id, a.tab_name, a.runtimecontext, a.explore_task);
+            return Tab::create<ExploreTab>(a.tab_id, a.tab_name, a.runtimecontext, a.explore_task);
+        };
+        f.tm->on_explore();
+        QVERIFY(!f.tm->single_explore_tab);
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.page_titles().isEmpty());
+        QCOMPARE(f.tm->tab_list.size(), 1);  // the Cloud tab, hidden
+        const int counter = f.tm->last_tab_id;
+        refuse = false;
+        f.tm->on_explore();
+        QVERIFY(f.tm->single_explore_tab);
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
+    }
+
+    // At the open-tab limit an accepted answer opens no worksheet; the temporary tab still goes
+    // and the requester still hears the answer.
+    void an_answer_at_the_tab_limit()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        HandlerCalls calls;
+        auto task = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                       .task_complete_handler = calls.handler(),
+                                       .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,
+                                       .tab_name = QStringLiteral("Pick"),
+                                       .temporary_task = true});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QVERIFY(temp);
+        while (f.tm->tab_list.size() < AppDef::MAX_OPEN_WS)
+            f.add_probe(QStringLiteral("p"), false);
+        const qsizetype pages = f.window->tab_holder->count();
+        // The answer as the Explore tab gives it: its result is set before it ends the task.
+        const ExploreResultPtr answer = ExploreResult::make(
+            {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("sales")))});
+        temp->explore_result = answer;
+        f.signals->on_explore_task_finished(task, answer);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("A system error occurred:\n\nYou can have a maximum of 100 number of worksheets."));
+        QCOMPARE(f.tm->tab_list.size(), AppDef::MAX_OPEN_WS);
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(f.window->tab_holder->count(), pages - 1);
+        QCOMPARE(calls.calls.size(), 1);
+        QVERIFY(!calls.calls.first().second->cancelled);
     }
 
     void temporary_task_round_trip()

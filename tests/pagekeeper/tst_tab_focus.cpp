@@ -41,6 +41,12 @@ void click_title(QTabWidget *holder, int index)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
+class RefusingCloudTab : public CloudTab {
+public:
+    using CloudTab::CloudTab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+};
+
 class ThrowingTab : public ProbeTab {
 public:
     using ProbeTab::ProbeTab;
@@ -137,6 +143,48 @@ private Q_SLOTS:
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
     }
 
+    // The first switch of a run takes the focus from no tab. A listed tab without a page never
+    // gains the focus, yet loses any commands it put in at every switch. Switching leaves the
+    // Shift and Ctrl flags alone.
+    void pageless_tabs_and_key_flags_at_a_switch()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        QCOMPARE(f.tm->previous_tab_id, -1);
+        QCOMPARE(a->events, QStringList{"gained"});
+        f.add_probe(QStringLiteral("b"));
+        f.tm->remove_tab(a);
+        a->events.clear();
+        a->insert_actions();
+        QAction *save = f.window->actions_by_name.value("save");
+        QVERIFY(texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs).contains("Probe 2"));
+        f.add_probe(QStringLiteral("c"));
+        f.state->shift_pressed = true;
+        f.state->ctl_pressed = true;
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs),
+                 (QStringList{"Back", "Probe 3"}));
+        QVERIFY(a->events.isEmpty());
+        QCOMPARE(a->has_focus(), std::optional<bool>(false));
+        QVERIFY(f.state->shift_pressed);
+        QVERIFY(f.state->ctl_pressed);
+    }
+
+    // A tab closed while current is still listed when its page leaves, so it loses the focus.
+    void a_tab_closed_while_current_loses_the_focus()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        const QPointer<ProbeTab> alive(b);
+        b->events.clear();
+        f.tm->close_tab();
+        QVERIFY(alive);
+        QCOMPARE(b->events, QStringList{"lost"});
+        QCOMPARE(f.tm->previous_tab_id, b->tab_id);
+        QCOMPARE(b->has_focus(), std::optional<bool>(false));
+    }
+
     void node_selector_shows_only_with_an_explore_tab()
     {
         PagekeeperFixture f;
@@ -164,6 +212,70 @@ private Q_SLOTS:
         while (f.window->tab_holder->count() > 0)
             f.tm->close_tab({.tab_holder_index = 0});
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+    }
+
+    // Where the Cloud page goes when the Explore tab is out; the selector shows for the temporary
+    // Explore tab too, and a node-list change refreshes it while it is hidden.
+    void cloud_page_place_and_a_hidden_selector()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        f.add_probe(QStringLiteral("a"));
+        f.tm->close_tab({.tab = f.tm->single_explore_tab});
+        f.tm->on_cloud();
+        QCOMPARE(f.page_titles(), (QStringList{"Cloud Nodes", "a"}));
+        QVERIFY(!f.window->tab_holder->tabIcon(0).isNull());
+
+        auto task = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                       .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,
+                                       .tab_name = QStringLiteral("Pick"),
+                                       .temporary_task = true});
+        f.signals->on_start_explore_task(task);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_explore_temp_tab);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+
+        click_title(f.window->tab_holder, 1);
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+        vantrelcore::CoreDef::DEBUG = true;
+        auto restore = qScopeGuard([] { vantrelcore::CoreDef::DEBUG = false; });
+        QComboBox *combo = f.tm->single_cloud_node_select->cloud_node_combobox;
+        QCOMPARE(combo->count(), 2);
+        f.state->signals->on_cloud_nodes_changed();
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(2), vantrelcore::LocalTestCloudNode::NAME);
+    }
+
+    // A Cloud tab that cannot open is dropped without a word and tried again on the next request;
+    // a tab of another kind has no singleton place.
+    void cloud_tab_that_cannot_open_and_unknown_singletons()
+    {
+        PagekeeperFixture f;
+        bool refuse = true;
+        f.tm->tab_factory.create_nodepane = [&refuse](const CloudTabArgs &a) -> std::unique_ptr<CloudTab> {
+            if (refuse)
+                return Tab::create<RefusingCloudTab>(a.tab_id, a.tab_name, a.runtimecontext, a.state);
+            return Tab::create<CloudTab>(a.tab_id, a.tab_name, a.runtimecontext, a.state);
+        };
+        f.tm->on_cloud();
+        QVERIFY(!f.tm->single_nodepane);
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        QVERIFY(f.shown.isEmpty());
+        refuse = false;
+        f.tm->on_cloud();
+        QVERIFY(f.tm->single_nodepane);
+        QCOMPARE(f.page_titles(), QStringList{"Cloud Nodes"});
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+
+        auto other = Tab::create<ProbeTab>(++f.tm->last_tab_id, QStringLiteral("other"), f.state.get());
+        other->is_hidden_tab = true;
+        try {
+            f.tm->_display_singleton_tab(other.get());
+            QFAIL("the tab was shown");
+        } catch (const SystemError &error) {
+            QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("Unknown singleton tab type"));
+        }
+        QCOMPARE(f.window->tab_holder->count(), 1);
     }
 
     // "Launch New" in the selector brings the closed Cloud tab back, current, and runs its
@@ -260,9 +372,13 @@ private Q_SLOTS:
         PagekeeperFixture f;
         ++f.tm->last_tab_id;
         auto tab = Tab::create<ThrowingTab>(f.tm->last_tab_id, QStringLiteral("bad"), f.state.get());
+        const int toggles = f.toggled.size();
         f.tm->add_tab(tab.release());
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not handle tab change")));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not handle tab change"));
+        // The steps after the failing one are not done: the main window's commands stay as they were.
+        QCOMPARE(f.toggled.size(), toggles);
         QVERIFY(f.shown.first().details.contains(QStringLiteral("focus broke")));
         QCOMPARE(f.tm->active_tab_id, f.tm->last_tab_id);
     }

@@ -5,7 +5,11 @@
 #include <QtTest>
 
 #include "pagekeeper_fixture.h"
+#include "support/log_capture.h"
 #include "tab/deleted_tab.h"
+#include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/util.h"
 
 using namespace vantrel;
 
@@ -27,6 +31,18 @@ class RefusingTransferTab : public FileTransferTab {
 public:
     using FileTransferTab::FileTransferTab;
     bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+};
+
+// A tab whose page title carries an icon.
+class IconTab : public ProbeTab {
+public:
+    using ProbeTab::ProbeTab;
+    std::optional<QIcon> icon() const override
+    {
+        QPixmap pixmap(8, 8);
+        pixmap.fill(Qt::red);
+        return QIcon(pixmap);
+    }
 };
 
 const QString LIMIT_TEXT = QStringLiteral("You can have a maximum of 100 number of worksheets.");
@@ -84,6 +100,40 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), a);
         QVERIFY(!a->is_hidden_tab);
         Q_UNUSED(b);
+    }
+
+    // Lookups while no worksheet is current, titles with and without an icon, and the tool tip
+    // that a singleton page's title gets as well.
+    void lookups_icons_and_tool_tips()
+    {
+        PagekeeperFixture f;
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.tm->previous_tab_id, -1);
+        QVERIFY(!f.tm->get_current_sheetview());
+        f.tm->on_explore();
+        QCOMPARE(f.tm->get_current_tab_id(), AppDef::TAB_ID_EXPLORE);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_explore_tab);
+        QVERIFY(!f.tm->get_current_sheetview());
+
+        ExploreTab *explore = f.tm->single_explore_tab;
+        f.tm->remove_tab(explore);
+        QCOMPARE(f.tm->_get_tab_index_of(explore), std::nullopt);
+        explore->tool_tip = QStringLiteral("Browse the sources");
+        const qsizetype listed = f.tm->tab_list.size();
+        f.tm->add_tab(explore);
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.tm->_get_tab_index_of(explore).value()),
+                 QStringLiteral("Browse the sources"));
+
+        ProbeTab *plain = f.add_probe(QStringLiteral("plain"));
+        ++f.tm->last_tab_id;
+        IconTab *with_icon = Tab::create<IconTab>(f.tm->last_tab_id, QStringLiteral("plain"), f.state.get()).release();
+        f.tm->add_tab(with_icon, {.tab_index = 0});
+        QCOMPARE(f.window->tab_holder->indexOf(with_icon->tab_widget), 0);
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("plain 2"));
+        QVERIFY(!f.window->tab_holder->tabIcon(0).isNull());
+        QVERIFY(f.window->tab_holder->tabIcon(f.tm->_get_tab_index_of(plain).value()).isNull());
+        QCOMPARE(f.tm->get_current_tab(), with_icon);
     }
 
     void closing_the_last_page_shows_the_toolbar()
@@ -175,6 +225,8 @@ private Q_SLOTS:
         QVERIFY(!f.tm->close_all_tabs_with_confirmation());
         QCOMPARE(f.shown.size(), 1);
         QVERIFY(f.shown.first().text.contains(QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?")));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::No);
         QCOMPARE(f.window->tab_holder->count(), 4);
 
         f.answer = QMessageBox::Yes;
@@ -186,6 +238,25 @@ private Q_SLOTS:
         QVERIFY(f.tm->single_nodepane && f.tm->single_nodepane->is_hidden_tab);
         QCOMPARE(f.tm->live_tab_count(), 2);
         QCOMPARE(f.tm->tab_list.size(), 5);
+    }
+
+    // Without unsaved work nothing is asked; the Explore tab is only taken out, and the Explore
+    // command shows that same tab again.
+    void closing_the_application_without_unsaved_work()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        ExploreTab *explore = f.tm->single_explore_tab;
+        f.open_sheet(QStringLiteral("a"));
+        QVERIFY(f.tm->close_all_tabs_with_confirmation());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        QCOMPARE(f.tm->single_explore_tab, explore);
+        QVERIFY(f.tm->tab_list.contains(explore));
+        QVERIFY(explore->is_hidden_tab);
+        f.tm->on_explore();
+        QCOMPARE(f.tm->get_current_tab(), explore);
+        QVERIFY(!explore->is_hidden_tab);
     }
 
     void a_tab_that_cannot_open_leaves_no_entry()
@@ -238,18 +309,24 @@ private Q_SLOTS:
         ProbeSheetview *sheet = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.last());
         f.signals->on_create_chartpane(sheet);
         f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
-        QCOMPARE(f.shown.size(), 3);
+        f.signals->on_create_reportpane(nullptr, QStringLiteral("sales profile"), QStringLiteral("p-1"));
+        QCOMPARE(f.shown.size(), 4);
+        QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
         QCOMPARE(f.tm->tab_list.size(), 100);
+        f.signals->on_create_scriptpane(sheet, false);
+        QCOMPARE(f.tm->tab_list.size(), 101);
+        QVERIFY(qobject_cast<CodeTab *>(f.tm->get_current_tab()));
+        QCOMPARE(f.shown.size(), 4);
 
         // Closed tabs free their places: only their placeholders remain.
         for (ProbeTab *probe : std::as_const(probes))
             f.tm->close_tab({.tab = probe});
-        QCOMPARE(f.tm->tab_list.size(), 100);
-        QCOMPARE(f.tm->live_tab_count(), 1);
+        QCOMPARE(f.tm->tab_list.size(), 101);
+        QCOMPARE(f.tm->live_tab_count(), 2);
         ProbeSheetview *next = f.open_sheet(QStringLiteral("next"));
         QVERIFY(next);
-        QCOMPARE(next->tab_id, id_before + 4);
-        QCOMPARE(f.shown.size(), 3);
+        QCOMPARE(next->tab_id, id_before + 6);
+        QCOMPARE(f.shown.size(), 4);
     }
 
     void applying_code_replaces_the_code_tab()
@@ -332,6 +409,83 @@ private Q_SLOTS:
             QCOMPARE(request.value(QStringLiteral("initial_steps")).value<StepListPtr>()->size(), steps);
     }
 
+    // Files opened through the registry: names from the file or the request, made unique; a node
+    // file's worksheet reads from the node and an empty path opens nothing.
+    void opening_files_names_worksheets()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        const QString path = f.csv_path(QStringLiteral("data"));
+        f.signals->on_open_sheetview(path, QString(), false);
+        f.signals->on_open_sheetview(path, QString(), false);
+        f.signals->on_open_sheetview(path, QStringLiteral("Sales"), false);
+        f.signals->on_open_sheetview(path, QStringLiteral("Sales"), false);
+        QCOMPARE(f.page_titles(), (QStringList{"data", "data 2", "Sales", "Sales 2"}));
+
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        f.signals->on_open_sheetview_from_node(node, QStringLiteral("/home/ubuntu/orders.parquet"), QString(), true);
+        auto *from_node = qobject_cast<WSTab *>(f.tm->get_current_tab());
+        QVERIFY(from_node);
+        QCOMPARE(from_node->tab_name(), QStringLiteral("orders"));
+        QVERIFY(from_node->node == node);
+        auto conf = std::dynamic_pointer_cast<const vantrelcore::NodeFileConnConf>(from_node->conn_conf);
+        QVERIFY(conf);
+        QCOMPARE(conf->file_path(), QStringLiteral("/home/ubuntu/orders.parquet"));
+        const int counter = f.tm->last_tab_id;
+        f.signals->on_open_sheetview_from_node(node, QString(), QString(), false);
+        QCOMPARE(f.tm->last_tab_id, counter);
+        QCOMPARE(f.window->tab_holder->count(), 5);
+    }
+
+    // A frame shown in memory takes the asked name made unique, and the activity entry only when
+    // one is given.
+    void frames_in_memory_open_as_worksheets()
+    {
+        PagekeeperFixture f;
+        const auto df = vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1, 2})});
+        f.signals->on_display_in_memory_conn(df, QStringLiteral("cars stats"), QString());
+        f.signals->on_display_in_memory_conn(df, QStringLiteral("cars stats"), QStringLiteral("Made from cars"));
+        QCOMPARE(f.page_titles(), (QStringList{"cars stats", "cars stats 2"}));
+        auto *first = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.at(0));
+        auto *second = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.at(1));
+        QVERIFY(first && second);
+        QCOMPARE(f.tm->get_current_tab(), second);
+        QTRY_COMPARE(second->state(), TabState::READY);
+        QTRY_COMPARE(first->state(), TabState::READY);
+        const auto texts = [](WSTab *tab) {
+            QStringList list;
+            for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+                list << entry.text;
+            return list;
+        };
+        QVERIFY(!texts(first).contains(QStringLiteral("Made from cars")));
+        QVERIFY(texts(second).contains(QStringLiteral("Made from cars")));
+    }
+
+    // An end-of-replacement report naming no tab is ignored; a failure while ending one is logged.
+    void replacement_ends_that_are_ignored_or_fail()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        ProbeSheetview *copy = f.open_sheet(QStringLiteral("sales copy"));
+        QTRY_COMPARE(copy->state(), TabState::READY);
+        testsupport::LogCapture capture(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.signals->on_replace_sheetview_finished(sales->tab_id, 99, true, false);
+        f.signals->on_replace_sheetview_finished(-1, copy->tab_id, true, false);
+        f.signals->on_replace_sheetview_finished(sales->tab_id, -1, false, false);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales copy"}));
+        QVERIFY(capture.lines.isEmpty());
+
+        ProbeSheetview::throw_on_delete = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::throw_on_delete = false; });
+        f.signals->on_replace_sheetview_finished(sales->tab_id, copy->tab_id, false, false);
+        QCOMPARE(capture.lines, QStringList{QStringLiteral("Couldn't replace tab id : %1 with the new : %2")
+                                                .arg(sales->tab_id)
+                                                .arg(copy->tab_id)});
+        QCOMPARE(f.tm->get_tab(sales->tab_id), sales);
+    }
+
     void replicating_and_failing_replacements()
     {
         PagekeeperFixture f;
@@ -388,6 +542,62 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, counter);
     }
 
+    // At the limit, web page and service requests are refused; documentation, tutorial and file
+    // transfer tabs are still built.
+    void pages_at_the_tab_limit()
+    {
+        PagekeeperFixture f;
+        while (f.tm->tab_list.size() < AppDef::MAX_OPEN_WS)
+            f.add_probe(QStringLiteral("p"), false);
+        const int counter = f.tm->last_tab_id;
+        f.signals->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), QStringLiteral("http://localhost:{port}/lab"),
+                                            nullptr, QStringLiteral("Notebook"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
+        QCOMPARE(f.tm->tab_list.size(), AppDef::MAX_OPEN_WS);
+        f.signals->on_open_help(false);
+        f.signals->on_open_tutorial(false);
+        f.signals->on_file_transfer_request(nullptr);
+        QCOMPARE(f.page_titles().mid(AppDef::MAX_OPEN_WS), (QStringList{"Docs", "Tutorial", "File Transfer"}));
+        QCOMPARE(f.shown.size(), 1);
+    }
+
+    // Without the embedded browser, documentation, tutorial and web pages go to the system's
+    // browser and leave no tab; a service tab that asks to be removed leaves the tab area and
+    // stays listed.
+    void pages_without_the_embedded_browser()
+    {
+        PagekeeperFixture f;
+        QStringList launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url.toString();
+            return true;
+        });
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_launcher({}); });
+        const TabFactory defaults = TabFactory::defaults();
+        f.tm->tab_factory.create_help_tab = defaults.create_help_tab;
+        f.tm->tab_factory.create_tutorial_tab = defaults.create_tutorial_tab;
+        f.tm->tab_factory.create_web_page_tab = defaults.create_web_page_tab;
+        f.signals->on_open_help(false);
+        f.signals->on_open_tutorial(false);
+        f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
+        QCOMPARE(launched.size(), 3);
+        QCOMPARE(launched.last(), QStringLiteral("https://example.org/"));
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        QVERIFY(f.shown.isEmpty());
+
+        f.signals->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), QStringLiteral("http://localhost:{port}/lab"),
+                                            nullptr, QStringLiteral("Notebook"), QStringLiteral("Jupyter Lab"));
+        Tab *service = f.tm->get_current_tab();
+        QVERIFY(qobject_cast<ExtSvcTab *>(service));
+        f.signals->on_remove_tab(service->tab_id);
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        QVERIFY(f.tm->tab_list.contains(service));
+        QVERIFY(service->is_hidden_tab);
+    }
+
     void documentation_is_found_by_kind()
     {
         PagekeeperFixture f;
@@ -412,6 +622,56 @@ private Q_SLOTS:
                  QStringLiteral("Vantrel AI tutorial"));
     }
 
+    // Companion tabs of a worksheet with no selection and of one with a long name; the query tab.
+    void companion_tabs_without_selection_and_with_long_names()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        f.signals->on_create_scriptpane(sheet, true);
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("sales sql"));
+        f.signals->on_create_chartpane(sheet);
+        auto *graph = qobject_cast<GraphTab *>(f.tm->get_current_tab());
+        QVERIFY(graph);
+        QVERIFY(graph->selected_col_list.isEmpty());
+        QCOMPARE(graph->column_list, (QStringList{"city", "qty"}));
+        QCOMPARE(graph->type_list.size(), 2);
+        QVERIFY(f.shown.isEmpty());
+
+        ProbeSheetview *long_sheet = f.open_sheet(QStringLiteral("northern region quarterly figures 2021"));
+        QCOMPARE(long_sheet->tab_name(), QStringLiteral("northern region qu..gures 2021"));
+        f.signals->on_create_chartpane(long_sheet);
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("northern region qu..2021 graph"));
+        f.signals->on_create_scriptpane(long_sheet, false);
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("northern region qu.. 2021 code"));
+    }
+
+    // Applying code: a changed code tab goes without a question; a worksheet or code tab that is
+    // not listed leaves a debug line.
+    void applying_code_with_tabs_missing()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        f.signals->on_create_scriptpane(sheet, false);
+        auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(code_tab);
+        code_tab->code_text_edit->setPlainText(QStringLiteral("df = df"));
+        QVERIFY(code_tab->has_changes());
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.signals->on_apply_code(sheet->tab_id, code_tab->tab_id, QStringLiteral("df = df"), false, QString(), false);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_tab->tab_id)));
+
+        f.signals->on_apply_code(sheet->tab_id, 77, QStringLiteral("x = 1"), false, QString(), false);
+        QCOMPARE(sheet->applied_code, (QStringList{"df = df", "x = 1"}));
+        QVERIFY(capture.lines.contains(QStringLiteral("Could not find scriptpane_id: 77")));
+        f.signals->on_apply_code(88, 77, QStringLiteral("y = 2"), false, QString(), false);
+        QCOMPARE(sheet->applied_code.size(), 2);
+        QVERIFY(capture.lines.contains(QStringLiteral("Could not find sheetview_id: 88")));
+    }
+
     void companion_tab_names()
     {
         PagekeeperFixture f;
@@ -425,9 +685,9 @@ private Q_SLOTS:
         auto *graph = qobject_cast<GraphTab *>(f.tm->get_tab(f.tm->get_tab_id(1)));
         QCOMPARE(graph->selected_col_list, QStringList{"b"});
         QCOMPARE(graph->parent_tab_name, QStringLiteral("sales"));
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             f.signals->on_file_transfer_request(nullptr);
-        QCOMPARE(f.page_titles().mid(4), (QStringList{"File Transfer", "File Transfer 2"}));
+        QCOMPARE(f.page_titles().mid(4), (QStringList{"File Transfer", "File Transfer 2", "File Transfer 3"}));
     }
 };
 

@@ -104,6 +104,40 @@ private Q_SLOTS:
         QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet_deleted")), QStringLiteral("Sheet_deleted 2"));
     }
 
+    // The name and 10000 numbered successors are tried, no more: a candidate still free at the
+    // last try is given; past it both rules give up, and an added tab keeps the last name it got
+    // without its page being put in.
+    void names_run_out_after_ten_thousand_tries()
+    {
+        PagekeeperFixture f;
+        const auto list = [&f](const QString &name) {
+            f.tm->tab_list.append(Tab::create<DeletedTab>(++f.tm->last_tab_id, name, f.state.get()).release());
+        };
+        list(QStringLiteral("Sheet"));
+        for (int n = 2; n <= 10000; ++n)
+            list(QStringLiteral("Sheet ") + QString::number(n));
+        QCOMPARE(f.tm->_get_session_unique_tab_name(QString()), QStringLiteral("Sheet 10001"));
+        list(QStringLiteral("Sheet 10001"));
+        const QString message =
+            QStringLiteral("Worksheet name exist and could not create a new name. Please close other worksheets");
+        try {
+            f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet"));
+            QFAIL("a name was found");
+        } catch (const TabNameError &error) {
+            QCOMPARE(QString::fromStdString(error.what()), message);
+        }
+        ProbeTab *tab = Tab::create<ProbeTab>(++f.tm->last_tab_id, QStringLiteral("Sheet"), f.state.get()).release();
+        try {
+            f.tm->add_tab(tab);
+            QFAIL("the tab was added");
+        } catch (const TabNameError &error) {
+            QCOMPARE(QString::fromStdString(error.what()), message);
+        }
+        QCOMPARE(tab->tab_name(), QStringLiteral("Sheet 10002"));
+        QCOMPARE(f.tm->tab_list.last(), tab);
+        QCOMPARE(f.window->tab_holder->count(), 0);
+    }
+
     void names_from_file_paths_data()
     {
         QTest::addColumn<QString>("path");

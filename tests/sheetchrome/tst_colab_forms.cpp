@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QLayout>
+#include <QMetaEnum>
+#include <QSpacerItem>
 #include <QScrollArea>
 #include <QStyle>
 #include <functional>
@@ -33,6 +36,30 @@ std::unique_ptr<QWidget> build_form(const QString &form)
     else
         TeameventLayout().setupUi(widget.get());
     return widget;
+}
+
+// A layout item as "object name", or a spacer as "spacer WxH Horizontal/Vertical".
+QString describe(QLayoutItem *item)
+{
+    if (QWidget *widget = item->widget())
+        return widget->objectName();
+    if (QSpacerItem *spacer = item->spacerItem()) {
+        const QMetaEnum policy = QMetaEnum::fromType<QSizePolicy::Policy>();
+        const QSizePolicy p = spacer->sizePolicy();
+        return QStringLiteral("spacer %1x%2 %3/%4")
+            .arg(spacer->sizeHint().width())
+            .arg(spacer->sizeHint().height())
+            .arg(QLatin1String(policy.valueToKey(p.horizontalPolicy())), QLatin1String(policy.valueToKey(p.verticalPolicy())));
+    }
+    return QStringLiteral("?");
+}
+
+QString policy_of(const QWidget *widget)
+{
+    const QMetaEnum policy = QMetaEnum::fromType<QSizePolicy::Policy>();
+    const QSizePolicy p = widget->sizePolicy();
+    return QLatin1String(policy.valueToKey(p.horizontalPolicy())) + QLatin1Char('/')
+        + QLatin1String(policy.valueToKey(p.verticalPolicy()));
 }
 
 }  // namespace
@@ -191,6 +218,81 @@ private Q_SLOTS:
             QCOMPARE(button->toolTip(), QStringLiteral("owner tip"));
     }
 
+    // How each form's rows share width and height: the items of every layout, left to right or
+    // top to bottom (spacers with their sizes and policies), the size policies of the widgets,
+    // the top layout's margins and the time's alignment.
+    void rows_and_spacers_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("layouts");   // "owner=item|item|..."; owner "" is the top widget
+        QTest::addColumn<QStringList>("policies");  // "name=Horizontal/Vertical"
+        QTest::addColumn<int>("time_alignment");    // 0: the form has no time
+        const int right = int(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("panel")
+            << "teamfeed"
+            << QStringList{"=scroll_area|comment_container_widget",
+                           "comment_container_widget=msg_text_edit|add_msg_tool_button"}
+            << QStringList{"scroll_area=Preferred/Preferred", "comment_container_widget=Preferred/Fixed",
+                           "msg_text_edit=Expanding/Fixed"}
+            << 0;
+        QTest::newRow("inbound")
+            << "incomingnote"
+            << QStringList{"=spacer 1x1 Minimum/Preferred|date_container_widget|comment_container_widget",
+                           "date_container_widget=username_label|spacer 6x20 Expanding/Minimum|date_time_label",
+                           "comment_container_widget=content_label|spacer 202x20 Fixed/Minimum"}
+            << QStringList{"owner=Expanding/Expanding", "date_container_widget=Preferred/Fixed",
+                           "comment_container_widget=Preferred/Fixed", "username_label=Fixed/Fixed",
+                           "date_time_label=Fixed/Fixed", "content_label=Preferred/Preferred"}
+            << right;
+        QTest::newRow("outbound")
+            << "outgoingnote"
+            << QStringList{"=spacer 1x1 Minimum/Preferred|date_container_widget|comment_container_widget",
+                           "date_container_widget=spacer 95x1 Expanding/Minimum|date_time_label",
+                           "comment_container_widget=spacer 10x10 Expanding/Minimum|content_label"}
+            << QStringList{"owner=Expanding/Expanding", "date_container_widget=Expanding/Fixed",
+                           "comment_container_widget=Preferred/Fixed", "date_time_label=Fixed/Fixed",
+                           "content_label=Preferred/Preferred"}
+            << right;
+        QTest::newRow("activity")
+            << "teamevent"
+            << QStringList{"=spacer 1x1 Minimum/Preferred|date_container_widget|content_container_widget",
+                           "date_container_widget=spacer 157x20 Expanding/Minimum|date_time_label",
+                           "content_container_widget=content_label"}
+            << QStringList{"date_container_widget=Preferred/Fixed", "content_container_widget=Preferred/Fixed",
+                           "date_time_label=Fixed/Fixed", "content_label=Expanding/Preferred"}
+            << left;
+    }
+    void rows_and_spacers()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, layouts);
+        QFETCH(QStringList, policies);
+        QFETCH(int, time_alignment);
+        const auto widget = build_form(form);
+        for (const QString &entry : std::as_const(layouts)) {
+            const QString owner = entry.section(QLatin1Char('='), 0, 0);
+            QWidget *holder = owner.isEmpty() ? widget.get() : widget->findChild<QWidget *>(owner);
+            QVERIFY2(holder && holder->layout(), qPrintable(entry));
+            QStringList items;
+            for (int i = 0; i < holder->layout()->count(); ++i)
+                items << describe(holder->layout()->itemAt(i));
+            QCOMPARE(items.join(QLatin1Char('|')), entry.section(QLatin1Char('='), 1));
+            QCOMPARE(holder->layout()->contentsMargins(), owner.isEmpty() ? QMargins(5, 5, 5, 5)
+                                                                          : holder->layout()->contentsMargins());
+        }
+        for (const QString &entry : std::as_const(policies)) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QWidget *target = name == QLatin1String("owner") ? widget.get() : widget->findChild<QWidget *>(name);
+            QVERIFY2(target, qPrintable(name));
+            QCOMPARE(name + QLatin1Char('=') + policy_of(target), entry);
+        }
+        if (time_alignment) {
+            auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
+            QCOMPARE(int(time->alignment()), time_alignment);
+        }
+    }
+
     // The panel: an empty trail above an empty editor with its hint, and an arrow button.
     void panel_starts_empty()
     {
@@ -198,6 +300,10 @@ private Q_SLOTS:
         auto *scroll = widget->findChild<QScrollArea *>(QStringLiteral("scroll_area"));
         QVERIFY(scroll);
         QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(scroll->widgetResizable());
+        QCOMPARE(scroll->frameShape(), QFrame::NoFrame);
+        QCOMPARE(int(scroll->alignment()), int(Qt::AlignBottom | Qt::AlignLeading | Qt::AlignLeft));
         QCOMPARE(scroll->widget()->objectName(), QStringLiteral("scroll_area_widget_contents"));
         QCOMPARE(scroll->widget()->layout()->objectName(), QStringLiteral("scroll_area_vl"));
         QCOMPARE(scroll->widget()->layout()->count(), 0);

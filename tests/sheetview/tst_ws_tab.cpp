@@ -19,6 +19,7 @@
 #include "sheetjobs/xl_export_thread.h"
 #include "sheetjobs/xl_import_thread.h"
 #include "sheetview_fixture.h"
+#include "vantrelcore/util.h"
 #include "ws_tab_driving.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/log_manager.h"
@@ -207,6 +208,45 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), selected);
     }
 
+    // Selected columns that are all hidden: the commands' read-out is empty and its message names
+    // visible columns; read without that need they are there. The message without the need names
+    // plain columns.
+    void only_hidden_columns_selected()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        auto stats = tab->wsm->col_view_stat_list();
+        QCOMPARE(stats[1].col_name, QStringLiteral("price"));
+        stats[1].is_hidden = true;
+        stats[1].is_selected = true;
+        stats[1].select_order = 0;
+        tab->wsm->set_col_view_stat_list(stats);
+        QVERIFY(tab->get_selected_columns().isEmpty());
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select visible column(s) for this step."));
+        QCOMPARE(tab->get_selected_columns(true, false), QStringList{"price"});
+        QCOMPARE(f.shown.size(), 1);
+        stats[1].is_selected = false;
+        stats[1].select_order = -1;
+        tab->wsm->set_col_view_stat_list(stats);
+        QVERIFY(tab->get_selected_columns(true, false).isEmpty());
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select column(s) for this step."));
+    }
+
+    // Ctrl-clicking the only selected column leaves nothing selected and the statistics hidden.
+    void ctrl_deselecting_the_only_column_hides_its_statistics()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        click_header(view, 1);
+        QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
+        f.state->ctl_pressed = true;
+        click_header(view, 1, Qt::ControlModifier);
+        f.state->ctl_pressed = false;
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+    }
+
     void nothing_selected_names_visible_columns()
     {
         SheetviewFixture f;
@@ -286,12 +326,32 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         const auto steps = tab->wsm->step_list();
         tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(2, 230);
+        click_header(view, 2);
+        QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
+        const auto widths = [tab] {
+            QList<int> list;
+            for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+                list << stat.width;
+            return list;
+        };
+        const QList<int> stored_widths = widths();
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
         QCOMPARE(f.box_titles(), QStringList{"Node only step"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nThis advanced step can only run on a cloud "
+                                                      "node.\nPlease start a new cloud node or use an existing one to run "
+                                                      "this step."));
         QVERIFY(tab->ready());
         QVERIFY(!tab->step_thread);
         QCOMPARE(tab->wsm->step_list(), steps);
         QCOMPARE(tab->undo_step_list.size(), 1);
+        // Nothing was prepared for a refresh: selection, stored widths and statistics stay.
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+        QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
+        QCOMPARE(widths(), stored_widths);
+        QCOMPARE(view->columnWidth(2), 230);
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
     }
 
     void undo_of_the_load_alone_is_refused()
@@ -847,7 +907,8 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
-        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        const QString source = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        f.signals->on_open_sheetview(source, QString(), false);
         QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
         auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
         QVERIFY(tab);
@@ -866,6 +927,32 @@ private Q_SLOTS:
         f.tm_for_test->close_tab({.tab = tab});
         QCOMPARE(f.tm_for_test->live_tab_count(), 0);
         QVERIFY(!QFile::exists(copy));
+
+        // The same source opens again without the unsaved-changes marker.
+        f.signals->on_open_sheetview(source, QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *again = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(again);
+        QVERIFY(SheetviewFixture::wait_idle(again));
+        QCOMPARE(again->_get_autosave_path(), copy);
+        QVERIFY(!again->has_changes());
+        QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(again->tab_widget)), QStringLiteral("sales"));
+    }
+
+    // An empty table holds no unsaved work, even beside an auto-save copy.
+    void an_empty_table_has_no_unsaved_changes()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("empty.csv"), "price,city\n"), QStringLiteral("empty"));
+        QVERIFY(tab->ready());
+        QVERIFY(tab->wsm->df());
+        QCOMPARE(tab->wsm->df()->row_count(), 0);
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+        testsupport::write_file(copy, "copy");
+        const auto remove_copy = qScopeGuard([&copy] { QFile::remove(copy); });
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(!tab->has_changes());
     }
 
     // The copy is written by a job: a burst of changes ends with the latest state in it, and a
@@ -947,6 +1034,66 @@ private Q_SLOTS:
         const QString folder = f.dir.filePath(QStringLiteral("docs"));
         tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QDir(folder).filePath(target));
         QCOMPARE(tab->_get_autosave_path(), QDir(folder).filePath(copy));
+    }
+
+    // Every auto-save copy, in the auto-save folder or beside a saved worksheet, is given to the
+    // system to be hidden once it is written.
+    void auto_save_copies_are_hidden_once_written()
+    {
+        SheetviewFixture f;
+        QStringList hidden;
+        vantrelcore::OSHelper::set_file_hider([&hidden](const QString &path) {
+            hidden << path;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_file_hider({}); });
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(hidden.isEmpty());
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        const QString in_folder = tab->_get_autosave_path();
+        QVERIFY(in_folder.startsWith(vantrelcore::CoreDef::AUTOSAVE_PATH));
+        QCOMPARE(hidden, QStringList{in_folder});
+
+        save_as(tab, f.dir.filePath(QStringLiteral("q1.vtl")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 11")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        const QString beside = tab->_get_autosave_path();
+        QVERIFY(QFileInfo(beside).fileName().startsWith(QLatin1Char('.')));
+        QVERIFY(QFile::exists(beside));
+        QCOMPARE(hidden.last(), beside);
+    }
+
+    // Calls that leave their defaults out: save() is a plain Save, which writes a worksheet with
+    // a file at once and with its data; _mark_data_tab_name_changed() changes nothing.
+    void calls_without_their_defaults()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString target = f.dir.filePath(QStringLiteral("plain.vtl"));
+        tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(target);
+        tab->save();
+        QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
+        QVERIFY(saved.df);
+        QCOMPARE(saved.df->row_count(), 5);
+
+        const QString title = f.window->tab_holder->tabText(0);
+        const QString name = tab->tab_name();
+        const bool changed = tab->has_changes();
+        const auto steps = tab->wsm->step_list();
+        tab->_mark_data_tab_name_changed();
+        QCOMPARE(f.window->tab_holder->tabText(0), title);
+        QCOMPARE(tab->tab_name(), name);
+        QCOMPARE(tab->has_changes(), changed);
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QVERIFY(tab->ready());
     }
 
     void auto_save_name_stays_inside_its_folder()

@@ -467,6 +467,9 @@ private Q_SLOTS:
             f.scripted->set_response(vantrelcore::GetDFRequest::KIND,
                                      {.op_result = vantrelcore::OPResult::fail(QStringLiteral("worker gone"))});
         f.shown.clear();
+        auto stats = tab->wsm->col_view_stat_list();
+        stats.first().width = 333;
+        tab->wsm->set_col_view_stat_list(stats);
         trigger(tab, QStringLiteral("refresh_from_cloud"));
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Reloading fresh data from cloud node"));
         QVERIFY(!tab->ready());
@@ -476,6 +479,18 @@ private Q_SLOTS:
             QTRY_COMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Reloading fresh data from cloud node completed"));
             QVERIFY(f.shown.isEmpty());
             QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+            // The fetch asks with the worksheet's sampling; the reload is recorded and keeps the
+            // column view (the stored width set before survives).
+            const auto fetches = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
+            const auto fetch = vantrelcore::GetDFRequest::from_request({fetches.last().kind, fetches.last().fields});
+            const auto settings = tab->sampling_settings();
+            QCOMPARE(fetch.sampling_method, settings ? settings->sampling_technique : QString());
+            QCOMPARE(fetch.sample_size_app, settings ? settings->sample_size_app : std::optional<qint64>());
+            QCOMPARE(tab->wsm->col_view_stat_list().first().width, 333);
+            QStringList log;
+            for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+                log << entry.text;
+            QVERIFY(log.contains(QStringLiteral("Finished running step on cloud node")));
         } else {
             QTRY_COMPARE(f.shown.size(), 1);
             QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not load data frame from cloud node")),

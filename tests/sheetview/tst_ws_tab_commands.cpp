@@ -416,6 +416,25 @@ private Q_SLOTS:
         QCOMPARE(view->columnWidth(4), 51);
     }
 
+    // A single hidden column between visible ones and a hidden last column are 1-pixel lines;
+    // a column stored 0 wide comes back 100 wide.
+    void single_hidden_columns_are_hairlines()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {1, 4});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QCOMPARE(header_texts(view), (QStringList{"a", "c", "d"}));
+        QCOMPARE(view->columnWidth(1), 1);
+        QCOMPARE(view->columnWidth(4), 1);
+        view->setColumnWidth(2, 0);
+        tab->store_column_widths();
+        tab->restore_column_widths();
+        QCOMPARE(view->columnWidth(2), 100);
+        QCOMPARE(view->columnWidth(1), 1);
+    }
+
     void hide_and_show_columns_data()
     {
         QTest::addColumn<QString>("how");

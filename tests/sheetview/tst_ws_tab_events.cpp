@@ -3,16 +3,19 @@
 // worksheet's original source, readiness and focus, its action table as built, run results,
 // saving without a destination, undo with nothing recorded, and closing.
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QSemaphore>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTableView>
 
 #include "modeldialogs/save_dialog.h"
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
+#include "runtimecontext/thread_manager.h"
 #include "sheetchrome/ws_tab_ui.h"
 #include "sheetview_fixture.h"
 #include "vantrelcore/cloud/api_manager.h"
@@ -84,6 +87,14 @@ SelectedRows selected_rows(QTableView *view, int column)
     return rows;
 }
 
+// A worksheet tab whose result report and column-view reset can be called directly.
+class ReportingTab : public WSTab {
+public:
+    using WSTab::WSTab;
+    using WSTab::_display_step_op_result;
+    using WSTab::_reset_col_view_stat_if_needed;
+};
+
 }  // namespace
 
 class TestWSTabEvents : public QObject {
@@ -127,6 +138,52 @@ private Q_SLOTS:
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(tab->table_cell_click_row_index, 1);
         QCOMPARE(tab->table_cell_click_column_index, 2);
+        menu->hide();
+    }
+
+    // The cell menu opens at the cursor, 10 pixels right and down, with its eight entries. Any
+    // header event forgets the clicked cell; sections reported as -1 change no selection; a
+    // right click on the empty area opens the menu with no cell recorded.
+    void events_without_a_cell_or_section()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        QMenu *menu = menu_of(tab, QStringLiteral("cell_popup"));
+        QCursor::setPos(QPoint(200, 150));
+        QCOMPARE(QCursor::pos(), QPoint(200, 150));
+        Q_EMIT view->clicked(view->model()->index(1, 0));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), QPoint(210, 160));
+        QStringList entries;
+        for (const QAction *action : menu->actions())
+            entries << action->text();
+        QCOMPARE(entries, (QStringList{"Change Values", "Filter to remove cell value", "Filter to keep cell value",
+                                       "Filter to keep <", "Filter to keep <=", "Filter to keep >", "Filter to keep >=",
+                                       "Filter menu"}));
+        menu->hide();
+        QCOMPARE(tab->table_cell_click_row_index, 1);
+        QHeaderView *header = view->horizontalHeader();
+        Q_EMIT header->sectionPressed(2);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+
+        select_columns(f, tab, {2});
+        Q_EMIT header->sectionPressed(-1);
+        Q_EMIT header->sectionEntered(-1);
+        Q_EMIT header->sectionClicked(-1);
+        Q_EMIT view->verticalHeader()->sectionPressed(-1);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+        QCOMPARE(tab->column_pressed, -1);
+        QCOMPARE(tab->column_clicked, -1);
+
+        const QPoint below(10, view->viewport()->height() - 2);
+        QVERIFY(!view->indexAt(below).isValid());
+        Q_EMIT view->customContextMenuRequested(below);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
         menu->hide();
     }
 
@@ -295,6 +352,22 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
     }
 
+    // A load that ends before the notice's wait never shows it, not even when a command keeps
+    // the tab busy once the wait is over: the notice speaks of loading.
+    void quick_load_shows_no_busy_notice()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->busy_notification_thread);
+        tab->set_ready(false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.state->thread_manager->running_threads().isEmpty(), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->ui->tab_is_busy_label->isVisible());
+        QVERIFY(tab->ui->tab_is_busy_label->text().isEmpty());
+        QVERIFY(tab->ui->table_view->isVisible());
+        tab->set_ready(true);
+    }
+
     // What an open request carries: the steps to run once from the loaded data, and the tab
     // this one replaces, told when the load has finished.
     void open_requests_data()
@@ -405,6 +478,67 @@ private Q_SLOTS:
         QVERIFY(tab->ui->action_filter_hist_show_low->isEnabled());
         QVERIFY(tab->ui->action_filter_hist_show_high->isEnabled());
         QVERIFY(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+    }
+
+    // Several results: the failed ones listed one per line in list order; no list: nothing
+    // told. A list holding a group-by resets the column view; other lists, or none, do not.
+    // Two columns selected before a run are selected again without statistics.
+    void results_listing_and_column_view_resets()
+    {
+        SheetviewFixture f;
+        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
+            .tab_id = 11,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV))});
+        ReportingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+
+        tab->_display_step_op_result(std::nullopt);
+        QVERIFY(f.shown.isEmpty());
+        tab->_display_step_op_result(QList<vantrelcore::OPResult>{vantrelcore::OPResult::ok(),
+                                                                   vantrelcore::OPResult::fail(QStringLiteral("first broke")),
+                                                                   vantrelcore::OPResult::fail(QStringLiteral("second broke"))});
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("Some of the steps failed. \n\nPlease see details below, or "
+                                                              "check activity log for additional info.")),
+                 qPrintable(f.shown.first().text));
+        QCOMPARE(f.shown.first().details, QStringLiteral("- first broke\n- second broke\n"));
+
+        const auto first_width = [tab] { return tab->wsm->col_view_stat_list().first().width; };
+        auto stats = tab->wsm->col_view_stat_list();
+        stats.first().width = 333;
+        tab->wsm->set_col_view_stat_list(stats);
+        tab->_reset_col_view_stat_if_needed({});
+        tab->_reset_col_view_stat_if_needed({filter_step(QStringLiteral("col[price] > 5"))});
+        QCOMPARE(first_width(), 333);
+        tab->_reset_col_view_stat_if_needed(
+            {filter_step(QStringLiteral("col[price] > 5")), Step(StepType::GROUP_BY, {}), Step(StepType::GROUP_BY, {})});
+        QCOMPARE(first_width(), 100);
+
+        select_columns(f, tab, {1, 2});
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"price", "qty"}));
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+    }
+
+    // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
+    // value and text it is given.
+    void a_tab_never_opened_is_busy()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
+        tab->on_undo();
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        tab->update_progress_bar(40, QStringLiteral("Building 40%"));
+        QCOMPARE(tab->ui->progress_bar->value(), 40);
+        QCOMPARE(tab->ui->progress_bar->format(), QStringLiteral("Building 40%"));
     }
 
     // A model build keeps its action usable and its progress shown when the tab is focused
@@ -714,6 +848,62 @@ private Q_SLOTS:
         tab->back_toolbar_action->trigger();
         QCOMPARE(shown_buttons(), first_level);
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // The Worker entries after a reset: a loadable original source offers only "Load fresh data"
+    // (and no Reload, so F5 has no entry to fire), a node the seven node entries. Another user's
+    // comment marks the Activity button, and the mark stays. The main window hides nothing.
+    void worker_entries_and_the_activity_mark()
+    {
+        SheetviewFixture f;
+        const QStringList node_entries{"refresh_from_cloud", "replicate",     "change_data_source",
+                                       "change_node",        "change_engine", "change_sampling_settings",
+                                       "view_node_details"};
+        const auto shown = [](WSTab *tab) {
+            QStringList names;
+            for (const char *name : {"upload_to_cloud", "load_from_original", "refresh_from_cloud", "replicate",
+                                     "change_data_source", "change_node", "change_engine", "change_sampling_settings",
+                                     "view_node_details"})
+                if (tab->_find_action(QString::fromLatin1(name))->popup_action->isVisible())
+                    names << QString::fromLatin1(name);
+            return names;
+        };
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->get_mainframe_actions_to_hide().isEmpty());
+        tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+            vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
+        tab->reset_toolbar_actions();
+        QCOMPARE(shown(tab), QStringList{"load_from_original"});
+        QCOMPARE(tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->shortcut(), QKeySequence(Qt::Key_F5));
+
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 9,
+            .tab_name = QStringLiteral("on node"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+            .node = std::make_shared<vantrelcore::CloudNode>()});
+        WSTab *on_node = created.release();
+        f.tabs.append(on_node);
+        on_node->reset_toolbar_actions();
+        QCOMPARE(shown(on_node), node_entries);
+
+        const auto activity_image = [tab] {
+            return tab->_find_action(QStringLiteral("activity"))->toolbar_action->icon().pixmap(QSize(16, 16)).toImage();
+        };
+        const QImage plain = vantrel::icons_glbl.activity_icon().pixmap(QSize(16, 16)).toImage();
+        const QImage marked = vantrel::icons_glbl.activity_icon_with_comment().pixmap(QSize(16, 16)).toImage();
+        QVERIFY(plain != marked);
+        tab->reset_toolbar_actions();
+        QCOMPARE(activity_image(), plain);
+        const QList<vantrelcore::ActivityLog> before = tab->wsm->ws->activity_log_list;
+        tab->wsm->ws->activity_log_list.append(vantrelcore::ActivityLog{vantrelcore::ActivityLog::TYPE_COMMENT,
+                                                                       QStringLiteral("hi"), QStringLiteral("someone-else"),
+                                                                       QDateTime::currentDateTimeUtc()});
+        tab->reset_toolbar_actions();
+        QCOMPARE(activity_image(), marked);
+        tab->wsm->ws->activity_log_list = before;
+        tab->reset_toolbar_actions();
+        QCOMPARE(activity_image(), marked);
     }
 
     // The tab header of a worksheet shows the small table icon.

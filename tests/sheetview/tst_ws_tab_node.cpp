@@ -9,6 +9,7 @@
 
 #include "runtimecontext/app_state.h"
 #include "modeldialogs/group_by_dialog.h"
+#include "sheetjobs/get_ws_state_thread.h"
 #include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
 #include "support/view_texts.h"
@@ -31,6 +32,13 @@ Step filter_step(const QString &expression, bool run_on_node = false)
 {
     return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}}, run_on_node);
 }
+
+// A worksheet tab whose node-state handler can be called with a job made by the test.
+class StateHandlingTab : public WSTab {
+public:
+    using WSTab::WSTab;
+    using WSTab::_get_ws_state_finished;
+};
 
 }  // namespace
 
@@ -124,6 +132,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->step_node_thread->isRunning());
         QTRY_VERIFY2(told.contains(QStringLiteral("Filtered prices")), qPrintable(told.join(QLatin1Char('|'))));
         QVERIFY(f.shown.isEmpty());
+        // Without a node-only step the node's data is not asked for.
+        QVERIFY(!tab->get_ws_state_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).isEmpty());
+        QVERIFY(tab->ready());
     }
 
     // A node-only request that joins a node job still running leaves the tab ready and goes
@@ -282,6 +294,199 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 3);
     }
 
+    // After a node-only step the fetch asks with the worksheet's sampling, and the column view is
+    // reset once the table was rebuilt (the view keeps its widths, the stored ones start anew).
+    void node_data_fetch_uses_the_sampling_and_resets_the_column_view()
+    {
+        NodeFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        auto settings = std::make_shared<vantrelcore::SamplingSettings>();
+        settings->sample_size_app = 3;
+        settings->sampling_technique = QStringLiteral("Random");
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 12,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node,
+            .sampling_settings = settings});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(0, 240);
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 100"), true));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(view->model()->rowCount(), 2);
+        const auto fetches = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
+        QCOMPARE(fetches.size(), 1);
+        const auto fetch = vantrelcore::GetDFRequest::from_request({fetches.first().kind, fetches.first().fields});
+        QCOMPARE(fetch.sample_size_app, tab->sampling_settings()->sample_size_app);
+        QCOMPARE(fetch.sampling_method, tab->sampling_settings()->sampling_technique);
+        QVERIFY(!fetch.sampling_method.isEmpty());
+        QCOMPARE(view->columnWidth(0), 240);
+        QCOMPARE(tab->wsm->col_view_stat_list().first().width, 100);
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A state answer asking for the data without a node-only step before it hands the fetch no
+    // success text of its own.
+    void state_answer_without_a_node_only_step_fetches_without_a_text()
+    {
+        NodeFixture f;
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Lima"})})});
+        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
+            .tab_id = 13,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node});
+        StateHandlingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        vantrel::GetWSStateThread answered(nullptr, f.state.get(), tab->wsm,
+                                           {.prev_req_had_node_only_step = false, .refresh_df_when_ready = true});
+        answered.op_result = OPResult::ok();
+        tab->set_ready(false);
+        tab->_get_ws_state_finished(&answered);
+        QVERIFY(tab->get_df_thread);
+        QVERIFY(tab->get_df_thread->success_msg.isEmpty());
+        QVERIFY(!tab->get_df_thread->prev_req_had_node_only_step.value_or(true));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Lima"});
+    }
+
+    // Steps handed over by the load keep the tab busy until their run has ended: a command
+    // meanwhile gets the "Busy" box.
+    void initial_steps_keep_the_tab_busy_until_their_run_ends()
+    {
+        NodeFixture f;
+        // A provider of its own: the node's step batch is held until the test lets it go.
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(OPResult::ok());
+        scripted->set_response(vantrelcore::LoadWSRequest::KIND, NodeResponse{.op_result = OPResult::ok()});
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo"})})});
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
+                              [gate, held](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                  held->release();
+                                  gate->acquire();
+                                  return NodeResponse{.op_result = OPResult::ok()};
+                              });
+        vantrelcore::APIManager::set_provider(scripted);
+        auto release = qScopeGuard([gate] { gate->release(); });
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 6,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        const QVariantMap request{
+            {QStringLiteral("initial_steps"),
+             QVariant::fromValue(vantrel::StepListPtr(
+                 std::make_shared<QList<Step>>(QList<Step>{filter_step(QStringLiteral("col[price] > 5"), true)})))}};
+        QVERIFY(tab->open(request));
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->load_thread, 10000);
+        QVERIFY(!tab->initial_steps);
+        QVERIFY(!tab->ready());
+        tab->on_undo();
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        release.dismiss();
+        gate->release();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->ready());
+        QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Oslo"});
+    }
+
+    // A load that succeeds without rows shows no table and runs no steps, yet still tells the
+    // tab manager that the replacement has loaded and refreshes the node's figures.
+    void a_load_without_rows_still_ends_the_replacement()
+    {
+        NodeFixture f;
+        QList<QList<int>> events;
+        f.signals->connect_to_on_replace_sheetview_finished(
+            f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
+                events << QList<int>{current, replacing, int(success), int(replica)};
+            });
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 8,
+            .tab_name = QStringLiteral("empty"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("empty.csv"), "price,city\n")),
+            .node = f.node});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        const QVariantMap request{
+            {QStringLiteral("replacing_current_tab_id"), 7},
+            {QStringLiteral("initial_steps"),
+             QVariant::fromValue(vantrel::StepListPtr(
+                 std::make_shared<QList<Step>>(QList<Step>{filter_step(QStringLiteral("col[price] > 5"))})))}};
+        QVERIFY(tab->open(request));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(events, (QList<QList<int>>{{7, tab->tab_id, 1, 0}}));
+        QVERIFY(!tab->ui->table_view->model());
+        QCOMPARE(tab->wsm->step_list().size(), 1);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).isEmpty());
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), 1);
+    }
+
+    // Undo on a worksheet with a node runs the remaining steps again on the node, from its
+    // loaded data; a re-run the node fails is reported, and the undone step stays for a redo.
+    void undo_runs_again_on_the_node()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        for (const char *expression : {"col[price] > 5", "col[qty] > 1"}) {
+            tab->_run_step(filter_step(QString::fromLatin1(expression)));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            QTRY_VERIFY(!tab->step_node_thread->isRunning());
+        }
+        QVERIFY(f.shown.isEmpty());
+        f.scripted->set_response(vantrelcore::RunStepListRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker gone"))});
+        tab->on_undo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!tab->step_node_thread->isRunning());
+        const auto batches = f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND);
+        QCOMPARE(batches.size(), 3);
+        const auto again = vantrelcore::RunStepListRequest::from_request({batches.last().kind, batches.last().fields});
+        QVERIFY(again.reset_steps);
+        QCOMPARE(again.step_dict_list.size(), 1);
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("Could not run steps on cloud node")));
+        QCOMPARE(tab->undo_step_list.size(), 1);
+        QCOMPARE(tab->undo_step_list.first().step_params.value(StepParam::FILTER_EXPRESSION).toString(),
+                 QStringLiteral("col[qty] > 1"));
+    }
+
     // Export Data and Apply Steps from the save dialog: what the user is told, whether the
     // node's state is asked for afterwards, and readiness once everything has ended.
     void export_outcome_data()
@@ -341,6 +546,14 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < boxes.size(); ++i)
             QVERIFY2(f.shown.at(i).text.endsWith(boxes.at(i)), qPrintable(f.shown.at(i).text));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size() - states_before, state_requests);
+        if (state_requests > 0) {
+            // No node step ran on this worksheet: the state job was told so, and fetches nothing.
+            QVERIFY(!tab->step_node_thread);
+            QVERIFY(tab->get_ws_state_thread);
+            QCOMPARE(tab->get_ws_state_thread->prev_req_had_node_only_step, std::optional<bool>(false));
+            QVERIFY(!tab->get_ws_state_thread->refresh_df_when_ready);
+            QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).isEmpty());
+        }
         QVERIFY(tab->ready());
         // Only Export Data keeps its destination as the worksheet's export step.
         QCOMPARE(tab->wsm->ws->export_data_step.has_value(), !apply_steps);
@@ -410,6 +623,24 @@ private Q_SLOTS:
         QVERIFY(f.shown.last().text.contains(QStringLiteral("slow disk")));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), fetches);
         QVERIFY(tab->ready());
+    }
+
+    // Apply Steps left without its data source is refused rather than turned into an export.
+    void apply_steps_without_a_source_is_refused()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
+            .output_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/applied.csv")),
+            .save_mode = false,
+            .apply_steps_mode = true});
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("Please select the data source to apply the steps to")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY(!tab->export_data_thread);
+        QVERIFY(!tab->wsm->ws->export_data_step);
+        QVERIFY(tab->ready());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).isEmpty());
     }
 
     // A busy worksheet refuses a new export, and a second export replaces the first one's step.

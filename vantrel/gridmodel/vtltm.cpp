@@ -311,6 +311,8 @@ int VTLTM::get_column_index(const QString &col_name) const
 
 void VTLTM::delete_()
 {
+    // Announced as a reset: a view still attached would otherwise ask for rows and columns
+    // that are gone.
     beginResetModel();
     _ws.reset();
     _df.reset();

@@ -25,6 +25,9 @@ TreeNode *TreeModel::get_node(const QModelIndex &index)
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) const
 {
+    // A row or column outside the model gives the invalid index rather than the last row or a
+    // column past the end: Qt's views and proxies take any valid index they are given as a real
+    // cell, and an index whose row differs from the one asked for breaks their bookkeeping.
     if (!hasIndex(row, column, parent))
         return {};
     const TreeNode *parent_node = get_node(parent);

@@ -73,6 +73,8 @@ void VTLFileTransferTreeModel::increment_completed_size(const QString &file_path
     if (!e)
         return;
     e->increment_completed_size(transferred_size);
+    // Only this cell changed: a model reset per chunk would make every view query all rows again
+    // and lose its current and selected rows many times a second.
     const QModelIndex cell = find_by_file_path(file_path).siblingAtColumn(COLUMN_INDEX_COMPLETED_PERCENTAGE);
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }

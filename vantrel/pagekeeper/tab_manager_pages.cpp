@@ -94,6 +94,8 @@ void TabManager::_on_apply_code(int sheetview_id, int scriptpane_id, const QStri
 
 void TabManager::_on_open_web_page(const QString &tab_name, const QString &web_url)
 {
+    // Only http and https pages are shown: a file: or script address in a tab would read or run
+    // local content.
     if (!WebAddress::is_web_url(web_url)) {
         logger.warning(QStringLiteral("Refused to open a web page that is not an http or https address"));
         alertbox->error({.msg = QStringLiteral("Only web addresses that start with http:// or https:// can be opened."),
@@ -111,6 +113,8 @@ void TabManager::_on_open_web_page(const QString &tab_name, const QString &web_u
 void TabManager::_on_open_ext_svc_web_page(const QString &ext_svc_name, const QString &local_url,
                                            const CloudNodePtr &node, const QString &tab_name, const QString &tool_tip)
 {
+    // A node service is reached only through its local tunnel end: any other host would be
+    // shown as if it were the node's service.
     if (!WebAddress::is_loopback_service_url(local_url)) {
         logger.warning(QStringLiteral("Refused to open a node service page that is not on this computer"));
         alertbox->error({.msg = QStringLiteral("A cloud node service can only be shown through an http or https "

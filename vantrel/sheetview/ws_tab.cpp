@@ -192,6 +192,8 @@ void WSTab::hide_tab_is_busy_msg()
 
 void WSTab::update_progress_bar(int percent, const QString &text)
 {
+    // Equal values are not written again. The bar itself ignores an equal value or text too, so
+    // nothing outside can tell the difference; no test can observe it.
     if (ui->progress_bar->value() != percent)
         ui->progress_bar->setValue(percent);
     if (ui->progress_bar->format() != text)

@@ -283,6 +283,9 @@ public:
     void on_categorical_map();
     void on_one_hot();
     void on_join();
+    // A change of the data's name asks nothing of the tab (its title follows the tab's own
+    // name): this changes nothing.
+    void _mark_data_tab_name_changed() {}
     void on_xl_prep();
     void on_formula();
     void _on_model();
@@ -525,6 +528,8 @@ protected:
     void _stop_jobs();
 
 private:
+    // The sort key of the selection read-out: the order in which a column was picked.
+    static int _col_select_order_sorter(const vantrelcore::ColViewStat &col_view_stat);
     void _move_selected_columns(int direction);
     void _set_column_selected(vantrelcore::ColViewStat &stat, bool selected);
 };

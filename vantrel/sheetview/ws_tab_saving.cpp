@@ -17,6 +17,7 @@
 #include "sheetview/ws_tab_jobs.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/util.h"
 #include "vantrelcore/log_manager.h"
 
 namespace vantrel {
@@ -51,6 +52,7 @@ QString WSTab::_get_autosave_path()
         return QDir(target.absolutePath())
             .filePath(QStringLiteral(".") + stem + QStringLiteral(".") + user + CoreDef::APP_FILE_TYPE);
     }
+    // Made when missing. (Tests do not remove the user's own auto-save folder to see this.)
     QDir().mkpath(CoreDef::AUTOSAVE_PATH);
     const QString path =
         QDir(CoreDef::AUTOSAVE_PATH).filePath(file_name_from_tab_name(tab_name()) + CoreDef::APP_FILE_TYPE);
@@ -89,6 +91,10 @@ void WSTab::_auto_save_finished(AutoSaveThread *job)
     job->deleteLater();
     if (!job->op_result.success)
         logger.error(QStringLiteral("Could not auto save worksheet: ") + job->op_result.msg);
+    // Hidden once written: the write replaces the file, which would drop an attribute given
+    // before it.
+    else if (!vantrelcore::OSHelper::make_windows_file_hidden(job->path))
+        logger.warning(QStringLiteral("Could not hide the auto-save copy ") + job->path);
     if (auto_save_pending) {
         auto_save_pending = false;
         _auto_save_ws();

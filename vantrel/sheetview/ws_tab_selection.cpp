@@ -47,11 +47,14 @@ void WSTab::clear_selection()
     wsm->set_col_view_stat_list(list);
 }
 
+int WSTab::_col_select_order_sorter(const ColViewStat &col_view_stat) { return col_view_stat.select_order; }
+
 QStringList WSTab::get_selected_columns(bool err_if_not_selected, bool visible_column_needed)
 {
     ColViewStatList sorted = wsm->col_view_stat_list();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ColViewStat &a, const ColViewStat &b) { return a.select_order < b.select_order; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ColViewStat &a, const ColViewStat &b) {
+        return _col_select_order_sorter(a) < _col_select_order_sorter(b);
+    });
     QStringList names;
     for (const ColViewStat &stat : std::as_const(sorted)) {
         if (!stat.is_selected || (visible_column_needed && stat.is_hidden))
