@@ -7,6 +7,7 @@
 
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
+#include "support/log_capture.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
@@ -169,6 +170,34 @@ private Q_SLOTS:
         QVERIFY(provider->requests().isEmpty());
         QCOMPARE(dialog->ui->data_source_label->text(), QStringLiteral("Local file: /x.csv"));
         QVERIFY(dialog->ui->conn_img_label->text().isEmpty());
+    }
+
+    // The header picture and the source's type icon fit their places; an icon that cannot be
+    // found for the source's type is logged once and the description still shows.
+    void pictures_and_a_source_without_icon()
+    {
+        auto dialog = open(Task::DEFAULT);
+        const QPixmap header = dialog->ui->header_img_label->pixmap();
+        QVERIFY(!header.isNull());
+        QVERIFY(header.width() <= 50 && header.height() <= 50);
+        QVERIFY(header.width() == 50 || header.height() == 50);
+        const QPixmap type_icon = dialog->ui->conn_img_label->pixmap();
+        QVERIFY(!type_icon.isNull());
+        QVERIFY(type_icon.width() <= 32 && type_icon.height() <= 32);
+
+        struct UnknownTypeConf final : vantrelcore::ConnConf {
+            UnknownTypeConf() : ConnConf(vantrelcore::VTLConn(99), {}) {}
+            QString friendly_desc() const override { return QStringLiteral("odd"); }
+            QString friendly_long_desc() const override { return QStringLiteral("An odd source"); }
+            vantrelcore::ConnConfPtr clone() const override { return std::make_shared<UnknownTypeConf>(*this); }
+        };
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        CloudWorkerConfigDialog odd(nullptr, &state, [](CloudWorkerConfigDialog &) {}, 5,
+                                    std::make_shared<UnknownTypeConf>(), std::make_shared<vantrelcore::SamplingSettings>());
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not set connection icon")).size(), 1);
+        QVERIFY(odd.ui->conn_img_label->pixmap().isNull());
+        QVERIFY(odd.ui->conn_img_label->text().isEmpty());
+        QCOMPARE(odd.ui->data_source_label->text(), QStringLiteral("An odd source"));
     }
 
     void node_combo()

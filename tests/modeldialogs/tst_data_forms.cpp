@@ -9,6 +9,7 @@
 #include "modeldialogs/form_structure.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +265,35 @@ private Q_SLOTS:
         QCOMPARE(ui.reload_button->toolTip(), QStringLiteral("Get fresh data from cloud node using sampling settings"));
         QVERIFY(!ui.reload_button->icon().isNull());
         QVERIFY(!ui.replicate_button->icon().isNull());
+        QCOMPARE(ui.replicate_button->autoDefault(), QPushButton(b.dialog.get()).autoDefault());
+        QCOMPARE(ui.node_details_button->styleSheet(), QStringLiteral("border: none;"));
+        QCOMPARE(ui.node_details_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        for (QWidget *fixed : {static_cast<QWidget *>(ui.header_img_label), static_cast<QWidget *>(ui.conn_img_label)}) {
+            QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(fixed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        }
+        for (QGroupBox *group : {ui.data_source_group_box, ui.sampling_settings_groupbox, ui.cloud_node_settings_group_box}) {
+            QCOMPARE(group->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(group->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        }
+        QCOMPARE(ui.verticalLayout->count(), 1);
+        QCOMPARE(ui.verticalLayout_5->count(), 1);
+        // Keyboard focus follows the order the widgets are made in.
+        QStringList order;
+        QWidget *widget = b.dialog.get();
+        do {
+            widget = widget->nextInFocusChain();
+            if (widget->focusPolicy() != Qt::NoFocus && !widget->objectName().isEmpty()
+                && !order.contains(widget->objectName()))
+                order << widget->objectName();
+        } while (widget != b.dialog.get());
+        const QStringList expected{"data_source_tool_button", "cloud_nodes_combo", "node_details_button",
+                                   "reload_button", "replicate_button"};
+        QStringList seen;
+        for (const QString &name : std::as_const(order))
+            if (expected.contains(name))
+                seen << name;
+        QCOMPARE(seen, expected);
     }
 
     void subset_settings()
@@ -285,6 +315,133 @@ private Q_SLOTS:
         QCOMPARE(expanding->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.label_4->text().size(), 12);
         QCOMPARE(ui.label_5->text().size(), 12);
+        QCOMPARE(ui.label_4->text(), QStringLiteral("rows, or   ~"));
+        QCOMPARE(ui.label_5->text(), QStringLiteral("%  of total "));
+        QCOMPARE(ui.samplingTechniqueComboBox->count(), 1);
+        QCOMPARE(ui.samplingTechniqueComboBox->currentIndex(), 0);
+        QVERIFY(ui.readRowsLineEdit->text().isEmpty());
+        QVERIFY(ui.readRowsLineEdit->inputMask().isEmpty());
+        QCOMPARE(ui.readRowsLineEdit->maxLength(), QLineEdit().maxLength());
+        QCOMPARE(ui.samplingFrame->frameShadow(), QFrame::Raised);
+        QCOMPARE(ui.horizontalLayout_3->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(ui.verticalLayout->count(), 4);
+        QCOMPARE(ui.horizontalLayout_2->count(), 6);
+        QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        // The summaries are rich text: their figures are bold.
+        for (QLabel *label : {ui.fileSummaryLabel, ui.summaryLabel}) {
+            QVERIFY(label->textFormat() == Qt::RichText
+                    || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
+            QVERIFY(label->text().contains(QLatin1String("font-weight:600")));
+        }
+        // The summary stands at the right end of its row.
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        b.dialog->layout()->activate();
+        QCOMPARE(ui.summaryLabel->geometry().right(), ui.frame_2->contentsRect().right());
+    }
+
+    // Size policies (horizontal, vertical) and frame looks the forms give.
+    void size_policies_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        const int preferred = QSizePolicy::Preferred, fixed = QSizePolicy::Fixed;
+        QTest::newRow("persist dialog") << "persist" << "SaveDialog" << preferred << fixed;
+        QTest::newRow("persist include frame") << "persist" << "include_data_frame" << preferred << fixed;
+        QTest::newRow("persist sampling combo") << "persist" << "include_data_sampling_combo" << fixed << fixed;
+        QTest::newRow("persist rows edit") << "persist" << "include_data_rows_edit" << fixed << fixed;
+        QTest::newRow("persist rows label") << "persist" << "include_data_rows_label" << fixed << fixed;
+        QTest::newRow("persist input frame") << "persist" << "input_conn_frame" << preferred << fixed;
+        QTest::newRow("persist output frame") << "persist" << "output_conn_frame" << preferred << fixed;
+        QTest::newRow("persist secrets") << "persist" << "save_secrets_check" << preferred << fixed;
+        QTest::newRow("subset file summary") << "subset" << "fileSummaryLabel" << preferred << fixed;
+        QTest::newRow("subset row frame") << "subset" << "frame_2" << preferred << fixed;
+        QTest::newRow("subset sampling label") << "subset" << "label_3" << fixed << fixed;
+        QTest::newRow("subset technique") << "subset" << "samplingTechniqueComboBox" << fixed << fixed;
+        QTest::newRow("subset read label") << "subset" << "samplingLabel" << fixed << fixed;
+        QTest::newRow("subset rows edit") << "subset" << "readRowsLineEdit" << fixed << fixed;
+        QTest::newRow("subset rows label") << "subset" << "label_4" << fixed << fixed;
+        QTest::newRow("subset percentage") << "subset" << "readPercentageSpinBox" << fixed << fixed;
+        QTest::newRow("subset total label") << "subset" << "label_5" << preferred << fixed;
+        QTest::newRow("subset summary") << "subset" << "summaryLabel" << preferred << fixed;
+    }
+    void size_policies()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, object);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        Built b = build(form);
+        auto *widget = qobject_cast<QWidget *>(find_object(b.dialog.get(), object));
+        QVERIFY2(widget, qPrintable(object));
+        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
+        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
+        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+        if (auto *frame = qobject_cast<QFrame *>(widget); frame && !qobject_cast<QLabel *>(widget)
+                                                           && !qobject_cast<QAbstractScrollArea *>(widget)) {
+            QCOMPARE(frame->frameShape(), QFrame::NoFrame);
+        }
+    }
+
+    // No form sets a tab order: keyboard focus follows the order the widgets are made in.
+    void focus_follows_creation_order_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("persist") << "persist"
+                                 << QStringList{"operation_combo", "advanced_button", "include_data_sampling_combo",
+                                                "include_data_rows_edit", "include_supporting_files_combo",
+                                                "input_data_combo", "input_conn_edit", "input_conn_browse_button",
+                                                "output_data_combo", "output_conn_edit", "output_conn_browse_button",
+                                                "save_secrets_check"};
+        QTest::newRow("subset") << "subset"
+                                << QStringList{"previewTableView", "samplingTechniqueComboBox", "readRowsLineEdit",
+                                               "readPercentageSpinBox"};
+    }
+    void focus_follows_creation_order()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, order);
+        Built b = build(form);
+        QStringList seen;
+        QWidget *widget = b.dialog.get();
+        do {
+            widget = widget->nextInFocusChain();
+            if (order.contains(widget->objectName()) && !seen.contains(widget->objectName()))
+                seen << widget->objectName();
+        } while (widget != b.dialog.get());
+        QCOMPARE(seen, order);
+    }
+
+    // Widening the save dialog leaves the include-data fields at the left with their widths;
+    // the spacer after them takes the width, and only the spacer above the buttons grows.
+    void save_form_grows_in_its_spacers()
+    {
+        Built b = build(QStringLiteral("persist"));
+        PersistLayout &ui = *b.persist;
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        b.dialog->layout()->activate();
+        const QRect combo = ui.include_data_sampling_combo->geometry();
+        const QRect edit = ui.include_data_rows_edit->geometry();
+        const QRect label = ui.include_data_rows_label->geometry();
+        QCOMPARE(combo.left(), 20);
+        const int frame_width = ui.include_data_frame->width();
+        b.dialog->resize(b.dialog->width() + 400, b.dialog->height());
+        QTRY_VERIFY(ui.include_data_frame->width() > frame_width);
+        b.dialog->layout()->activate();
+        QCOMPARE(ui.include_data_sampling_combo->geometry(), combo);
+        QCOMPARE(ui.include_data_rows_edit->geometry(), edit);
+        QCOMPARE(ui.include_data_rows_label->geometry(), label);
+        QVERIFY(ui.include_data_rows_edit->width() <= 70);
+        QCOMPARE(ui.warning_label->toolTip(), QString());
+        QCOMPARE(ui.buttonBox->toolTip(), QString());
+        QCOMPARE(ui.advanced_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(ui.include_data_frame->frameShadow(), QFrame::Raised);
+        QVERIFY(ui.include_data_rows_edit->text().isEmpty());
+        QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
     }
 
     // The texts are set once, by the set-up: translating again later puts none of them back.

@@ -83,6 +83,43 @@ private Q_SLOTS:
         QCOMPARE(aggregations[1].second, QStringList{"mad"});
     }
 
+    // Added rows: their combos' looks, and a column chosen twice listed twice.
+    void added_rows_as_built()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        dialog.ui->groupBy1ComboBox->setCurrentText(QStringLiteral("city"));
+        dialog.arr_group_by_combo[0]->setCurrentText(QStringLiteral("city"));
+        QCOMPARE(dialog.get_dialog_output().first, (QStringList{"city", "city"}));
+        QComboBox *row2 = dialog.arr_group_by_combo[0];
+        QCOMPARE(row2->toolTip(), QStringLiteral("Group by this column, after grouping by with the previous 1 columns"));
+        QCOMPARE(row2->parentWidget(), dialog.ui->groupByFrame);
+        QCOMPARE(dialog.ui->groupByLayout->indexOf(row2), dialog.ui->groupByLayout->count() - 2);
+
+        dialog.ui->summary1ComboBox->setCurrentText(QStringLiteral("qty"));
+        QComboBox *column = dialog.arr_summary_combo[0];
+        QComboBox *method = dialog.arr_summary_method_combo[0];
+        QCOMPARE(column->objectName(), QStringLiteral("summary_combo_2"));
+        QCOMPARE(column->toolTip(), QStringLiteral("Column to summarize (aggregate) \nOnly showing numeric columns"));
+        QCOMPARE(column->parentWidget(), dialog.ui->summaryFrame);
+        QCOMPARE(method->parentWidget(), dialog.ui->summaryFrame);
+        QCOMPARE(column->itemText(0), QStringLiteral("Select (optional)"));
+        QCOMPARE(column->count(), 1 + numeric.size());
+        QCOMPARE(method->count(), 11);
+        QCOMPARE(method->currentText(), QStringLiteral("Sum"));
+        QVERIFY(!method->toolTip().isEmpty());
+        for (QComboBox *combo : {row2, column, method}) {
+            QVERIFY(!combo->isEditable());
+            QCOMPARE(combo->toolTipDuration(), 5000);
+            QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        }
+        // A summary row left on its placeholder adds nothing, whatever its aggregation.
+        method->setCurrentText(QStringLiteral("Max"));
+        const auto aggregations = dialog.get_dialog_output().second;
+        QCOMPARE(aggregations.size(), size_t(1));
+        QCOMPARE(aggregations[0].second, QStringList{"sum"});
+    }
+
     void dark_mode_reaches_only_the_added_combos()
     {
         state.is_dark_mode = true;

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "alertbox/prompt.h"
+#include "glyphstore/icon_manager.h"
 #include "dialog_driving.h"
 #include "modeldialogs/save_dialog.h"
 #include "runtimecontext/app_state.h"
@@ -159,6 +160,30 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->output_data_combo->findData(int(VTLConn::IN_MEMORY)) < 0);
     }
 
+    // The operation list: one item per mode, by position, with its text, icon and value; a
+    // shown do-not-include warning goes with a change of operation, the choice stays.
+    void operation_items_and_the_warning_on_a_switch()
+    {
+        auto dialog = open(SaveMode::SAVE, true);
+        QComboBox *operations = dialog->ui->operation_combo;
+        QCOMPARE(operations->count(), 4);
+        const QStringList texts{"Save Worksheet", "Save Worksheet As", "Export Data", "Apply Steps to another Data Source"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(operations->itemText(i), texts.at(i));
+            QCOMPARE(operations->itemData(i).toInt(), i);
+            QCOMPARE(operations->itemIcon(i).cacheKey(),
+                     (i < 2 ? icons_glbl.save_icon : icons_glbl.export_data_icon).cacheKey());
+        }
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        choose(dialog->ui->include_data_sampling_combo, QStringLiteral("Do not include data"));
+        QVERIFY(dialog->ui->warning_label->isVisible());
+        QVERIFY(dialog->ui->warning_label->text().startsWith(QLatin1String("Warning: If you do not include any data")));
+        choose(operations, QStringLiteral("Export Data"));
+        QVERIFY(!dialog->ui->warning_label->isVisible());
+        QVERIFY(!dialog->include_data);
+        QCOMPARE(dialog->ui->include_data_rows_edit->text(), QStringLiteral("0"));
+    }
+
     void switching_operations_keeps_the_default_path()
     {
         testsupport::BoxAnswers boxes;
@@ -267,6 +292,30 @@ private Q_SLOTS:
         QVERIFY(!dialog->input_conn_conf());
     }
 
+    // Local files as read back: an input path as typed and without sampling; a destination
+    // whose rows field holds no whole number cannot be read.
+    void local_file_reads()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::EXPORT_DATA, false);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::LOCAL_FILE));
+        dialog->ui->input_conn_edit->clear();
+        QVERIFY(!dialog->input_conn_conf());
+        dialog->ui->input_conn_edit->setText(QStringLiteral(" /data/in.csv"));
+        const auto input = dialog->input_conn_conf();
+        auto *local = dynamic_cast<vantrelcore::LocalFileConnConf *>(input.get());
+        QVERIFY(local);
+        QCOMPARE(local->file_path(), QStringLiteral(" /data/in.csv"));
+        QVERIFY(!local->sample_size);
+
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::LOCAL_FILE));
+        dialog->ui->output_conn_edit->setText(home.filePath(QStringLiteral("out.csv")));
+        QVERIFY(dialog->output_conn_conf());
+        dialog->ui->include_data_rows_edit->clear();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dialog->output_conn_conf());
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     void save_file_picks_data()
     {
         QTest::addColumn<QString>("file");
@@ -310,6 +359,26 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->output_conn_edit->isVisible(), path_written);
         QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
         state.last_used_folder = home.path();
+    }
+
+    // While saving a worksheet, browse always opens the save-file dialog, whatever the hidden
+    // output combo holds.
+    void browse_while_saving_asks_for_a_file()
+    {
+        auto dialog = open(SaveMode::SAVE, true);
+        {
+            const QSignalBlocker quiet(dialog->ui->output_data_combo);
+            dialog->ui->output_data_combo->setCurrentIndex(
+                dialog->ui->output_data_combo->findData(int(VTLConn::NODE_FILE)));
+        }
+        const qsizetype tasks = tab_manager->tasks.size();
+        const qsizetype asked = Prompt::requests().size();
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);  // cancelled: no answer queued
+        QCOMPARE(Prompt::requests().size(), asked + 1);
+        QCOMPARE(Prompt::requests().last().title, QStringLiteral("Save File"));
+        QCOMPARE(tab_manager->tasks.size(), tasks);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(state.last_used_folder, home.path());
     }
 
     // While saving, a name typed without a suffix takes the suffix of the type chosen in the

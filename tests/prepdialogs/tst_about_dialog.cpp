@@ -20,6 +20,28 @@ private Q_SLOTS:
         QVERIFY(!picture.isNull());
         QCOMPARE(std::max(picture.width(), picture.height()), 50);
     }
+
+    void pictures_fit_within_fifty_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("wide") << QSize(200, 100) << QSize(50, 25);
+        QTest::newRow("tall") << QSize(100, 200) << QSize(25, 50);
+        QTest::newRow("small, scaled up") << QSize(20, 10) << QSize(50, 25);
+        QTest::newRow("none") << QSize() << QSize();
+    }
+    void pictures_fit_within_fifty()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, shown);
+        QPixmap picture(size);
+        if (!picture.isNull())
+            picture.fill(Qt::red);
+        const QPixmap fitted = AboutDialog::fit_picture(picture);
+        QCOMPARE(fitted.isNull(), picture.isNull());
+        if (!fitted.isNull())
+            QCOMPARE(fitted.size(), shown);
+    }
 };
 
 QTEST_MAIN(TestAboutDialog)

@@ -52,6 +52,14 @@ private Q_SLOTS:
                  QStringLiteral("Export code to quickly deploy to production, \nor to experiment further using another platform."));
         QCOMPARE(dialog.ui->airflowPushButton->toolTip(), dialog.ui->pythonLibPushButton->toolTip());
         QCOMPARE(dialog.ui->pythonLibPushButton->text(), QStringLiteral("  Python Library "));
+        // The header picture, scaled to fit 50 x 50 with its proportions kept.
+        const QPixmap picture = dialog.ui->header_img_label->pixmap();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() <= 50 && picture.height() <= 50);
+        QVERIFY(picture.width() == 50 || picture.height() == 50);
+
+        CodeExportDialog unnamed(nullptr, &state, QString());
+        QCOMPARE(unnamed.ui->export_name_edit->text(), QString());
     }
 
     void default_engine_is_the_only_checked_box()

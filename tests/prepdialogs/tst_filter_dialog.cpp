@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "dialog_test_util.h"
+#include "commonwidgets/vtl_highlighter.h"
 #include "prepdialogs/filter_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/expr/expr_engine.h"
@@ -246,6 +247,13 @@ private Q_SLOTS:
         } else {
             QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), after);
         }
+        // Add empties the line edit; a date column keeps the editor's value.
+        if (column == QLatin1String("D")) {
+            QVERIFY(dialog->ui.filterValueDateTimeEdit->isVisible());
+            QVERIFY(!dialog->ui.filterValueDateTimeEdit->text().isEmpty());
+            QVERIFY(dialog->ui.filterTextEdit->toPlainText().endsWith(
+                QLatin1Char('\'') + dialog->ui.filterValueDateTimeEdit->text() + QLatin1Char('\'')));
+        }
     }
 
     // The picker asks the provider for the column chosen last; a list condition opens it at
@@ -256,10 +264,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("columns_chosen");  // in the column combo box, in order
         QTest::addColumn<QString>("condition");  // "" leaves the first; a list condition opens the picker
         QTest::addColumn<QString>("asked");
-        QTest::newRow("preselected column") << "A" << QStringList{} << "" << "A/50000";
-        QTest::newRow("back to Select column") << "" << QStringList{"B", "Select column"} << "" << "B/50000";
-        QTest::newRow("Is in List on text") << "" << QStringList{"B"} << "Is in List" << "B/50000";
-        QTest::newRow("Is not in List on a date") << "" << QStringList{"D"} << "Is not in List" << "D/50000";
+        QTest::addColumn<QString>("cell");  // the clicked cell's value, kept when the picker is cancelled
+        QTest::newRow("preselected column") << "A" << QStringList{} << "" << "A/50000" << "";
+        QTest::newRow("back to Select column") << "" << QStringList{"B", "Select column"} << "" << "B/50000" << "";
+        QTest::newRow("Is in List on text") << "" << QStringList{"B"} << "Is in List" << "B/50000" << "";
+        QTest::newRow("Is not in List on a date") << "" << QStringList{"D"} << "Is not in List" << "D/50000" << "";
+        QTest::newRow("Is in List on a number keeps the value") << "A" << QStringList{} << "Is in List" << "A/50000"
+                                                                << "7";
+        QTest::newRow("Is not in List on text keeps the value") << "B" << QStringList{} << "Is not in List"
+                                                                << "B/50000" << "b";
     }
     void picker_asks_the_provider_for_the_column()
     {
@@ -267,8 +280,9 @@ private Q_SLOTS:
         QFETCH(QStringList, columns_chosen);
         QFETCH(QString, condition);
         QFETCH(QString, asked);
+        QFETCH(QString, cell);
         BoxRecorder recorder;
-        auto dialog = make(preselected);
+        auto dialog = make(preselected, cell.isEmpty() ? QVariant() : QVariant(cell));
         for (const QString &column : std::as_const(columns_chosen))
             choose(dialog->ui.columnNameComboBox, column);
         auto watcher = testsupport::when_modal<PickUniqueValueDialog>(
@@ -280,9 +294,24 @@ private Q_SLOTS:
         QCOMPARE(recorder.texts(), QStringList());
         QCOMPARE(provider_calls, QStringList{asked});
         // Cancelled: nothing changes.
-        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), cell);
         if (!condition.isEmpty())
             QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
+    }
+
+    void cancel_after_ticking_takes_nothing()
+    {
+        auto dialog = make(QStringLiteral("B"), QVariant(QStringLiteral("b")));
+        int result = -1;
+        auto watcher = testsupport::when_modal<PickUniqueValueDialog>([&result](PickUniqueValueDialog *picker) {
+            testsupport::click_check_box(picker->ui.listWidget, 0);  // ticks every value
+            QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            result = picker->result();
+        });
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QStringLiteral("b"));
+        QVERIFY(dialog->ui.filterValueLineEdit->isVisible());
     }
 
     void a_failing_provider_is_reported_and_changes_nothing()
@@ -300,17 +329,31 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
     }
 
-    void several_picked_dates_replace_the_editor()
+    // A picked date takes the place of the editor (also one alone: the editor would otherwise
+    // be written and the pick silently lost).
+    void picked_dates_replace_the_editor_data()
     {
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("several") << QStringList{"1970-01-01 00:00:00", "1970-01-03 00:00:00"}
+                                 << "col[D] == ['1970-01-01 00:00:00', '1970-01-03 00:00:00']" << "0,2";
+        QTest::newRow("one") << QStringList{"1970-01-02 00:00:00"} << "col[D] == '1970-01-02 00:00:00'" << "1";
+    }
+    void picked_dates_replace_the_editor()
+    {
+        QFETCH(QStringList, picks);
+        QFETCH(QString, after);
+        QFETCH(QString, rows);
         auto dialog = make(QStringLiteral("D"));
-        auto watcher = pick({QStringLiteral("1970-01-01 00:00:00"), QStringLiteral("1970-01-03 00:00:00")});
+        auto watcher = pick(picks);
         QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
         QVERIFY(dialog->ui.filterValueLineEdit->isVisible());
         QVERIFY(!dialog->ui.filterValueDateTimeEdit->isVisible());
         QTest::mouseClick(dialog->ui.addPushButton, Qt::LeftButton);
         const QString text = dialog->ui.filterTextEdit->toPlainText();
-        QCOMPARE(text, QStringLiteral("col[D] == ['1970-01-01 00:00:00', '1970-01-03 00:00:00']"));
-        QCOMPARE(kept_rows(*df, text), QStringLiteral("0,2"));
+        QCOMPARE(text, after);
+        QCOMPARE(kept_rows(*df, text), rows);
     }
 
     void user_errors_change_nothing_data()
@@ -401,6 +444,14 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
         choose(dialog->ui.filterConditionComboBox, QStringLiteral("Contains"));
         QVERIFY(dialog->ui.filterValueLineEdit->isEnabled());
+    }
+
+    void expression_is_highlighted_without_formula_names()
+    {
+        auto dialog = make();
+        QVERIFY(dialog->highlighter);
+        QCOMPARE(dialog->highlighter->document(), dialog->ui.filterTextEdit->document());
+        QVERIFY(!dialog->highlighter->vtl_formula_mode);
     }
 
     void tips()

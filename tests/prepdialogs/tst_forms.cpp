@@ -1,12 +1,14 @@
 // The generated forms of the data-preparation dialogs: names, sizes, texts and wiring.
 #include <QtTest>
 
+#include "forms/calc_layout.h"
 #include "forms/credits_layout.h"
 #include "forms/journal_layout.h"
 #include "forms/merge_layout.h"
 #include "forms/ordering_layout.h"
 #include "forms/recipe_layout.h"
 #include "forms/scriptout_layout.h"
+#include "modeldialogs/form_structure.h"
 #include "forms/spreadsheet_layout.h"
 #include "forms/valuechooser_layout.h"
 #include "commonwidgets/pick_any_value_dialog.h"
@@ -18,6 +20,15 @@
 #include "prepdialogs/steps_dialog.h"
 #include "prepdialogs/xl_prep_dialog.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QGroupBox>
+#include <QTextEdit>
+#include <QGridLayout>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QIcon>
@@ -64,6 +75,10 @@ std::unique_ptr<QDialog> build(const QString &form)
     } else if (form == QLatin1String("scriptout")) {
         dialog->setObjectName(QString());
         ScriptoutLayout ui;
+        ui.setupUi(dialog.get());
+    } else if (form == QLatin1String("calc")) {
+        dialog->setObjectName(QString());
+        CalcLayout ui;
         ui.setupUi(dialog.get());
     }
     return dialog;
@@ -236,6 +251,8 @@ private Q_SLOTS:
         QTest::newRow("about OK") << "credits" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
         QTest::newRow("spreadsheet Cancel") << "spreadsheet" << int(QDialogButtonBox::Cancel)
                                             << int(QDialog::Rejected);
+        QTest::newRow("code export OK") << "scriptout" << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
+        QTest::newRow("code export Cancel") << "scriptout" << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
     }
     void buttons_end_the_dialog()
     {
@@ -430,6 +447,495 @@ private Q_SLOTS:
             QVERIFY2(widget, qPrintable(name));
             QCOMPARE(widget->width(), cap);
         }
+    }
+
+    // The code export form as its dialog gets it: each object under its name and class, in its
+    // parent and place, with its text.
+    void code_export_objects_data()
+    {
+        formstructure::add_object_columns();
+        formstructure::add_object_rows("scriptout", {
+            {"CodeExportDialog", "QDialog", "", "", "Code Export"},
+            {"verticalLayout_3", "QVBoxLayout", "", "on CodeExportDialog", ""},
+            {"horizontalLayout_2", "QHBoxLayout", "", "verticalLayout_3 1", ""},
+            {"header_img_label", "QLabel", "CodeExportDialog", "horizontalLayout_2 1", "header_img"},
+            {"title_label", "QLabel", "CodeExportDialog", "horizontalLayout_2 3",
+             "Export code to quickly deploy to production, \nor to experiment further using another platform."},
+            {"frame_3", "QFrame", "CodeExportDialog", "verticalLayout_3 2", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "on frame_3", ""},
+            {"frame", "QFrame", "frame_3", "horizontalLayout 1", ""},
+            {"verticalLayout", "QVBoxLayout", "", "on frame", ""},
+            {"gridLayout_2", "QGridLayout", "", "verticalLayout 1", ""},
+            {"data_platform_label", "QLabel", "frame", "gridLayout_2 0,1 1x1", "Data Platform"},
+            {"pandasCheckBox", "QCheckBox", "frame", "gridLayout_2 2,0 1x1", ""},
+            {"pandasPushButton", "QPushButton", "frame", "gridLayout_2 2,1 1x1", ""},
+            {"daskCheckBox", "QCheckBox", "frame", "gridLayout_2 3,0 1x1", ""},
+            {"daskPushButton", "QPushButton", "frame", "gridLayout_2 3,1 1x1", ""},
+            {"rapidsCheckBox", "QCheckBox", "frame", "gridLayout_2 4,0 1x1", ""},
+            {"rapidsPushButton", "QPushButton", "frame", "gridLayout_2 4,1 1x1", ""},
+            {"rapidsDaskCheckBox", "QCheckBox", "frame", "gridLayout_2 6,1 1x1", "RAPIDS+DASK (multi-GPU)"},
+            {"sparkCheckBox", "QCheckBox", "frame", "gridLayout_2 8,0 1x1", ""},
+            {"sparkPushButton", "QPushButton", "frame", "gridLayout_2 8,1 1x1", ""},
+            {"frame_2", "QFrame", "frame_3", "horizontalLayout 3", ""},
+            {"verticalLayout_2", "QVBoxLayout", "", "on frame_2", ""},
+            {"gridLayout_3", "QGridLayout", "", "verticalLayout_2 1", ""},
+            {"code_template_label", "QLabel", "frame_2", "gridLayout_3 0,1 1x1", "Code Template"},
+            {"airflowCheckBox", "QCheckBox", "frame_2", "gridLayout_3 2,0 1x1", ""},
+            {"airflowPushButton", "QPushButton", "frame_2", "gridLayout_3 2,1 1x1", "  Airflow "},
+            {"pythonLibCheckBox", "QCheckBox", "frame_2", "gridLayout_3 3,0 1x1", ""},
+            {"pythonLibPushButton", "QPushButton", "frame_2", "gridLayout_3 3,1 1x1", "  Python Library "},
+            {"jupyterCheckBox", "QCheckBox", "frame_2", "gridLayout_3 4,0 1x1", ""},
+            {"jupyterPushButton", "QPushButton", "frame_2", "gridLayout_3 4,1 1x1", "Jupyter Notebook"},
+            {"gridLayout", "QGridLayout", "", "verticalLayout_3 3", ""},
+            {"export_name_label", "QLabel", "CodeExportDialog", "gridLayout 0,0 1x1", "Export name:"},
+            {"export_name_edit", "QLineEdit", "CodeExportDialog", "gridLayout 0,1 1x1", "|"},
+            {"view_exported_code_check", "QCheckBox", "CodeExportDialog", "gridLayout 1,1 1x1",
+             "View code after export is completed"},
+            {"save_conn_to_file_check", "QCheckBox", "CodeExportDialog", "gridLayout 2,1 1x1",
+             "Save data connections in separate file(s)"},
+            {"save_cloud_credentials_check", "QCheckBox", "CodeExportDialog", "gridLayout 3,1 1x1",
+             "Include cloud credentials in exported code"},
+            {"buttonBox", "QDialogButtonBox", "CodeExportDialog", "verticalLayout_3 5", "Ok,Cancel"},
+        });
+    }
+    void code_export_objects()
+    {
+        auto dialog = build(QStringLiteral("scriptout"));
+        formstructure::check_object_row(dialog.get());
+    }
+
+    // Margins, size rules, spacers, alignments, logos and tool tips of the code export form.
+    void code_export_layout_and_looks()
+    {
+        auto dialog = build(QStringLiteral("scriptout"));
+        const auto layout = [&](const char *name) { return dialog->findChild<QLayout *>(QLatin1String(name)); };
+        const auto widget = [&](const char *name) { return dialog->findChild<QWidget *>(QLatin1String(name)); };
+        QCOMPARE(layout("verticalLayout_3")->contentsMargins(), QMargins(15, 15, 15, 15));
+        QCOMPARE(layout("horizontalLayout")->contentsMargins(), QMargins(5, 10, 5, 15));
+        QCOMPARE(layout("verticalLayout")->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(layout("verticalLayout_2")->contentsMargins(), QMargins(0, 0, 0, 0));
+        const int default_top = QGridLayout().contentsMargins().top();  // a margin left unset
+        QCOMPARE(layout("gridLayout")->contentsMargins(), QMargins(5, default_top, 5, 10));
+        QCOMPARE(layout("gridLayout_2")->sizeConstraint(), QLayout::SetFixedSize);
+        QCOMPARE(layout("gridLayout_3")->sizeConstraint(), QLayout::SetFixedSize);
+        for (const char *name : {"frame", "frame_2", "frame_3"}) {
+            auto *frame = qobject_cast<QFrame *>(widget(name));
+            QCOMPARE(frame->frameShape(), QFrame::NoFrame);
+            QCOMPARE(frame->frameShadow(), QFrame::Raised);
+        }
+        QVERIFY(qobject_cast<QLabel *>(widget("title_label"))->wordWrap());
+
+        // Size policies (horizontal, vertical).
+        const QList<std::tuple<const char *, QSizePolicy::Policy, QSizePolicy::Policy>> policies{
+            {"header_img_label", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"pandasCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"daskCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"rapidsCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"sparkCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"rapidsDaskCheckBox", QCheckBox().sizePolicy().horizontalPolicy(), QCheckBox().sizePolicy().verticalPolicy()},
+            {"pandasPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"daskPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"rapidsPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"sparkPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"data_platform_label", QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {"code_template_label", QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {"airflowCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"pythonLibCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"jupyterCheckBox", QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {"airflowPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"pythonLibPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"jupyterPushButton", QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {"export_name_edit", QSizePolicy::Expanding, QSizePolicy::Fixed},
+        };
+        for (const auto &[name, horizontal, vertical] : policies) {
+            QCOMPARE(widget(name)->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(widget(name)->sizePolicy().verticalPolicy(), vertical);
+        }
+
+        // Logos and their sizes; the template buttons' tool tips, minimum height and flatness.
+        const QList<std::tuple<const char *, QSize>> logos{
+            {"pandasPushButton", QSize(130, 40)}, {"daskPushButton", QSize(100, 40)},
+            {"rapidsPushButton", QSize(90, 40)},  {"sparkPushButton", QSize(76, 35)},
+            {"airflowPushButton", QSize(32, 32)}, {"pythonLibPushButton", QSize(40, 32)},
+            {"jupyterPushButton", QSize(40, 39)},
+        };
+        for (const auto &[name, size] : logos) {
+            auto *button = qobject_cast<QPushButton *>(widget(name));
+            QCOMPARE(button->iconSize(), size);
+            QVERIFY2(!button->icon().isNull(), name);
+        }
+        const QString tip = QStringLiteral("One self-sufficient Python Library will be created for each data platform");
+        for (const char *name : {"airflowPushButton", "pythonLibPushButton", "jupyterPushButton"}) {
+            auto *button = qobject_cast<QPushButton *>(widget(name));
+            QCOMPARE(button->minimumSize(), QSize(0, 56));
+            QVERIFY(!button->isFlat());
+            QCOMPARE(button->toolTip(), QLatin1String(name) == QLatin1String("jupyterPushButton") ? QString() : tip);
+        }
+
+        // Centred cells and the frame's place in the top layout.
+        const auto alignment_of = [&](const char *layout_name, const char *name) {
+            QLayout *in = layout(layout_name);
+            return in->itemAt(in->indexOf(widget(name)))->alignment();
+        };
+        QCOMPARE(alignment_of("gridLayout_2", "pandasCheckBox"), Qt::AlignHCenter);
+        QCOMPARE(alignment_of("gridLayout_2", "sparkCheckBox"), Qt::AlignHCenter);
+        QCOMPARE(alignment_of("gridLayout_2", "data_platform_label"), Qt::AlignHCenter);
+        QCOMPARE(alignment_of("gridLayout_2", "daskCheckBox"), Qt::Alignment());
+        QCOMPARE(alignment_of("gridLayout_3", "code_template_label"), Qt::AlignHCenter);
+        QCOMPARE(alignment_of("verticalLayout_3", "frame_3"), Qt::AlignHCenter | Qt::AlignTop);
+
+        // Spacers: where they stand, their sizes and policies; nothing else in those cells.
+        const auto grid_spacer = [&](const char *grid_name, int row, int column) -> QSpacerItem * {
+            auto *grid = qobject_cast<QGridLayout *>(layout(grid_name));
+            QLayoutItem *item = grid->itemAtPosition(row, column);
+            return item ? item->spacerItem() : nullptr;
+        };
+        const QList<std::tuple<QSpacerItem *, QSize, QSizePolicy::Policy, QSizePolicy::Policy>> spacers{
+            {layout("horizontalLayout_2")->itemAt(1)->spacerItem(), QSize(10, 10), QSizePolicy::Fixed, QSizePolicy::Minimum},
+            {layout("horizontalLayout")->itemAt(1)->spacerItem(), QSize(5, 5), QSizePolicy::Fixed, QSizePolicy::Minimum},
+            {grid_spacer("gridLayout_2", 1, 1), QSize(10, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {grid_spacer("gridLayout_2", 5, 1), QSize(20, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {grid_spacer("gridLayout_2", 7, 1), QSize(20, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {grid_spacer("gridLayout_3", 1, 1), QSize(10, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {grid_spacer("gridLayout_3", 5, 1), QSize(20, 40), QSizePolicy::Minimum, QSizePolicy::Expanding},
+            {layout("verticalLayout_3")->itemAt(3)->spacerItem(), QSize(5, 5), QSizePolicy::Minimum, QSizePolicy::Expanding},
+        };
+        for (const auto &[spacer, size, horizontal, vertical] : spacers) {
+            QVERIFY(spacer);
+            QCOMPARE(spacer->sizeHint(), size);
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), vertical);
+        }
+        auto *platforms = qobject_cast<QGridLayout *>(layout("gridLayout_2"));
+        for (int row : {0, 1, 5, 6, 7})
+            QVERIFY2(!platforms->itemAtPosition(row, 0), qPrintable(QString::number(row)));
+        QCOMPARE(platforms->count(), 13);
+        QCOMPARE(qobject_cast<QGridLayout *>(layout("gridLayout_3"))->count(), 9);
+        QCOMPARE(layout("gridLayout")->count(), 5);
+        QCOMPARE(layout("verticalLayout_3")->count(), 5);
+        QCOMPARE(layout("horizontalLayout")->count(), 3);
+    }
+
+    // On the bare form the check boxes are independent: no group makes them one-of-many, and
+    // the logo buttons tick nothing. retranslateUi leaves texts, ticks and logos as they are.
+    void code_export_form_keeps_choices_apart()
+    {
+        ScriptoutLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        dialog.show();
+        ScriptoutLayout other_ui;  // a second dialog's form: its own widgets
+        QDialog other;
+        other_ui.setupUi(&other);
+        QTest::mouseClick(ui.daskCheckBox, Qt::LeftButton);
+        QVERIFY(!other_ui.daskCheckBox->isChecked());
+        QVERIFY(ui.daskCheckBox->isChecked());
+        QVERIFY(ui.pandasCheckBox->isChecked());
+        QTest::mouseClick(ui.jupyterCheckBox, Qt::LeftButton);
+        QTest::mouseClick(ui.pythonLibCheckBox, Qt::LeftButton);
+        QVERIFY(ui.airflowCheckBox->isChecked() && ui.pythonLibCheckBox->isChecked() && ui.jupyterCheckBox->isChecked());
+        for (QPushButton *button : {ui.pandasPushButton, ui.sparkPushButton, ui.airflowPushButton, ui.jupyterPushButton})
+            QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!ui.sparkCheckBox->isChecked());
+        QVERIFY(ui.daskCheckBox->isChecked() && ui.pandasCheckBox->isChecked());
+        QVERIFY(ui.airflowCheckBox->isChecked() && ui.jupyterCheckBox->isChecked());
+
+        const qint64 logo = ui.airflowPushButton->icon().cacheKey();
+        ui.retranslateUi(&dialog);
+        QCOMPARE(ui.airflowPushButton->text(), QStringLiteral("  Airflow "));
+        QCOMPARE(ui.rapidsDaskCheckBox->text(), QStringLiteral("RAPIDS+DASK (multi-GPU)"));
+        QCOMPARE(ui.airflowPushButton->icon().cacheKey(), logo);
+        QVERIFY(ui.daskCheckBox->isChecked() && ui.pythonLibCheckBox->isChecked());
+        QVERIFY(!ui.save_cloud_credentials_check->isChecked());
+        QCOMPARE(ui.title_label->text(),
+                 QStringLiteral("Export code to quickly deploy to production, \nor to experiment further using another platform."));
+        QVERIFY(!other_ui.jupyterCheckBox->isChecked() && other_ui.airflowCheckBox->isChecked());
+    }
+
+    // The formula builder form as its dialog gets it.
+    void formula_form_objects_data()
+    {
+        formstructure::add_object_columns();
+        formstructure::add_object_rows("calc", {
+            {"FormulaDialog", "QDialog", "", "", "Formula Builder"},
+            {"verticalLayout_3", "QVBoxLayout", "", "on FormulaDialog", ""},
+            {"searchFrame", "QFrame", "FormulaDialog", "verticalLayout_3 1", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "on searchFrame", ""},
+            {"searchLabel", "QLabel", "searchFrame", "horizontalLayout 1", "Search :"},
+            {"searchLineEdit", "QLineEdit", "searchFrame", "horizontalLayout 2", "|"},
+            {"udfGroupBox", "QGroupBox", "FormulaDialog", "verticalLayout_3 2", "User Defined Function (UDF)"},
+            {"udfGroupBoxVerticalLayout", "QVBoxLayout", "", "on udfGroupBox", ""},
+            {"codePlaceholderFrame", "QFrame", "udfGroupBox", "udfGroupBoxVerticalLayout 1", ""},
+            {"horizontalLayout_3", "QHBoxLayout", "", "udfGroupBoxVerticalLayout 2", ""},
+            {"runUDFPushButton", "QPushButton", "udfGroupBox", "horizontalLayout_3 1", "Test Run"},
+            {"testUDFLineEdit", "QLineEdit", "udfGroupBox", "horizontalLayout_3 2", "udf_my_sine(123)|e.g. udf_my_sine(123)"},
+            {"udfTestResultLabel", "QLabel", "udfGroupBox", "udfGroupBoxVerticalLayout 4", ""},
+            {"horizontalLayout_6", "QHBoxLayout", "", "udfGroupBoxVerticalLayout 6", ""},
+            {"registerUDFPushButton", "QPushButton", "udfGroupBox", "horizontalLayout_6 1", " Register UDF "},
+            {"ignoreUDFPushButton", "QPushButton", "udfGroupBox", "horizontalLayout_6 2", " Ignore and return back "},
+            {"functionsTreeWidget", "QTreeWidget", "FormulaDialog", "verticalLayout_3 3", "Function|Description"},
+            {"addFunctionGroupBox", "QGroupBox", "FormulaDialog", "verticalLayout_3 4", "Add Function"},
+            {"verticalLayout_2", "QVBoxLayout", "", "on addFunctionGroupBox", ""},
+            {"addFunctionGridLayout", "QGridLayout", "", "verticalLayout_2 1", ""},
+            {"addFunctionButtonFrame", "QFrame", "addFunctionGroupBox", "addFunctionGridLayout 3,1 1x1", ""},
+            {"horizontalLayout_2", "QHBoxLayout", "", "on addFunctionButtonFrame", ""},
+            {"addFunctionPushButton", "QPushButton", "addFunctionButtonFrame", "horizontalLayout_2 2", "Add"},
+            {"functionDescriptionLabel", "QLabel", "addFunctionGroupBox", "addFunctionGridLayout 1,0 1x1",
+             "Function Description"},
+            {"testFunctionResultLabel", "QLabel", "addFunctionGroupBox", "addFunctionGridLayout 4,2 1x1", "Result"},
+            {"param1Label", "QLabel", "addFunctionGroupBox", "addFunctionGridLayout 2,0 1x1", "Param 1 :"},
+            {"param1ComboBox", "QComboBox", "addFunctionGroupBox", "addFunctionGridLayout 2,1 1x1",
+             "Select column or type value|Col1|Col2|Col3"},
+            {"paramTest1LineEdit", "QLineEdit", "addFunctionGroupBox", "addFunctionGridLayout 2,2 1x1", "|"},
+            {"testFunctionButtonsFrame", "QFrame", "addFunctionGroupBox", "addFunctionGridLayout 3,2 1x1", ""},
+            {"testFunctionButtonsFrameHorizontalLayout", "QHBoxLayout", "", "on testFunctionButtonsFrame", ""},
+            {"testFunctionCheckBox", "QCheckBox", "testFunctionButtonsFrame", "testFunctionButtonsFrameHorizontalLayout 1",
+             "Test"},
+            {"testFunctionDetailsFrame", "QFrame", "testFunctionButtonsFrame",
+             "testFunctionButtonsFrameHorizontalLayout 2", ""},
+            {"horizontalLayout_4", "QHBoxLayout", "", "on testFunctionDetailsFrame", ""},
+            {"testFunctionUsingRowLineEdit", "QLineEdit", "testFunctionDetailsFrame", "horizontalLayout_4 1", "0|"},
+            {"prevRowTestFuncToolButton", "QToolButton", "testFunctionDetailsFrame", "horizontalLayout_4 2", ""},
+            {"nextRowTestFuncToolButton", "QToolButton", "testFunctionDetailsFrame", "horizontalLayout_4 3", ""},
+            {"paramErrorLabel", "QLabel", "addFunctionGroupBox", "verticalLayout_2 2", "Param error info"},
+            {"finalFormulaGroupBox", "QGroupBox", "FormulaDialog", "verticalLayout_3 5", "Final Formula"},
+            {"verticalLayout_5", "QVBoxLayout", "", "on finalFormulaGroupBox", ""},
+            {"formulaTextEdit", "QTextEdit", "finalFormulaGroupBox", "verticalLayout_5 1", ""},
+            {"formulaGridLayout", "QGridLayout", "", "verticalLayout_5 2", ""},
+            {"testFormulaHorizontalLayout", "QHBoxLayout", "", "formulaGridLayout 1,2 1x1", ""},
+            {"testFormulaCheckBox", "QCheckBox", "finalFormulaGroupBox", "testFormulaHorizontalLayout 1", "Test"},
+            {"testFormulaFrame", "QFrame", "finalFormulaGroupBox", "testFormulaHorizontalLayout 2", ""},
+            {"horizontalLayout_5", "QHBoxLayout", "", "on testFormulaFrame", ""},
+            {"testFormulaUsingRowLineEdit", "QLineEdit", "testFormulaFrame", "horizontalLayout_5 1", "0|"},
+            {"prevRowTestFormulaToolButton", "QToolButton", "testFormulaFrame", "horizontalLayout_5 2", ""},
+            {"nextRowTestFormulaToolButton", "QToolButton", "testFormulaFrame", "horizontalLayout_5 3", ""},
+            {"newColumnNameLabel", "QLabel", "finalFormulaGroupBox", "formulaGridLayout 1,0 1x1", "New Column Name :"},
+            {"newColumnNameLineEdit", "QLineEdit", "finalFormulaGroupBox", "formulaGridLayout 1,1 1x1", "|"},
+            {"testFormulaResultLabel", "QLabel", "finalFormulaGroupBox", "formulaGridLayout 1,3 1x1", "Result"},
+            {"bottomButtonsHorizontalLayout", "QHBoxLayout", "", "verticalLayout_3 6", ""},
+            {"addUDFPushButton", "QPushButton", "FormulaDialog", "bottomButtonsHorizontalLayout 1", "Add UDF"},
+            {"editUDFPushButton", "QPushButton", "FormulaDialog", "bottomButtonsHorizontalLayout 2", "Edit UDF"},
+            {"deleteUDFPushButton", "QPushButton", "FormulaDialog", "bottomButtonsHorizontalLayout 3", "Delete UDF"},
+            {"cancelPushButton", "QPushButton", "FormulaDialog", "bottomButtonsHorizontalLayout 5", "Cancel"},
+            {"okPushButton", "QPushButton", "FormulaDialog", "bottomButtonsHorizontalLayout 6", "OK"},
+        });
+    }
+    void formula_form_objects()
+    {
+        auto dialog = build(QStringLiteral("calc"));
+        formstructure::check_object_row(dialog.get());
+    }
+
+    // Size rules, frames, spacers, margins, icons and the tree's settings of the formula form.
+    void formula_form_layout_and_looks()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        QCOMPARE(dialog.size(), QSize(786, 874));
+        struct Policy {
+            QWidget *widget;
+            QSizePolicy::Policy horizontal;
+            QSizePolicy::Policy vertical;
+        };
+        const QSizePolicy tool = QToolButton().sizePolicy();
+        const QSizePolicy push = QPushButton().sizePolicy();
+        const QList<Policy> policies{
+            {&dialog, QSizePolicy::Preferred, QSizePolicy::Preferred},
+            {ui.searchFrame, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.searchLabel, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.testUDFLineEdit, QSizePolicy::Expanding, QSizePolicy::Fixed},
+            {ui.registerUDFPushButton, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.ignoreUDFPushButton, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.functionsTreeWidget, QSizePolicy::Expanding, QSizePolicy::Expanding},
+            {ui.addFunctionGroupBox, QSizePolicy::MinimumExpanding, QSizePolicy::Fixed},
+            {ui.addFunctionButtonFrame, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.addFunctionPushButton, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.functionDescriptionLabel, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.testFunctionResultLabel, QSizePolicy::Preferred, QSizePolicy::Preferred},
+            {ui.param1Label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.param1ComboBox, QSizePolicy::Expanding, QSizePolicy::Fixed},
+            {ui.paramTest1LineEdit, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.testFunctionButtonsFrame, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.testFunctionCheckBox, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.testFunctionDetailsFrame, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.testFunctionUsingRowLineEdit, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.prevRowTestFuncToolButton, tool.horizontalPolicy(), tool.verticalPolicy()},
+            {ui.nextRowTestFuncToolButton, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.finalFormulaGroupBox, QSizePolicy::Preferred, QSizePolicy::Preferred},
+            {ui.formulaTextEdit, QSizePolicy::Expanding, QSizePolicy::Preferred},
+            {ui.testFormulaCheckBox, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.testFormulaFrame, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.testFormulaUsingRowLineEdit, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.prevRowTestFormulaToolButton, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.nextRowTestFormulaToolButton, tool.horizontalPolicy(), tool.verticalPolicy()},
+            {ui.newColumnNameLabel, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.newColumnNameLineEdit, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.testFormulaResultLabel, QSizePolicy::Expanding, QSizePolicy::Preferred},
+            {ui.addUDFPushButton, push.horizontalPolicy(), push.verticalPolicy()},
+            {ui.cancelPushButton, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.okPushButton, QSizePolicy::Preferred, QSizePolicy::Fixed},
+        };
+        for (const Policy &p : policies) {
+            QCOMPARE(p.widget->sizePolicy().horizontalPolicy(), p.horizontal);
+            QCOMPARE(p.widget->sizePolicy().verticalPolicy(), p.vertical);
+        }
+        QCOMPARE(ui.searchLabel->sizePolicy().horizontalStretch(), 2);
+
+        // Frames.
+        QCOMPARE(ui.searchFrame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.searchFrame->frameShadow(), QFrame::Raised);
+        QCOMPARE(ui.codePlaceholderFrame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.codePlaceholderFrame->frameShadow(), QFrame::Plain);
+        QCOMPARE(ui.codePlaceholderFrame->lineWidth(), 0);
+        QVERIFY(!ui.codePlaceholderFrame->layout());
+        QVERIFY(ui.codePlaceholderFrame->children().isEmpty());
+        for (QFrame *raised : {ui.addFunctionButtonFrame, ui.testFunctionButtonsFrame, ui.testFormulaFrame}) {
+            QCOMPARE(raised->frameShape(), QFrame::NoFrame);
+            QCOMPARE(raised->frameShadow(), QFrame::Raised);
+        }
+        QCOMPARE(ui.testFunctionDetailsFrame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.testFunctionDetailsFrame->frameShadow(), QFrame().frameShadow());
+
+        // Margins and size constraints.
+        for (QLayout *zero : {static_cast<QLayout *>(ui.horizontalLayout), static_cast<QLayout *>(ui.horizontalLayout_2),
+                              static_cast<QLayout *>(ui.testFunctionButtonsFrameHorizontalLayout),
+                              static_cast<QLayout *>(ui.horizontalLayout_4), static_cast<QLayout *>(ui.horizontalLayout_5)})
+            QCOMPARE(zero->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(ui.testFormulaHorizontalLayout->contentsMargins().left(), 0);
+        QCOMPARE(ui.formulaGridLayout->sizeConstraint(), QLayout::SetNoConstraint);
+        QCOMPARE(ui.testFormulaHorizontalLayout->sizeConstraint(), QLayout::SetFixedSize);
+        QCOMPARE(ui.bottomButtonsHorizontalLayout->sizeConstraint(), QLayout::SetFixedSize);
+
+        // Spacers.
+        const QList<std::tuple<QLayoutItem *, QSize, QSizePolicy::Policy, QSizePolicy::Policy>> spacers{
+            {ui.udfGroupBoxVerticalLayout->itemAt(2), QSize(20, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.udfGroupBoxVerticalLayout->itemAt(4), QSize(20, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.horizontalLayout_6->itemAt(2), QSize(40, 20), QSizePolicy::Expanding, QSizePolicy::Minimum},
+            {ui.horizontalLayout_2->itemAt(0), QSize(66, 1), QSizePolicy::Expanding, QSizePolicy::Minimum},
+            {ui.bottomButtonsHorizontalLayout->itemAt(3), QSize(1, 1), QSizePolicy::Expanding, QSizePolicy::Minimum},
+        };
+        for (const auto &[item, size, horizontal, vertical] : spacers) {
+            QVERIFY(item && item->spacerItem());
+            QCOMPARE(item->spacerItem()->sizeHint(), size);
+            QCOMPARE(item->spacerItem()->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(item->spacerItem()->sizePolicy().verticalPolicy(), vertical);
+        }
+        QCOMPARE(ui.verticalLayout_3->count(), 6);
+        QCOMPARE(ui.bottomButtonsHorizontalLayout->count(), 6);
+
+        // Empty grid cells.
+        for (const auto &[row, column] : QList<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {3, 0}, {4, 0}})
+            QVERIFY2(!ui.addFunctionGridLayout->itemAtPosition(row, column), qPrintable(QStringLiteral("%1,%2").arg(row).arg(column)));
+        for (int column = 0; column < 4; ++column)
+            QVERIFY(!ui.formulaGridLayout->itemAtPosition(0, column));
+
+        // Labels, fields and buttons.
+        QCOMPARE(ui.testFunctionResultLabel->maximumSize(), QSize(300, 16777215));
+        QCOMPARE(ui.testFunctionResultLabel->textFormat(), Qt::PlainText);
+        QVERIFY(ui.testFunctionResultLabel->wordWrap());
+        QVERIFY(ui.functionDescriptionLabel->wordWrap());
+        QVERIFY(ui.testFormulaResultLabel->wordWrap());
+        QCOMPARE(ui.param1Label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        QCOMPARE(ui.newColumnNameLabel->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        QCOMPARE(ui.testFormulaResultLabel->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(ui.testFunctionUsingRowLineEdit->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(ui.testFormulaUsingRowLineEdit->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QVERIFY(ui.testFunctionUsingRowLineEdit->inputMask().isEmpty());
+        QVERIFY(ui.testFormulaUsingRowLineEdit->inputMask().isEmpty());
+        QVERIFY(ui.param1ComboBox->isEditable());
+        QCOMPARE(ui.param1ComboBox->currentIndex(), 0);
+        QCOMPARE(ui.testFunctionCheckBox->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!ui.testFunctionCheckBox->isChecked());
+        QVERIFY(!ui.testFormulaCheckBox->isChecked());
+        QCOMPARE(ui.addUDFPushButton->toolTip(), QStringLiteral("Add a new User Defined Function by coding in Python"));
+        QCOMPARE(ui.formulaTextEdit->maximumHeight(), 120);
+        QVERIFY(!ui.formulaTextEdit->acceptRichText());
+        QVERIFY(ui.formulaTextEdit->toPlainText().isEmpty());
+        for (QToolButton *button : {ui.prevRowTestFuncToolButton, ui.nextRowTestFuncToolButton,
+                                    ui.prevRowTestFormulaToolButton, ui.nextRowTestFormulaToolButton}) {
+            QCOMPARE(button->iconSize(), QSize(14, 14));
+            QVERIFY(!button->icon().isNull());
+            QVERIFY(button->text().isEmpty());
+        }
+        QCOMPARE(ui.prevRowTestFuncToolButton->icon().pixmap(14, 14).toImage(),
+                 QIcon(QStringLiteral(":/rc/img/formula/up-chevron.png")).pixmap(14, 14).toImage());
+        QCOMPARE(ui.nextRowTestFormulaToolButton->icon().pixmap(14, 14).toImage(),
+                 QIcon(QStringLiteral(":/rc/img/formula/down-chevron.png")).pixmap(14, 14).toImage());
+
+        // The function tree.
+        QTreeWidget *tree = ui.functionsTreeWidget;
+        QVERIFY(tree->hasAutoScroll());
+        QCOMPARE(tree->autoScrollMargin(), 20);
+        QVERIFY(tree->itemsExpandable());
+        QVERIFY(!tree->isAnimated());
+        QVERIFY(!tree->allColumnsShowFocus());
+        QVERIFY(!tree->isHeaderHidden());
+        QVERIFY(tree->expandsOnDoubleClick());
+        QCOMPARE(tree->columnCount(), 2);
+        QList<int> children;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            children << tree->topLevelItem(i)->childCount();
+            QVERIFY(!tree->topLevelItem(i)->isExpanded());
+            QVERIFY(!tree->topLevelItem(i)->icon(0).isNull());
+            QVERIFY(tree->topLevelItem(i)->text(1).isEmpty());
+        }
+        QCOMPARE(children, (QList<int>{0, 1, 0, 0, 0, 2, 0, 0}));
+        QVERIFY(tree->selectedItems().isEmpty());
+        QCOMPARE(tree->topLevelItem(1)->child(0)->text(1), QStringLiteral("Appends text one after another"));
+        QVERIFY(tree->topLevelItem(1)->child(0)->icon(0).isNull());
+    }
+
+    // How the formula form behaves on its own: growing, pasting, the text pass.
+    void formula_form_behaviour()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.layout()->activate();
+        const int label = ui.searchLabel->width();
+        const int search = ui.searchLineEdit->width();
+        const int test_call = ui.testUDFLineEdit->width();
+        const int tree = ui.functionsTreeWidget->width();
+        const int register_width = ui.registerUDFPushButton->width();
+        const int search_height = ui.searchFrame->height();
+        dialog.resize(dialog.width() + 400, dialog.height() + 300);
+        QTRY_VERIFY(ui.functionsTreeWidget->width() > tree);
+        dialog.layout()->activate();
+        QCOMPARE(ui.searchLabel->width(), label);
+        QVERIFY(ui.searchLineEdit->width() > search);
+        QVERIFY(ui.testUDFLineEdit->width() > test_call);
+        QCOMPARE(ui.registerUDFPushButton->width(), register_width);
+        QVERIFY(ui.registerUDFPushButton->x() < ui.ignoreUDFPushButton->x());
+        QVERIFY(ui.ignoreUDFPushButton->geometry().right() < ui.udfGroupBox->width() / 2);
+        QCOMPARE(ui.searchFrame->height(), search_height);
+        QVERIFY(ui.formulaTextEdit->height() <= 120);
+        // The button row: UDF buttons at the left edge, OK at the right edge.
+        QVERIFY(ui.okPushButton->geometry().right() > ui.cancelPushButton->geometry().right());
+        QVERIFY(ui.deleteUDFPushButton->geometry().right() < ui.cancelPushButton->geometry().left());
+        QVERIFY(ui.addUDFPushButton->x() < dialog.width() / 4);
+        QVERIFY(ui.okPushButton->geometry().right() > dialog.width() * 3 / 4);
+
+        // Rich text pasted into the formula arrives as plain text.
+        auto *rich = new QMimeData;
+        rich->setHtml(QStringLiteral("<b>col[A]</b> + 1"));
+        rich->setText(QStringLiteral("col[A] + 1"));
+        QApplication::clipboard()->setMimeData(rich);
+        ui.formulaTextEdit->paste();
+        QCOMPARE(ui.formulaTextEdit->toPlainText(), QStringLiteral("col[A] + 1"));
+        QTextCursor cursor(ui.formulaTextEdit->document());
+        cursor.setPosition(1);
+        QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);
+
+        // The text pass keeps every text.
+        ui.retranslateUi(&dialog);
+        QCOMPARE(ui.registerUDFPushButton->text(), QStringLiteral(" Register UDF "));
+        QCOMPARE(ui.testFunctionResultLabel->text(), QStringLiteral("Result"));
+        QCOMPARE(ui.newColumnNameLabel->text(), QStringLiteral("New Column Name :"));
+        QCOMPARE(ui.param1ComboBox->itemText(0), QStringLiteral("Select column or type value"));
+        QCOMPARE(ui.testUDFLineEdit->text(), QStringLiteral("udf_my_sine(123)"));
     }
 
     // The code export form lays the button box and the outer frame over their siblings.

@@ -5,6 +5,7 @@
 
 #include "commonwidgets/vtl_code_text_edit.h"
 #include "prepdialogs/formula_dialog.h"
+#include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/pyrun/udf_store.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QTextLayout>
+#include <QTextBlock>
 #include <QToolButton>
 #include <numeric>
 
@@ -282,6 +285,85 @@ private Q_SLOTS:
         QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
     }
 
+    // A rebuild (after a function is saved) lists what the engine's lists hold now: with no
+    // built-in functions only the saved function is listed, and only its name is coloured.
+    void rebuild_follows_the_engine_lists()
+    {
+        dialog->dpc->arr_f.clear();
+        dialog->ui->addUDFPushButton->click();
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_only(x):\n    return x\n"));
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QStringList categories;
+        QList<int> children;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            categories << tree->topLevelItem(i)->text(0);
+            children << tree->topLevelItem(i)->childCount();
+            QVERIFY(!tree->topLevelItem(i)->icon(0).isNull());
+            QVERIFY(!tree->topLevelItem(i)->isExpanded());
+        }
+        QCOMPARE(categories, (QStringList{"MATH", "TEXT", "STATISTICS", "DATE TIME", "LOGIC", "USER DEFINED (UDF)"}));
+        QCOMPARE(children, (QList<int>{0, 0, 0, 0, 0, 1}));
+        QCOMPARE(tree->topLevelItem(5)->child(0)->text(0), QStringLiteral("UDF_ONLY"));
+        QVERIFY(tree->selectedItems().isEmpty());
+
+        // The new highlighter colours the listed call and no longer the unlisted built-in one.
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("ABS(1) + UDF_ONLY(2)"));
+        const auto coloured_at = [this](int position) {
+            const QTextBlock block = dialog->ui->formulaTextEdit->document()->firstBlock();
+            for (const QTextLayout::FormatRange &range : block.layout()->formats())
+                if (position >= range.start && position < range.start + range.length
+                    && range.format.hasProperty(QTextFormat::ForegroundBrush))
+                    return true;
+            return false;
+        };
+        QVERIFY(!coloured_at(1));
+        QVERIFY(coloured_at(11));
+        UdfStore::remove(QStringLiteral("udf_only"));
+    }
+
+    // The tree shows names in capitals, but an item matches a record by its stored name as it
+    // is; every record that matches is taken in turn, so the last one stays chosen.
+    void selection_compares_stored_names()
+    {
+        choose("MATH", "ABS");
+        const VTLFunction abs = *dialog->current_vtl_function;
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ROUND"))
+                f.name = QStringLiteral("Round");
+        // Selected in one step, as a click does: the mapping alone decides.
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        tree->setCurrentItem(find_function(tree, "MATH", "ROUND"), 0, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(dialog->current_vtl_function->name, abs.name);
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());  // left as it was
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+
+        VTLFunction twin = abs;
+        twin.description = QStringLiteral("The second record of the same name");
+        dialog->dpc->arr_f << twin;
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->current_vtl_function->description, twin.description);
+        QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(twin.description));
+    }
+
+    // Only web pages are handed to the browser.
+    void help_page_that_is_no_web_page_is_not_opened()
+    {
+        QList<QUrl> opened;
+        OSHelper::set_launcher([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            f.help_url = QStringLiteral("file:///etc/passwd");
+        choose("MATH", "ABS");
+        QTest::mouseDClick(dialog->ui->functionDescriptionLabel, Qt::LeftButton);
+        OSHelper::set_launcher({});
+        QVERIFY(opened.isEmpty());
+    }
+
     // Double-clicking the details text opens the help page of the function chosen last.
     void details_double_click_opens_the_help_page()
     {
@@ -328,6 +410,69 @@ private Q_SLOTS:
             QVERIFY(items.first()->parent()->isExpanded());
             QCOMPARE(dialog->ui->addFunctionGroupBox->title(), selected);
         }
+    }
+
+    // Rankings on a catalogue of known rows: ties go to the earlier row, the name wins only
+    // when 1.2 times its relevance is greater, 0.6 is enough, a text of several words is one
+    // string, and an exact name ends the walk at once.
+    void search_ranking_data()
+    {
+        QTest::addColumn<QString>("typed");
+        // "category:name=description;..." rows, categories separated by "|".
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QString>("selected");  // "" none
+        QTest::newRow("tie of names: earlier row")
+            << "abcde" << "MATH:abcfg=x;abcfh=x" << "ABCFG";
+        QTest::newRow("tie across categories") << "abcde" << "MATH:q=x|TEXT:abcfh=x|LOGIC:abcfg=x" << "ABCFH";
+        QTest::newRow("tie of descriptions: earlier row") << "abcde" << "MATH:q=zz abcfg;r=abcfh" << "Q";
+        QTest::newRow("name times 1.2 equal to description") << "abcde" << "MATH:abcwxyz=nothing;q=abcfg" << "Q";
+        QTest::newRow("exactly 0.6 is a match") << "abcde" << "MATH:abcfg=x" << "ABCFG";
+        QTest::newRow("below 0.6 is none") << "abcde" << "MATH:abcwxyz=nothing" << "";
+        QTest::newRow("several words are one string") << "ab xy" << "MATH:ab=xy" << "";
+        QTest::newRow("user-defined functions are searched") << "udf_abc"
+                                                               << "MATH:abs=x|USER DEFINED (UDF):udf_abc=x" << "UDF_ABC";
+        QTest::newRow("no function rows") << "abcde" << "MATH:|TEXT:" << "";
+    }
+    void search_ranking()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, catalogue);
+        QFETCH(QString, selected);
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        tree->clear();
+        for (const QString &category : catalogue.split(QLatin1Char('|'))) {
+            auto *cat = new QTreeWidgetItem(tree, QStringList{category.section(QLatin1Char(':'), 0, 0)});
+            for (const QString &row : category.section(QLatin1Char(':'), 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                new QTreeWidgetItem(cat, QStringList{row.section(QLatin1Char('='), 0, 0).toUpper(),
+                                                     row.section(QLatin1Char('='), 1)});
+            cat->setExpanded(true);
+        }
+        dialog->ui->searchLineEdit->setText(typed);
+        const QList<QTreeWidgetItem *> items = tree->selectedItems();
+        if (selected.isEmpty()) {
+            QVERIFY(items.isEmpty());
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                QVERIFY(!tree->topLevelItem(i)->isExpanded());
+        } else {
+            QCOMPARE(items.size(), 1);
+            QCOMPARE(items.first()->text(0), selected);
+            QCOMPARE(tree->currentItem(), items.first());
+            QVERIFY(items.first()->parent()->isExpanded());
+        }
+    }
+
+    // An exact name ends the walk: the categories after it keep their state.
+    void exact_name_ends_the_search_at_once()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QTreeWidgetItem *last = tree->topLevelItem(tree->topLevelItemCount() - 2);
+        last->setExpanded(true);
+        dialog->ui->searchLineEdit->setText(QStringLiteral("abs"));
+        QCOMPARE(tree->selectedItems().first()->text(0), QStringLiteral("ABS"));
+        QVERIFY(last->isExpanded());
+        QCOMPARE(FormulaDialog::_fuzzy_search(QStringLiteral("abcde"), QStringLiteral("x abcfg")),
+                 TextUtil::fuzzy_search_multi_word("abcde", "x abcfg"));
+        QCOMPARE(FormulaDialog::_fuzzy_search(QStringLiteral("abcde"), QStringLiteral("x abcfg")), 0.6);
     }
 
     void two_characters_start_no_search()
@@ -401,6 +546,83 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->functionDescriptionLabel->text().endsWith(QLatin1String("Parameters:\nNone")));
     }
 
+    // Rows by the kind of parameter, on a function whose parameters are set here: a required
+    // one before a repeatable one, "!" before "*", and a "*" that is not last.
+    void grid_rows_by_parameter_kind()
+    {
+        const auto give_abs = [this](const QList<QStringList> &params) {
+            for (VTLFunction &f : dialog->dpc->arr_f)
+                if (f.name == QLatin1String("ABS"))
+                    f.arr_param = params;
+            choose("MATH", "ABS");
+        };
+        const auto empty_row = [this](int row) {
+            for (int column = 0; column < 3; ++column)
+                if (dialog->ui->addFunctionGridLayout->itemAtPosition(row, column))
+                    return false;
+            return true;
+        };
+        give_abs({{"!x", "Integer", "X"}, {"*more", "Any", "More"}});
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        QCOMPARE(grid_row(dialog->arr_param_combo[0]), 2);
+        QCOMPARE(grid_row(dialog->arr_param_combo[1]), 3);
+        QCOMPARE(dialog->arr_param_label[1]->text(), QStringLiteral("more 1 :"));
+        QCOMPARE(dialog->arr_param_combo[1]->property("Param_Name").toString(), QStringLiteral("more 1"));
+        QCOMPARE(dialog->arr_param_combo[1]->property("Dynamic_Param_Name").toString(), QStringLiteral("*more"));
+        QCOMPARE(dialog->arr_param_test_label[1]->property("Dynamic_Param_Name").toString(), QStringLiteral("*more"));
+        QCOMPARE(dialog->arr_param_combo[0]->property("Dynamic_Param_Name").toString(), QString());
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), FormulaDialog::SELECT_OR_TYPE_OPTIONAL);
+        QCOMPARE(dialog->fn_param_grid_total_dynamic_param_shown, 1);
+        QVERIFY(empty_row(4));
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 5);
+        QCOMPARE(grid_row(dialog->ui->testFunctionButtonsFrame), 5);
+        QCOMPARE(grid_row(dialog->ui->testFunctionResultLabel), 6);
+        QVERIFY(!dialog->arr_param_test_label[1]->isVisible());
+        // With the row test on, the next row's test value shows.
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("qty"));
+        QCOMPARE(dialog->arr_param_combo.size(), 3);
+        QCOMPARE(dialog->arr_param_combo[2]->objectName(), QStringLiteral("param_combo_2"));
+        QCOMPARE(dialog->arr_param_label[2]->text(), QStringLiteral("more 2 :"));
+        QCOMPARE(grid_row(dialog->arr_param_combo[2]), 4);
+        QVERIFY(dialog->arr_param_test_label[2]->isVisible());
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 6);
+        QCOMPARE(grid_row(dialog->ui->testFunctionResultLabel), 7);
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+
+        // "!" first: required, and the "*" stays in the name of a row that does not repeat.
+        give_abs({{"!*odd", "Text", "Odd"}});
+        QCOMPARE(dialog->arr_param_label[0]->text(), QStringLiteral("*odd :"));
+        QCOMPARE(dialog->arr_param_combo[0]->currentText(), FormulaDialog::SELECT_OR_TYPE);
+        QCOMPARE(dialog->arr_param_combo[0]->property("Dynamic_Param_Name").toString(), QString());
+        QCOMPARE(dialog->fn_param_grid_total_dynamic_param_shown, 0);
+        // Only the last parameter repeats: an earlier "*" is an ordinary optional row.
+        give_abs({{"*first", "Any", "First"}, {"!y", "Any", "Y"}});
+        QCOMPARE(dialog->arr_param_label[0]->text(), QStringLiteral("*first :"));
+        QCOMPARE(dialog->arr_param_combo[0]->currentText(), FormulaDialog::SELECT_OR_TYPE_OPTIONAL);
+        QCOMPARE(dialog->fn_param_grid_total_dynamic_param_shown, 0);
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);
+    }
+
+    // A function without parameters chosen first puts the bottom widgets right below the
+    // description.
+    void function_without_parameters_first()
+    {
+        QTreeWidgetItem *now = find_function(dialog->ui->functionsTreeWidget, "DATE TIME", "NOW");
+        QVERIFY(now);
+        now->setSelected(true);
+        QCOMPARE(dialog->fn_param_grid_last_processed_param_id, -1);
+        QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 2);
+        QCOMPARE(grid_row(dialog->ui->testFunctionResultLabel), 3);
+        QCOMPARE(grid_row(dialog->ui->functionDescriptionLabel), 0);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        dialog->ui->addFunctionGridLayout->getItemPosition(
+            dialog->ui->addFunctionGridLayout->indexOf(dialog->ui->functionDescriptionLabel), &row, &column, &rows, &columns);
+        QCOMPARE(columns, dialog->ui->addFunctionGridLayout->columnCount());
+    }
+
     void repeatable_parameter_grows_one_row_at_a_time()
     {
         choose("TEXT", "CONCAT");
@@ -431,6 +653,10 @@ private Q_SLOTS:
         QTest::newRow("column") << "First Name" << "ABS(col[First Name])" << "ABS_FirstName";
         QTest::newRow("negative number") << "-12.5" << "ABS(-12.5)" << "ABS_-125";
         QTest::newRow("two points") << "1.2.3" << "ABS('1.2.3')" << "ABS_123";
+        QTest::newRow("exponent") << "1e5" << "ABS('1e5')" << "ABS_1e5";
+        QTest::newRow("thousands separator") << "1,000" << "ABS('1,000')" << "ABS_1,000";
+        QTest::newRow("leading point") << ".5" << "ABS(.5)" << "ABS_5";
+        QTest::newRow("column name in a double quote") << "\"x\"" << "ABS(\"x\")" << "ABS_x";
         QTest::newRow("boolean") << "TRUE" << "ABS(True)" << "ABS_TRUE";
         QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
         QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
@@ -538,6 +764,22 @@ private Q_SLOTS:
         if (!provided.isEmpty())
             QVERIFY2(typed.ui->paramErrorLabel->text().contains(QStringLiteral("but was provided [%1]").arg(provided)),
                      qPrintable(typed.ui->paramErrorLabel->text()));
+    }
+
+    // A parameter of type "Any" takes every column and every typed value without a warning.
+    void any_type_takes_everything()
+    {
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ABS"))
+                f.arr_param = {{"!x", "Any (Integer, Text)", "X"}};
+        choose("MATH", "ABS");
+        for (const QString &value : {QStringLiteral("name"), QStringLiteral("price"), QStringLiteral("abc"),
+                                     QStringLiteral("4.5"), QStringLiteral("TRUE"), QStringLiteral("2021-03-04")}) {
+            dialog->ui->paramErrorLabel->hide();
+            type_param(0, value);
+            QVERIFY2(!dialog->ui->paramErrorLabel->isVisible(), qPrintable(value));
+        }
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("2021-03-04"));
     }
 
     // The warning label shows the last problem; a parameter back on its placeholder leaves it,
@@ -708,6 +950,33 @@ private Q_SLOTS:
 
     // During a row test a warning of the evaluation is an error shown in the result label;
     // afterwards warnings are only warnings again.
+    // A typed formula row beyond the table goes to the evaluation unchanged and its error is
+    // shown; a row field that is no number stops a test without changing anything; a call
+    // without user-defined functions passes the list on as it was.
+    void row_tests_pass_rows_and_lists_on_unchanged()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[qty] * 2"));
+        dialog->ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("25"));
+        QCOMPARE(dialog->ui->testFormulaUsingRowLineEdit->text(), QStringLiteral("25"));
+        const QString error = dialog->ui->testFormulaResultLabel->text();
+        QVERIFY2(!error.startsWith(QLatin1String(" = ")) && error.contains(QLatin1String(": ")), qPrintable(error));
+
+        choose("MATH", "ROUND");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->arr_used_udf = {QStringLiteral("def udf_kept(x):\n    return x\n")};
+        type_param(0, QStringLiteral("1.5"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(1.5) = 2"));
+        QCOMPARE(dialog->arr_used_udf, QStringList{QStringLiteral("def udf_kept(x):\n    return x\n")});
+
+        // No parameter takes a column: an empty row field is no row, and nothing changes.
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        dialog->ui->testFunctionUsingRowLineEdit->clear();
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QString());
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(1.5) = 2"));
+        QVERIFY(!log.lines.filter(QStringLiteral("Not a row number")).isEmpty());
+    }
+
     void row_tests_show_warnings_as_errors()
     {
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
@@ -832,6 +1101,19 @@ private Q_SLOTS:
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(2)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));
+
+        // An optional parameter left on its first item between two given ones leaves no trace.
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ABS"))
+                f.arr_param = {{"!a", "Any", "A"}, {"b", "Any", "B"}, {"!c", "Any", "C"}};
+        dialog->ui->formulaTextEdit->clear();
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->arr_param_combo.size(), 3);
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        dialog->arr_param_combo[2]->setCurrentText(QStringLiteral("2"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(col[price], 2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS_price_2"));
     }
 
     void ok_checks_before_accepting_data()
@@ -915,6 +1197,18 @@ private Q_SLOTS:
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS_qty"));
         QVERIFY(dialog->arr_used_udf.isEmpty());
+    }
+
+    // A formula box of blanks counts as empty: the pending call becomes the whole formula.
+    void ok_puts_the_pending_function_in_place_of_blanks()
+    {
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("  \n "));
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        dialog->ui->okPushButton->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(col[qty])"));
+        QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
     }
 
     void udf_registered_used_edited_and_deleted()
@@ -1025,6 +1319,45 @@ private Q_SLOTS:
         QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
         dialog->ui->addUDFPushButton->click();
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+    }
+
+    // Each test run starts from the stored functions and the editor's code: a stored function
+    // is callable from the test line, one that was only test-run before is not.
+    void udf_test_runs_see_stored_functions_only()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_kept"), QStringLiteral("def udf_kept(x):\n    return x * 10\n")));
+        dialog->ui->addUDFPushButton->click();
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_tmp(x):\n    return x + 1\n"));
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_tmp(1)"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("2"));
+
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_other(x):\n    return x\n"));
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_kept(2)"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("20"));
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_tmp(1)"));
+        dialog->ui->runUDFPushButton->click();
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error in your test code: \n")),
+                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        UdfStore::remove(QStringLiteral("udf_kept"));
+    }
+
+    // A function whose stored file went away cannot be deleted: the box says so.
+    void udf_delete_refused_by_the_store()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_vanished"), QStringLiteral("def udf_vanished(x):\n    return x\n")));
+        auto fresh = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        fresh->show();
+        QTreeWidgetItem *item = find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_VANISHED");
+        QVERIFY(item);
+        item->setSelected(true);
+        QVERIFY(UdfStore::remove(QStringLiteral("udf_vanished")));
+        answers << QMessageBox::Yes;
+        fresh->ui->deleteUDFPushButton->click();
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("Could not delete UDF UDF_VANISHED(). \n\nPlease try to close and re-open formula dialog."));
+        QVERIFY(find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_VANISHED"));
     }
 
     // Saving a new function under a stored name asks first; a store that cannot be written

@@ -117,6 +117,10 @@ private Q_SLOTS:
             << "Scatter Plot" << QStringList{"age", "income", "", "region"} << ""
             << "Scatter Plot (X: age, Y: income, Size: None, Color: region)"
             << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region"};
+        QTest::newRow("scatter without size and colour")
+            << "Scatter Plot" << QStringList{"age", "income"} << ""
+            << "Scatter Plot (X: age, Y: income, Size: None, Color: None)"
+            << QStringList{"type=scatter", "x=age", "y=income", "s=", "c="};
         QTest::newRow("quotes removed, blanks kept, empty lines skipped")
             << "Bar" << QStringList{"region", "sales"} << "color='red'\n\n alpha = \"0.5\"\nx=y"
             << "Bar (X: region, Y: sales, color: red,  alpha :  0.5, x: y)"
@@ -146,6 +150,9 @@ private Q_SLOTS:
         for (const GraphDialog::LayerPair &pair : dialog->arr_layer.first())
             stored << pair.first + QLatin1Char('=') + pair.second;
         QCOMPARE(stored, pairs);
+        // The line carries the kind's icon, the one the kind chooser shows.
+        QCOMPARE(dialog->ui.layersListWidget->item(0)->icon().cacheKey(),
+                 dialog->ui.graphTypeComboBox->itemIcon(dialog->ui.graphTypeComboBox->currentIndex()).cacheKey());
         // The inputs are reset; the kind stays.
         QCOMPARE(dialog->ui.xAxisComboBox->currentText(), QStringLiteral("Select column"));
         QCOMPARE(dialog->ui.yAxisComboBox->currentText(), QStringLiteral("Select column"));
@@ -220,6 +227,51 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.advanced_options_frame->isVisible());
         QCOMPARE(dialog->ui.additionalFeaturesTextEdit->placeholderText(),
                  QStringLiteral("feature=value\nSample feature:\nlinestyle=--\n"));
+    }
+
+    // The dialog fits itself to the choosers shown after each kind change and each press of
+    // the advanced button.
+    void dialog_fits_what_it_shows()
+    {
+        auto dialog = make();
+        const auto stretched_then = [&](const std::function<void()> &change) {
+            dialog->resize(1500, 1200);
+            change();
+            return dialog->width() < 1500 && dialog->height() < 1200;
+        };
+        QVERIFY(stretched_then([&] { choose(dialog->ui.graphTypeComboBox, QStringLiteral("Scatter Plot")); }));
+        QVERIFY(stretched_then([&] { choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram")); }));
+        QVERIFY(stretched_then([&] { QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton); }));
+        QVERIFY(stretched_then([&] { QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton); }));
+    }
+
+    void inputs_not_added_are_not_handed_back()
+    {
+        auto dialog = make({QStringLiteral("age"), QStringLiteral("income")});
+        dialog->ui.additionalFeaturesTextEdit->setPlainText(QStringLiteral("linestyle=--"));
+        dialog->reject();
+        QVERIFY(dialog->arr_layer.isEmpty());
+        QCOMPARE(dialog->arr_selected_columns, (QStringList{QStringLiteral("age"), QStringLiteral("income")}));
+    }
+
+    // Kinds and layers that only something outside the dialog can bring are reported.
+    void foreign_kinds_are_reported()
+    {
+        BoxRecorder recorder;
+        auto dialog = make();
+        dialog->ui.graphTypeComboBox->addItem(QStringLiteral("Pie"));
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Pie"));
+        choose(dialog->ui.xAxisComboBox, QStringLiteral("age"));
+        QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nUnknown graph type: Pie")});
+        QVERIFY(dialog->arr_layer.isEmpty());
+
+        recorder.boxes.clear();
+        dialog->arr_layer << GraphDialog::Layer{{QStringLiteral("type"), QStringLiteral("pie")},
+                                                {QStringLiteral("x"), QStringLiteral("age")}};
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
+        QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nUnknown chart type pie")});
     }
 
     void tip_opens_the_line_properties_page()

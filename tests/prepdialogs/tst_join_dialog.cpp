@@ -72,17 +72,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("19") << QString(19, 'a') << QString(19, 'a');
-        QTest::newRow("20") << QString(20, 'b') << QString(20, 'b') + "..";
-        QTest::newRow("30") << QString(10, 'c') + QString(20, 'd') << QString(10, 'c') + QString(10, 'd') + "..";
+        // The right worksheet is named "R" followed by the left's name: shown whole in its list,
+        // shortened in the note.
+        QTest::addColumn<QString>("right_in_note");
+        QTest::newRow("19") << QString(19, 'a') << QString(19, 'a') << "R" + QString(19, 'a') + "..";
+        QTest::newRow("20") << QString(20, 'b') << QString(20, 'b') + ".." << "R" + QString(19, 'b') + "..";
+        QTest::newRow("30") << QString(10, 'c') + QString(20, 'd') << QString(10, 'c') + QString(10, 'd') + ".."
+                            << "R" + QString(10, 'c') + QString(9, 'd') + "..";
+        QTest::newRow("short") << QString(5, 'e') << QString(5, 'e') << "R" + QString(5, 'e');
     }
     void names_are_shortened_from_twenty_characters()
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        JoinDialog dialog(nullptr, &state, name, {worksheet(name, {"id"}, {"id"})});
+        QFETCH(QString, right_in_note);
+        JoinDialog dialog(nullptr, &state, name,
+                          {worksheet(name, {"id"}, {"id"}), worksheet("R" + name, {"id"}, {"id"}, 2)});
         QCOMPARE(dialog.ui->left_ws_label->text(), shown);
         QCOMPARE(dialog.windowTitle(), "Join " + shown + " with another worksheet");
+        QCOMPARE(dialog.ui->right_ws_combo->itemText(1), "R" + name);
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QVERIFY2(dialog.ui->notes_label->text().startsWith("Please note: \n" + right_in_note + " has changes"),
+                 qPrintable(dialog.ui->notes_label->text()));
     }
 
     void right_worksheets_and_key_coupling()
@@ -189,6 +200,12 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui->advanced_button, Qt::LeftButton);
         QVERIFY(!dialog.advanced_options_on());
         QVERIFY(!dialog.ui->advanced_options_widget->isVisible());
+        // Each click fits the dialog to what it shows.
+        for (int click = 0; click < 2; ++click) {
+            dialog.resize(1400, 1100);
+            QTest::mouseClick(dialog.ui->advanced_button, Qt::LeftButton);
+            QVERIFY(dialog.width() < 1400 && dialog.height() < 1100);
+        }
     }
 
     void help_opens_the_page_only_on_yes_data()
@@ -211,6 +228,8 @@ private Q_SLOTS:
         JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
         dialog.ui->help_button->click();
         QCOMPARE(boxes->titles, QStringList{"Join Help"});
+        QCOMPARE(boxes->buttons.first(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes->defaults.first(), QMessageBox::Yes);
         QCOMPARE(boxes->texts, QStringList{dialog.ui->help_button->toolTip() +
                                            "\n\nWould you like to view the help page to learn more? "});
         QCOMPARE(launched.size(), opened);

@@ -65,6 +65,9 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->summaryColumnComboBox->count(), 1);
         dialog.ui->buttonBox->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QuickPivotDialog cancelled(nullptr, &state, {}, {}, {});
+        cancelled.ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(cancelled.result(), int(QDialog::Rejected));
     }
 };
 

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "alertbox/prompt.h"
+#include "commonwidgets/vtl_highlighter.h"
+#include "commonwidgets/vtl_python_highlighter.h"
+#include "commonwidgets/vtl_sql_highlighter.h"
 #include "dialog_test_util.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
@@ -14,6 +17,7 @@
 #include "browsebase/explore_task.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/sampling/sampling_settings.h"
 
 #include <QPointer>
@@ -118,6 +122,20 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.showDPErrorsPushButton->isVisible());
         QVERIFY(!dialog->change_made);
         QCOMPARE(list->font().pointSize(), QListWidget().font().pointSize() + 2);
+    }
+
+    // Built from the step list alone: no callback, no tab, the list mode with empty texts.
+    void defaults_of_a_bare_dialog()
+    {
+        StepsDialog dialog(nullptr, state, sample_steps());
+        QVERIFY(!dialog._on_ok);
+        QCOMPARE(dialog.parent_tab_id, std::optional<int>());
+        QVERIFY(dialog.dp_content.isEmpty());
+        QVERIFY(dialog.dp_errors.isEmpty());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Steps"));
+        dialog.show();
+        QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     void edit_button_follows_the_step_kind()
@@ -442,16 +460,110 @@ private Q_SLOTS:
         QCOMPARE(dialog->udf_codes, QString());
     }
 
+    // A step that cannot be opened is reported before any editor shows; nothing changes.
+    void code_that_cannot_be_decoded_is_reported_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariantMap>("params");  // by parameter name
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not Base64") << int(StepType::RUN_CODE)
+                                    << QVariantMap{{"CODE_BLOCK", "not Base64!"}, {"CODE_BLOCK_IS_ENCODED", true}}
+                                    << "The code block is not valid Base64 text";
+        QTest::newRow("not UTF-8") << int(StepType::NODE_RUN_SQL)
+                                   << QVariantMap{{"CODE_BLOCK", QString::fromLatin1(QByteArray("\xff\xfe").toBase64())},
+                                                  {"TABLE_NAME", "sales"}}
+                                   << "The code block is not valid UTF-8 text";
+        QTest::newRow("filter without its expression") << int(StepType::RUN_FILTER) << QVariantMap{}
+                                                       << "The step has no FILTER_EXPRESSION parameter";
+    }
     void code_that_cannot_be_decoded_is_reported()
     {
+        QFETCH(int, kind);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, message);
         BoxRecorder recorder;
-        QList<Step> steps{Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QStringLiteral("not Base64!")},
-                                                    {StepParam::CODE_BLOCK_IS_ENCODED, true}})};
-        auto dialog = make(steps);
+        Step step(StepType(kind), {});
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            step.step_params.insert(*StepParams::from_name(it.key()), it.value());
+        auto dialog = make({step});
+        bool editor_shown = false;
+        auto watcher = testsupport::when_modal<FlexEditDialog>([&editor_shown](FlexEditDialog *editor) {
+            editor_shown = true;
+            editor->reject();
+        });
         QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
-        QCOMPARE(recorder.texts(),
-                 QStringList{QStringLiteral("A system error occurred:\n\nThe code block is not valid Base64 text")});
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\n") + message});
+        QVERIFY(!editor_shown);
         QVERIFY(!dialog->change_made);
+        QCOMPARE(dialog->updated_step_list.first(), step);
+    }
+
+    // Each kind's editor colours its text the way the kind is written; the user-defined
+    // function viewer colours triple-quoted strings across lines.
+    void editors_colour_their_kind_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("highlighter");
+        QTest::newRow("filter") << 1 << "expression";
+        QTest::newRow("formula") << 2 << "formula";
+        QTest::newRow("code") << 3 << "python";
+        QTest::newRow("sql") << 4 << "sql";
+        QTest::newRow("user-defined functions") << 2 << "python, triple strings";
+    }
+    void editors_colour_their_kind()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, highlighter);
+        auto dialog = make();
+        click_row(dialog->ui.stepsListWidget, row);
+        QStringList found;
+        const auto describe = [](QTextDocument *document) {
+            QStringList kinds;
+            for (QObject *child : document->children()) {
+                if (auto *python = dynamic_cast<VTLPythonHighlighter *>(child))
+                    kinds << (python->highlight_triple_string ? QStringLiteral("python, triple strings")
+                                                              : QStringLiteral("python"));
+                else if (auto *expr = dynamic_cast<VTLHighlighter *>(child))
+                    kinds << (expr->vtl_formula_mode ? QStringLiteral("formula") : QStringLiteral("expression"));
+                else if (dynamic_cast<VTLSQLHighlighter *>(child))
+                    kinds << QStringLiteral("sql");
+            }
+            return kinds;
+        };
+        std::unique_ptr<QTimer> viewer_watch;
+        const bool viewer = highlighter.contains(QLatin1String("triple"));
+        auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            if (viewer) {
+                viewer_watch = testsupport::when_modal<FlexEditDialog>([&, editor](FlexEditDialog *shown) {
+                    if (shown == editor)
+                        return;
+                    found = describe(shown->ui.mainPlainTextEdit->document());
+                    shown->reject();
+                });
+                QTest::mouseClick(editor->ui.firstPushButton, Qt::LeftButton);
+            } else {
+                found = describe(editor->ui.mainPlainTextEdit->document());
+            }
+            editor->reject();
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(found, QStringList{highlighter});
+    }
+
+    // Without a tab id (the command review has none) the selection task carries none, so an
+    // accepted source opens as a worksheet of its own.
+    void new_source_task_without_a_tab()
+    {
+        ExploreTaskPtr task;
+        state->signals->connect_to_on_start_explore_task(state, [&](const ExploreTaskPtr &t) { task = t; });
+        auto dialog = make();
+        click_row(dialog->ui.stepsListWidget, 0);
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QVERIFY(task);
+        QCOMPARE(task->tab_id, std::optional<int>());
+        QVERIFY(!dialog->isVisible());
+        task->task_complete_handler(task, ExploreResult::make({.cancelled = true}));
+        QVERIFY(dialog->isVisible());
     }
 
     void new_source_for_the_loading_step_outlives_exec()
@@ -622,6 +734,28 @@ private Q_SLOTS:
         QVERIFY(dialog.ui.viewEditStepPushButton->isEnabled());
         QVERIFY(dialog.change_made);
         QTest::mouseClick(dialog.ui.viewEditStepPushButton, Qt::LeftButton);  // nothing to open
+        // Accepted, it hands back an empty list as a change.
+        QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dialog.updated_step_list.isEmpty());
+        QVERIFY(dialog.change_made);
+    }
+
+    // The list takes the icon manager's icons anew on every filling, so a change of theme shows.
+    void list_follows_the_theme()
+    {
+        const bool dark = icons_glbl.is_dark_mode;
+        for (const bool mode : {true, false}) {
+            icons_glbl.is_dark_mode = mode;
+            icons_glbl.reset_icons();
+            auto dialog = make();
+            QVERIFY(same_image(dialog->ui.stepsListWidget->item(0)->icon(), icons_glbl.table_mini_icon()));
+            QVERIFY(same_image(dialog->ui.stepsListWidget->item(0)->icon(),
+                               QIcon(mode ? QStringLiteral(":/rc/img/mini/table_white.png")
+                                          : QStringLiteral(":/rc/img/mini/table_black.png"))));
+        }
+        icons_glbl.is_dark_mode = dark;
+        icons_glbl.reset_icons();
     }
 
     void step_texts()
@@ -639,6 +773,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("case_name");
         QTest::newRow("csv file") << "csv";
         QTest::newRow("part file") << "part";
+        QTest::newRow("parquet file") << "parquet";
+        QTest::newRow("xls file") << "xls";
+        QTest::newRow("json file") << "json";
+        QTest::newRow("database") << "database";
         QTest::newRow("spreadsheet file") << "xlsx";
         QTest::newRow("capital suffix") << "CSV";
         QTest::newRow("local file without a path") << "nopath";
@@ -654,18 +792,25 @@ private Q_SLOTS:
         testsupport::LogCapture log(LogLevel::WARNING);
         QIcon icon;
         QIcon expected;
-        if (case_name == QLatin1String("csv") || case_name == QLatin1String("part")) {
+        if (case_name == QLatin1String("csv") || case_name == QLatin1String("part")
+            || case_name == QLatin1String("parquet")) {
             icon = dialog._get_icon(local_load(QStringLiteral("/d/a.") + case_name));
             expected = icons_glbl.table_mini_icon();
         } else if (case_name == QLatin1String("xlsx")) {
             icon = dialog._get_icon(local_load(QStringLiteral("/d/a.xlsx")));
             expected = icons_glbl.xl_mini_icon();
-        } else if (case_name == QLatin1String("CSV") || case_name == QLatin1String("nopath")) {
-            icon = dialog._get_icon(local_load(case_name == QLatin1String("CSV") ? QStringLiteral("/d/A.CSV") : QString()));
+        } else if (case_name == QLatin1String("CSV") || case_name == QLatin1String("nopath")
+                   || case_name == QLatin1String("xls") || case_name == QLatin1String("json")) {
+            icon = dialog._get_icon(local_load(case_name == QLatin1String("CSV")      ? QStringLiteral("/d/A.CSV")
+                                               : case_name == QLatin1String("nopath") ? QString()
+                                                                                      : QStringLiteral("/d/a.") + case_name));
             expected = QIcon(VTLConnIcons::get_icon_path(VTLConn::LOCAL_FILE));
         } else if (case_name == QLatin1String("node")) {
             icon = dialog._get_icon(load_step(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/a.csv"))));
             expected = QIcon(VTLConnIcons::get_icon_path(VTLConn::NODE_FILE));
+        } else if (case_name == QLatin1String("database")) {
+            icon = dialog._get_icon(load_step(std::make_shared<vantrelcore::SqLiteConnConf>()));
+            expected = QIcon(VTLConnIcons::get_icon_path(VTLConn::SQLITE));
         } else if (case_name == QLatin1String("nosource")) {
             icon = dialog._get_icon(Step(StepType::LOAD, {}));
             expected = icons_glbl.steps_icon();
@@ -678,6 +823,8 @@ private Q_SLOTS:
         }
         QVERIFY(!icon.isNull());
         QVERIFY(same_image(icon, expected));
+        if (!QStringList{"csv", "part", "parquet"}.contains(case_name))
+            QVERIFY(!same_image(icon, icons_glbl.table_mini_icon()));
         QStringList expected_log;
         if (case_name == QLatin1String("nosource"))
             expected_log << QStringLiteral("Could not set icon for step");

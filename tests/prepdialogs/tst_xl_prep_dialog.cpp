@@ -120,6 +120,7 @@ private Q_SLOTS:
         if (save_dialogs) {
             QCOMPARE(Prompt::requests()[0].title, QStringLiteral("Excel for Data Prep"));
             QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data") + QDir::separator() + QStringLiteral("sales.xlsx"));
+            QCOMPARE(Prompt::requests()[0].filter, QStringLiteral("Excel (*.xlsx)"));
         } else {
             QCOMPARE(boxes->texts.size(), 1);
             QVERIFY(boxes->texts[0].contains(QStringLiteral("Please enter a number for rows.")));
@@ -169,6 +170,16 @@ private Q_SLOTS:
         }
     }
 
+    void cancel_right_after_opening()
+    {
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 10, true);
+        dialog.show();
+        QTest::mouseClick(dialog.ui->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(dialog.operation.isEmpty());
+        QVERIFY(boxes->texts.isEmpty());
+    }
+
     void import_with_a_node_takes_one_file()
     {
         XLPrepDialog two(nullptr, &state, QStringLiteral("s"), 10, true);
@@ -176,6 +187,18 @@ private Q_SLOTS:
         two.ui->importPushButton->click();
         QVERIFY(two.operation.isEmpty());
         QVERIFY(boxes->texts.isEmpty());
+
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests()[0].title, QStringLiteral("Open Excel or Vantrel AI Data Prep File"));
+        QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data"));
+        QCOMPARE(Prompt::requests()[0].filter, QStringLiteral("Excel or Vantrel AI Data Prep files (*.xlsx *.dp)"));
+
+        XLPrepDialog none(nullptr, &state, QStringLiteral("s"), 10, true);
+        Prompt::queue_answer({.value = QStringList{}});  // cancelled
+        none.ui->importPushButton->click();
+        QVERIFY(none.operation.isEmpty());
+        QVERIFY(none.file_name.isEmpty());
+        QCOMPARE(state.last_used_folder, QStringLiteral("/data"));
 
         XLPrepDialog one(nullptr, &state, QStringLiteral("s"), 10, true);
         Prompt::queue_answer({.value = QStringList{"/in/steps.dp"}});
@@ -204,6 +227,8 @@ private Q_SLOTS:
         QCOMPARE(boxes->texts[0], QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                  "upload your data to a cloud node?"));
         QCOMPARE(boxes->titles[0], QStringLiteral("Cloud node required"));
+        QCOMPARE(boxes->buttons[0], QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes->defaults[0], QMessageBox::Yes);
         QCOMPARE(dialog.operation, operation);
         QVERIFY(dialog.file_name.isEmpty());
         QVERIFY(Prompt::requests().isEmpty());

@@ -263,6 +263,34 @@ private Q_SLOTS:
         QCOMPARE(f.state->last_used_folder, QFileInfo(path).absolutePath());
     }
 
+    // Steps of a command file that run code are listed and confirmed before they run; No
+    // leaves the worksheet's steps as they were.
+    void command_file_code_is_confirmed_first()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("prep.dp"));
+        testsupport::write_file(path, "rename_column from_column_name=\"qty\" to_column_name=\"units\"\n"
+                                      "run_code code_block=\"def f(df):\\n    return df\"\n");
+        int reviewed = 0;
+        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+            reviewed = dialog->ui.stepsListWidget->count();
+            press_ok(dialog);
+        });
+        f.answer = QMessageBox::No;
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(reviewed, 2);
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Run code from file?")});
+        QVERIFY2(f.shown.first().text.startsWith(QLatin1String(
+                     "The steps below come from a file and run code, SQL or user-defined functions on this computer:\n\n- ")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY(f.shown.first().text.endsWith(QLatin1String("\n\nRun them?")));
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "qty"}));
+        QVERIFY(tab->ready());
+    }
+
     // A workbook that cannot be read: the failure is reported, no steps dialog opens, the
     // worksheet keeps its steps and is ready again.
     void damaged_workbook_is_reported()

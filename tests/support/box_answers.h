@@ -5,6 +5,7 @@
 #include "alertbox/msg_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace testsupport {
@@ -17,6 +18,8 @@ public:
             titles << box.windowTitle();
             texts << box.text();
             details << box.detailedText();
+            buttons << box.standardButtons();
+            defaults << box.standardButton(box.defaultButton());
             return answer;
         });
     }
@@ -27,6 +30,8 @@ public:
     QStringList titles;
     QStringList texts;
     QStringList details;
+    QList<QMessageBox::StandardButtons> buttons;
+    QList<QMessageBox::StandardButton> defaults;
     QMessageBox::StandardButton answer = QMessageBox::No;
 };
 

@@ -52,6 +52,8 @@ GroupByDialog::~GroupByDialog() = default;
 bool GroupByDialog::_has_choice(const QComboBox *combo, const QStringList &columns)
 {
     // The columns are the combo's last items; whatever stands before them is a placeholder.
+    // Judged by position, not by a text beginning with "select": a worksheet column named
+    // "Selected" can be grouped and summarised like any other instead of being dropped.
     return combo->currentIndex() >= 0 && combo->currentIndex() >= combo->count() - columns.size();
 }
 

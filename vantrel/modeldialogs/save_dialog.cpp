@@ -272,6 +272,8 @@ void SaveDialog::_handle_widget_visibility()
     ui->cloud_node_label->setVisible(apply_steps_mode);
     ui->output_data_label->setVisible(any_data);
     ui->output_data_combo->setVisible(any_data);
+    // Offered while saving a worksheet: secrets are left out unless the user ticks it, so the
+    // choice has to be on screen (it starts unticked).
     ui->save_secrets_check->setVisible(save_mode);
     ui->warning_label->setVisible(false);
     // The side rows: a worksheet is saved to a typed or picked local path; otherwise each shown

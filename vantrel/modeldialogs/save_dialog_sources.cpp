@@ -29,6 +29,8 @@ namespace {
 
 const QString PLEASE_CLICK = QStringLiteral("Please click ... to select");
 
+// Suffixes in any letter case: a worksheet named a.VTL is still a worksheet file, not data to
+// export, and a.JSON is still JSON.
 bool ends_with(const QString &path, const QString &suffix)
 {
     return path.endsWith(suffix, Qt::CaseInsensitive);
@@ -256,7 +258,8 @@ void SaveDialog::_explore_task_complete(const ExploreTaskPtr &explore_task, cons
 
 void SaveDialog::_on_ok()
 {
-    // Refused choices leave the dialog open as the user left it.
+    // Refused choices leave the dialog open as the user left it: refused by the caller after
+    // closing, the choices (an explored destination, say) would be lost and picked again.
     const std::optional<VTLConn> output_type = _combo_conn_type(ui->output_data_combo);
     const bool local_output = !output_type || *output_type == VTLConn::LOCAL_FILE;
     if (local_output && !ui->output_conn_edit->text().isEmpty() && !included_rows()) {

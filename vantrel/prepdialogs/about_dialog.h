@@ -5,6 +5,7 @@
 #include "commonwidgets/vtl_dialog.h"
 #include "forms/credits_layout.h"
 
+#include <QPixmap>
 #include <memory>
 
 namespace vantrel {
@@ -13,6 +14,8 @@ class AboutDialog : public VTLDialog {
 public:
     AboutDialog(QWidget *parent, runtimecontext::AppState *runtimecontext);
     ~AboutDialog() override;
+    // The product picture as the header shows it: fitted within 50 x 50, proportions kept.
+    static QPixmap fit_picture(const QPixmap &picture);
 
     std::unique_ptr<Ui_about_dialog> ui;
 };

@@ -244,6 +244,8 @@ void FilterDialog::_on_pick_value()
     try {
         picker = std::make_unique<PickUniqueValueDialog>(this, runtimecontext, unique_value_provider, selected_column);
     } catch (const std::exception &e) {
+        // Reported as the handler of uncaught errors would; no picker is shown and the value
+        // stays as it was.
         alertbox->error(QString::fromUtf8(e.what()));
         return;
     }

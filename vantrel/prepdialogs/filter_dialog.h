@@ -28,8 +28,8 @@ public:
                  const QString &selected_column, const QVariant &cell_value, const QStringList &column_list,
                  const QStringList &col_type_list);
 
-    // OK: with an empty filter text the pending condition is added first; the dialog closes
-    // only when there is something to hand back or the add succeeded.
+    // OK: with an empty filter text the pending condition is added first; the dialog is
+    // accepted in every case (a failed add leaves the expression empty, so no step is made).
     void _on_ok();
 
     // The conditions offered for a column of that type-name text, in order.
@@ -48,7 +48,9 @@ public:
 private:
     enum class ColumnKind { BOOL, DATE, TEXT, NUMERIC };
     static ColumnKind _kind_of(const QString &column_type);
-    // A value from the data (a picked value or the clicked cell) as a literal for this column.
+    // A value from the data (a picked value or the clicked cell) as a literal for this column:
+    // numbers of a numeric column stay as they are, anything else is quoted, so that a value
+    // such as a category text can never be read as part of the expression.
     QString _data_literal(const QString &text) const;
 
     void _on_tip_button();

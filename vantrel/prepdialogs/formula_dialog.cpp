@@ -163,6 +163,8 @@ void FormulaDialog::_populate_function_tree()
         item->setText(1, QString(f.description).replace(QLatin1Char('\n'), QLatin1String("  ")));
         arr_function_name << f.name.toUpper();
     };
+    // The engine lists built-in functions under the five categories only, and the store keeps
+    // no deleted functions, so neither the failure nor the skip below is reached from the window.
     const auto unknown = [](const VTLFunction &f) {
         return vantrelcore::VTLError(QStringLiteral("Unknown function category %1").arg(f.category));
     };
@@ -184,6 +186,9 @@ void FormulaDialog::_populate_function_tree()
             throw unknown(f);
         add(cat_udf_tree_item, f);
     }
+    // The earlier build's highlighter goes, so that one highlighter colours the formula: left
+    // on the document it would colour every change again with the names of its own build.
+    delete highlighter;
     highlighter = new VTLHighlighter(ui->formulaTextEdit->document(), true, arr_function_name);
     tree->resizeColumnToContents(0);
 }
@@ -269,6 +274,11 @@ void FormulaDialog::_on_search_text_changed()
     }
 }
 
+double FormulaDialog::_fuzzy_search(const QString &search_key, const QString &text)
+{
+    return TextUtil::fuzzy_search_multi_word(search_key.toStdString(), text.toStdString());
+}
+
 std::pair<int, int> FormulaDialog::_find_closest_match_in_function_tree(const QString &search_text)
 {
     double max_func_name_relevance = 0.0, max_desc_relevance = 0.0;
@@ -320,9 +330,14 @@ void FormulaDialog::_on_cancel()
 void FormulaDialog::_on_ok()
 {
     QString formula = ui->formulaTextEdit->toPlainText();
-    // A formula of blanks only is as good as none.
+    // A formula of blanks only is as good as none: accepted, it would record a formula step
+    // without an expression. The blanks go first, so that a pending call becomes the whole
+    // formula rather than being joined to them with a plus.
     if (formula.trimmed().isEmpty()) {
-        _on_add_function();
+        if (!std::get<0>(_build_function()).isEmpty()) {
+            ui->formulaTextEdit->clear();
+            _on_add_function();
+        }
         formula = ui->formulaTextEdit->toPlainText();
         if (formula.trimmed().isEmpty()) {
             alertbox->error({.msg = QStringLiteral("There is no formula to add.\nPlease add functions to build the "

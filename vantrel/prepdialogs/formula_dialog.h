@@ -47,6 +47,8 @@ public:
 
     // The details text of a function: description, return type and parameters.
     static QString _get_function_details(const vantrelcore::VTLFunction &vtl_function);
+    // How close `text` comes to `search_key`: the search's relevance measure, offered on its own.
+    static double _fuzzy_search(const QString &search_key, const QString &text);
 
     std::unique_ptr<CalcLayout> ui;
     vantrelcore::DataFramePtr df;

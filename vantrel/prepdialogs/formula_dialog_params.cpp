@@ -52,7 +52,8 @@ void FormulaDialog::_populate_add_function_grid()
 {
     QGridLayout *grid = ui->addFunctionGridLayout;
     for (qsizetype i = 0; i < arr_param_label.size(); ++i) {
-        // The old rows stay hidden children of the group box; they only leave the grid.
+        // The old rows stay hidden children of the group box; they only leave the grid. Hiding
+        // and removing cannot fail, so there is no failure to log here.
         for (QWidget *widget : {static_cast<QWidget *>(arr_param_label[i]), static_cast<QWidget *>(arr_param_combo[i]),
                                 static_cast<QWidget *>(arr_param_test_label[i])}) {
             widget->hide();
@@ -255,6 +256,8 @@ QString FormulaDialog::_check_df_param_type(const QString &param_name, DType dty
         }
         return warning_text(param_name, expected_type, provided);
     } catch (...) {
+        // Classifying a known column type cannot fail; the guard keeps a check from ever
+        // stopping the edit, so no test reaches it.
         logger.error(QStringLiteral("Can't verify dataframe type"), true);
         return {};
     }
@@ -303,6 +306,8 @@ QString FormulaDialog::_check_typed_param_type(const QString &param_name, const 
         }
         return warning_text(param_name, expected_type, provided);
     } catch (...) {
+        // The readings return "not a number" / "not a date" rather than fail; the guard keeps a
+        // check from ever stopping the edit, so no test reaches it.
         logger.error(QStringLiteral("Can't verify entered value type"), true);
         return {};
     }

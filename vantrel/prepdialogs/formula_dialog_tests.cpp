@@ -12,6 +12,8 @@ using vantrelcore::DataPrepC;
 namespace {
 
 // A row number typed into a row field; none (and a log line) when the text is no whole number.
+// A field on its way to a number ("", "-") is normal while typing: reporting it as an uncaught
+// error would put up a box at every such keystroke, so the test just waits for a number.
 std::optional<qint64> parse_row(const QLineEdit *field, vantrelcore::Logger &logger)
 {
     bool ok = false;
@@ -88,6 +90,7 @@ void FormulaDialog::_test_function()
 {
     if (!ui->testFunctionCheckBox->isChecked())
         return;
+    // Stands in the error text should building the call fail; building never raises today.
     QString function_code = QStringLiteral("NO_FUNC");
     const std::optional<qint64> row_no = parse_row(ui->testFunctionUsingRowLineEdit, logger);
     if (!row_no)

@@ -88,6 +88,9 @@ bool FormulaDialog::_check_udf_code(const QString &code, const QString &test_exp
                                     vantrelcore::UdfTestResult &result)
 {
     std::optional<QString> failure;
+    // Each run starts from the stored functions and this code alone, in a process of its own
+    // that a time limit can stop: the user's code never runs inside this program. So a function
+    // that was only test-run before is not callable here, unlike in one long-lived interpreter.
     try {
         result = DataPrepC::run_udf_test(code, test_expression, {.timeout_seconds = UDF_TEST_TIMEOUT_SECONDS});
         failure = result.code_error;
@@ -170,6 +173,9 @@ void FormulaDialog::_on_ignore_udf()
     _toggle_udf_editing_mode(false);
 }
 
+// The line comes from the engine's failure summary, "<Error> (line N): ...", so only tracebacks
+// of the interpreter decide the forms met here; the odd forms (no "line ", no ")", no number,
+// a line outside the code) cannot be made from a test and are simply handled below.
 void FormulaDialog::_highlight_error(const QString &udf_code, const QString &err_details)
 {
     ui->udfTestResultLabel->setText(err_details);

@@ -125,6 +125,8 @@ void GraphDialog::add_layer()
     }
     const GraphKind *kind = kind_by_text(graph_type);
     if (!kind) {
+        // Only a kind put into the chooser from outside gets here; reported as the handler of
+        // uncaught errors would, and nothing is added.
         alertbox->error(QStringLiteral("Unknown graph type: %1").arg(graph_type));
         return;
     }

@@ -14,7 +14,8 @@ namespace {
 const QString kSelectAll = QStringLiteral("Select All");
 const QString kBlank = QStringLiteral("Blank");
 
-// The order of the kinds of values in the list.
+// The order of the kinds of values in the list: values of different kinds are ordered by kind,
+// so that a column mixing them still lists its values instead of failing to sort.
 enum class ValueKind { MISSING, BOOL, NUMBER, DATETIME, TEXT, OTHER };
 
 ValueKind kind_of(const QVariant &value)
@@ -180,7 +181,8 @@ bool PickUniqueValueDialog::is_blank_row(int row) const
 
 void PickUniqueValueDialog::_on_list_widget_clicked(QListWidgetItem *item)
 {
-    // "Select All" is the first row, whatever the values' own texts are.
+    // "Select All" is the first row, whatever the values' own texts are: a value that happens
+    // to read "Select All" is ticked on its own rather than ticking every other value.
     if (!item || ui.listWidget->row(item) != 0)
         return;
     const Qt::CheckState state = item->checkState();

@@ -33,6 +33,9 @@ void StepsDialog::_on_edit_dp()
     try {
         _update_steps_from_dp();
     } catch (const std::exception &e) {
+        // Reported as the handler of uncaught errors would: the edited text is kept, the list
+        // stays as it was. The parser reports faulty lines in its errors text rather than
+        // failing, so no command text reaches this from a test.
         alertbox->error(QString::fromUtf8(e.what()));
     }
 }
