@@ -76,33 +76,61 @@ private Q_SLOTS:
 
     void popup_texts_data()
     {
+        // call: the operation used (popup_result, popup_error or popup_success); details and
+        // box_title are handed through to the box, an empty box_title leaving the kind's default.
+        QTest::addColumn<QString>("call");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QString>("intro");
         QTest::addColumn<bool>("user_error");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("box_title");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("success, message only") << true << "Saved." << "" << false << "Success" << "Saved.";
+        QTest::newRow("success, message only")
+            << "result" << true << "Saved." << "" << false << "" << "" << "Success" << "Saved.";
         QTest::newRow("error, intro and message")
-            << false << "disk full" << "Could not save" << false << "Error"
+            << "result" << false << "disk full" << "Could not save" << false << "" << "" << "Error"
             << "A system error occurred:\n\nCould not save\n\ndisk full";
-        QTest::newRow("user error, intro only") << false << "" << "Pick a column" << true << "Error"
-                                                << "An error occurred:\n\nPick a column";
+        QTest::newRow("user error, intro only") << "result" << false << "" << "Pick a column" << true << ""
+                                                << "" << "Error" << "An error occurred:\n\nPick a column";
+        QTest::newRow("popup_error, intro and message")
+            << "error" << false << "disk full" << "Could not save" << false << "" << "" << "Error"
+            << "A system error occurred:\n\nCould not save\n\ndisk full";
+        QTest::newRow("popup_error, user error with details and title")
+            << "error" << false << "Name taken" << "Could not rename" << true << "sales.csv exists" << "Rename"
+            << "Rename" << "An error occurred:\n\nCould not rename\n\nName taken";
+        QTest::newRow("popup_success, intro, details and title")
+            << "success" << true << "3 rows" << "Loaded" << false << "from sales.csv" << "Load" << "Load"
+            << "Loaded\n\n3 rows";
+        // A success box has no user-error form: the flag is dropped.
+        QTest::newRow("popup_success ignores the user-error flag")
+            << "success" << true << "Saved." << "" << true << "" << "" << "Success" << "Saved.";
     }
     void popup_texts()
     {
+        QFETCH(QString, call);
         QFETCH(bool, success);
         QFETCH(QString, msg);
         QFETCH(QString, intro);
         QFETCH(bool, user_error);
+        QFETCH(QString, details);
+        QFETCH(QString, box_title);
         QFETCH(QString, title);
         QFETCH(QString, text);
         VTLDialog dialog(nullptr, state);
-        dialog.popup_result(success, msg, {.intro_msg = intro, .user_error = user_error});
+        const VTLDialog::PopupOptions options{
+            .details = details, .title = box_title, .intro_msg = intro, .user_error = user_error};
+        if (call == QLatin1String("error"))
+            dialog.popup_error(msg, options);
+        else if (call == QLatin1String("success"))
+            dialog.popup_success(msg, options);
+        else
+            dialog.popup_result(success, msg, options);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, title);
         QCOMPARE(boxes.first().text, text);
-        QVERIFY(boxes.first().details.isEmpty());
+        QCOMPARE(boxes.first().details, details);
     }
 
     void popup_op_result_shows_failures_as_system_errors()

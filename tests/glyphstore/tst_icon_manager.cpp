@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
 
@@ -13,6 +15,11 @@
 #include <vector>
 
 using vantrel::IconManager;
+
+// The compiled image set is registered at start-up; these take it out and put it back so that a
+// test can read icons whose images are missing.
+static void unregister_images() { Q_CLEANUP_RESOURCE(vantrel); }
+static void register_images() { Q_INIT_RESOURCE(vantrel); }
 
 namespace {
 
@@ -177,6 +184,13 @@ bool shows(const QIcon &icon, const char *path)
     return !expected.isNull() && icon_image(icon, expected.size()) == expected;
 }
 
+// An icon that has no picture to draw at any size.
+bool shows_nothing(const QIcon &icon)
+{
+    return icon.availableSizes().isEmpty() && icon.pixmap(QSize(16, 16)).isNull()
+        && icon.pixmap(QSize(64, 64)).isNull();
+}
+
 }  // namespace
 
 class TestIconManager : public QObject {
@@ -195,6 +209,7 @@ private Q_SLOTS:
     void shared_images_are_separate_icons_data();
     void shared_images_are_separate_icons();
     void listed_images_are_in_resources();
+    void missing_image_gives_empty_icon_without_error();
 };
 
 void TestIconManager::table_has_every_icon()
@@ -396,6 +411,37 @@ void TestIconManager::listed_images_are_in_resources()
                      row.name);
         }
     }
+}
+
+void TestIconManager::missing_image_gives_empty_icon_without_error()
+{
+    IconManager m;
+    m.is_dark_mode = false;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+    unregister_images();
+    auto restore = qScopeGuard([] { register_images(); });
+    QVERIFY(!QFile::exists(QStringLiteral(":/rc/img/mini/abc.png")));
+
+    m.reset_icons();
+    QVERIFY(shows_nothing(m.txt_icon));
+    QVERIFY(shows_nothing(m.vantrel_icon));
+    QVERIFY(shows_nothing(m.open_icon));
+    const QIcon first = m.table_mini_icon();
+    QVERIFY(shows_nothing(first));
+    QCOMPARE(m.table_mini_icon().cacheKey(), first.cacheKey());
+
+    // Once the images are back, the icon already built is still the one handed out until the
+    // next reset; the reset builds icons that show their images.
+    restore.dismiss();
+    register_images();
+    QVERIFY(QFile::exists(QStringLiteral(":/rc/img/mini/table_black.png")));
+    QCOMPARE(m.table_mini_icon().cacheKey(), first.cacheKey());
+
+    m.reset_icons();
+    QVERIFY(m.table_mini_icon().cacheKey() != first.cacheKey());
+    QVERIFY(shows(m.table_mini_icon(), ":/rc/img/mini/table_black.png"));
+    QVERIFY(shows(m.txt_icon, ":/rc/img/mini/abc.png"));
 }
 
 QTEST_MAIN(TestIconManager)

@@ -643,16 +643,56 @@ private Q_SLOTS:
         window->popup_menu_tab_widget->hide();
     }
 
-    void middle_click_elsewhere_does_nothing()
+    // The middle and right buttons pressed and released beside the tabs: no tab closes and no
+    // menu opens.
+    void middle_or_right_click_elsewhere_does_nothing_data()
     {
+        QTest::addColumn<int>("button");
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+        QTest::newRow("right") << int(Qt::RightButton);
+    }
+    void middle_or_right_click_elsewhere_does_nothing()
+    {
+        QFETCH(int, button);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTabBar *bar = window->tab_holder->tabBar();
         const QPoint off_tabs(bar->width() - 2, bar->height() / 2);
-        QTest::mousePress(bar, Qt::MiddleButton, {}, off_tabs);
-        QTest::mouseRelease(bar, Qt::MiddleButton, {}, off_tabs);
-        QCOMPARE(window->tab_holder->count(), 1);
+        QCOMPARE(bar->tabAt(off_tabs), -1);
+        window->popup_menu_tab_widget->clear();
+        QTest::mousePress(bar, Qt::MouseButton(button), {}, off_tabs);
         QCOMPARE(bar->property("previous_index").toInt(), -1);
+        QTest::mouseRelease(bar, Qt::MouseButton(button), {}, off_tabs);
+        QCOMPARE(window->tab_holder->count(), 1);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        QVERIFY(window->popup_menu_tab_widget->actions().isEmpty());
+        QVERIFY(!window->popup_menu_tab_widget->isVisible());
+    }
+
+    // A left click on a title selects that tab as the tab bar does, without touching the
+    // pending index of the middle and right buttons and without opening the menu.
+    void left_click_selects_the_tab()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->pagekeeper->add_tab(
+            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
+                .release(),
+            {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        window->popup_menu_tab_widget->clear();
+        const QPoint on_second = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, on_second);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, on_second);
+        QCOMPARE(window->tab_holder->currentIndex(), 1);
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        QVERIFY(window->popup_menu_tab_widget->actions().isEmpty());
+        QVERIFY(!window->popup_menu_tab_widget->isVisible());
     }
 
     // Clicks that end nowhere: the middle button released on another tab, and the back and

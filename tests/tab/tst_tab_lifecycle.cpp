@@ -2,7 +2,12 @@
 // jobs and actions, and when a closed tab is destroyed.
 #include <QtTest>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QSemaphore>
+
+#include "alertbox/msg_box.h"
 
 #include "commonwidgets/vtl_thread.h"
 #include "sample_tab.h"
@@ -141,10 +146,17 @@ private Q_SLOTS:
         tab->set_tab_name(QString(30, QLatin1Char('x')));
         QCOMPARE(tab->tab_name(), QString(30, QLatin1Char('x')));
 
-        // A page that is not in the tab holder keeps the header untouched and raises nothing.
+        // A page that is not in the tab holder leaves every header untouched and raises nothing.
+        QWidget other_page;
+        fx.window->tab_holder->addTab(&other_page, QStringLiteral("Other page"));
         fx.window->tab_holder->removeTab(index);
+        QCOMPARE(fx.window->tab_holder->count(), 1);
         tab->update_tab_name(QStringLiteral("Other"));
         QCOMPARE(tab->tab_name(), QStringLiteral("Other"));
+        QCOMPARE(fx.window->tab_holder->count(), 1);
+        QCOMPARE(fx.window->tab_holder->tabText(0), QStringLiteral("Other page"));
+        QCOMPARE(fx.window->tab_holder->indexOf(tab->tab_widget), -1);
+        fx.window->tab_holder->removeTab(0);
     }
 
     void gaining_focus_shows_the_toolbar()
@@ -177,6 +189,28 @@ private Q_SLOTS:
         QVERIFY(!actions.has_value());
         QVERIFY(!tab->icon().has_value());
         QVERIFY(!tab->has_changes());
+
+        // The base's save, copy and paste touch neither the clipboard, nor the tab, nor the user.
+        int boxes = 0;
+        MsgBox::set_test_handler([&boxes](QMessageBox &) {
+            ++boxes;
+            return QMessageBox::Ok;
+        });
+        auto restore = qScopeGuard([] { MsgBox::set_test_handler({}); });
+        fx.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        tab->save();
+        tab->save(QStringLiteral("save_as"));
+        tab->copy();
+        tab->paste();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QCOMPARE(boxes, 0);
+        QCOMPARE(tab->state(), TabState::READY);
+        QVERIFY(!tab->has_changes());
+        QCOMPARE(tab->tab_name(), QStringLiteral("t"));
+        QCOMPARE(fx.window->tab_holder->tabText(fx.window->tab_holder->indexOf(tab->tab_widget)),
+                 QStringLiteral("t"));
+        QVERIFY(!tab->has_focus().has_value());
     }
 
     void delete_stops_the_tabs_jobs()
@@ -190,6 +224,18 @@ private Q_SLOTS:
         job->start();
         QVERIFY(job->started.tryAcquire(1, 10000));
         QVERIFY(job->isRunning());
+        // Open menus close too.
+        fx.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.window.get()));
+        int open_menus = 0;
+        for (const auto &tab_action : tab->tab_action_list) {
+            if (tab_action->popup_menu) {
+                tab_action->popup_menu->popup(fx.window->mapToGlobal(QPoint(10, 10)));
+                QVERIFY(tab_action->popup_menu->isVisible());
+                ++open_menus;
+            }
+        }
+        QVERIFY(open_menus > 0);
 
         tab->delete_();
         QVERIFY(finished.count() == 1 || finished.wait(10000));
@@ -203,6 +249,8 @@ private Q_SLOTS:
                 QVERIFY(!tab_action->popup_action->isVisible());
             if (tab_action->main_menu)
                 QVERIFY(!tab_action->main_menu->isVisible());
+            if (tab_action->popup_menu)
+                QVERIFY(!tab_action->popup_menu->isVisible());
         }
         QVERIFY(tab->tab_widget);
         QCOMPARE(tab->state(), TabState::READY);
@@ -264,6 +312,39 @@ private Q_SLOTS:
         QObject plain;
         tab->not_a_thread = &plain;
         tab->delete_();
+        QVERIFY(fx.state->thread_manager->running_threads().isEmpty());
+    }
+
+    void delete_on_a_bare_tab_does_nothing()
+    {
+        TabFixture fx;
+        auto tab = std::make_unique<SampleTab>(4, QStringLiteral("Bare"), fx.state.get());
+        tab->actions_hook = [](SampleTab &) {};
+        tab->init();
+        QVERIFY(tab->tab_action_list.empty());
+        fx.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        fx.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.window.get()));
+
+        auto visible_actions = [&fx] {
+            QStringList names;
+            const QList<QAction *> actions =
+                fx.window->toolbar->actions() + fx.window->menuBar()->actions();
+            for (QAction *action : actions) {
+                if (action->isVisible())
+                    names << action->objectName() + QLatin1Char(':') + action->text();
+            }
+            return names;
+        };
+        const QStringList before = visible_actions();
+        QVERIFY(!before.isEmpty());
+
+        tab->delete_();
+        QCOMPARE(visible_actions(), before);
+        QVERIFY(tab->tab_widget);
+        QVERIFY(tab->tab_widget->isVisible());
+        QCOMPARE(fx.window->tab_holder->indexOf(tab->tab_widget), 0);
+        QCOMPARE(tab->state(), TabState::READY);
         QVERIFY(fx.state->thread_manager->running_threads().isEmpty());
     }
 };

@@ -53,8 +53,7 @@ void IconManager::reset_icons()
 QIcon IconManager::lazy_icon(std::optional<QIcon> &slot, const char *light_path, const char *dark_path)
 {
     // The slot counts as built once it holds an icon, even one whose image is missing: such an
-    // icon is not built again before the next reset. Every path is a fixed resource that the
-    // tests find present, so a missing image cannot be provoked through the accessors.
+    // icon shows nothing, reports nothing and is not built again before the next reset.
     if (!slot) {
         slot.emplace();
         slot->addFile(QString::fromLatin1(dark_path && is_dark_mode ? dark_path : light_path));

@@ -45,6 +45,9 @@ bool is_space(char32_t c)
 
 }  // namespace
 
+// The argument types leave no room for a count that is not a number or for an absent text
+// (such calls do not compile), so none of these operations has a failure of its own to pass
+// on; an absent byte count reads as zero.
 std::string TextUtil::bytes_to_text(std::optional<std::int64_t> byte_num, bool estimated)
 {
     const std::string prefix = estimated ? "~" : "";

@@ -10,6 +10,7 @@ std::vector<std::string> VTLGenericUtil::get_aggregation_gui_options()
             "Std. Dev", "Variance", "Product", "Skew", "Mean Abs. Dev."};
 }
 
+// The name is always a text (a string view cannot be absent), so there is no failure to pass on.
 std::string VTLGenericUtil::aggregation_gui_to_code_text(std::string_view aggregation_gui_text)
 {
     const std::string lower = TextUtil::to_lower(aggregation_gui_text);
