@@ -338,6 +338,9 @@ private Q_SLOTS:
         QCOMPARE(ui.header_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         for (QLabel *label : b.dialog->findChildren<QLabel *>())
             QCOMPARE(label->wordWrap(), label == ui.model_summary_label || label == ui.model_summary_label_2);
+        // The line between the two groups of choices is a sunken horizontal rule.
+        QCOMPARE(ui.line->frameShape(), QFrame::HLine);
+        QCOMPARE(ui.line->frameShadow(), QFrame::Sunken);
         QSpacerItem *bottom = spacer_at(ui.horizontalLayout, 2);
         QCOMPARE(bottom->sizeHint(), QSize(40, 20));
         QCOMPARE(bottom->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -352,6 +355,24 @@ private Q_SLOTS:
         QVERIFY(b.dialog->isVisible());
         QCOMPARE(tab_chain(ui.download_xl_check, 5, {"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}),
                  QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
+    }
+
+    // Widening the dialog: the image column keeps its width and the summary column beside it
+    // takes the extra width.
+    void trainresult_when_widened()
+    {
+        Built b = build(QStringLiteral("trainresult"));
+        vantrel::Ui_model_result_dialog &ui = *b.trainresult;
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        const int image_width = ui.header_img_label->width();
+        const int summary_width = ui.model_summary_label->width();
+        const int header_width = ui.header_label->width();
+        b.dialog->resize(b.dialog->width() + 400, b.dialog->height());
+        QTRY_VERIFY(ui.model_summary_label->width() >= summary_width + 390);
+        QCOMPARE(ui.header_img_label->width(), image_width);
+        QVERIFY(ui.header_label->width() >= header_width + 390);
+        QVERIFY(ui.model_summary_label->x() > ui.header_img_label->geometry().right());
     }
 
     // The four tab-order pairs put their widgets next to each other: Tab goes straight from one

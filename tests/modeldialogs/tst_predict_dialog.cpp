@@ -523,6 +523,35 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.load_model_button->isEnabled());
     }
 
+    // An MLflow model replaces a local one completely: no local file text stays behind it. A job
+    // that succeeds without a named model leaves the model shown before as the model kept.
+    void mlflow_model_replaces_what_was_kept()
+    {
+        QList<NodeResponse> answers{meta_answer("before", signature({"age"})),
+                                    GetModelMetaResponse{.op_result = vantrelcore::OPResult::ok()}.to_response()};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_local(dialog.get(), write_file(dir, "local.conf", conf_json("local", {"age"})));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("local"));
+        QVERIFY(dialog->model_conf_data);
+        choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
+        load_registered(dialog.get(), QStringLiteral("models:/before/1"));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
+        QVERIFY(!dialog->model_conf_data);
+        QVERIFY(std::holds_alternative<vantrelcore::ModelConfig>(dialog->model_conf));
+        QVERIFY(fixture.boxes->texts.isEmpty());
+        load_registered(dialog.get(), QStringLiteral("models:/nameless/1"));
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY(fixture.boxes->texts.first().contains("Could not load AI model metadata from Mlflow."));
+        QVERIFY(std::holds_alternative<vantrelcore::ModelConfig>(dialog->model_conf));
+        QCOMPARE(std::get<vantrelcore::ModelConfig>(dialog->model_conf).model_name, QStringLiteral("before"));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+    }
+
     void blank_uri_asks_for_one()
     {
         std::unique_ptr<PredictDialog> dialog(open());

@@ -135,6 +135,36 @@ private Q_SLOTS:
         QCOMPARE(p.ui_changed, 0);
     }
 
+    // With no configuration stored the selector holds only the create-new entry; it became
+    // current while the selector was filled and opened the add-cloud-user dialog.
+    void empty_list_fills_only_create_new()
+    {
+        PrefsFixture f;
+        Page p(f);
+        QVERIFY(f.dialog_calls.isEmpty());
+        p.widget()._populate_cloud_config_combobox();
+        QCOMPARE(items_of(p.ui().config_combobox), QStringList{QStringLiteral(" (+) Create New  =-1")});
+        QCOMPARE(p.ui().config_combobox->currentIndex(), 0);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(f.dialog_calls.first().parent, &p.widget());
+    }
+
+    // A selector without a current item names no configuration: its reaction changes nothing
+    // and opens no dialog.
+    void no_current_item_gives_no_value()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        p.ui().config_combobox->setCurrentIndex(1);
+        QCOMPARE(p.widget()._get_selected_cloud_user_list_index(), std::optional<int>(1));
+        p.ui().config_combobox->clear();
+        QCOMPARE(p.ui().config_combobox->currentIndex(), -1);
+        QCOMPARE(p.widget()._get_selected_cloud_user_list_index(), std::nullopt);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        QVERIFY(f.dialog_calls.isEmpty());
+    }
+
     void key_labels_data()
     {
         QTest::addColumn<QString>("access_key");
@@ -157,7 +187,8 @@ private Q_SLOTS:
         Page p(f);
         QCOMPARE(p.ui().access_key_value_label->text(), access_shown);
         QCOMPARE(p.ui().secret_key_value_label->text(), secret_shown);
-        QCOMPARE(p.ui().mfa_device_value_label->text(), QStringLiteral("arn:aws:iam::111:mfa/ann"));
+        // The selector never writes the MFA device label.
+        QCOMPARE(p.ui().mfa_device_value_label->text(), QString());
         QCOMPARE(p.ui().account_id_value_label->text(), QStringLiteral("111"));
     }
 
@@ -169,7 +200,8 @@ private Q_SLOTS:
         p.ui().config_combobox->setCurrentIndex(2);
         QCOMPARE(p.ui().mfa_device_value_label->text(), QString());
         p.ui().config_combobox->setCurrentIndex(1);
-        QCOMPARE(p.ui().mfa_device_value_label->text(), QStringLiteral("arn:aws:iam::222:mfa/bob"));
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        QCOMPARE(p.ui().mfa_device_value_label->text(), QString());
         p.page.on_save();
         QCOMPARE(f.conf().cloud.default_config_index, 1);
         QCOMPARE(f.announced_regions.size(), 1);

@@ -136,6 +136,19 @@ private Q_SLOTS:
         QTest::keyClicks(widget.ui.proxy_password_edit, password);
         QTest::keyClicks(widget.ui.proxy_password_repeat_edit, again);
         QCOMPARE(widget.verify().value_or(QString()), fault);
+        if (fault.isEmpty())
+            return;
+        // save() raises the same text before it assigns anything.
+        QString raised;
+        try {
+            widget.save();
+        } catch (const vantrelcore::VTLUserError &error) {
+            raised = error.message();
+        }
+        QCOMPARE(raised, fault);
+        QCOMPARE(f.conf().network.proxy_pwd, QString());
+        QCOMPARE(f.conf().network.proxy_port, QString());
+        QCOMPARE(f.conf().network.proxy_host, QString());
     }
 
     // Save refuses a proxy port without a host and a connection text that is no database

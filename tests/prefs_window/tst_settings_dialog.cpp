@@ -6,6 +6,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <memory>
 #include <QtTest>
 
 #include "prefs_fixture.h"
@@ -142,9 +144,10 @@ private Q_SLOTS:
         QVERIFY(!save_button(dialog)->isEnabled());
     }
 
-    // What Save stores, page by page in tab order: a page that refuses is not saved while the
-    // others are; an error while saving a page stops Save there, keeping what was saved before
-    // it; the file is written whenever a page was saved; the dialog closes only when all passed.
+    // What Save stores, page by page in tab order: the single-widget pages always pass their
+    // verification and refuse a form that cannot be saved by raising from on_save(); an error
+    // while saving a page stops Save there, keeping what was saved before it; the file is
+    // written whenever a page was saved; the dialog closes only when all passed.
     void save_data()
     {
         QTest::addColumn<QString>("host");
@@ -155,14 +158,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("saved");
         QTest::addColumn<QString>("box");
         const QStringList all{"Mlflow", "Network", "Other"};
-        const QStringList all_but_network{"Mlflow", "Other"};
+        const QStringList before_network{"Mlflow"};
         QTest::newRow("all pass") << "proxy.example.com" << "3128" << "pw" << "pw" << true << all << "";
         QTest::newRow("no proxy") << "" << "" << "" << "" << true << all << "";
-        QTest::newRow("passwords differ") << "proxy.example.com" << "3128" << "pw" << "pw " << false << all_but_network
+        QTest::newRow("passwords differ") << "proxy.example.com" << "3128" << "pw" << "pw " << false << before_network
                                           << "Your network proxy passwords do not match. Please enter again";
-        QTest::newRow("port too large") << "proxy.example.com" << "65536" << "" << "" << false << all_but_network
+        QTest::newRow("port too large") << "proxy.example.com" << "65536" << "" << "" << false << before_network
                                         << "The proxy port must be a number from 1 to 65535";
-        QTest::newRow("port of letters") << "" << "http" << "" << "" << false << all_but_network
+        QTest::newRow("port of letters") << "" << "http" << "" << "" << false << before_network
                                          << "The proxy port must be a number from 1 to 65535";
         // The network values are assigned before the proxy is applied; the page after it is
         // neither verified nor saved.
@@ -209,6 +212,72 @@ private Q_SLOTS:
         QCOMPARE(f.conf().network.proxy_host, saved.contains("Network") ? host : QString());
         QCOMPARE(f.conf().switch_debug_mode(), saved.contains("Other") ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
         QCOMPARE(f.conf_file().contains("s3://bucket/"), saved.contains("Mlflow"));
+    }
+
+    // Each single-widget page hands its own application state to its widget, lays it out in
+    // main_vertical_layout, passes its verification whatever the form holds and reports an
+    // unusable form only as the error on_save() raises; nothing of this calls on_ui_changed.
+    void single_widget_page_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("mlflow") << "Mlflow";
+        QTest::newRow("network") << "Network";
+        QTest::newRow("other") << "Other";
+    }
+    void single_widget_page()
+    {
+        QFETCH(QString, page);
+        PrefsFixture f;
+        int changed = 0;
+        const SettingsTab::UiChanged count = [&changed] { ++changed; };
+        std::unique_ptr<SettingsTab> tab;
+        QWidget *hosted = nullptr;
+        runtimecontext::AppState *handed = nullptr;
+        QLayout *main_layout = nullptr;
+        QString fault;
+        if (page == QLatin1String("Mlflow")) {
+            auto *mlflow = new SettingsMlflowTab(nullptr, &f.state, count);
+            tab.reset(mlflow);
+            hosted = mlflow->mlflow_conf_widget;
+            handed = mlflow->mlflow_conf_widget->runtimecontext;
+            main_layout = mlflow->main_vertical_layout;
+            type_into(mlflow->mlflow_conf_widget->ui.db_connection_str_line_edit, QStringLiteral("my database"));
+            fault = SettingsMlflowWidget::BAD_DB_CONN_MSG;
+        } else if (page == QLatin1String("Network")) {
+            auto *network = new SettingsNetworkTab(nullptr, &f.state, count);
+            tab.reset(network);
+            hosted = network->network_widget;
+            handed = network->network_widget->runtimecontext;
+            main_layout = network->main_vertical_layout;
+            type_into(network->network_widget->ui.proxy_password_edit, QStringLiteral("pw"));
+            type_into(network->network_widget->ui.proxy_password_repeat_edit, QStringLiteral("px"));
+            fault = SettingsNetworkWidget::PASSWORD_MISMATCH_MSG;
+        } else {
+            auto *general = new SettingsGeneralTab(nullptr, &f.state, count);
+            tab.reset(general);
+            hosted = general->settings_general_widget;
+            handed = general->settings_general_widget->runtimecontext;
+            main_layout = general->main_vertical_layout;
+        }
+        QCOMPARE(handed, tab->runtimecontext);
+        QCOMPARE(tab->runtimecontext, &f.state);
+        QVERIFY(main_layout);
+        QCOMPARE(tab->layout(), main_layout);
+        QCOMPARE(main_layout->itemAt(0)->widget(), hosted);
+        QCOMPARE(hosted->parentWidget(), tab.get());
+        QVERIFY(tab->verify());
+        QString raised;
+        try {
+            tab->on_save();
+        } catch (const vantrelcore::VTLError &error) {
+            raised = error.message();
+        }
+        QCOMPARE(raised, fault);
+        QVERIFY(tab->verify());
+        QCOMPARE(changed, 0);
+        // Nothing of a refused form was assigned.
+        QCOMPARE(f.conf().network.proxy_pwd, QString());
+        QCOMPARE(f.conf().mlflow.db_conn_str, QString());
     }
 
     // A page that refused keeps the dialog open; Cancel then closes it as Rejected and undoes

@@ -671,6 +671,81 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts().filter(QStringLiteral("running low on memory")).size(), 1);
     }
 
+    // A refresh that ends while the worker configuration dialog is open shows the fresh figures
+    // in the dialog before it warns.
+    void refresh_ends_while_config_dialog_is_open()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto no_refresh = [tab] { return !tab->refresh_memory_stat_thread; };
+        QVERIFY(QTest::qWaitFor(no_refresh, 20000));
+        QSemaphore gate;
+        f.scripted->set_handler(vantrelcore::RefreshSystemStatRequest::KIND,
+                                [&gate](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    gate.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                     .fields = {{QStringLiteral("free_mem_percentage"), 1.0},
+                                                                                {QStringLiteral("disk_free_percentage"), 50.0},
+                                                                                {QStringLiteral("free_mem_bytes"), 123456789.0}}};
+                                });
+        QPointer<vantrel::CloudWorkerConfigDialog> open_dialog;
+        QStringList figure_at_warning;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            figure_at_warning << (open_dialog ? open_dialog->ui->free_memory_value_label->text() : QStringLiteral("closed"));
+            return f.answer;
+        });
+        f.shown.clear();
+        QString before;
+        QString after;
+        bool ended_while_open = false;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            open_dialog = dialog;
+            before = dialog->ui->free_memory_value_label->text();
+            gate.release();
+            ended_while_open = QTest::qWaitFor(no_refresh, 20000);
+            after = dialog->ui->free_memory_value_label->text();
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QVERIFY(ended_while_open);
+        QVERIFY(after != before);
+        QCOMPARE(f.box_texts().filter(QStringLiteral("running low on memory")).size(), 1);
+        QCOMPARE(figure_at_warning, QStringList{after});
+        vantrel::MsgBox::set_test_handler([&f](QMessageBox &box) {
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            return f.answer;
+        });
+    }
+
+    // A warning box that fails to show still frees the job slot, so the next request starts a
+    // new refresh.
+    void failed_warning_frees_the_slot()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        auto *job = new vantrel::RefreshMemoryStatThread(nullptr, tab->runtimecontext, tab->wsm);
+        tab->refresh_memory_stat_thread = job;
+        tab->node->free_mem_percentage = 1.0;
+        int warned = 0;
+        vantrel::MsgBox::set_test_handler([&warned](QMessageBox &) -> QMessageBox::StandardButton {
+            ++warned;
+            throw std::runtime_error("box failed");
+        });
+        tab->_refresh_node_memory_stat_thread_finished(job);
+        QCOMPARE(warned, 1);
+        QVERIFY(!tab->refresh_memory_stat_thread);
+        vantrel::MsgBox::set_test_handler([&f](QMessageBox &box) {
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            return f.answer;
+        });
+        tab->_start_refresh_node_memory_stat_thread();
+        QVERIFY(tab->refresh_memory_stat_thread);
+        QVERIFY(tab->refresh_memory_stat_thread != job);
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+    }
+
     void local_worksheet_refreshes_nothing()
     {
         NodeFixture f;

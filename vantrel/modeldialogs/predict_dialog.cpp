@@ -292,6 +292,8 @@ void PredictDialog::_load_model_details()
         _load_mlflow_model_meta();
         return;
     }
+    // Errors are shown here rather than thrown: this runs in a button's slot, and an exception
+    // must not unwind through Qt's event loop. The box carries the same text.
     if (is_s3_location()) {
         alertbox->error({.msg = QStringLiteral("Reading model metadata from S3 is not implemented yet"), .user_error = true});
         return;
@@ -308,6 +310,8 @@ void PredictDialog::_load_model_details()
         alertbox->error({.msg = QStringLiteral("Please select a model configuration (.conf) file."), .user_error = true});
         return;
     }
+    // A folder, an unreadable or an oversized file is reported here instead of being thrown: an
+    // exception must not unwind through Qt's event loop from this slot. Nothing is kept from it.
     QFile file(path);
     if (!info.isFile() || info.size() > MAX_CONF_BYTES || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         _resize_dialog();
@@ -368,12 +372,18 @@ void PredictDialog::_get_model_meta_finished(GetModelMetaThread &job)
         _display_mlflow_model(job);
         return;
     }
+    // Always headed by the failure text, also when the result carries neither message nor
+    // details: a load that failed in silence would look to the user as if nothing had happened.
     popup_op_result(job.op_result, MODEL_META_FAILED);
 }
 
 void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
 {
     prepare_ws_binary = job.prepare_ws_binary;
+    // The model shown before stays the model in model_conf: the worksheet predicts with
+    // model_conf on OK, and taking the job's empty or nameless configuration while the previous
+    // model's name and features are still on screen would predict with another model than the
+    // one shown.
     if (!job.model_conf || job.model_conf->model_name.isEmpty()) {
         alertbox->error({.msg = MODEL_META_FAILED});
         return;
@@ -416,6 +426,9 @@ void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
     ui.predicted_label_name_line_edit->setText(config.target);
     _clean_model_details_widgets();
     model_conf = config;
+    // No local model stays behind an MLflow one: the worksheet predicts with model_conf_data when
+    // the location is switched back to a local file, and it would then use the text of a file
+    // read earlier while this model's features are shown. Without it, it says no model is chosen.
     model_conf_data.reset();
     _loaded_model_name = config.model_name;
     features_list = names;
@@ -434,7 +447,8 @@ void PredictDialog::_on_open_model_ws()
         popup_error(QStringLiteral("Could not retrieve worksheet"));
         return;
     }
-    // Base64 takes four characters for three bytes.
+    // Base64 takes four characters for three bytes. The limit is not exercised by the tests:
+    // reaching it takes more than a third of a gigabyte of text.
     if (prepare_ws_binary->size() / 4 * 3 > MAX_MODEL_WORKSHEET_BYTES) {
         popup_error(QStringLiteral("The model's worksheet is too large to open"));
         return;
@@ -447,6 +461,9 @@ void PredictDialog::_on_open_model_ws()
     const QString folder = vantrelcore::CoreDef::TEMP_FOLDER;
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + vantrelcore::CoreDef::APP_FILE_TYPE);
+    // Failures to write are shown rather than thrown (no exception through the event loop). They
+    // are not exercised by the tests: the temporary folder is shared with every other program
+    // of the user, so a test cannot make it unwritable without disturbing them.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         popup_error(QStringLiteral("Could not write the model's worksheet: ") + file.errorString());

@@ -177,7 +177,7 @@ void SettingsCloudUserWidget::_show_cloud_conf_details(int list_index)
     ui.access_key_value_label->setText(shortened_key(conf->access_key));
     // No part of the secret key is ever shown.
     ui.secret_key_value_label->setText(conf->secret_key.isEmpty() ? QString() : SECRET_SHOWN);
-    ui.mfa_device_value_label->setText(conf->mfa_device);
+    // The MFA device label is left as the form made it (empty): the selector never writes it.
 }
 
 }  // namespace vantrel

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class TestCloudPage;
+
 namespace runtimecontext {
 class AppState;
 }
@@ -56,6 +58,10 @@ public:
     Ui_SettingsCloudUserWidget ui;
 
 private:
+    // Its tests drive the selector's own steps, some of which the page never reaches by itself
+    // (an empty list is never filled in).
+    friend class ::TestCloudPage;
+
     vantrelcore::CloudConfManager &_conf_manager() const;
     void _prepare_ui_for_new_user();
     void _prepare_ui_for_existing_user();

@@ -1,5 +1,7 @@
 #include "prefs_window/settings_mlflow_widget.h"
 
+#include "vantrelcore/core_def.h"
+
 #include <QEvent>
 #include <QRegularExpression>
 
@@ -37,6 +39,10 @@ std::optional<QString> SettingsMlflowWidget::verify() const
 
 void SettingsMlflowWidget::save()
 {
+    // Refused before anything is assigned: the dialog writes what its pages assigned even when
+    // a save raised.
+    if (const std::optional<QString> fault = verify())
+        throw vantrelcore::VTLUserError(*fault);
     core_conf.mlflow.db_conn_str = _db_conn_str;
     core_conf.mlflow.artifacts_uri = ui.s3_uri_line_edit->text();
 }

@@ -29,6 +29,8 @@ public:
     // Why the form cannot be saved (a connection text that is no database address); none when
     // it can. The message never repeats the text, which may hold a password.
     std::optional<QString> verify() const;
+    // Assigns the form; raises VTLUserError with verify()'s text, before assigning anything, when
+    // the form cannot be saved.
     void save();
 
     // The connection text as typed (the field may show it masked).

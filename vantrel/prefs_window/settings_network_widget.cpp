@@ -1,5 +1,7 @@
 #include "prefs_window/settings_network_widget.h"
 
+#include "vantrelcore/core_def.h"
+
 namespace vantrel {
 
 SettingsNetworkWidget::SettingsNetworkWidget(QWidget *parent, runtimecontext::AppState *runtimecontext)
@@ -45,6 +47,11 @@ std::optional<QString> SettingsNetworkWidget::verify() const
 
 void SettingsNetworkWidget::save()
 {
+    // A form that cannot be saved raises before anything is assigned, not after: the dialog
+    // writes what its pages assigned even when a save raised, so a mismatched password would
+    // otherwise be stored and applied while the user is told it was refused.
+    if (const std::optional<QString> fault = verify())
+        throw vantrelcore::VTLUserError(*fault);
     auto &net = core_conf.network;
     net.aws_custom_vpc = ui.aws_vpc_edit->text();
     net.aws_custom_subnet = ui.aws_subnet_edit->text();

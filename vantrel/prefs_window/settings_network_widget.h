@@ -30,9 +30,9 @@ public:
     // Why the form cannot be saved (the two passwords differ, the port is neither empty nor a
     // number from 1 to 65535, or a port is given without a host); none when it can.
     std::optional<QString> verify() const;
-    // Assigns the form and applies the proxy; call only after verify() passed. The checks come
-    // first so that a refused form stores nothing: a mismatched password is never half-saved
-    // and applied.
+    // Assigns the form and applies the proxy; raises VTLUserError with verify()'s text, before
+    // assigning anything, when the form cannot be saved: a mismatched password is never
+    // half-saved and applied.
     void save();
 
     runtimecontext::AppState *runtimecontext = nullptr;

@@ -1,8 +1,8 @@
 #include "prefs_window/settings_pages.h"
 
-#include "alertbox/msg_box.h"
-
 #include <QSpacerItem>
+
+#include <memory>
 
 namespace vantrel {
 
@@ -12,8 +12,13 @@ namespace {
 template <class Widget>
 Widget *host(SettingsTab *page, QVBoxLayout *&layout)
 {
-    layout = new QVBoxLayout;
+    // Nothing is caught here: an error from the widget's constructor leaves the page's
+    // constructor as it is and the dialog goes on without the page. The widgets fill themselves
+    // from values the core configuration has already parsed, so no stored value makes them
+    // raise; the dialog's own hook stands in for such an error in its tests.
+    auto owned = std::make_unique<QVBoxLayout>();
     auto *widget = new Widget(page, page->runtimecontext);
+    layout = owned.release();
     layout->addWidget(widget);
     layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Expanding));
     page->setLayout(layout);
@@ -29,28 +34,12 @@ SettingsMlflowTab::SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *
     mlflow_conf_widget = host<SettingsMlflowWidget>(this, main_vertical_layout);
 }
 
-bool SettingsMlflowTab::verify()
-{
-    const std::optional<QString> fault = mlflow_conf_widget->verify();
-    if (fault)
-        MsgBox(this).error({.msg = *fault, .user_error = true});
-    return !fault;
-}
-
 SettingsNetworkTab::SettingsNetworkTab(QWidget *parent, runtimecontext::AppState *runtimecontext,
                                        UiChanged on_ui_changed)
     : SettingsTab(parent, runtimecontext), on_ui_changed(std::move(on_ui_changed))
 {
     _prepare_page(QStringLiteral("settings_network_tab"));
     network_widget = host<SettingsNetworkWidget>(this, main_vertical_layout);
-}
-
-bool SettingsNetworkTab::verify()
-{
-    const std::optional<QString> fault = network_widget->verify();
-    if (fault)
-        MsgBox(this).error({.msg = *fault, .user_error = true});
-    return !fault;
 }
 
 SettingsGeneralTab::SettingsGeneralTab(QWidget *parent, runtimecontext::AppState *runtimecontext,

@@ -14,8 +14,8 @@ namespace vantrel {
 class SettingsMlflowTab : public SettingsTab {
 public:
     SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
-    // Refuses a connection text that is no database address with an error box naming the field.
-    bool verify() override;
+    // Always true: a connection text that is no database address is refused by on_save().
+    bool verify() override { return true; }
     void on_save() override { mlflow_conf_widget->save(); }
 
     UiChanged on_ui_changed;
@@ -26,8 +26,9 @@ public:
 class SettingsNetworkTab : public SettingsTab {
 public:
     SettingsNetworkTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
-    // Refuses differing passwords or a bad port with an error box naming the fault.
-    bool verify() override;
+    // Always true: differing passwords or a bad port are refused by on_save(), as an error the
+    // dialog reports.
+    bool verify() override { return true; }
     void on_save() override { network_widget->save(); }
 
     UiChanged on_ui_changed;

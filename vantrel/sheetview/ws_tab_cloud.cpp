@@ -225,6 +225,10 @@ void WSTab::_start_refresh_node_memory_stat_thread()
 
 void WSTab::_refresh_node_memory_stat_thread_finished(RefreshMemoryStatThread *job)
 {
+    // The slot is freed also when the dialog refresh or a warning raises, so that the next
+    // request starts a new refresh. No test raises here: bind_node_info() raises nothing and
+    // the boxes report their own failures instead of raising; the tests check that a failing
+    // box leaves the slot free.
     const auto clearing = qScopeGuard([this, job] {
         if (refresh_memory_stat_thread == job)
             refresh_memory_stat_thread.clear();
