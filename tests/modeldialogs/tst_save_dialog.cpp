@@ -311,8 +311,16 @@ private Q_SLOTS:
         choose(dialog->ui->output_data_combo, type_name(VTLConn::LOCAL_FILE));
         dialog->ui->output_conn_edit->setText(home.filePath(QStringLiteral("out.csv")));
         QVERIFY(dialog->output_conn_conf());
-        dialog->ui->include_data_rows_edit->clear();
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dialog->output_conn_conf());
+        // A rows field with no whole number in it (set by the program: typing takes digits only).
+        for (const QString &rows : {QString(), QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("1.5")}) {
+            dialog->ui->include_data_rows_edit->setText(rows);
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dialog->output_conn_conf());
+        }
+        dialog->ui->include_data_rows_edit->setText(QStringLiteral(" 12 "));
+        const auto trimmed = dialog->output_conn_conf();
+        auto *sampled = dynamic_cast<vantrelcore::LocalFileConnConf *>(trimmed.get());
+        QVERIFY(sampled);
+        QCOMPARE(sampled->sample_size, std::optional<qint64>(12));
         QVERIFY(boxes.texts.isEmpty());
     }
 

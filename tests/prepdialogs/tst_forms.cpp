@@ -21,6 +21,7 @@
 #include "prepdialogs/xl_prep_dialog.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextCursor>
@@ -652,6 +653,43 @@ private Q_SLOTS:
         QVERIFY(!other_ui.jupyterCheckBox->isChecked() && other_ui.airflowCheckBox->isChecked());
     }
 
+    // A logo image that cannot be loaded leaves its push button without a picture, and the rest
+    // of the form is built as usual. The program's images are taken away while the form is built.
+    void code_export_form_builds_without_its_logos()
+    {
+        const QList<QPair<const char *, QSize>> logos{
+            {"pandasPushButton", QSize(130, 40)}, {"daskPushButton", QSize(100, 40)},
+            {"rapidsPushButton", QSize(90, 40)},  {"sparkPushButton", QSize(76, 35)},
+            {"airflowPushButton", QSize(32, 32)}, {"pythonLibPushButton", QSize(40, 32)},
+            {"jupyterPushButton", QSize(40, 39)},
+        };
+        ScriptoutLayout ui;
+        QDialog dialog;
+        QVERIFY(QFile::exists(QStringLiteral(":/rc/img/logos/pandas_logo.png")));
+        Q_CLEANUP_RESOURCE(vantrel);
+        const bool images_gone = !QFile::exists(QStringLiteral(":/rc/img/logos/pandas_logo.png"));
+        ui.setupUi(&dialog);
+        Q_INIT_RESOURCE(vantrel);
+        QVERIFY(images_gone);
+        QVERIFY(QFile::exists(QStringLiteral(":/rc/img/logos/pandas_logo.png")));
+        for (const auto &[name, size] : logos) {
+            auto *button = dialog.findChild<QPushButton *>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QVERIFY2(button->icon().pixmap(size).isNull(), name);
+            QCOMPARE(button->iconSize(), size);
+        }
+        QCOMPARE(ui.airflowPushButton->text(), QStringLiteral("  Airflow "));
+        QCOMPARE(ui.rapidsDaskCheckBox->text(), QStringLiteral("RAPIDS+DASK (multi-GPU)"));
+        QVERIFY(ui.pandasCheckBox->isChecked());
+        QVERIFY(ui.buttonBox->button(QDialogButtonBox::Ok));
+
+        // Built again with its images in place, the same buttons show their logos.
+        ScriptoutLayout shown_ui;
+        QDialog shown;
+        shown_ui.setupUi(&shown);
+        QVERIFY(!shown_ui.pandasPushButton->icon().pixmap(QSize(130, 40)).isNull());
+    }
+
     // The formula builder form as its dialog gets it.
     void formula_form_objects_data()
     {
@@ -858,10 +896,14 @@ private Q_SLOTS:
             QVERIFY(!button->icon().isNull());
             QVERIFY(button->text().isEmpty());
         }
-        QCOMPARE(ui.prevRowTestFuncToolButton->icon().pixmap(14, 14).toImage(),
-                 QIcon(QStringLiteral(":/rc/img/formula/up-chevron.png")).pixmap(14, 14).toImage());
-        QCOMPARE(ui.nextRowTestFormulaToolButton->icon().pixmap(14, 14).toImage(),
-                 QIcon(QStringLiteral(":/rc/img/formula/down-chevron.png")).pixmap(14, 14).toImage());
+        // Each previous-row button shows the up chevron, each next-row button the down chevron.
+        const QImage up = QIcon(QStringLiteral(":/rc/img/formula/up-chevron.png")).pixmap(14, 14).toImage();
+        const QImage down = QIcon(QStringLiteral(":/rc/img/formula/down-chevron.png")).pixmap(14, 14).toImage();
+        QVERIFY(up != down);
+        QCOMPARE(ui.prevRowTestFuncToolButton->icon().pixmap(14, 14).toImage(), up);
+        QCOMPARE(ui.prevRowTestFormulaToolButton->icon().pixmap(14, 14).toImage(), up);
+        QCOMPARE(ui.nextRowTestFuncToolButton->icon().pixmap(14, 14).toImage(), down);
+        QCOMPARE(ui.nextRowTestFormulaToolButton->icon().pixmap(14, 14).toImage(), down);
 
         // The function tree.
         QTreeWidget *tree = ui.functionsTreeWidget;
@@ -912,6 +954,12 @@ private Q_SLOTS:
         QVERIFY(ui.ignoreUDFPushButton->geometry().right() < ui.udfGroupBox->width() / 2);
         QCOMPARE(ui.searchFrame->height(), search_height);
         QVERIFY(ui.formulaTextEdit->height() <= 120);
+        // A longer formula scrolls inside the box, which keeps its height.
+        ui.formulaTextEdit->setPlainText(QStringList(30, QStringLiteral("col[A] + 1")).join(QLatin1Char('\n')));
+        dialog.layout()->activate();
+        QTRY_VERIFY(ui.formulaTextEdit->verticalScrollBar()->maximum() > 0);
+        QVERIFY(ui.formulaTextEdit->height() <= 120);
+        ui.formulaTextEdit->clear();
         // The button row: UDF buttons at the left edge, OK at the right edge.
         QVERIFY(ui.okPushButton->geometry().right() > ui.cancelPushButton->geometry().right());
         QVERIFY(ui.deleteUDFPushButton->geometry().right() < ui.cancelPushButton->geometry().left());

@@ -1227,6 +1227,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().text, QStringLiteral("UDF_MY_SINE() has been saved."));
         QVERIFY(!dialog->ui->udfGroupBox->isVisible());
         QVERIFY(dialog->ui->functionsTreeWidget->isVisible());
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->deleteUDFPushButton->isVisible());
         QVERIFY(find_function(dialog->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_MY_SINE"));
 
         // Use it: only its code is recorded.
@@ -1246,6 +1249,8 @@ private Q_SLOTS:
         dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_Twice(x):\n    return x * 2\n"));
         dialog->ui->registerUDFPushButton->click();
         QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("UDF name must bu all small letters. E.g. udf_twice"));
+        QVERIFY(!UdfStore::names().contains(QStringLiteral("udf_twice"), Qt::CaseInsensitive));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
         QVERIFY(UdfStore::save(QStringLiteral("udf_other"), QStringLiteral("def udf_other(x):\n    return x\n")));
         dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_other(x):\n    return x * 3\n"));
         const int shown = boxes.size();
@@ -1259,6 +1264,10 @@ private Q_SLOTS:
         dialog->ui->registerUDFPushButton->click();
         QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
         QCOMPARE(UdfStore::get_code(QStringLiteral("udf_my_sine")), QStringLiteral("def udf_my_sine(x):\n    return x * 2\n"));
+        QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->deleteUDFPushButton->isVisible());
 
         // The formula test runs the function through the engine.
         dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_MY_SINE(col[qty])"));

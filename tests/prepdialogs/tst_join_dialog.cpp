@@ -150,6 +150,41 @@ private Q_SLOTS:
         QCOMPARE(items(orphan.ui->right_ws_combo), (QStringList{"Please Select", "left", "right"}));
     }
 
+    // A column whose name is the placeholder's text is still a column: preselected as the left
+    // key and matched on the right, never taken for the placeholder.
+    void a_column_named_like_the_placeholder_is_a_column()
+    {
+        const JoinDialog::WsmList list{worksheet("left", {"Please Select", "id"}, {"id"}),
+                                       worksheet("right", {"x"}, {"x", "Please Select"})};
+        JoinDialog dialog(nullptr, &state, "left", list, QStringLiteral("Please Select"));
+        QCOMPARE(dialog.ui->left_col_combo->currentIndex(), 1);
+        QCOMPARE(dialog.ui->left_col_combo->currentData().toString(), QStringLiteral("Please Select"));
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "x", "Please Select"}));
+        QCOMPARE(dialog.ui->right_col_combo->currentIndex(), 2);
+        QCOMPARE(dialog.ui->right_col_combo->currentData().toString(), QStringLiteral("Please Select"));
+        // The left placeholder leaves the right key on its placeholder, not on that column.
+        dialog.ui->left_col_combo->setCurrentIndex(0);
+        dialog.ui->right_ws_combo->setCurrentIndex(0);
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QCOMPARE(dialog.ui->right_col_combo->currentIndex(), 0);
+        QVERIFY(!dialog.ui->right_col_combo->currentData().isValid());
+    }
+
+    // With no other worksheet open the right worksheet list holds the placeholder alone and the
+    // right key list stays empty; the dialog refuses nothing.
+    void no_other_worksheet_leaves_the_right_side_empty()
+    {
+        JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})}, QStringLiteral("id"));
+        QCOMPARE(items(dialog.ui->right_ws_combo), QStringList{"Please Select"});
+        QVERIFY(!dialog.ui->right_ws_combo->currentData().isValid());
+        QCOMPARE(dialog.ui->right_col_combo->count(), 0);
+        QVERIFY(!dialog.ui->right_col_combo->currentData().isValid());
+        QCOMPARE(dialog.ui->left_col_combo->currentData().toString(), QStringLiteral("id"));
+        dialog.ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     void notes_tell_which_data_is_used_data()
     {
         QTest::addColumn<bool>("left_on_node");
@@ -211,15 +246,30 @@ private Q_SLOTS:
     void help_opens_the_page_only_on_yes_data()
     {
         QTest::addColumn<int>("reply");
+        QTest::addColumn<bool>("shown");
         QTest::addColumn<int>("opened");
-        QTest::newRow("no") << int(QMessageBox::No) << 0;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        QTest::newRow("no") << int(QMessageBox::No) << true << 0;
+        // A box closed without a button answers with no button.
+        QTest::newRow("closed") << int(QMessageBox::NoButton) << true << 0;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true << 1;
+        // A box that fails while being shown gives no answer, even when Yes would be given.
+        QTest::newRow("cannot be shown") << int(QMessageBox::Yes) << false << 0;
     }
     void help_opens_the_page_only_on_yes()
     {
         QFETCH(int, reply);
+        QFETCH(bool, shown);
         QFETCH(int, opened);
         boxes->answer = QMessageBox::StandardButton(reply);
+        if (!shown) {
+            MsgBox::set_test_handler([this](QMessageBox &box) -> QMessageBox::StandardButton {
+                boxes->titles << box.windowTitle();
+                boxes->texts << box.text();
+                boxes->buttons << box.standardButtons();
+                boxes->defaults << box.standardButton(box.defaultButton());
+                throw std::runtime_error("no screen to show the box on");
+            });
+        }
         QList<QUrl> launched;
         OSHelper::set_launcher([&](const QUrl &url) {
             launched << url;

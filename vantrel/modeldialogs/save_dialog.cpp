@@ -73,6 +73,9 @@ SaveDialog::SaveDialog(QWidget *parent, runtimecontext::AppState *runtimecontext
     this->row_count = row_count;
     // Secrets go into a saved worksheet only when the user asks for it.
     ui->save_secrets_check->setChecked(false);
+    // The rows field takes digits only: a mistyped count is refused where it is typed instead of
+    // failing as a conversion error after OK, when the save is already under way. Text set by
+    // the program is not checked, so included_rows() still refuses what is not a count.
     ui->include_data_rows_edit->setValidator(new QIntValidator(0, INT_MAX, ui->include_data_rows_edit));
 
     connect(ui->advanced_button, &QToolButton::pressed, this, &SaveDialog::_on_advanced_button);
@@ -138,6 +141,9 @@ std::optional<VTLConn> SaveDialog::_combo_conn_type(const QComboBox *data_combo)
     return static_cast<VTLConn>(data.toInt());
 }
 
+// The rows field read as a whole number, surrounding blanks allowed; none when it holds no
+// number or a negative one, which is no number of rows (the reader of output_conn_conf then
+// gets a conversion error).
 std::optional<qint64> SaveDialog::included_rows() const
 {
     bool ok = false;

@@ -135,6 +135,9 @@ void FormulaDialog::_on_register_or_update_udf()
     if (!_check_udf_code(code, QString(), run))
         return;
     const QString name = vantrelcore::Step::get_method_name_in_code(code);
+    // Without a function name the save ends silently and editing goes on. validate_udf above
+    // reads the name the same way and already refuses such code with a message, so this guard
+    // cannot be reached from the editor (nor from a test); it stays for safety.
     if (name.isEmpty())
         return;
     if (name != name.toLower()) {
@@ -154,6 +157,8 @@ void FormulaDialog::_on_register_or_update_udf()
         if (answer != MsgBox::Yes)
             return;
     }
+    // A store that cannot be written would otherwise be reported as "has been saved" while the
+    // function is lost: the failure is shown instead and the editor stays open with the code.
     if (!DataPrepC::save_udf(name, code)) {
         alertbox->error({.msg = QStringLiteral("Could not save UDF ") + name.toUpper() +
                                 QStringLiteral("().\n\nPlease check that the folder of user defined functions can be "

@@ -62,6 +62,10 @@ JoinDialog::JoinDialog(QWidget *parent, runtimecontext::AppState *runtimecontext
     connect(ui->left_col_combo, &QComboBox::currentTextChanged, this, &JoinDialog::_left_column_changed);
     connect(ui->right_ws_combo, &QComboBox::currentTextChanged, this, &JoinDialog::_right_worksheet_changed);
     connect(ui->help_button, &QToolButton::clicked, this, &JoinDialog::_on_help_button);
+    // The selected column is looked up by its data, not by its text: a column named like the
+    // placeholder ("Please Select") would otherwise leave the placeholder current, and the join
+    // would have no left key although the user had selected that column. The placeholder carries
+    // no data, so it is never found here.
     if (selected_col_name) {
         const int index = ui->left_col_combo->findData(*selected_col_name);
         if (index > 0)
@@ -135,6 +139,9 @@ void JoinDialog::_right_worksheet_changed()
             }
             if (!columns_from)
                 continue;
+            // Matched on the left key's data, as the left key's own coupling does: by text, a left
+            // key on a column named "Please Select" would put the right key on the placeholder,
+            // which carries the same text, instead of on the right column of that name.
             for (const QString &column : columns_from->column_names()) {
                 ui->right_col_combo->addItem(column, column);
                 if (ui->left_col_combo->currentData() == QVariant(column))
