@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -213,7 +214,11 @@ private Q_SLOTS:
             QVERIFY(!asked.at(i).editable);
         }
         QCOMPARE(asked.first().items.mid(0, 3), (QStringList{"Text (ABC)", "Integer (123)", "Decimal (123.45)"}));
-        QVERIFY(asked.first().items.at(3).startsWith(QStringLiteral("Date Time (")));
+        // The date and time of the command, read once: the same text in every question.
+        static const QRegularExpression date_time(QStringLiteral(R"(^Date Time \(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)$)"));
+        QVERIFY2(date_time.match(asked.first().items.at(3)).hasMatch(), qPrintable(asked.first().items.at(3)));
+        for (const auto &ask : asked)
+            QCOMPARE(ask.items.at(3), asked.first().items.at(3));
         QCOMPARE(asked.first().items.at(4), QStringLiteral("Boolean (True/False)"));
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(steps_after_load(tab), 0);
