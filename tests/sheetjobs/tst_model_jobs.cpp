@@ -22,7 +22,8 @@ using vantrelcore::OPResultErrorCode;
 
 namespace {
 
-// Answers each HTTP request with the next scripted status code and records the request lines.
+// Answers each HTTP request with the next scripted status code and records the request lines;
+// a scripted 0 closes the connection without an answer.
 class StatusServer : public QTcpServer {
 public:
     explicit StatusServer(QList<int> scripted_codes) : codes(std::move(scripted_codes))
@@ -37,6 +38,10 @@ public:
                     request_lines << QString::fromUtf8(buffer.left(buffer.indexOf("\r\n")));
                     buffer.clear();
                     const int code = codes.isEmpty() ? 404 : codes.takeFirst();
+                    if (code == 0) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     socket->write("HTTP/1.1 " + QByteArray::number(code) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
@@ -89,7 +94,7 @@ private Q_SLOTS:
         QList<NodeResponse> answers{model_answer("t1 - queued", "first ", 6), model_answer("t1 - queued\nt2 - training - fold 1", "", 0),
                                     model_answer("t3 - done", "second", 3),
                                     NodeResponse{.op_result = OPResult::fail("lost", {}, OPResultErrorCode::CONNECTION)},
-                                    model_answer("t4 - more", "", 9)};
+                                    model_answer("t4 - more", " third", 9)};
         scripted->set_handler(CreateModelRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) { return answers.takeFirst(); });
         CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{.model_name = "churn"}, false,
                                       {.success_msg = "Started building model", .error_msg = "Could not build model"});
@@ -116,6 +121,8 @@ private Q_SLOTS:
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.subsequent_webs_error_count, 1);
         QCOMPARE(job.model_config.summary, QStringLiteral("t4 - more"));
+        QCOMPARE(job.build_log, QStringLiteral("first second third"));
+        QCOMPARE(job.last_reported_log_byte, 9);
 
         const auto sent = scripted->requests_of_kind(CreateModelRequest::KIND);
         QCOMPARE(sent.size(), 5);
@@ -125,6 +132,42 @@ private Q_SLOTS:
         const auto third = CreateModelRequest::from_request(NodeRequest{sent.at(2).kind, sent.at(2).fields});
         QVERIFY(third.status_check);
         QCOMPARE(third.last_reported_log_byte, 6);
+    }
+
+    // A run that raises (no node on the worksheet, or the request itself raising) ends as the
+    // job's failure; what earlier runs gathered stays.
+    void model_build_run_that_raises_data()
+    {
+        QTest::addColumn<bool>("without_node");
+        QTest::newRow("worksheet without node") << true;
+        QTest::newRow("request raises") << false;
+    }
+
+    void model_build_run_that_raises()
+    {
+        QFETCH(bool, without_node);
+        auto scripted = install_scripted();
+        scripted->set_response(CreateModelRequest::KIND, model_answer("t1 - queued", "first", 5));
+        auto wsm = listed_node_wsm();
+        CreateAndCheckModelThread job(nullptr, state, wsm, ModelConfig{.model_name = "churn"}, false,
+                                      {.success_msg = "Started building model", .error_msg = "Could not build model"});
+        job.poll_wait_msec = 0;
+        QVERIFY(run_job(&job));
+        QVERIFY(job.op_result.success);
+        if (without_node)
+            wsm->node = nullptr;
+        else
+            scripted->set_throws(wsm->node->name);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        job.status_check = true;
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not build model"));
+        QVERIFY2(!log.lines.isEmpty() && log.lines.first().startsWith(QStringLiteral("Could not build model")), qPrintable(log.lines.join('|')));
+        QCOMPARE(job.build_log, QStringLiteral("first"));
+        QCOMPARE(job.last_reported_log_byte, 5);
+        QCOMPARE(job.model_config.summary, QStringLiteral("t1 - queued"));
+        QVERIFY(job.node_is_active);
     }
 
     // Only a status check waits before asking: a first run with an hour's wait set still asks
@@ -208,22 +251,30 @@ private Q_SLOTS:
     void register_model_data()
     {
         QTest::addColumn<bool>("fails");
-        QTest::newRow("registered") << false;
-        QTest::newRow("registry refuses") << true;
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("registered") << false << false;
+        QTest::newRow("registry refuses") << true << false;
+        QTest::newRow("request raises") << true << true;
     }
 
     void register_model()
     {
         QFETCH(bool, fails);
+        QFETCH(bool, raises);
         auto scripted = install_scripted();
         if (fails)
             scripted->set_response(vantrelcore::RegisterModelRequest::KIND, NodeResponse{.op_result = OPResult::fail("duplicate")});
-        RegisterModelThread job(nullptr, state, node_wsm(make_node()), ModelConfig{.model_name = "churn", .model_dir = "/home/ubuntu/models/churn"},
-                                {.success_msg = "Successfully registered model churn"});
+        const auto node = make_node();
+        if (raises)
+            scripted->set_throws(node->name);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        RegisterModelThread job(nullptr, state, node_wsm(node), ModelConfig{.model_name = "churn", .model_dir = "/home/ubuntu/models/churn"},
+                                {.success_msg = "Successfully registered model churn", .error_msg = "Could not register model churn"});
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, !fails);
-        // The registry's own result, as it came.
-        QCOMPARE(job.op_result.msg, fails ? QStringLiteral("duplicate") : QString());
+        // The registry's own result, as it came; a raise becomes the job's own failure, logged.
+        QCOMPARE(job.op_result.msg, raises ? QStringLiteral("Could not register model churn") : fails ? QStringLiteral("duplicate") : QString());
+        QCOMPARE(!log.lines.isEmpty() && log.lines.first().startsWith(QStringLiteral("Could not register model churn")), raises);
         const auto sent = scripted->requests_of_kind(vantrelcore::RegisterModelRequest::KIND);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).fields, (QVariantMap{{"model_dir", "/home/ubuntu/models/churn"}}));
@@ -249,9 +300,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("codes");
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("last_code");
-        QTest::newRow("404, 404, 200") << QList<int>{404, 404, 200} << 3 << 200;
-        QTest::newRow("200 at once") << QList<int>{200} << 1 << 200;
-        QTest::newRow("500 ends it") << QList<int>{500, 200} << 1 << 500;
+        QTest::addColumn<int>("waits");
+        QTest::newRow("404, 404, 200") << QList<int>{404, 404, 200} << 3 << 200 << 2;
+        QTest::newRow("200 at once") << QList<int>{200} << 1 << 200 << 0;
+        QTest::newRow("500 ends it") << QList<int>{500, 200} << 1 << 500 << 0;
+        // A broken connection after an answer ends the wait silently with that answer's code.
+        QTest::newRow("404, then closed") << QList<int>{404, 0, 200} << 2 << 404 << 1;
     }
 
     void airflow_poll()
@@ -259,14 +313,35 @@ private Q_SLOTS:
         QFETCH(QList<int>, codes);
         QFETCH(int, requests);
         QFETCH(int, last_code);
+        QFETCH(int, waits);
         StatusServer server(codes);
         QVERIFY(server.listen(QHostAddress::LocalHost));
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()), "sales/2024");
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(run_job(&job));
         QCOMPARE(server.request_lines.size(), requests);
         QCOMPARE(server.request_lines.first(), QStringLiteral("GET /api/v1/dags/sales%2F2024 HTTP/1.1"));
         QCOMPARE(job.status_code, std::optional<int>(last_code));
         QVERIFY(job.op_result.success);
+        QVERIFY(log.lines.isEmpty());
+        // Each wait after a 404 is a whole second.
+        QCOMPARE(job.waits_made, waits);
+        QVERIFY(clock.elapsed() >= 1000 * waits);
+    }
+
+    // An address that cannot be used fails before the first request: the job's failure, logged.
+    void airflow_poll_with_an_unusable_address()
+    {
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://"), "sales", {.error_msg = "Could not wait for the pipeline"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not wait for the pipeline"));
+        QVERIFY2(!log.lines.isEmpty() && log.lines.first().startsWith(QStringLiteral("Could not wait for the pipeline")), qPrintable(log.lines.join('|')));
+        QVERIFY(!job.status_code);
+        QCOMPARE(job.waits_made, 0);
     }
 
     // Airflow that never knows the pipeline: asked about once a second until the bound, then the

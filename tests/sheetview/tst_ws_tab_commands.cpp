@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "ws_tab_driving.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
@@ -212,7 +214,11 @@ private Q_SLOTS:
             QVERIFY(!asked.at(i).editable);
         }
         QCOMPARE(asked.first().items.mid(0, 3), (QStringList{"Text (ABC)", "Integer (123)", "Decimal (123.45)"}));
-        QVERIFY(asked.first().items.at(3).startsWith(QStringLiteral("Date Time (")));
+        // The date and time of the command, read once: the same text in every question.
+        static const QRegularExpression date_time(QStringLiteral(R"(^Date Time \(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)$)"));
+        QVERIFY2(date_time.match(asked.first().items.at(3)).hasMatch(), qPrintable(asked.first().items.at(3)));
+        for (const auto &ask : asked)
+            QCOMPARE(ask.items.at(3), asked.first().items.at(3));
         QCOMPARE(asked.first().items.at(4), QStringLiteral("Boolean (True/False)"));
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(steps_after_load(tab), 0);
@@ -595,6 +601,39 @@ private Q_SLOTS:
         trigger(wide, QStringLiteral("sort_asc"));
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select 5 or less columns to sort."));
         QCOMPARE(steps_after_load(wide), 0);
+    }
+
+    // The earlier sorts are taken off before the new sort runs: a new sort that fails does not
+    // bring them back. The other steps stay and the rows show them.
+    void failing_sort_does_not_bring_the_earlier_sort_back()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 1")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 2), (QStringList{"7", "4", "3", "2"}));
+        const QList<Step> sorted = tab->wsm->step_list();
+        QCOMPARE(sorted.size(), 3);
+        QCOMPARE(sorted.last().step_type, StepType::SORT);
+        // The dialog's choice names a column the data no longer has.
+        when_shown<vantrel::SortDialog>([](vantrel::SortDialog *dialog) {
+            dialog->arr_selected_col_name = {QStringLiteral("no_such_column")};
+            dialog->arr_asc = {true};
+            dialog->accept();
+        });
+        trigger(tab, QStringLiteral("sort_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!f.shown.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Some of the steps failed.")), qPrintable(f.shown.first().text));
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("no_such_column")), qPrintable(f.shown.first().details));
+        QCOMPARE(tab->wsm->step_list(), sorted.mid(0, 2));
+        QCOMPARE(column_texts(view, 2), (QStringList{"3", "7", "2", "4"}));
+        QVERIFY(tab->ready());
     }
 
     // The header of a sorted column carries the direction of the sort that holds now: a sort
@@ -1864,6 +1903,102 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "8", "20", "3.25", "15"}));
     }
 
+    // Code, SQL or user functions that come from a command file run only after the user agreed.
+    void code_steps_from_a_file_are_confirmed_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("agreed") << int(QMessageBox::Yes);
+        QTest::newRow("declined") << int(QMessageBox::No);
+    }
+    void code_steps_from_a_file_are_confirmed()
+    {
+        QFETCH(int, answer);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, Step::encode_code(QStringLiteral("def f(df):\n    return df"))},
+                                             {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+        const QString dp_text = vantrelcore::DPCommands::to_dp_line(code) + QLatin1Char('\n');
+        vantrel::StepThread *const last_run = tab->step_thread;
+        f.answer = QMessageBox::StandardButton(answer);
+        int reviewed = -1;
+        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+            reviewed = dialog->ui.stepsListWidget->count();
+            press_ok(dialog);
+        });
+        tab->_handle_dp_file(dp_text);
+        QCOMPARE(reviewed, 1);
+        QCOMPARE(f.box_titles(), QStringList{"Run code from file?"});
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("\n\nRun them?")), qPrintable(f.shown.first().text));
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(tab->step_thread && tab->step_thread.data() != last_run);
+            QCOMPARE(tab->step_thread->step_list.size(), 1);
+            QCOMPARE(tab->step_thread->step_list.first().step_type, StepType::RUN_CODE);
+            QCOMPARE(tab->step_thread->step_list.first().decoded_code(), QStringLiteral("def f(df):\n    return df"));
+        } else {
+            QCOMPARE(tab->step_thread.data(), last_run);
+        }
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (answer != QMessageBox::Yes)
+            QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // A reviewed command text that gives no step, accepted: nothing is appended and the steps
+    // already there stay (the review never replaces them).
+    void reviewed_text_without_steps_keeps_the_steps()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QList<Step> before = tab->wsm->step_list();
+        QCOMPARE(before.size(), 2);
+        int reviewed = -1;
+        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+            reviewed = dialog->ui.stepsListWidget->count();
+            press_ok(dialog);
+        });
+        tab->_handle_dp_file(QStringLiteral("\n\n"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(reviewed, 0);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list(), before);
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
+    }
+
+    // A changed list that holds a step only a cloud node runs, on a worksheet without a node:
+    // the replay is refused, after the entry saying the steps are applied again was written.
+    void replayed_node_only_step_without_a_node_is_refused()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 2")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QList<Step> before = tab->wsm->step_list();
+        QCOMPARE(before.size(), 3);
+        vantrel::StepThread *const last_run = tab->step_thread;
+        // The filter removed; the sort left is one that must run on a node.
+        when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) {
+            dialog->ui.stepsListWidget->setCurrentRow(1);
+            QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+            dialog->updated_step_list[2].run_on_node = true;
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("steps"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_titles(), QStringList{"Node only step"});
+        QCOMPARE(tab->wsm->step_list(), before);
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "15", "20"}));
+        bool logged = false;
+        for (const auto &entry : tab->wsm->activity_log_list())
+            logged = logged || entry.text == QLatin1String("Steps changed, applying new steps again");
+        QVERIFY(logged);
+    }
+
     // The step that applied code becomes: Base64 of the code's UTF-8 bytes, and for SQL an
     // engine that can run it in place of pandas or RAPIDS; any other engine stays the same object.
     void applied_code_becomes_a_step_data()
@@ -1877,6 +2012,7 @@ private Q_SLOTS:
         QTest::newRow("python keeps pandas") << false << "def f(df):\n    return df  # \u00e9t\u00e9" << "" << "PANDAS"
                                              << "PANDAS" << true;
         QTest::newRow("python, empty code") << false << "" << "" << "" << "" << true;
+        QTest::newRow("python keeps RAPIDS") << false << "def f(df):\n    return df" << "" << "RAPIDS" << "RAPIDS" << true;
         QTest::newRow("sql on RAPIDS") << true << "select * from t" << "t" << "RAPIDS" << "RAPIDS_DASK" << false;
         QTest::newRow("sql on DASK") << true << "select * from t" << "t" << "DASK" << "DASK" << true;
         QTest::newRow("sql on RAPIDS_DASK") << true << "select * from t" << "t" << "RAPIDS_DASK" << "RAPIDS_DASK" << true;
@@ -1913,6 +2049,33 @@ private Q_SLOTS:
         QCOMPARE(tab->node_eng_conf ? vantrelcore::VTLEngs::name(tab->node_eng_conf->eng_type) : QString(), engine_after);
         QCOMPARE(tab->node_eng_conf == before, same_engine);
         QVERIFY(SheetviewFixture::wait_idle(tab));
+    }
+
+    // Code to be run on a node, applied on a worksheet without one: the step runner refuses
+    // it; for SQL the engine that runs it has already been chosen.
+    void node_only_code_without_a_node_is_refused_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("engine_after");
+        QTest::newRow("python") << false << "PANDAS";
+        QTest::newRow("sql") << true << "DASK";
+    }
+    void node_only_code_without_a_node_is_refused()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, engine_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->node_eng_conf = std::make_shared<vantrelcore::PandasEngConf>();
+        tab->apply_custom_code({.custom_code = is_sql ? QStringLiteral("select * from t") : QStringLiteral("def f(df):\n    return df"),
+                                .is_sql = is_sql,
+                                .sql_table_name = QStringLiteral("t"),
+                                .run_on_node = true});
+        QCOMPARE(f.box_titles(), QStringList{"Node only step"});
+        QVERIFY(f.shown.first().text.contains(QStringLiteral("This advanced step can only run on a cloud node.")));
+        QVERIFY(!tab->step_thread);
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(vantrelcore::VTLEngs::name(tab->node_eng_conf->eng_type), engine_after);
     }
 
     void sql_needs_a_table_name_and_a_node_engine_that_runs_it()

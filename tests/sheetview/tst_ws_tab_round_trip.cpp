@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QScopeGuard>
+
+#include "eventhub/signal_registry.h"
 
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "prepdialogs/steps_dialog.h"
@@ -98,15 +101,22 @@ private Q_SLOTS:
         }
 
         QStringList reviewed;
-        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+        QString review_errors = QStringLiteral("unset");
+        bool errors_button = true;
+        when_shown<vantrel::StepsDialog>([&](vantrel::StepsDialog *dialog) {
             for (int i = 0; i < dialog->ui.stepsListWidget->count(); ++i)
                 reviewed << dialog->ui.stepsListWidget->item(i)->text();
+            review_errors = dialog->dp_errors;
+            errors_button = dialog->ui.showDPErrorsPushButton->isVisible();
             press_ok(dialog);
         });
         f.xl_prep(tab, false, path);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(reviewed.size(), 2);
+        // The review opens with no error and warning text.
+        QCOMPARE(review_errors, QString());
+        QVERIFY(!errors_button);
         QCOMPARE(steps_after_load(tab), 2);
         const auto steps = tab->wsm->step_list();
         QCOMPARE(steps[1].step_type, StepType::UPDATE_VALUES);
@@ -226,6 +236,156 @@ private Q_SLOTS:
             QStringLiteral("only some cells holding 'Oslo' were changed")));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // Without a default cloud configuration Excel Prep only offers to set one up: no dialog,
+    // no job, the last used folder as it was.
+    void xl_prep_needs_a_default_cloud_configuration()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString before = f.dir.filePath(QStringLiteral("before"));
+        f.state->last_used_folder = before;
+        f.answer = QMessageBox::No;
+        bool opened = false;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&opened] {
+            if (auto *dialog = dynamic_cast<vantrel::XLPrepDialog *>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
+        trigger(tab, QStringLiteral("xl_prep"));
+        QCOMPARE(f.box_titles(), QStringList{"Cloud required"});
+        QVERIFY(!opened);
+        QVERIFY(!tab->xl_export_thread && !tab->xl_import_thread);
+        QCOMPARE(f.state->last_used_folder, before);
+        QVERIFY(tab->ready());
+    }
+
+    // A row count that is not a whole number, or a command file that cannot be read: the error
+    // goes to the handler of uncaught errors before any job or dialog; the worksheet stays
+    // ready and the last used folder keeps its value.
+    void xl_prep_errors_reach_the_uncaught_handler_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("error_part");
+        QTest::newRow("row count not a number") << "export" << "sales.xlsx" << "12x" << "not a whole number";
+        QTest::newRow("command file that cannot be read") << "import" << "missing.dp" << "5" << "Could not read";
+    }
+    void xl_prep_errors_reach_the_uncaught_handler()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, file_name);
+        QFETCH(QString, rows);
+        QFETCH(QString, error_part);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString before = f.dir.filePath(QStringLiteral("before"));
+        f.state->last_used_folder = before;
+        QStringList reported;
+        vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << QString::fromUtf8(e.what());
+            }
+        });
+        const auto restore = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        const QString path = f.dir.filePath(file_name);
+        when_shown<vantrel::XLPrepDialog>([&](vantrel::XLPrepDialog *dialog) {
+            dialog->operation = operation;
+            dialog->file_name = path;
+            dialog->ui->numberofRowsLineEdit->setText(rows);
+            dialog->accept();
+        });
+        trigger(tab, QStringLiteral("xl_prep"));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(error_part), qPrintable(reported.first()));
+        QVERIFY(!tab->xl_export_thread && !tab->xl_import_thread);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.state->last_used_folder, before);
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(tab->ready());
+    }
+
+    // An import that detects no command hands the empty text on with its error and warning
+    // text: nothing to review, so the warnings are shown on their own (none for an unchanged
+    // workbook), and the worksheet keeps its steps.
+    void import_without_commands_data()
+    {
+        QTest::addColumn<bool>("change_one_cell");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("unchanged workbook") << false << QStringList{};
+        QTest::newRow("only one of two cells changed") << true << QStringList{"Excel Data Prep"};
+    }
+    void import_without_commands()
+    {
+        QFETCH(bool, change_one_cell);
+        QFETCH(QStringList, titles);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("sales.xlsx"));
+        f.answer = QMessageBox::No;
+        f.xl_prep(tab, true, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (change_one_cell) {
+            QByteArray data = testsupport::read_entry(path, "xl/worksheets/sheet1.xml");
+            const qsizetype first = data.indexOf(">Oslo<");
+            QVERIFY(first >= 0);
+            data.replace(first, 6, ">Bergen<");
+            QVERIFY(testsupport::replace_entry(path, "xl/worksheets/sheet1.xml", data));
+        }
+        f.shown.clear();
+        bool reviewed = false;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&reviewed] {
+            if (auto *dialog = dynamic_cast<vantrel::StepsDialog *>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                reviewed = true;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.box_titles(), titles);
+        QVERIFY(tab->xl_import_thread);
+        QVERIFY(tab->xl_import_thread->op_result.success);
+        QCOMPARE(tab->xl_import_thread->dp_content.value_or(QString()), QString());
+        const QString warnings = tab->xl_import_thread->dp_err_warning.value_or(QString());
+        if (change_one_cell) {
+            QVERIFY(warnings.contains(QStringLiteral("only some cells holding 'Oslo' were changed")));
+            QVERIFY2(f.shown.first().text.contains(warnings), qPrintable(f.shown.first().text));
+        }
+        QVERIFY(!reviewed);
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(tab->ready());
+    }
+
+    // The workbook is written, but no program on this computer opens it: a warning says so,
+    // the export is not reported as failed and the worksheet is ready.
+    void export_opened_by_no_program_is_still_saved()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrelcore::OSHelper::set_launcher([](const QUrl &) { return false; });
+        const QString path = f.dir.filePath(QStringLiteral("sales.xlsx"));
+        f.answer = QMessageBox::Yes;
+        f.xl_prep(tab, true, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.box_titles(), (QStringList{"Export completed", "Could not open the file"}));
+        QVERIFY2(f.shown.last().text.contains(QStringLiteral("The file is saved, but no program on this computer opened it:")),
+                 qPrintable(f.shown.last().text));
+        QVERIFY(f.shown.last().text.contains(path));
+        QVERIFY(tab->xl_export_thread->op_result.success);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(tab->ready());
     }
 
     // Cancel leaves even the last used folder; an export of all rows still hands the row count

@@ -10,6 +10,10 @@ namespace vantrel::colab_text {
 
 namespace {
 
+// The time of every entry: "05 Mar 24, Tue 14:03:09" (day, month, year, weekday, 24-hour
+// time), in Qt's notation and the C locale's names.
+const QString DATE_STRING_PATTERN = QStringLiteral("dd MMM yy, ddd HH:mm:ss");
+
 QString escaped_lines(const QString &text)
 {
     QString html = text.toHtmlEscaped();
@@ -27,7 +31,7 @@ bool is_web_address(const QUrl &url)
 
 QString entry_time_text(const QDateTime &time)
 {
-    return QLocale::c().toString(time.toLocalTime(), QStringLiteral("dd MMM yy, ddd HH:mm:ss"));
+    return QLocale::c().toString(time.toLocalTime(), DATE_STRING_PATTERN);
 }
 
 QString plain_text_html(const QString &text)

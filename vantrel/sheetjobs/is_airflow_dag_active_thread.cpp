@@ -91,6 +91,7 @@ void IsAirflowDagActiveThread::_run()
         clock.start();
         while (clock.elapsed() < 1000 && !isInterruptionRequested())
             QThread::msleep(20);
+        ++waits_made;
     }
 }
 

@@ -31,6 +31,8 @@ public:
     int max_seconds_to_wait = MAX_SECONDS_TO_WAIT;
     // The status code of the last answer; none until one arrived.
     std::optional<int> status_code;
+    // How many one-second waits after a 404 the run made; read after the job has finished.
+    int waits_made = 0;
 
 protected:
     void _run() override;

@@ -166,8 +166,8 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending)
             directions << quick_sort_is_ascending;
     }
     // A new sort replaces the earlier ones; one without columns only takes them off. The list
-    // without them, the new sort appended, is replayed from the loaded data, so nothing is
-    // dropped unless the run succeeds.
+    // without them, the new sort appended, is replayed from the loaded data: when the new sort
+    // fails, the earlier ones stay off and the data shows the steps that ran.
     QList<Step> steps;
     for (const Step &step : wsm->step_list())
         if (step.step_type != StepType::SORT && !vantrelcore::is_load_step(step.step_type))

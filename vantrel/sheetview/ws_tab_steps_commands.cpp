@@ -94,6 +94,7 @@ void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
 
 void WSTab::_handle_dp_file(const QString &dp_content, const QString &dp_error_and_warning)
 {
+    // Both texts are typed: content of any other kind cannot reach here.
     // Without command text there is nothing to review: the normal mode's full list must not
     // be appended after the existing steps.
     if (dp_content.isEmpty()) {
@@ -132,6 +133,8 @@ void WSTab::on_xl_prep()
     if (dialog.operation == QLatin1String("export")) {
         bool ok = false;
         const qint64 sample_size = dialog.ui->numberofRowsLineEdit->text().toLongLong(&ok);
+        // Thrown before any job exists: the uncaught-error handler reports it, the worksheet
+        // stays ready and the last used folder keeps its value.
         if (!ok)
             throw vantrelcore::VTLError(QStringLiteral("The number of rows to export is not a whole number"));
         auto *job = new XLExportThread(mainframe(), runtimecontext, wsm, file_name,
@@ -196,6 +199,10 @@ void WSTab::_offer_to_open_in_excel(const QString &what, const QString &path)
 
 void WSTab::_xl_import_finished()
 {
+    // The error and warning text goes with the command text to the review. In review mode
+    // the steps dialog parses the command text again and shows that parse's errors in place
+    // of the text it was handed; the import's own text is shown where no command was detected
+    // (see _handle_dp_file).
     set_ready(true);
     if (xl_import_thread->op_result.success)
         _handle_dp_file(xl_import_thread->dp_content.value_or(QString()),
