@@ -807,7 +807,7 @@ private Q_SLOTS:
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState(state)));
         bool closed = false;
-        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = 8888, .local_port = 40001,
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
                                                      .close = [&closed] { closed = true; }});
         f.open_tab();
         f.wait_idle();
@@ -877,7 +877,7 @@ private Q_SLOTS:
         if (!failure.isEmpty() && command == QStringLiteral("reset"))
             f.cloud->set_restart_result(OPResult::fail(failure));
         bool closed = false;
-        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = 8888, .local_port = 40001,
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
                                                      .close = [&closed] { closed = true; }});
         const QString dev_file = CloudTab::dev_instance_file_path(QDir::homePath());
         QVERIFY(QDir().mkpath(QFileInfo(dev_file).absolutePath()));

@@ -75,26 +75,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("terminate");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("stop") << false << false;
-        QTest::newRow("stop fails") << false << true;
-        QTest::newRow("terminate") << true << false;
-        QTest::newRow("terminate fails") << true << true;
+        QTest::addColumn<bool>("listed");  // the node is in the cloud manager's list
+        QTest::newRow("stop") << false << false << true;
+        QTest::newRow("stop fails") << false << true << true;
+        QTest::newRow("terminate") << true << false << true;
+        QTest::newRow("terminate fails") << true << true << true;
+        QTest::newRow("stop, node not listed") << false << false << false;
+        QTest::newRow("terminate, node not listed") << true << false << false;
     }
     // Both tunnels to the node close before the vendor is asked and stay closed when it fails;
-    // a failed call ends the job before the list is read.
+    // they are found under the node's uuid, or under its instance id once it is no longer
+    // listed. Another node's tunnel stays open. A failed call ends the job before the list is read.
     void stop_job()
     {
         QFETCH(bool, terminate);
         QFETCH(bool, fails);
+        QFETCH(bool, listed);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("n2")));
+        if (listed) {
+            f.state->cloud_manager->refresh_node_list(f.region, auth(), QStringLiteral("analyst"));
+            QCOMPARE(f.state->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->uuid, CloudTabFixture::uuid_of(QStringLiteral("i-1")));
+            f.cloud->clear_calls();
+        }
+        const QString key = listed ? CloudTabFixture::uuid_of(QStringLiteral("i-1")) : QStringLiteral("i-1");
+        bool other_closed = false;
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-2")), .remote_port = 8888,
+                                                     .local_port = 40002, .close = [&other_closed] { other_closed = true; }});
         const QString call = terminate ? QStringLiteral("terminate_node") : QStringLiteral("stop_node");
         const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
         if (fails)
             f.cloud->fail(call, QStringLiteral("quota exceeded"));
         QStringList closed_before_call;
         for (int port : {8888, 5000})
-            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = port, .local_port = port + 30000,
+            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = key, .remote_port = port, .local_port = port + 30000,
                                                          .close = [&closed_before_call, port, &f] {
                                                              if (f.cloud->calls().isEmpty())
                                                                  closed_before_call << QString::number(port);
@@ -110,6 +125,8 @@ private Q_SLOTS:
         run(*job);
         closed_before_call.sort();
         QCOMPARE(closed_before_call, (QStringList{QStringLiteral("5000"), QStringLiteral("8888")}));
+        QVERIFY(!other_closed);
+        QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 1);
         QCOMPARE(f.cloud->call_names(true), fails ? QStringList{call + QStringLiteral(" i-1")}
                                                   : (QStringList{call + QStringLiteral(" i-1"), QStringLiteral("list_nodes")}));
         QCOMPARE(job->op_result.success, !fails);
