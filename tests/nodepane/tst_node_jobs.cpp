@@ -3,7 +3,9 @@
 #include "cloud_tab_fixture.h"
 
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
+#include "vantrelcore/core_def.h"
 
 using namespace nodepane_test;
 using vantrel::LaunchNodeThread;
@@ -134,6 +136,40 @@ private Q_SLOTS:
             QCOMPARE(job->op_result.msg, error);
             QVERIFY2(job->op_result.details.contains(QStringLiteral("quota exceeded")), qPrintable(job->op_result.details));
         }
+    }
+
+    void refresh_job_without_credentials_data()
+    {
+        QTest::addColumn<bool>("debugging");
+        QTest::addColumn<bool>("with_region");
+        QTest::addColumn<QString>("listed");  // the listed instance ids; "<fails>": the pass fails
+        QTest::newRow("not debugging") << false << false << "<fails>";
+        QTest::newRow("debugging, no region") << true << false << vantrelcore::LocalTestCloudNode::INSTANCE_ID;
+        QTest::newRow("debugging, vendor region") << true << true << "<fails>";
+    }
+    // Without credentials a pass fails, unless the local test node is offered while debugging:
+    // then that node is listed, while a vendor's region is still refused.
+    void refresh_job_without_credentials()
+    {
+        QFETCH(bool, debugging);
+        QFETCH(bool, with_region);
+        QFETCH(QString, listed);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        vantrelcore::CoreDef::DEBUG = debugging;
+        const auto restore = qScopeGuard([] { vantrelcore::CoreDef::DEBUG = false; });
+        auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        vantrel::RefreshNodesThread job(nullptr, f.state.get(), api, with_region ? f.region : nullptr, nullptr, QStringLiteral("analyst"),
+                                        std::nullopt, std::nullopt, {}, {}, QStringLiteral("Could not refresh cloud nodes"));
+        run(job);
+        QCOMPARE(job.op_result.success, listed != QStringLiteral("<fails>"));
+        QStringList ids;
+        for (const auto &node : f.state->cloud_manager->snapshot())
+            ids << node->instance_id;
+        QCOMPARE(ids.join(QLatin1Char(',')), job.op_result.success ? listed : QString());
+        if (!job.op_result.success)
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not refresh cloud nodes"));
+        QVERIFY(f.cloud->call_names().isEmpty());
     }
 
     void log_job_data()
