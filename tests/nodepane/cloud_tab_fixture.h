@@ -142,11 +142,14 @@ struct CloudTabFixture : testsupport::AppStateFixture<Win> {
         action->trigger();
     }
 
+    // A listed node's uuid, which, as for a launched node, is not its instance id.
+    static QString uuid_of(const QString &instance_id) { return QStringLiteral("0f3c9a4e-uuid-of-") + instance_id; }
+
     CloudNode node(const QString &instance_id, const QString &name, NodeState node_state = NodeState::RUNNING)
     {
         CloudNode n;
         n.instance_id = instance_id;
-        n.uuid = instance_id;
+        n.uuid = uuid_of(instance_id);
         n.name = name;
         n.state = node_state;
         n.region = region;

@@ -807,7 +807,7 @@ private Q_SLOTS:
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState(state)));
         bool closed = false;
-        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = 8888, .local_port = 40001,
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
                                                      .close = [&closed] { closed = true; }});
         f.open_tab();
         f.wait_idle();
@@ -877,7 +877,7 @@ private Q_SLOTS:
         if (!failure.isEmpty() && command == QStringLiteral("reset"))
             f.cloud->set_restart_result(OPResult::fail(failure));
         bool closed = false;
-        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = 8888, .local_port = 40001,
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
                                                      .close = [&closed] { closed = true; }});
         const QString dev_file = CloudTab::dev_instance_file_path(QDir::homePath());
         QVERIFY(QDir().mkpath(QFileInfo(dev_file).absolutePath()));
@@ -990,7 +990,11 @@ private Q_SLOTS:
         f.wait_idle();
         // A pass that does not end until the test lets it.
         QSemaphore hold;
-        vantrel::RefreshNodesThread::sleeper = [&hold](QThread &, int) { hold.acquire(); };
+        std::atomic<int> sleeps{0};
+        vantrel::RefreshNodesThread::sleeper = [&hold, &sleeps](QThread &, int) {
+            ++sleeps;
+            hold.acquire();
+        };
         f.tab->_refresh_nodes_async(90, 3);
         vantrel::RefreshNodesThread *job = f.tab->refresh_nodes_thread;
         QVERIFY(job);
@@ -1001,14 +1005,74 @@ private Q_SLOTS:
         QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
         QCOMPARE(*job->auto_refresh_until, f.now.addSecs(30));
         QCOMPARE(job->initial_sleep, std::optional<int>(3));
-        // Another region while the job runs: no second job, and the job keeps its region.
+        // Another region while the job runs: no second job, and the job keeps its region, also
+        // for the pass it repeats.
         const auto job_region = job->region;
+        QVERIFY(job_region);
+        f.cloud->clear_calls();
         f.tab->cloud_region_combo->setCurrentIndex(2);
+        const auto new_region = f.tab->selected_cloud_region_def();
+        QVERIFY(new_region && new_region->name != job_region->name);
+        QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
+        QCOMPARE(job->region, job_region);
+        const auto listed_regions = [&f] {
+            QStringList out;
+            for (const auto &call : f.cloud->calls())
+                if (call.name == QStringLiteral("list_nodes"))
+                    out << call.args.value(QStringLiteral("region")).toString();
+            return out;
+        };
+        hold.release();
+        // The repetition waits in its sleep for the test again.
+        QTRY_COMPARE_WITH_TIMEOUT(sleeps.load(), 2, 10000);
+        QCOMPARE(listed_regions().size(), 1);
         QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
         QCOMPARE(job->region, job_region);
         f.now = f.now.addSecs(31);
         hold.release();
         f.wait_idle();
+        QCOMPARE(listed_regions(), QStringList(2, job_region->name));
+        // The first request after the job has ended lists the new region.
+        f.tab->_refresh_nodes_async();
+        f.wait_idle();
+        QCOMPARE(listed_regions(), (QStringList{job_region->name, job_region->name, new_region->name}));
+    }
+
+    // A request made while the ended job's finish handling still shows its boxes starts no
+    // second job; its deadline is the one the finishing job then honours.
+    void request_during_finish_handling()
+    {
+        CloudTabFixture f;
+        CloudNode low = f.node(QStringLiteral("i-1"), QStringLiteral("low"));
+        low.disk_free_percentage = 2.0;
+        f.cloud->add_node(low);
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        int boxes = 0;
+        vantrel::RefreshNodesThread *handled = nullptr;
+        bool handled_running = true;
+        vantrel::RefreshNodesThread *after_request = nullptr;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &) {
+            if (++boxes == 1) {
+                handled = f.tab->refresh_nodes_thread.data();
+                handled_running = handled && handled->isRunning();
+                f.tab->_refresh_nodes_async(30, 4);
+                after_request = f.tab->refresh_nodes_thread.data();
+            } else {
+                // The repeated pass's warning: let the deadline lapse.
+                f.now = f.now.addSecs(31);
+            }
+            return QMessageBox::Ok;
+        });
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QVERIFY(handled);
+        QVERIFY(!handled_running);
+        QCOMPARE(after_request, handled);
+        QCOMPARE(boxes, 2);
+        QCOMPARE(f.cloud->call_names(), (QStringList{QStringLiteral("list_nodes"), QStringLiteral("list_nodes")}));
+        QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
     // An auto-refresh whose first pass fails: the error box, then a restart after 10 seconds
@@ -1256,6 +1320,8 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
                                              QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity")}));
+        // Each a warning box under the warning's own title.
+        QCOMPARE(f.boxes.titles, QStringList(3, QStringLiteral("Warning")));
         // Nothing is remembered: the next pass warns again.
         f.boxes.texts.clear();
         f.trigger(QStringLiteral("reload"));

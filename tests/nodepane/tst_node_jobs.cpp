@@ -3,7 +3,9 @@
 #include "cloud_tab_fixture.h"
 
 #include "runtimecontext/app_state.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
+#include "vantrelcore/core_def.h"
 
 using namespace nodepane_test;
 using vantrel::LaunchNodeThread;
@@ -75,26 +77,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("terminate");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("stop") << false << false;
-        QTest::newRow("stop fails") << false << true;
-        QTest::newRow("terminate") << true << false;
-        QTest::newRow("terminate fails") << true << true;
+        QTest::addColumn<bool>("listed");  // the node is in the cloud manager's list
+        QTest::newRow("stop") << false << false << true;
+        QTest::newRow("stop fails") << false << true << true;
+        QTest::newRow("terminate") << true << false << true;
+        QTest::newRow("terminate fails") << true << true << true;
+        QTest::newRow("stop, node not listed") << false << false << false;
+        QTest::newRow("terminate, node not listed") << true << false << false;
     }
     // Both tunnels to the node close before the vendor is asked and stay closed when it fails;
-    // a failed call ends the job before the list is read.
+    // they are found under the node's uuid, or under its instance id once it is no longer
+    // listed. Another node's tunnel stays open. A failed call ends the job before the list is read.
     void stop_job()
     {
         QFETCH(bool, terminate);
         QFETCH(bool, fails);
+        QFETCH(bool, listed);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("n2")));
+        if (listed) {
+            f.state->cloud_manager->refresh_node_list(f.region, auth(), QStringLiteral("analyst"));
+            QCOMPARE(f.state->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->uuid, CloudTabFixture::uuid_of(QStringLiteral("i-1")));
+            f.cloud->clear_calls();
+        }
+        const QString key = listed ? CloudTabFixture::uuid_of(QStringLiteral("i-1")) : QStringLiteral("i-1");
+        bool other_closed = false;
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-2")), .remote_port = 8888,
+                                                     .local_port = 40002, .close = [&other_closed] { other_closed = true; }});
         const QString call = terminate ? QStringLiteral("terminate_node") : QStringLiteral("stop_node");
         const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
         if (fails)
             f.cloud->fail(call, QStringLiteral("quota exceeded"));
         QStringList closed_before_call;
         for (int port : {8888, 5000})
-            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = QStringLiteral("i-1"), .remote_port = port, .local_port = port + 30000,
+            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = key, .remote_port = port, .local_port = port + 30000,
                                                          .close = [&closed_before_call, port, &f] {
                                                              if (f.cloud->calls().isEmpty())
                                                                  closed_before_call << QString::number(port);
@@ -110,6 +127,8 @@ private Q_SLOTS:
         run(*job);
         closed_before_call.sort();
         QCOMPARE(closed_before_call, (QStringList{QStringLiteral("5000"), QStringLiteral("8888")}));
+        QVERIFY(!other_closed);
+        QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 1);
         QCOMPARE(f.cloud->call_names(true), fails ? QStringList{call + QStringLiteral(" i-1")}
                                                   : (QStringList{call + QStringLiteral(" i-1"), QStringLiteral("list_nodes")}));
         QCOMPARE(job->op_result.success, !fails);
@@ -117,6 +136,40 @@ private Q_SLOTS:
             QCOMPARE(job->op_result.msg, error);
             QVERIFY2(job->op_result.details.contains(QStringLiteral("quota exceeded")), qPrintable(job->op_result.details));
         }
+    }
+
+    void refresh_job_without_credentials_data()
+    {
+        QTest::addColumn<bool>("debugging");
+        QTest::addColumn<bool>("with_region");
+        QTest::addColumn<QString>("listed");  // the listed instance ids; "<fails>": the pass fails
+        QTest::newRow("not debugging") << false << false << "<fails>";
+        QTest::newRow("debugging, no region") << true << false << vantrelcore::LocalTestCloudNode::INSTANCE_ID;
+        QTest::newRow("debugging, vendor region") << true << true << "<fails>";
+    }
+    // Without credentials a pass fails, unless the local test node is offered while debugging:
+    // then that node is listed, while a vendor's region is still refused.
+    void refresh_job_without_credentials()
+    {
+        QFETCH(bool, debugging);
+        QFETCH(bool, with_region);
+        QFETCH(QString, listed);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        vantrelcore::CoreDef::DEBUG = debugging;
+        const auto restore = qScopeGuard([] { vantrelcore::CoreDef::DEBUG = false; });
+        auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        vantrel::RefreshNodesThread job(nullptr, f.state.get(), api, with_region ? f.region : nullptr, nullptr, QStringLiteral("analyst"),
+                                        std::nullopt, std::nullopt, {}, {}, QStringLiteral("Could not refresh cloud nodes"));
+        run(job);
+        QCOMPARE(job.op_result.success, listed != QStringLiteral("<fails>"));
+        QStringList ids;
+        for (const auto &node : f.state->cloud_manager->snapshot())
+            ids << node->instance_id;
+        QCOMPARE(ids.join(QLatin1Char(',')), job.op_result.success ? listed : QString());
+        if (!job.op_result.success)
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not refresh cloud nodes"));
+        QVERIFY(f.cloud->call_names().isEmpty());
     }
 
     void log_job_data()

@@ -9,6 +9,7 @@
 #include "tab/deleted_tab.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/util.h"
 
 using namespace vantrel;
@@ -346,14 +347,62 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_id)));
         QVERIFY(f.shown.isEmpty());
 
+        // Code that differs from the sample goes without a question too.
+        f.signals->on_create_scriptpane(sheet, false);
+        auto *changed_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(changed_tab);
+        const int changed_id = changed_tab->tab_id;
+        changed_tab->code_text_edit->setFocus();
+        QTest::keyClick(changed_tab->code_text_edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(changed_tab->code_text_edit, Qt::Key_Return);
+        QTest::keyClicks(changed_tab->code_text_edit, QStringLiteral("# mine"));
+        QVERIFY(changed_tab->has_changes());
+        const QString changed_code = changed_tab->current_code();
+        QVERIFY(changed_code != sample);
+        QTest::mouseClick(changed_tab->apply_button, Qt::LeftButton);
+        QCOMPARE(sheet->applied_code, (QStringList{sample, changed_code}));
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(changed_id)));
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(f.shown.isEmpty());
+
         // A closed worksheet takes no code.
         f.tm->create_scriptpane(sheet);
         const int second_code_id = f.tm->get_current_tab()->tab_id;
         const int sheet_id = sheet->tab_id;
         f.tm->close_tab({.tab = sheet});
-        QVERIFY_THROWS_EXCEPTION(MemoryError, f.tm->_on_apply_code(sheet_id, second_code_id, QStringLiteral("x"),
-                                                                   false, QString(), false));
+        QString refusal;
+        try {
+            f.tm->_on_apply_code(sheet_id, second_code_id, QStringLiteral("x"), false, QString(), false);
+        } catch (const MemoryError &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(refusal, QStringLiteral("Cannot apply code to removed worksheet tab. Please load data into a new worksheet and try again."));
         QVERIFY(!qobject_cast<DeletedTab *>(f.tm->get_tab(second_code_id)));
+    }
+
+    // A worksheet or code tab that no longer exists leaves only a debug line: no box, and the
+    // worksheet still takes the code when only the code tab is gone.
+    void applying_code_to_missing_tabs()
+    {
+        PagekeeperFixture f;
+        QStringList debug_lines;
+        vantrelcore::log_manager_glbl.get_logger().set_listener([&debug_lines](vantrelcore::LogLevel level, const QString &msg) {
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
+                debug_lines << msg;
+        });
+        const auto quiet = qScopeGuard([] { vantrelcore::log_manager_glbl.get_logger().set_listener({}); });
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        const int unknown = sheet->tab_id + 1000;
+        f.tm->_on_apply_code(unknown, unknown + 1, QStringLiteral("x"), false, QString(), false);
+        QVERIFY2(debug_lines.contains(QStringLiteral("Could not find sheetview_id: ") + QString::number(unknown)),
+                 qPrintable(debug_lines.join(QLatin1Char('|'))));
+        QVERIFY(sheet->applied_code.isEmpty());
+        f.tm->_on_apply_code(sheet->tab_id, unknown + 1, QStringLiteral("y"), false, QString(), false);
+        QCOMPARE(sheet->applied_code, QStringList{QStringLiteral("y")});
+        QVERIFY2(debug_lines.contains(QStringLiteral("Could not find scriptpane_id: ") + QString::number(unknown + 1)),
+                 qPrintable(debug_lines.join(QLatin1Char('|'))));
+        QVERIFY(f.shown.isEmpty());
     }
 
     void replacing_a_worksheet()

@@ -410,10 +410,13 @@ private Q_SLOTS:
                            static_cast<QWidget *>(ui.existing_user_group_box_header_widget), static_cast<QWidget *>(ui.header_label),
                            static_cast<QWidget *>(ui.create_aws_acct_desc), static_cast<QWidget *>(ui.license_img_label)})
             QVERIFY2(w->sizePolicy().verticalPolicy() == QSizePolicy::Fixed, qPrintable(w->objectName()));
-        // The rows' captions sit left and centred; the values widen with the field column.
+        // The rows' captions sit left and centred in their rows, the rows at the top left; the
+        // values widen with the field column.
+        QCOMPARE(ui.cloud_conf_fl->labelAlignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(ui.cloud_conf_fl->formAlignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.cloud_conf_fl->fieldGrowthPolicy(), QFormLayout::AllNonFixedFieldsGrow);
         for (int row = 0; row < ui.cloud_conf_fl->rowCount(); ++row) {
-            auto *caption = qobject_cast<QLabel *>(ui.cloud_conf_fl->itemAt(row, QFormLayout::LabelRole)->widget());
-            QCOMPARE(caption->alignment() & (Qt::AlignLeft | Qt::AlignVCenter), Qt::AlignLeft | Qt::AlignVCenter);
+            QVERIFY(qobject_cast<QLabel *>(ui.cloud_conf_fl->itemAt(row, QFormLayout::LabelRole)->widget()));
             QVERIFY(ui.cloud_conf_fl->itemAt(row, QFormLayout::FieldRole)->widget()->sizePolicy().horizontalPolicy()
                     != QSizePolicy::Fixed);
         }
@@ -499,10 +502,39 @@ private Q_SLOTS:
         QCOMPARE(grid_cell(ui.vpc_gl, 0, 1), ui.aws_vpc_edit);
         QCOMPARE(grid_cell(ui.vpc_gl, 1, 0), ui.aws_subnet_label);
         QCOMPARE(grid_cell(ui.vpc_gl, 1, 1), ui.aws_subnet_edit);
-        QCOMPARE(grid_cell(ui.vpc_gl, 2, 1), ui.aws_vpc_note_label);  // spans both columns
+        QCOMPARE(grid_cell(ui.vpc_gl, 2, 0), ui.aws_vpc_note_label);
+        QCOMPARE(grid_cell(ui.vpc_gl, 2, 1), ui.aws_vpc_note_label);
+        {
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            ui.vpc_gl->getItemPosition(ui.vpc_gl->indexOf(ui.aws_vpc_note_label), &row, &column, &row_span, &column_span);
+            QCOMPARE(QList<int>({row, column, row_span, column_span}), QList<int>({2, 0, 1, 2}));
+        }
+        QVERIFY(ui.aws_vpc_edit->text().isEmpty());
+        QVERIFY(ui.aws_subnet_edit->text().isEmpty());
         QCOMPARE(ui.aws_vpc_edit->placeholderText(), QStringLiteral("e.g. vpc-01abc123abc123zbc123"));
         QCOMPARE(ui.aws_subnet_edit->placeholderText(), QStringLiteral("e.g. subnet-01abc123abc123abc"));
         QCOMPARE(ui.proxy_custom_ssh_edit->placeholderText().size(), 62);
+    }
+
+    // Without its picture the header's image label shows nothing and keeps its size; the form
+    // is built all the same and reports nothing.
+    void network_page_without_picture()
+    {
+        struct Unregistered {
+            Unregistered() { Q_CLEANUP_RESOURCE(vantrel); }
+            ~Unregistered() { Q_INIT_RESOURCE(vantrel); }
+        } unregistered;
+        QVERIFY(!QFile::exists(QStringLiteral(":/rc/img/other/network.png")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QVERIFY(ui.network_img_label->pixmap().isNull());
+        QVERIFY(ui.network_img_label->text().isEmpty());
+        QCOMPARE(ui.network_img_label->minimumSize(), QSize(32, 32));
+        QCOMPARE(ui.network_img_label->maximumSize(), QSize(32, 32));
+        QCOMPARE(ui.network_header_label->text(), QStringLiteral("Advanced network security settings"));
+        QCOMPARE(ui.proxy_gl->count(), 14);
     }
 
     // Tab goes down the page although the widgets are made in another order.

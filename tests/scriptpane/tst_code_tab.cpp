@@ -77,6 +77,9 @@ private Q_SLOTS:
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
         QVERIFY(tab);
         QCOMPARE(tab->tab_widget->objectName(), QStringLiteral("tabwidget_") + QString::number(tab->tab_id));
+        // The framework's first page is gone; the alert box belongs to the shown page.
+        QCOMPARE(tab->alertbox->parent(), tab->tab_widget.data());
+        QTRY_COMPARE(f.window->tab_holder->findChildren<QWidget *>(tab->tab_widget->objectName()).size(), 1);
         QCOMPARE(tab->test_button->text(), QStringLiteral("Test ") + kind);
         QCOMPARE(tab->apply_button->text(), QStringLiteral("Apply ") + kind);
         QCOMPARE(tab->cancel_button->text(), QStringLiteral("Cancel"));
@@ -139,6 +142,26 @@ private Q_SLOTS:
                         : QStringLiteral("spacer"));
         QCOMPARE(row, (QStringList{"test_label", "sampling_combo", "sample_size_edit", "rows_label", "engine_combo",
                                    "test_button", "apply_button", "cancel_button", "spacer"}));
+        // The free space at the right of the row goes to the spacer.
+        QSpacerItem *row_spacer = tab->test_code_group_h_layout->itemAt(tab->test_code_group_h_layout->count() - 1)->spacerItem();
+        QVERIFY(row_spacer);
+        QCOMPARE(row_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        // A taller or shorter window changes the editor's height, never the test row's.
+        {
+            QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+            QWidget *row_widget = splitter->widget(2);
+            const QSize window_size = f.window->size();
+            QTRY_VERIFY(row_widget->height() > 0);
+            const int row_height = row_widget->height();
+            const int editor_height = tab->code_text_edit->height();
+            f.window->resize(window_size + QSize(200, 300));
+            QTRY_VERIFY(tab->code_text_edit->height() > editor_height);
+            QCOMPARE(row_widget->height(), row_height);
+            const int grown_height = tab->code_text_edit->height();
+            f.window->resize(window_size);
+            QTRY_VERIFY(tab->code_text_edit->height() < grown_height);
+            QCOMPARE(row_widget->height(), row_height);
+        }
         QCOMPARE(tab->test_label->text(), QStringLiteral("Test using"));
         QCOMPARE(tab->sample_size_edit->maximumWidth(), 70);
         QCOMPARE(tab->code_result_table_view->selectionMode(), QAbstractItemView::SingleSelection);
@@ -265,6 +288,8 @@ private Q_SLOTS:
         const QString sep = QStringLiteral("\n\n--- Previous message ---\n");
         QTest::newRow("empty on top") << "A" << QStringList{""} << true << "A";
         QTest::newRow("null below") << "A" << QStringList{QString()} << false << "A";
+        QTest::newRow("empty below") << "A" << QStringList{""} << false << "A";
+        QTest::newRow("null on top") << "A" << QStringList{QString()} << true << "A";
         QTest::newRow("on top") << "A" << QStringList{"B"} << true << "B" + sep + "A";
         QTest::newRow("twice on top") << "A" << QStringList{"B", "C"} << true << "C" + sep + "B" + sep + "A";
         QTest::newRow("below") << "A" << QStringList{"B"} << false << "A\nB";
@@ -400,8 +425,11 @@ private Q_SLOTS:
         f.type_code(tab, QStringLiteral("x = 1\ndef _private(df):\n    return df\n"));
         QTest::mouseClick(tab->test_button, Qt::LeftButton);
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY(f.shown.first().text.contains(
-            QStringLiteral("Please have at least one data processing function defined which doesn't start with")));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("A system error occurred:\n\nPlease have at least one data processing function defined which "
+                                "doesn't start with underscore (_). Such as:\n\ndef some_function(df):\n    # some operation "
+                                "on your DataFrame\n    return df"));
         QVERIFY(!tab->test_code_thread);
 
         f.shown.clear();
@@ -498,7 +526,14 @@ private Q_SLOTS:
         QTest::mouseClick(sql->apply_button, Qt::LeftButton);
         QCOMPARE(f.applied.size(), 1);
         QCOMPARE(f.shown.last().title, QStringLiteral("Cloud node needed"));
-        QVERIFY(f.shown.last().text.contains(QStringLiteral("cloud config button on the Sales worksheet tab AND")));
+        QCOMPARE(f.shown.last().text,
+                 QStringLiteral("Your data needs to be on a cloud node to use cloud coding capabilities. \n\nYou can quickly "
+                                "upload your data and current steps to a cloud node by clicking the cloud config button on "
+                                "the Sales worksheet tab AND refresh this coding tab by reopening it."));
+        // The box shows the SQL tab's own picture.
+        const QImage sql_picture = QPixmap(QStringLiteral(":/rc/img/toolbar/sql.png")).toImage();
+        QVERIFY(!sql_picture.isNull());
+        QCOMPARE(f.shown.last().picture, sql_picture);
     }
 
     // Unsigned columns are not taken for the sample; the first signed or decimal one is. Two tabs
@@ -537,6 +572,22 @@ private Q_SLOTS:
         QCOMPARE(f.header_titles(view), (QStringList{"x", "y", "z"}));
         QCOMPARE(view->model()->rowCount(), 1);
         QCOMPARE(other->code_result_table_view->model()->rowCount(), 5);
+    }
+
+    // An SQL tab's Test answers Shift+F10 too: without a node it first asks for the cloud.
+    void sql_test_shortcut()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *sql = f.open_code_tab(sheet, true);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        sql->code_text_edit->setFocus();
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        QTest::keyClick(f.window.get(), Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QVERIFY(!sql->test_code_thread);
     }
 
     // Whatever open() is handed changes nothing: the tab opens as without it.

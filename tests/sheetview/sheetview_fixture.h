@@ -25,6 +25,7 @@ struct ShownBox {
     QString title;
     QString text;
     QString details;
+    QImage picture;  // the box's own picture; null when it shows a standard icon
 };
 
 struct SheetviewFixture : TabFixture {
@@ -32,7 +33,8 @@ struct SheetviewFixture : TabFixture {
     {
         vantrel::icons_glbl.reset_icons();
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
-            shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            shown.append({box.windowTitle(), box.text(), box.detailedText(),
+                          box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage()});
             return answer;
         });
         vantrel::Prompt::set_test_mode(true);

@@ -1,8 +1,13 @@
 // The node request seam: the no-cloud answers, the scripted provider's recording and answers,
-// and the API manager's worker calls and data replies.
+// and the API manager's worker calls and data replies; the cloud manager's node list.
 #include <QtTest>
 
+#include <QSemaphore>
+
 #include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/frame/data_frame.h"
 
 using namespace vantrelcore;
@@ -24,6 +29,50 @@ struct EchoRequest {
     NodeRequest to_request() const { return {KIND, {{QStringLiteral("text"), text}}}; }
     static EchoRequest from_request(const NodeRequest &request) { return {request.fields.value(QStringLiteral("text")).toString()}; }
 };
+
+// The scripted cloud whose next listing, once taken, is held back until released.
+class HeldListing : public ScriptedCloudProvider {
+public:
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> hold_next{true};
+
+    QList<std::shared_ptr<CloudNode>> list_nodes(const CloudRegionDefPtr &region, const CloudAuth &auth, const QString &username) override
+    {
+        QList<std::shared_ptr<CloudNode>> out = ScriptedCloudProvider::list_nodes(region, auth, username);
+        if (hold_next.exchange(false)) {
+            entered.release();
+            release.acquire();
+        }
+        return out;
+    }
+};
+
+CloudNode listed_node(const QString &instance_id)
+{
+    CloudNode node;
+    node.instance_id = instance_id;
+    node.uuid = QStringLiteral("uuid-") + instance_id;
+    node.name = instance_id;
+    node.state = NodeState::RUNNING;
+    return node;
+}
+
+CloudAuthPtr cloud_auth()
+{
+    auto auth = std::make_shared<CloudAuth>();
+    auth->access_key = QStringLiteral("AKIAEXAMPLEKEY1");
+    auth->secret_key = QStringLiteral("secret-part");
+    return auth;
+}
+
+QStringList instance_ids(const QList<std::shared_ptr<CloudNode>> &nodes)
+{
+    QStringList out;
+    for (const auto &node : nodes)
+        out << (node ? node->instance_id : QStringLiteral("<none>"));
+    return out;
+}
 
 }  // namespace
 
@@ -113,6 +162,54 @@ private Q_SLOTS:
         const auto [df, result] = api.get_df(NodeRequest{QStringLiteral("Empty"), {}}, client);
         QVERIFY(!df);
         QVERIFY(!result.success);
+    }
+
+    // Of two refreshes that overlap, the one asked last wins: the older answer, arriving after
+    // it, is dropped.
+    void cloud_manager_keeps_the_latest_listing()
+    {
+        CoreDef::DEBUG = false;
+        auto cloud = std::make_shared<HeldListing>();
+        CloudProvider::set_provider(cloud);
+        cloud->add_node(listed_node(QStringLiteral("i-1")));
+        const CloudRegionDefPtr region = CloudRegions::regions(CloudRegions::AWS).first();
+        CloudManager manager;
+        std::unique_ptr<QThread> first(QThread::create([&] { manager.refresh_node_list(region, cloud_auth(), QStringLiteral("analyst")); }));
+        first->start();
+        cloud->entered.acquire();
+        cloud->add_node(listed_node(QStringLiteral("i-2")));
+        manager.refresh_node_list(region, cloud_auth(), QStringLiteral("analyst"));
+        QCOMPARE(instance_ids(manager.snapshot()), (QStringList{QStringLiteral("i-1"), QStringLiteral("i-2")}));
+        cloud->release.release();
+        QVERIFY(first->wait(20000));
+        QCOMPARE(instance_ids(manager.snapshot()), (QStringList{QStringLiteral("i-1"), QStringLiteral("i-2")}));
+        CloudProvider::set_provider(nullptr);
+    }
+
+    // Look-ups by instance id and by uuid find the listed node, never one for an empty key; the
+    // node next in line is the first ready one.
+    void cloud_manager_finds_listed_nodes()
+    {
+        CloudManager manager;
+        QVERIFY(!manager.get_ready_node_next_in_line());
+        auto a = std::make_shared<CloudNode>(listed_node(QStringLiteral("i-1")));
+        auto b = std::make_shared<CloudNode>(listed_node(QStringLiteral("i-2")));
+        auto c = std::make_shared<CloudNode>(listed_node(QStringLiteral("i-3")));
+        auto blank = std::make_shared<CloudNode>();
+        b->ready = true;
+        c->ready = true;
+        manager.node_list = {nullptr, blank, a, b, c};
+        QCOMPARE(manager.find_node_by_instance_id(QStringLiteral("i-2")), b);
+        QCOMPARE(manager.find_node_by_uuid(QStringLiteral("uuid-i-3")), c);
+        QVERIFY(!manager.find_node_by_uuid(QStringLiteral("i-3")));
+        QVERIFY(!manager.find_node_by_instance_id(QStringLiteral("uuid-i-3")));
+        QVERIFY(!manager.find_node_by_instance_id(QString()));
+        QVERIFY(!manager.find_node_by_uuid(QString()));
+        QCOMPARE(manager.get_ready_node_next_in_line(), b);
+        b->ready = false;
+        QCOMPARE(manager.get_ready_node_next_in_line(), c);
+        c->ready = false;
+        QVERIFY(!manager.get_ready_node_next_in_line());
     }
 };
 

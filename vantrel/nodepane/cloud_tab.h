@@ -159,7 +159,11 @@ private:
     bool _wait_until_vendor_ready(int gpu_cores) const;
     // Marks the node not ready and starts the stop or terminate job.
     void _start_stop_or_terminate(const std::shared_ptr<vantrelcore::CloudNode> &node, bool terminate);
-    // The refresh job counts as running until its finish handling has ended.
+    // The refresh job counts as running until its finish handling has ended. That handling
+    // shows modal boxes, during which another request may come; were the ended job counted as
+    // idle, the request would put a second job into refresh_nodes_thread under the handling
+    // that still works on the first. A request then moves the deadline that the handling
+    // honours, so an auto-refresh still follows it.
     bool _refresh_busy() const;
     std::unique_ptr<VTLCloudNodeTreeModel> _model;
     bool _refresh_handling = false;

@@ -49,8 +49,14 @@ void StopNodeThread::_run()
     // An empty id would close the tunnels of every node.
     if (instance_id.isEmpty())
         throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
-    if (runtimecontext && runtimecontext->tcp_tunnel_manager)
-        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(instance_id);
+    if (runtimecontext && runtimecontext->tcp_tunnel_manager) {
+        // The tunnel manager keeps a node's tunnels under the node's uuid, and a launched node's
+        // uuid is not its instance id: look the node up so that its own tunnels close. A node no
+        // longer listed can only be named by its instance id.
+        const std::shared_ptr<CloudNode> node = api_manager->cloud_manager->find_node_by_instance_id(instance_id);
+        const QString node_uuid = node && !node->uuid.isEmpty() ? node->uuid : instance_id;
+        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(node_uuid);
+    }
     _end_node();
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }

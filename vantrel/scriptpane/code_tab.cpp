@@ -72,6 +72,9 @@ CodeTab::~CodeTab() = default;
 void CodeTab::_create_widgets()
 {
     // The page replaces the framework's first page, which goes; the alert box moves along.
+    // Kept, the first page would only parent the alert box: it is never shown, and closing the
+    // tab deletes tab_widget alone, so each code tab opened would leave a hidden page in the tab
+    // holder until the application ends. On the shown page the boxes still centre on the tab.
     QWidget *first_page = tab_widget;
     tab_widget = new QWidget(runtimecontext->tab_holder);
     tab_widget->setContentsMargins(0, 0, 0, 0);

@@ -38,6 +38,11 @@ void CodeTab::_set_testing(bool testing)
     test_button->setEnabled(!testing);
     set_action_enabled(QStringLiteral("test"), !testing);
     // What is being tested is not applied meanwhile; Cancel stops the test and keeps the code.
+    // The test job keeps the worksheet busy and reports into this tab until it has ended:
+    // applying then would hand the worksheet a step while it is still busy with the test, and
+    // closing the tab would delete the tab that the job's finish handling writes to. So Apply
+    // waits for the test, and Cancel first stops it; once the test has ended, Cancel closes the
+    // tab as usual.
     apply_button->setEnabled(!testing);
     set_action_enabled(QStringLiteral("apply"), !testing);
     cancel_button->setEnabled(true);
@@ -188,6 +193,7 @@ void CodeTab::_on_apply()
 
 void CodeTab::_on_cancel()
 {
+    // While a test runs, Cancel stops it instead of closing the tab (see _set_testing).
     if (_testing) {
         _on_stop_test();
         return;

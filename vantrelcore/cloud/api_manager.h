@@ -154,7 +154,9 @@ public:
                                      const QString &username, std::optional<int> initial_wait_secs, bool wait_until_cloud_provider_ready);
     // (core log, audit log, outcome).
     std::tuple<QString, QString, OPResult> view_logs(const CloudNode &node, int worker_id);
-    // None when the vendor gave no result.
+    // None when the vendor gave no result. The vendor may end a replication without any
+    // answer; an empty result keeps that apart from a failure it reported, and the caller
+    // reports it as an unsuccessful replication, never as a success.
     std::optional<OPResult> replicate_node(const CloudNode &source_node, const CloudNode &target_node);
     OPResult restart_node_svc(const CloudNode &node, const QString &reason);
 

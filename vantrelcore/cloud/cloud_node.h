@@ -1,7 +1,8 @@
 #pragma once
 // One cloud worker node as the core engine's cloud manager lists it: identity, state and the
 // latest resource figures. A plain record shared as std::shared_ptr<CloudNode>; the cloud
-// manager owns the list and changes it on the GUI thread.
+// manager owns the list; a refresh on a job's thread replaces it under the manager's lock
+// while the GUI thread reads it.
 
 #include "vantrelcore/cloud/cloud_instance_type_def.h"
 #include "vantrelcore/cloud/cloud_region.h"
