@@ -1096,6 +1096,21 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // Without a save target the copy is the tab's name plus the worksheet extension in the
+    // auto-save folder, whatever the name ends with.
+    void auto_save_copy_is_named_after_the_tab()
+    {
+        SheetviewFixture f;
+        const QString expected =
+            QDir(vantrelcore::CoreDef::AUTOSAVE_PATH).filePath(QStringLiteral("sales.csv") + vantrelcore::CoreDef::APP_FILE_TYPE);
+        QFile::remove(expected);
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("sales.csv"));
+        QCOMPARE(tab->_get_autosave_path(), expected);
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
+    }
+
     void auto_save_name_stays_inside_its_folder()
     {
         SheetviewFixture f;
