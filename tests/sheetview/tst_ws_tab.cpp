@@ -876,7 +876,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QStringLiteral("empty.csv") << "the file is empty" << true;
         QTest::newRow("binary bytes") << QStringLiteral("picture.csv") << "line 1: invalid UTF-8" << true;
         QTest::newRow("long row") << QStringLiteral("long.csv") << "line 3: this row has 3 fields, the header has 2" << true;
-        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl") << "damaged" << false;
+        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl") << "damaged" << true;
     }
     // A file the user chose that cannot be read is their error, with the reason in the message
     // itself; no half-open tab stays.
