@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "pagekeeper_fixture.h"
+#include "support/log_capture.h"
 #include <QScopeGuard>
 #include "nodepane/cloud_tab.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -373,7 +374,14 @@ private Q_SLOTS:
         ++f.tm->last_tab_id;
         auto tab = Tab::create<ThrowingTab>(f.tm->last_tab_id, QStringLiteral("bad"), f.state.get());
         const int toggles = f.toggled.size();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         f.tm->add_tab(tab.release());
+        log.stop();
+        // One error entry: the message, then the failure's trace.
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().startsWith(QStringLiteral("Could not handle tab change\nTraceback:\n")),
+                 qPrintable(log.lines.first()));
+        QVERIFY(log.lines.first().contains(QStringLiteral("focus broke")));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not handle tab change"));

@@ -876,7 +876,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QStringLiteral("empty.csv") << "the file is empty" << true;
         QTest::newRow("binary bytes") << QStringLiteral("picture.csv") << "line 1: invalid UTF-8" << true;
         QTest::newRow("long row") << QStringLiteral("long.csv") << "line 3: this row has 3 fields, the header has 2" << true;
-        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl") << "damaged" << false;
+        QTest::newRow("damaged worksheet") << QStringLiteral("damaged.vtl") << "damaged" << true;
     }
     // A file the user chose that cannot be read is their error, with the reason in the message
     // itself; no half-open tab stays.
@@ -1094,6 +1094,21 @@ private Q_SLOTS:
         QCOMPARE(tab->has_changes(), changed);
         QCOMPARE(tab->wsm->step_list(), steps);
         QVERIFY(tab->ready());
+    }
+
+    // Without a save target the copy is the tab's name plus the worksheet extension in the
+    // auto-save folder, whatever the name ends with.
+    void auto_save_copy_is_named_after_the_tab()
+    {
+        SheetviewFixture f;
+        const QString expected =
+            QDir(vantrelcore::CoreDef::AUTOSAVE_PATH).filePath(QStringLiteral("sales.csv") + vantrelcore::CoreDef::APP_FILE_TYPE);
+        QFile::remove(expected);
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("sales.csv"));
+        QCOMPARE(tab->_get_autosave_path(), expected);
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
     }
 
     void auto_save_name_stays_inside_its_folder()

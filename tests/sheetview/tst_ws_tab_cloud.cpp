@@ -483,9 +483,11 @@ private Q_SLOTS:
             // column view (the stored width set before survives).
             const auto fetches = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
             const auto fetch = vantrelcore::GetDFRequest::from_request({fetches.last().kind, fetches.last().fields});
+            // A worksheet always has sampling settings: the fetch never asks without them.
             const auto settings = tab->sampling_settings();
-            QCOMPARE(fetch.sampling_method, settings ? settings->sampling_technique : QString());
-            QCOMPARE(fetch.sample_size_app, settings ? settings->sample_size_app : std::optional<qint64>());
+            QVERIFY(settings.has_value());
+            QCOMPARE(fetch.sampling_method, settings->sampling_technique);
+            QCOMPARE(fetch.sample_size_app, settings->sample_size_app);
             QCOMPARE(tab->wsm->col_view_stat_list().first().width, 333);
             QStringList log;
             for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())

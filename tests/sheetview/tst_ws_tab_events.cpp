@@ -93,6 +93,16 @@ public:
     using WSTab::WSTab;
     using WSTab::_display_step_op_result;
     using WSTab::_reset_col_view_stat_if_needed;
+    using WSTab::_update_tab;
+
+    // When set, reading the selection fails, as a broken refresh would.
+    bool selection_read_breaks = false;
+    QStringList get_selected_columns(bool err_if_not_selected = true, bool visible_column_needed = true) override
+    {
+        if (selection_read_breaks)
+            throw std::runtime_error("selection read broke");
+        return WSTab::get_selected_columns(err_if_not_selected, visible_column_needed);
+    }
 };
 
 }  // namespace
@@ -526,6 +536,67 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
     }
 
+    // A refresh that fails half-way keeps what it did so far, leaves the tab ready and lets the
+    // failure go on to its caller.
+    void a_failing_refresh_leaves_the_tab_ready()
+    {
+        SheetviewFixture f;
+        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
+            .tab_id = 12,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV))});
+        ReportingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->arr_prev_selected_columns_ordered = {QStringLiteral("price")};
+        tab->set_ready(false);
+        tab->selection_read_breaks = true;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, tab->_update_tab());
+        tab->selection_read_breaks = false;
+        QCOMPARE(tab->state(), vantrel::TabState::READY);
+        // The column was selected again before the failure.
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"price"});
+    }
+
+    // The columns selected before a run that the run left are selected again and the selection
+    // is handled: the view marks them, and the Ctrl and Shift flags of a finished click are let
+    // go. When none is left, the selection is not handled: nothing marked, the flags stay.
+    void selection_after_a_run_that_removes_columns_data()
+    {
+        QTest::addColumn<QStringList>("deleted");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("both left") << QStringList{"city"} << QStringList{"price", "qty"};
+        QTest::newRow("one left") << QStringList{"qty"} << QStringList{"price"};
+        QTest::newRow("none left") << QStringList{"price", "qty"} << QStringList{};
+    }
+    void selection_after_a_run_that_removes_columns()
+    {
+        QFETCH(QStringList, deleted);
+        QFETCH(QStringList, kept);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {1, 2});
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        // The clicks are over: the Ctrl key is let go.
+        QTest::keyRelease(tab->ui->table_view, Qt::Key_Control);
+        QCOMPARE(QApplication::keyboardModifiers(), Qt::NoModifier);
+        f.state->ctl_pressed = true;
+        f.state->shift_pressed = true;
+        tab->_run_step(Step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QVariant(deleted)}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->get_selected_columns(false), kept);
+        QCOMPARE(f.state->ctl_pressed, kept.isEmpty());
+        QCOMPARE(f.state->shift_pressed, kept.isEmpty());
+        QStringList marked;
+        for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+            if (selected_rows(tab->ui->table_view, stat.view_index).count > 0)
+                marked << stat.col_name;
+        QCOMPARE(marked, kept);
+    }
+
     // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
     // value and text it is given.
     void a_tab_never_opened_is_busy()
@@ -636,21 +707,42 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
-    // The save dialog is told the larger of the current and the loaded row counts.
+    // The save dialog is told the larger of the current and the loaded row counts (5 loaded).
+    void save_dialog_is_told_the_larger_row_count_data()
+    {
+        QTest::addColumn<int>("current_rows");  // -1: a filter leaves 3
+        QTest::addColumn<qint64>("told_rows");
+        QTest::newRow("current smaller") << -1 << qint64(5);
+        QTest::newRow("current larger") << 8 << qint64(8);
+        QTest::newRow("equal") << 5 << qint64(5);
+    }
     void save_dialog_is_told_the_larger_row_count()
     {
+        QFETCH(int, current_rows);
+        QFETCH(qint64, told_rows);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
-        QVERIFY(SheetviewFixture::wait_idle(tab));
-        QCOMPARE(tab->wsm->df()->row_count(), int64_t(3));
+        if (current_rows < 0) {
+            tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            QCOMPARE(tab->wsm->df()->row_count(), int64_t(3));
+        } else {
+            // The current data differs from what was loaded (the loaded 5 rows stay the original).
+            QStringList cities;
+            for (int i = 0; i < current_rows; ++i)
+                cities << QStringLiteral("city%1").arg(i);
+            tab->wsm->ws->df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings(cities)});
+        }
+        QVERIFY(tab->wsm->ws->original_df);
+        QCOMPARE(tab->wsm->ws->original_df->row_count(), int64_t(5));
         qint64 told = -1;
         when_shown<vantrel::SaveDialog>([&told](vantrel::SaveDialog *dialog) {
             told = dialog->row_count;
             dialog->reject();
         });
         tab->save(vantrel::SaveMode::SAVE_AS);
-        QCOMPARE(told, qint64(5));
+        QCOMPARE(told, told_rows);
     }
 
     // The selection kept over a run comes back by name, numbered afresh in its old order; a

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTableView>
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <atomic>
 
@@ -567,15 +568,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("state_fails");  // busy with the issue first, then the state request fails
         QTest::addColumn<QStringList>("intros");
         QTest::addColumn<int>("fetches");
-        QTest::newRow("after a node-only step") << false << false << QStringList{"Cloud Node worker had the below issues."} << 1;
+        QTest::addColumn<int>("state_requests");
+        QTest::addColumn<bool>("ready_at_issue_box");  // after a node-only step the box comes while fetching
+        QTest::newRow("after a node-only step")
+            << false << false << QStringList{"Cloud Node worker had the below issues."} << 1 << 1 << false;
         QTest::newRow("after a data export")
             << true << false
             << QStringList{"Data export started successfully..",
                            "Cloud Node worker had the below issues during data export operation:"}
-            << 0;
+            << 0 << 1 << true;
         QTest::newRow("state request failing after an issue")
             << false << true
-            << QStringList{"Could not get worksheet state from cloud node", "Cloud Node worker had the below issues."} << 0;
+            << QStringList{"Could not get worksheet state from cloud node", "Cloud Node worker had the below issues."} << 0
+            << 2 << true;
     }
     void node_issues_are_listed()
     {
@@ -583,11 +588,15 @@ private Q_SLOTS:
         QFETCH(bool, state_fails);
         QFETCH(QStringList, intros);
         QFETCH(int, fetches);
+        QFETCH(int, state_requests);
+        QFETCH(bool, ready_at_issue_box);
+        QList<bool> ready_when_shown;  // whether the tab was ready when each box came
         NodeFixture f;
         NodeResponse state{.op_result = OPResult::ok()};
         vantrelcore::GetWSStateResponse{
             .busy = state_fails,
-            .async_op_issues_json_list = QStringList{vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("slow disk")))}}
+            .async_op_issues_json_list = QStringList{vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("slow disk"))),
+                                                     vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("queue full")))}}
             .write_to(state);
         if (state_fails) {
             auto answers = std::make_shared<std::atomic<int>>(0);
@@ -608,6 +617,17 @@ private Q_SLOTS:
         f.scripted->set_response(vantrelcore::ExportDataRequest::KIND,
                                  NodeResponse{.op_result = OPResult::ok(QStringLiteral("Data exported"))});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::MsgBox::set_test_handler([&f, tab, &ready_when_shown](QMessageBox &box) {
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            ready_when_shown << tab->ready();
+            return f.answer;
+        });
+        const auto plain_boxes = qScopeGuard([&f] {
+            vantrel::MsgBox::set_test_handler([&f](QMessageBox &box) {
+                f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+                return f.answer;
+            });
+        });
         if (after_export)
             tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
                 .output_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out.csv")),
@@ -620,8 +640,12 @@ private Q_SLOTS:
         QTRY_COMPARE(f.shown.size(), intros.size());
         for (qsizetype i = 0; i < intros.size(); ++i)
             QVERIFY2(f.shown.at(i).text.contains(intros.at(i)), qPrintable(f.shown.at(i).text));
+        // Both issues in the one last box.
         QVERIFY(f.shown.last().text.contains(QStringLiteral("slow disk")));
+        QVERIFY(f.shown.last().text.contains(QStringLiteral("queue full")));
+        QCOMPARE(ready_when_shown.last(), ready_at_issue_box);
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), fetches);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size(), state_requests);
         QVERIFY(tab->ready());
     }
 

@@ -276,6 +276,8 @@ QVariant VTLTM::headerData(int section, Qt::Orientation orientation, int role) c
         }
         if (section < 0 || section >= _row_count)
             return QString();
+        // Our frames carry no row labels (a frame coming back from a script has its index
+        // dropped or turned into columns), so a row's title is its position.
         return QString::number(section);
     case Qt::DecorationRole: {
         if (orientation != Qt::Horizontal || !display_column_types || section < 0 || section >= _column_count)

@@ -387,6 +387,25 @@ bool rebuilds_columns(const Step &step)
         || step.step_type == StepType::NODE_RUN_SQL;
 }
 
+// The node worker's issues as one result: each message on a line after "- ", their details
+// below, a failure when any of them failed.
+OPResult joined_issues(const QList<OPResult> &issues)
+{
+    bool failed = false;
+    QString message;
+    QString details;
+    for (const OPResult &issue : issues) {
+        failed = failed || !issue.success;
+        if (!issue.msg.isEmpty())
+            message += QStringLiteral("- ") + issue.msg + QLatin1Char('\n');
+        if (!issue.details.isEmpty())
+            details += issue.details + QLatin1Char('\n');
+    }
+    return OPResult({.msg = message,
+                     .details = details,
+                     .status = failed ? OPResult::STATUS_ERROR : OPResult::STATUS_SUCCESS});
+}
+
 QList<Step> steps_after_load(const QList<Step> &steps)
 {
     QList<Step> out;
@@ -547,14 +566,24 @@ void WSTab::_get_ws_state_finished(GetWSStateThread *job)
         _set_ready_unless_waiting(job);
         notify_thread_result(job);
     }
-    if (!job->async_op_issue_list.isEmpty())
-        notify_op_result_list(job->async_op_issue_list, {.force_popup = true, .intro_msg = intro});
+    if (job->async_op_issue_list.isEmpty())
+        return;
+    const NotifyOptions issue_box{.force_popup = true, .intro_msg = intro};
+    if (job->async_op_issue_list.size() == 2) {
+        // The list report gives each of two results a box of its own; the worker's issues
+        // belong in one box under one introduction, listed as a longer list is.
+        notify_op_result(joined_issues(job->async_op_issue_list), issue_box);
+        return;
+    }
+    notify_op_result_list(job->async_op_issue_list, issue_box);
 }
 
 void WSTab::_start_get_df_thread(bool prev_req_had_node_only_step, const std::optional<QString> &success_msg)
 {
     std::optional<qint64> sample_size;
     QString technique;
+    // Only a tab without a worksheet manager has no sampling settings, and such a tab never
+    // fetches; every fetch asks with the worksheet's own. The empty values stay for that case.
     if (const auto settings = sampling_settings()) {
         sample_size = settings->sample_size_app;
         technique = settings->sampling_technique;
