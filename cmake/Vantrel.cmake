@@ -50,9 +50,14 @@ function(vantrel_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE VANTREL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  add_test(NAME ${name} COMMAND ${name})
+  # Each suite runs with a home folder of its own, emptied before every run: what a test saves
+  # there (settings, auto-save copies, a node's folder) never touches the home of whoever runs
+  # the tests, never meets another suite running alongside and never outlives the run after.
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+  add_test(NAME ${name}
+           COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" sh ${home} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VANTREL_TESTING=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VANTREL_TESTING=1;HOME=${home}"
     TIMEOUT 300)
 endfunction()
 
