@@ -7,6 +7,7 @@
 #include "launcher/uncaught_exc_hook.h"
 #include "launcher/vtl_application.h"
 #include "support/log_capture.h"
+#include "support/stream_capture.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
 
@@ -50,38 +51,6 @@ std::exception_ptr make_error(const std::function<void()> &thrower)
     }
     return nullptr;
 }
-
-// Collects what is written to the process's standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        QVERIFY(file.open());
-        saved = ::dup(STDERR_FILENO);
-        ::dup2(file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        file.seek(0);
-        return QString::fromLocal8Bit(file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        saved = -1;
-    }
-    QTemporaryFile file;
-    int saved = -1;
-};
 
 struct Box {
     QString title;
@@ -199,7 +168,7 @@ private Q_SLOTS:
         vantrelcore::log_manager_glbl.get_logger().set_listener([](vantrelcore::LogLevel, const QString &) {
             throw std::runtime_error("log is gone");
         });
-        StderrCapture console;
+        testsupport::StreamCapture console(STDERR_FILENO);
         qt_exception_hook.exception_hook(make_error([] { throw ValueError("lost"); }));
         // The hook returns normally and, the logging having failed, shows nothing: one line
         // on standard error names the new failure.
@@ -214,7 +183,7 @@ private Q_SLOTS:
         MsgBox::set_test_handler([](QMessageBox &) -> QMessageBox::StandardButton {
             throw std::runtime_error("no screen");
         });
-        StderrCapture console;
+        testsupport::StreamCapture console(STDERR_FILENO);
         UncaughtExcHook::show_exception_box(QStringLiteral("ValueError: bad"), QStringLiteral("trace"));
         QCOMPARE(console.text(), QStringLiteral("Error occurred while displaying message. no screen. Message: "
                                                 "A system error occurred:\n\nValueError: bad\nDetails: trace\n"));

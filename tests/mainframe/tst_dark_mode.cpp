@@ -6,6 +6,7 @@
 #include "mainframe/dark_mode_change_thread.h"
 
 #include "support/log_capture.h"
+#include "support/stream_capture.h"
 #include "vantrelcore/core_def.h"
 
 #include <QEvent>
@@ -22,39 +23,6 @@ using namespace vantrel;
 using namespace vantrel::test;
 
 namespace {
-
-// Collects what the process writes to one of its standard streams while it lives.
-class StreamCapture {
-public:
-    explicit StreamCapture(int fd) : fd(fd)
-    {
-        std::fflush(nullptr);
-        QVERIFY(file.open());
-        saved = ::dup(fd);
-        ::dup2(file.handle(), fd);
-    }
-    ~StreamCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        file.seek(0);
-        return QString::fromLocal8Bit(file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(nullptr);
-        ::dup2(saved, fd);
-        ::close(saved);
-        saved = -1;
-    }
-    int fd;
-    QTemporaryFile file;
-    int saved = -1;
-};
 
 // A desktop whose dark palette cannot be applied.
 class FailingThemeStarter : public RecordingStarter {
@@ -216,8 +184,8 @@ private Q_SLOTS:
         QString err;
         {
             testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            StreamCapture out_capture(STDOUT_FILENO);
-            StreamCapture err_capture(STDERR_FILENO);
+            testsupport::StreamCapture out_capture(STDOUT_FILENO);
+            testsupport::StreamCapture err_capture(STDERR_FILENO);
             starter.desktop_dark = true;
             palette_change(*window);
             out = out_capture.text();
