@@ -353,16 +353,21 @@ private Q_SLOTS:
         QFETCH(int, pair);
         QFETCH(QStringList, names);
         using Member = void (ExploreTab::*)();
-        const std::pair<Member, Member> members[] = {
-            {&ExploreTab::_show_reload_action, &ExploreTab::_hide_reload_action},
-            {&ExploreTab::_show_upload_action, &ExploreTab::_hide_upload_action},
-            {&ExploreTab::_show_download_action, &ExploreTab::_hide_download_action},
-            {&ExploreTab::_show_copy_and_paste_actions, &ExploreTab::_hide_copy_and_paste_actions},
-            {&ExploreTab::_show_run_script_icon, &ExploreTab::_hide_run_script_icon},
-            {&ExploreTab::_show_new_folder_icon, &ExploreTab::_hide_new_folder_icon},
-            {&ExploreTab::_show_install_driver_icon, &ExploreTab::_hide_install_driver_icon},
-            {&ExploreTab::_show_delete_icon, &ExploreTab::_hide_delete_icon},
+        // Picked by a switch, not from an array of member pointers: in the sanitizer build such
+        // an array gave every row the first pair's members.
+        const auto member_pair = [](int row) -> std::pair<Member, Member> {
+            switch (row) {
+            case 0: return {&ExploreTab::_show_reload_action, &ExploreTab::_hide_reload_action};
+            case 1: return {&ExploreTab::_show_upload_action, &ExploreTab::_hide_upload_action};
+            case 2: return {&ExploreTab::_show_download_action, &ExploreTab::_hide_download_action};
+            case 3: return {&ExploreTab::_show_copy_and_paste_actions, &ExploreTab::_hide_copy_and_paste_actions};
+            case 4: return {&ExploreTab::_show_run_script_icon, &ExploreTab::_hide_run_script_icon};
+            case 5: return {&ExploreTab::_show_new_folder_icon, &ExploreTab::_hide_new_folder_icon};
+            case 6: return {&ExploreTab::_show_install_driver_icon, &ExploreTab::_hide_install_driver_icon};
+            default: return {&ExploreTab::_show_delete_icon, &ExploreTab::_hide_delete_icon};
+            }
         };
+        const std::pair<Member, Member> members = member_pair(pair);
         ExploreTabFixture f;
         auto *main_copy = new QAction(QStringLiteral("Copy"), f.window.get());
         main_copy->setObjectName(QStringLiteral("copy"));
@@ -406,7 +411,7 @@ private Q_SLOTS:
         }
         for (int round = 0; round < 2; ++round) {
             switched.clear();
-            (tab->*members[pair].second)();
+            (tab->*members.second)();
             QCOMPARE(switched, round == 0 ? hide_order : QStringList());
             QStringList expected = before;
             for (const QString &name : names)
@@ -415,7 +420,7 @@ private Q_SLOTS:
         }
         for (int round = 0; round < 2; ++round) {
             switched.clear();
-            (tab->*members[pair].first)();
+            (tab->*members.first)();
             QCOMPARE(switched, round == 0 ? show_order : QStringList());
             QStringList expected = before;
             for (const QString &name : names)

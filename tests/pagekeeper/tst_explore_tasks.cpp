@@ -146,6 +146,9 @@ private Q_SLOTS:
         QVERIFY(f.tm->single_explore_tab);
         QCOMPARE(f.page_titles(), QStringList{"Explore"});
         QCOMPARE(f.tm->last_tab_id, counter + 1);
+        // The refused tab was handed over for deletion later: let it go while the state it
+        // refers to is still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // At the open-tab limit an accepted answer opens no worksheet; the temporary tab still goes

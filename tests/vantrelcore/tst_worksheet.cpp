@@ -306,7 +306,7 @@ private Q_SLOTS:
                                   << "line 3: this row has 3 fields, the header has 2";
         QTest::newRow("not a table file") << "notes.pdf" << QByteArray("%PDF-1.4") << "cannot be loaded";
         QTest::newRow("worksheet file of other bytes") << QString("noise") + CoreDef::APP_FILE_TYPE
-                                                       << QByteArray("PK\x03\x04 not really an archive", 30)
+                                                       << QByteArray("PK\x03\x04 not really an archive")
                                                        << "is not a worksheet file or it is damaged";
         QTest::newRow("worksheet file from a newer version") << QString("newer") + CoreDef::APP_FILE_TYPE
                                                              << testsupport::read_file(kData + "newer.vtl") << "newer version";
