@@ -105,6 +105,21 @@ public:
     }
 };
 
+// A reporting worksheet tab on the sample sales file, opened and loaded.
+ReportingTab *open_reporting_tab(SheetviewFixture &f, int tab_id)
+{
+    auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
+        .tab_id = tab_id,
+        .tab_name = QStringLiteral("sales"),
+        .runtimecontext = f.state.get(),
+        .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV))});
+    ReportingTab *tab = created.release();
+    f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+    f.tabs.append(tab);
+    tab->open();
+    return tab;
+}
+
 }  // namespace
 
 class TestWSTabEvents : public QObject {
@@ -496,15 +511,7 @@ private Q_SLOTS:
     void results_listing_and_column_view_resets()
     {
         SheetviewFixture f;
-        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
-            .tab_id = 11,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV))});
-        ReportingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
-        tab->open();
+        ReportingTab *tab = open_reporting_tab(f, 11);
         QVERIFY(SheetviewFixture::wait_idle(tab));
 
         tab->_display_step_op_result(std::nullopt);
@@ -541,15 +548,7 @@ private Q_SLOTS:
     void a_failing_refresh_leaves_the_tab_ready()
     {
         SheetviewFixture f;
-        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
-            .tab_id = 12,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV))});
-        ReportingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
-        tab->open();
+        ReportingTab *tab = open_reporting_tab(f, 12);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         tab->arr_prev_selected_columns_ordered = {QStringLiteral("price")};
         tab->set_ready(false);

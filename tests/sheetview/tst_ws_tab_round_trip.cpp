@@ -23,6 +23,28 @@ using vantrelcore::StepType;
 
 namespace {
 
+// While it lives, rejects a dialog of type D as soon as it is shown modally and remembers that
+// one was; true when one was shown.
+template <class D>
+class RejectedWhenShown {
+public:
+    RejectedWhenShown()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        timer.start(5);
+    }
+    explicit operator bool() const { return shown; }
+
+private:
+    QTimer timer;
+    bool shown = false;
+};
+
 // The node fixture with a default cloud configuration, which every spreadsheet command needs.
 struct RoundTripFixture : NodeFixture {
     RoundTripFixture() : conf(dir.filePath(QStringLiteral("conf")))
@@ -247,16 +269,7 @@ private Q_SLOTS:
         const QString before = f.dir.filePath(QStringLiteral("before"));
         f.state->last_used_folder = before;
         f.answer = QMessageBox::No;
-        bool opened = false;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&opened] {
-            if (auto *dialog = dynamic_cast<vantrel::XLPrepDialog *>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-                opened = true;
-                dialog->reject();
-            }
-        });
-        timer->start(5);
+        RejectedWhenShown<vantrel::XLPrepDialog> opened;
         trigger(tab, QStringLiteral("xl_prep"));
         QCOMPARE(f.box_titles(), QStringList{"Cloud required"});
         QVERIFY(!opened);
@@ -342,16 +355,7 @@ private Q_SLOTS:
             QVERIFY(testsupport::replace_entry(path, "xl/worksheets/sheet1.xml", data));
         }
         f.shown.clear();
-        bool reviewed = false;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&reviewed] {
-            if (auto *dialog = dynamic_cast<vantrel::StepsDialog *>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-                reviewed = true;
-                dialog->reject();
-            }
-        });
-        timer->start(5);
+        RejectedWhenShown<vantrel::StepsDialog> reviewed;
         f.xl_prep(tab, false, path);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_COMPARE(f.box_titles(), titles);
