@@ -2,6 +2,8 @@
 // inference, sampling, parallel pieces, bad input, and the tab-separated clipboard form.
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "frame_test_util.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/io/csv_writer.h"
@@ -180,6 +182,46 @@ private Q_SLOTS:
             QVERIFY(e.message().startsWith(data_path(file)));
             if (line > 0)
                 QVERIFY(e.message().contains(QStringLiteral("line %1").arg(line)));
+        }
+    }
+
+    // What is not a regular file is refused by its own reason before any reading: a folder, a
+    // link to an endless device, a named pipe with no writer (which would block the reader).
+    void paths_that_are_not_data_files_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("problem");
+        const QString folder = QStringLiteral("this is a folder, not a data file");
+        const QString special = QStringLiteral("this is not a regular file (a device, a pipe or a socket)");
+        for (const char *extension : {"csv", "json", "xlsx"}) {
+            QTest::addRow("folder .%s", extension) << "folder" << extension << folder;
+            QTest::addRow("device .%s", extension) << "device" << extension << special;
+            QTest::addRow("pipe .%s", extension) << "pipe" << extension << special;
+            QTest::addRow("dangling link .%s", extension) << "dangling" << extension << "the file does not exist";
+        }
+    }
+    void paths_that_are_not_data_files()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, extension);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.") + extension);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), path));
+        try {
+            FileReader::read(path);
+            QFAIL("no error");
+        } catch (const DataReadError &e) {
+            QCOMPARE(e.file(), path);
+            QCOMPARE(e.problem(), problem);
         }
     }
 

@@ -1061,8 +1061,7 @@ DataFramePtr CsvReader::read_bytes(QByteArrayView data, const CsvReadOptions &op
 DataFramePtr CsvReader::read_file(const QString &path, const CsvReadOptions &options)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile())
-        throw DataReadError(path, 0, QString(), QStringLiteral("the file does not exist"));
+    require_data_file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DataReadError(path, 0, QString(), QStringLiteral("the file cannot be opened: %1").arg(file.errorString()));
     if (options.delimiter == '"' || options.delimiter == '\n' || options.delimiter == '\r' || uint8_t(options.delimiter) >= 0x80)

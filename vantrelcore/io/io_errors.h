@@ -5,6 +5,8 @@
 
 #include "vantrelcore/core_def.h"
 
+#include <QFileInfo>
+
 namespace vantrelcore {
 
 // A file (or pasted text) that cannot be read as a table: empty, ragged rows, an
@@ -40,6 +42,20 @@ private:
     QString _column;
     QString _problem;
 };
+
+// A path the readers can read whole: a regular file (or a link to one). A device, a pipe or a
+// socket is refused by its own reason: its reading may never end (a link to /dev/zero) or may
+// wait for a writer that never comes (a named pipe).
+inline void require_data_file(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DataReadError(path, 0, QString(), QStringLiteral("the file does not exist"));
+    if (info.isDir())
+        throw DataReadError(path, 0, QString(), QStringLiteral("this is a folder, not a data file"));
+    if (!info.isFile())
+        throw DataReadError(path, 0, QString(), QStringLiteral("this is not a regular file (a device, a pipe or a socket)"));
+}
 
 // A table that cannot be written: the file cannot be created or written.
 class DataWriteError : public VTLError {

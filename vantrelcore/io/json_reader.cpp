@@ -382,8 +382,7 @@ DataFramePtr JsonReader::read_bytes(QByteArrayView data, const JsonReadOptions &
 
 DataFramePtr JsonReader::read_file(const QString &path, const JsonReadOptions &options)
 {
-    if (!QFileInfo(path).isFile())
-        throw DataReadError(path, 0, QString(), QStringLiteral("the file does not exist"));
+    require_data_file(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DataReadError(path, 0, QString(), QStringLiteral("the file cannot be opened: %1").arg(file.errorString()));

@@ -242,8 +242,7 @@ bool XlsxReader::is_available() { return true; }
 
 DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &options)
 {
-    if (!QFileInfo(path).isFile())
-        throw DataReadError(path, 0, QString(), QStringLiteral("the file does not exist"));
+    require_data_file(path);
     Workbook wb(path);
     const SheetInfo sheet = first_sheet(wb);
     const std::vector<std::string> strings = shared_strings(wb);

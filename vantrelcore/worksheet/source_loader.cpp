@@ -128,6 +128,10 @@ DataFramePtr read_local_file(const QString &name, const QString &read_path, cons
         throw VTLUserError(QStringLiteral("File not found: %1").arg(QDir::toNativeSeparators(name)));
     if (info.isDir())
         throw VTLUserError(QStringLiteral("%1 is a folder, not a data file").arg(QDir::toNativeSeparators(name)));
+    // A device, a pipe or a socket: reading it may never end, or wait for a writer forever.
+    if (!info.isFile())
+        throw VTLUserError(QStringLiteral("%1 is not a regular file (a device, a pipe or a socket), not a data file")
+                               .arg(QDir::toNativeSeparators(name)));
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv") || suffix == QLatin1String("tab")
         || suffix == QLatin1String("txt")) {
