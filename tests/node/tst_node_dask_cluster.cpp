@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "local_node_fixture.h"
+#include "support/dask_cluster.h"
 #include "support/file_test_util.h"
 
 #include "vantrelcore/conn/file_conn_conf.h"
@@ -14,23 +15,15 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
-#include <unistd.h>
-#include <vector>
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
 
 namespace {
-
-const QString SCHEDULER_PROGRAM = QStringLiteral("/usr/bin/dask-scheduler");
-const QString WORKER_PROGRAM = QStringLiteral("/usr/bin/dask-worker");
 
 const QByteArray SALES = "id,region,amount,qty\n"
                          "1,North,10.5,3\n"
@@ -44,12 +37,6 @@ const QByteArray REGIONS = "region,manager\n"
                            "North,Ann\n"
                            "South,Bo\n"
                            "Central,Di\n";
-
-// How many tasks the cluster's workers have run, all together; -1 when it cannot be asked.
-const char *TASKS_DONE = "import sys\n"
-                         "from dask.distributed import Client\n"
-                         "with Client(sys.argv[1], timeout=30) as client:\n"
-                         "    print(sum(client.run(lambda dask_worker: dask_worker.state.executed_count).values()))\n";
 
 // Dask's own count of a result, written as a Dask user writes it: the expression, on the frame
 // `df` of a CSV file, printed.
@@ -123,113 +110,27 @@ QString difference(const DataFrame &a, const DataFrame &b)
     return {};
 }
 
-// A program of the cluster in a process group of its own (so that ending the group ends all it
-// started), which ends with the suite even when the suite dies.
-std::unique_ptr<QProcess> start_process(const QString &program, const QStringList &arguments, const QString &folder)
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setWorkingDirectory(folder);
-    process->setChildProcessModifier([] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    process->start(program, arguments);
-    return process;
-}
-
-void end_group(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    ::kill(-pid_t(process.processId()), SIGKILL);
-    process.waitForFinished(10000);
-}
-
 }  // namespace
 
 class TestNodeDaskCluster : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir cluster_dir;
-    std::unique_ptr<QProcess> scheduler;
-    std::vector<std::unique_ptr<QProcess>> workers;
-    QByteArray scheduler_log;
+    testsupport::DaskCluster cluster;
     QString address;
     std::unique_ptr<LocalNodeFixture> f;
     APIManager::CreateWorkerResult pandas;
     APIManager::CreateWorkerResult dask;
 
-    void read_scheduler()
-    {
-        if (scheduler)
-            scheduler_log += scheduler->readAll();
-    }
-
-    // Waits until the scheduler has registered `count` workers in all; false when it or the
-    // process `watched` ended first.
-    bool wait_for_workers(qsizetype count, const QProcess *watched = nullptr)
-    {
-        const bool settled = QTest::qWaitFor(
-            [&] {
-                read_scheduler();
-                return scheduler_log.count("Register worker") >= count || scheduler->state() == QProcess::NotRunning
-                    || (watched && watched->state() == QProcess::NotRunning);
-            },
-            120000);
-        return settled && scheduler_log.count("Register worker") >= count;
-    }
-
-    // A worker of the cluster, started through `wrapper` (a program and its arguments) when
-    // one is given.
-    QProcess &start_worker(const QStringList &wrapper = {})
-    {
-        const QStringList arguments{address, QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--nthreads"), QStringLiteral("1"),
-                                    QStringLiteral("--no-nanny"), QStringLiteral("--no-dashboard"), QStringLiteral("--local-directory"),
-                                    cluster_dir.path()};
-        if (wrapper.isEmpty())
-            workers.push_back(start_process(WORKER_PROGRAM, arguments, cluster_dir.path()));
-        else
-            workers.push_back(start_process(wrapper.first(), wrapper.mid(1) + QStringList{WORKER_PROGRAM} + arguments, cluster_dir.path()));
-        return *workers.back();
-    }
-
-    qint64 tasks_done() const
-    {
-        QProcess probe;
-        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(TASKS_DONE), address});
-        if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
-            return -1;
-        bool ok = false;
-        const qint64 done = probe.readAllStandardOutput().trimmed().toLongLong(&ok);
-        return ok ? done : -1;
-    }
+    qint64 tasks_done() const { return cluster.tasks_done(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const QString &program : {SCHEDULER_PROGRAM, WORKER_PROGRAM}) {
-            if (!QFileInfo(program).isExecutable())
-                QSKIP(qPrintable(program + QStringLiteral(" is not installed (Debian's python3-distributed): there is no cluster to run on")));
-        }
-        QVERIFY(cluster_dir.isValid());
-        scheduler = start_process(SCHEDULER_PROGRAM,
-                                  {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                                   QStringLiteral("--no-dashboard")},
-                                  cluster_dir.path());
-        const auto listening = [&] {
-            read_scheduler();
-            const auto match = QRegularExpression(QStringLiteral("Scheduler at:\\s*(tcp://127\\.0\\.0\\.1:[0-9]+)")).match(QString::fromUtf8(scheduler_log));
-            if (match.hasMatch())
-                address = match.captured(1);
-            return scheduler->state() == QProcess::NotRunning || !address.isEmpty();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 120000);
-        QVERIFY2(!address.isEmpty(), scheduler_log.constData());
-        for (int i = 0; i < 2; ++i)
-            start_worker();
-        QVERIFY2(wait_for_workers(2), scheduler_log.constData());
+        if (const QString missing = testsupport::DaskCluster::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QVERIFY2(cluster.start(2), cluster.log().constData());
+        address = cluster.address;
 
         f = std::make_unique<LocalNodeFixture>();
         testsupport::write_file(f->path(QStringLiteral("sales.csv")), SALES);
@@ -243,10 +144,6 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         f.reset();
-        for (const auto &worker : workers)
-            end_group(*worker);
-        if (scheduler)
-            end_group(*scheduler);
     }
 
     // Each piece of work runs on the cluster's workers (their count of tasks run grows, which
@@ -365,20 +262,16 @@ private Q_SLOTS:
                                                     *dask.webs_client);
         QVERIFY2(read.success, qPrintable(read.full_text()));
         // A worker in a mount namespace of its own, an empty file system laid over the node's.
-        QProcess &blind = start_worker({QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+        QProcess &blind = cluster.start_worker({QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                         QStringLiteral("mount -t tmpfs none \"$1\" && shift && exec \"$@\""), QStringLiteral("sh"), f->dir.path()});
-        if (!wait_for_workers(3, &blind)) {
-            end_group(blind);
+        if (!cluster.wait_for_workers(3, &blind)) {
+            testsupport::DaskCluster::end_group(blind);
             QSKIP(qPrintable(QStringLiteral("A worker with a file system of its own cannot be started here: ") + QString::fromUtf8(blind.readAll())));
         }
         // Gone before the next test, which counts on the two workers that share the files.
         const auto stop = qScopeGuard([&] {
-            end_group(blind);
-            const auto removed = [&] {
-                read_scheduler();
-                return scheduler_log.contains("Remove worker");
-            };
-            QVERIFY2(QTest::qWaitFor(removed, 120000), scheduler_log.constData());
+            testsupport::DaskCluster::end_group(blind);
+            QVERIFY2(QTest::qWaitFor([&] { return cluster.log().contains("Remove worker"); }, 120000), cluster.log().constData());
         });
         const auto worker = f->api->create_worker(f->node);
         QVERIFY(worker.op_result.success);
@@ -418,7 +311,7 @@ private Q_SLOTS:
     void a_lost_cluster_is_the_users_error()
     {
         QVERIFY(f->api->get_op_result(load_request(QStringLiteral("sales.csv"), EngConf::create(VTLEng::DASK)->to_dict()), *dask.webs_client).success);
-        end_group(*scheduler);
+        cluster.end_scheduler();
         QElapsedTimer clock;
         clock.start();
         const OPResult ran = f->api->get_op_result(run_request({filter("col[qty] > 1")}), *dask.webs_client);

@@ -1,7 +1,9 @@
 // The node road with the debug flag: the local test node serves Node File without a cloud
 // question, its folder is listed, a folder click says nothing, and a CSV there opens into a
-// worksheet on the node whose filter runs on the chosen engine and shows the right rows.
+// worksheet on the node whose filter runs on the chosen engine and shows the right rows; a node
+// whose configuration names a Dask cluster runs a DASK worksheet on that cluster's workers.
 #include "road_fixture.h"
+#include "support/dask_cluster.h"
 
 using roads::RoadFixture;
 
@@ -170,6 +172,39 @@ private Q_SLOTS:
         const QStringList steps = f.shown_steps();
         QCOMPARE(steps.size(), 2);
         QVERIFY2(steps.at(1).contains(QStringLiteral("Filter")), qPrintable(steps.join(QLatin1Char('|'))));
+    }
+
+    // A node whose configuration names a Dask cluster: a worksheet opened on DASK from the
+    // Explore tab is read and filtered by the cluster's workers (their count of tasks run
+    // grows) and shows what the file holds.
+    void a_worksheet_runs_on_the_cluster_the_node_names()
+    {
+        if (const QString missing = testsupport::DaskCluster::missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        testsupport::DaskCluster cluster;
+        QVERIFY2(cluster.start(2), cluster.log().constData());
+        RoadFixture f({.with_node = true});
+        f.write_node_file(QStringLiteral("sales.csv"), SALES_CSV);
+        f.write_node_file(QStringLiteral("node.conf"), "[dask]\nscheduler_address=" + cluster.address.toUtf8() + "\n");
+        f.start();
+        const qint64 before = cluster.tasks_done();
+        const qsizetype boxes_before = f.boxes.size();
+        open_node_file(f, QStringLiteral("sales.csv"), QStringLiteral("DASK"));
+        QCOMPARE(f.current_sheet()->node_eng_conf->eng_type, vantrelcore::VTLEng::DASK);
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(column_texts(table, 0), (QStringList{"Pen", "Ink", "Cap"}));
+        const qint64 loaded = cluster.tasks_done();
+        f.filter_through_dialog(QStringLiteral("col[price] > 2"));
+        QVERIFY(f.wait_quiet());
+        QTRY_COMPARE_WITH_TIMEOUT(column_texts(table, 0), (QStringList{"Ink", "Cap"}), 60000);
+        QCOMPARE(column_texts(table, 2), (QStringList{"2.5", "3.75"}));
+        const qint64 filtered = cluster.tasks_done();
+        QStringList said = f.box_titles().mid(boxes_before);
+        said.removeAll(QStringLiteral("Tutorial"));
+        QVERIFY2(said.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QVERIFY2(before >= 0 && loaded > before && filtered > loaded,
+                 qPrintable(QStringLiteral("tasks run by the workers: %1, %2, %3").arg(before).arg(loaded).arg(filtered)));
     }
 
     // Query on a node worksheet: the SQL tab applies the SQL step and says the engine becomes
