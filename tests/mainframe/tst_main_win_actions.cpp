@@ -384,22 +384,40 @@ private Q_SLOTS:
         window->action_rename_menu->trigger();
         const Prompt::Request request = Prompt::requests().at(asked);
         QCOMPARE(request.title, QStringLiteral("Rename Tab"));
+        QCOMPARE(request.label, QString());
+        QCOMPARE(request.echo_mode, QLineEdit::Normal);
+        QCOMPARE(request.parent, window.get());
         QCOMPARE(request.value.toString(), old_name);
         const QStringList expected =
             accepted ? QStringList{QStringLiteral("rename:%1:%2").arg(tab->tab_id).arg(typed)} : QStringList{};
         QCOMPARE(log.events, expected);
     }
 
+    void open_cancelled_opens_nothing_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed with no file") << true;
+    }
     void open_cancelled_opens_nothing()
     {
+        QFETCH(bool, accepted);
         EventLog log;
         log.attach(window->runtimecontext->signals);
-        Prompt::queue_answer({.accepted = false});
+        Prompt::queue_answer({.accepted = accepted, .value = QStringList{}});
+        const qsizetype asked = Prompt::requests().size();
         window->action_open_menu->trigger();
         QVERIFY(log.events.isEmpty());
-        QVERIFY(Prompt::requests().last().filter.contains(QStringLiteral("*.vtl")));
+        QCOMPARE(Prompt::requests().size(), asked + 1);
+        const Prompt::Request request = Prompt::requests().last();
+        QCOMPARE(request.parent, window.get());
+        QCOMPARE(request.title, QStringLiteral("Open File"));
+        QCOMPARE(request.filter, QStringLiteral("Data and Vantrel AI files (*.csv *") + vantrelcore::CoreDef::APP_FILE_TYPE
+                                     + QStringLiteral(" *.xlsx *.json)"));
+        QCOMPARE(request.filter, QStringLiteral("Data and Vantrel AI files (*.csv *.vtl *.xlsx *.json)"));
         // A first Open starts in the home folder, not in the program's working folder.
-        QCOMPARE(Prompt::requests().last().dir, QDir::homePath());
+        QCOMPARE(request.dir, QDir::homePath());
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     // Several files chosen at once: one worksheet each, in the dialog's order; a configuration
