@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
             box.error({.msg = QString(600, QLatin1Char('m')), .details = QStringLiteral("file a.csv"),
                        .exc_info = true, .user_error = true});
         }
+        box.information({.msg = QStringLiteral("No details"), .details = QString()});
         const auto answer = box.question({.msg = QStringLiteral("Continue?"), .buttons = MsgBox::Yes | MsgBox::No});
         std::printf("answer:%s\n", answer ? "button" : "none");
         return 0;

@@ -405,8 +405,12 @@ private Q_SLOTS:
                               + QString(600, QLatin1Char('m'))
                               + QStringLiteral("\nDetails: file a.csvException traceback:\nVTLError: disk gone\n")),
                  qPrintable(err));
+        // Details left out are the empty text; absent (null) details read "None".
         QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "
                                              "Message: Continue?\nDetails: \n")),
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "
+                                             "Message: No details\nDetails: None\n")),
                  qPrintable(err));
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("answer:none\n"));
     }
