@@ -2,6 +2,7 @@
 //   no-app        no application object: information, then error with details
 //   failing-show  an application whose box fails while being shown
 #include "alertbox/msg_box.h"
+#include "vantrelcore/core_def.h"
 
 #include <QApplication>
 
@@ -30,6 +31,15 @@ int main(int argc, char *argv[])
         });
         MsgBox box;
         box.warning({.msg = QStringLiteral("Low memory"), .details = QStringLiteral("2 GB free")});
+        // An error reports its prefixed text whole (not cut to 500 characters) and its details
+        // with the trace of the exception being handled.
+        try {
+            throw vantrelcore::VTLError("disk gone");
+        } catch (...) {
+            box.error({.msg = QString(600, QLatin1Char('m')), .details = QStringLiteral("file a.csv"),
+                       .exc_info = true, .user_error = true});
+        }
+        box.information({.msg = QStringLiteral("No details"), .details = QString()});
         const auto answer = box.question({.msg = QStringLiteral("Continue?"), .buttons = MsgBox::Yes | MsgBox::No});
         std::printf("answer:%s\n", answer ? "button" : "none");
         return 0;

@@ -29,6 +29,7 @@ struct Shown {
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QSize pixmap_size;
+    QImage pixmap_image;
 };
 
 Shown record(QMessageBox &box)
@@ -43,6 +44,7 @@ Shown record(QMessageBox &box)
     s.default_button = box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
     s.icon = box.icon();
     s.pixmap_size = box.iconPixmap().size();
+    s.pixmap_image = box.iconPixmap().toImage();
     return s;
 }
 
@@ -275,6 +277,7 @@ private Q_SLOTS:
             } else {
                 QCOMPARE(shown.last().icon, QMessageBox::NoIcon);
                 QCOMPARE(shown.last().pixmap_size, expected.size());
+                QCOMPARE(shown.last().pixmap_image, expected.toImage());
             }
         }
     }
@@ -398,7 +401,16 @@ private Q_SLOTS:
                                              "Message: Low memory\nDetails: 2 GB free\n")),
                  qPrintable(err));
         QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "
+                                             "Message: An error occurred:\n\n")
+                              + QString(600, QLatin1Char('m'))
+                              + QStringLiteral("\nDetails: file a.csvException traceback:\nVTLError: disk gone\n")),
+                 qPrintable(err));
+        // Details left out are the empty text; absent (null) details read "None".
+        QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "
                                              "Message: Continue?\nDetails: \n")),
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "
+                                             "Message: No details\nDetails: None\n")),
                  qPrintable(err));
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("answer:none\n"));
     }

@@ -141,6 +141,18 @@ private Q_SLOTS:
         QCOMPARE(editor.toPlainText(), after);
     }
 
+    // On a line with other text Backspace is the base editor's: a selection goes as a whole.
+    void backspace_removes_the_selection()
+    {
+        VTLCodeTextEdit editor;
+        type_into(editor, QStringLiteral("    x = 1"));
+        QTextCursor cursor = editor.textCursor();
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+        editor.setTextCursor(cursor);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    x "));
+    }
+
     void backspace_at_start_of_first_indented_line_deletes_nothing()
     {
         VTLCodeTextEdit editor;

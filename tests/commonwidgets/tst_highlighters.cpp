@@ -108,6 +108,99 @@ private Q_SLOTS:
         QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
     }
 
+    // The colours and font of every style of the three highlighters, the same in either theme.
+    void style_tables_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        const struct {
+            const char *kind;
+            const char *key;
+            const char *color;
+            bool bold;
+            bool italic;
+        } rows[] = {
+            {"python", "keyword", "green", false, false},      {"python", "operator", "red", false, false},
+            {"python", "brace", "darkGray", false, false},     {"python", "defclass", "red", false, false},
+            {"python", "string", "darkGreen", false, false},   {"python", "string2", "darkGreen", false, false},
+            {"python", "comment", "darkCyan", false, true},    {"python", "self", "green", false, false},
+            {"python", "numbers", "green", false, false},      {"formula", "operator", "red", false, false},
+            {"formula", "brace", "magenta", false, false},     {"formula", "string", "green", false, false},
+            {"formula", "numbers", "green", false, false},     {"formula", "vtl_column", "darkCyan", false, false},
+            {"formula", "vtl_formula", "magenta", false, false},
+            {"formula", "vtl_missing_element", "red", true, false},
+            {"sql", "keyword", "darkGreen", true, false},      {"sql", "operator", "darkGray", true, false},
+            {"sql", "brace", "gray", true, false},             {"sql", "string", "red", false, false},
+            {"sql", "string2", "magenta", false, false},       {"sql", "numbers", "red", false, false},
+            {"sql", "comment", "darkCyan", false, true},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s %s", r.kind, r.key) << QString::fromLatin1(r.kind) << QString::fromLatin1(r.key)
+                                                  << QString::fromLatin1(r.color) << r.bold << r.italic;
+    }
+    void style_tables()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, color);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QTextDocument doc;
+        std::unique_ptr<VTLRuleHighlighter> highlighter;
+        if (kind == QStringLiteral("python"))
+            highlighter = std::make_unique<VTLPythonHighlighter>(&doc);
+        else if (kind == QStringLiteral("formula"))
+            highlighter = std::make_unique<VTLHighlighter>(&doc, true);
+        else
+            highlighter = std::make_unique<VTLSQLHighlighter>(&doc);
+        QCOMPARE(highlighter->STYLES.size(), kind == QStringLiteral("python") ? 9 : 7);
+        QVERIFY(highlighter->STYLES.contains(key));
+        const QTextCharFormat format = highlighter->STYLES.value(key);
+        QCOMPARE(format.foreground().color(), QColor(color));
+        QCOMPARE(format.fontWeight() == QFont::Bold, bold);
+        QCOMPARE(format.fontItalic(), italic);
+        QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
+    }
+
+    // The style words are looked for anywhere in the text; colour names are the SVG ones,
+    // read without regard to case.
+    void format_text_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QColor>("expected_color");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("plain") << "red" << "" << QColor(255, 0, 0) << false << false;
+        QTest::newRow("bold") << "darkGreen" << "bold" << QColor(0, 100, 0) << true << false;
+        QTest::newRow("italic") << "darkCyan" << "italic" << QColor(0, 139, 139) << false << true;
+        QTest::newRow("both words") << "gray" << "bolditalic" << QColor(128, 128, 128) << true << true;
+        QTest::newRow("inside other text") << "magenta" << "semi-bold, not italics" << QColor(255, 0, 255) << true
+                                           << true;
+        QTest::newRow("case of the colour name") << "DarkCyan" << "" << QColor(0, 139, 139) << false << false;
+        QTest::newRow("case of the style word") << "red" << "Bold" << QColor(255, 0, 0) << false << false;
+    }
+    void format_text()
+    {
+        QFETCH(QString, color);
+        QFETCH(QString, style);
+        QFETCH(QColor, expected_color);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        for (const QTextCharFormat &format : {VTLPythonHighlighter::format_text(color, style),
+                                              VTLHighlighter::format_text(color, style),
+                                              VTLSQLHighlighter::format_text(color, style)}) {
+            QCOMPARE(format.foreground().color(), expected_color);
+            QCOMPARE(format.fontWeight() == QFont::Bold, bold);
+            QCOMPARE(format.fontItalic(), italic);
+            QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+            QVERIFY(!format.hasProperty(QTextFormat::FontFamilies));
+        }
+    }
+
     void formula_data()
     {
         add_columns();

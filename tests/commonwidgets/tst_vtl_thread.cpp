@@ -150,14 +150,44 @@ private Q_SLOTS:
     {
         bool handled = false;
         Job job(nullptr, nullptr, Work::NOTHING, [&] { handled = true; });
+        const QDateTime constructed = job.start_time;
         QSignalSpy finished(&job, &QThread::finished);
         job.start();
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!job.ran);
         QVERIFY(job.op_result.error);
         QCOMPARE(job.op_result.msg, QStringLiteral("Load failed"));
+        QVERIFY(job.op_result.details.contains(QStringLiteral("The job has no thread manager to register with")));
+        // The time stamp comes after the registration: it keeps the construction time.
+        QCOMPARE(job.start_time, constructed);
         QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(QStringLiteral("Load failed")));
         QTRY_VERIFY(handled);
+    }
+
+    // Without messages of its own a job's results carry none, but a failure still records
+    // the exception in the result and the log entry.
+    void results_without_messages()
+    {
+        BareJob failing(nullptr, state);
+        QSignalSpy failed(&failing, &QThread::finished);
+        failing.start();
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(failing.op_result.error);
+        QCOMPARE(failing.op_result.msg, QString());
+        QVERIFY(failing.op_result.details.contains(QStringLiteral("Implement thread run() code here")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("Implement thread run() code here")), qPrintable(errors.first()));
+
+        QElapsedTimer clock;
+        clock.start();
+        TimingJob succeeding(state, &clock);
+        QSignalSpy succeeded(&succeeding, &QThread::finished);
+        succeeding.start();
+        QTRY_COMPARE(succeeded.count(), 1);
+        QCOMPARE(succeeding.op_result.status, OPResult::STATUS_SUCCESS);
+        QCOMPARE(succeeding.op_result.msg, QString());
+        QCOMPARE(errors.size(), 1);
     }
 
     void handler_runs_on_the_gui_thread_after_unregistration()

@@ -129,9 +129,14 @@ private Q_SLOTS:
 
     void reset_style_sheet_ignores_null()
     {
+        QStringList entries;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([&](vantrelcore::LogLevel, const QString &text) { entries << text; });
         runtimecontext::AppState state;
         WidgetAnimator animator(&state);
         animator.reset_style_sheet(nullptr, QStringLiteral("color: red;"));
+        logger.set_listener({});
+        QVERIFY2(entries.isEmpty(), qPrintable(entries.join(QLatin1Char('|'))));
         QLabel label;
         label.setStyleSheet(QStringLiteral("color: red;"));
         animator.reset_style_sheet(&label);
@@ -142,6 +147,8 @@ private Q_SLOTS:
     {
         bool fired = false;
         QTimer::singleShot(0, this, [&] { fired = true; });
+        vantrel::DelayUITool::delay_ui(0);
+        QVERIFY(!fired);
         vantrel::DelayUITool::delay_ui(0.0005);  // under a millisecond: returns at once
         QVERIFY(!fired);
         vantrel::DelayUITool::delay_ui(-1);

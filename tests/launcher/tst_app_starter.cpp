@@ -156,6 +156,29 @@ private Q_SLOTS:
         QCOMPARE(qApp->styleSheet(), AppStarter::DARK_TOOLTIP_STYLE_SHEET);
     }
 
+    // When even the log entry about the proxy fails, one line goes to standard error and the
+    // start goes on.
+    void unloggable_proxy_failure_goes_to_standard_error()
+    {
+        desktop_is(false);
+        vantrelcore::core_conf_glbl.network.proxy_host = QStringLiteral("proxy.local");
+        vantrelcore::core_conf_glbl.network.proxy_port = QStringLiteral("not a port");
+        QStringList console;
+        AppStarter::set_console_sink([&console](bool to_stderr, const QString &line) {
+            console << (to_stderr ? QStringLiteral("err:") : QStringLiteral("out:")) + line;
+        });
+        log.reset();
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([](vantrelcore::LogLevel, const QString &) {
+            throw vantrelcore::VTLError(QStringLiteral("log is gone"));
+        });
+        const auto restore = qScopeGuard([&logger] { logger.set_listener({}); });
+        AppStarter starter(qApp);
+        starter.start();
+        QCOMPARE(console, QStringList({"err:Cannot log error about proxy settings.."}));
+        QVERIFY(made.shown_at_first_event);
+    }
+
     // A home folder that cannot be made (here a file has its name): the program still comes
     // up, and says so once in its window rather than only on standard error.
     void home_folder_problem_is_shown_in_the_window()

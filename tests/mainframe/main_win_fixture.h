@@ -41,6 +41,10 @@ struct SeenBox {
     QString title;
     QString text;
     bool has_check_box = false;
+    QMessageBox::StandardButtons buttons{};
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QWidget *parent = nullptr;
+    QImage picture{};  // the box's own picture (none: a standard icon)
 };
 
 // Answers every box through the MsgBox seam: `answer` decides (default: No, check box left
@@ -58,7 +62,9 @@ struct BoxAnswers {
             return true;
         });
         MsgBox::set_test_handler([this](QMessageBox &box) {
-            seen.append({box.windowTitle(), box.text(), box.checkBox() != nullptr});
+            seen.append({box.windowTitle(), box.text(), box.checkBox() != nullptr, box.standardButtons(),
+                         box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                         box.parentWidget(), box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage()});
             if (answer)
                 return answer(box);
             return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;

@@ -1,5 +1,6 @@
 // The application log viewer: the shown tail of the log, lenient decoding, and saving.
 #include "main_win_fixture.h"
+#include "support/log_capture.h"
 
 #include "vantrelcore/core_conf.h"
 #include "vantrelcore/util.h"
@@ -176,13 +177,28 @@ private Q_SLOTS:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray("an older and much longer text that must not survive the save\n").repeated(10));
         }
+        QStringList debug_lines;
+        qsizetype asked_before = 0;
+        std::optional<Prompt::Request> file_request;
         {
             auto window = make_main_win(&starter);
             if (!chosen.isEmpty())
                 Prompt::queue_answer({.value = dir.filePath(chosen)});
             else
                 Prompt::queue_answer({.accepted = false});
+            asked_before = Prompt::requests().size();
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
             window->action_app_log_menu->trigger();
+            if (Prompt::requests().size() > asked_before)
+                file_request = Prompt::requests().last();
+        }
+        // Only Save asks for a file, with the one log filter and no parent, folder or name.
+        QCOMPARE(debug_lines.filter(QStringLiteral("Save Clicked")).size(), save_clicked ? 1 : 0);
+        QCOMPARE(file_request.has_value(), save_clicked);
+        if (file_request) {
+            QCOMPARE(file_request->filter, QStringLiteral("Log File (*.log)"));
+            QCOMPARE(file_request->parent, nullptr);
+            QCOMPARE(file_request->dir, QString());
         }
         set_main_win_hooks({});
         vantrelcore::OSHelper::set_launcher({});

@@ -204,6 +204,52 @@ private Q_SLOTS:
         }
     }
 
+    // A failure while handling the palette change (here the debug log entry itself fails) is
+    // logged at error level only with the debug flag; no detection starts either way.
+    void failing_change_handling_is_logged_only_in_debug_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug flag clear") << false;
+        QTest::newRow("debug flag set") << true;
+    }
+    void failing_change_handling_is_logged_only_in_debug()
+    {
+        QFETCH(bool, debug);
+        RecordingStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        delete window->dark_mode_change_thread;
+        window->dark_mode_change_thread = nullptr;
+        const bool saved_debug = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        QStringList errors;
+        logger.set_listener([&errors](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL && text.startsWith(QStringLiteral("Palette change")))
+                throw vantrelcore::VTLError(QStringLiteral("log file is full"));
+            if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                errors << text;
+        });
+        const auto restore = qScopeGuard([&logger, saved_debug] {
+            logger.set_listener({});
+            vantrelcore::CoreDef::DEBUG = saved_debug;
+        });
+        QEvent change(QEvent::PaletteChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        logger.set_listener({});
+        if (debug) {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(errors.first().startsWith(QStringLiteral("Could not process main window change event")));
+            QVERIFY2(errors.first().contains(QStringLiteral("log file is full")), qPrintable(errors.first()));
+            // The failure came before the detection was set up.
+            QVERIFY(!window->dark_mode_change_thread);
+        } else {
+            QVERIFY(errors.isEmpty());
+            QVERIFY(window->dark_mode_change_thread);
+            QVERIFY(window->dark_mode_change_thread->wait(10000));
+        }
+    }
+
     void other_change_events_start_nothing()
     {
         RecordingStarter starter;

@@ -6,10 +6,13 @@
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
+#include "shared/number_format_util.h"
+#include "vantrelcore/core_def.h"
 #include "userprefs/app_conf.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -98,6 +101,60 @@ private Q_SLOTS:
         QCOMPARE(window->runtimecontext->mainframe, window.get());
         QCOMPARE(window->runtimecontext->tab_holder, window->tab_holder);
         QVERIFY(window->runtimecontext->signals != nullptr);
+    }
+
+    // The settings of the widget tree as built, one by one.
+    void widget_tree_settings()
+    {
+        const QSizePolicy policy = window->sizePolicy();
+        QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Maximum);
+        QCOMPARE(policy.verticalPolicy(), QSizePolicy::Maximum);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+        QCOMPARE(window->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+
+        QCOMPARE(window->centralWidget(), window->central_widget);
+        QCOMPARE(window->central_widget->objectName(), QStringLiteral("central_widget"));
+        QCOMPARE(window->central_widget->contentsMargins(), QMargins(0, 0, 0, 0));
+        auto *layout = qobject_cast<QHBoxLayout *>(window->central_widget->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->objectName(), QStringLiteral("central_widget_h_layout"));
+        QCOMPARE(layout->spacing(), 0);
+        QCOMPARE(layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(layout->count(), 1);
+        QCOMPARE(layout->itemAt(0)->widget(), window->tab_holder);
+
+        QCOMPARE(window->tab_holder->objectName(), QStringLiteral("tab_holder"));
+        QVERIFY(window->tab_holder->documentMode());
+        QVERIFY(!window->tab_holder->tabsClosable());
+        QVERIFY(!window->tab_holder->isMovable());
+        QCOMPARE(window->tab_holder->contentsMargins(), QMargins(0, 0, 0, 0));
+
+        QCOMPARE(window->statusBar(), window->statusbar);
+        QCOMPARE(window->statusbar->objectName(), QStringLiteral("statusbar"));
+        QVERIFY(window->statusbar->font().bold());
+        QCOMPARE(window->statusbar->font().weight(), QFont::Bold);
+        QVERIFY(!window->statusbar->autoFillBackground());
+
+        QCOMPARE(window->toolBarArea(window->toolbar), Qt::TopToolBarArea);
+        QCOMPARE(window->toolbar->iconSize(), QSize(32, 32));
+        QVERIFY(!window->toolbar->hasMouseTracking());
+        QVERIFY(!window->toolbar->autoFillBackground());
+
+        QCOMPARE(window->menuBar(), window->menubar);
+        QCOMPARE(window->menubar->objectName(), QStringLiteral("menubar"));
+        QVERIFY(!window->dark_mode_change_thread);
+    }
+
+    // The window installs where number texts read the engine's debug flag.
+    void number_texts_follow_the_engine_debug_flag()
+    {
+        const bool saved = vantrelcore::CoreDef::DEBUG;
+        const auto restore = qScopeGuard([saved] { vantrelcore::CoreDef::DEBUG = saved; });
+        vantrelcore::CoreDef::DEBUG = true;
+        QVERIFY(NumberFormatUtil::debug_flag());
+        vantrelcore::CoreDef::DEBUG = false;
+        QVERIFY(!NumberFormatUtil::debug_flag());
     }
 
     // The first size and place on screens of several sizes; 90% and 80% cut strictly.
@@ -327,22 +384,40 @@ private Q_SLOTS:
         window->action_rename_menu->trigger();
         const Prompt::Request request = Prompt::requests().at(asked);
         QCOMPARE(request.title, QStringLiteral("Rename Tab"));
+        QCOMPARE(request.label, QString());
+        QCOMPARE(request.echo_mode, QLineEdit::Normal);
+        QCOMPARE(request.parent, window.get());
         QCOMPARE(request.value.toString(), old_name);
         const QStringList expected =
             accepted ? QStringList{QStringLiteral("rename:%1:%2").arg(tab->tab_id).arg(typed)} : QStringList{};
         QCOMPARE(log.events, expected);
     }
 
+    void open_cancelled_opens_nothing_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed with no file") << true;
+    }
     void open_cancelled_opens_nothing()
     {
+        QFETCH(bool, accepted);
         EventLog log;
         log.attach(window->runtimecontext->signals);
-        Prompt::queue_answer({.accepted = false});
+        Prompt::queue_answer({.accepted = accepted, .value = QStringList{}});
+        const qsizetype asked = Prompt::requests().size();
         window->action_open_menu->trigger();
         QVERIFY(log.events.isEmpty());
-        QVERIFY(Prompt::requests().last().filter.contains(QStringLiteral("*.vtl")));
+        QCOMPARE(Prompt::requests().size(), asked + 1);
+        const Prompt::Request request = Prompt::requests().last();
+        QCOMPARE(request.parent, window.get());
+        QCOMPARE(request.title, QStringLiteral("Open File"));
+        QCOMPARE(request.filter, QStringLiteral("Data and Vantrel AI files (*.csv *") + vantrelcore::CoreDef::APP_FILE_TYPE
+                                     + QStringLiteral(" *.xlsx *.json)"));
+        QCOMPARE(request.filter, QStringLiteral("Data and Vantrel AI files (*.csv *.vtl *.xlsx *.json)"));
         // A first Open starts in the home folder, not in the program's working folder.
-        QCOMPARE(Prompt::requests().last().dir, QDir::homePath());
+        QCOMPARE(request.dir, QDir::homePath());
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     // Several files chosen at once: one worksheet each, in the dialog's order; a configuration

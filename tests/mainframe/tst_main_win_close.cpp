@@ -1,11 +1,15 @@
 // Closing the main window with and without unsaved work, and the shut-down clean-up.
 #include "main_win_fixture.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+#include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/cloud_node.h"
 
 #include "commonwidgets/vtl_thread.h"
 #include "tab/tab.h"
 
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,6 +131,39 @@ private Q_SLOTS:
         closed.sort();
         QCOMPARE(closed, (QStringList{"5000:1", "8888:1"}));
         QVERIFY(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().isEmpty());
+    }
+
+    // Workers are ended only on ready nodes that have them: with no such node the clean-up
+    // sends no request at all.
+    void shutdown_ends_workers_only_where_there_are_some_data()
+    {
+        QTest::addColumn<bool>("with_workers");
+        QTest::newRow("no cloud node") << false;
+        QTest::newRow("a ready node with a worker") << true;
+    }
+    void shutdown_ends_workers_only_where_there_are_some()
+    {
+        QFETCH(bool, with_workers);
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(scripted);
+        const auto restore = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto window = make_main_win(&starter);
+        if (with_workers) {
+            auto node = std::make_shared<vantrelcore::CloudNode>();
+            node->name = QStringLiteral("n1");
+            node->ready = true;
+            node->worker_id_list = {QStringLiteral("w1")};
+            QMutexLocker lock(&window->runtimecontext->cloud_manager->lock());
+            window->runtimecontext->cloud_manager->node_list.append(node);
+        }
+        window->run_shutdown_cleanup_tasks();
+        const auto kills = scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(scripted->requests().size(), with_workers ? 1 : 0);
+        if (with_workers) {
+            QCOMPARE(kills.size(), 1);
+            QCOMPARE(kills.first().node_name, QStringLiteral("n1"));
+            QCOMPARE(kills.first().worker_id_list, QStringList{QStringLiteral("w1")});
+        }
     }
 
     // Outside an event loop (the application has quit) the clean-up waits only as long as

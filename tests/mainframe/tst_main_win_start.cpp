@@ -167,6 +167,9 @@ private Q_SLOTS:
             QCOMPARE(question->text, QStringLiteral("The file you are about to open contains some configuration, which "
                                                     "can help you setup quicker.\n\nWould you like to open app "
                                                     "settings to view this configuration?"));
+            QCOMPARE(question->buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(question->default_button, QMessageBox::Yes);
+            QCOMPARE(question->parent, window.get());
         }
         vantrel::SettingsHooks::install({});
     }
@@ -298,6 +301,11 @@ private Q_SLOTS:
                  QStringLiteral("Would you like to view a quick tutorial to learn how to use Vantrel AI?\n"));
         QCOMPARE(check_text, QStringLiteral("Do not ask again"));
         QCOMPARE(default_button, QMessageBox::Yes);
+        QCOMPARE(boxes.seen.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.seen.first().parent, nullptr);
+        const QImage tutorial_picture = QPixmap(QStringLiteral(":/rc/img/other/tutorial.png")).toImage();
+        QVERIFY(!tutorial_picture.isNull());
+        QCOMPARE(boxes.seen.first().picture, tutorial_picture);
         QCOMPARE(userprefs().opt_out_dates_tutorial().has_value(), stored);
         QCOMPARE(log.events, events);
     }

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
+#include <QMutex>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -109,11 +111,31 @@ private Q_SLOTS:
         token->access_key = QStringLiteral("ASIATEMPORARY");
         provider->push_success(token);
         Prompt::queue_answer({.value = QStringLiteral("123456")});
+        // The job logs on its own thread: the lines are collected under a lock.
+        QMutex lines_mutex;
+        QStringList debug_lines;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            QMutexLocker lock(&lines_mutex);
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
+                debug_lines << text;
+        });
+        const auto restore = qScopeGuard([&logger] { logger.set_listener({}); });
         window->_execute_mfa_if_needed();
         const Prompt::Request request = Prompt::requests().first();
+        QCOMPARE(request.parent, window.get());
+        QCOMPARE(request.title, QStringLiteral("Multi-factor Authentication"));
         QCOMPARE(request.label, QStringLiteral("Enter an MFA code to complete sign-in.\nMFA Code:"));
+        // Typed like a password: the code is a secret while it is valid.
         QCOMPARE(request.echo_mode, QLineEdit::Password);
+        QCOMPARE(request.value.toString(), QString());
         wait_for_request_end();
+        logger.set_listener({});
+        {
+            QMutexLocker lock(&lines_mutex);
+            QCOMPARE(debug_lines.filter(QStringLiteral("GetSecurityTokenThread finished - op_result.success : True")).size(),
+                     1);
+        }
         QCOMPARE(provider->requests().size(), 1);
         QCOMPARE(provider->requests().first().mfa_device, DEVICE);
         QCOMPARE(provider->requests().first().mfa_token, QStringLiteral("123456"));
@@ -226,8 +248,9 @@ private Q_SLOTS:
         QTRY_COMPARE(mfa_prompts(), 2);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().title, QStringLiteral("Error"));
-        QVERIFY(boxes.seen.first().text.contains(
-            QStringLiteral("Error occurred while getting security token\nPlease check details.")));
+        QCOMPARE(boxes.seen.first().text,
+                 QStringLiteral("A system error occurred:\n\nError occurred while getting security token\nPlease check details."));
+        QCOMPARE(boxes.seen.first().parent, nullptr);
         // The request's own message is behind the details button.
         QVERIFY2(details.contains(QStringLiteral("The code has expired")), qPrintable(details));
         boxes.answer = nullptr;

@@ -1298,6 +1298,33 @@ private Q_SLOTS:
         QVERIFY(view->columnWidth(2) != 33);
     }
 
+    // Each fitted column is widened by a tenth of its width, at most by 20 pixels: a wide
+    // column (a long node name) gets the 20, a narrow one its tenth.
+    void fitted_columns_get_a_tenth_more_up_to_twenty_pixels()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->add_node(f.node(QStringLiteral("i-0123456789abcdef0"), QString(80, QLatin1Char('W'))));
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QTreeView *view = f.tab->nodes_tree_view;
+        QCOMPARE(view->model()->rowCount(), 1);
+        bool capped = false;
+        bool tenth = false;
+        for (int column = 0; column < 13; ++column) {
+            const int shown = view->columnWidth(column);
+            view->resizeColumnToContents(column);
+            const int fitted = view->columnWidth(column);
+            const int expected_margin = std::min(fitted / 10, 20);
+            QCOMPARE(shown, fitted + expected_margin);
+            capped = capped || (fitted >= 210 && expected_margin == 20);
+            tenth = tenth || (fitted >= 30 && fitted < 200);
+        }
+        QVERIFY(capped);
+        QVERIFY(tenth);
+    }
+
     void capacity_warnings()
     {
         CloudTabFixture f;

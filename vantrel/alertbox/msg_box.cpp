@@ -25,6 +25,12 @@ void write_stderr(const QString &text)
     std::fflush(stderr);
 }
 
+// Absent (null) details are written as "None"; left-out details are the empty text.
+QString details_text(const QString &details)
+{
+    return details.isNull() ? QStringLiteral("None") : details;
+}
+
 bool has_widget_application()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
@@ -252,11 +258,11 @@ std::optional<QMessageBox::StandardButton> MsgBox::_show(MsgBoxType alertbox_typ
         return _exec_current();
     } catch (const std::exception &e) {
         write_stderr(QStringLiteral("Error occurred while displaying message. ") + QString::fromUtf8(e.what())
-                     + QStringLiteral(". Message: ") + msg + QStringLiteral("\nDetails: ") + details
+                     + QStringLiteral(". Message: ") + msg + QStringLiteral("\nDetails: ") + details_text(details)
                      + QLatin1Char('\n'));
     } catch (...) {
         write_stderr(QStringLiteral("Error occurred while displaying message. Unknown error. Message: ") + msg
-                     + QStringLiteral("\nDetails: ") + details + QLatin1Char('\n'));
+                     + QStringLiteral("\nDetails: ") + details_text(details) + QLatin1Char('\n'));
     }
     return std::nullopt;
 }

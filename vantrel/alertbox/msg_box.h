@@ -36,16 +36,18 @@ public:
     static constexpr QMessageBox::StandardButton No = QMessageBox::No;
 
     // For success and information.
+    // Details left out are the empty text; a null text stands for absent details, which the
+    // failure line on standard error writes as "None".
     struct Args {
         QString msg{};
-        QString details{};
+        QString details = QStringLiteral("");
         QString title{};  // null or empty: the kind's default title
         std::optional<QString> additional_question{};  // given, even empty: a check box
         QString custom_pixmap_resource{};  // e.g. ":/rc/img/toolbar/cloud.png"
     };
     struct ErrorArgs {
         QString msg{};
-        QString details{};
+        QString details = QStringLiteral("");
         QString title{};
         std::optional<QString> additional_question{};
         bool exc_info = false;  // append the trace of the exception being handled
@@ -54,7 +56,7 @@ public:
     };
     struct WarningArgs {
         QString msg{};
-        QString details{};
+        QString details = QStringLiteral("");
         QString title{};
         std::optional<QString> additional_question{};
         bool exc_info = false;
@@ -62,7 +64,7 @@ public:
     };
     struct QuestionArgs {
         QString msg{};
-        QString details{};
+        QString details = QStringLiteral("");
         QString title{};
         std::optional<QString> additional_question{};
         std::optional<QMessageBox::StandardButtons> buttons{};  // none or empty: one OK button

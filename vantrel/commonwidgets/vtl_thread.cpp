@@ -62,6 +62,8 @@ void VTLThread::_run()
 void VTLThread::run()
 {
     try {
+        // Registering only fails when memory runs out; a job built without a thread manager
+        // takes the same failure path, which is how tests reach it.
         if (!runtimecontext || !runtimecontext->thread_manager)
             throw vantrelcore::VTLError(QStringLiteral("The job has no thread manager to register with"));
         runtimecontext->thread_manager->register_thread(this);
