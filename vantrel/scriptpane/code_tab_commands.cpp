@@ -174,6 +174,8 @@ void CodeTab::_on_test_code_finished(TestCodeThread *job)
                                                      "print(df.head()) to see what is wrong."),
                                .custom_pixmap_resource = code_err_icon_resource});
     } catch (const std::exception &e) {
+        // Not reached by any test: the table model fails only without a frame, which is ruled
+        // out just above; this stays as the guard for a model that cannot be built.
         alertbox->error({.msg = QStringLiteral("Error occurred while updating table data. ") +
                                 QString::fromUtf8(e.what()),
                          .exc_info = true});
