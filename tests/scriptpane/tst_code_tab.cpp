@@ -668,7 +668,25 @@ private Q_SLOTS:
         tab->_on_table_double_clicked(99);
         QCOMPARE(tab->current_code(), before);
         QCOMPARE(log.lines.filter(QStringLiteral("Could not handle double click on col 99")).size(), 1);
+        // The entry carries the failure's trace.
+        const QString entry = log.lines.filter(QStringLiteral("Could not handle double click on col 99")).first();
+        QVERIFY2(entry.contains(QStringLiteral("Traceback")) && entry.contains(QStringLiteral("No column at this position")),
+                 qPrintable(entry));
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // Names clicked one after another gather on one new comment line at the end.
+    void three_names_on_one_line()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("a,b,c\n1,2,3\n"));
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df"));
+        for (int column = 0; column < 3; ++column)
+            double_click_header(tab->code_result_table_view, column);
+        QCOMPARE(tab->current_code(), QStringLiteral("def f(df):\n    return df\n# 'a', 'b', 'c'"));
+        QCOMPARE(tab->code_text_edit->textCursor().position(), tab->current_code().size());
     }
 
     void insertion_data()
@@ -690,6 +708,7 @@ private Q_SLOTS:
         QTest::newRow("sql append quoted") << true << "SELECT 1\n-- price" << -1 << -1 << 2
                                            << "SELECT 1\n-- price, \"unit price\"";
         QTest::newRow("sql underscore") << true << "q\n" << -1 << -1 << 3 << "q\n\n-- \"customer_id\"";
+        QTest::newRow("sql number label") << true << "q\n" << -1 << -1 << 6 << "q\n\n-- 5";
         QTest::newRow("sql doubled quote") << true << "q\n" << -1 << -1 << 5 << "q\n\n-- \"a\"\"b\"";
         QTest::newRow("py replace selection") << false << "df[x]" << 3 << 4 << 0 << "df['price']";
         QTest::newRow("py inside quotes") << false << "df['x']" << 4 << 5 << 0 << "df['price']";

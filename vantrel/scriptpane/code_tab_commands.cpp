@@ -249,9 +249,8 @@ void CodeTab::_on_table_double_clicked(int item)
         if (end < text.size() && !quoted_after && !q.isNull())
             replacement.append(q);
         cursor.insertText(replacement);
-    } catch (const std::exception &e) {
-        logger.warning(QStringLiteral("Could not handle double click on col ") + QString::number(item) +
-                       QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        logger.warning(QStringLiteral("Could not handle double click on col ") + QString::number(item), true);
     }
 }
 
