@@ -84,6 +84,7 @@ private Q_SLOTS:
         const QString address = tab->web_url;
         QVERIFY(address.startsWith(QLatin1String("http")));
         QVERIFY(!tab->open());
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
         QCOMPARE(f.launched, QStringList{address});
         QVERIFY(f.boxes.isEmpty());
         QVERIFY(f.removed.isEmpty());
