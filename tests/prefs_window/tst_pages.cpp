@@ -277,6 +277,8 @@ private Q_SLOTS:
         QWidget top;
         auto *other = new QLineEdit(&top);
         auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        // The page's form names it after the form, not after its class.
+        QCOMPARE(widget->objectName(), QStringLiteral("SettingsMlflowConfWidget"));
         auto *field = widget->ui.db_connection_str_line_edit;
         QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow"));
         QCOMPARE(widget->ui.s3_uri_line_edit->text(), QStringLiteral("s3://bucket/path"));
