@@ -643,6 +643,18 @@ private Q_SLOTS:
         QVERIFY(!ui.mlflow_header_label->wordWrap());
         QCOMPARE(ui.mlflow_img_label->maximumSize(), QSize(32, 32));
         QCOMPARE(ui.mlflow_img_label->minimumSize(), QSize(32, 32));
+        QVERIFY(ui.s3_uri_line_edit->placeholderText().endsWith(QLatin1Char('/')));
+        QVERIFY(!ui.mlflow_img_label->hasScaledContents());
+        QVERIFY(ui.mlflow_img_label->text().isEmpty());
+        const QImage mlflow = QPixmap(QStringLiteral(":/rc/img/toolbar/mlflow.png")).toImage();
+        QVERIFY(!mlflow.isNull());
+        QCOMPARE(ui.mlflow_img_label->pixmap().toImage().convertToFormat(mlflow.format()), mlflow);
+        ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.mlflow_header_widget), &r, &c, &row_span, &column_span);
+        QCOMPARE(r, 0);
+        QCOMPARE(column_span, 2);
+        QCOMPARE(ui.gridLayout->itemAt(ui.gridLayout->indexOf(ui.mlflow_header_widget))->alignment(), Qt::Alignment());
+        QCOMPARE(ui.mlflow_header_widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
         QVERIFY(!ui.mlflow_img_label->hasScaledContents());
         QVERIFY(!ui.mlflow_img_label->pixmap().isNull());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
