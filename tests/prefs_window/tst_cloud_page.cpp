@@ -266,6 +266,7 @@ private Q_SLOTS:
         };
         Page p(f, region);
         p.page.show();
+        f.log_lines.clear();
         QTest::mouseClick(p.ui().create_user_button, Qt::LeftButton);
         QCOMPARE(f.dialog_calls.size(), 1);
         QCOMPARE(f.dialog_calls.first().region, region);
@@ -286,6 +287,11 @@ private Q_SLOTS:
         if (added)
             QVERIFY(saved_at < f.log_text().indexOf(QStringLiteral("Cloud user changed. refreshing...")));
         QVERIFY(!f.log_text().contains(QStringLiteral("AKIADAN0004")));
+        // One debug line for the saved user; a cancelled dialog leaves the log untouched.
+        QCOMPARE(f.levels_of(QStringLiteral("User Saved : dan")),
+                 added ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL} : QList<vantrelcore::LogLevel>{});
+        if (!added)
+            QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
     }
 
     void help_opens_the_guide()
