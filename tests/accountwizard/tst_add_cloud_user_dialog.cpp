@@ -541,6 +541,25 @@ private Q_SLOTS:
         QCOMPARE(conf->mfa_device, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
     }
 
+    // Profile files that cannot be read offer no profile: the dialog opens for typed keys.
+    void unreadable_profiles_ask_for_keys()
+    {
+        QDir().mkpath(home.path() + QStringLiteral("/.aws"));
+        QFile::remove(home.path() + QStringLiteral("/.aws/credentials"));
+        QFile::remove(home.path() + QStringLiteral("/.aws/config"));
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.aws/credentials")));  // a folder in the file's place
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.aws/config")));
+        const auto restore = qScopeGuard([this] {
+            QDir(home.path() + QStringLiteral("/.aws/credentials")).removeRecursively();
+            QDir(home.path() + QStringLiteral("/.aws/config")).removeRecursively();
+        });
+        auto dialog = make_dialog();
+        QCOMPARE(dialog->ui->aws_local_profile_combobox->count(), 0);
+        QVERIFY(!dialog->ui->aws_local_profile_combobox->isVisible());
+        QVERIFY(!dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
+        QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
+    }
+
     // Only non-empty keys reach their fields: an empty access key leaves its field alone.
     void only_given_keys_are_filled()
     {
