@@ -261,6 +261,8 @@ private Q_SLOTS:
         QCOMPARE(tab->file_model()->rowCount(), 3);
         QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
         QVERIFY(tab->file_model()->find_by_file_path(b).isValid());
+        // The tab keeps the state it was built with.
+        QCOMPARE(tab->state(), TabState::READY);
     }
 
     // One element per record, in order, duplicates included.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <QtTest>
 
+#include "glyphstore/icon_manager.h"
 #include "prefs_fixture.h"
 #include "prefs_window/settings_dialog.h"
 #include "prefs_window/settings_pages.h"
@@ -87,6 +88,24 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(tabs->currentIndex(), 0);
+        // Each tab shows its own picture; the window the settings one.
+        const QStringList pictures{":/rc/img/toolbar/cloud.png", ":/rc/img/toolbar/mlflow.png", ":/rc/img/other/network.png",
+                                   ":/rc/img/toolbar/install_driver.png"};
+        for (int i = 0; i < 4; ++i) {
+            const QImage expected = QIcon(pictures.at(i)).pixmap(16, 16).toImage();
+            QVERIFY(!expected.isNull());
+            QCOMPARE(tabs->tabIcon(i).pixmap(16, 16).toImage(), expected);
+        }
+        {
+            // With the application's icon set, the window shows the settings picture.
+            vantrel::icons_glbl.reset_icons();
+            f.state.icons = &vantrel::icons_glbl;
+            const auto unset = qScopeGuard([&f] { f.state.icons = nullptr; });
+            SettingsDialog with_icons(nullptr, &f.state);
+            const QImage settings_picture = QIcon(QStringLiteral(":/rc/img/toolbar/settings.png")).pixmap(16, 16).toImage();
+            QVERIFY(!settings_picture.isNull());
+            QCOMPARE(with_icons.windowIcon().pixmap(16, 16).toImage(), settings_picture);
+        }
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
         QVERIFY(save_button(dialog)->isEnabled());
         QVERIFY(dialog.nodepane && dialog.mlflow_tab && dialog.network_tab && dialog.general_tab);
