@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
@@ -49,6 +50,54 @@ public:
         release.acquire();
         return ScriptedCloudProvider::who_am_i(region, auth);
     }
+};
+
+// Every log entry with its level, from any thread, while alive.
+class LevelLog {
+public:
+    LevelLog()
+    {
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([this](vantrelcore::LogLevel level, const QString &text) {
+            QMutexLocker lock(&_mutex);
+            _entries.append({level, text});
+        });
+    }
+    ~LevelLog()
+    {
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener({});
+        logger.set_stderr_enabled(true);
+    }
+    LevelLog(const LevelLog &) = delete;
+    LevelLog &operator=(const LevelLog &) = delete;
+
+    // The entries at `level` that begin with one of `prefixes`, each given as its prefix, in
+    // the order written.
+    QStringList with_prefixes(vantrelcore::LogLevel level, const QStringList &prefixes) const
+    {
+        QMutexLocker lock(&_mutex);
+        QStringList seen;
+        for (const auto &[entry_level, text] : _entries)
+            for (const QString &prefix : prefixes)
+                if (entry_level == level && text.startsWith(prefix))
+                    seen << prefix;
+        return seen;
+    }
+    QStringList texts(vantrelcore::LogLevel level) const
+    {
+        QMutexLocker lock(&_mutex);
+        QStringList seen;
+        for (const auto &[entry_level, text] : _entries)
+            if (entry_level == level)
+                seen << text;
+        return seen;
+    }
+
+private:
+    mutable QMutex _mutex;
+    QList<std::pair<vantrelcore::LogLevel, QString>> _entries;
 };
 
 }  // namespace
@@ -188,6 +237,59 @@ private Q_SLOTS:
                                           ui.i_will_enter_my_credentials_checkbox}));
     }
 
+    // Sizes, margins and size policies of the form; retranslateUi changes nothing; the secret
+    // shows masked while the full key is read; hidden widgets drop out of the Tab order.
+    void form_properties()
+    {
+        QDialog dialog;
+        Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(dialog.objectName(), QStringLiteral("AddCloudUserDialog"));
+        QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.sizePolicy(), QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+        QCOMPARE(ui.license_header_hl_3->contentsMargins(), QMargins(12, 0, 0, 0));
+        QCOMPARE(ui.header_img_label->minimumSize(), QSize(32, 32));
+        QCOMPARE(ui.header_img_label->maximumSize(), QSize(32, 32));
+        QVERIFY(!ui.header_img_label->hasScaledContents());
+        QVERIFY(ui.header_img_label->text().isEmpty());
+        QCOMPARE(ui.username_edit->minimumSize(), QSize(380, 0));
+        QCOMPARE(ui.aws_local_profile_combobox->minimumSize(), QSize(400, 0));
+        const QSizePolicy fixed_height(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        for (QWidget *w : QList<QWidget *>{ui.header_widget, ui.header_label_3, ui.frame, ui.process_status_label, ui.no_cloud_account_button})
+            QCOMPARE(w->sizePolicy().verticalPolicy(), fixed_height.verticalPolicy());
+        QCOMPARE(ui.header_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.button_box->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.button_box->orientation(), Qt::Horizontal);
+        QCOMPARE(ui.verticalLayout->indexOf(ui.header_widget), 0);
+        QCOMPARE(ui.verticalLayout->indexOf(ui.frame), 1);
+        QCOMPARE(ui.verticalLayout->indexOf(ui.process_status_label), 2);
+        QCOMPARE(ui.verticalLayout->itemAt(3)->layout(), static_cast<QLayout *>(ui.horizontalLayout));
+        QCOMPARE(ui.horizontalLayout->indexOf(ui.no_cloud_account_button), 0);
+        QVERIFY(ui.horizontalLayout->itemAt(1)->spacerItem());
+        QCOMPARE(ui.horizontalLayout->indexOf(ui.button_box), 2);
+        for (QWidget *w : dialog.findChildren<QWidget *>())
+            QVERIFY2(w->styleSheet().isEmpty() && w->toolTip().isEmpty(), qPrintable(w->objectName()));
+
+        dialog.setWindowTitle(QStringLiteral("changed"));
+        ui.region_label->setText(QStringLiteral("changed"));
+        ui.retranslateUi(&dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("changed"));
+        QCOMPARE(ui.region_label->text(), QStringLiteral("changed"));
+
+        ui.aws_secret_key_edit->setText(SECRET);
+        QVERIFY(!ui.aws_secret_key_edit->displayText().contains(SECRET.left(4)));
+        QCOMPARE(ui.aws_secret_key_edit->displayText().size(), SECRET.size());
+        QCOMPARE(ui.aws_secret_key_edit->text(), SECRET);
+
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ui.aws_access_key_edit->hide();
+        ui.aws_secret_key_edit->hide();
+        ui.i_will_enter_my_credentials_checkbox->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.create_new_user_checkbox));
+    }
+
     void profiles_or_typed_keys()
     {
         vantrel::icons_glbl.reset_icons();
@@ -211,6 +313,10 @@ private Q_SLOTS:
         for (int i = 0; i < dialog->ui->aws_local_profile_combobox->count(); ++i)
             names << dialog->ui->aws_local_profile_combobox->itemText(i);
         QCOMPARE(names, (QStringList{QStringLiteral("default"), QStringLiteral("dev"), QStringLiteral("work")}));
+        QCOMPARE(dialog->ui->aws_local_profile_combobox->currentIndex(), 0);
+        QCOMPARE(dialog->ui->aws_local_profile_combobox->currentData().toString(), QStringLiteral("default"));
+        QVERIFY(dialog->ui->aws_local_profile_combobox->isEnabled());
+        QVERIFY(dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
         QVERIFY(!dialog->ui->aws_access_key_edit->isVisible());
         QCOMPARE(dialog->ui->cloud_region_combo->currentText(),
                  region->display_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
@@ -223,6 +329,12 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
         QVERIFY(!dialog->ui->mfe_edit->isVisible());
         QVERIFY(dialog->ui->mfe_edit->text().isEmpty());
+        // Ticked again: the emptied field with its placeholder.
+        QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+        QVERIFY(dialog->ui->mfe_edit->isVisible());
+        QVERIFY(dialog->ui->mfa_label->isVisible());
+        QVERIFY(dialog->ui->mfe_edit->text().isEmpty());
+        QCOMPARE(dialog->ui->mfe_edit->placeholderText(), QStringLiteral("arn:aws:iam::[your AWS account #]:mfa/[your user name]"));
     }
 
     void validation_data()
@@ -290,6 +402,9 @@ private Q_SLOTS:
         QTest::newRow("save failure, guide declined") << false << int(OPResultErrorCode::UNKNOWN) << false
                                                       << QStringLiteral("AWS Error") << QStringList{"who_am_i"}
                                                       << int(QMessageBox::No) << false;
+        QTest::newRow("save failure, question closed") << false << int(OPResultErrorCode::UNKNOWN) << false
+                                                       << QStringLiteral("AWS Error") << QStringList{"who_am_i"}
+                                                       << int(QMessageBox::NoButton) << false;
         QTest::newRow("create succeeds") << true << -1 << true << QString() << QStringList{"create_vtl_user", "create_user_auth"}
                                          << yes << false;
         QTest::newRow("create fails") << true << int(OPResultErrorCode::UNKNOWN) << false << QStringLiteral("Error")
@@ -323,11 +438,40 @@ private Q_SLOTS:
             QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("analyst"));
             QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
         }
+        auto log = std::make_unique<LevelLog>();
         click_ok(*dialog);
         QVERIFY(!dialog->ui->button_box->isEnabled());
         QCOMPARE(dialog->ui->process_status_label->text(),
                  create ? QStringLiteral("Creating new user and saving your settings..") : QStringLiteral("Saving your settings.."));
         QTRY_VERIFY(!dialog->is_working());
+        // What the jobs and the dialog write, all at debug level: a failed step ends the job's
+        // entries there.
+        const QStringList steps{QStringLiteral("Running CreateUserThread"),
+                                QStringLiteral("Starting to set user info to config "),
+                                QStringLiteral("User Created- "),
+                                QStringLiteral("User saved to config : "),
+                                QStringLiteral("User create finished"),
+                                QStringLiteral("User info thread finished."),
+                                QStringLiteral("User info saved successfully.")};
+        QStringList expected_steps;
+        if (create) {
+            expected_steps << steps[0];
+            if (accepted)
+                expected_steps << steps[2] << steps[3];
+            expected_steps << steps[4];
+        } else {
+            expected_steps << steps[1];
+            if (accepted)
+                expected_steps << steps[3];
+            expected_steps << steps[5];
+            if (accepted)
+                expected_steps << steps[6];
+        }
+        QCOMPARE(log->with_prefixes(vantrelcore::LogLevel::DEBUG_LEVEL, steps), expected_steps);
+        for (const QString &text : log->texts(vantrelcore::LogLevel::DEBUG_LEVEL))
+            if (text.startsWith(steps[2]) || text.startsWith(steps[3]))
+                QVERIFY2(text.contains(QStringLiteral("vantrel-analyst")), qPrintable(text));
+        log.reset();
         QCOMPARE(cloud->call_names(), calls);
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(boxes.titles, box_title.isEmpty() ? QStringList() : QStringList{box_title});
@@ -346,6 +490,8 @@ private Q_SLOTS:
                              : QStringLiteral("AWS user info could not be saved.\nPlease click details for more information.\n\nWould "
                                               "you like to open a browser tab to view our setup guide page?"));
                 QCOMPARE(boxes.details.first(), QStringLiteral("denied by the cloud"));
+                QCOMPARE(boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
+                QCOMPARE(boxes.defaults.first(), QMessageBox::Yes);
             }
             if (create) {
                 QCOMPARE(boxes.texts.first(),
@@ -393,6 +539,25 @@ private Q_SLOTS:
         QVERIFY(conf->access_key.isEmpty());
         QVERIFY(conf->secret_key.isEmpty());
         QCOMPARE(conf->mfa_device, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
+    }
+
+    // Profile files that cannot be read offer no profile: the dialog opens for typed keys.
+    void unreadable_profiles_ask_for_keys()
+    {
+        QDir().mkpath(home.path() + QStringLiteral("/.aws"));
+        QFile::remove(home.path() + QStringLiteral("/.aws/credentials"));
+        QFile::remove(home.path() + QStringLiteral("/.aws/config"));
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.aws/credentials")));  // a folder in the file's place
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.aws/config")));
+        const auto restore = qScopeGuard([this] {
+            QDir(home.path() + QStringLiteral("/.aws/credentials")).removeRecursively();
+            QDir(home.path() + QStringLiteral("/.aws/config")).removeRecursively();
+        });
+        auto dialog = make_dialog();
+        QCOMPARE(dialog->ui->aws_local_profile_combobox->count(), 0);
+        QVERIFY(!dialog->ui->aws_local_profile_combobox->isVisible());
+        QVERIFY(!dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
+        QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
     }
 
     // Only non-empty keys reach their fields: an empty access key leaves its field alone.
@@ -461,12 +626,19 @@ private Q_SLOTS:
         QCOMPARE(vantrelcore::core_conf_glbl.cloud.default_config_index, 1);
 
         cloud->fail(QStringLiteral("who_am_i"), QStringLiteral("endpoint unreachable"));
-        SaveUserInfoThread failing(nullptr, state.get(), region, keys, QString());
-        failing.start();
-        QVERIFY(failing.wait(20000));
-        QVERIFY(!failing.op_result.success);
-        QVERIFY(failing.op_result.msg.isEmpty());
-        QVERIFY(failing.op_result.details.contains(QStringLiteral("endpoint unreachable")));
+        {
+            LevelLog log;
+            SaveUserInfoThread failing(nullptr, state.get(), region, keys, QString());
+            failing.start();
+            QVERIFY(failing.wait(20000));
+            QVERIFY(!failing.op_result.success);
+            QVERIFY(failing.op_result.msg.isEmpty());
+            QVERIFY(failing.op_result.details.contains(QStringLiteral("endpoint unreachable")));
+            // The job's (empty) error text with the exception's trace, at error level.
+            const QStringList errors = log.texts(vantrelcore::LogLevel::ERROR_LEVEL);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(errors.first().contains(QStringLiteral("endpoint unreachable")));
+        }
 
         testsupport::BoxAnswers boxes;
         boxes.answer = QMessageBox::No;
@@ -478,6 +650,31 @@ private Q_SLOTS:
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("AWS Error")});
         QVERIFY(boxes.details.first().isEmpty());
         QVERIFY(dialog->isVisible());
+    }
+
+    // The cloud hands the new user no key pair: the job fails after the user was made, and
+    // nothing is stored.
+    void create_job_without_a_key_pair()
+    {
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        cloud->set_user_auth(vantrelcore::CloudAuth{}, OPResult::ok());
+        auto keys = std::make_shared<vantrelcore::CloudAuth>();
+        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        keys->secret_key = SECRET;
+        LevelLog log;
+        CreateUserThread job(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0), keys,
+                             QStringLiteral("analyst"), QStringLiteral("a@example.com"));
+        job.start();
+        QVERIFY(job.wait(20000));
+        QVERIFY(!job.op_result.success);
+        QVERIFY(job.op_result.msg.isEmpty());
+        QCOMPARE(cloud->call_names(), (QStringList{QStringLiteral("create_vtl_user"), QStringLiteral("create_user_auth")}));
+        QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
+        QCOMPARE(log.with_prefixes(vantrelcore::LogLevel::DEBUG_LEVEL,
+                                   {QStringLiteral("Running CreateUserThread"), QStringLiteral("User Created- "),
+                                    QStringLiteral("User saved to config : ")}),
+                 (QStringList{QStringLiteral("Running CreateUserThread"), QStringLiteral("User Created- ")}));
+        QCOMPARE(log.texts(vantrelcore::LogLevel::ERROR_LEVEL).size(), 1);
     }
 
     // An error inside the save job's finish handling (here: the browser cannot be asked) goes on
@@ -528,6 +725,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");
         QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
         QTest::newRow("no") << int(QMessageBox::No) << 0;
+        QTest::newRow("question closed") << int(QMessageBox::NoButton) << 0;
     }
     void no_cloud_account()
     {
@@ -536,8 +734,19 @@ private Q_SLOTS:
         testsupport::BoxAnswers boxes;
         boxes.answer = QMessageBox::StandardButton(answer);
         auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
         QTest::mouseClick(dialog->ui->no_cloud_account_button, Qt::LeftButton);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Cloud account needed")});
+        QCOMPARE(boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.defaults.first(), QMessageBox::Yes);
+        // The dialog is left as it was.
+        QCOMPARE(dialog->ui->aws_access_key_edit->text(), QStringLiteral("AKIATYPEDKEY0001"));
+        QCOMPARE(dialog->ui->aws_secret_key_edit->text(), SECRET);
+        QCOMPARE(dialog->ui->cloud_region_combo->currentIndex(), 1);
+        QVERIFY(dialog->ui->button_box->isEnabled());
+        QVERIFY(!dialog->ui->process_status_label->isVisible());
+        QVERIFY(cloud->calls().isEmpty());
         QCOMPARE(boxes.texts.first(), QStringLiteral("If you do not have an Amazon Web Services (AWS) account you can create one for "
                                                      "free.\n\nWould you like to view the cloud setup guide?"));
         QCOMPARE(opened.size(), pages);

@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include "alertbox/prompt.h"
+#include "browserpane/create_tunnel_for_ext_svc_thread.h"
+#include "browserpane/ext_svc_tab.h"
 #include "browserpane/help_tab.h"
 #include "browserpane/web_fixture.h"
 #include "vantrelcore/docs/vtl_docs_page_url.h"
@@ -120,6 +122,10 @@ private Q_SLOTS:
         tab->_on_reload();
         tab->_on_back();
         tab->_on_forward();
+        // The Reload entry, which carries Ctrl+R, does nothing either.
+        QAction *reload_entry = tab->_find_action(QStringLiteral("reload"))->popup_action;
+        QCOMPARE(reload_entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+        reload_entry->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
         QVERIFY(finished.first().first().toBool());
         QCOMPARE(started.count(), 1);
@@ -137,6 +143,35 @@ private Q_SLOTS:
         QCOMPARE(tab->web_url, server.url());
         tab->_on_back();
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->url().toString(), server.url(), 60000);
+    }
+
+    // A Jupyter Lab page's title menu offers Reload and Open in browser only; other service
+    // pages offer all four commands.
+    void service_page_title_menu_data()
+    {
+        QTest::addColumn<QString>("svc");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("jupyter") << "jupyter_lab" << QStringList{"Reload", "Open in browser"};
+        QTest::newRow("airflow") << "airflow" << QStringList{"Back", "Forward", "Reload", "Open in browser"};
+    }
+    void service_page_title_menu()
+    {
+        QFETCH(QString, svc);
+        WebFixture f(true);
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = svc,
+                                                      .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                      .node = std::make_shared<vantrelcore::CloudNode>(),
+                                                      .tab_id = 8,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QVERIFY(tab->has_web_view());
+        const auto title_menu = tab->get_tab_name_right_click_actions();
+        QVERIFY(!title_menu.first);
+        QStringList entries;
+        for (const QAction *action : *title_menu.second)
+            entries << action->text();
+        QTEST(entries, "entries");
+        QTRY_VERIFY_WITH_TIMEOUT(tab->create_tunnel_for_ext_svc_thread->isFinished(), 60000);
     }
 
     // A first load that fails takes the loading label away all the same.
@@ -196,6 +231,9 @@ private Q_SLOTS:
             const QPointer<QWidget> view = tab->web_view;
             tab->delete_();
             QVERIFY(!tab->has_web_view());
+            // Closed again (as the fixture does at its end): nothing more to release.
+            tab->delete_();
+            QVERIFY(!tab->web_view);
             QTRY_VERIFY_WITH_TIMEOUT(!view, 60000);
         }
         QSignalSpy reloaded(view_of(kept), &QWebEngineView::loadFinished);

@@ -77,9 +77,14 @@ private Q_SLOTS:
         QVERIFY(!tab->web_browser_enabled);
         QVERIFY(tab->tab_action_list.empty());
         QCOMPARE(tab->state(), TabState::UNKNOWN);
+        // No commands, so the title's menu offers nothing.
+        const auto title_menu = tab->get_tab_name_right_click_actions();
+        QVERIFY(!title_menu.first);
+        QVERIFY(title_menu.second && title_menu.second->isEmpty());
         const QString address = tab->web_url;
         QVERIFY(address.startsWith(QLatin1String("http")));
         QVERIFY(!tab->open());
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
         QCOMPARE(f.launched, QStringList{address});
         QVERIFY(f.boxes.isEmpty());
         QVERIFY(f.removed.isEmpty());
@@ -269,6 +274,10 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().filter, QStringLiteral("*.csv"));
         QVERIFY(!cancelled.accepted);
         QVERIFY(!tab->downloading_file);
+        QCOMPARE(tab->download_file_path, std::optional<QString>(QString()));
+        QVERIFY(!cancelled.state_handler);
+        QVERIFY(cancelled.target.isEmpty());
+        QVERIFY(!tab->starting_download);
 
         const QString target = dir.filePath(QStringLiteral("saved.csv"));
         Prompt::queue_answer({.value = target});
@@ -336,6 +345,35 @@ private Q_SLOTS:
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + target);
         QVERIFY(!tab->downloading_file);
         QVERIFY(f.launched.isEmpty());
+        MsgBox::set_test_handler({});
+
+        // Free again: the next download is taken, and Yes opens the saved file.
+        const QString text_target = dir.filePath(QStringLiteral("notes.pdf"));
+        Prompt::queue_answer({.value = text_target});
+        FakeDownload next(&own_page, QStringLiteral("notes.pdf"));
+        tab->_on_download_requested(next);
+        QVERIFY(next.accepted);
+        QFile(text_target).open(QIODevice::WriteOnly);
+        MsgBox::set_test_handler([](QMessageBox &) { return QMessageBox::Yes; });
+        next.state_handler(WebDownload::State::COMPLETED);
+        QCOMPARE(f.launched, QStringList{QUrl::fromLocalFile(text_target).toString()});
+
+        // A saved program is never offered for opening.
+        const QString program = dir.filePath(QStringLiteral("tool.sh"));
+        Prompt::queue_answer({.value = program});
+        FakeDownload script(&own_page, QStringLiteral("tool.sh"));
+        tab->_on_download_requested(script);
+        QFile(program).open(QIODevice::WriteOnly);
+        int asked = 0;
+        MsgBox::set_test_handler([&asked](QMessageBox &) {
+            ++asked;
+            return QMessageBox::Yes;
+        });
+        script.state_handler(WebDownload::State::COMPLETED);
+        QCOMPARE(asked, 0);
+        QCOMPARE(f.launched.size(), 1);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + program);
+
 
     }
 
@@ -457,10 +495,19 @@ private Q_SLOTS:
                                                       .tab_name = QStringLiteral("svc"),
                                                       .runtimecontext = f.state.get()});
         QCOMPARE(tab->page_name(), QStringLiteral("Cloud Jupyter Notebook"));
+        testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
         QVERIFY(tab->open());
         QTRY_VERIFY(!f.boxes.isEmpty());
+        errors.stop();
         if (launched.isEmpty()) {
             QVERIFY(f.launched.isEmpty());
+            // Nothing else changes: the address keeps its placeholder, the tab its state.
+            QCOMPARE(tab->local_url, local_url);
+            QCOMPARE(tab->state(), TabState::UNKNOWN);
+            // A failed job is logged by the job; a missing or refused port is only shown.
+            QCOMPARE(errors.lines.isEmpty(), !node_fails);
+            if (!node_fails)
+                QCOMPARE(f.boxes, QStringList{"A system error occurred:\n\nCould not connect to cloud node and display the page."});
             QVERIFY2(f.boxes.first().contains(QStringLiteral("Could not connect to cloud node and display the page.")),
                      qPrintable(f.boxes.first()));
             // The node's reason stands in the box's details.

@@ -20,6 +20,7 @@
 #include "glyphstore/icon_manager.h"
 #include "hierarchy_models/vtl_file_transfer_tree_model.h"
 #include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "tab/tab_fixture.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
@@ -166,6 +167,39 @@ private Q_SLOTS:
         QCOMPARE(form.horizontalLayout_6->count(), 1);
         QVERIFY(form.horizontalLayout_6->itemAt(0)->spacerItem());
         QVERIFY(form.horizontalLayout_1->itemAt(1)->spacerItem());
+        QCOMPARE(form.horizontalLayout_1->itemAt(0)->layout(), static_cast<QLayout *>(form.gridLayout));
+        QCOMPARE(form.horizontalLayout_1->itemAt(1)->spacerItem()->sizeHint(), QSize(40, 20));
+        QCOMPARE(form.horizontalLayout_1->itemAt(1)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(form.horizontalLayout_6->itemAt(0)->spacerItem()->sizeHint(), QSize(40, 20));
+        QCOMPARE(form.gridLayout->contentsMargins().right(), 0);
+        QCOMPARE(form.verticalLayout->count(), 3);
+        QCOMPARE(form.verticalLayout->itemAt(0)->layout(), static_cast<QLayout *>(form.horizontalLayout_1));
+        QCOMPARE(form.verticalLayout->itemAt(1)->layout(), static_cast<QLayout *>(form.horizontalLayout_2));
+        QCOMPARE(form.verticalLayout->itemAt(2)->layout(), static_cast<QLayout *>(form.horizontalLayout_6));
+        QCOMPARE(form.main_vertical_layout->itemAt(0)->layout(), static_cast<QLayout *>(form.verticalLayout));
+        // One line per file, so that many rows changing at once stay cheap to lay out.
+        QVERIFY(form.file_transfer_tree_view->uniformRowHeights());
+        QVERIFY(!form.file_transfer_tree_view->model());
+    }
+
+    // Laid out on a wide page: the captions and values stay at the left edge, 50 pixels apart;
+    // the tree takes the whole width; Tab goes from the start button to the tree.
+    void form_geometry_and_focus()
+    {
+        QWidget host;
+        FileTransferTabUI form(&host);
+        host.resize(1200, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QVERIFY(form.source_label->width() >= 300);
+        QCOMPARE(form.source_label->x() - form.source_header_label->geometry().right() - 1, 50);
+        QVERIFY(form.source_label->geometry().right() < 600);
+        QCOMPARE(form.start_transfer_button->x(), form.source_label->x());
+        const QRect row = form.horizontalLayout_2->contentsRect();
+        QCOMPARE(form.file_transfer_tree_view->width(), row.width());
+        form.start_transfer_button->setFocus();
+        QTest::keyClick(form.start_transfer_button, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.file_transfer_tree_view));
     }
 
     void icons_data()
@@ -204,9 +238,20 @@ private Q_SLOTS:
         const QString a = f.file(QStringLiteral("a.csv"), 1000);
         const QString empty = f.file(QStringLiteral("sub/empty.csv"), 0);
         const QString b = f.file(QStringLiteral("sub/b.csv"), 2048);
-        FileTransferTab *tab = f.open(f.local_def({a, f.source.filePath(QStringLiteral("sub"))}));
-        QVERIFY(tab);
+        FileTransferTab *tab = f.make(f.local_def({a, f.source.filePath(QStringLiteral("sub"))}));
+        // open() answers at once; the listing comes with the job's end on the GUI thread.
+        QVERIFY(tab->open());
+        QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        QVERIFY(!tab->file_model());
+        QVERIFY(QTest::qWaitFor([tab] { return tab->get_ready_thread->isFinished(); }));
+        QTRY_VERIFY(tab->file_model());
         QVERIFY(f.boxes.isEmpty());
+        // The progress bars draw the completion column only.
+        QTreeView *view = tab->ui->file_transfer_tree_view;
+        QVERIFY(qobject_cast<ProgressDelegate *>(view->itemDelegateForColumn(3)));
+        QCOMPARE(view->itemDelegateForColumn(3)->parent(), static_cast<QObject *>(view));
+        for (int column : {0, 1, 2})
+            QVERIFY(!qobject_cast<ProgressDelegate *>(view->itemDelegateForColumn(column)));
         QCOMPARE(tab->ui->total_files_label->text(), QStringLiteral("3"));
         QCOMPARE(tab->ui->total_size_label->text(), QStringLiteral("3 KB"));
         // Shown texts come from the definition when it has none.
@@ -216,6 +261,24 @@ private Q_SLOTS:
         QCOMPARE(tab->file_model()->rowCount(), 3);
         QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
         QVERIFY(tab->file_model()->find_by_file_path(b).isValid());
+        // The tab keeps the state it was built with.
+        QCOMPARE(tab->state(), TabState::READY);
+    }
+
+    // One element per record, in order, duplicates included.
+    void records_become_elements()
+    {
+        vantrelcore::FileStatus first{QStringLiteral("/a.csv"), 10, 1.5};
+        vantrelcore::FileStatus second{QStringLiteral("/b.csv"), 0, 2.5};
+        const auto elements = FileTransferTab::_convert_file_status_list_to_tree_elements({first, second, first});
+        QCOMPARE(elements.size(), 3);
+        QStringList paths;
+        for (const auto &element : elements)
+            paths << element->file_path;
+        QCOMPARE(paths, (QStringList{"/a.csv", "/b.csv", "/a.csv"}));
+        QCOMPARE(elements.at(0)->file_size, 10);
+        QCOMPARE(elements.at(1)->file_epoch, 2.5);
+        QVERIFY(FileTransferTab::_convert_file_status_list_to_tree_elements({}).isEmpty());
     }
 
     // An empty source: no rows, "0" files, no size, and Start enabled; a button text saying
@@ -272,9 +335,18 @@ private Q_SLOTS:
         QTRY_COMPARE(TransferFixture::percentages(tab), (QList<double>{50.0, 50.0}));
         QCOMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("Start Transfer"));
         tab->_on_file_package_transferred(a, 500);
-        tab->_on_file_package_transferred(b, 200);
+        tab->_on_file_package_transferred(b, 400);
         QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
         QVERIFY(tab->ui->start_transfer_button->isEnabled());
+        // More bytes than the file has: the number as it is, and the row counts as complete.
+        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 150.0}));
+        // With every row complete, a report for no row applies the completed state again.
+        tab->ui->start_transfer_button->setText(QStringLiteral("Start Transfer"));
+        tab->ui->start_transfer_button->setEnabled(false);
+        tab->_on_file_package_transferred(QStringLiteral("/no/such/file"), 1);
+        QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
+        QVERIFY(tab->ui->start_transfer_button->isEnabled());
+        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 150.0}));
         QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
         QCOMPARE(f.close_requests, 1);
 
@@ -282,7 +354,7 @@ private Q_SLOTS:
         tab->delete_();
         tab->_on_file_package_transferred(a, 5);
         QCoreApplication::processEvents();
-        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
+        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 150.0}));
     }
 
     void local_run_to_the_close_state()
@@ -292,7 +364,12 @@ private Q_SLOTS:
         const QString empty = f.file(QStringLiteral("sub/empty.txt"), 0);
         FileTransferTab *tab = f.open(f.local_def({a, empty}));
         QVERIFY(tab);
+        // Progress left from before goes back to 0 when a run starts.
+        tab->_on_file_package_transferred(a, 2500);
+        QTRY_COMPARE(TransferFixture::percentages(tab).first(), 50.0);
         QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QCOMPARE(tab->file_model()->find_by_file_path(a).siblingAtColumn(3).data().toDouble(), 0.0);
+        QCOMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("Start Transfer"));
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
         // The start resets the rows; an empty file reads 100 % all the same.
         QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
@@ -302,6 +379,8 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
         QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
         QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 5000);
+        QVERIFY(tab->transfer_thread->op_result.success);
+        QCOMPARE(tab->transfer_thread->op_result.msg, QStringLiteral("File transfer completed"));
         QVERIFY(QFileInfo(f.target.filePath(QStringLiteral("sub/empty.txt"))).isFile());
     }
 
@@ -348,8 +427,14 @@ private Q_SLOTS:
         FileTransferTab *tab = f.open(f.local_def({a}));
         QVERIFY(tab);
         QVERIFY(QFile::remove(a));
+        testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
         QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
         QTRY_VERIFY(tab->ui->start_transfer_button->isEnabled());
+        errors.stop();
+        // The job logs its error text with the cause; the rows keep what they had reached.
+        QVERIFY(!errors.lines.filter(QStringLiteral("Could not transfer file")).isEmpty());
+        QCOMPARE(tab->transfer_thread->op_result.msg, QStringLiteral("Could not transfer file"));
+        QCOMPARE(TransferFixture::percentages(tab), (QList<double>{0.0}));
         QCOMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("Start Transfer"));
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY2(f.boxes.first().contains(QStringLiteral("Could not transfer file")), qPrintable(f.boxes.first()));
@@ -401,7 +486,9 @@ private Q_SLOTS:
             return;
         QCOMPARE(bar->text, text);
         QCOMPARE(bar->rect, option.rect);
+        QCOMPARE(bar->minimum, 0);
         QCOMPARE(bar->maximum, 100);
+        QCOMPARE(bar->progress, int(value));
         QVERIFY(bar->textVisible);
     }
 };

@@ -84,7 +84,10 @@ public:
         // Every line is kept, debug lines too.
         vantrelcore::log_manager_glbl.get_logger().set_level(vantrelcore::LogLevel::DEBUG_LEVEL);
         vantrelcore::log_manager_glbl.get_logger().set_listener(
-            [this](vantrelcore::LogLevel, const QString &line) { log_lines.append(line); });
+            [this](vantrelcore::LogLevel level, const QString &line) {
+                log_lines.append(line);
+                log_entries.append({level, line});
+            });
         vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
             opened_urls.append(url);
             return true;
@@ -134,6 +137,15 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString log_text() const { return log_lines.join(QLatin1Char('\n')); }
+    // The levels of every entry so far (clearing log_lines keeps them) holding `part`, in order.
+    QList<vantrelcore::LogLevel> levels_of(const QString &part) const
+    {
+        QList<vantrelcore::LogLevel> levels;
+        for (const auto &[level, line] : log_entries)
+            if (line.contains(part))
+                levels.append(level);
+        return levels;
+    }
 
     QTemporaryDir dir;
     QByteArray saved_config_dir;
@@ -146,6 +158,7 @@ public:
     std::function<void()> dialog_act;
     QList<int> refresh_waits;
     QStringList log_lines;
+    QList<std::pair<vantrelcore::LogLevel, QString>> log_entries;
     QList<QUrl> opened_urls;
 };
 

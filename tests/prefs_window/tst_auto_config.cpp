@@ -184,6 +184,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(f.log_lines.size(), 1);
             QVERIFY2(f.log_lines.first().contains(log), qPrintable(f.log_text()));
+            QCOMPARE(f.levels_of(log), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
         }
         for (const QString &value : {ACCESS, SECRET, QStringLiteral("mars-1"), QStringLiteral("a%b")})
             QVERIFY2(!f.log_text().contains(value), qPrintable(value));
@@ -206,6 +207,8 @@ private Q_SLOTS:
         QVERIFY(f.dialog_calls.isEmpty());
         QCOMPARE(f.log_lines.size(), 1);
         QVERIFY(f.log_lines.first().contains(QStringLiteral("Could not handle auto config file")));
+        QCOMPARE(f.levels_of(QStringLiteral("Could not handle auto config file")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
         QVERIFY(!f.log_text().contains(ACCESS));
     }
 };

@@ -66,6 +66,9 @@ private Q_SLOTS:
         if (stored)
             f.store_cloud_configs(three_users(), 0);
         Page p(f);
+        // Built without a region, the page hands none to its widget.
+        QVERIFY(!p.widget().region);
+        QVERIFY(!p.page.region);
         QCOMPARE(p.ui().create_aws_acct_group_box->isHidden(), stored);
         QCOMPARE(p.ui().new_user_group_box->isHidden(), stored);
         QCOMPARE(p.ui().existing_user_group_box->isHidden(), !stored);
@@ -263,6 +266,7 @@ private Q_SLOTS:
         };
         Page p(f, region);
         p.page.show();
+        f.log_lines.clear();
         QTest::mouseClick(p.ui().create_user_button, Qt::LeftButton);
         QCOMPARE(f.dialog_calls.size(), 1);
         QCOMPARE(f.dialog_calls.first().region, region);
@@ -275,12 +279,19 @@ private Q_SLOTS:
         QCOMPARE(p.ui().new_user_group_box->isHidden(), added);
         QCOMPARE(p.ui().username_value_label->text(), added ? QStringLiteral("dan") : QString());
         QCOMPARE(f.log_text().contains(QStringLiteral("Cloud user changed. refreshing...")), added);
+        QCOMPARE(f.levels_of(QStringLiteral("Cloud user changed. refreshing...")),
+                 added ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL} : QList<vantrelcore::LogLevel>{});
         // The new default's user is logged before the page hears of the change.
         const qsizetype saved_at = f.log_text().indexOf(QStringLiteral("User Saved : dan"));
         QCOMPARE(saved_at >= 0, added);
         if (added)
             QVERIFY(saved_at < f.log_text().indexOf(QStringLiteral("Cloud user changed. refreshing...")));
         QVERIFY(!f.log_text().contains(QStringLiteral("AKIADAN0004")));
+        // One debug line for the saved user; a cancelled dialog leaves the log untouched.
+        QCOMPARE(f.levels_of(QStringLiteral("User Saved : dan")),
+                 added ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL} : QList<vantrelcore::LogLevel>{});
+        if (!added)
+            QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
     }
 
     void help_opens_the_guide()
@@ -288,8 +299,14 @@ private Q_SLOTS:
         PrefsFixture f;
         Page p(f);
         p.page.show();
+        f.log_lines.clear();
         QTest::mouseClick(p.page.help_button, Qt::LeftButton);
         QCOMPARE(f.opened_urls, QList<QUrl>{QUrl(vantrelcore::VTLDocsPageUrl::cloud_setup_guide())});
+        // Nothing else: no line in the log, no box, no change of the page.
+        QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
+        QVERIFY(f.boxes.texts.isEmpty());
+        QCOMPARE(p.ui_changed, 0);
+        QVERIFY(p.page.isVisible());
     }
 };
 

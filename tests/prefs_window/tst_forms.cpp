@@ -296,9 +296,16 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(1), QStringLiteral("Tab 2"));
         QCOMPARE(tabs->widget(0)->objectName(), QStringLiteral("tab"));
         QVERIFY(tabs->widget(0)->children().isEmpty());
+        QCOMPARE(tabs->widget(1)->objectName(), QStringLiteral("tab_2"));
+        QVERIFY(tabs->widget(1)->children().isEmpty());
+        QVERIFY(!tabs->widget(0)->layout() && !tabs->widget(1)->layout());
+        QCOMPARE(dialog->layout()->count(), 2);
+        QCOMPARE(dialog->layout()->itemAt(0)->widget(), static_cast<QWidget *>(tabs));
         auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("button_box"));
         QCOMPARE(box->standardButtons(), QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->orientation(), Qt::Horizontal);
+        QCOMPARE(dialog->layout()->itemAt(1)->widget(), static_cast<QWidget *>(box));
         QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         QCOMPARE(dialog->accepted, 1);
         QCOMPARE(dialog->rejected, 0);
@@ -379,6 +386,27 @@ private Q_SLOTS:
         QVERIFY(!ui.header_label->wordWrap());
         QCOMPARE(ui.create_user_button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.create_user_button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        // The button's picture is the AWS one; the boxes' inner margins as laid down.
+        const QImage aws = QPixmap(QStringLiteral(":/rc/img/other/aws.png")).toImage();
+        QVERIFY(!aws.isNull());
+        QCOMPARE(ui.create_user_button->icon().pixmap(aws.size()).toImage().convertToFormat(aws.format()), aws);
+        QCOMPARE(ui.license_img_label->pixmap().toImage().convertToFormat(aws.format()), aws);
+        QCOMPARE(ui.step1_vl->contentsMargins().left(), 12);
+        QCOMPARE(ui.step1_vl->contentsMargins().top(), 10);
+        QCOMPARE(ui.step1_vl->contentsMargins().bottom(), 10);
+        QCOMPARE(ui.verticalLayout_3->contentsMargins().top(), 8);
+        QCOMPARE(ui.verticalLayout_3->contentsMargins().bottom(), 8);
+        QCOMPARE(ui.verticalLayout_3->count(), 1);
+        QCOMPARE(ui.verticalLayout_3->itemAt(0)->widget(), ui.create_user_button);
+        QCOMPARE(ui.step1_vl->count(), 2);
+        QCOMPARE(ui.step1_vl->itemAt(0)->widget(), ui.create_aws_acct_header_widget);
+        QCOMPARE(ui.step1_vl->itemAt(1)->widget(), ui.create_aws_acct_desc);
+        QCOMPARE(ui.license_header_hl->itemAt(1)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.license_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.create_aws_acct_group_box->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        for (QWidget *w : top.findChildren<QWidget *>())
+            QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty(), qPrintable(w->objectName()));
         // The existing-user box: header row, then the seven rows.
         QCOMPARE(ui.verticalLayout->count(), 2);
         QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.existing_user_group_box_header_widget);
@@ -615,6 +643,18 @@ private Q_SLOTS:
         QVERIFY(!ui.mlflow_header_label->wordWrap());
         QCOMPARE(ui.mlflow_img_label->maximumSize(), QSize(32, 32));
         QCOMPARE(ui.mlflow_img_label->minimumSize(), QSize(32, 32));
+        QVERIFY(ui.s3_uri_line_edit->placeholderText().endsWith(QLatin1Char('/')));
+        QVERIFY(!ui.mlflow_img_label->hasScaledContents());
+        QVERIFY(ui.mlflow_img_label->text().isEmpty());
+        const QImage mlflow = QPixmap(QStringLiteral(":/rc/img/toolbar/mlflow.png")).toImage();
+        QVERIFY(!mlflow.isNull());
+        QCOMPARE(ui.mlflow_img_label->pixmap().toImage().convertToFormat(mlflow.format()), mlflow);
+        ui.gridLayout->getItemPosition(ui.gridLayout->indexOf(ui.mlflow_header_widget), &r, &c, &row_span, &column_span);
+        QCOMPARE(r, 0);
+        QCOMPARE(column_span, 2);
+        QCOMPARE(ui.gridLayout->itemAt(ui.gridLayout->indexOf(ui.mlflow_header_widget))->alignment(), Qt::Alignment());
+        QCOMPARE(ui.mlflow_header_widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
         QVERIFY(!ui.mlflow_img_label->hasScaledContents());
         QVERIFY(!ui.mlflow_img_label->pixmap().isNull());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
@@ -640,6 +680,13 @@ private Q_SLOTS:
         QCOMPARE(ui.settings_general_vl->itemAt(0)->widget(), ui.general_logging_group_box);
         QCOMPARE(ui.general_logging_vl->count(), 1);
         QCOMPARE(ui.general_logging_vl->itemAt(0)->layout(), ui.general_logging_fl);
+        QCOMPARE(ui.general_logging_fl->fieldGrowthPolicy(), QFormLayout::AllNonFixedFieldsGrow);
+        QCOMPARE(ui.general_logging_fl->labelAlignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(ui.general_logging_fl->formAlignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(top.size(), QSize(729, 489));
+        QVERIFY(top.windowTitle().isEmpty());
+        for (QWidget *w : top.findChildren<QWidget *>())
+            QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty() && !w->font().bold(), qPrintable(w->objectName()));
     }
 };
 

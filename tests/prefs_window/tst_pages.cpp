@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QNetworkProxy>
 #include <QtTest>
 
 #include "prefs_fixture.h"
@@ -67,6 +68,15 @@ private Q_SLOTS:
             QCOMPARE(widget.verify(), std::nullopt);
             net = {};
             widget.save();
+            // The proxy is applied to the running program as saved.
+            const QNetworkProxy applied = QNetworkProxy::applicationProxy();
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+            if (values[2].trimmed().isEmpty()) {
+                QCOMPARE(applied.type(), QNetworkProxy::NoProxy);
+            } else {
+                QCOMPARE(applied.hostName(), values[2].trimmed());
+                QCOMPARE(int(applied.port()), values[3].trimmed().toInt());
+            }
             QCOMPARE(QStringList({net.aws_custom_vpc, net.aws_custom_subnet, net.proxy_host, net.proxy_port,
                                   net.proxy_user, net.proxy_pwd, net.proxy_custom_ssh}),
                      values);
@@ -277,6 +287,8 @@ private Q_SLOTS:
         QWidget top;
         auto *other = new QLineEdit(&top);
         auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        // The page's form names it after the form, not after its class.
+        QCOMPARE(widget->objectName(), QStringLiteral("SettingsMlflowConfWidget"));
         auto *field = widget->ui.db_connection_str_line_edit;
         QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow"));
         QCOMPARE(widget->ui.s3_uri_line_edit->text(), QStringLiteral("s3://bucket/path"));

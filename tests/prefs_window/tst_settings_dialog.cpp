@@ -10,6 +10,7 @@
 #include <memory>
 #include <QtTest>
 
+#include "glyphstore/icon_manager.h"
 #include "prefs_fixture.h"
 #include "prefs_window/settings_dialog.h"
 #include "prefs_window/settings_pages.h"
@@ -30,6 +31,21 @@ void type_into(QLineEdit *edit, const QString &text)
     edit->clear();
     QTest::keyClicks(edit, text);
 }
+
+// A page whose check gives a fixed answer; counts its checks and saves.
+class CountingTab : public SettingsTab {
+public:
+    explicit CountingTab(bool passes) : SettingsTab(nullptr, nullptr), passes(passes) {}
+    bool verify() override
+    {
+        ++verified;
+        return passes;
+    }
+    void on_save() override { ++saved; }
+    bool passes;
+    int verified = 0;
+    int saved = 0;
+};
 
 }  // namespace
 
@@ -72,6 +88,24 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(tabs->currentIndex(), 0);
+        // Each tab shows its own picture; the window the settings one.
+        const QStringList pictures{":/rc/img/toolbar/cloud.png", ":/rc/img/toolbar/mlflow.png", ":/rc/img/other/network.png",
+                                   ":/rc/img/toolbar/install_driver.png"};
+        for (int i = 0; i < 4; ++i) {
+            const QImage expected = QIcon(pictures.at(i)).pixmap(16, 16).toImage();
+            QVERIFY(!expected.isNull());
+            QCOMPARE(tabs->tabIcon(i).pixmap(16, 16).toImage(), expected);
+        }
+        {
+            // With the application's icon set, the window shows the settings picture.
+            vantrel::icons_glbl.reset_icons();
+            f.state.icons = &vantrel::icons_glbl;
+            const auto unset = qScopeGuard([&f] { f.state.icons = nullptr; });
+            SettingsDialog with_icons(nullptr, &f.state);
+            const QImage settings_picture = QIcon(QStringLiteral(":/rc/img/toolbar/settings.png")).pixmap(16, 16).toImage();
+            QVERIFY(!settings_picture.isNull());
+            QCOMPARE(with_icons.windowIcon().pixmap(16, 16).toImage(), settings_picture);
+        }
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
         QVERIFY(save_button(dialog)->isEnabled());
         QVERIFY(dialog.nodepane && dialog.mlflow_tab && dialog.network_tab && dialog.general_tab);
@@ -99,8 +133,10 @@ private Q_SLOTS:
         SettingsDialog dialog(nullptr, &f.state);
         SettingsDialog::before_page_built = nullptr;
         QCOMPARE(f.boxes.texts.size(), 1);
-        QVERIFY(f.boxes.texts.first().contains(
-            message + QStringLiteral(" If you manually changed .conf files, please revert your changes.")));
+        QCOMPARE(f.boxes.texts.first(), QStringLiteral("A system error occurred:\n\n") + message +
+                                            QStringLiteral(" If you manually changed .conf files, please revert your changes."));
+        // The cause goes with its trace into the details.
+        QVERIFY2(f.boxes.details.first().contains(QStringLiteral("damaged")), qPrintable(f.boxes.details.first()));
         QCOMPARE(dialog.tab_list.size(), 3);
         QStringList shown;
         for (int i = 0; i < dialog.ui.tab_holder->count(); ++i)
@@ -319,6 +355,32 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
     }
 
+    // A page that does not pass its check is skipped: the pages after it are still checked and
+    // saved, and the dialog stays open; Cancel then keeps what was saved.
+    void failed_check_skips_only_its_page()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        auto *refusing = new CountingTab(false);
+        auto *passing = new CountingTab(true);
+        dialog._add_tab(refusing, QStringLiteral("Refusing"));
+        dialog._add_tab(passing, QStringLiteral("Passing"));
+        type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://kept/"));
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+        QCOMPARE(refusing->verified, 1);
+        QCOMPARE(refusing->saved, 0);
+        QCOMPARE(passing->verified, 1);
+        QCOMPARE(passing->saved, 1);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(f.boxes.texts.isEmpty());
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://kept/"));
+        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://kept/"));
+        QVERIFY(f.conf_file().contains("s3://kept/"));
+    }
+
     // A cloud user added from the Cloud page makes the dialog fit its new contents.
     void adding_a_cloud_user_refits_the_dialog()
     {
@@ -335,6 +397,7 @@ private Q_SLOTS:
         QVERIFY(!f.log_text().contains(QStringLiteral("Adjusting size")));
         QTest::mouseClick(dialog.nodepane->cloud_user_widget->ui.create_user_button, Qt::LeftButton);
         QCOMPARE(f.log_text().count(QStringLiteral("Adjusting size")), 1);
+        QCOMPARE(f.levels_of(QStringLiteral("Adjusting size")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY(dialog.nodepane->cloud_user_widget->ui.new_user_group_box->isHidden());
         // Fitted to what it holds now, far below the size it had.
         QVERIFY2(dialog.width() < 900 && dialog.height() < 900, qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));

@@ -90,6 +90,19 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QCOMPARE(tab->engine_combo->currentText(), engine);
         QCOMPARE(tab->run_on_node(), is_sql);
+        // The sample as written: the SQL query over the lower-cased worksheet name, without a
+        // line break; the Python function over the first decimal column, "price".
+        QCOMPARE(tab->current_code(),
+                 is_sql ? QStringLiteral("SELECT * FROM \"sales q1\"")
+                        : QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply price column by 2 "
+                                         "and add as a new column \n    df['price x 2'] = df['price'] * 2\n\n    return df\n"));
+        if (!is_sql) {
+            // The engine choice decides where a Python test runs.
+            tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+            QVERIFY(tab->run_on_node());
+            tab->engine_combo->setCurrentText(CodeTab::RUN_LOCAL);
+            QVERIFY(!tab->run_on_node());
+        }
         QCOMPARE(dynamic_cast<VTLSQLTextEdit *>(tab->code_text_edit) != nullptr, is_sql);
         QCOMPARE(dynamic_cast<VTLCodeTextEdit *>(tab->code_text_edit) != nullptr, !is_sql);
         QFETCH(QString, comment);
@@ -196,10 +209,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("column");
-        QTest::newRow("int after text") << QByteArray("name,age,score\nAnn,3,1.5\nBob,4,2.5\n") << "age";
-        QTest::newRow("no numbers") << QByteArray("name,flag\nAnn,true\nBob,false\n") << "some_column";
+        QTest::addColumn<QString>("in_code");  // the column as the sample writes it inside its quotes
+        QTest::newRow("int after text") << QByteArray("name,age,score\nAnn,3,1.5\nBob,4,2.5\n") << "age" << "age";
+        QTest::newRow("no numbers") << QByteArray("name,flag\nAnn,true\nBob,false\n") << "some_column" << "some_column";
         QTest::newRow("quote and backslash")
-            << QByteArray("name,\"it's \\ \"\"x\"\"\"\nAnn,1.5\nBob,2\n") << "it's \\ \"x\"";
+            << QByteArray("name,\"it's \\ \"\"x\"\"\"\nAnn,1.5\nBob,2\n") << "it's \\ \"x\"" << R"(it\'s \\ "x")";
+        QTest::newRow("number label") << QByteArray("name,3\nAnn,1\nBob,2\n") << "3" << "3";
     }
     void samples()
     {
@@ -209,6 +224,10 @@ private Q_SLOTS:
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), csv), QStringLiteral("Sales \"Q1\""));
         CodeTab *python = f.open_code_tab(sheet, false);
         QCOMPARE(python->get_first_numeric_column(), column);
+        QFETCH(QString, in_code);
+        QCOMPARE(python->sample_code, QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply ") + in_code +
+                                          QStringLiteral(" column by 2 and add as a new column \n    df['") + in_code +
+                                          QStringLiteral(" x 2'] = df['") + in_code + QStringLiteral("'] * 2\n\n    return df\n"));
         QCOMPARE(python->current_code(), python->sample_code);
         QCOMPARE(python->code_text_edit->textCursor().position(), python->sample_code.size());
         CodeTab *sql = f.open_code_tab(sheet, true);
@@ -246,13 +265,30 @@ private Q_SLOTS:
         QVERIFY(sheet->ready());
         QVERIFY(tab->test_button->isEnabled());
 
-        // Code that prints and then fails: its error, in a warning titled after the kind; the
-        // table keeps the last result and the printed text is dropped.
+        // Code that prints and then fails: its error, in a warning titled after the kind with the
+        // tab's picture and the failure's details; the table keeps the last result and the
+        // printed text is dropped. The user's own failure is not logged as an error.
+        const QImage python_picture = QPixmap(QStringLiteral(":/rc/img/toolbar/python.png")).toImage();
+        QVERIFY(!python_picture.isNull());
         f.type_code(tab, QStringLiteral("def f(df):\n    print('before')\n    return 1 / 0\n"));
-        QVERIFY(f.test_and_wait(tab));
+        {
+            testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
+            QVERIFY(f.test_and_wait(tab));
+            QVERIFY2(errors.lines.filter(QStringLiteral("ZeroDivisionError")).isEmpty(), qPrintable(errors.lines.join('\n')));
+            QVERIFY(errors.lines.filter(QStringLiteral("Could not test code")).isEmpty());
+        }
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Code error"));
         QVERIFY2(f.shown.first().text.contains(QStringLiteral("ZeroDivisionError")), qPrintable(f.shown.first().text));
+        QCOMPARE(f.shown.first().picture, python_picture);
+        QCOMPARE(f.shown.first().details, tab->test_code_thread->op_result.details);
+        QVERIFY(!f.shown.first().details.isEmpty());
+        // The console: the job's message, a line break and its details, above the older text.
+        QVERIFY(tab->console_text_edit->toPlainText().startsWith(tab->test_code_thread->op_result.msg + QLatin1Char('\n') +
+                                                                   tab->test_code_thread->op_result.details +
+                                                                   QStringLiteral("\n\n--- Previous message ---\n")));
+        QVERIFY(tab->code_result_table_view->isEnabled());
+        QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
         QVERIFY(!tab->console_text_edit->toPlainText().section(QStringLiteral("--- Previous message ---"), 0, 0)
                      .contains(QStringLiteral("before")));
         QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
@@ -263,7 +299,12 @@ private Q_SLOTS:
         f.type_code(tab, QStringLiteral("def f(df):\n    return 5\n"));
         QVERIFY(f.test_and_wait(tab));
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Cannot refresh table, dataframe has no columns.")));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Warning"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("Cannot refresh table, dataframe has no columns. \nYou can try "
+                                                      "print(df.head()) to see what is wrong."));
+        QCOMPARE(f.shown.first().picture, python_picture);
+        QVERIFY(tab->console_text_edit->toPlainText().startsWith(
+            QStringLiteral("Completed running code, displaying new data in table..\n\n--- Previous message ---\n")));
         QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
 
         // Code that prints nothing: the completion message with nothing after its two dots.
@@ -360,8 +401,14 @@ private Q_SLOTS:
                             .sql_table_name = QStringLiteral("sales"),
                             .error_msg = QStringLiteral("Could not test SQL")});
         QSignalSpy finished(&job, &QThread::finished);
+        testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
         QVERIFY(finished.wait(60000));
+        errors.stop();
+        QCOMPARE(errors.lines.size(), 1);
+        QVERIFY2(errors.lines.first().startsWith(QStringLiteral("Could not test SQL")) &&
+                     errors.lines.first().contains(QStringLiteral("Cannot run SQL code locally")),
+                 qPrintable(errors.lines.first()));
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.op_result.msg, QStringLiteral("Could not test SQL"));
         QVERIFY2(job.op_result.details.contains(QStringLiteral("Cannot run SQL code locally")), qPrintable(job.op_result.details));
@@ -375,6 +422,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("rows");
         QTest::newRow("blanks around") << "Top" << " 2 " << true << 2;
+        QTest::newRow("leading sign") << "Top" << "+3" << true << 3;
         QTest::newRow("decimal point") << "Top" << "1.5" << false << 0;
         QTest::newRow("letters") << "Bottom" << "abc" << false << 0;
         QTest::newRow("empty") << "Random" << "" << false << 0;
@@ -438,6 +486,9 @@ private Q_SLOTS:
         QVERIFY(tab->is_testing());
         QVERIFY(!tab->test_button->isEnabled());
         QVERIFY(!sheet->ready());
+        QVERIFY(!tab->code_result_table_view->isEnabled());
+        // A running test marks the worksheet busy, never the code tab.
+        QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
         TestCodeThread *first = tab->test_code_thread;
         tab->_find_action(QStringLiteral("test"))->popup_action->trigger();
         QCOMPARE(tab->test_code_thread, first);
@@ -617,7 +668,25 @@ private Q_SLOTS:
         tab->_on_table_double_clicked(99);
         QCOMPARE(tab->current_code(), before);
         QCOMPARE(log.lines.filter(QStringLiteral("Could not handle double click on col 99")).size(), 1);
+        // The entry carries the failure's trace.
+        const QString entry = log.lines.filter(QStringLiteral("Could not handle double click on col 99")).first();
+        QVERIFY2(entry.contains(QStringLiteral("Traceback")) && entry.contains(QStringLiteral("No column at this position")),
+                 qPrintable(entry));
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // Names clicked one after another gather on one new comment line at the end.
+    void three_names_on_one_line()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("a,b,c\n1,2,3\n"));
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df"));
+        for (int column = 0; column < 3; ++column)
+            double_click_header(tab->code_result_table_view, column);
+        QCOMPARE(tab->current_code(), QStringLiteral("def f(df):\n    return df\n# 'a', 'b', 'c'"));
+        QCOMPARE(tab->code_text_edit->textCursor().position(), tab->current_code().size());
     }
 
     void insertion_data()
@@ -639,6 +708,7 @@ private Q_SLOTS:
         QTest::newRow("sql append quoted") << true << "SELECT 1\n-- price" << -1 << -1 << 2
                                            << "SELECT 1\n-- price, \"unit price\"";
         QTest::newRow("sql underscore") << true << "q\n" << -1 << -1 << 3 << "q\n\n-- \"customer_id\"";
+        QTest::newRow("sql number label") << true << "q\n" << -1 << -1 << 6 << "q\n\n-- 5";
         QTest::newRow("sql doubled quote") << true << "q\n" << -1 << -1 << 5 << "q\n\n-- \"a\"\"b\"";
         QTest::newRow("py replace selection") << false << "df[x]" << 3 << 4 << 0 << "df['price']";
         QTest::newRow("py inside quotes") << false << "df['x']" << 4 << 5 << 0 << "df['price']";

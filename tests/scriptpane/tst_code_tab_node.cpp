@@ -1,6 +1,7 @@
 // The node test of the code tab against the scripted node provider: what the request carries,
 // the table that comes back, a failure passed through, and an answer that is no table.
 #include "code_tab_fixture.h"
+#include "support/log_capture.h"
 #include "vantrelcore/cloud/requests/code_requests.h"
 
 using namespace vantrel;
@@ -101,26 +102,57 @@ private Q_SLOTS:
         QTest::addColumn<bool>("node_fails");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("is_sql");
-        QTest::newRow("node failure passes through") << true << "boom" << false;
-        QTest::newRow("empty result") << false << "Could not test code" << false;
-        QTest::newRow("sql node failure") << true << "boom" << true;
+        QTest::addColumn<QString>("answer");  // what the node sends back on success
+        QTest::addColumn<QString>("cause");   // in the details and the error entry; empty: not logged
+        QTest::newRow("node failure passes through") << true << "boom" << false << "" << "";
+        QTest::newRow("empty result") << false << "Could not test code" << false << "" << "holds no table";
+        QTest::newRow("sql node failure") << true << "boom" << true << "" << "";
+        QTest::newRow("not a code test answer") << false << "Could not test code" << false << "plain"
+                                                << "not a code test result";
+        QTest::newRow("invalid base64") << false << "Could not test SQL" << true << "%%%" << "not valid Base64";
+        QTest::newRow("connection lost") << false << "Could not test code" << false << "throw" << "connection lost";
     }
     void failures()
     {
         QFETCH(bool, node_fails);
         QFETCH(QString, message);
         QFETCH(bool, is_sql);
+        QFETCH(QString, answer);
+        QFETCH(QString, cause);
         CodeTabFixtureT<NodeFixture> f;
         f.set_up_cloud();
-        f.scripted->set_response(TestCodeRequest::KIND,
-                                 node_fails ? NodeResponse{.op_result = OPResult::fail(QStringLiteral("boom"),
-                                                                                       QStringLiteral("node details"))}
-                                            : table_answer(""));
+        if (answer == QLatin1String("throw")) {
+            f.scripted->set_handler(TestCodeRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
+                throw VTLError(QStringLiteral("connection lost"));
+            });
+        } else if (answer == QLatin1String("plain")) {
+            f.scripted->set_response(TestCodeRequest::KIND, NodeResponse{.op_result = OPResult::ok(QStringLiteral("done"))});
+        } else if (!answer.isEmpty()) {
+            NodeResponse response{.op_result = OPResult::ok(QStringLiteral("done"))};
+            TestCodeResponse{answer}.write_to(response);
+            f.scripted->set_response(TestCodeRequest::KIND, response);
+        } else {
+            f.scripted->set_response(TestCodeRequest::KIND,
+                                     node_fails ? NodeResponse{.op_result = OPResult::fail(QStringLiteral("boom"),
+                                                                                           QStringLiteral("node details"))}
+                                                : table_answer(""));
+        }
         WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
         const QStringList before = f.header_titles(tab->code_result_table_view);
         tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        testsupport::LogCapture errors(LogLevel::ERROR_LEVEL);
         QVERIFY(f.test_and_wait(tab));
+        errors.stop();
+        // A failure the node reports is passed on as it is; one of the job's own is logged with
+        // the job's text and its cause.
+        if (cause.isEmpty()) {
+            QVERIFY(errors.lines.filter(QStringLiteral("Could not test")).isEmpty());
+        } else {
+            QCOMPARE(errors.lines.filter(message).size(), 1);
+            QVERIFY2(errors.lines.filter(message).first().contains(cause), qPrintable(errors.lines.join('\n')));
+            QVERIFY2(f.shown.first().details.contains(cause), qPrintable(f.shown.first().details));
+        }
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, is_sql ? QStringLiteral("SQL error") : QStringLiteral("Code error"));
         QCOMPARE(f.shown.first().text, message);
@@ -132,6 +164,9 @@ private Q_SLOTS:
         QVERIFY(!tab->test_code_thread->test_df);
         QCOMPARE(f.header_titles(tab->code_result_table_view), before);
         QVERIFY(sheet->ready());
+        QVERIFY(tab->code_result_table_view->isEnabled());
+        QCOMPARE(f.shown.first().picture,
+                 QPixmap(is_sql ? QStringLiteral(":/rc/img/toolbar/sql.png") : QStringLiteral(":/rc/img/toolbar/python.png")).toImage());
     }
 };
 

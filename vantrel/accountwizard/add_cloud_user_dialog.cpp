@@ -70,6 +70,9 @@ void AddCloudUserDialog::_load_regions()
     }
 }
 
+// The names come from the vendor's own credentials and config files, read directly: no client
+// library is loaded, so listing cannot fail. A file that cannot be read offers no profile and
+// the dialog asks for typed keys, which the user can always give.
 QStringList AddCloudUserDialog::_get_aws_local_profiles()
 {
     return vantrelcore::aws_profile_names();

@@ -34,6 +34,9 @@ void CreateUserThread::_run()
     if (!op_result.success)
         return;
     logger.debug(QStringLiteral("User Created- ") + user.describe());
+    // Credentials here are always a key pair (there is no other kind of cloud credentials); what
+    // must hold is that the cloud really handed the new user one. A user left without keys could
+    // not be stored usefully, so the job fails and stores nothing.
     if (created_cloud_auth.access_key.isEmpty() || created_cloud_auth.secret_key.isEmpty())
         throw vantrelcore::VTLError(QStringLiteral("The cloud gave the new user no key pair"));
     vantrelcore::CloudConf cloud_conf;

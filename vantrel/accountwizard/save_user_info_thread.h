@@ -20,6 +20,8 @@ public:
     vantrelcore::CloudAuthPtr cloud_auth;
     vantrelcore::CloudRegionDefPtr region;
     std::optional<QString> mfa_device;
+    // op_result is the base's open result (status unknown) until the job has run: a result is a
+    // value here, and "not run yet" reads the same from both jobs.
 
 protected:
     void _run() override;

@@ -236,6 +236,8 @@ bool WebPageTab::open_in_external_browser(const QString &url) { return vantrelco
 
 void WebPageTab::display_web_page(const QString &url, bool called_from_open)
 {
+    // Only web addresses are shown or handed on: a file, script or other scheme handed to the
+    // system could start a program or read local files instead of showing a page.
     if (!is_web_address(QUrl(url))) {
         logger.warning(QStringLiteral("Refused to show a page that is not an http or https address"));
         return;
@@ -269,6 +271,8 @@ bool WebPageTab::open(const std::optional<QVariantMap> &)
     return false;
 }
 
+// When no browser takes the address the user is told so, with the address to copy: otherwise
+// the page would silently never appear (a tab without the engine is not even shown).
 void WebPageTab::_explain_not_opened(const QString &url)
 {
     // A service address may carry its access token in the query: the log never gets it.
@@ -359,6 +363,9 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
         case WebDownload::State::REQUESTED: break;
         }
     } catch (const std::exception &) {
+        // Not reached by any test: the status bar, the message box (which catches its own
+        // failures) and the file check raise nothing today. The guard keeps the tab free for
+        // its next download should any of them start to.
         logger.warning(QStringLiteral("Could not handle download"), true);
         download_file_path.reset();
         downloading_file = false;

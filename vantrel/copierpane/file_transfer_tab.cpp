@@ -102,6 +102,9 @@ std::optional<QIcon> FileTransferTab::icon() const
 
 bool FileTransferTab::open(const std::optional<QVariantMap> &)
 {
+    // The connection, the manager, the shown texts and the delegate are made here rather than
+    // while the tab is built: the manager completes the shown texts of a definition that has
+    // none, and the tab manager opens every tab right after building it, before it is shown.
     _create_event_handlers();
     // A request without a definition shows an empty transfer that cannot start.
     if (!file_transfer_def)

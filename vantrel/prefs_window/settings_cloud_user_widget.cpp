@@ -45,6 +45,9 @@ vantrelcore::CloudConfPtr SettingsCloudUserWidget::_get_default_cloud_conf() con
 void SettingsCloudUserWidget::save()
 {
     const std::optional<int> index = _get_selected_cloud_user_list_index();
+    // Nothing picked (the new-user view, where the selector was never filled) or the create-new
+    // entry (current only while there is no default): there is no configuration to make the
+    // default, so the stored index and the current region stay as they are.
     if (!index || *index < 0)
         return;
     core_conf.cloud.default_config_index = *index;

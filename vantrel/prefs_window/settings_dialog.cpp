@@ -45,7 +45,9 @@ void SettingsDialog::_initialize_tabs()
     _build_page(general_tab, QStringLiteral("Other"), QStringLiteral(":/rc/img/toolbar/install_driver.png"),
                 QStringLiteral("Could not initialize general settings.") + revert, on_ui_changed);
     ui.tab_holder->setCurrentIndex(0);
-    // Nothing to save without a page.
+    // Without a page Save would close the dialog as saved although nothing was stored: the
+    // user, who has just been told that the pages could not be built, could take it for a
+    // success. Save is offered only when there is a page to save.
     ui.button_box->button(QDialogButtonBox::Save)->setEnabled(!tab_list.isEmpty());
 }
 
@@ -84,6 +86,8 @@ void SettingsDialog::_on_ui_changed()
 
 void SettingsDialog::show()
 {
+    // Shown with an auto-configuration text, the dialog is not waited for by whoever opened it:
+    // it frees itself when it closes.
     if (auto_config)
         setAttribute(Qt::WA_DeleteOnClose);
     QDialog::show();
@@ -149,6 +153,8 @@ void SettingsDialog::handle_auto_config()
         CloudRegionDefPtr chosen_region = region;
         if (text.has_key(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))) {
             try {
+                // The lookup raises for a region it does not know (it never answers none); the
+                // check keeps the dialog's region should it ever answer none.
                 if (CloudRegionDefPtr found = vantrelcore::CloudRegions::find(
                         vantrelcore::CloudRegions::AWS, text.value(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))))
                     chosen_region = found;

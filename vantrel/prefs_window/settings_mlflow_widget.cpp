@@ -27,6 +27,8 @@ void SettingsMlflowWidget::refresh_ui()
 
 std::optional<QString> SettingsMlflowWidget::verify() const
 {
+    // A text that is no database address is handed to the nodes' tracking servers, which then
+    // cannot start; it is refused here, while the user can still correct it.
     const QString text = _db_conn_str.trimmed();
     if (text.isEmpty())
         return std::nullopt;

@@ -32,6 +32,8 @@ std::optional<QString> SettingsNetworkWidget::verify() const
 {
     if (ui.proxy_password_edit->text() != ui.proxy_password_repeat_edit->text())
         return PASSWORD_MISMATCH_MSG;
+    // A port that is no number from 1 to 65535 can never reach a proxy: stored, it would only
+    // make applying the proxy fail later, away from the field the user could correct.
     const QString port = ui.proxy_port_edit->text().trimmed();
     if (!port.isEmpty()) {
         bool ok = false;

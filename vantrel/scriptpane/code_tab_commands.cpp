@@ -174,6 +174,8 @@ void CodeTab::_on_test_code_finished(TestCodeThread *job)
                                                      "print(df.head()) to see what is wrong."),
                                .custom_pixmap_resource = code_err_icon_resource});
     } catch (const std::exception &e) {
+        // Not reached by any test: the table model fails only without a frame, which is ruled
+        // out just above; this stays as the guard for a model that cannot be built.
         alertbox->error({.msg = QStringLiteral("Error occurred while updating table data. ") +
                                 QString::fromUtf8(e.what()),
                          .exc_info = true});
@@ -247,9 +249,8 @@ void CodeTab::_on_table_double_clicked(int item)
         if (end < text.size() && !quoted_after && !q.isNull())
             replacement.append(q);
         cursor.insertText(replacement);
-    } catch (const std::exception &e) {
-        logger.warning(QStringLiteral("Could not handle double click on col ") + QString::number(item) +
-                       QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        logger.warning(QStringLiteral("Could not handle double click on col ") + QString::number(item), true);
     }
 }
 
