@@ -177,7 +177,24 @@ private Q_SLOTS:
         f.explorer->display();
         QVERIFY(f.explorer->sql_query_widget_box->isVisible());
         QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
-        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->on_delete());
+
+        // Picking a path shows the query box as loading does.
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
+        f.explorer->display();
+        f.explorer->hide();
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SELECT_PATH}));
+        f.explorer->display();
+        QVERIFY(f.explorer->sql_query_widget_box->isVisible());
+        QVERIFY(f.explorer->sql_query_widget_box->content_area->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_label->isVisible());
+
+        try {
+            f.explorer->on_delete();
+            QFAIL("deleting from a database explorer must fail");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("delete operation is not supported for relational explorers"));
+        }
     }
 
     // The boxes' places and parts; hiding before building hides the preview; the saving name
@@ -247,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(!none);
         QCOMPARE(error, QStringLiteral("Host field is not valid.\nError: Host is required."));
         QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().text.endsWith(error));
+        QCOMPARE(f.boxes.first().text, QStringLiteral("An error occurred:\n\n") + error);
         QCOMPARE(f.explorer->conn_conf, first);
 
         f.fill_valid_form();
@@ -460,8 +477,10 @@ private Q_SLOTS:
         f.type_into(f.field_edit(QStringLiteral("host")), QString());
         QTest::mouseClick(run, Qt::LeftButton);
         QCOMPARE(f.boxes.size(), 3);
-        QVERIFY(f.boxes.at(1).text.endsWith(QStringLiteral("Host field is not valid.\nError: Host is required.")));
-        QVERIFY(f.boxes.at(2).text.endsWith(QStringLiteral("Host field is not valid.\nError: Host is required.")));
+        // The form's box is a user error, the preview's a system error, with the same text.
+        QCOMPARE(f.boxes.at(1).text, QStringLiteral("An error occurred:\n\nHost field is not valid.\nError: Host is required."));
+        QCOMPARE(f.boxes.at(2).text,
+                 QStringLiteral("A system error occurred:\n\nHost field is not valid.\nError: Host is required."));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size(), previews);
     }
 
