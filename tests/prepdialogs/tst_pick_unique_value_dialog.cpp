@@ -127,6 +127,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral(
                                        "A system error occurred:\n\nid column has many unique values.\nOnly displaying "
                                        "first 50000.")});
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
     }
 
     void a_failing_provider_fails_the_constructor()
