@@ -17,6 +17,7 @@
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "foldbox/collapsible_box.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
 #include "glyphstore/icon_manager.h"
 #include "peekpanel/preview_manager.h"
 #include "runtimecontext/app_state.h"
@@ -619,6 +620,76 @@ private Q_SLOTS:
         QVERIFY2(details.contains(QStringLiteral("access denied")), qPrintable(details));
         QVERIFY(!log.lines.filter(QStringLiteral("access denied")).isEmpty());
         QCOMPARE(f.sent(vantrelcore::CreateFolderRequest::KIND), 1);
+    }
+
+    // Reload or a change of bucket without a cloud node: the question whether to launch one, and
+    // nothing listed.
+    void without_a_node_nothing_is_listed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("reload") << "reload";
+        QTest::newRow("bucket change") << "bucket change";
+    }
+    void without_a_node_nothing_is_listed()
+    {
+        QFETCH(QString, how);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(QStringList{"b1", "b2"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 4);
+        f.state.current_ready_node = nullptr;
+        if (how == QLatin1String("reload")) {
+            f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
+            f.explorer->reload();
+        } else {
+            f.pick_bucket(QStringLiteral("b2"));
+        }
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().startsWith(QStringLiteral("Cloud node needed|")), qPrintable(f.boxes.first()));
+        QCOMPARE(f.sent(LIST), 0);
+        QVERIFY(!f.explorer->last_browsed_bucket);
+    }
+
+    // Browse with typed credentials missing: the form's message in an error box, nothing listed,
+    // the bucket browsed last and the tree kept.
+    void browse_with_an_incomplete_form_lists_nothing()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        const int listed = f.sent(LIST);
+        f.ui().cloud_config_combo->setCurrentIndex(1);  // "I will enter my credentials", nothing typed
+        f.explorer->_cloud_config_combo_changed();
+        f.ui().bucket_combo->setEditText(QStringLiteral("b2"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("Error|A system error occurred:\n\nPlease select or enter AWS access key id")});
+        QCOMPARE(f.sent(LIST), listed);
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
+        QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
+    }
+
+    // A folder listing the worker refuses: logged, said in the status bar, the folder left as it
+    // was (still to be listed).
+    void a_refused_folder_listing_keeps_the_tree()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        QStringList status;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        f.scripted->set_response(LIST, vantrelcore::GetObjectStorageMetaResponse{
+                                           vantrelcore::OPResult::fail(QStringLiteral("access denied")), {}}
+                                           .to_response());
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        const QModelIndex raw = f.index_of(QStringLiteral("raw/"));
+        f.explorer->navigate_tree_view->expand(raw);
+        QTRY_VERIFY(status.contains(QStringLiteral(
+            "Could not read tree elements. Please check the app log for more info if the problem persists.")));
+        QVERIFY(!log.lines.filter(QStringLiteral("access denied")).isEmpty());
+        QVERIFY(static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.index_of(QStringLiteral("raw/"))))->ref->needs_load());
+        QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
+        QVERIFY(f.boxes.isEmpty());
     }
 
     void browsing_a_bucket()
