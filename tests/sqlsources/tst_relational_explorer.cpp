@@ -144,6 +144,10 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->widget_box);
 
         f.explorer->display();
+        // The shared preview section is made, below the two boxes, and shows nothing yet.
+        QVERIFY(f.preview->widget_box);
+        QCOMPARE(f.layout->indexOf(f.preview->widget_box), 2);
+        QVERIFY(!f.preview->is_visible());
         QCOMPARE(f.explorer->widget_box->toggle_button->text(), f.explorer->get_name() + QStringLiteral(" Connection"));
         QCOMPARE(f.explorer->sql_query_widget_box->toggle_button->text(), QStringLiteral("SQL Query"));
         QCOMPARE(f.layout->indexOf(f.explorer->widget_box), 0);
