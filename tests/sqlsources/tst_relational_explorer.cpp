@@ -29,7 +29,8 @@ template <typename E>
 QString default_sample()
 {
     SqlExplorerFixture<E> f;
-    return f.explorer->get_sample_sql();
+    // Asked before any widget exists (a built explorer yields no text here, failing the check).
+    return f.explorer->widget_box ? QString() : f.explorer->get_sample_sql();
 }
 
 template <typename E>
@@ -39,12 +40,15 @@ QString sample_for_sales_50()
     return f.explorer->get_sample_sql(QStringLiteral("sales"), 50);
 }
 
-// The explorer's connection type and the type of the configuration it starts with.
+// The explorer's connection type and the type of the configuration it starts with; -1 for the
+// configuration when the new explorer has already built widgets.
 template <typename E>
 QPair<int, int> kinds()
 {
     SqlExplorerFixture<E> f;
-    return {int(*f.explorer->conn_type), int(f.explorer->conn_conf->conn_type)};
+    const bool no_widgets = !f.explorer->widget_box && !f.explorer->widget && !f.explorer->sql_query_widget_box &&
+                            !f.explorer->sql_query_widget;
+    return {int(*f.explorer->conn_type), no_widgets ? int(f.explorer->conn_conf->conn_type) : -1};
 }
 using KindsFn = QPair<int, int> (*)();
 
