@@ -357,6 +357,7 @@ private Q_SLOTS:
         for (int step = combo->currentIndex(); step < combo->count() - 1; ++step)
             QTest::keyClick(combo, Qt::Key_Down);
         QVERIFY(f.ui().aws_access_key_edit->isVisible() && f.ui().aws_secret_key_edit->isVisible());
+        QVERIFY(f.ui().aws_access_key_label->isVisible() && f.ui().aws_secret_key_label->isVisible());
         f.ui().bucket_combo->addItem(QStringLiteral("b1"));
         f.explorer->refresh_ui();
         QCOMPARE(combo->currentIndex(), current);

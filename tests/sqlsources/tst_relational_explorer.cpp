@@ -324,6 +324,7 @@ private Q_SLOTS:
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.first().text, QStringLiteral("Connection Successful."));
+        QCOMPARE(f.boxes.first().title, QStringLiteral("Info"));  // an information box
         QVERIFY(button->isEnabled());
         QVERIFY(!f.explorer->test_relational_conn_thread);
         const auto sent = f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND);
@@ -345,6 +346,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().text.endsWith(QStringLiteral("Connection error.\nAccess denied (password ********)")));
         QVERIFY(f.boxes.last().text.contains(QStringLiteral("An error occurred:")));
         QCOMPARE(f.boxes.last().details, QStringLiteral("\nserver said no"));
+        QCOMPARE(f.boxes.last().title, QStringLiteral("Error"));
         QVERIFY(button->isEnabled());
         QVERIFY(!f.explorer->test_relational_conn_thread);
     }
