@@ -678,7 +678,8 @@ private Q_SLOTS:
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
         QStringList status;
-        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        QObject listener;  // goes before `status`, taking the connection with it
+        f.signals.connect_to_on_show_status_bar(&listener, [&status](const QString &msg, int) { status << msg; });
         f.scripted->set_response(LIST, vantrelcore::GetObjectStorageMetaResponse{
                                            vantrelcore::OPResult::fail(QStringLiteral("access denied")), {}}
                                            .to_response());
