@@ -532,9 +532,10 @@ private Q_SLOTS:
         f.state.current_ready_node = nullptr;
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.explorer->_load_buckets();
-        QVERIFY(f.boxes.last().contains(QStringLiteral("You must select a cloud node for this operation")));
+        QCOMPARE(f.boxes.last(), QStringLiteral("Error|An error occurred:\n\nYou must select a cloud node for this operation"));
         QCOMPARE(f.sent(BUCKETS), 0);
         QCOMPARE(log.lines.filter(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")).size(), 1);
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
         // Silently, as after a change of node: no box, only the log.
         const auto shown = f.boxes.size();
         f.state.current_ready_node = f.node;
