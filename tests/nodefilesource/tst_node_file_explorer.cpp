@@ -581,6 +581,26 @@ private Q_SLOTS:
                                                     "Check for details.|permission denied"));
     }
 
+    // A deletion request that breaks on its way is reported like a refusal: error line, the
+    // system error box with the cause, the row kept.
+    void a_broken_deletion_request_is_reported()
+    {
+        Fixture f;
+        f.show_listed();
+        f.scripted->set_handler(vantrelcore::DeleteKeysRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &,
+                                   const vantrelcore::NodeRequest &) -> vantrelcore::NodeResponse {
+                                    throw vantrelcore::VTLError(QStringLiteral("connection dropped"));
+                                });
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        QVERIFY(!f.explorer->_delete_key(QStringLiteral("a.csv"), false));
+        QCOMPARE(log.lines, QStringList{QStringLiteral(
+                                "Couldn't delete file a.csv in node : n1. op_result.msg : connection dropped")});
+        QCOMPARE(f.boxes, QStringList{QStringLiteral(
+                              "A system error occurred:\n\nCouldn't delete : a.csv. Check for details.|connection dropped")});
+        QVERIFY(f.index_of(QStringLiteral("a.csv")).isValid());
+    }
+
     void edits_without_a_worker_send_nothing()
     {
         Fixture f;
