@@ -17,6 +17,7 @@
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "foldbox/collapsible_box.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
 #include "glyphstore/icon_manager.h"
 #include "peekpanel/preview_manager.h"
 #include "runtimecontext/app_state.h"
@@ -244,13 +245,16 @@ private Q_SLOTS:
     void two_sections_built_once()
     {
         Fixture f;
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
         f.explorer->hide();  // before anything is built: only the preview
+        QVERIFY(!f.preview->is_visible());
         QVERIFY(!f.explorer->widget_box);
         QVERIFY(f.explorer->get_conn_conf().second == QStringLiteral("Conn Conf is not ready"));
         f.explorer->create_widgets_and_event_handlers();
         f.explorer->display();
         f.explorer->display();
-        QCOMPARE(f.layout->count(), 3);
+        QCOMPARE(f.layout->count(), 4);  // the two sections, the preview, the trailing stretch
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->widget_box.data());
         QCOMPARE(f.layout->itemAt(1)->widget(), f.explorer->navigate_widget_box.data());
         QCOMPARE(f.explorer->widget_box->toggle_button->text(), QStringLiteral("S3 Properties"));
@@ -314,6 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("current");
         const QVariantMap alpha = stored("alpha", "111");
         const QVariantMap beta = stored("beta", "222");
+        // No keys and no profile: no authentication.
         const QVariantMap broken = stored("x", "999", false);
         QTest::newRow("two, second default") << QList{alpha, beta} << 1
                                              << QStringList{"alpha - 111", "beta - 222 - Default", TYPED} << 1;
@@ -340,15 +345,28 @@ private Q_SLOTS:
         const bool typed = combo->currentText() == TYPED;
         QCOMPARE(f.ui().aws_access_key_edit->isVisible(), typed);
         QCOMPARE(f.ui().aws_secret_key_label->isVisible(), typed);
-        QCOMPARE(log.lines.filter(QStringLiteral("Cloud auth is not found for cloud config")).size(), configs.size() == 3 ? 1 : 0);
+        const QStringList skipped = log.lines.filter(QStringLiteral("Cloud auth is not found"));
+        if (configs.size() == 3)
+            QCOMPARE(skipped, QStringList{QStringLiteral("Cloud auth is not found for cloud config -> profile :  , "
+                                                         "username: x. Discarding to add to cloud config combo...")});
+        else
+            QVERIFY(skipped.isEmpty());
 
         // Picking typed credentials shows the key fields; a refill returns to the default.
         combo->setFocus();
         for (int step = combo->currentIndex(); step < combo->count() - 1; ++step)
             QTest::keyClick(combo, Qt::Key_Down);
         QVERIFY(f.ui().aws_access_key_edit->isVisible() && f.ui().aws_secret_key_edit->isVisible());
+        QVERIFY(f.ui().aws_access_key_label->isVisible() && f.ui().aws_secret_key_label->isVisible());
+        f.ui().bucket_combo->addItem(QStringLiteral("b1"));
         f.explorer->refresh_ui();
         QCOMPARE(combo->currentIndex(), current);
+        QCOMPARE(f.combo_texts(combo), texts);
+        QCOMPARE(f.ui().aws_access_key_edit->isVisible(), typed);
+        QCOMPARE(f.ui().aws_access_key_label->isVisible(), typed);
+        QCOMPARE(f.ui().aws_secret_key_edit->isVisible(), typed);
+        QCOMPARE(f.ui().aws_secret_key_label->isVisible(), typed);
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
     }
 
     void the_connection_configuration_per_credentials()
@@ -428,6 +446,7 @@ private Q_SLOTS:
         QFETCH(int, current);
         QFETCH(bool, fails);
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.explorer->display();
         const bool raises = QByteArray(QTest::currentDataTag()) == "request raises";
         if (raises) {
@@ -458,6 +477,13 @@ private Q_SLOTS:
         QCOMPARE(sent.value("aws_access_key_id").toString(), QStringLiteral("AKIAANA"));
         QCOMPARE(f.sent(LIST), 0);
         QVERIFY(f.boxes.isEmpty());
+        // A failed listing leaves its cause in the log, as a warning.
+        const QStringList failures = log.lines.filter(QStringLiteral("Could not list buckets: "));
+        if (fails)
+            QTRY_VERIFY(log.lines.filter(QStringLiteral("Could not list buckets: ")).filter(
+                            raises ? QStringLiteral("connection dropped") : QStringLiteral("access denied")).size() == 1);
+        else
+            QVERIFY(failures.isEmpty());
     }
 
     // Two lists asked one after the other: the one asked last fills the combo, even when the
@@ -499,15 +525,17 @@ private Q_SLOTS:
         Fixture f;
         f.explorer->display();
         f.pick_bucket(S3Explorer::LOAD_BUCKETS);
-        QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains(QStringLiteral("Please select or enter AWS access key id")));
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("Error|A system error occurred:\n\nPlease select or enter AWS access key id")});
+        QCOMPARE(f.sent(BUCKETS), 0);
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
         f.type_keys(QStringLiteral("AKIA1"), QStringLiteral("s1"));
         f.state.current_ready_node = nullptr;
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.explorer->_load_buckets();
-        QVERIFY(f.boxes.last().contains(QStringLiteral("You must select a cloud node for this operation")));
+        QCOMPARE(f.boxes.last(), QStringLiteral("Error|An error occurred:\n\nYou must select a cloud node for this operation"));
         QCOMPARE(f.sent(BUCKETS), 0);
         QCOMPARE(log.lines.filter(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")).size(), 1);
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
         // Silently, as after a change of node: no box, only the log.
         const auto shown = f.boxes.size();
         f.state.current_ready_node = f.node;
@@ -516,6 +544,155 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.size(), shown);
         QCOMPARE(log.lines.filter(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")).size(), 2);
         QCOMPARE(f.sent(BUCKETS), 0);
+    }
+
+    // Browse with no bucket named, or with one of the combo's fixed entries: a user error box,
+    // nothing listed, the bucket browsed last kept.
+    void browse_refuses_without_a_bucket_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("load entry") << S3Explorer::LOAD_BUCKETS;
+        QTest::newRow("select entry") << S3Explorer::PLEASE_SELECT_OR_TYPE;
+    }
+    void browse_refuses_without_a_bucket()
+    {
+        QFETCH(QString, text);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        const int listed = f.sent(LIST);
+        f.ui().bucket_combo->setEditText(text);
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("No bucket selected|An error occurred:\n\nPlease select or type a bucket to browse")});
+        QCOMPARE(f.sent(LIST), listed);
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
+    }
+
+    // Typed keys take the default configuration's region, and none without a default.
+    void typed_keys_take_the_default_region_data()
+    {
+        QTest::addColumn<QList<QVariantMap>>("configs");
+        QTest::addColumn<int>("default_index");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("no default configuration") << QList<QVariantMap>{} << -1 << QString();
+        QTest::newRow("default with a region") << QList{stored("ana", "1", true, "eu-west-1")} << 0
+                                                << QStringLiteral("eu-west-1");
+    }
+    void typed_keys_take_the_default_region()
+    {
+        QFETCH(QList<QVariantMap>, configs);
+        QFETCH(int, default_index);
+        QFETCH(QString, region);
+        Fixture f(ExploreMode::LOAD, configs, default_index);
+        f.explorer->display();
+        QComboBox *combo = f.ui().cloud_config_combo;
+        combo->setCurrentIndex(combo->count() - 1);
+        f.explorer->_cloud_config_combo_changed();
+        f.type_keys(QStringLiteral("AKIATYPED"), QStringLiteral("typed-secret"));
+        const auto [conn_conf, err] = f.explorer->get_conn_conf();
+        QVERIFY(err.isEmpty());
+        const auto s3 = f.conf_of(conn_conf);
+        QCOMPARE(s3->aws_region(), region);
+        QCOMPARE(s3->aws_access_key_id(), QStringLiteral("AKIATYPED"));
+        QVERIFY(s3->aws_session_token().isEmpty());
+    }
+
+    // A folder the worker did not make is said (the listing after it would only leave it out);
+    // the answer goes to the debug log either way.
+    void a_failed_new_folder_is_said()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        f.scripted->set_response(vantrelcore::CreateFolderRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("access denied"))});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QMessageBox *shown = nullptr;
+        QString details;
+        MsgBox::set_test_handler([&](QMessageBox &box) {
+            f.boxes << box.windowTitle() + QLatin1Char('|') + box.text();
+            details = box.detailedText();
+            shown = &box;
+            return QMessageBox::Ok;
+        });
+        f.explorer->_create_folder(QStringLiteral("raw/2024"));
+        QVERIFY(shown);
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("Error|A system error occurred:\n\nCouldn't create folder : raw/2024. Check for details.")});
+        QVERIFY2(details.contains(QStringLiteral("access denied")), qPrintable(details));
+        QVERIFY(!log.lines.filter(QStringLiteral("access denied")).isEmpty());
+        QCOMPARE(f.sent(vantrelcore::CreateFolderRequest::KIND), 1);
+    }
+
+    // Reload or a change of bucket without a cloud node: the question whether to launch one, and
+    // nothing listed.
+    void without_a_node_nothing_is_listed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("reload") << "reload";
+        QTest::newRow("bucket change") << "bucket change";
+    }
+    void without_a_node_nothing_is_listed()
+    {
+        QFETCH(QString, how);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(QStringList{"b1", "b2"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 4);
+        f.state.current_ready_node = nullptr;
+        if (how == QLatin1String("reload")) {
+            f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
+            f.explorer->reload();
+        } else {
+            f.pick_bucket(QStringLiteral("b2"));
+        }
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().startsWith(QStringLiteral("Cloud node needed|")), qPrintable(f.boxes.first()));
+        QCOMPARE(f.sent(LIST), 0);
+        QVERIFY(!f.explorer->last_browsed_bucket);
+    }
+
+    // Browse with typed credentials missing: the form's message in an error box, nothing listed,
+    // the bucket browsed last and the tree kept.
+    void browse_with_an_incomplete_form_lists_nothing()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        const int listed = f.sent(LIST);
+        f.ui().cloud_config_combo->setCurrentIndex(1);  // "I will enter my credentials", nothing typed
+        f.explorer->_cloud_config_combo_changed();
+        f.ui().bucket_combo->setEditText(QStringLiteral("b2"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("Error|A system error occurred:\n\nPlease select or enter AWS access key id")});
+        QCOMPARE(f.sent(LIST), listed);
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
+        QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
+    }
+
+    // A folder listing the worker refuses: logged, said in the status bar, the folder left as it
+    // was (still to be listed).
+    void a_refused_folder_listing_keeps_the_tree()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        QStringList status;
+        QObject listener;  // goes before `status`, taking the connection with it
+        f.signals.connect_to_on_show_status_bar(&listener, [&status](const QString &msg, int) { status << msg; });
+        f.scripted->set_response(LIST, vantrelcore::GetObjectStorageMetaResponse{
+                                           vantrelcore::OPResult::fail(QStringLiteral("access denied")), {}}
+                                           .to_response());
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        const QModelIndex raw = f.index_of(QStringLiteral("raw/"));
+        f.explorer->navigate_tree_view->expand(raw);
+        QTRY_VERIFY(status.contains(QStringLiteral(
+            "Could not read tree elements. Please check the app log for more info if the problem persists.")));
+        QVERIFY(!log.lines.filter(QStringLiteral("access denied")).isEmpty());
+        QVERIFY(static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.index_of(QStringLiteral("raw/"))))->ref->needs_load());
+        QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
+        QVERIFY(f.boxes.isEmpty());
     }
 
     void browsing_a_bucket()
@@ -623,10 +800,17 @@ private Q_SLOTS:
         f.state.statusbar = &status_bar;
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
+        const QDateTime before = QDateTime::currentDateTime();
         f.click(key);
+        const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(f.key, key);
         QCOMPARE(f.explorer->widget->s3_keys, selected);
         QCOMPARE(status_bar.currentMessage(), previews ? QStringLiteral("Getting preview...") : QString());
+        if (previews) {
+            // Shown for five seconds from the click.
+            QVERIFY(status_bar.time_to_hide >= before.addMSecs(5000));
+            QVERIFY(status_bar.time_to_hide <= after.addMSecs(5000));
+        }
         QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);
         if (previews)
             QCOMPARE(f.scripted->requests_of_kind(PREVIEW).first().fields.value("conn_conf").toMap().value("s3_keys").toStringList(),
@@ -654,9 +838,12 @@ private Q_SLOTS:
     {
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
         f.explorer->display();
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
         f.state.current_ready_node = nullptr;
         f.signals.on_selected_cloud_node_changed();
         QVERIFY(f.explorer->widget_box->isHidden());
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QVERIFY(!f.preview->is_visible());
 
         // A new node while shown: the bucket list loads again, silently.
         f.set_buckets(QStringList{"b9"});
@@ -665,11 +852,14 @@ private Q_SLOTS:
         QTRY_COMPARE(f.ui().bucket_combo->count(), 3);
         QVERIFY(f.boxes.isEmpty());
 
-        // An incomplete form: nothing shown, nothing listed.
+        // An incomplete form: nothing shown, nothing listed, the combo as it was.
+        const QStringList listed = f.combo_texts(f.ui().bucket_combo);
         f.ui().cloud_config_combo->setCurrentIndex(1);
         f.signals.on_selected_cloud_node_changed();
         QCOMPARE(f.sent(BUCKETS), 1);
         QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.combo_texts(f.ui().bucket_combo), listed);
+        QCOMPARE(f.ui().bucket_combo->currentText(), S3Explorer::PLEASE_SELECT_OR_TYPE);
 
         // While another explorer is shown: only hidden.
         f.explorer->display();

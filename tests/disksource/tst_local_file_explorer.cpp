@@ -120,6 +120,8 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->navigate_widget_box->isVisible());  // nothing listed yet
         f.explorer->display_default_data();
         QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isVisible());
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::DownArrow);
         QCOMPARE(f.layout->indexOf(f.explorer->navigate_widget_box), 0);
         QTreeView *view = f.explorer->navigate_tree_view;
         for (const QString &path : {f.home.path(), f.home.path() + "/vantrel", f.home.path() + "/vantrel/samples", f.data_dir})
@@ -137,6 +139,13 @@ private Q_SLOTS:
         // Folders first.
         QCOMPARE(f.index_of(f.data_dir + "/archive").row(), 0);
         QVERIFY(!view->currentIndex().isValid());
+
+        // Hidden: collapsed and gone; shown again: expanded.
+        f.explorer->hide();
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
+        f.explorer->display();
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isVisible());
 
         f.explorer->reload();
         QVERIFY(!f.index_of(f.data_dir).isValid());

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "foldbox/collapsible_box.h"
@@ -88,6 +89,45 @@ private Q_SLOTS:
         QCOMPARE(box.content_area->isVisible(), shown_after);
         QCOMPARE(box.toggle_button->arrowType(), shown_after ? Qt::DownArrow : Qt::RightArrow);
         QCOMPARE(box.toggle_button->isChecked(), shown_after);
+    }
+
+    // Expanding an expanded box or collapsing a collapsed one leaves every visible part alone.
+    void repeating_a_state_changes_nothing_data()
+    {
+        QTest::addColumn<bool>("expand");
+        QTest::newRow("expand twice") << true;
+        QTest::newRow("collapse twice") << false;
+    }
+    void repeating_a_state_changes_nothing()
+    {
+        QFETCH(bool, expand);
+        CollapsibleBox box(nullptr, QStringLiteral("Navigate"));
+        box.show();
+        for (int i = 0; i < 2; ++i) {
+            if (expand)
+                box.expand_layout();
+            else
+                box.collapse_layout();
+            QCOMPARE(box.content_area->isVisible(), expand);
+            QCOMPARE(box.toggle_button->arrowType(), expand ? Qt::DownArrow : Qt::RightArrow);
+            QCOMPARE(box.toggle_button->isChecked(), expand);
+        }
+    }
+
+    // Qt refuses a second content layout: the section keeps its first content.
+    void a_second_content_layout_is_refused()
+    {
+        CollapsibleBox box;
+        auto *first = new QVBoxLayout();
+        auto *kept = new QLabel(QStringLiteral("kept"));
+        first->addWidget(kept);
+        box.setContentLayout(first);
+        auto *second = new QVBoxLayout();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("already has a layout")));
+        box.setContentLayout(second);
+        QCOMPARE(box.content_area->layout(), first);
+        QCOMPARE(kept->parentWidget(), box.content_area);
+        delete second;
     }
 
     void font_changes()

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QVBoxLayout>
 
@@ -150,11 +151,16 @@ private Q_SLOTS:
     void the_navigate_section_lists_the_top_level()
     {
         Fixture f;
+        // Hidden before anything is built: only the shared preview goes.
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
+        f.explorer->hide();
+        QVERIFY(!f.preview->is_visible());
         QVERIFY(!f.explorer->navigate_widget_box && !f.explorer->navigate_tree_view);
         QCOMPARE(f.explorer->get_name().isEmpty(), false);
         f.explorer->create_widgets_and_event_handlers();
         f.explorer->create_widgets_and_event_handlers();
-        QCOMPARE(f.layout->count(), 2);  // the section and the stretch
+        QCOMPARE(f.layout->count(), 3);  // the section, the preview and the stretch
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->navigate_widget_box.data());
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         // Collapsed as well: header unchecked, arrow to the right, content hidden.
@@ -505,9 +511,13 @@ private Q_SLOTS:
         f.scripted->set_response(vantrelcore::CreateFolderRequest::KIND,
                                  vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("disk full"))});
         Prompt::queue_answer({.value = QStringLiteral("more")});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.explorer->on_new_folder();
+        log.stop();
         QVERIFY(f.boxes.last().contains(QStringLiteral("Couldn't create folder : data/more")));
         QVERIFY(f.boxes.last().contains(QStringLiteral("disk full")));
+        // The answer goes to the debug log as well.
+        QVERIFY2(!log.lines.filter(QStringLiteral("disk full")).isEmpty(), qPrintable(log.lines.join('\n')));
     }
 
     void deleting_asks_the_node_data()
@@ -515,14 +525,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("is_folder");
         QTest::addColumn<bool>("worker_agrees");
-        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("logged");      // at info level, in this order
+        QTest::addColumn<QStringList>("logged_error"); // at error level
         QTest::newRow("file") << "a.csv" << false << true
-                              << QStringList{"Deleting file a.csv in node : n1", "Deleted file a.csv in node : n1"};
+                              << QStringList{"Deleting file a.csv in node : n1", "Deleted file a.csv in node : n1"}
+                              << QStringList{};
         QTest::newRow("folder") << "data/" << true << true
-                                << QStringList{"Deleting folder data/ in node : n1", "Deleted folder data/ in node : n1"};
-        QTest::newRow("refused") << "a.csv" << false << false
-                                 << QStringList{"Deleting file a.csv in node : n1",
-                                                "Couldn't delete file a.csv in node : n1. op_result.msg : permission denied"};
+                                << QStringList{"Deleting folder data/ in node : n1", "Deleted folder data/ in node : n1"}
+                                << QStringList{};
+        QTest::newRow("refused") << "a.csv" << false << false << QStringList{"Deleting file a.csv in node : n1"}
+                                 << QStringList{"Couldn't delete file a.csv in node : n1. op_result.msg : permission denied"};
     }
     void deleting_asks_the_node()
     {
@@ -530,9 +542,24 @@ private Q_SLOTS:
         QFETCH(bool, is_folder);
         QFETCH(bool, worker_agrees);
         QFETCH(QStringList, logged);
+        QFETCH(QStringList, logged_error);
         Fixture f;
         f.show_listed();
-        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
+        // Each entry with its level: the deletion's lines are told apart by it.
+        QStringList info_lines;
+        QStringList error_lines;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::INFO && text.contains(QStringLiteral(" in node : ")))
+                info_lines << text;
+            else if (level == vantrelcore::LogLevel::ERROR_LEVEL)
+                error_lines << text;
+        });
+        const auto restore_log = qScopeGuard([&logger] {
+            logger.set_listener({});
+            logger.set_stderr_enabled(true);
+        });
         if (!worker_agrees)
             f.scripted->set_response(vantrelcore::DeleteKeysRequest::KIND,
                                      vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("permission denied"))});
@@ -543,10 +570,35 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value("keys").toStringList(), QStringList{key});
         QCOMPARE(sent.first().fields.value("delete_sub_keys").toBool(), is_folder);
         QCOMPARE(f.index_of(key).isValid(), !worker_agrees);
-        for (const QString &line : std::as_const(logged))
-            QVERIFY2(!log.lines.filter(line).isEmpty(), qPrintable(line + QLatin1String(" in ") + log.lines.join('\n')));
+        QCOMPARE(info_lines, logged);
+        QCOMPARE(error_lines, logged_error);
+        // A refusal is a system error box whose details are the worker's message.
+        // The question first; a refusal then is a system error box whose details are the worker's
+        // message.
+        QCOMPARE(f.boxes.size(), worker_agrees ? 1 : 2);
         if (!worker_agrees)
-            QVERIFY(f.boxes.last().endsWith(QStringLiteral("Couldn't delete : a.csv. Check for details.|permission denied")));
+            QCOMPARE(f.boxes.last(), QStringLiteral("A system error occurred:\n\nCouldn't delete : a.csv. "
+                                                    "Check for details.|permission denied"));
+    }
+
+    // A deletion request that breaks on its way is reported like a refusal: error line, the
+    // system error box with the cause, the row kept.
+    void a_broken_deletion_request_is_reported()
+    {
+        Fixture f;
+        f.show_listed();
+        f.scripted->set_handler(vantrelcore::DeleteKeysRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &,
+                                   const vantrelcore::NodeRequest &) -> vantrelcore::NodeResponse {
+                                    throw vantrelcore::VTLError(QStringLiteral("connection dropped"));
+                                });
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        QVERIFY(!f.explorer->_delete_key(QStringLiteral("a.csv"), false));
+        QCOMPARE(log.lines, QStringList{QStringLiteral(
+                                "Couldn't delete file a.csv in node : n1. op_result.msg : connection dropped")});
+        QCOMPARE(f.boxes, QStringList{QStringLiteral(
+                              "A system error occurred:\n\nCouldn't delete : a.csv. Check for details.|connection dropped")});
+        QVERIFY(f.index_of(QStringLiteral("a.csv")).isValid());
     }
 
     void edits_without_a_worker_send_nothing()
@@ -558,6 +610,7 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->_delete_key(QStringLiteral("a.csv"), false));
         f.explorer->_create_folder(QStringLiteral("x"));
         QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND) + f.sent(vantrelcore::CreateFolderRequest::KIND), 0);
+        QVERIFY(f.index_of(QStringLiteral("a.csv")).isValid());
         QCOMPARE(f.boxes.size(), 2);
         QVERIFY(f.boxes.first().contains(QStringLiteral("worker did not start")));
     }

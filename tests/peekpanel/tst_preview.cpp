@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::mouseClick(widget.ui.read_all_columns_check, Qt::LeftButton);
         QVERIFY(widget.get_selected_column_names().isEmpty());
         QCOMPARE(widget.ui.selected_columns_label->text(), widget.select_columns_message);
+        QVERIFY(widget.ui.selected_columns_label->isHidden());
+        QCOMPARE(widget.ui.table_view->selectionMode(), QAbstractItemView::NoSelection);
 
         widget.update_df(QStringLiteral("plain text"));
         QVERIFY(!widget.df && !widget.gridmodel);
@@ -295,6 +297,8 @@ private Q_SLOTS:
         QVERIFY(manager.sampling_settings_widget->isVisible());
 
         manager.display(QStringLiteral("text only"), nullptr, 10, std::nullopt, 5);
+        QCOMPARE(manager.widget->ui.text_edit->toPlainText(), QStringLiteral("text only"));
+        QVERIFY(manager.widget->ui.text_edit->isVisible());
         QVERIFY(!manager.sampling_settings_widget->isVisible());
         QVERIFY(manager.get_selected_sampling_settings() != first);
         QCOMPARE(manager.get_selected_sampling_settings()->total_rows, std::optional<qint64>(5));

@@ -374,11 +374,27 @@ private Q_SLOTS:
         BoxRecorder recorder;
         auto dialog = make(column);
         dialog->ui.filterTextEdit->setPlainText(QStringLiteral("col[A] > 1"));
+        if (column.isEmpty())
+            QTest::keyClicks(dialog->ui.filterValueLineEdit, QStringLiteral("7"));
+        // The choices and the value widgets as the user left them.
+        auto snapshot = [&dialog] {
+            const auto &ui = dialog->ui;
+            return QStringList{ui.columnNameComboBox->currentText(), ui.filterConditionComboBox->currentText(),
+                               ui.filterValueLineEdit->text(),
+                               QString::number(ui.filterValueLineEdit->isVisible()),
+                               QString::number(ui.filterValueLineEdit->isEnabled()),
+                               QString::number(ui.filterValueDateTimeEdit->isVisible()),
+                               QString::number(ui.pickValueToolButton->isVisible()),
+                               QString::number(ui.pickValueToolButton->isEnabled())};
+        };
+        const QStringList before = snapshot();
         QTest::mouseClick(button == QLatin1String("add") ? static_cast<QAbstractButton *>(dialog->ui.addPushButton)
                                                          : dialog->ui.pickValueToolButton,
                           Qt::LeftButton);
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
         QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QStringLiteral("col[A] > 1"));
+        QCOMPARE(snapshot(), before);
     }
 
     void ok_with_an_empty_filter_adds_the_pending_condition_data()
@@ -461,10 +477,11 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui.tipPushButton, Qt::LeftButton);
         QCOMPARE(recorder.boxes.size(), 1);
         QCOMPARE(recorder.boxes.first().title, QStringLiteral("Info"));
-        QVERIFY(recorder.boxes.first().text.startsWith(
-            QLatin1String("Filter Tips:\nYou can use the top section to add filters\n\nOr, you can manually type in "
-                          "the filter box  \n\n")));
-        QVERIFY(recorder.boxes.first().text.contains(QLatin1String("(col[A] > col[B] or col[C] == 1) and col[D] < 2 \n")));
+        QCOMPARE(recorder.boxes.first().text,
+                 QStringLiteral("Filter Tips:\nYou can use the top section to add filters\n\nOr, you can manually type in "
+                                "the filter box  \n\nComplex filters can be created with\n( ) and or not * / - +   such "
+                                "as:\n\n(col[A] > col[B] or col[C] == 1) and col[D] < 2 \n\n2 * col[A] < col[B] / 3\n\n"
+                                "not col[A] < 1\n\n"));
     }
 };
 

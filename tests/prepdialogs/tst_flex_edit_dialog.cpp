@@ -25,6 +25,11 @@ private Q_SLOTS:
         FlexEditDialog dialog(nullptr, state);
         QCOMPARE(dialog.ui.mainPlainTextEdit->font().pointSize(), form.mainPlainTextEdit->font().pointSize() + 3);
         QVERIFY(dialog.ui.firstPushButton && dialog.ui.secondPushButton);
+        // The extra buttons are left as the form made them: shown or hidden, with its labels.
+        QCOMPARE(dialog.ui.firstPushButton->isHidden(), form.firstPushButton->isHidden());
+        QCOMPARE(dialog.ui.secondPushButton->isHidden(), form.secondPushButton->isHidden());
+        QCOMPARE(dialog.ui.firstPushButton->text(), form.firstPushButton->text());
+        QCOMPARE(dialog.ui.secondPushButton->text(), form.secondPushButton->text());
     }
 
     void buttons_end_the_run_data()

@@ -1034,6 +1034,72 @@ private Q_SLOTS:
         QCOMPARE(seen, order);
     }
 
+    // The steps form hides and disables nothing; "Remove Step" alone has a tool tip; the button
+    // box ends the button row, to the right of "Show Errors / Warnings", its buttons not centred.
+    void steps_form_shows_everything_in_one_button_row()
+    {
+        QDialog dialog;
+        RecipeLayout ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QCOMPARE(ui.stepsListWidget->count(), 0);
+        const QList<QWidget *> buttons{ui.removeStep, ui.removeAllSteps, ui.viewEditStepPushButton, ui.editDPPushButton,
+                                       ui.showDPErrorsPushButton, ui.buttonBox};
+        for (QWidget *widget : buttons) {
+            QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
+            QCOMPARE(widget->toolTip().isEmpty(), widget != ui.removeStep);
+        }
+        QCOMPARE(ui.horizontalLayout->count(), buttons.size());
+        for (int i = 0; i < buttons.size(); ++i)
+            QCOMPARE(ui.horizontalLayout->itemAt(i)->widget(), buttons.at(i));
+        QVERIFY(!ui.buttonBox->centerButtons());
+        QCOMPARE(ui.verticalLayout->count(), 2);  // the list, then the button row
+    }
+
+    // In a wide sort dialog the labels keep their preferred widths, the order boxes never grow
+    // past theirs and the button box spans the whole width.
+    void wide_sort_dialog_keeps_labels_and_orders_at_their_widths()
+    {
+        QDialog dialog;
+        OrderingLayout ui;
+        ui.setupUi(&dialog);
+        dialog.resize(1800, 600);
+        dialog.show();
+        dialog.layout()->activate();
+        for (QLabel *label : {ui.label, ui.label_2, ui.label_3, ui.label_4, ui.label_5})
+            QCOMPARE(label->width(), label->sizeHint().width());
+        for (QComboBox *order : {ui.sortOrderComboBox_1, ui.sortOrderComboBox_2, ui.sortOrderComboBox_3,
+                                 ui.sortOrderComboBox_4, ui.sortOrderComboBox_5})
+            QVERIFY2(order->width() <= order->sizeHint().width(), qPrintable(order->objectName()));
+        QCOMPARE(ui.buttonBox->width(), ui.verticalLayout->contentsRect().width());
+        for (QComboBox *column : {ui.columnComboBox_2, ui.columnComboBox_3, ui.columnComboBox_4, ui.columnComboBox_5})
+            QCOMPARE(column->count(), 0);
+    }
+
+    // The pick-values list follows the dialog's height; retranslateUi leaves the items, their
+    // checks and the sorting flag (off as well as on) as they were.
+    void pick_values_list_height_and_retranslate_with_sorting_off()
+    {
+        QDialog dialog;
+        ValuechooserLayout ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        dialog.layout()->activate();
+        const int height = ui.listWidget->height();
+        dialog.resize(dialog.width(), dialog.height() + 200);
+        dialog.layout()->activate();
+        QCOMPARE(ui.listWidget->height(), height + 200);
+
+        ui.listWidget->item(1)->setCheckState(Qt::Checked);
+        ui.retranslateUi(&dialog);
+        QVERIFY(!ui.listWidget->isSortingEnabled());
+        QCOMPARE(ui.listWidget->count(), 2);
+        QCOMPARE(ui.listWidget->item(0)->text(), QStringLiteral("Item 1"));
+        QCOMPARE(ui.listWidget->item(1)->text(), QStringLiteral("Item 2"));
+        QCOMPARE(ui.listWidget->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
+    }
+
     void steps_edit_buttons_share_one_picture()
     {
         auto dialog = build(QStringLiteral("recipe"));
@@ -1296,6 +1362,8 @@ private Q_SLOTS:
         const qsizetype other = text.indexOf(QStringLiteral("Other Questions"));
         QVERIFY(report >= 0 && report < request && request < feedback && feedback < other);
         QVERIFY(!text.contains(QStringLiteral("Other Questions</a> | ")));
+        // Three separators between the four links: none at either end.
+        QCOMPARE(text.count(QStringLiteral(" | ")), 3);
         const int width = ui.summary_label_2->width();
         dialog.resize(200, dialog.height());
         dialog.layout()->activate();

@@ -187,9 +187,20 @@ private Q_SLOTS:
         if (columns.size() > 1)
             choose(dialog->ui.yAxisComboBox, columns.at(1));
         dialog->ui.additionalFeaturesTextEdit->setPlainText(features);
+        // Every input as the user left it: kind, the four choosers, the features text.
+        const auto inputs = [&dialog] {
+            const auto &ui = dialog->ui;
+            return QStringList{ui.graphTypeComboBox->currentText(), ui.xAxisComboBox->currentText(),
+                               ui.yAxisComboBox->currentText(),     ui.sizeComboBox->currentText(),
+                               ui.colorComboBox->currentText(),     ui.additionalFeaturesTextEdit->toPlainText()};
+        };
+        const QStringList before = inputs();
         QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
         QVERIFY(dialog->arr_layer.isEmpty());
+        QVERIFY(dialog->ui.layersListWidget->count() == 0);
+        QCOMPARE(inputs(), before);
         QCOMPARE(dialog->ui.additionalFeaturesTextEdit->toPlainText(), features);
         if (!columns.isEmpty())
             QCOMPARE(dialog->ui.xAxisComboBox->currentText(), columns.at(0));

@@ -84,6 +84,9 @@ private Q_SLOTS:
                                      },
                                      QStringLiteral("city"));
         QCOMPARE(row_texts(dialog), QStringList{QStringLiteral("Calculating unique values")});
+        // The loading row keeps a new row's flags and shows no check box.
+        QCOMPARE(dialog.ui.listWidget->item(0)->flags(), QListWidgetItem().flags());
+        QVERIFY(!dialog.ui.listWidget->item(0)->data(Qt::CheckStateRole).isValid());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading unique values for city.."));
         later(QVariantList{QStringLiteral("Oslo")});
         QCOMPARE(row_texts(dialog), (QStringList{QStringLiteral("Select All"), QStringLiteral("Oslo")}));
@@ -127,6 +130,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral(
                                        "A system error occurred:\n\nid column has many unique values.\nOnly displaying "
                                        "first 50000.")});
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
     }
 
     void a_failing_provider_fails_the_constructor()

@@ -50,6 +50,13 @@ private Q_SLOTS:
         }
         QCOMPARE(dialog.ui->groupByL1ComboBox->count(), 1 + all.size());
         QCOMPARE(dialog.ui->summaryColumnComboBox->count(), 3);
+        // The column names follow the form's own item, in column order.
+        for (QComboBox *combo : combos) {
+            QStringList names;
+            for (int row = 1; row < combo->count(); ++row)
+                names << combo->itemText(row);
+            QCOMPARE(names, (combo == dialog.ui->summaryColumnComboBox ? QStringList{"n1", "n2"} : all));
+        }
     }
 
     void methods_are_ones_the_pivot_job_knows()

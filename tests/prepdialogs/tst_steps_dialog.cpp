@@ -20,6 +20,7 @@
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/sampling/sampling_settings.h"
 
+#include <QScopeGuard>
 #include <QPointer>
 #include <QPushButton>
 
@@ -200,6 +201,36 @@ private Q_SLOTS:
         for (const Step &step : ok_steps)
             kinds << step.step_type;
         QCOMPARE(kinds, (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::RUN_CODE, StepType::NODE_RUN_SQL}));
+    }
+
+    // A refused removal shows its user error and leaves the list, the marks and the change flag
+    // as they were.
+    void refused_removals_change_nothing_data()
+    {
+        QTest::addColumn<int>("row");  // the row made current and selected; -1: nothing selected
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing selected") << -1 << "Please select a step to remove.";
+        QTest::newRow("the loading step") << 0 << "Cannot remove data loading step.";
+    }
+    void refused_removals_change_nothing()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, message);
+        BoxRecorder recorder;
+        auto dialog = make();
+        QListWidget *list = dialog->ui.stepsListWidget;
+        if (row >= 0)
+            click_row(list, row);
+        else
+            list->clearSelection();
+        QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
+        QVERIFY(!dialog->change_made);
+        QVERIFY(dialog->removed_step_id_list.isEmpty());
+        QCOMPARE(list->count(), 6);
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY(!marked_for_removal(list->item(i)));
     }
 
     // Without a loading step first, row 0 can be removed too; marks made out of order are
@@ -668,6 +699,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
         QCOMPARE(dialog.dp_content, dp);
         QCOMPARE(dialog.removed_step_id_list, QList<int>{0});
+        QCOMPARE(list->count(), 2);
+        QVERIFY(marked_for_removal(list->item(0)));
+        QCOMPARE(dialog.updated_step_list.at(1).step_type, StepType::RUN_CODE);
 
         // An accepted edit parses again: no errors now, marks and selection cleared.
         Prompt::queue_answer({.accepted = true,
@@ -789,7 +823,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, case_name);
         StepsDialog dialog(nullptr, state, {});
-        testsupport::LogCapture log(LogLevel::WARNING);
+        // Each entry with its level: an unknown kind is an error, a failure inside the guard a
+        // warning that carries the failure.
+        QList<QPair<LogLevel, QString>> logged;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([&logged](LogLevel level, const QString &text) {
+            if (level >= LogLevel::WARNING)
+                logged.append({level, text});
+        });
+        const auto restore_log = qScopeGuard([&logger] {
+            logger.set_listener({});
+            logger.set_stderr_enabled(true);
+        });
         QIcon icon;
         QIcon expected;
         if (case_name == QLatin1String("csv") || case_name == QLatin1String("part")
@@ -825,14 +871,17 @@ private Q_SLOTS:
         QVERIFY(same_image(icon, expected));
         if (!QStringList{"csv", "part", "parquet"}.contains(case_name))
             QVERIFY(!same_image(icon, icons_glbl.table_mini_icon()));
-        QStringList expected_log;
-        if (case_name == QLatin1String("nosource"))
-            expected_log << QStringLiteral("Could not set icon for step");
-        else if (case_name == QLatin1String("unknown"))
-            expected_log << QStringLiteral("Icon for step UNKNOWN is not defined");
-        QCOMPARE(log.lines.size(), expected_log.size());
-        for (int i = 0; i < expected_log.size(); ++i)
-            QVERIFY2(log.lines.at(i).contains(expected_log.at(i)), qPrintable(log.lines.at(i)));
+        if (case_name == QLatin1String("nosource")) {
+            QCOMPARE(logged.size(), 1);
+            QCOMPARE(logged.first().first, LogLevel::WARNING);
+            QVERIFY(logged.first().second.startsWith(QStringLiteral("Could not set icon for step\n")));
+        } else if (case_name == QLatin1String("unknown")) {
+            QCOMPARE(logged.size(), 1);
+            QCOMPARE(logged.first().first, LogLevel::ERROR_LEVEL);
+            QCOMPARE(logged.first().second, QStringLiteral("Icon for step UNKNOWN is not defined"));
+        } else {
+            QVERIFY(logged.isEmpty());
+        }
     }
 };
 

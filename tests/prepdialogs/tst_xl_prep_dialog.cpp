@@ -80,8 +80,12 @@ private Q_SLOTS:
 
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("big"), CoreDef::MAX_EXCEL_ROWS, true);
         dialog.ui->samplingTechniqueComboBox->setCurrentText(QStringLiteral("Save All"));
-        QCOMPARE(boxes->texts.size(), 1);
-        QVERIFY(boxes->texts[0].contains(QStringLiteral("Excel doesn't support more than %1 rows").arg(CoreDef::MAX_EXCEL_ROWS)));
+        // A system error, not a user error.
+        QCOMPARE(boxes->texts,
+                 QStringList{QStringLiteral("A system error occurred:\n\nExcel doesn't support more than %1 rows in a single "
+                                            "sheet. \n\nPlease select a sampling technique and number of rows to export")
+                                 .arg(CoreDef::MAX_EXCEL_ROWS)});
+        QCOMPARE(boxes->titles[0], QStringLiteral("Error"));
         QCOMPARE(dialog.sampling_technique, QStringLiteral("RANDOM"));
         QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("1000"));
         QVERIFY(dialog.ui->numberofRowsLineEdit->isEnabled());
@@ -122,14 +126,22 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data") + QDir::separator() + QStringLiteral("sales.xlsx"));
             QCOMPARE(Prompt::requests()[0].filter, QStringLiteral("Excel (*.xlsx)"));
         } else {
-            QCOMPARE(boxes->texts.size(), 1);
-            QVERIFY(boxes->texts[0].contains(QStringLiteral("Please enter a number for rows.")));
+            // A user error; the typed text and the choice stay as they were.
+            QCOMPARE(boxes->texts, QStringList{QStringLiteral("An error occurred:\n\nPlease enter a number for rows.")});
+            QCOMPARE(boxes->titles[0], QStringLiteral("Error"));
+            QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), typed);
+            QCOMPARE(dialog.ui->samplingTechniqueComboBox->currentText(), QStringLiteral("Top"));
         }
         QCOMPARE(dialog.operation, operation);
         QCOMPARE(dialog.sampling_technique, technique);
         QCOMPARE(dialog.file_name, operation.isEmpty() ? QString() : chosen);
-        if (technique == QLatin1String("ALL"))
+        if (technique == QLatin1String("ALL")) {
+            // Lowered to the sheet's rows with "Save All", silently.
             QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("3000"));
+            QCOMPARE(dialog.ui->samplingTechniqueComboBox->currentText(), QStringLiteral("Save All"));
+            QVERIFY(!dialog.ui->numberofRowsLineEdit->isEnabled());
+            QVERIFY(boxes->texts.isEmpty());
+        }
         QCOMPARE(dialog.result(), operation.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
         QCOMPARE(state.last_used_folder, QStringLiteral("/data"));
     }
@@ -155,7 +167,7 @@ private Q_SLOTS:
         dialog.ui->exportPushButton->click();
         QCOMPARE(boxes->texts.size(), errors);
         for (const QString &text : std::as_const(boxes->texts))
-            QVERIFY2(text.endsWith(QStringLiteral("\n\nExcel doesn't support more than %1 rows in a single sheet. "
+            QVERIFY2(text == (QStringLiteral("A system error occurred:\n\nExcel doesn't support more than %1 rows in a single sheet. "
                                                   "\n\nPlease select a sampling technique and number of rows to export")
                                        .arg(CoreDef::MAX_EXCEL_ROWS)),
                      qPrintable(text));
@@ -222,7 +234,19 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         boxes->answer = QMessageBox::StandardButton(reply);
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 10, false);
+        // The question shows the cloud picture.
+        QImage shown;
+        vantrel::MsgBox::set_test_handler([this, &shown, reply](QMessageBox &box) {
+            boxes->titles << box.windowTitle();
+            boxes->texts << box.text();
+            boxes->buttons << box.standardButtons();
+            boxes->defaults << box.standardButton(box.defaultButton());
+            shown = box.iconPixmap().toImage();
+            return QMessageBox::StandardButton(reply);
+        });
         dialog.ui->importPushButton->click();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage());
         QCOMPARE(boxes->texts.size(), 1);
         QCOMPARE(boxes->texts[0], QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                  "upload your data to a cloud node?"));

@@ -17,6 +17,7 @@
 struct RecordedBox {
     QString text;
     QString details;
+    QString title;
 };
 
 template <typename E = vantrel::MYSQLExplorer>
@@ -49,7 +50,7 @@ struct SqlExplorerFixture {
         explorer->get_name();
         state.active_conn_explorer = explorer.get();
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
-            boxes.append({box.text(), box.detailedText()});
+            boxes.append({box.text(), box.detailedText(), box.windowTitle()});
             return QMessageBox::Ok;
         });
         page.resize(900, 700);

@@ -29,7 +29,8 @@ template <typename E>
 QString default_sample()
 {
     SqlExplorerFixture<E> f;
-    return f.explorer->get_sample_sql();
+    // Asked before any widget exists (a built explorer yields no text here, failing the check).
+    return f.explorer->widget_box ? QString() : f.explorer->get_sample_sql();
 }
 
 template <typename E>
@@ -39,12 +40,15 @@ QString sample_for_sales_50()
     return f.explorer->get_sample_sql(QStringLiteral("sales"), 50);
 }
 
-// The explorer's connection type and the type of the configuration it starts with.
+// The explorer's connection type and the type of the configuration it starts with; -1 for the
+// configuration when the new explorer has already built widgets.
 template <typename E>
 QPair<int, int> kinds()
 {
     SqlExplorerFixture<E> f;
-    return {int(*f.explorer->conn_type), int(f.explorer->conn_conf->conn_type)};
+    const bool no_widgets = !f.explorer->widget_box && !f.explorer->widget && !f.explorer->sql_query_widget_box &&
+                            !f.explorer->sql_query_widget;
+    return {int(*f.explorer->conn_type), no_widgets ? int(f.explorer->conn_conf->conn_type) : -1};
 }
 using KindsFn = QPair<int, int> (*)();
 
@@ -144,6 +148,10 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->widget_box);
 
         f.explorer->display();
+        // The shared preview section is made, below the two boxes, and shows nothing yet.
+        QVERIFY(f.preview->widget_box);
+        QCOMPARE(f.layout->indexOf(f.preview->widget_box), 2);
+        QVERIFY(!f.preview->is_visible());
         QCOMPARE(f.explorer->widget_box->toggle_button->text(), f.explorer->get_name() + QStringLiteral(" Connection"));
         QCOMPARE(f.explorer->sql_query_widget_box->toggle_button->text(), QStringLiteral("SQL Query"));
         QCOMPARE(f.layout->indexOf(f.explorer->widget_box), 0);
@@ -177,7 +185,24 @@ private Q_SLOTS:
         f.explorer->display();
         QVERIFY(f.explorer->sql_query_widget_box->isVisible());
         QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
-        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->on_delete());
+
+        // Picking a path shows the query box as loading does.
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
+        f.explorer->display();
+        f.explorer->hide();
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SELECT_PATH}));
+        f.explorer->display();
+        QVERIFY(f.explorer->sql_query_widget_box->isVisible());
+        QVERIFY(f.explorer->sql_query_widget_box->content_area->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
+        QVERIFY(!f.explorer->widget->ui.target_table_label->isVisible());
+
+        try {
+            f.explorer->on_delete();
+            QFAIL("deleting from a database explorer must fail");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("delete operation is not supported for relational explorers"));
+        }
     }
 
     // The boxes' places and parts; hiding before building hides the preview; the saving name
@@ -247,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(!none);
         QCOMPARE(error, QStringLiteral("Host field is not valid.\nError: Host is required."));
         QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().text.endsWith(error));
+        QCOMPARE(f.boxes.first().text, QStringLiteral("An error occurred:\n\n") + error);
         QCOMPARE(f.explorer->conn_conf, first);
 
         f.fill_valid_form();
@@ -299,6 +324,7 @@ private Q_SLOTS:
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.first().text, QStringLiteral("Connection Successful."));
+        QCOMPARE(f.boxes.first().title, QStringLiteral("Info"));  // an information box
         QVERIFY(button->isEnabled());
         QVERIFY(!f.explorer->test_relational_conn_thread);
         const auto sent = f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND);
@@ -320,6 +346,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().text.endsWith(QStringLiteral("Connection error.\nAccess denied (password ********)")));
         QVERIFY(f.boxes.last().text.contains(QStringLiteral("An error occurred:")));
         QCOMPARE(f.boxes.last().details, QStringLiteral("\nserver said no"));
+        QCOMPARE(f.boxes.last().title, QStringLiteral("Error"));
         QVERIFY(button->isEnabled());
         QVERIFY(!f.explorer->test_relational_conn_thread);
     }
@@ -460,8 +487,10 @@ private Q_SLOTS:
         f.type_into(f.field_edit(QStringLiteral("host")), QString());
         QTest::mouseClick(run, Qt::LeftButton);
         QCOMPARE(f.boxes.size(), 3);
-        QVERIFY(f.boxes.at(1).text.endsWith(QStringLiteral("Host field is not valid.\nError: Host is required.")));
-        QVERIFY(f.boxes.at(2).text.endsWith(QStringLiteral("Host field is not valid.\nError: Host is required.")));
+        // The form's box is a user error, the preview's a system error, with the same text.
+        QCOMPARE(f.boxes.at(1).text, QStringLiteral("An error occurred:\n\nHost field is not valid.\nError: Host is required."));
+        QCOMPARE(f.boxes.at(2).text,
+                 QStringLiteral("A system error occurred:\n\nHost field is not valid.\nError: Host is required."));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).size(), previews);
     }
 

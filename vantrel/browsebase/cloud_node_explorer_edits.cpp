@@ -112,6 +112,7 @@ void CloudNodeExplorer::_create_folder_on_node(const vantrelcore::ConnConf &conn
     if (!webs_client)
         return;
     vantrelcore::OPResult result;
+    // A request that breaks on its way counts as a folder not made, and is said like one.
     try {
         result = api_manager->get_response(request, *webs_client).op_result;
     } catch (const std::exception &error) {

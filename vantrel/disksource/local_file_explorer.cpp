@@ -66,6 +66,8 @@ void LocalFileExplorer::_set_default_key()
     if (!_go_to_path(path))
         return;
     for (const QString &folder : {QStringLiteral("vantrel"), QStringLiteral("samples"), QStringLiteral("data")}) {
+        // Qt writes paths with '/' on every platform, and the lister's keys are joined the same
+        // way: joining with the native separator would find nothing where the two differ.
         path = path + QLatin1Char('/') + folder;
         if (!_go_to_path(path))
             return;

@@ -147,6 +147,8 @@ bool NodeFileExplorer::_delete_key(const QString &key, bool is_folder)
     if (!webs_client)
         return false;
     vantrelcore::OPResult result;
+    // A request that breaks on its way is reported like a refusal by the node: the entry stays
+    // and the user is told, instead of the failure escaping the Delete command.
     try {
         result = api_manager->get_response(request, *webs_client).op_result;
     } catch (const std::exception &error) {

@@ -322,6 +322,8 @@ bool FilterDialog::_on_add()
         } else if ((selected_column_type.startsWith(QLatin1String("object"))
                     || selected_column_type.startsWith(QLatin1String("date")))
                    && !value.startsWith(QLatin1Char('['))) {
+            // Quotes inside the value are escaped: written as they stand, one would end the text
+            // early and the rest of the value would be read as expression.
             written = vantrelcore::ExprEngine::quote_text(value);
         }
     }
@@ -331,6 +333,7 @@ bool FilterDialog::_on_add()
     }
 
     QString text = ui.filterTextEdit->toPlainText();
+    // The column name is escaped in its reference, so that a ']' in it cannot end the reference.
     const QString reference = vantrelcore::ExprEngine::column_ref(column);
     if (text.isEmpty()) {
         text = reference;

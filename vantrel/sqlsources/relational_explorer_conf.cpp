@@ -92,6 +92,8 @@ void RelationalExplorer::_on_test_connection()
 void RelationalExplorer::_on_test_connection_finished()
 {
     QPointer<TestRelationalConnThread> job = test_relational_conn_thread;
+    // Whatever happens below, the job is dropped and the button given back. The message box
+    // reports its own failures and never raises, so through it this path is not reached.
     auto done = qScopeGuard([this, job] {
         test_relational_conn_thread = nullptr;
         if (job)
