@@ -27,6 +27,14 @@ public:
     std::shared_ptr<int> auto_config_count = std::make_shared<int>(0);
 };
 
+// An Explore tab that counts its own paste commands.
+class CountingExploreTab : public ExploreTab {
+public:
+    using ExploreTab::ExploreTab;
+    void paste() override { ++*pastes; }
+    std::shared_ptr<int> pastes;
+};
+
 }  // namespace
 
 class TestCommands : public QObject {
@@ -72,7 +80,7 @@ private Q_SLOTS:
         QTest::newRow("empty row dropped") << "a\tb\n1\t2\n\t\n3\t4\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
         QTest::newRow("empty") << "" << QStringList{} << -1;
-        // Text that is no table says what is wrong with it, not that there is nothing.
+        // Text that is no table has nothing to paste; the details say what is wrong with it.
         QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: this row has 3 fields, the header has 2"} << -1;
     }
     void paste()
@@ -89,10 +97,12 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
         if (rows < 0) {
             QTRY_COMPARE(f.shown.size(), 1);
-            const QString expected = columns.isEmpty() ? QStringLiteral("Nothing to paste") : columns.first();
-            QVERIFY2(f.shown.first().text.contains(expected), qPrintable(f.shown.first().text));
-            QVERIFY(f.shown.first().text.contains(QStringLiteral("An error occurred:")));
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+            QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nNothing to paste"));
+            if (!columns.isEmpty())
+                QVERIFY2(f.shown.first().details.contains(columns.first()), qPrintable(f.shown.first().details));
             QCOMPARE(f.tm->tab_list.size(), 1);
+            QCOMPARE(f.tm->get_current_tab(), existing);
             return;
         }
         QTRY_COMPARE(f.tm->tab_list.size(), 2);
@@ -108,6 +118,28 @@ private Q_SLOTS:
         QCOMPARE(int(pasted->wsm->df()->row_count()), rows);
         QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"Sheet", "Sheet 2"}));
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
+    }
+
+    // Paste in the Explore tab with files copied there is the Explore tab's own paste.
+    void paste_in_explore_with_copied_files_is_the_tabs_own()
+    {
+        PagekeeperFixture f;
+        auto pastes = std::make_shared<int>(0);
+        f.tm->tab_factory.create_explore_tab = [pastes](const ExploreTabArgs &a) -> std::unique_ptr<ExploreTab> {
+            auto tab = Tab::create<CountingExploreTab>(a.tab_id, a.tab_name, a.runtimecontext, a.explore_task);
+            tab->pastes = pastes;
+            return tab;
+        };
+        f.tm->on_explore();
+        f.tm->single_explore_tab->source_conn_conf =
+            std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("copied")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+        const qsizetype listed = f.tm->tab_list.size();
+        f.tm->on_paste();
+        QCOMPARE(*pastes, 1);
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_explore_tab);
+        QVERIFY(f.shown.isEmpty());
     }
 
     // Paste in the Explore tab with no files copied there reads the clipboard as a table.

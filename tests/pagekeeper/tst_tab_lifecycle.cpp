@@ -307,7 +307,12 @@ private Q_SLOTS:
         f.tm->tab_factory.create_file_transfer_tab = [](const FileTransferTabArgs &) -> std::unique_ptr<FileTransferTab> {
             throw vantrelcore::VTLError(QStringLiteral("no transfer manager"));
         };
+        testsupport::LogCapture capture(vantrelcore::LogLevel::ERROR_LEVEL);
         f.signals->on_file_transfer_request(nullptr);
+        capture.stop();
+        QCOMPARE(capture.lines.size(), 1);
+        QVERIFY(capture.lines.first().startsWith(QStringLiteral("Could not start file transfer request\n")));
+        QVERIFY(capture.lines.first().contains(QStringLiteral("no transfer manager")));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not start file transfer request"));
@@ -695,6 +700,69 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->count(), 0);
         QVERIFY(f.tm->tab_list.contains(service));
         QVERIFY(service->is_hidden_tab);
+    }
+
+    // Web page and service tabs take the asked name made unique; the service tab carries its
+    // service, address, node and tool tip.
+    void web_and_service_pages_are_named_uniquely()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("x"));
+        f.signals->on_open_web_page(QStringLiteral("x"), QStringLiteral("https://example.org/"));
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("x 2"));
+        QVERIFY(qobject_cast<WebPageTab *>(f.tm->get_current_tab()));
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        f.signals->on_open_ext_svc_web_page(QStringLiteral("mlflow"), QStringLiteral("http://localhost:{port}/"), node,
+                                            QStringLiteral("x"), QStringLiteral("MLflow on the node"));
+        auto *service = qobject_cast<ExtSvcTab *>(f.tm->get_current_tab());
+        QVERIFY(service);
+        QCOMPARE(service->tab_name(), QStringLiteral("x 3"));
+        QCOMPARE(service->svc_name, QStringLiteral("mlflow"));
+        QCOMPARE(service->local_url, QStringLiteral("http://localhost:{port}/"));
+        QCOMPARE(service->node, node);
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()),
+                 QStringLiteral("MLflow on the node"));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // Addresses that would show local content, or another host as if it were the node's
+    // service, are refused before any tab is made.
+    void refused_page_addresses_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("log");
+        const QString web = QStringLiteral("An error occurred:\n\nOnly web addresses that start with http:// or "
+                                           "https:// can be opened.");
+        const QString web_log = QStringLiteral("Refused to open a web page that is not an http or https address");
+        const QString svc = QStringLiteral("A system error occurred:\n\nA cloud node service can only be shown "
+                                           "through an http or https address on this computer (localhost).");
+        const QString svc_log = QStringLiteral("Refused to open a node service page that is not on this computer");
+        QTest::newRow("local file") << false << "file:///etc/passwd" << web << web_log;
+        QTest::newRow("script") << false << "javascript:alert(1)" << web << web_log;
+        QTest::newRow("service elsewhere") << true << "http://example.org:{port}/lab" << svc << svc_log;
+        QTest::newRow("service as a file") << true << "file:///tmp/lab" << svc << svc_log;
+    }
+    void refused_page_addresses()
+    {
+        QFETCH(bool, service);
+        QFETCH(QString, url);
+        QFETCH(QString, text);
+        QFETCH(QString, log);
+        PagekeeperFixture f;
+        testsupport::LogCapture capture(vantrelcore::LogLevel::WARNING);
+        if (service)
+            f.signals->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), url, nullptr, QStringLiteral("Notebook"));
+        else
+            f.signals->on_open_web_page(QStringLiteral("page"), url);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, text);
+        QCOMPARE(capture.lines, QStringList{log});
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.tm->last_tab_id, 1);
+        QCOMPARE(f.window->tab_holder->count(), 0);
     }
 
     void documentation_is_found_by_kind()
