@@ -433,12 +433,20 @@ private Q_SLOTS:
         QCOMPARE(names.last(), QStringLiteral("filter_in_popup"));
         QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 62);
         QCOMPARE(shortcuts.size(), 13);
-        QCOMPARE(QSet<QString>(shortcuts.cbegin(), shortcuts.cend()).size(), 13);
+        QCOMPARE(QSet<QString>(shortcuts.cbegin(), shortcuts.cend()),
+                 (QSet<QString>{"Ctrl+Down", "Ctrl+Up", "Ctrl+F", "Ctrl+Left", "Ctrl+Right", "Ctrl+R", "Ctrl+X",
+                                "Ctrl+M", "Ctrl+P", "Ctrl+Z", "Ctrl+Y", "Ctrl+A", "F5"}));
+        // Every shortcut works through its action's menu entry.
+        for (const auto &action : tab->tab_action_list)
+            if (action->shortcut)
+                QVERIFY2(action->menu_parent_name && !action->menu_parent_name->isEmpty(), qPrintable(action->name));
 
         // Busy: everything but the worker and activity buttons is disabled.
         tab->set_ready(false);
         QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
         QVERIFY(!tab->_find_action(QStringLiteral("filter_to_show"))->popup_action->isEnabled());
+        QVERIFY(tab->_find_action(WSTab::CLOUD_WORKER_CONFIG)->toolbar_action->isEnabled());
+        QVERIFY(tab->_find_action(WSTab::ACTIVITY)->toolbar_action->isEnabled());
         tab->set_ready(true);
         QVERIFY(tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
 
@@ -1107,6 +1115,21 @@ private Q_SLOTS:
         QCOMPARE(tab->has_changes(), changed);
         QCOMPARE(tab->wsm->step_list(), steps);
         QVERIFY(tab->ready());
+
+        // A step or a list run without options is a new command on top of the current data:
+        // the undo history goes and the steps follow the recorded ones.
+        QVERIFY(!tab->node && !tab->node_eng_conf);
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(tab->wsm->step_list().size(), steps.size() + 1);
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        tab->_run_step_list({filter_step(QStringLiteral("col[price] > 6"))});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(tab->wsm->step_list().size(), steps.size() + 2);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
     }
 
     // Without a save target the copy is the tab's name plus the worksheet extension in the

@@ -659,6 +659,34 @@ private Q_SLOTS:
 
     // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
     // value and text it is given.
+    // Only a READY tab passes the readiness check; any other state gets the "Busy" box.
+    void readiness_check_by_state_data()
+    {
+        QTest::addColumn<vantrel::TabState>("state");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("unknown") << vantrel::TabState::UNKNOWN << false;
+        QTest::newRow("loading") << vantrel::TabState::LOADING << false;
+        QTest::newRow("processing") << vantrel::TabState::PROCESSING << false;
+        QTest::newRow("ready") << vantrel::TabState::READY << true;
+    }
+    void readiness_check_by_state()
+    {
+        QFETCH(vantrel::TabState, state);
+        QFETCH(bool, passes);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->set_state(state);
+        QCOMPARE(tab->_ws_ready_check(), passes);
+        if (passes) {
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QCOMPARE(f.box_titles(), QStringList{"Busy"});
+            QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        }
+        QCOMPARE(tab->state(), state);
+        tab->set_state(vantrel::TabState::READY);
+    }
+
     void a_tab_never_opened_is_busy()
     {
         SheetviewFixture f;
