@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "nodepane/cloud_tab.h"
 #include "pagekeeper/web_address.h"
+#include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "pagekeeper_fixture.h"
 #include "vantrelcore/frame/data_frame.h"
 
@@ -213,6 +216,41 @@ private Q_SLOTS:
         QCOMPARE(last->auto_config, std::optional(QStringLiteral("[auto]")));
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
         last->close();
+    }
+
+    // The settings dialog is given the region chosen in the Cloud Nodes tab.
+    void settings_get_the_cloud_tabs_region()
+    {
+        auto &conf = vantrelcore::core_conf_glbl;
+        const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                              {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                              {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                              {QStringLiteral("region"), region->name}}};
+        conf.cloud.default_config_index = 0;
+        auto cloud = std::make_shared<vantrelcore::ScriptedCloudProvider>();
+        vantrelcore::CloudProvider::set_provider(cloud);
+        const auto restore = qScopeGuard([&conf] {
+            vantrelcore::CloudProvider::set_provider(nullptr);
+            conf.cloud_config_list.clear();
+            conf.cloud.default_config_index = -1;
+        });
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QVERIFY(f.tm->single_nodepane);
+        QTRY_VERIFY(!f.tm->single_nodepane->refresh_nodes_thread);
+        std::optional<CloudRegionDefPtr> given;
+        f.tm->tab_factory.create_settings_dialog = [&given](const SettingsDialogArgs &a) {
+            given = a.region;
+            auto *dialog = new AnsweringSettingsDialog(a.parent, a.runtimecontext, a.region, a.auto_config);
+            dialog->accept_it = false;
+            return dialog;
+        };
+        f.signals->on_settings(QString());
+        QVERIFY(given);
+        QVERIFY(*given);
+        QCOMPARE((*given)->name, region->name);
     }
 
     void web_urls_data()

@@ -292,6 +292,11 @@ private Q_SLOTS:
         f.tm->on_explore();
         Tab *cloud = f.tm->single_nodepane;
         QVERIFY(cloud && cloud->is_hidden_tab);
+        // Shown and closed by the user first.
+        f.tm->on_cloud();
+        f.tm->close_tab({.tab = cloud});
+        QVERIFY(cloud->is_hidden_tab);
+        f.tm->_display_tab(f.tm->single_explore_tab);
         QCOMPARE(f.page_titles(), QStringList{"Explore"});
         QVERIFY(f.shown.isEmpty());
         f.tm->single_cloud_node_select->cloud_node_combobox->setCurrentIndex(1);

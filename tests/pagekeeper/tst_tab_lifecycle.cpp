@@ -823,15 +823,20 @@ private Q_SLOTS:
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
+        // A page between the worksheet and the code tab: it would become current if the code
+        // tab went while it was still the current page.
+        ProbeTab *between = f.add_probe(QStringLiteral("between"), false);
         f.signals->on_create_scriptpane(sheet, false);
         auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
         QVERIFY(code_tab);
         code_tab->code_text_edit->setPlainText(QStringLiteral("df = df"));
         QVERIFY(code_tab->has_changes());
         testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        between->events.clear();
         f.signals->on_apply_code(sheet->tab_id, code_tab->tab_id, QStringLiteral("df = df"), false, QString(), false);
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(!between->events.contains(QStringLiteral("gained")));
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_tab->tab_id)));
 
         f.signals->on_apply_code(sheet->tab_id, 77, QStringLiteral("x = 1"), false, QString(), false);
