@@ -77,6 +77,10 @@ private Q_SLOTS:
         QCOMPARE(row.data(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE).toString(), size_text);
         QCOMPARE(row.data(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS).toString(), rows_text);
         QCOMPARE(row.data(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED).toString(), QString());
+        // The size text is made once: a later change of the size does not reach the cell.
+        row.model->root_elements[0]->size = 7 * 1024 * 1024;
+        QCOMPARE(row.data(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE).toString(), size_text);
+        QCOMPARE(row.model->columnCount(row.model->index(0, 0)), VTLDirectoryTreeModel::COLUMN_COUNT);
     }
 
     void last_modified_text_data()
@@ -163,6 +167,10 @@ private Q_SLOTS:
         const auto b = VTLDirectoryTreeElement::dummy_element();
         QCOMPARE(a->name, QString("Loading..."));
         QVERIFY(a->key.isEmpty());
+        QVERIFY(a->prefix.isEmpty());
+        QVERIFY(!a->size && !a->last_modified && !a->total_rows);
+        QVERIFY(a->sub_elements.isEmpty());
+        QVERIFY(!a->children_loaded);
         QVERIFY(!a->is_folder);
         QVERIFY(!a->needs_load());
         QVERIFY(a->uuid != b->uuid);

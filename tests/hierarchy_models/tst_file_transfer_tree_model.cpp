@@ -168,6 +168,12 @@ private Q_SLOTS:
         QCOMPARE(model->find_by_file_path("/d/x"), model->index(0, 0, model->index(0, 0)));
         // Only top-level files count for completion.
         QVERIFY(model->all_completed());
+        // A child row takes increments, but a reset of the counters clears only the top level.
+        model->increment_completed_size("/d/x", 4);
+        QCOMPARE(child->completed_size, 4);
+        model->reset_file_transfer_rates();
+        QCOMPARE(child->completed_size, 4);
+        QVERIFY(model->all_completed());
     }
 };
 

@@ -84,6 +84,11 @@ private Q_SLOTS:
         QCOMPARE(TreeModel::get_node(QModelIndex()), nullptr);
         QCOMPARE(model->rootNodes[1]->sub_nodes[1]->row, 1);
         QCOMPARE(model->rootNodes[1]->sub_nodes[1]->parent, model->rootNodes[1].get());
+        // Each element has its own random version-4 uuid in canonical lower-case form.
+        static const QRegularExpression canonical(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QVERIFY2(canonical.match(listing[0]->uuid).hasMatch(), qPrintable(listing[0]->uuid));
+        QVERIFY(listing[0]->uuid != listing[1]->uuid);
     }
 
     void index_out_of_range_is_invalid_data()
@@ -189,8 +194,18 @@ private Q_SLOTS:
         QCOMPARE(element_at(model->index(0, 0, docs))->name, QString("b.py"));
         QCOMPARE(model->rootNodes[0]->sub_nodes[0]->row, 0);
 
+        // The middle one of three top-level rows.
+        removed.clear();
+        model->delete_node(model->index(1, 0));
+        QCOMPARE(removed.count(), 1);
+        QVERIFY(!removed[0][0].value<QModelIndex>().isValid());
+        QCOMPARE(removed[0][1].toInt(), 1);
+        QCOMPARE(removed[0][2].toInt(), 1);
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(element_at(model->index(1, 0))->name, QString("run.sh"));
+
         model->delete_node(QModelIndex());
-        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->rowCount(), 2);
     }
 
     void find_by_uuid_data()

@@ -102,10 +102,13 @@ public:
     void copy() override { ++copy_count; }
     void apply_custom_code(const vantrel::CustomCodeArgs &args) override { applied_code << args.custom_code; }
     QStringList get_selected_columns(bool, bool) override { return selected; }
-    // Records every open request; with `skip_load` set the worksheet reports success without loading.
+    // Records every open request; with `skip_load` set the worksheet reports success without
+    // loading, with `refuse_open` set it reports failure.
     bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override
     {
         open_requests.append(open_dict);
+        if (refuse_open)
+            return false;
         return skip_load ? true : vantrel::WSTab::open(open_dict);
     }
     void delete_() override
@@ -116,6 +119,7 @@ public:
     }
     static inline QList<std::optional<QVariantMap>> open_requests;
     static inline bool skip_load = false;
+    static inline bool refuse_open = false;
     static inline bool throw_on_delete = false;
 
     bool changed = false;

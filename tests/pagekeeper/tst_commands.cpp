@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "nodepane/cloud_tab.h"
 #include "pagekeeper/web_address.h"
+#include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "pagekeeper_fixture.h"
 #include "vantrelcore/frame/data_frame.h"
 
@@ -25,6 +28,14 @@ public:
     bool accept_it = true;
     std::shared_ptr<int> exec_count = std::make_shared<int>(0);
     std::shared_ptr<int> auto_config_count = std::make_shared<int>(0);
+};
+
+// An Explore tab that counts its own paste commands.
+class CountingExploreTab : public ExploreTab {
+public:
+    using ExploreTab::ExploreTab;
+    void paste() override { ++*pastes; }
+    std::shared_ptr<int> pastes;
 };
 
 }  // namespace
@@ -72,7 +83,7 @@ private Q_SLOTS:
         QTest::newRow("empty row dropped") << "a\tb\n1\t2\n\t\n3\t4\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
         QTest::newRow("empty") << "" << QStringList{} << -1;
-        // Text that is no table says what is wrong with it, not that there is nothing.
+        // Text that is no table has nothing to paste; the details say what is wrong with it.
         QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: this row has 3 fields, the header has 2"} << -1;
     }
     void paste()
@@ -89,10 +100,12 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
         if (rows < 0) {
             QTRY_COMPARE(f.shown.size(), 1);
-            const QString expected = columns.isEmpty() ? QStringLiteral("Nothing to paste") : columns.first();
-            QVERIFY2(f.shown.first().text.contains(expected), qPrintable(f.shown.first().text));
-            QVERIFY(f.shown.first().text.contains(QStringLiteral("An error occurred:")));
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+            QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nNothing to paste"));
+            if (!columns.isEmpty())
+                QVERIFY2(f.shown.first().details.contains(columns.first()), qPrintable(f.shown.first().details));
             QCOMPARE(f.tm->tab_list.size(), 1);
+            QCOMPARE(f.tm->get_current_tab(), existing);
             return;
         }
         QTRY_COMPARE(f.tm->tab_list.size(), 2);
@@ -108,6 +121,28 @@ private Q_SLOTS:
         QCOMPARE(int(pasted->wsm->df()->row_count()), rows);
         QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"Sheet", "Sheet 2"}));
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
+    }
+
+    // Paste in the Explore tab with files copied there is the Explore tab's own paste.
+    void paste_in_explore_with_copied_files_is_the_tabs_own()
+    {
+        PagekeeperFixture f;
+        auto pastes = std::make_shared<int>(0);
+        f.tm->tab_factory.create_explore_tab = [pastes](const ExploreTabArgs &a) -> std::unique_ptr<ExploreTab> {
+            auto tab = Tab::create<CountingExploreTab>(a.tab_id, a.tab_name, a.runtimecontext, a.explore_task);
+            tab->pastes = pastes;
+            return tab;
+        };
+        f.tm->on_explore();
+        f.tm->single_explore_tab->source_conn_conf =
+            std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("copied")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+        const qsizetype listed = f.tm->tab_list.size();
+        f.tm->on_paste();
+        QCOMPARE(*pastes, 1);
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_explore_tab);
+        QVERIFY(f.shown.isEmpty());
     }
 
     // Paste in the Explore tab with no files copied there reads the clipboard as a table.
@@ -181,6 +216,41 @@ private Q_SLOTS:
         QCOMPARE(last->auto_config, std::optional(QStringLiteral("[auto]")));
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
         last->close();
+    }
+
+    // The settings dialog is given the region chosen in the Cloud Nodes tab.
+    void settings_get_the_cloud_tabs_region()
+    {
+        auto &conf = vantrelcore::core_conf_glbl;
+        const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                              {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                              {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                              {QStringLiteral("region"), region->name}}};
+        conf.cloud.default_config_index = 0;
+        auto cloud = std::make_shared<vantrelcore::ScriptedCloudProvider>();
+        vantrelcore::CloudProvider::set_provider(cloud);
+        const auto restore = qScopeGuard([&conf] {
+            vantrelcore::CloudProvider::set_provider(nullptr);
+            conf.cloud_config_list.clear();
+            conf.cloud.default_config_index = -1;
+        });
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QVERIFY(f.tm->single_nodepane);
+        QTRY_VERIFY(!f.tm->single_nodepane->refresh_nodes_thread);
+        std::optional<CloudRegionDefPtr> given;
+        f.tm->tab_factory.create_settings_dialog = [&given](const SettingsDialogArgs &a) {
+            given = a.region;
+            auto *dialog = new AnsweringSettingsDialog(a.parent, a.runtimecontext, a.region, a.auto_config);
+            dialog->accept_it = false;
+            return dialog;
+        };
+        f.signals->on_settings(QString());
+        QVERIFY(given);
+        QVERIFY(*given);
+        QCOMPARE((*given)->name, region->name);
     }
 
     void web_urls_data()

@@ -293,6 +293,33 @@ private Q_SLOTS:
         QVERIFY(second_calls.calls.isEmpty());
     }
 
+    // An accepted answer whose worksheet cannot open adds nothing; the rest of the end still runs.
+    void an_answer_whose_worksheet_cannot_open()
+    {
+        PagekeeperFixture f;
+        HandlerCalls calls;
+        auto task = ExploreTask::make({.mode = ExploreMode::LOAD,
+                                       .task_complete_handler = calls.handler(),
+                                       .tab_name = QStringLiteral("Pick"),
+                                       .temporary_task = true});
+        f.tm->on_explore(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QVERIFY(temp && !temp->is_hidden_tab);
+        const qsizetype listed = f.tm->tab_list.size();
+        ProbeSheetview::refuse_open = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::refuse_open = false; });
+        const ExploreResultPtr answer = ExploreResult::make(
+            {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("sales")))});
+        f.signals->on_explore_task_finished(task, answer);
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QVERIFY(f.tm->get_all_sheetview_names().isEmpty());
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(calls.calls.size(), 1);
+        QCOMPARE(calls.calls.first().second, answer);
+        QVERIFY(f.shown.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void an_answer_without_a_source_is_refused()
     {
         PagekeeperFixture f;
@@ -300,6 +327,19 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SystemError,
                                  f.tm->_on_explore_task_finished(task, ExploreResult::make({.cancelled = false})));
         QCOMPARE(f.tm->tab_list.size(), 0);
+        // With a temporary task shown: no worksheet, the temporary tab stays, the requester hears nothing.
+        HandlerCalls calls;
+        auto temporary = ExploreTask::make({.mode = ExploreMode::LOAD,
+                                            .task_complete_handler = calls.handler(),
+                                            .tab_name = QStringLiteral("Pick"),
+                                            .temporary_task = true});
+        f.tm->on_explore(temporary);
+        const qsizetype listed = f.tm->tab_list.size();
+        QVERIFY_THROWS_EXCEPTION(
+            SystemError, f.tm->_on_explore_task_finished(temporary, ExploreResult::make({.cancelled = false})));
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QVERIFY(!f.tm->single_explore_temp_tab->is_hidden_tab);
+        QVERIFY(calls.calls.isEmpty());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  ExploreTask::make({.enabled_conn_type_list = QList{vantrelcore::VTLConn::S3},
                                                     .disabled_conn_type_list = QList{vantrelcore::VTLConn::MYSQL}}));

@@ -197,6 +197,8 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
         click_title(f.window->tab_holder, 0);
         QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        // The selector stays at the end of the toolbar: tab commands go in before it.
+        QCOMPARE(f.window->toolbar->actions().last(), f.tm->single_cloud_node_select_action.data());
         // The Cloud command puts the cloud page after the Explore tab; while it is current the
         // selector is hidden. A second Cloud command only makes it current again.
         f.tm->on_cloud();
@@ -267,6 +269,8 @@ private Q_SLOTS:
         QVERIFY(f.tm->single_nodepane);
         QCOMPARE(f.page_titles(), QStringList{"Cloud Nodes"});
         QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        QCOMPARE(f.tm->single_nodepane->tab_id, AppDef::TAB_ID_CLOUD);
+        QCOMPARE(f.tm->single_nodepane->state(), TabState::READY);
 
         auto other = Tab::create<ProbeTab>(++f.tm->last_tab_id, QStringLiteral("other"), f.state.get());
         other->is_hidden_tab = true;
@@ -288,6 +292,11 @@ private Q_SLOTS:
         f.tm->on_explore();
         Tab *cloud = f.tm->single_nodepane;
         QVERIFY(cloud && cloud->is_hidden_tab);
+        // Shown and closed by the user first.
+        f.tm->on_cloud();
+        f.tm->close_tab({.tab = cloud});
+        QVERIFY(cloud->is_hidden_tab);
+        f.tm->_display_tab(f.tm->single_explore_tab);
         QCOMPARE(f.page_titles(), QStringList{"Explore"});
         QVERIFY(f.shown.isEmpty());
         f.tm->single_cloud_node_select->cloud_node_combobox->setCurrentIndex(1);
@@ -366,6 +375,29 @@ private Q_SLOTS:
         f.state->signals->on_cloud_nodes_changed();
         QCOMPARE(combo->currentIndex(), 2);
         QCOMPARE(changes, 1);
+    }
+
+    // A selector that cannot be built fails the page change like any other step of the switch.
+    void a_failing_selector_is_reported_as_a_failed_switch()
+    {
+        PagekeeperFixture f;
+        f.tm->tab_factory.create_cloud_node_select = [](QWidget *, std::shared_ptr<vantrelcore::CloudManager>,
+                                                        runtimecontext::AppState *) -> CloudNodeSelect * {
+            throw std::runtime_error("selector broke");
+        };
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        log.stop();
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY(log.lines.first().startsWith(QStringLiteral("Could not handle tab change\n")));
+        QVERIFY(log.lines.first().contains(QStringLiteral("selector broke")));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not handle tab change"));
+        QVERIFY(f.shown.first().details.contains(QStringLiteral("selector broke")));
+        // The switch itself was done before the selector step; no selector was kept.
+        QCOMPARE(a->has_focus(), std::optional(true));
+        QVERIFY(!f.tm->single_cloud_node_select);
     }
 
     void a_failing_switch_is_reported_once()

@@ -71,8 +71,12 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_tab(id), placeholder);
         QCOMPARE(f.page_titles(), QStringList{"other"});
         // Showing a closed tab's id changes nothing; closing its placeholder deletes nothing again.
+        ProbeSheetview *third = f.open_sheet(QStringLiteral("third"));
+        f.tm->_display_tab(f.tm->tab_list.at(0));
         f.signals->on_display_tab(id);
-        QCOMPARE(f.page_titles(), QStringList{"other"});
+        QCOMPARE(f.page_titles(), (QStringList{"other", "third"}));
+        QCOMPARE(f.tm->get_current_tab(), f.tm->tab_list.at(0));
+        Q_UNUSED(third);
         f.tm->close_tab({.tab = placeholder});
         QCOMPARE(f.tm->tab_list.at(1), placeholder);
     }
@@ -84,8 +88,14 @@ private Q_SLOTS:
         // The first page of an empty tab area becomes current by the tab widget's own rule.
         ProbeTab *a = f.add_probe(QStringLiteral("a"), false);
         QCOMPARE(f.tm->get_current_tab(), a);
+        // ... and that page change is a focus switch like any other.
+        QCOMPARE(a->events, QStringList{"gained"});
+        QCOMPARE(a->has_focus(), std::optional(true));
+        QCOMPARE(f.tm->active_tab_id, a->tab_id);
         ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
         QCOMPARE(f.tm->get_current_tab(), a);
+        QVERIFY(!b->has_focus().value_or(false));
+        QCOMPARE(a->events, QStringList{"gained"});
         auto first = Tab::create<ProbeTab>(++f.tm->last_tab_id, QStringLiteral("c"), f.state.get());
         ProbeTab *c = first.release();
         f.tm->add_tab(c, {.tab_index = 0});
@@ -111,7 +121,19 @@ private Q_SLOTS:
         QVERIFY(f.tm->tab_list.isEmpty());
         QCOMPARE(f.tm->previous_tab_id, -1);
         QVERIFY(!f.tm->get_current_sheetview());
+        // The node selector, made at the first page change, works on the API manager's cloud manager.
+        QVERIFY(f.tm->api_manager);
+        QCOMPARE(f.tm->api_manager->cloud_manager, f.state->cloud_manager);
+        std::shared_ptr<vantrelcore::CloudManager> selector_cloud_manager;
+        const auto make_selector = f.tm->tab_factory.create_cloud_node_select;
+        f.tm->tab_factory.create_cloud_node_select =
+            [&](QWidget *parent, std::shared_ptr<vantrelcore::CloudManager> cloud_manager,
+                runtimecontext::AppState *state) {
+                selector_cloud_manager = cloud_manager;
+                return make_selector(parent, std::move(cloud_manager), state);
+            };
         f.tm->on_explore();
+        QCOMPARE(selector_cloud_manager, f.tm->api_manager->cloud_manager);
         QCOMPARE(f.tm->get_current_tab_id(), AppDef::TAB_ID_EXPLORE);
         QCOMPARE(f.tm->get_current_tab(), f.tm->single_explore_tab);
         QVERIFY(!f.tm->get_current_sheetview());
@@ -285,7 +307,12 @@ private Q_SLOTS:
         f.tm->tab_factory.create_file_transfer_tab = [](const FileTransferTabArgs &) -> std::unique_ptr<FileTransferTab> {
             throw vantrelcore::VTLError(QStringLiteral("no transfer manager"));
         };
+        testsupport::LogCapture capture(vantrelcore::LogLevel::ERROR_LEVEL);
         f.signals->on_file_transfer_request(nullptr);
+        capture.stop();
+        QCOMPARE(capture.lines.size(), 1);
+        QVERIFY(capture.lines.first().startsWith(QStringLiteral("Could not start file transfer request\n")));
+        QVERIFY(capture.lines.first().contains(QStringLiteral("no transfer manager")));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not start file transfer request"));
@@ -305,7 +332,8 @@ private Q_SLOTS:
         QVERIFY(!f.open_sheet(QStringLiteral("refused")));
         QCOMPARE(f.tm->last_tab_id, id_before + 1);
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY(f.shown.first().text.contains(LIMIT_TEXT));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
         // Graph and web page requests are refused as well; a code tab is not limited.
         ProbeSheetview *sheet = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.last());
         f.signals->on_create_chartpane(sheet);
@@ -378,6 +406,17 @@ private Q_SLOTS:
         }
         QCOMPARE(refusal, QStringLiteral("Cannot apply code to removed worksheet tab. Please load data into a new worksheet and try again."));
         QVERIFY(!qobject_cast<DeletedTab *>(f.tm->get_tab(second_code_id)));
+        QCOMPARE(f.tm->get_current_tab()->tab_id, second_code_id);
+        QCOMPARE(sheet->applied_code.size(), 2);
+        // A worksheet whose page was only taken out takes no code either.
+        ProbeSheetview *other = f.open_sheet(QStringLiteral("other"));
+        f.tm->create_scriptpane(other);
+        const int other_code_id = f.tm->get_current_tab()->tab_id;
+        f.tm->remove_tab(other);
+        QVERIFY_THROWS_EXCEPTION(MemoryError, f.tm->_on_apply_code(other->tab_id, other_code_id, QStringLiteral("x"),
+                                                                  false, QString(), false));
+        QVERIFY(other->applied_code.isEmpty());
+        QCOMPARE(f.tm->get_current_tab()->tab_id, other_code_id);
     }
 
     // A worksheet or code tab that no longer exists leaves only a debug line: no box, and the
@@ -412,6 +451,7 @@ private Q_SLOTS:
         ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
         f.open_sheet(QStringLiteral("b"));
         const int old_id = sales->tab_id;
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.signals->on_replace_sheetview(old_id, nullptr,
                                         std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("sales2"))));
         QCOMPARE(f.page_titles(), (QStringList{"a", "sales 2", "sales", "b"}));
@@ -422,6 +462,7 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), (QStringList{"a", "sales", "b"}));
         QCOMPARE(f.tm->get_tab(new_id)->tab_name(), QStringLiteral("sales"));
         QCOMPARE(f.tm->get_current_tab_id(), new_id);
+        QVERIFY(capture.lines.contains(QStringLiteral("Deleting old one after replace finished.")));
     }
 
     // The open request of a replacing worksheet names the old tab and the replicate flag, and
@@ -466,6 +507,9 @@ private Q_SLOTS:
         ProbeSheetview::skip_load = true;
         const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
         const QString path = f.csv_path(QStringLiteral("data"));
+        f.signals->on_open_sheetview(QString(), QStringLiteral("named"), false);
+        QCOMPARE(f.tm->last_tab_id, 1);
+        QVERIFY(f.tm->tab_list.isEmpty());
         f.signals->on_open_sheetview(path, QString(), false);
         f.signals->on_open_sheetview(path, QString(), false);
         f.signals->on_open_sheetview(path, QStringLiteral("Sales"), false);
@@ -540,6 +584,7 @@ private Q_SLOTS:
         PagekeeperFixture f;
         ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
         f.open_sheet(QStringLiteral("b"));
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.signals->on_replace_sheetview(sales->tab_id, nullptr,
                                         std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))),
                                         nullptr, nullptr, nullptr, true);
@@ -547,6 +592,7 @@ private Q_SLOTS:
         const int copy_id = f.tm->get_current_tab_id();
         QTRY_COMPARE(qobject_cast<WSTab *>(f.tm->get_tab(copy_id))->state(), TabState::READY);
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
+        QVERIFY(capture.lines.contains(QStringLiteral("Replicating tab finished. Will not delete the old one")));
 
         // A failed load deletes the new tab and leaves the old one.
         f.signals->on_replace_sheetview(sales->tab_id, nullptr,
@@ -554,6 +600,7 @@ private Q_SLOTS:
         const int failed_id = f.tm->get_current_tab_id();
         f.signals->on_replace_sheetview_finished(sales->tab_id, failed_id, false, false);
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(failed_id)));
+        QVERIFY(capture.lines.contains(QStringLiteral("Replacing tab is not success. Deleting new tab.")));
         QCOMPARE(f.tm->get_tab(sales->tab_id), sales);
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
 
@@ -561,6 +608,14 @@ private Q_SLOTS:
         const int sales_id = sales->tab_id;
         f.tm->close_tab({.tab = sales});
         const qsizetype length = f.tm->tab_list.size();
+        // The worksheet queries skip placeholders and keep worksheets whose page is hidden.
+        ProbeSheetview *b = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.at(1));
+        QTRY_COMPARE(b->state(), TabState::READY);
+        f.tm->remove_tab(b);
+        QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"b", "sales 2"}));
+        QCOMPARE(f.tm->get_all_sheetviews_column_names(), (QList<QStringList>{{"city", "qty"}, {"city", "qty"}}));
+        QCOMPARE(f.tm->get_active_wsm_list(),
+                 (QList<decltype(WSTab::wsm)>{b->wsm, qobject_cast<WSTab *>(f.tm->get_tab(copy_id))->wsm}));
         f.signals->on_replace_sheetview(sales_id, nullptr,
                                         std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
         QCOMPARE(f.tm->tab_list.size(), length);
@@ -647,6 +702,69 @@ private Q_SLOTS:
         QVERIFY(service->is_hidden_tab);
     }
 
+    // Web page and service tabs take the asked name made unique; the service tab carries its
+    // service, address, node and tool tip.
+    void web_and_service_pages_are_named_uniquely()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("x"));
+        f.signals->on_open_web_page(QStringLiteral("x"), QStringLiteral("https://example.org/"));
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("x 2"));
+        QVERIFY(qobject_cast<WebPageTab *>(f.tm->get_current_tab()));
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        f.signals->on_open_ext_svc_web_page(QStringLiteral("mlflow"), QStringLiteral("http://localhost:{port}/"), node,
+                                            QStringLiteral("x"), QStringLiteral("MLflow on the node"));
+        auto *service = qobject_cast<ExtSvcTab *>(f.tm->get_current_tab());
+        QVERIFY(service);
+        QCOMPARE(service->tab_name(), QStringLiteral("x 3"));
+        QCOMPARE(service->svc_name, QStringLiteral("mlflow"));
+        QCOMPARE(service->local_url, QStringLiteral("http://localhost:{port}/"));
+        QCOMPARE(service->node, node);
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()),
+                 QStringLiteral("MLflow on the node"));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // Addresses that would show local content, or another host as if it were the node's
+    // service, are refused before any tab is made.
+    void refused_page_addresses_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("log");
+        const QString web = QStringLiteral("An error occurred:\n\nOnly web addresses that start with http:// or "
+                                           "https:// can be opened.");
+        const QString web_log = QStringLiteral("Refused to open a web page that is not an http or https address");
+        const QString svc = QStringLiteral("A system error occurred:\n\nA cloud node service can only be shown "
+                                           "through an http or https address on this computer (localhost).");
+        const QString svc_log = QStringLiteral("Refused to open a node service page that is not on this computer");
+        QTest::newRow("local file") << false << "file:///etc/passwd" << web << web_log;
+        QTest::newRow("script") << false << "javascript:alert(1)" << web << web_log;
+        QTest::newRow("service elsewhere") << true << "http://example.org:{port}/lab" << svc << svc_log;
+        QTest::newRow("service as a file") << true << "file:///tmp/lab" << svc << svc_log;
+    }
+    void refused_page_addresses()
+    {
+        QFETCH(bool, service);
+        QFETCH(QString, url);
+        QFETCH(QString, text);
+        QFETCH(QString, log);
+        PagekeeperFixture f;
+        testsupport::LogCapture capture(vantrelcore::LogLevel::WARNING);
+        if (service)
+            f.signals->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), url, nullptr, QStringLiteral("Notebook"));
+        else
+            f.signals->on_open_web_page(QStringLiteral("page"), url);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, text);
+        QCOMPARE(capture.lines, QStringList{log});
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.tm->last_tab_id, 1);
+        QCOMPARE(f.window->tab_holder->count(), 0);
+    }
+
     void documentation_is_found_by_kind()
     {
         PagekeeperFixture f;
@@ -684,7 +802,10 @@ private Q_SLOTS:
         QVERIFY(graph);
         QVERIFY(graph->selected_col_list.isEmpty());
         QCOMPARE(graph->column_list, (QStringList{"city", "qty"}));
-        QCOMPARE(graph->type_list.size(), 2);
+        // The worksheet's own table goes to the graph, with its column types in column order.
+        QCOMPARE(graph->df, sheet->wsm->df());
+        QCOMPARE(graph->type_list, sheet->wsm->df()->type_names());
+        QCOMPARE(graph->parent_tab_name, QStringLiteral("sales"));
         QVERIFY(f.shown.isEmpty());
 
         ProbeSheetview *long_sheet = f.open_sheet(QStringLiteral("northern region quarterly figures 2021"));
@@ -702,15 +823,20 @@ private Q_SLOTS:
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
+        // A page between the worksheet and the code tab: it would become current if the code
+        // tab went while it was still the current page.
+        ProbeTab *between = f.add_probe(QStringLiteral("between"), false);
         f.signals->on_create_scriptpane(sheet, false);
         auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
         QVERIFY(code_tab);
         code_tab->code_text_edit->setPlainText(QStringLiteral("df = df"));
         QVERIFY(code_tab->has_changes());
         testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        between->events.clear();
         f.signals->on_apply_code(sheet->tab_id, code_tab->tab_id, QStringLiteral("df = df"), false, QString(), false);
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(!between->events.contains(QStringLiteral("gained")));
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_tab->tab_id)));
 
         f.signals->on_apply_code(sheet->tab_id, 77, QStringLiteral("x = 1"), false, QString(), false);
@@ -729,8 +855,13 @@ private Q_SLOTS:
         f.signals->on_create_chartpane(sheet);
         f.tm->_display_tab(sheet);
         f.signals->on_create_chartpane(sheet);
-        f.signals->on_create_reportpane(nullptr, QStringLiteral("sales profile"), QStringLiteral("p-1"));
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        f.signals->on_create_reportpane(node, QStringLiteral("sales profile"), QStringLiteral("p-1"));
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales graph", "sales graph 2", "sales profile"}));
+        auto *profile = qobject_cast<ProfileTab *>(f.tm->get_current_tab());
+        QVERIFY(profile);
+        QCOMPARE(profile->cloud_node, node);
+        QCOMPARE(profile->profile_uuid, QStringLiteral("p-1"));
         auto *graph = qobject_cast<GraphTab *>(f.tm->get_tab(f.tm->get_tab_id(1)));
         QCOMPARE(graph->selected_col_list, QStringList{"b"});
         QCOMPARE(graph->parent_tab_name, QStringLiteral("sales"));

@@ -70,8 +70,35 @@ private Q_SLOTS:
         ProbeTab *long_one = f.add_probe(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD"));
         QCOMPARE(second->tab_name(), QStringLiteral("Sheet 2"));
         QCOMPARE(long_one->tab_name(), QStringLiteral("abcdefghijklmnopqr..456789ABCD"));
+        // A numbered long candidate (32 characters) is stored shortened and numbered again while
+        // that form is taken.
+        f.add_probe(QStringLiteral("abcdefghijklmnopqr..6789ABCD 2"));
+        ProbeTab *numbered = f.add_probe(QStringLiteral("abcdefghijklmnopqr..456789ABCD 2"));
+        QCOMPARE(numbered->tab_name(), QStringLiteral("abcdefghijklmnopqr..6789ABCD 3"));
         // The page title is the unique name, not the one the tab was made with.
-        QCOMPARE(f.page_titles(), (QStringList{"Sheet", "Sheet 2", "abcdefghijklmnopqr..456789ABCD"}));
+        QCOMPARE(f.page_titles(), (QStringList{"Sheet", "Sheet 2", "abcdefghijklmnopqr..456789ABCD",
+                                               "abcdefghijklmnopqr..6789ABCD 2", "abcdefghijklmnopqr..6789ABCD 3"}));
+    }
+
+    // Worksheets made without a name are Sheet, Sheet 2, Sheet 3; a closed Sheet frees its name.
+    void default_worksheet_names()
+    {
+        PagekeeperFixture f;
+        const QString path = f.csv_path(QStringLiteral("data"));
+        const auto make = [&f, &path] {
+            auto tab = f.tm->create_sheetview({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
+            WSTab *raw = tab.release();
+            f.tm->add_tab(raw);
+            return raw;
+        };
+        WSTab *first = make();
+        make();
+        make();
+        QCOMPARE(f.page_titles(), (QStringList{"Sheet", "Sheet 2", "Sheet 3"}));
+        f.tm->close_tab({.tab = first, .ask_close_confirmation = false});
+        make();
+        QCOMPARE(f.page_titles(), (QStringList{"Sheet 2", "Sheet 3", "Sheet"}));
+        QCOMPARE(f.listed_names(), (QStringList{"Sheet_deleted", "Sheet 2", "Sheet 3", "Sheet"}));
     }
 
     void ids_come_from_the_counter()

@@ -117,7 +117,9 @@ private Q_SLOTS:
         QVERIFY(run_job(&in));
         QVERIFY(!in.op_result.success);
         QVERIFY2(in.op_result.msg.startsWith(QStringLiteral("Could not import from Excel")), qPrintable(in.op_result.msg));
-        QVERIFY(in.dp_content.value_or(QString()).isEmpty());
+        // Nothing was read: neither the command text nor the errors and warnings are set.
+        QVERIFY(!in.dp_content);
+        QVERIFY(!in.dp_err_warning);
     }
 
     void split_path_data()

@@ -142,6 +142,12 @@ private Q_SLOTS:
         QCOMPARE(loader.wsm.get(), wsm.get());
         QCOMPARE(steps.wsm.get(), wsm.get());
         QCOMPARE(node_steps.wsm.get(), wsm.get());
+        // The job keeps the list it was given: the caller's later changes do not reach it.
+        QList<Step> callers_list{delete_step("year")};
+        StepThread copying(nullptr, state, wsm, callers_list);
+        callers_list.append(delete_step("month"));
+        QCOMPARE(copying.step_list.size(), 1);
+        QCOMPARE(copying.step_list.first(), delete_step("year"));
 
         QSignalSpy finished(&steps, &QThread::finished);
         steps.start();

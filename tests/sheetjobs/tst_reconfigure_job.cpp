@@ -6,6 +6,7 @@
 
 #include "eventhub/signal_registry.h"
 #include "sheetjobs/reconfigure_worksheet_thread.h"
+#include "support/log_capture.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
@@ -143,7 +144,9 @@ private Q_SLOTS:
         }
         ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings(), 3,
                                        QStringLiteral("Sales Q1"), true, {.node = node_fixture.node}, {{}, SUCCESS, FAILURE});
+        testsupport::LogCapture debug_lines(vantrelcore::LogLevel::DEBUG_LEVEL);
         run(job);
+        debug_lines.stop();
         QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
         QCOMPARE(events.size(), 1);
 
@@ -165,6 +168,13 @@ private Q_SLOTS:
         QCOMPARE(temp_files_named(file_name), QStringList());
         if (!in_memory)
             QVERIFY(QFileInfo::exists(local_path));
+        const QStringList finished = debug_lines.lines.filter(QStringLiteral("Upload local file : "));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY2(finished.first().endsWith(QStringLiteral(" to node  (") + *job.upload_node_file_path
+                                           + QStringLiteral(") finished.")),
+                 qPrintable(finished.first()));
+        QVERIFY2(finished.first().startsWith(QStringLiteral("Upload local file : ")) && finished.first().contains(file_name),
+                 qPrintable(finished.first()));
     }
 
     // A node elsewhere gets the file in its own upload folder.
@@ -224,7 +234,13 @@ private Q_SLOTS:
         const auto conn_conf = std::make_shared<vantrelcore::SqLiteConnConf>();
         ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings(), 3, QStringLiteral("db"), true,
                                        {.node = make_node()}, {{}, SUCCESS, FAILURE});
+        testsupport::LogCapture warnings(vantrelcore::LogLevel::WARNING);
         run(job);
+        warnings.stop();
+        QCOMPARE(warnings.lines.size(), 1);
+        QVERIFY2(warnings.lines.first().startsWith(QStringLiteral("conn_type : "))
+                     && warnings.lines.first().endsWith(QStringLiteral(" is not available to upload to cloud. Skipping upload")),
+                 qPrintable(warnings.lines.first()));
         QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().conn_conf, ConnConfPtr(conn_conf));

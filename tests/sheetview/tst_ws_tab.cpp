@@ -185,6 +185,8 @@ private Q_SLOTS:
         QTest::newRow("shift as the first click") << QStringList{"+1"} << QStringList{};
         QTest::newRow("shift from a deselected anchor") << QStringList{"^0", "^0", "+2"} << QStringList{};
         QTest::newRow("shift from the new anchor") << QStringList{"^0", "^0", "+1", "^1", "+2"} << QStringList{"price", "qty"};
+        QTest::newRow("plain, then shift to the right") << QStringList{"0", "+2"} << QStringList{"city", "price", "qty"};
+        QTest::newRow("plain, then shift to the left") << QStringList{"2", "+0"} << QStringList{"qty", "city", "price"};
         QTest::newRow("shift re-selects its range last")
             << QStringList{"0", "^2", "+0"} << QStringList{"qty", "city", "price"};
     }
@@ -360,6 +362,14 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->on_undo();
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nCannot undo first data loading step."));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QVERIFY(!tab->step_thread);
+        QVERIFY(tab->ready());
+        // Nothing was undone, so there is nothing to redo either.
+        tab->on_redo();
+        QCOMPARE(f.box_texts().size(), 2);
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        QVERIFY(!tab->step_thread);
     }
 
     void failed_step_is_listed_and_table_kept()
@@ -391,6 +401,8 @@ private Q_SLOTS:
         WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->open();
         QVERIFY(!tab->ready());
+        // Something to redo: a refused command leaves the undo history as it was.
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
         const QHash<QString, std::function<void()>> commands{{"undo", [tab] { tab->on_undo(); }},
                                                              {"profile", [tab] { tab->on_profile(); }},
                                                              {"predict", [tab] { tab->on_predict(); }},
@@ -400,6 +412,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Busy"));
         QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QCOMPARE(tab->undo_step_list.size(), 1);
         QVERIFY(SheetviewFixture::wait_idle(tab));
     }
 
@@ -420,12 +433,20 @@ private Q_SLOTS:
         QCOMPARE(names.last(), QStringLiteral("filter_in_popup"));
         QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 62);
         QCOMPARE(shortcuts.size(), 13);
-        QCOMPARE(QSet<QString>(shortcuts.cbegin(), shortcuts.cend()).size(), 13);
+        QCOMPARE(QSet<QString>(shortcuts.cbegin(), shortcuts.cend()),
+                 (QSet<QString>{"Ctrl+Down", "Ctrl+Up", "Ctrl+F", "Ctrl+Left", "Ctrl+Right", "Ctrl+R", "Ctrl+X",
+                                "Ctrl+M", "Ctrl+P", "Ctrl+Z", "Ctrl+Y", "Ctrl+A", "F5"}));
+        // Every shortcut works through its action's menu entry.
+        for (const auto &action : tab->tab_action_list)
+            if (action->shortcut)
+                QVERIFY2(action->menu_parent_name && !action->menu_parent_name->isEmpty(), qPrintable(action->name));
 
         // Busy: everything but the worker and activity buttons is disabled.
         tab->set_ready(false);
         QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
         QVERIFY(!tab->_find_action(QStringLiteral("filter_to_show"))->popup_action->isEnabled());
+        QVERIFY(tab->_find_action(WSTab::CLOUD_WORKER_CONFIG)->toolbar_action->isEnabled());
+        QVERIFY(tab->_find_action(WSTab::ACTIVITY)->toolbar_action->isEnabled());
         tab->set_ready(true);
         QVERIFY(tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
 
@@ -1094,6 +1115,21 @@ private Q_SLOTS:
         QCOMPARE(tab->has_changes(), changed);
         QCOMPARE(tab->wsm->step_list(), steps);
         QVERIFY(tab->ready());
+
+        // A step or a list run without options is a new command on top of the current data:
+        // the undo history goes and the steps follow the recorded ones.
+        QVERIFY(!tab->node && !tab->node_eng_conf);
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(tab->wsm->step_list().size(), steps.size() + 1);
+        tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        tab->_run_step_list({filter_step(QStringLiteral("col[price] > 6"))});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(tab->wsm->step_list().size(), steps.size() + 2);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
     }
 
     // Without a save target the copy is the tab's name plus the worksheet extension in the

@@ -1847,7 +1847,13 @@ private Q_SLOTS:
         QVERIFY(!tab->col_stats_shown);
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
-        QCOMPARE(log.lines.filter(QStringLiteral("Cannot show histogram")).size(), 1);
+        const QStringList histogram_lines = log.lines.filter(QStringLiteral("Cannot show histogram"));
+        QCOMPARE(histogram_lines.size(), 1);
+        // The message, then the failure's trace.
+        QVERIFY2(histogram_lines.first().startsWith(QStringLiteral("Cannot show histogram\nTraceback:\n")),
+                 qPrintable(histogram_lines.first()));
+        QVERIFY2(histogram_lines.first().contains(QStringLiteral("VTLError: The statistics have no min")),
+                 qPrintable(histogram_lines.first()));
         QVERIFY(f.state->thread_manager->running_threads().isEmpty());
     }
 

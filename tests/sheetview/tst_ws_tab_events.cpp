@@ -132,31 +132,43 @@ private Q_SLOTS:
     void cell_clicks_while_a_column_is_selected_data()
     {
         QTest::addColumn<bool>("right");
-        QTest::newRow("left click") << false;
-        QTest::newRow("right click") << true;
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("left click, one column") << false << QList<int>{2} << QStringList{"qty"};
+        QTest::newRow("left click, two columns") << false << QList<int>{1, 2} << QStringList{"price", "qty"};
+        QTest::newRow("right click, one column") << true << QList<int>{2} << QStringList{"qty"};
+        QTest::newRow("right click, two columns") << true << QList<int>{1, 2} << QStringList{"price", "qty"};
     }
     void cell_clicks_while_a_column_is_selected()
     {
         QFETCH(bool, right);
+        QFETCH(QList<int>, columns);
+        QFETCH(QStringList, selected);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QTableView *view = tab->ui->table_view;
         QMenu *menu = menu_of(tab, QStringLiteral("cell_popup"));
-        select_columns(f, tab, {2});
-        QTRY_VERIFY(tab->col_stats_shown);
+        select_columns(f, tab, columns);
+        // The statistics panel shows for a single selected column only.
+        const bool stats = columns.size() == 1;
+        if (stats)
+            QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->get_selected_columns(false), selected);
         if (right) {
             Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(3, 0)).center());
             QTRY_VERIFY(menu->isVisible());
             QCOMPARE(tab->table_cell_click_row_index, 3);
             QCOMPARE(tab->table_cell_click_column_index, 0);
-            QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
-            QVERIFY(tab->col_stats_shown);
+            QCOMPARE(tab->get_selected_columns(false), selected);
+            QCOMPARE(tab->col_stats_shown, stats);
             menu->hide();
             return;
         }
         click_cell(view, 3, 0);
         QVERIFY(tab->get_selected_columns(false).isEmpty());
         QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
         QVERIFY(!menu->isVisible());
         QCOMPARE(tab->table_cell_click_row_index, 3);
         click_cell(view, 1, 2);
@@ -393,6 +405,55 @@ private Q_SLOTS:
         tab->set_ready(true);
     }
 
+    // A load that fails, or one that brings no rows: no table and no steps either way. The tab
+    // manager hears of both ends of a replacement (a failed one, so that it drops the new tab).
+    // The tab ends ready.
+    void load_outcomes_without_a_table_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("failed load") << true;
+        QTest::newRow("table without rows") << false;
+    }
+    void load_outcomes_without_a_table()
+    {
+        QFETCH(bool, fails);
+        SheetviewFixture f;
+        QList<QList<int>> events;
+        f.signals->connect_to_on_replace_sheetview_finished(
+            f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
+                events << QList<int>{current, replacing, int(success), int(replica)};
+            });
+        const QString path = fails ? f.dir.filePath(QStringLiteral("nowhere.csv"))
+                                   : f.write_csv(QStringLiteral("empty.csv"), "price,city\n");
+        WSTab *tab = f.make_tab(path);
+        const auto steps = vantrel::StepListPtr(
+            std::make_shared<QList<Step>>(QList<Step>{filter_step(QStringLiteral("col[price] > 5"))}));
+        QVERIFY(tab->open(QVariantMap{{"replacing_current_tab_id", 7},
+                                      {"replicate", true},
+                                      {"initial_steps", QVariant::fromValue(steps)}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->ready());
+        QCOMPARE(tab->state(), vantrel::TabState::READY);
+        QVERIFY(!tab->load_thread);
+        QVERIFY(!tab->step_thread);
+        QVERIFY(!tab->ui->tab_is_busy_label->isVisible());
+        // The steps were not handed to the runner.
+        QVERIFY(tab->initial_steps);
+        if (fails) {
+            QCOMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Load failed")), qPrintable(f.shown.first().text));
+            QCOMPARE(events, (QList<QList<int>>{{7, tab->tab_id, 0, 1}}));
+            QVERIFY(!tab->replacing_current_tab_id);
+            QVERIFY(!tab->replicate);
+        } else {
+            QVERIFY(f.shown.isEmpty());
+            QCOMPARE(events, (QList<QList<int>>{{7, tab->tab_id, 1, 1}}));
+            QVERIFY(!tab->replacing_current_tab_id);
+            QVERIFY(!tab->replicate);
+            QCOMPARE(tab->wsm->step_list().size(), 1);
+        }
+    }
+
     // What an open request carries: the steps to run once from the loaded data, and the tab
     // this one replaces, told when the load has finished.
     void open_requests_data()
@@ -598,6 +659,34 @@ private Q_SLOTS:
 
     // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
     // value and text it is given.
+    // Only a READY tab passes the readiness check; any other state gets the "Busy" box.
+    void readiness_check_by_state_data()
+    {
+        QTest::addColumn<vantrel::TabState>("state");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("unknown") << vantrel::TabState::UNKNOWN << false;
+        QTest::newRow("loading") << vantrel::TabState::LOADING << false;
+        QTest::newRow("processing") << vantrel::TabState::PROCESSING << false;
+        QTest::newRow("ready") << vantrel::TabState::READY << true;
+    }
+    void readiness_check_by_state()
+    {
+        QFETCH(vantrel::TabState, state);
+        QFETCH(bool, passes);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->set_state(state);
+        QCOMPARE(tab->_ws_ready_check(), passes);
+        if (passes) {
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QCOMPARE(f.box_titles(), QStringList{"Busy"});
+            QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        }
+        QCOMPARE(tab->state(), state);
+        tab->set_state(vantrel::TabState::READY);
+    }
+
     void a_tab_never_opened_is_busy()
     {
         SheetviewFixture f;
@@ -746,6 +835,56 @@ private Q_SLOTS:
 
     // The selection kept over a run comes back by name, numbered afresh in its old order; a
     // column the run removed is skipped.
+    // The selection comes back by name, numbered from 0 in its order; a name that is gone is
+    // not restored and the count of those restored is returned. A column renamed by a step
+    // keeps its place in the selection under its new name.
+    void selection_restored_by_name_skips_names_gone()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n5,6,7,8\n"));
+        const auto orders = [tab] {
+            QMap<QString, int> map;
+            for (const auto &stat : tab->wsm->col_view_stat_list())
+                if (stat.is_selected)
+                    map[stat.col_name] = stat.select_order;
+            return map;
+        };
+        tab->arr_prev_selected_columns_ordered = {QStringLiteral("a"), QStringLiteral("gone"), QStringLiteral("c")};
+        QCOMPARE(tab->select_previously_selected_columns(), 2);
+        QCOMPARE(orders(), (QMap<QString, int>{{"a", 0}, {"c", 1}}));
+        QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
+
+        select_columns(f, tab, {0, 1, 2});
+        tab->_run_step(Step(StepType::RENAME_COLUMN,
+                            {{StepParam::FROM_COLUMN_NAME, QStringLiteral("b")}, {StepParam::TO_COLUMN_NAME, QStringLiteral("x")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "x", "c", "d"}));
+        QCOMPARE(tab->get_selected_columns(), (QStringList{"a", "x", "c"}));
+        QCOMPARE(orders(), (QMap<QString, int>{{"a", 0}, {"x", 1}, {"c", 2}}));
+    }
+
+    // The highlight of a selected column covers the rows around the top row, up to the last row.
+    void highlight_window_ends_at_the_last_row_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("50 rows, never scrolled") << 50;
+        QTest::newRow("exactly 100 rows at the top") << 100;
+    }
+    void highlight_window_ends_at_the_last_row()
+    {
+        QFETCH(int, rows);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("numbers.csv"), numbered_csv(rows)));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {1});
+        const SelectedRows shown = selected_rows(view, 1);
+        QCOMPARE(shown.first, 0);
+        QCOMPARE(shown.last, rows - 1);
+        QCOMPARE(shown.count, rows);
+        QCOMPARE(selected_rows(view, 0).count, 0);
+    }
+
     void selection_comes_back_by_name_after_a_run()
     {
         SheetviewFixture f;

@@ -67,6 +67,10 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+        // The node run was followed by a state job that asked for the node's data.
+        QVERIFY(tab->get_ws_state_thread);
+        QVERIFY(tab->get_ws_state_thread->refresh_df_when_ready);
+        QCOMPARE(tab->get_ws_state_thread->prev_req_had_node_only_step, std::optional<bool>(true));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).size(), 1);
         const auto df_requests = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
         QCOMPARE(df_requests.size(), 1);

@@ -617,6 +617,32 @@ private Q_SLOTS:
         QCOMPARE(reopened.df()->column_count(), 3);
     }
 
+    // The simple copy goes into a file that exists and is empty (an auto-save target made
+    // beforehand), with or without the data.
+    void simple_copy_fills_an_existing_empty_file_data()
+    {
+        QTest::addColumn<bool>("include_data");
+        QTest::newRow("steps only") << false;
+        QTest::newRow("with data") << true;
+    }
+    void simple_copy_fills_an_existing_empty_file()
+    {
+        QFETCH(bool, include_data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copy") + CoreDef::APP_FILE_TYPE);
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(QFileInfo(path).size(), 0);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        const OPResult r = wsm.save_ws_simple(local(path), include_data);
+        QVERIFY2(r.success, qPrintable(r.msg));
+        QVERIFY(QFileInfo(path).size() > 0);
+        const WorksheetFileContent content = WorksheetFile::read(path);
+        QCOMPARE(bool(content.df), include_data);
+    }
+
     // A tab's step job and the GUI thread's auto-save inside the same manager at once.
     void concurrent_steps_and_autosave()
     {

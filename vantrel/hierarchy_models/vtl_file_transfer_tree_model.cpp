@@ -83,6 +83,8 @@ void VTLFileTransferTreeModel::reset_file_transfer_rates()
 {
     for (const auto &element : root_elements)
         element->completed_size = 0;
+    // As for an increment: the percentages changed, not the rows, so the views keep their
+    // current and selected rows.
     const int rows = rowCount();
     if (rows > 0)
         Q_EMIT dataChanged(index(0, COLUMN_INDEX_COMPLETED_PERCENTAGE), index(rows - 1, COLUMN_INDEX_COMPLETED_PERCENTAGE),

@@ -22,6 +22,7 @@ namespace vantrel {
 TabManager::TabManager(runtimecontext::AppState *runtimecontext)
     : logger(vantrelcore::log_manager_glbl.get_logger()),
       runtimecontext(runtimecontext),
+      api_manager(std::make_shared<vantrelcore::APIManager>(runtimecontext->cloud_manager)),
       alertbox(std::make_unique<MsgBox>(runtimecontext->mainframe)),
       tab_factory(TabFactory::installed())
 {

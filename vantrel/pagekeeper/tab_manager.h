@@ -17,6 +17,7 @@
 
 #include "pagekeeper/tab_factory.h"
 #include "modeldialogs/save_mode.h"
+#include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/conn/vtl_conn.h"
 
 class QAction;
@@ -184,6 +185,9 @@ public:
 
     vantrelcore::Logger &logger;
     runtimecontext::AppState *const runtimecontext;
+    // Client of the cloud nodes over the application's cloud manager; the toolbar's node
+    // selector is given its cloud manager.
+    std::shared_ptr<vantrelcore::APIManager> api_manager;
     std::unique_ptr<MsgBox> alertbox;
     // Every tab ever listed, in order; the tab manager owns them. A closed tab's entry becomes
     // its DeletedTab placeholder.

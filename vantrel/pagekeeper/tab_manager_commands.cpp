@@ -43,9 +43,13 @@ void TabManager::_on_clipboard_table(ClipboardTableThread *job)
 {
     if (job->isInterruptionRequested())
         return;  // stopped at shut-down
-    if (!job->op_result.success)
-        alertbox->error({.msg = job->op_result.msg, .details = job->op_result.details, .user_error = true});
-    else if (!job->df)
+    if (!job->op_result.success) {
+        // Text that is no table has nothing to paste either; what was wrong with it goes in the details.
+        QString details = job->op_result.msg;
+        if (!job->op_result.details.isEmpty())
+            details += QLatin1Char('\n') + job->op_result.details;
+        alertbox->error({.msg = QStringLiteral("Nothing to paste"), .details = details, .user_error = true});
+    } else if (!job->df)
         alertbox->error({.msg = QStringLiteral("Nothing to paste"), .user_error = true});
     else
         _display_in_memory_conn(job->df, QStringLiteral("Sheet"), QStringLiteral("Pasted from clipboard"));

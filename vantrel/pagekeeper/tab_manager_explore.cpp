@@ -199,7 +199,7 @@ void TabManager::_prepare_cloud_node_select_tool_bar()
 {
     if (!single_cloud_node_select) {
         single_cloud_node_select =
-            tab_factory.create_cloud_node_select(mainframe(), runtimecontext->cloud_manager, runtimecontext);
+            tab_factory.create_cloud_node_select(mainframe(), api_manager->cloud_manager, runtimecontext);
         single_cloud_node_select_action = runtimecontext->toolbar->addWidget(single_cloud_node_select);
         single_cloud_node_select->refresh_cloud_nodes();
     }

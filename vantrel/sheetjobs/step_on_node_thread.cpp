@@ -55,6 +55,9 @@ bool StepOnNodeThread::_run_steps()
         batch.swap(step_list);
         pending_base.clear();
     }
+    // After a failed batch the node's copy holds all, part or none of that batch: sending only
+    // the steps appended later would build on a copy nobody knows. The next request therefore
+    // sends the worksheet's whole list again from its load, with reset.
     try {
         op_result = wsm->run_step_list_on_node(batch, batch_reset);
     } catch (...) {

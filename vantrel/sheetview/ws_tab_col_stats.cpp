@@ -73,7 +73,7 @@ bool WSTab::display_col_stats(const std::optional<QString> &col_name)
             return true;
         }
     } catch (const std::exception &e) {
-        logger.debug(QStringLiteral("Cannot show histogram: ") + QString::fromUtf8(e.what()));
+        logger.debug(QStringLiteral("Cannot show histogram"), true);
     }
     _hide_col_stats();
     return false;

@@ -487,6 +487,9 @@ void WSTab::_plan_replay_col_view(const QList<Step> &new_steps)
     col_view_after_replay = wsm->col_view_stat_list();
 }
 
+// A renamed column is still the column the user picked: the remembered selection and its cached
+// statistics take the new name, so a rename does not drop it from the selection. A column whose
+// name is gone for any other reason is not restored.
 void WSTab::_follow_renames(const QList<Step> &step_list, const QList<OPResult> &results)
 {
     for (int i = 0; i < step_list.size() && i < results.size(); ++i) {
