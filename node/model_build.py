@@ -10,9 +10,10 @@
 # "predict" answers one prediction after another, each as two blocks (a u64 byte count and the
 # bytes: the answer's JSON, then the predictions' frame, empty on an error), until its standard
 # input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds>", it
-# loads its libraries first, keeps the last model it loaded (with the hash it was checked
-# against) and the memory of its last prediction, and ends when no request begins within
-# <seconds> of the last.
+# loads its libraries first (and the model the node told it of in <folder>/preload.json, which it
+# uses once on made-up rows; how that went is in <folder>/preloaded.json), keeps the last model it
+# loaded (with the hash it was checked against) and the memory of its last prediction, and ends
+# when no request begins within <seconds> of the last.
 import contextlib
 import datetime
 import hashlib
@@ -655,10 +656,9 @@ def error_answer(error):
     return {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
 
 
-def serve(stream, answer_stream, idle_s):
+def serve(stream, answer_stream, idle_s, models):
     # One prediction after another, each answered whole before the next is read. A request that
     # cannot be read whole leaves the input out of step: it is answered, and the program ends.
-    models = Models()
     while idle_s is None or wait_for_input(idle_s):
         try:
             head = stream.read(8)
@@ -682,6 +682,62 @@ def serve(stream, answer_stream, idle_s):
         sys.stderr.flush()
         if not in_step:
             return
+
+
+class MadeUpRows:
+    # A prediction's request, as the node sends it, of `rows` made-up rows for the model a
+    # request names: 0.0 in each number and "a" in each text (every column a view of one buffer).
+    def __init__(self, request, rows):
+        body = json.dumps(request).encode("utf-8")
+        features, feature_types = request["features"], request["feature_types"]
+        numbers = np.zeros(rows, dtype="<f8")
+        offsets = np.arange(rows + 1, dtype="<i8")
+        texts = b"a" * rows
+        parts = [struct.pack("<Q", len(body)), body, struct.pack("<QI", rows, len(features))]
+        for name in features:
+            encoded = name.encode("utf-8")
+            parts.append(struct.pack("<I", len(encoded)) + encoded)
+            if feature_types[name] == "number":
+                parts += [b"f\0", numbers]
+            else:
+                parts += [b"s\0", offsets, texts]
+        self.parts = [memoryview(part).cast("B") for part in parts]
+        self.parts.reverse()
+
+    def readinto(self, view):
+        while self.parts and not self.parts[-1].nbytes:
+            self.parts.pop()
+        if not self.parts:
+            return 0
+        count = min(self.parts[-1].nbytes, len(view))
+        view[:count] = self.parts[-1][:count]
+        self.parts[-1] = self.parts[-1][count:]
+        return count
+
+
+def preload(folder, models):
+    # The model the node told the program of, loaded (checked as a prediction checks it) and
+    # used once, through a prediction's own path, on as many made-up rows as the node expects
+    # its first prediction to have. A program's first prediction of a size pays about a second
+    # per 1M rows x 20 features more than its next (the system readies the memory of its
+    # arrays): this pays it before the prediction comes. Whatever fails here, the program stays
+    # one that loads each prediction's model itself.
+    try:
+        with open_own(os.path.join(folder, "preload.json"), "r") as f:
+            told = json.load(f)
+    except FileNotFoundError:
+        return
+    try:
+        rows = max(0, int(told.get("rows") or 0))
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            models.load(told)
+            if rows:
+                predict(models, Request(MadeUpRows(told, rows)))
+        outcome = {"status": "ok", "rows": rows}
+    except Exception as error:
+        outcome = error_answer(error)
+    write_json(os.path.join(folder, "preloaded.json"), outcome)
 
 
 class PrefixedStream:
@@ -724,12 +780,14 @@ def main():
         answer_stream = os.fdopen(os.dup(1), "wb")
         os.dup2(2, 1)
         idle_s = None
+        models = Models()
         if len(sys.argv) > 3:
             # Started ahead of its predictions: ready for the first when it comes.
             idle_s = float(sys.argv[3])
             warm_up()
+            preload(folder, models)
         # Unbuffered: the columns go straight into their arrays.
-        serve(sys.stdin.buffer.raw, answer_stream, idle_s)
+        serve(sys.stdin.buffer.raw, answer_stream, idle_s, models)
         # Everything is answered: the program ends without taking down the last prediction's
         # arrays and the modules one by one.
         sys.stderr.flush()

@@ -189,11 +189,78 @@ ScriptCommand predict_command(const QString &folder, int limit_s)
     return command;
 }
 
+// The model a prediction uses, as the program is told of it: its file, the hash the node
+// recorded when it built it (never one from the model's folder) and its features.
+struct PredictionModel {
+    QString relative;
+    QStringList features;
+    QJsonObject feature_types;
+    QJsonObject request;
+};
+
+PredictionModel prediction_model(const NodeModelStore &store, const QString &model_dir)
+{
+    const StoredModel model = store.load(model_dir);
+    const QJsonObject meta = model.status.value(QStringLiteral("meta")).toObject();
+    const QString sha256 = store.recorded_hash(model.relative);
+    if (sha256.isEmpty())
+        throw VTLError(QStringLiteral("The node has no record of building the model %1; it is not loaded").arg(model.relative));
+    PredictionModel out{.relative = model.relative, .feature_types = meta.value(QStringLiteral("feature_types")).toObject()};
+    for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
+        out.features << v.toString();
+    out.request = {{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
+                   {QStringLiteral("sha256"), sha256},
+                   {QStringLiteral("features"), QJsonArray::fromStringList(out.features)},
+                   {QStringLiteral("feature_types"), out.feature_types}};
+    return out;
+}
+
+// The model a program has loaded or been told to load, by the file and hash a prediction names.
+QString model_key(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("model_path")).toString() + QLatin1Char('\n') + request.value(QStringLiteral("sha256")).toString();
+}
+
+// What a program kept ahead of a prediction loads before it waits: the model that is most likely
+// used next and a prediction of it on as many rows as that prediction will likely have. A fresh
+// program pays about a second per 1M rows × 20 features the first time it takes that much memory
+// (the system readies the large pages of its arrays), which a program that has predicted once
+// no longer pays; this prediction pays it ahead. Its rows are bounded by the node's memory limit.
+struct Preload {
+    QJsonObject model;
+    qint64 rows = 0;
+};
+
+// The copies of its input a prediction's pipeline holds at once, at most (the input, its imputed,
+// scaled and ordered forms), and what a cell of a feature takes in them: a float, or a text with
+// its Python object.
+constexpr qint64 PRELOAD_COPIES = 4;
+constexpr qint64 NUMBER_CELL_BYTES = 8;
+constexpr qint64 TEXT_CELL_BYTES = 64;
+
+std::optional<Preload> preload_of(const NodeModelStore &store, const QString &model_dir, qint64 rows)
+{
+    PredictionModel model;
+    try {
+        model = prediction_model(store, model_dir);
+    } catch (const VTLError &) {
+        // A model no prediction could use is not loaded ahead either.
+        return std::nullopt;
+    }
+    qint64 row_bytes = 0;
+    for (const QString &feature : std::as_const(model.features))
+        row_bytes += model.feature_types.value(feature).toString() == QLatin1String("number") ? NUMBER_CELL_BYTES : TEXT_CELL_BYTES;
+    const qint64 most = SourceLoader::query_memory_limit_bytes() / (PRELOAD_COPIES * std::max<qint64>(row_bytes, 1));
+    return Preload{model.request, std::clamp<qint64>(rows, 0, most)};
+}
+
 struct SpareProgram {
     std::shared_ptr<NodeScripts::Prestarted> program;
     std::unique_ptr<QTemporaryDir> folder;
     // Taken only before this: after it the program may be ending for want of a prediction.
     QDeadlineTimer usable;
+    // The model it has loaded or is loading (model_key), if any.
+    QString model;
 };
 QMutex g_spare_mutex;
 std::optional<SpareProgram> g_spare;
@@ -204,11 +271,12 @@ QDeadlineTimer spare_usable()
     return QDeadlineTimer(std::chrono::seconds(NodeModels::SPARE_IDLE_S - 60));
 }
 
-// Keeps one model program started, unless one is.
-void keep_spare(NodeContext &context)
+// Keeps one model program started, unless one is; with a `preload`, one that loads that model
+// ahead (in place of one kept for another model). The program finds it in its private folder.
+void keep_spare(NodeContext &context, const std::optional<Preload> &preload = std::nullopt)
 {
     QMutexLocker lock(&g_spare_mutex);
-    if (g_spare && !g_spare->usable.hasExpired())
+    if (g_spare && !g_spare->usable.hasExpired() && (!preload || g_spare->model == model_key(preload->model)))
         return;
     g_spare.reset();
     auto folder = std::make_unique<QTemporaryDir>();
@@ -222,10 +290,21 @@ void keep_spare(NodeContext &context)
         return;
     }
     command.args << QString::number(NodeModels::SPARE_IDLE_S);
+    QString model;
+    if (preload) {
+        QJsonObject told = preload->model;
+        told.insert(QStringLiteral("rows"), preload->rows);
+        QFile file(folder->filePath(QStringLiteral("preload.json")));
+        // Not told, the program is an ordinary one.
+        if (file.open(QIODevice::WriteOnly) && file.write(json_bytes(told)) >= 0 && file.flush())
+            model = model_key(preload->model);
+        else
+            file.remove();
+    }
     auto program = NodeScripts::prestart(context, command);
     if (!program)
         return;
-    g_spare = SpareProgram{std::move(program), std::move(folder), spare_usable()};
+    g_spare = SpareProgram{std::move(program), std::move(folder), spare_usable(), model};
 }
 
 std::optional<SpareProgram> take_spare()
@@ -238,11 +317,13 @@ std::optional<SpareProgram> take_spare()
     return taken;
 }
 
-// A program that has just predicted is kept for the next prediction, in place of one started
-// meanwhile: it has loaded the model and holds the memory a prediction of this size takes.
-void give_back_spare(SpareProgram spare)
+// A program that has just predicted with `model` is kept for the next prediction, in place of
+// one started meanwhile: it has loaded the model and holds the memory a prediction of this size
+// takes.
+void give_back_spare(SpareProgram spare, const QString &model)
 {
     spare.usable = spare_usable();
+    spare.model = model;
     std::optional<SpareProgram> replaced;
     QMutexLocker lock(&g_spare_mutex);
     replaced = std::exchange(g_spare, std::move(spare));
@@ -424,9 +505,11 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
     }
     QString error;
     const NodePaths *paths = &context.paths;
+    // The worksheet's rows: what a prediction with the new model most likely scores.
+    const qint64 rows = df->row_count();
     const qint64 pid = NodeScripts::start_in_background(
         context, call, program_command(QStringLiteral("build"), work->path(), model_fd.proc_path(), request, NodeModels::BUILD_TIME_LIMIT_S),
-        error, [folder, relative, work, paths, owner = &context](int exit_code, bool normal_exit) {
+        error, [folder, relative, work, paths, rows, owner = &context](int exit_code, bool normal_exit) {
             // The hash of the model the build wrote, from the build's private folder.
             QFile result(work->filePath(QStringLiteral("result.json")));
             if (result.open(QIODevice::ReadOnly)) {
@@ -442,9 +525,9 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
                 QMutexLocker lock(&g_builds_mutex);
                 g_builds[folder] = {true, normal_exit ? exit_code : -1};
             }
-            // The next thing asked of a model is most often a prediction.
+            // The next thing asked of a model is most often a prediction with it.
             if (normal_exit && exit_code == 0)
-                keep_spare(*owner);
+                keep_spare(*owner, preload_of(NodeModelStore(*paths), folder, rows));
         });
     if (pid <= 0) {
         QMutexLocker lock(&g_builds_mutex);
@@ -562,8 +645,10 @@ NodeResponse get_model_meta(NodeContext &context, const NodeCall &call)
         if (const auto ws = store.read_own(model.folder, QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE))
             answer.prepare_ws_b64 = QString::fromLatin1(ws->toBase64());
         answer.op_result = OPResult::ok();
-        // A model looked up is most often used next.
-        keep_spare(context);
+        // A model looked up is most often used next, on the asking worker's worksheet.
+        const auto worker = context.workers.find(call.worker_id);
+        const DataFramePtr df = worker ? worker->wsm->df() : nullptr;
+        keep_spare(context, preload_of(store, model.folder, df ? df->row_count() : 0));
     } catch (const VTLError &error) {
         answer.op_result = OPResult::fail(error.message(), {}, OPResultErrorCode::NOT_FOUND);
     }
@@ -732,19 +817,12 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         model_dir = conf_model_dir(context, step.param(StepParam::NODE_MODEL_CONF_PATH).toString(),
                                    step.param(StepParam::NODE_MODEL_CONF_TEXT).toString());
     }
-    const StoredModel model = store.load(model_dir);
-    const QJsonObject meta = model.status.value(QStringLiteral("meta")).toObject();
-    // The hash the node recorded when it built the model, never one from the model's folder.
-    const QString sha256 = store.recorded_hash(model.relative);
-    if (sha256.isEmpty())
-        throw VTLError(QStringLiteral("The node has no record of building the model %1; it is not loaded").arg(model.relative));
-    QStringList features;
-    for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
-        features << v.toString();
+    const PredictionModel model = prediction_model(store, model_dir);
+    const QStringList &features = model.features;
     const QStringList columns = step.param(StepParam::COLUMN_LIST).toStringList();
     if (columns.size() != features.size())
         throw VTLError(QStringLiteral("The model has %1 features but %2 columns were given for them").arg(features.size()).arg(columns.size()));
-    const QJsonObject feature_types = meta.value(QStringLiteral("feature_types")).toObject();
+    const QJsonObject &feature_types = model.feature_types;
     std::vector<ColumnPtr> inputs;
     std::vector<NodeModelFrames::Wire> wires;
     for (qsizetype i = 0; i < features.size(); ++i) {
@@ -758,11 +836,7 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         wires.push_back(feature_types.value(features[i]).toString() == QLatin1String("number") ? NodeModelFrames::Wire::NUMBERS
                                                                                               : NodeModelFrames::Wire::TEXTS);
     }
-    const QList<QByteArray> input = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
-                                                              {QStringLiteral("sha256"), sha256},
-                                                              {QStringLiteral("features"), QJsonArray::fromStringList(features)},
-                                                              {QStringLiteral("feature_types"), feature_types}},
-                                                             features, inputs, wires);
+    const QList<QByteArray> input = NodeModelFrames::request(model.request, features, inputs, wires);
     // The columns go to the program and the predictions come back through its standard input and
     // output, in their binary form: to the program kept for predictions when there is one (it
     // stays for the next), else to a new one, which ends with its answer. (`inputs` outlives the
@@ -778,7 +852,7 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         NodeScripts::Outcome outcome = NodeScripts::run_prestarted(context, call, *spare->program, command, &worker.cancelled);
         ran = outcome.started;
         if (outcome.kept)
-            give_back_spare(*std::exchange(spare, std::nullopt));
+            give_back_spare(*std::exchange(spare, std::nullopt), model_key(model.request));
         spare.reset();
         if (ran)
             answer = prediction_answer(outcome, limit_s);
