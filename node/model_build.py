@@ -9,11 +9,12 @@
 # with the worker that started it.
 # "predict" answers one prediction after another, each as two blocks (a u64 byte count and the
 # bytes: the answer's JSON, then the predictions' frame, empty on an error), until its standard
-# input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds>", it
-# loads its libraries first (and the model the node told it of in <folder>/preload.json, which it
-# uses once on made-up rows; how that went is in <folder>/preloaded.json), keeps the last model it
-# loaded (with the hash it was checked against) and the memory of its last prediction, and ends
-# when no request begins within <seconds> of the last.
+# input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds> <bytes>",
+# it loads its libraries first, keeps the last model it loaded (with the hash it was checked
+# against) and the memory of its last prediction (up to <bytes> in all), and ends when neither a
+# request nor a model to load ahead comes within <seconds> of the last. While it waits, the node may tell it of the model
+# the next prediction likely uses, in <folder>/preload.json: it loads that model and uses it once
+# on made-up rows (how that went is in <folder>/preloaded.json).
 import contextlib
 import datetime
 import hashlib
@@ -597,12 +598,39 @@ def warm_up():
             pipeline.predict(prepare(frame, ["n", "t"], types))
 
 
-def wait_for_input(idle_s):
+def let_go(most):
+    # The memory a prediction freed stays with the program for the next (the node starts it with
+    # an allocator that keeps it); all it holds beyond `most` bytes goes back to the system.
+    if most is None:
+        return
+    with open("/proc/self/statm") as f:
+        resident = int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+    if resident > most:
+        import ctypes
+        ctypes.CDLL(None).malloc_trim(0)
+
+
+# How often a waiting program looks for a model to load ahead, in seconds.
+PRELOAD_POLL_S = 0.1
+
+
+def wait_for_input(idle_s, held, folder, models):
     # True once the node's request begins (or its input ends); False after `idle_s` seconds
-    # without one.
+    # without one or a model to load ahead, which is loaded meanwhile (keeping at most `held`
+    # bytes after it).
     import select
-    ready, _, _ = select.select([sys.stdin], [], [], idle_s)
-    return bool(ready)
+    import time
+    deadline = time.monotonic() + idle_s
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([sys.stdin], [], [], min(left, PRELOAD_POLL_S))
+        if ready:
+            return True
+        if preload(folder, models):
+            let_go(held)
+            deadline = time.monotonic() + idle_s
 
 
 class Blocks:
@@ -656,10 +684,11 @@ def error_answer(error):
     return {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
 
 
-def serve(stream, answer_stream, idle_s, models):
-    # One prediction after another, each answered whole before the next is read. A request that
-    # cannot be read whole leaves the input out of step: it is answered, and the program ends.
-    while idle_s is None or wait_for_input(idle_s):
+def serve(stream, answer_stream, idle_s, held, folder, models):
+    # One prediction after another, each answered whole before the next is read, keeping at most
+    # `held` bytes between them. A request that cannot be read whole leaves the input out of
+    # step: it is answered, and the program ends.
+    while idle_s is None or wait_for_input(idle_s, held, folder, models):
         try:
             head = stream.read(8)
         except OSError:
@@ -682,6 +711,7 @@ def serve(stream, answer_stream, idle_s, models):
         sys.stderr.flush()
         if not in_step:
             return
+        let_go(held)
 
 
 class MadeUpRows:
@@ -716,17 +746,23 @@ class MadeUpRows:
 
 
 def preload(folder, models):
-    # The model the node told the program of, loaded (checked as a prediction checks it) and
-    # used once, through a prediction's own path, on as many made-up rows as the node expects
-    # its first prediction to have. A program's first prediction of a size pays about a second
-    # per 1M rows x 20 features more than its next (the system readies the memory of its
-    # arrays): this pays it before the prediction comes. Whatever fails here, the program stays
-    # one that loads each prediction's model itself.
+    # The model the node told the program of, if any (True then), loaded (checked as a
+    # prediction checks it) and used once, through a prediction's own path, on as many made-up
+    # rows as the node expects its first prediction to have. A program's first prediction of a
+    # size pays about a second per 1M rows x 20 features more than its next (the system readies
+    # the memory of its arrays): this pays it before the prediction comes. Whatever fails here,
+    # the program stays one that loads each prediction's model itself.
+    path = os.path.join(folder, "preload.json")
     try:
-        with open_own(os.path.join(folder, "preload.json"), "r") as f:
+        with open_own(path, "r") as f:
             told = json.load(f)
     except FileNotFoundError:
-        return
+        return False
+    except Exception:
+        told = None
+    os.unlink(path)
+    if not isinstance(told, dict):
+        told = {}
     try:
         rows = max(0, int(told.get("rows") or 0))
         with warnings.catch_warnings():
@@ -737,7 +773,9 @@ def preload(folder, models):
         outcome = {"status": "ok", "rows": rows}
     except Exception as error:
         outcome = error_answer(error)
+    outcome["model_path"] = told.get("model_path")
     write_json(os.path.join(folder, "preloaded.json"), outcome)
+    return True
 
 
 class PrefixedStream:
@@ -779,15 +817,15 @@ def main():
         # stream instead of into an answer.
         answer_stream = os.fdopen(os.dup(1), "wb")
         os.dup2(2, 1)
-        idle_s = None
+        idle_s, held = None, None
         models = Models()
         if len(sys.argv) > 3:
             # Started ahead of its predictions: ready for the first when it comes.
             idle_s = float(sys.argv[3])
+            held = int(sys.argv[4]) if len(sys.argv) > 4 else None
             warm_up()
-            preload(folder, models)
         # Unbuffered: the columns go straight into their arrays.
-        serve(sys.stdin.buffer.raw, answer_stream, idle_s, models)
+        serve(sys.stdin.buffer.raw, answer_stream, idle_s, held, folder, models)
         # Everything is answered: the program ends without taking down the last prediction's
         # arrays and the modules one by one.
         sys.stderr.flush()

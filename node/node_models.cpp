@@ -183,8 +183,12 @@ ScriptCommand predict_command(const QString &folder, int limit_s)
     command.answer_blocks = 2;
     // A prediction makes and frees large arrays one after another: freed memory stays with the
     // program for the next array and the next prediction instead of going back to the system and
-    // being faulted in anew.
+    // being faulted in anew (a first touch of that much memory costs about a second per 1M rows ×
+    // 20 features). Blocks larger than the allocator's greatest map threshold (32 MB) would still
+    // be maps of their own, given back when freed: no block is. A kept program gives back what
+    // it holds beyond its bound (see the model program).
     command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
+    command.environment.insert(QStringLiteral("MALLOC_MMAP_MAX_"), QStringLiteral("0"));
     command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
     return command;
 }
@@ -232,9 +236,9 @@ struct Preload {
 };
 
 // The copies of its input a prediction's pipeline holds at once, at most (the input, its imputed,
-// scaled and ordered forms), and what a cell of a feature takes in them: a float, or a text with
+// scaled and ordered forms, and what numpy makes on the way), and what a cell of a feature takes in them: a float, or a text with
 // its Python object.
-constexpr qint64 PRELOAD_COPIES = 4;
+constexpr qint64 PRELOAD_COPIES = 6;
 constexpr qint64 NUMBER_CELL_BYTES = 8;
 constexpr qint64 TEXT_CELL_BYTES = 64;
 
@@ -271,13 +275,31 @@ QDeadlineTimer spare_usable()
     return QDeadlineTimer(std::chrono::seconds(NodeModels::SPARE_IDLE_S - 60));
 }
 
+// Tells the kept program in `folder` of the model to load ahead (it looks for it while it waits
+// for a prediction); false when it could not be told.
+bool tell_preload(const QTemporaryDir &folder, const Preload &preload)
+{
+    QJsonObject told = preload.model;
+    told.insert(QStringLiteral("rows"), preload.rows);
+    QSaveFile file(folder.filePath(QStringLiteral("preload.json")));
+    return file.open(QIODevice::WriteOnly) && file.write(json_bytes(told)) >= 0 && file.commit();
+}
+
 // Keeps one model program started, unless one is; with a `preload`, one that loads that model
-// ahead (in place of one kept for another model). The program finds it in its private folder.
+// ahead: the kept program, told in place, or a new one.
 void keep_spare(NodeContext &context, const std::optional<Preload> &preload = std::nullopt)
 {
     QMutexLocker lock(&g_spare_mutex);
-    if (g_spare && !g_spare->usable.hasExpired() && (!preload || g_spare->model == model_key(preload->model)))
-        return;
+    if (g_spare && !g_spare->usable.hasExpired()) {
+        if (!preload || g_spare->model == model_key(preload->model))
+            return;
+        if (tell_preload(*g_spare->folder, *preload)) {
+            // (Loading ahead keeps the program from ending for want of a prediction.)
+            g_spare->model = model_key(preload->model);
+            g_spare->usable = spare_usable();
+            return;
+        }
+    }
     g_spare.reset();
     auto folder = std::make_unique<QTemporaryDir>();
     if (!folder->isValid())
@@ -289,18 +311,10 @@ void keep_spare(NodeContext &context, const std::optional<Preload> &preload = st
         // No program to keep: a prediction starts its own, and says why it cannot.
         return;
     }
-    command.args << QString::number(NodeModels::SPARE_IDLE_S);
-    QString model;
-    if (preload) {
-        QJsonObject told = preload->model;
-        told.insert(QStringLiteral("rows"), preload->rows);
-        QFile file(folder->filePath(QStringLiteral("preload.json")));
-        // Not told, the program is an ordinary one.
-        if (file.open(QIODevice::WriteOnly) && file.write(json_bytes(told)) >= 0 && file.flush())
-            model = model_key(preload->model);
-        else
-            file.remove();
-    }
+    // The memory it may keep between predictions: the node's memory limit.
+    command.args << QString::number(NodeModels::SPARE_IDLE_S) << QString::number(SourceLoader::query_memory_limit_bytes());
+    // Not told, the program is an ordinary one.
+    const QString model = preload && tell_preload(*folder, *preload) ? model_key(preload->model) : QString();
     auto program = NodeScripts::prestart(context, command);
     if (!program)
         return;
@@ -535,6 +549,8 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
         return {.op_result = OPResult::fail(QStringLiteral("Could not start the model build"), error)};
     }
     discard.dismiss();
+    // Ready, its libraries loaded, to load the model ahead when the build ends.
+    keep_spare(context);
     CreateModelResponse answer{config, QString(), 0};
     NodeResponse response{.op_result = OPResult::ok(QStringLiteral("Started building model"))};
     answer.write_to(response);

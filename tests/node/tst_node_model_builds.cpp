@@ -720,8 +720,7 @@ private Q_SLOTS:
     }
 
     // A model built anew in the folder of one the kept program has used (its folder was deleted,
-    // and the same name built again) is the one that predicts: the node recorded a new hash, and
-    // the program kept for the old model gives way to one that loads the new one ahead.
+    // and the same name built again) is the one that predicts: the node recorded a new hash.
     void a_model_built_anew_in_the_same_folder_predicts()
     {
         LocalNodeFixture f;
@@ -741,12 +740,10 @@ private Q_SLOTS:
         QVERIFY2(second.errors.isEmpty(), qPrintable(second.errors));
         QCOMPARE(second.model_dir, first.model_dir);
         const QStringList features{QStringLiteral("age"), QStringLiteral("income"), QStringLiteral("city"), QStringLiteral("churn")};
-        qint64 anew = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((anew = kept_model_program(f)) > 0 && anew != kept && !preload_outcome(anew).isEmpty(), 60000);
-        QCOMPARE(preload_outcome(anew).value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
         const OPResult predicted = run_steps(f, *ws.client, {predict_step(local_model(second.model_dir), features, QStringLiteral("p2"))});
         QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
-        QCOMPARE(kept_model_program(f), anew);
+        // The same program served both.
+        QCOMPARE(kept_model_program(f), kept);
         const auto [df, got] = f.api->get_df(GetDFRequest{QStringLiteral("Top"), 1000}.to_request(), *ws.client);
         QVERIFY(got.success);
         QCOMPARE(df->type_name(QStringLiteral("p1")), QStringLiteral("object"));
@@ -867,8 +864,8 @@ private Q_SLOTS:
         QVERIFY2(refused.full_text().contains(QLatin1String("was changed and is not loaded")), qPrintable(refused.full_text()));
     }
 
-    // A model looked up is loaded ahead by a new kept program; when its file changed or went
-    // since its build, that program says why it could not load it and predicts as any other.
+    // The kept program is told to load a model looked up ahead; when its file changed or went
+    // since its build, the program says why it could not load it and predicts as before.
     void a_program_that_cannot_load_ahead_still_predicts_data()
     {
         QTest::addColumn<bool>("file_changed");
@@ -902,14 +899,15 @@ private Q_SLOTS:
             f.api->get_response(GetModelMetaRequest{QString(), QStringLiteral("models:/churn model/1")}, *ws.client));
         QVERIFY2(meta.op_result.success, qPrintable(meta.op_result.full_text()));
 
-        qint64 told = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((told = kept_model_program(f)) > 0 && told != kept && !preload_outcome(told).isEmpty(), 60000);
-        const QJsonObject outcome = preload_outcome(told);
+        QTRY_VERIFY_WITH_TIMEOUT(preload_outcome(kept).value(QStringLiteral("model_path")).toString().endsWith(
+                                     QLatin1String("models/copy/v1/model.pkl")),
+                                 60000);
+        const QJsonObject outcome = preload_outcome(kept);
         QCOMPARE(outcome.value(QStringLiteral("status")).toString(), QStringLiteral("error"));
         QVERIFY2(outcome.value(QStringLiteral("error")).toString().contains(why), qPrintable(outcome.value(QStringLiteral("error")).toString()));
         const OPResult predicted = run_steps(f, *ws.client, {predict_step(local_model(built.model_dir), FEATURES_OF_CHURN, QStringLiteral("hat"))});
         QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
-        QCOMPARE(kept_model_program(f), told);
+        QCOMPARE(kept_model_program(f), kept);
         const int agree = agreeing_rows(f, *ws.client, QStringLiteral("churn"), QStringLiteral("hat"));
         QVERIFY2(agree >= 255, qPrintable(QString::number(agree)));
     }
