@@ -12,9 +12,9 @@
 # input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds> <bytes>",
 # it loads its libraries first, keeps the last model it loaded (with the hash it was checked
 # against) and the memory of its last prediction (up to <bytes> in all), and ends when neither a
-# request nor a model to load ahead comes within <seconds> of the last. While it waits, the node may tell it of the model
-# the next prediction likely uses, in <folder>/preload.json: it loads that model and uses it once
-# on made-up rows (how that went is in <folder>/preloaded.json).
+# request nor a model to load ahead comes within <seconds> of the last. While it waits, the node
+# may tell it of the model the next prediction likely uses, in <folder>/preload.json: it loads
+# that model and uses it once on made-up rows (how that went is in <folder>/preloaded.json).
 import contextlib
 import datetime
 import hashlib
@@ -607,7 +607,10 @@ def let_go(most):
         resident = int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
     if resident > most:
         import ctypes
-        ctypes.CDLL(None).malloc_trim(0)
+        try:
+            ctypes.CDLL(None).malloc_trim(0)
+        except (OSError, AttributeError):  # pragma: no cover - an allocator without it
+            pass
 
 
 # How often a waiting program looks for a model to load ahead, in seconds.
@@ -749,9 +752,10 @@ def preload(folder, models):
     # The model the node told the program of, if any (True then), loaded (checked as a
     # prediction checks it) and used once, through a prediction's own path, on as many made-up
     # rows as the node expects its first prediction to have. A program's first prediction of a
-    # size pays about a second per 1M rows x 20 features more than its next (the system readies
-    # the memory of its arrays): this pays it before the prediction comes. Whatever fails here,
-    # the program stays one that loads each prediction's model itself.
+    # size pays about a second per 1M rows x 20 features more than its next (it takes the memory
+    # of its arrays from the system, and the code paths run for the first time): this pays it
+    # before the prediction comes, and the memory stays (see let_go). Whatever fails here, the
+    # program stays one that loads each prediction's model itself.
     path = os.path.join(folder, "preload.json")
     try:
         with open_own(path, "r") as f:

@@ -184,9 +184,9 @@ ScriptCommand predict_command(const QString &folder, int limit_s)
     // A prediction makes and frees large arrays one after another: freed memory stays with the
     // program for the next array and the next prediction instead of going back to the system and
     // being faulted in anew (a first touch of that much memory costs about a second per 1M rows ×
-    // 20 features). Blocks larger than the allocator's greatest map threshold (32 MB) would still
-    // be maps of their own, given back when freed: no block is. A kept program gives back what
-    // it holds beyond its bound (see the model program).
+    // 20 features). Blocks above the allocator's greatest map threshold (32 MB) would still be
+    // maps of their own, given back when freed: no block is. A kept program gives back what it
+    // holds beyond its bound (see the model program).
     command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
     command.environment.insert(QStringLiteral("MALLOC_MMAP_MAX_"), QStringLiteral("0"));
     command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
@@ -196,7 +196,6 @@ ScriptCommand predict_command(const QString &folder, int limit_s)
 // The model a prediction uses, as the program is told of it: its file, the hash the node
 // recorded when it built it (never one from the model's folder) and its features.
 struct PredictionModel {
-    QString relative;
     QStringList features;
     QJsonObject feature_types;
     QJsonObject request;
@@ -209,7 +208,7 @@ PredictionModel prediction_model(const NodeModelStore &store, const QString &mod
     const QString sha256 = store.recorded_hash(model.relative);
     if (sha256.isEmpty())
         throw VTLError(QStringLiteral("The node has no record of building the model %1; it is not loaded").arg(model.relative));
-    PredictionModel out{.relative = model.relative, .feature_types = meta.value(QStringLiteral("feature_types")).toObject()};
+    PredictionModel out{.feature_types = meta.value(QStringLiteral("feature_types")).toObject()};
     for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
         out.features << v.toString();
     out.request = {{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
@@ -225,19 +224,20 @@ QString model_key(const QJsonObject &request)
     return request.value(QStringLiteral("model_path")).toString() + QLatin1Char('\n') + request.value(QStringLiteral("sha256")).toString();
 }
 
-// What a program kept ahead of a prediction loads before it waits: the model that is most likely
-// used next and a prediction of it on as many rows as that prediction will likely have. A fresh
-// program pays about a second per 1M rows × 20 features the first time it takes that much memory
-// (the system readies the large pages of its arrays), which a program that has predicted once
-// no longer pays; this prediction pays it ahead. Its rows are bounded by the node's memory limit.
+// What the program kept for the next prediction loads while it waits: the model that is most
+// likely used next, and a prediction with it on as many made-up rows as that prediction will
+// likely have. A program's first prediction of a size pays about a second per 1M rows × 20
+// features more than its next (it takes that much memory from the system, and runs the model's
+// code for the first time), which this prediction pays ahead; the program keeps that memory.
+// Its rows are bounded by the node's memory limit.
 struct Preload {
     QJsonObject model;
     qint64 rows = 0;
 };
 
 // The copies of its input a prediction's pipeline holds at once, at most (the input, its imputed,
-// scaled and ordered forms, and what numpy makes on the way), and what a cell of a feature takes in them: a float, or a text with
-// its Python object.
+// scaled and ordered forms, and what numpy makes on the way), and what a cell of a feature takes
+// in them: a float, or a text with its Python object.
 constexpr qint64 PRELOAD_COPIES = 6;
 constexpr qint64 NUMBER_CELL_BYTES = 8;
 constexpr qint64 TEXT_CELL_BYTES = 64;
