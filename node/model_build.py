@@ -9,10 +9,12 @@
 # with the worker that started it.
 # "predict" answers one prediction after another, each as two blocks (a u64 byte count and the
 # bytes: the answer's JSON, then the predictions' frame, empty on an error), until its standard
-# input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds>", it
-# loads its libraries first, keeps the last model it loaded (with the hash it was checked
-# against) and the memory of its last prediction, and ends when no request begins within
-# <seconds> of the last.
+# input ends. Started ahead of its requests as "model_build.py predict <folder> <seconds> <bytes>",
+# it loads its libraries first, keeps the last model it loaded (with the hash it was checked
+# against) and the memory of its last prediction (up to <bytes> in all), and ends when neither a
+# request nor a model to load ahead comes within <seconds> of the last. While it waits, the node
+# may tell it of the model the next prediction likely uses, in <folder>/preload.json: it loads
+# that model and uses it once on made-up rows (how that went is in <folder>/preloaded.json).
 import contextlib
 import datetime
 import hashlib
@@ -596,12 +598,42 @@ def warm_up():
             pipeline.predict(prepare(frame, ["n", "t"], types))
 
 
-def wait_for_input(idle_s):
+def let_go(most):
+    # The memory a prediction freed stays with the program for the next (the node starts it with
+    # an allocator that keeps it); all it holds beyond `most` bytes goes back to the system.
+    if most is None:
+        return
+    with open("/proc/self/statm") as f:
+        resident = int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+    if resident > most:
+        import ctypes
+        try:
+            ctypes.CDLL(None).malloc_trim(0)
+        except (OSError, AttributeError):  # pragma: no cover - an allocator without it
+            pass
+
+
+# How often a waiting program looks for a model to load ahead, in seconds.
+PRELOAD_POLL_S = 0.1
+
+
+def wait_for_input(idle_s, held, folder, models):
     # True once the node's request begins (or its input ends); False after `idle_s` seconds
-    # without one.
+    # without one or a model to load ahead, which is loaded meanwhile (keeping at most `held`
+    # bytes after it).
     import select
-    ready, _, _ = select.select([sys.stdin], [], [], idle_s)
-    return bool(ready)
+    import time
+    deadline = time.monotonic() + idle_s
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([sys.stdin], [], [], min(left, PRELOAD_POLL_S))
+        if ready:
+            return True
+        if preload(folder, models):
+            let_go(held)
+            deadline = time.monotonic() + idle_s
 
 
 class Blocks:
@@ -655,11 +687,11 @@ def error_answer(error):
     return {"status": "error", "error": "%s: %s" % (type(error).__name__, error), "traceback": traceback.format_exc()}
 
 
-def serve(stream, answer_stream, idle_s):
-    # One prediction after another, each answered whole before the next is read. A request that
-    # cannot be read whole leaves the input out of step: it is answered, and the program ends.
-    models = Models()
-    while idle_s is None or wait_for_input(idle_s):
+def serve(stream, answer_stream, idle_s, held, folder, models):
+    # One prediction after another, each answered whole before the next is read, keeping at most
+    # `held` bytes between them. A request that cannot be read whole leaves the input out of
+    # step: it is answered, and the program ends.
+    while idle_s is None or wait_for_input(idle_s, held, folder, models):
         try:
             head = stream.read(8)
         except OSError:
@@ -682,6 +714,72 @@ def serve(stream, answer_stream, idle_s):
         sys.stderr.flush()
         if not in_step:
             return
+        let_go(held)
+
+
+class MadeUpRows:
+    # A prediction's request, as the node sends it, of `rows` made-up rows for the model a
+    # request names: 0.0 in each number and "a" in each text (every column a view of one buffer).
+    def __init__(self, request, rows):
+        body = json.dumps(request).encode("utf-8")
+        features, feature_types = request["features"], request["feature_types"]
+        numbers = np.zeros(rows, dtype="<f8")
+        offsets = np.arange(rows + 1, dtype="<i8")
+        texts = b"a" * rows
+        parts = [struct.pack("<Q", len(body)), body, struct.pack("<QI", rows, len(features))]
+        for name in features:
+            encoded = name.encode("utf-8")
+            parts.append(struct.pack("<I", len(encoded)) + encoded)
+            if feature_types[name] == "number":
+                parts += [b"f\0", numbers]
+            else:
+                parts += [b"s\0", offsets, texts]
+        self.parts = [memoryview(part).cast("B") for part in parts]
+        self.parts.reverse()
+
+    def readinto(self, view):
+        while self.parts and not self.parts[-1].nbytes:
+            self.parts.pop()
+        if not self.parts:
+            return 0
+        count = min(self.parts[-1].nbytes, len(view))
+        view[:count] = self.parts[-1][:count]
+        self.parts[-1] = self.parts[-1][count:]
+        return count
+
+
+def preload(folder, models):
+    # The model the node told the program of, if any (True then), loaded (checked as a
+    # prediction checks it) and used once, through a prediction's own path, on as many made-up
+    # rows as the node expects its first prediction to have. A program's first prediction of a
+    # size pays about a second per 1M rows x 20 features more than its next (it takes the memory
+    # of its arrays from the system, and the code paths run for the first time): this pays it
+    # before the prediction comes, and the memory stays (see let_go). Whatever fails here, the
+    # program stays one that loads each prediction's model itself.
+    path = os.path.join(folder, "preload.json")
+    try:
+        with open_own(path, "r") as f:
+            told = json.load(f)
+    except FileNotFoundError:
+        return False
+    except Exception:
+        told = None
+    os.unlink(path)
+    if not isinstance(told, dict):
+        told = {}
+    try:
+        rows = max(0, int(told.get("rows") or 0))
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            models.load(told)
+            if rows:
+                predict(models, Request(MadeUpRows(told, rows)))
+        outcome = {"status": "ok", "rows": rows}
+    except Exception as error:
+        outcome = error_answer(error)
+    outcome["model_path"] = told.get("model_path")
+    write_json(os.path.join(folder, "preloaded.json"), outcome)
+    return True
 
 
 class PrefixedStream:
@@ -723,13 +821,15 @@ def main():
         # stream instead of into an answer.
         answer_stream = os.fdopen(os.dup(1), "wb")
         os.dup2(2, 1)
-        idle_s = None
+        idle_s, held = None, None
+        models = Models()
         if len(sys.argv) > 3:
             # Started ahead of its predictions: ready for the first when it comes.
             idle_s = float(sys.argv[3])
+            held = int(sys.argv[4]) if len(sys.argv) > 4 else None
             warm_up()
         # Unbuffered: the columns go straight into their arrays.
-        serve(sys.stdin.buffer.raw, answer_stream, idle_s)
+        serve(sys.stdin.buffer.raw, answer_stream, idle_s, held, folder, models)
         # Everything is answered: the program ends without taking down the last prediction's
         # arrays and the modules one by one.
         sys.stderr.flush()

@@ -183,10 +183,79 @@ ScriptCommand predict_command(const QString &folder, int limit_s)
     command.answer_blocks = 2;
     // A prediction makes and frees large arrays one after another: freed memory stays with the
     // program for the next array and the next prediction instead of going back to the system and
-    // being faulted in anew.
+    // being faulted in anew (a first touch of that much memory costs about a second per 1M rows ×
+    // 20 features). Blocks above the allocator's greatest map threshold (32 MB) would still be
+    // maps of their own, given back when freed: no block is. A kept program gives back what it
+    // holds beyond its bound (see the model program).
     command.environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("33554432"));
+    command.environment.insert(QStringLiteral("MALLOC_MMAP_MAX_"), QStringLiteral("0"));
     command.environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("17179869184"));
     return command;
+}
+
+// The model a prediction uses, as the program is told of it: its file, the hash the node
+// recorded when it built it (never one from the model's folder) and its features.
+struct PredictionModel {
+    QStringList features;
+    QJsonObject feature_types;
+    QJsonObject request;
+};
+
+PredictionModel prediction_model(const NodeModelStore &store, const QString &model_dir)
+{
+    const StoredModel model = store.load(model_dir);
+    const QJsonObject meta = model.status.value(QStringLiteral("meta")).toObject();
+    const QString sha256 = store.recorded_hash(model.relative);
+    if (sha256.isEmpty())
+        throw VTLError(QStringLiteral("The node has no record of building the model %1; it is not loaded").arg(model.relative));
+    PredictionModel out{.feature_types = meta.value(QStringLiteral("feature_types")).toObject()};
+    for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
+        out.features << v.toString();
+    out.request = {{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
+                   {QStringLiteral("sha256"), sha256},
+                   {QStringLiteral("features"), QJsonArray::fromStringList(out.features)},
+                   {QStringLiteral("feature_types"), out.feature_types}};
+    return out;
+}
+
+// The model a program has loaded or been told to load, by the file and hash a prediction names.
+QString model_key(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("model_path")).toString() + QLatin1Char('\n') + request.value(QStringLiteral("sha256")).toString();
+}
+
+// What the program kept for the next prediction loads while it waits: the model that is most
+// likely used next, and a prediction with it on as many made-up rows as that prediction will
+// likely have. A program's first prediction of a size pays about a second per 1M rows × 20
+// features more than its next (it takes that much memory from the system, and runs the model's
+// code for the first time), which this prediction pays ahead; the program keeps that memory.
+// Its rows are bounded by the node's memory limit.
+struct Preload {
+    QJsonObject model;
+    qint64 rows = 0;
+};
+
+// The copies of its input a prediction's pipeline holds at once, at most (the input, its imputed,
+// scaled and ordered forms, and what numpy makes on the way), and what a cell of a feature takes
+// in them: a float, or a text with its Python object.
+constexpr qint64 PRELOAD_COPIES = 6;
+constexpr qint64 NUMBER_CELL_BYTES = 8;
+constexpr qint64 TEXT_CELL_BYTES = 64;
+
+std::optional<Preload> preload_of(const NodeModelStore &store, const QString &model_dir, qint64 rows)
+{
+    PredictionModel model;
+    try {
+        model = prediction_model(store, model_dir);
+    } catch (const VTLError &) {
+        // A model no prediction could use is not loaded ahead either.
+        return std::nullopt;
+    }
+    qint64 row_bytes = 0;
+    for (const QString &feature : std::as_const(model.features))
+        row_bytes += model.feature_types.value(feature).toString() == QLatin1String("number") ? NUMBER_CELL_BYTES : TEXT_CELL_BYTES;
+    const qint64 most = SourceLoader::query_memory_limit_bytes() / (PRELOAD_COPIES * std::max<qint64>(row_bytes, 1));
+    return Preload{model.request, std::clamp<qint64>(rows, 0, most)};
 }
 
 struct SpareProgram {
@@ -194,6 +263,8 @@ struct SpareProgram {
     std::unique_ptr<QTemporaryDir> folder;
     // Taken only before this: after it the program may be ending for want of a prediction.
     QDeadlineTimer usable;
+    // The model it has loaded or is loading (model_key), if any.
+    QString model;
 };
 QMutex g_spare_mutex;
 std::optional<SpareProgram> g_spare;
@@ -204,12 +275,31 @@ QDeadlineTimer spare_usable()
     return QDeadlineTimer(std::chrono::seconds(NodeModels::SPARE_IDLE_S - 60));
 }
 
-// Keeps one model program started, unless one is.
-void keep_spare(NodeContext &context)
+// Tells the kept program in `folder` of the model to load ahead (it looks for it while it waits
+// for a prediction); false when it could not be told.
+bool tell_preload(const QTemporaryDir &folder, const Preload &preload)
+{
+    QJsonObject told = preload.model;
+    told.insert(QStringLiteral("rows"), preload.rows);
+    QSaveFile file(folder.filePath(QStringLiteral("preload.json")));
+    return file.open(QIODevice::WriteOnly) && file.write(json_bytes(told)) >= 0 && file.commit();
+}
+
+// Keeps one model program started, unless one is; with a `preload`, one that loads that model
+// ahead: the kept program, told in place, or a new one.
+void keep_spare(NodeContext &context, const std::optional<Preload> &preload = std::nullopt)
 {
     QMutexLocker lock(&g_spare_mutex);
-    if (g_spare && !g_spare->usable.hasExpired())
-        return;
+    if (g_spare && !g_spare->usable.hasExpired()) {
+        if (!preload || g_spare->model == model_key(preload->model))
+            return;
+        if (tell_preload(*g_spare->folder, *preload)) {
+            // (Loading ahead keeps the program from ending for want of a prediction.)
+            g_spare->model = model_key(preload->model);
+            g_spare->usable = spare_usable();
+            return;
+        }
+    }
     g_spare.reset();
     auto folder = std::make_unique<QTemporaryDir>();
     if (!folder->isValid())
@@ -221,11 +311,14 @@ void keep_spare(NodeContext &context)
         // No program to keep: a prediction starts its own, and says why it cannot.
         return;
     }
-    command.args << QString::number(NodeModels::SPARE_IDLE_S);
+    // The memory it may keep between predictions: the node's memory limit.
+    command.args << QString::number(NodeModels::SPARE_IDLE_S) << QString::number(SourceLoader::query_memory_limit_bytes());
+    // Not told, the program is an ordinary one.
+    const QString model = preload && tell_preload(*folder, *preload) ? model_key(preload->model) : QString();
     auto program = NodeScripts::prestart(context, command);
     if (!program)
         return;
-    g_spare = SpareProgram{std::move(program), std::move(folder), spare_usable()};
+    g_spare = SpareProgram{std::move(program), std::move(folder), spare_usable(), model};
 }
 
 std::optional<SpareProgram> take_spare()
@@ -238,11 +331,13 @@ std::optional<SpareProgram> take_spare()
     return taken;
 }
 
-// A program that has just predicted is kept for the next prediction, in place of one started
-// meanwhile: it has loaded the model and holds the memory a prediction of this size takes.
-void give_back_spare(SpareProgram spare)
+// A program that has just predicted with `model` is kept for the next prediction, in place of
+// one started meanwhile: it has loaded the model and holds the memory a prediction of this size
+// takes.
+void give_back_spare(SpareProgram spare, const QString &model)
 {
     spare.usable = spare_usable();
+    spare.model = model;
     std::optional<SpareProgram> replaced;
     QMutexLocker lock(&g_spare_mutex);
     replaced = std::exchange(g_spare, std::move(spare));
@@ -424,9 +519,11 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
     }
     QString error;
     const NodePaths *paths = &context.paths;
+    // The worksheet's rows: what a prediction with the new model most likely scores.
+    const qint64 rows = df->row_count();
     const qint64 pid = NodeScripts::start_in_background(
         context, call, program_command(QStringLiteral("build"), work->path(), model_fd.proc_path(), request, NodeModels::BUILD_TIME_LIMIT_S),
-        error, [folder, relative, work, paths, owner = &context](int exit_code, bool normal_exit) {
+        error, [folder, relative, work, paths, rows, owner = &context](int exit_code, bool normal_exit) {
             // The hash of the model the build wrote, from the build's private folder.
             QFile result(work->filePath(QStringLiteral("result.json")));
             if (result.open(QIODevice::ReadOnly)) {
@@ -442,9 +539,9 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
                 QMutexLocker lock(&g_builds_mutex);
                 g_builds[folder] = {true, normal_exit ? exit_code : -1};
             }
-            // The next thing asked of a model is most often a prediction.
+            // The next thing asked of a model is most often a prediction with it.
             if (normal_exit && exit_code == 0)
-                keep_spare(*owner);
+                keep_spare(*owner, preload_of(NodeModelStore(*paths), folder, rows));
         });
     if (pid <= 0) {
         QMutexLocker lock(&g_builds_mutex);
@@ -452,6 +549,8 @@ NodeResponse start_build(NodeContext &context, const NodeCall &call, ModelConfig
         return {.op_result = OPResult::fail(QStringLiteral("Could not start the model build"), error)};
     }
     discard.dismiss();
+    // Ready, its libraries loaded, to load the model ahead when the build ends.
+    keep_spare(context);
     CreateModelResponse answer{config, QString(), 0};
     NodeResponse response{.op_result = OPResult::ok(QStringLiteral("Started building model"))};
     answer.write_to(response);
@@ -562,8 +661,10 @@ NodeResponse get_model_meta(NodeContext &context, const NodeCall &call)
         if (const auto ws = store.read_own(model.folder, QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE))
             answer.prepare_ws_b64 = QString::fromLatin1(ws->toBase64());
         answer.op_result = OPResult::ok();
-        // A model looked up is most often used next.
-        keep_spare(context);
+        // A model looked up is most often used next, on the asking worker's worksheet.
+        const auto worker = context.workers.find(call.worker_id);
+        const DataFramePtr df = worker ? worker->wsm->df() : nullptr;
+        keep_spare(context, preload_of(store, model.folder, df ? df->row_count() : 0));
     } catch (const VTLError &error) {
         answer.op_result = OPResult::fail(error.message(), {}, OPResultErrorCode::NOT_FOUND);
     }
@@ -732,19 +833,12 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         model_dir = conf_model_dir(context, step.param(StepParam::NODE_MODEL_CONF_PATH).toString(),
                                    step.param(StepParam::NODE_MODEL_CONF_TEXT).toString());
     }
-    const StoredModel model = store.load(model_dir);
-    const QJsonObject meta = model.status.value(QStringLiteral("meta")).toObject();
-    // The hash the node recorded when it built the model, never one from the model's folder.
-    const QString sha256 = store.recorded_hash(model.relative);
-    if (sha256.isEmpty())
-        throw VTLError(QStringLiteral("The node has no record of building the model %1; it is not loaded").arg(model.relative));
-    QStringList features;
-    for (const QJsonValue &v : meta.value(QStringLiteral("features")).toArray())
-        features << v.toString();
+    const PredictionModel model = prediction_model(store, model_dir);
+    const QStringList &features = model.features;
     const QStringList columns = step.param(StepParam::COLUMN_LIST).toStringList();
     if (columns.size() != features.size())
         throw VTLError(QStringLiteral("The model has %1 features but %2 columns were given for them").arg(features.size()).arg(columns.size()));
-    const QJsonObject feature_types = meta.value(QStringLiteral("feature_types")).toObject();
+    const QJsonObject &feature_types = model.feature_types;
     std::vector<ColumnPtr> inputs;
     std::vector<NodeModelFrames::Wire> wires;
     for (qsizetype i = 0; i < features.size(); ++i) {
@@ -758,11 +852,7 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         wires.push_back(feature_types.value(features[i]).toString() == QLatin1String("number") ? NodeModelFrames::Wire::NUMBERS
                                                                                               : NodeModelFrames::Wire::TEXTS);
     }
-    const QList<QByteArray> input = NodeModelFrames::request({{QStringLiteral("model_path"), model.folder + QStringLiteral("/model.pkl")},
-                                                              {QStringLiteral("sha256"), sha256},
-                                                              {QStringLiteral("features"), QJsonArray::fromStringList(features)},
-                                                              {QStringLiteral("feature_types"), feature_types}},
-                                                             features, inputs, wires);
+    const QList<QByteArray> input = NodeModelFrames::request(model.request, features, inputs, wires);
     // The columns go to the program and the predictions come back through its standard input and
     // output, in their binary form: to the program kept for predictions when there is one (it
     // stays for the next), else to a new one, which ends with its answer. (`inputs` outlives the
@@ -778,7 +868,7 @@ DataFramePtr NodeModels::predict(NodeContext &context, const NodeCall &call, Nod
         NodeScripts::Outcome outcome = NodeScripts::run_prestarted(context, call, *spare->program, command, &worker.cancelled);
         ran = outcome.started;
         if (outcome.kept)
-            give_back_spare(*std::exchange(spare, std::nullopt));
+            give_back_spare(*std::exchange(spare, std::nullopt), model_key(model.request));
         spare.reset();
         if (ran)
             answer = prediction_answer(outcome, limit_s);

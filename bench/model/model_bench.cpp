@@ -2,8 +2,9 @@
 // a yes/no label into a temporary node home, loads it whole on a worker, builds a logistic
 // regression on 100,000 sampled rows (start to the poll that reports it complete) and scores
 // every row with a NODE_PREDICT step. The prediction follows the build after the pause a user's
-// choice of columns in the predict dialog takes (USER_PAUSE_S), in which the node starts its model
-// program ahead of it: its figure is that program's first prediction. NEXT_PREDICTIONS more
+// choice of columns in the predict dialog takes (USER_PAUSE_S), in which the node's model program,
+// kept since the build started, loads the new model and predicts once on as many made-up rows as
+// the worksheet has: its figure is that program's first prediction. NEXT_PREDICTIONS more
 // follow at once, served by the same program, which has the model loaded and has predicted once:
 // their median is the next prediction's figure. Beside them, the model's own predict on the same
 // features held in memory by Python (the median of three after a first call, which is given

@@ -212,6 +212,16 @@ qint64 kept_model_program(const LocalNodeFixture &f)
     return 0;
 }
 
+// How a kept model program's loading ahead of the model the node told it of went, from its
+// private folder ({"status": "ok", "rows": N} or the error); empty until it has ended.
+QJsonObject preload_outcome(qint64 program)
+{
+    const QList<QByteArray> args = testsupport::read_file(QStringLiteral("/proc/%1/cmdline").arg(program)).split('\0');
+    if (args.size() < 6)
+        return {};
+    return QJsonDocument::fromJson(testsupport::read_file(QString::fromLocal8Bit(args[4]) + QStringLiteral("/preloaded.json"))).object();
+}
+
 bool process_exists(qint64 pid)
 {
     const QByteArray stat = testsupport::read_file(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -664,9 +674,10 @@ private Q_SLOTS:
         QCOMPARE(testsupport::read_file(secret_path), secret);
     }
 
-    // A built model's node starts its model program ahead of the next prediction; that program
-    // serves one prediction after another (it reads each prediction's columns and stays), and one
-    // that ended meanwhile is not waited for: a new program predicts the same.
+    // A built model's node starts its model program ahead of the next prediction, which loads
+    // the model and predicts once on as many rows as the worksheet has; that program serves one
+    // prediction after another (it reads each prediction's columns and stays), and one that ended
+    // meanwhile is not waited for: a new program predicts the same.
     void a_prediction_uses_the_program_started_ahead()
     {
         LocalNodeFixture f;
@@ -676,6 +687,9 @@ private Q_SLOTS:
         const QVariantMap local = local_model(built.model_dir);
         qint64 kept = 0;
         QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!preload_outcome(kept).isEmpty(), 60000);
+        QCOMPARE(preload_outcome(kept).value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(preload_outcome(kept).value(QStringLiteral("rows")).toInteger(), 300);
         // Three numeric features of 300 rows: at least this much of each request is columns.
         const qint64 columns_bytes = 3 * 300 * 8;
         qint64 read = bytes_read_by(kept);
@@ -809,21 +823,30 @@ private Q_SLOTS:
         QVERIFY2(agree >= 255, qPrintable(QString::number(agree)));
     }
 
-    // Refused whether or not the kept program has loaded the model before.
+    // Refused whether or not the kept program has loaded the model before: ahead of the
+    // prediction, or for an earlier one.
     void a_tampered_model_is_refused_data()
     {
+        QTest::addColumn<bool>("loaded_ahead");
         QTest::addColumn<bool>("used_before");
-        QTest::newRow("never used") << false;
-        QTest::newRow("used before") << true;
+        QTest::newRow("never used") << false << false;
+        QTest::newRow("loaded ahead") << true << false;
+        QTest::newRow("used before") << false << true;
     }
     void a_tampered_model_is_refused()
     {
+        QFETCH(bool, loaded_ahead);
         QFETCH(bool, used_before);
         LocalNodeFixture f;
         const Worksheet ws = load_worksheet(f);
         const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
         QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
         QVERIFY(f.api->get_op_result(RegisterModelRequest{built.model_dir}, *ws.client).success);
+        if (loaded_ahead) {
+            qint64 kept = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0 && !preload_outcome(kept).isEmpty(), 60000);
+            QCOMPARE(preload_outcome(kept).value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        }
         if (used_before) {
             qint64 kept = 0;
             QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
@@ -839,6 +862,54 @@ private Q_SLOTS:
         const OPResult refused = run_steps(f, *ws.client, {predict_step(registered, FEATURES_OF_CHURN, QStringLiteral("hat"))});
         QVERIFY(!refused.success);
         QVERIFY2(refused.full_text().contains(QLatin1String("was changed and is not loaded")), qPrintable(refused.full_text()));
+    }
+
+    // The kept program is told to load a model looked up ahead; when its file changed or went
+    // since its build, the program says why it could not load it and predicts as before.
+    void a_program_that_cannot_load_ahead_still_predicts_data()
+    {
+        QTest::addColumn<bool>("file_changed");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("changed file") << true << QStringLiteral("was changed and is not loaded");
+        QTest::newRow("no file") << false << QStringLiteral("FileNotFoundError");
+    }
+    void a_program_that_cannot_load_ahead_still_predicts()
+    {
+        QFETCH(bool, file_changed);
+        QFETCH(QString, why);
+        LocalNodeFixture f;
+        const Worksheet ws = load_worksheet(f);
+        const ModelConfig built = build(f, *ws.client, config_for(QStringLiteral("churn"), QStringLiteral("CLASSIFICATION")));
+        QVERIFY2(built.errors.isEmpty(), qPrintable(built.errors));
+        qint64 kept = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((kept = kept_model_program(f)) > 0, 60000);
+        // A copy of the model, recorded as the node recorded the original, whose file then changes or goes.
+        const QString copy_dir = f.path(QStringLiteral("models/copy/v1"));
+        QVERIFY(QDir().mkpath(copy_dir));
+        for (const QString &name : QDir(built.model_dir).entryList(QDir::Files))
+            QVERIFY(QFile::copy(built.model_dir + QLatin1Char('/') + name, copy_dir + QLatin1Char('/') + name));
+        const QByteArray model = testsupport::read_file(built.model_dir + QStringLiteral("/model.pkl"));
+        testsupport::write_file(f.path(QStringLiteral(".node-private/model-hashes/copy.v1")),
+                                QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex());
+        QVERIFY(QFile::remove(copy_dir + QStringLiteral("/model.pkl")));
+        if (file_changed)
+            testsupport::write_file(copy_dir + QStringLiteral("/model.pkl"), model + "x");
+        QVERIFY(f.api->get_op_result(RegisterModelRequest{copy_dir}, *ws.client).success);
+        const auto meta = GetModelMetaResponse::from_response(
+            f.api->get_response(GetModelMetaRequest{QString(), QStringLiteral("models:/churn model/1")}, *ws.client));
+        QVERIFY2(meta.op_result.success, qPrintable(meta.op_result.full_text()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(preload_outcome(kept).value(QStringLiteral("model_path")).toString().endsWith(
+                                     QLatin1String("models/copy/v1/model.pkl")),
+                                 60000);
+        const QJsonObject outcome = preload_outcome(kept);
+        QCOMPARE(outcome.value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+        QVERIFY2(outcome.value(QStringLiteral("error")).toString().contains(why), qPrintable(outcome.value(QStringLiteral("error")).toString()));
+        const OPResult predicted = run_steps(f, *ws.client, {predict_step(local_model(built.model_dir), FEATURES_OF_CHURN, QStringLiteral("hat"))});
+        QVERIFY2(predicted.success, qPrintable(predicted.full_text()));
+        QCOMPARE(kept_model_program(f), kept);
+        const int agree = agreeing_rows(f, *ws.client, QStringLiteral("churn"), QStringLiteral("hat"));
+        QVERIFY2(agree >= 255, qPrintable(QString::number(agree)));
     }
 
     void scale_sensitive_estimators_score_well_data()
