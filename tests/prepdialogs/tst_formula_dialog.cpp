@@ -348,6 +348,38 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(twin.description));
     }
 
+    // A category row or an empty selection closes the function box and both UDF buttons that a
+    // chosen UDF had shown; the chosen function stays.
+    void category_or_no_selection_hides_the_udf_buttons_data()
+    {
+        QTest::addColumn<bool>("category");
+        QTest::newRow("category row") << true;
+        QTest::newRow("nothing selected") << false;
+    }
+    void category_or_no_selection_hides_the_udf_buttons()
+    {
+        QFETCH(bool, category);
+        QVERIFY(UdfStore::save(QStringLiteral("udf_shown"), QStringLiteral("def udf_shown(x):\n    return x\n")));
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        UdfStore::remove(QStringLiteral("udf_shown"));
+        choose("USER DEFINED (UDF)", "UDF_SHOWN");
+        QVERIFY(dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->deleteUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        if (category)
+            tree->setCurrentItem(tree->topLevelItem(5), 0, QItemSelectionModel::ClearAndSelect);
+        else
+            tree->clearSelection();
+        QCOMPARE(tree->selectedItems().size(), category ? 1 : 0);
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->deleteUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(dialog->current_vtl_function);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("UDF_SHOWN"));
+    }
+
     // Only web pages are handed to the browser.
     void help_page_that_is_no_web_page_is_not_opened()
     {
