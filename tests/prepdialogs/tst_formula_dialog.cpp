@@ -28,6 +28,8 @@ namespace {
 struct ShownBox {
     QString title;
     QString text;
+    QImage picture;  // the box's own picture, which tells its kind
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 DataFramePtr sample_frame()
@@ -103,7 +105,8 @@ private Q_SLOTS:
         boxes.clear();
         answers.clear();
         MsgBox::set_test_handler([this](QMessageBox &box) {
-            boxes << ShownBox{box.windowTitle(), box.text()};
+            boxes << ShownBox{box.windowTitle(), box.text(), box.iconPixmap().toImage(),
+                              box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
             return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
         });
         dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
@@ -638,6 +641,56 @@ private Q_SLOTS:
         QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);
     }
 
+    // Each row's widgets as built: names, sizes, policies, tips; a worksheet without columns
+    // offers the placeholder only; a new function's rows follow the row test's check box, and
+    // building them runs no parameter handling (the result label keeps the rebuild's blank).
+    void row_widgets_as_built()
+    {
+        FormulaDialog bare(nullptr, &state, DataFrame::empty());
+        bare.show();
+        find_function(bare.ui->functionsTreeWidget, "MATH", "ABS")->setSelected(true);
+        QTest::mouseClick(bare.ui->testFunctionCheckBox, Qt::LeftButton);
+        QVERIFY(bare.ui->testFunctionCheckBox->isChecked());
+        bare.ui->functionsTreeWidget->clearSelection();
+        find_function(bare.ui->functionsTreeWidget, "MATH", "ROUND")->setSelected(true);
+        QCOMPARE(bare.arr_param_combo.size(), 2);
+        QCOMPARE(bare.arr_param_label_size_policy.size(), 2);
+        QCOMPARE(bare.ui->testFunctionResultLabel->text(), QStringLiteral(" "));
+        for (int i = 0; i < 2; ++i) {
+            QComboBox *combo = bare.arr_param_combo[i];
+            QLabel *label = bare.arr_param_label[i];
+            QLabel *test_label = bare.arr_param_test_label[i];
+            QCOMPARE(combo->count(), 1);
+            QCOMPARE(combo->itemText(0), i == 0 ? FormulaDialog::SELECT_OR_TYPE : FormulaDialog::SELECT_OR_TYPE_OPTIONAL);
+            QCOMPARE(combo->maximumSize(), QSize(700, 16777215));
+            QVERIFY(combo->isEditable());
+            QCOMPARE(combo->insertPolicy(), QComboBox().insertPolicy());
+            QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(combo->toolTipDuration(), 5000);
+            QCOMPARE(combo->parentWidget(), bare.ui->addFunctionGroupBox);
+            QCOMPARE(label->objectName(), QStringLiteral("param_label_%1").arg(i));
+            QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(bare.arr_param_label_size_policy[i], label->sizePolicy());
+            QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+            QCOMPARE(test_label->objectName(), QStringLiteral("param_test_label_%1").arg(i));
+            QCOMPARE(test_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(test_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QVERIFY(test_label->isVisible());
+            QVERIFY(test_label->text().isEmpty());
+            QCOMPARE(test_label->property("Param_Name"), combo->property("Param_Name"));
+        }
+        // A parameter put back on its placeholder still tests the function.
+        bare.arr_param_combo[0]->setCurrentText(QStringLiteral("2.5"));
+        // (The worksheet has no rows, so the evaluation's error follows the call.)
+        QVERIFY(bare.ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(2.5) =")));
+        bare.arr_param_combo[0]->setCurrentIndex(0);
+        QVERIFY(bare.arr_param_test_label[0]->text().isEmpty());
+        QVERIFY2(bare.ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(___number___)")),
+                 qPrintable(bare.ui->testFunctionResultLabel->text()));
+    }
+
     // A function without parameters chosen first puts the bottom widgets right below the
     // description.
     void function_without_parameters_first()
@@ -853,6 +906,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("1"));
         // Letters in the row field: a parameter bound to a column puts row 0 back.
         dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("x"));
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("0"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
+        // So does an emptied row field.
+        dialog->ui->nextRowTestFuncToolButton->click();
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("2.25"));
+        dialog->ui->testFunctionUsingRowLineEdit->clear();
         QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("0"));
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
         // An error shows the call, then the error's class and message.
@@ -1209,8 +1268,17 @@ private Q_SLOTS:
         for (const ShownBox &box : boxes)
             shown << box.title;
         QCOMPARE(shown, titles);
-        if (!boxes.isEmpty())
+        if (!boxes.isEmpty()) {
             QCOMPARE(boxes.first().text, text);
+            // Errors are error boxes; both questions default to Yes.
+            const bool error = titles.first() == QLatin1String("Error");
+            const std::optional<QPixmap> &kind = error ? dialog->alertbox->err_pixmap : dialog->alertbox->question_pixmap;
+            QVERIFY(kind && !kind->isNull());
+            QVERIFY(dialog->alertbox->err_pixmap->toImage() != dialog->alertbox->question_pixmap->toImage());
+            QCOMPARE(boxes.first().picture, kind->toImage());
+            if (!error)
+                QCOMPARE(boxes.first().default_button, QMessageBox::Yes);
+        }
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(dialog->isVisible(), !accepted);
         if (accepted)
@@ -1229,6 +1297,48 @@ private Q_SLOTS:
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS_qty"));
         QVERIFY(dialog->arr_used_udf.isEmpty());
+    }
+
+    // A pending call with a required parameter left empty is added first, then asked about;
+    // No keeps the dialog open with the call and its proposed name in place.
+    void ok_with_a_pending_call_missing_a_parameter()
+    {
+        choose("MATH", "ABS");
+        answers << QMessageBox::No;
+        dialog->ui->okPushButton->click();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Required parameter is missing"));
+        QCOMPARE(boxes.first().picture, dialog->alertbox->question_pixmap->toImage());
+        QCOMPARE(boxes.first().default_button, QMessageBox::Yes);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->result() != QDialog::Accepted);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(___number___)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS"));
+    }
+
+    // Cancel, Escape and closing the window reject the dialog without any question.
+    void cancel_escape_and_close_reject_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("cancel button") << 0;
+        QTest::newRow("escape") << 1;
+        QTest::newRow("close") << 2;
+    }
+    void cancel_escape_and_close_reject()
+    {
+        QFETCH(int, how);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("1 + 1"));
+        dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("c"));
+        dialog->setResult(-1);
+        if (how == 0)
+            QTest::mouseClick(dialog->ui->cancelPushButton, Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            dialog->close();
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(boxes.isEmpty());
     }
 
     // A formula box of blanks counts as empty: the pending call becomes the whole formula.
