@@ -467,6 +467,7 @@ private Q_SLOTS:
         QTest::newRow("user-defined functions are searched") << "udf_abc"
                                                                << "MATH:abs=x|USER DEFINED (UDF):udf_abc=x" << "UDF_ABC";
         QTest::newRow("no function rows") << "abcde" << "MATH:|TEXT:" << "";
+        QTest::newRow("a category name is no candidate") << "logic" << "LOGIC:q=x|MATH:r=y" << "";
     }
     void search_ranking()
     {
@@ -510,11 +511,42 @@ private Q_SLOTS:
         QCOMPARE(FormulaDialog::_fuzzy_search(QStringLiteral("abcde"), QStringLiteral("x abcfg")), 0.6);
     }
 
+    // Fewer than three characters, typed, left after deleting, or none at all, leave the tree
+    // exactly as it was: selection, current row and expanded categories.
+    void two_characters_start_no_search_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("two typed") << "" << "ro";
+        QTest::newRow("deleted down to two") << "rou" << "ro";
+        QTest::newRow("cleared") << "rou" << "";
+    }
     void two_characters_start_no_search()
     {
+        QFETCH(QString, start);
+        QFETCH(QString, left);
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        dialog->ui->searchLineEdit->setText(start);
         choose("MATH", "ABS");
-        QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("ro"));
-        QCOMPARE(dialog->ui->functionsTreeWidget->selectedItems().first()->text(0), QStringLiteral("ABS"));
+        tree->setCurrentItem(find_function(tree, "MATH", "ABS"), 0, QItemSelectionModel::NoUpdate);
+        QTreeWidgetItem *logic = tree->topLevelItem(4);
+        logic->setExpanded(true);
+        tree->topLevelItem(0)->setExpanded(false);
+        if (start.isEmpty()) {
+            QTest::keyClicks(dialog->ui->searchLineEdit, left);
+        } else if (left.isEmpty()) {
+            dialog->ui->searchLineEdit->selectAll();
+            QTest::keyClick(dialog->ui->searchLineEdit, Qt::Key_Backspace);
+        } else {
+            dialog->ui->searchLineEdit->end(false);
+            QTest::keyClick(dialog->ui->searchLineEdit, Qt::Key_Backspace);
+        }
+        QCOMPARE(dialog->ui->searchLineEdit->text(), left);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(tree->selectedItems().first()->text(0), QStringLiteral("ABS"));
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("ABS"));
+        QVERIFY(logic->isExpanded());
+        QVERIFY(!tree->topLevelItem(0)->isExpanded());
     }
 
     // Finding the function already selected selects it afresh: its rows are built again.
@@ -957,6 +989,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
+        // Off, the result label stays in place with its blank; only the row controls go.
+        QVERIFY(dialog->ui->testFormulaResultLabel->isVisible());
+        QVERIFY(!dialog->ui->testFormulaFrame->isVisible());
     }
 
     // The previous and next buttons move within the table; a typed row is used as it is.
@@ -993,8 +1028,13 @@ private Q_SLOTS:
                                                       : sized.ui->prevRowTestFormulaToolButton)
                                           : (step > 0 ? sized.ui->nextRowTestFuncToolButton
                                                       : sized.ui->prevRowTestFuncToolButton);
+            // A button that leaves the row alone evaluates nothing either.
+            if (formula && shown == typed)
+                sized.ui->testFormulaResultLabel->setText(QStringLiteral("kept"));
             button->click();
             QCOMPARE(field->text(), shown);
+            if (formula && shown == typed)
+                QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral("kept"));
         }
         if (shown == QLatin1String("4"))
             QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral(" = 105"));
