@@ -147,6 +147,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->export_data_mode, mode == int(SaveMode::EXPORT_DATA));
         QCOMPARE(dialog->apply_steps_mode, mode == int(SaveMode::APPLY_STEPS));
         QCOMPARE(visible(*dialog), shown);
+        // Every mode change empties the node line that the form fills with a sample text.
+        QCOMPARE(dialog->ui->cloud_node_label->text(), QString());
         const QVariant data = dialog->ui->output_data_combo->currentData();
         QCOMPARE(data.isValid() ? data.toInt() : -1, output_type);
         const QString expected_path = QDir::toNativeSeparators(home.filePath(QStringLiteral("vantrel/sales.vtl")));
@@ -699,8 +701,12 @@ private Q_SLOTS:
         } catch (const std::invalid_argument &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unknown mode 9"));
         }
+        // Refused before anything changed: still saving, with its one flag, title and widgets.
         QVERIFY(dialog->save_mode);
+        QVERIFY(!dialog->export_data_mode && !dialog->apply_steps_mode);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Worksheet"));
+        QVERIFY(dialog->ui->advanced_button->isVisibleTo(dialog.get()));
+        QVERIFY(!dialog->ui->output_data_combo->isVisibleTo(dialog.get()));
         for (const int value : {0, 1, 2, 3})
             QCOMPARE(int(SaveModes::from_value(value)), value);
         QCOMPARE(SaveModes::from_value(SaveMode::APPLY_STEPS), SaveMode::APPLY_STEPS);
