@@ -386,6 +386,11 @@ private Q_SLOTS:
         // Without a worker id the label says so.
         auto without = open(Task::DEFAULT, make_node(QStringLiteral("A")));
         QCOMPARE(without->ui->worker_id_value_label->text(), QStringLiteral("None"));
+        // The engine answers a request without a worker id itself, with no figures: the node is
+        // not asked and both labels stay empty.
+        QCOMPARE(provider->requests_of_kind(vantrelcore::WorkerStatRequest::KIND).size(), 2);
+        QCOMPARE(without->ui->process_id_value_label->text(), QString());
+        QCOMPARE(without->ui->worker_memory_value_label->text(), QString());
     }
 
     void no_cloud_gives_no_worker_figures()
