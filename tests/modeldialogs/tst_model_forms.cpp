@@ -10,6 +10,10 @@
 #include "modeldialogs/form_structure.h"
 
 #include <QCheckBox>
+#include <QSpacerItem>
+#include <QScrollBar>
+#include <QLabel>
+#include <QIcon>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -297,6 +301,74 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
     }
 
+    // The predict form's size policies, frames, fonts, spacers and pictures, its starting
+    // visibility, and a feature grid too tall for its area, which scrolls.
+    void scoring_policies_spacers_and_pictures()
+    {
+        Built b = build(QStringLiteral("scoring"));
+        ScoringLayout &ui = *b.scoring;
+        const QList<std::tuple<QWidget *, QSizePolicy::Policy, QSizePolicy::Policy>> policies{
+            {ui.header_img_label, QSizePolicy::Fixed, QSizePolicy::Preferred},
+            {ui.model_path_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.load_model_button, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.model_location_combo, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.model_location_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.model_name_label, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.model_description_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.predicted_label_name_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.predicted_label_name_line_edit, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.model_parameters_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.temp_param_combo, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.temp_field_help, QSizePolicy::Expanding, QSizePolicy::Fixed},
+            {ui.temp_field_name_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+        };
+        for (const auto &[widget, horizontal, vertical] : policies) {
+            QCOMPARE(widget->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(widget->sizePolicy().verticalPolicy(), vertical);
+            QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        }
+        QCOMPARE(ui.header_img_label->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(ui.temp_field_help->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.temp_field_name_label->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.model_details_frame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.model_details_frame->frameShadow(), QFrame::Raised);
+        QCOMPARE(ui.parameters_seperator_line->frameShape(), QFrame::HLine);
+        QCOMPARE(ui.parameters_seperator_line->frameShadow(), QFrame::Sunken);
+        QVERIFY(!ui.model_parameters_label->font().bold());
+        // Spacers: size hint and policies, by place.
+        const QList<std::tuple<QSpacerItem *, QSize, QSizePolicy::Policy, QSizePolicy::Policy>> spacers{
+            {spacer_at(ui.horizontalLayout_2, 2), QSize(8, 8), QSizePolicy::Minimum, QSizePolicy::Minimum},
+            {spacer_at(ui.verticalLayout, 4), QSize(10, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {spacer_at(ui.verticalLayout, 6), QSize(8, 8), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {spacer_at(ui.verticalLayout_2, 2), QSize(10, 13), QSizePolicy::Minimum, QSizePolicy::Expanding},
+        };
+        for (const auto &[spacer, size, horizontal, vertical] : spacers) {
+            QVERIFY(spacer);
+            QCOMPARE(spacer->sizeHint(), size);
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), vertical);
+        }
+        // Each button shows its own picture.
+        const QImage open = QIcon(QStringLiteral(":/rc/img/toolbar/open.png")).pixmap(22, 22).toImage();
+        const QImage logo = QIcon(QStringLiteral(":/rc/img/vantrel.png")).pixmap(22, 22).toImage();
+        QVERIFY(!open.isNull() && open != logo);
+        QCOMPARE(ui.load_model_button->icon().pixmap(22, 22).toImage(), open);
+        QCOMPARE(ui.open_model_ws_button->icon().pixmap(22, 22).toImage(), logo);
+        QCOMPARE(ui.open_model_ws_button->iconSize(), QPushButton().iconSize());
+        // Nothing starts hidden: the dialog hides what it does not show yet.
+        QVERIFY(!ui.model_details_frame->isHidden());
+        QVERIFY(!ui.open_model_ws_button->isHidden());
+        // Feature rows that do not fit make the area scroll; the rows keep their own height.
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        for (int row = 1; row <= 40; ++row)
+            ui.params_grid_layout->addWidget(new QLabel(QStringLiteral("Feature %1 :").arg(row), ui.param_scroll_widget_contents), row, 0);
+        QTRY_VERIFY(ui.params_scroll_area->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(ui.param_scroll_widget_contents->size(), ui.verticalLayout_2->sizeHint());
+        QCOMPARE(ui.param_scroll_widget_contents->pos(), QPoint(0, 0));
+    }
+
     // Widening the dialog: the location combo and the predicted-column field keep their widths,
     // the spacer beside the combo takes the rest; the feature rows keep their own size.
     void scoring_when_widened()
@@ -414,6 +486,26 @@ private Q_SLOTS:
         ui.retranslateUi(b.dialog.get());
         QVERIFY(ui.results_tree->isSortingEnabled());
         QCOMPARE(ui.results_tree->headerItem()->text(0), QStringLiteral("Model Name "));
+        // Fixed sizes in the filter and bottom rows; the version choice starts shown and empty.
+        for (QWidget *fixed : std::initializer_list<QWidget *>{ui.model_name_label, ui.search_button, ui.open_mlflow_ui_button,
+                                                               ui.v_to_use_label, ui.v_to_use_combo, ui.buttonBox}) {
+            QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(fixed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(fixed->sizePolicy().horizontalStretch(), 0);
+        }
+        QCOMPARE(ui.mlflow_help_button->sizePolicy(), QToolButton().sizePolicy());
+        QVERIFY(!ui.v_to_use_label->isHidden());
+        QVERIFY(!ui.v_to_use_combo->isHidden());
+        QCOMPARE(ui.v_to_use_combo->count(), 0);
+        // The spacer keeps the MLflow buttons at the left and the version choice at the right.
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        b.dialog->resize(1200, 345);
+        QTRY_COMPARE(b.dialog->width(), 1200);
+        b.dialog->layout()->activate();
+        QVERIFY(ui.mlflow_help_button->geometry().right() < b.dialog->width() / 4);
+        QVERIFY(ui.v_to_use_label->x() > b.dialog->width() / 2);
+        QCOMPARE(ui.buttonBox->geometry().right(), ui.horizontalLayout_2->geometry().right());
     }
 
     void trainprogress_settings()
