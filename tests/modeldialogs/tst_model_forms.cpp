@@ -10,6 +10,7 @@
 #include "modeldialogs/form_structure.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QSpacerItem>
 #include <QScrollBar>
 #include <QLabel>
@@ -526,6 +527,19 @@ private Q_SLOTS:
         QCOMPARE(ui.summary_vertical_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         for (QPushButton *button : {ui.abort_button, ui.save_logs_button, ui.open_log_folder_button})
             QVERIFY(!button->icon().isNull());
+        QCOMPARE(ui.details_vertical_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        // Each button shows its own picture, and all three start shown.
+        const QList<std::pair<QPushButton *, QString>> pictures{{ui.abort_button, ":/rc/img/toolbar/cancel.png"},
+                                                                {ui.save_logs_button, ":/rc/img/toolbar/save.png"},
+                                                                {ui.open_log_folder_button, ":/rc/img/logos/jupyter_logo.png"}};
+        QList<QImage> seen;
+        for (const auto &[button, path] : pictures) {
+            const QImage expected = QIcon(path).pixmap(16, 16).toImage();
+            QVERIFY2(!expected.isNull() && !seen.contains(expected), qPrintable(path));
+            seen << expected;
+            QCOMPARE(button->icon().pixmap(16, 16).toImage(), expected);
+            QVERIFY(!button->isHidden());
+        }
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizeHint(), QSize(40, 20));
         QCOMPARE(b.dialog->minimumSize(), QSize(0, 0));
@@ -597,6 +611,60 @@ private Q_SLOTS:
         const QStringList chain{"target_combo", "model_name_edit", "modeling_type_combo", "training_samples_edit",
                                 "excel_rows_edit", "limit_models_help_button", "target_help_button", "modeling_type_help_button"};
         QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
+    }
+
+    // The build form's size policies (horizontal, vertical), stretch 0 each; widgets not listed
+    // keep their class's policy.
+    void trainer_size_policies_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        const int fixed = QSizePolicy::Fixed, preferred = QSizePolicy::Preferred, minimum = QSizePolicy::Minimum;
+        QTest::newRow("header picture") << "header_img_label" << fixed << preferred;
+        QTest::newRow("model name label") << "model_name_label" << fixed << fixed;
+        QTest::newRow("target label") << "target_label" << fixed << fixed;
+        QTest::newRow("model name") << "model_name_edit" << preferred << fixed;
+        QTest::newRow("modeling type") << "modeling_type_combo" << minimum << fixed;
+        QTest::newRow("fairness features") << "fairness_features_edit" << preferred << fixed;
+        QTest::newRow("limit models") << "limit_models_edit" << minimum << fixed;
+        QTest::newRow("training samples label") << "training_samples_label" << fixed << fixed;
+        QTest::newRow("training samples") << "training_samples_edit" << minimum << fixed;
+        QTest::newRow("random rows") << "training_samples_label2" << minimum << fixed;
+        QTest::newRow("limit models label") << "limit_models_label" << fixed << fixed;
+        QTest::newRow("modeling type label") << "modeling_type_label" << fixed << fixed;
+        QTest::newRow("log experiment") << "log_exp_check" << fixed << fixed;
+        QTest::newRow("build excel") << "build_excel_check" << fixed << fixed;
+        QTest::newRow("excel rows") << "excel_rows_edit" << fixed << fixed;
+        QTest::newRow("rows") << "excel_rows_label2" << preferred << fixed;
+        QTest::newRow("target combo keeps its class's") << "target_combo" << int(QComboBox().sizePolicy().horizontalPolicy())
+                                                        << int(QComboBox().sizePolicy().verticalPolicy());
+        QTest::newRow("description keeps its class's") << "model_desc_label" << int(QLabel().sizePolicy().horizontalPolicy())
+                                                        << int(QLabel().sizePolicy().verticalPolicy());
+    }
+    void trainer_size_policies()
+    {
+        QFETCH(QString, object);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        Built b = build(QStringLiteral("trainer"));
+        auto *widget = b.dialog->findChild<QWidget *>(object);
+        QVERIFY2(widget, qPrintable(object));
+        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
+        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
+        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        // And the frame, the fixed gap, the two-item type list and the ImhNone hint.
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        QCOMPARE(ui.advanced_frame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.advanced_frame->frameShadow(), QFrame::Raised);
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizeHint(), QSize(20, 5));
+        QCOMPARE(ui.modeling_type_combo->count(), 2);
+        QCOMPARE(ui.modeling_type_combo->itemText(1), QStringLiteral("Regression"));
+        QCOMPARE(ui.training_samples_edit->inputMethodHints(), Qt::ImhNone);
+        QCOMPARE(ui.training_samples_edit->text(), QStringLiteral("100000"));
+        QCOMPARE(ui.excel_rows_edit->text(), QStringLiteral("100"));
     }
 
     // The help buttons' tool tips, each whole.
