@@ -148,6 +148,9 @@ private Q_SLOTS:
         highlighted.sort();
         QCOMPARE(shown_highlighted, highlighted);
         QCOMPARE(dialog->ui->sampling_settings_vertical_layout->count(), 1);
+        // Sized to what it shows: for the upload, far below the form's 496 x 548.
+        if (Task(task) == Task::UPLOAD_TO_CLOUD)
+            QVERIFY2(dialog->height() < 548 / 2, qPrintable(QString::number(dialog->height())));
     }
 
     void highlights_are_restored()
