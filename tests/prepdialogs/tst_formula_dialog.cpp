@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "commonwidgets/vtl_code_text_edit.h"
+#include "commonwidgets/vtl_highlighter.h"
 #include "prepdialogs/formula_dialog.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
@@ -381,6 +382,43 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
         QVERIFY(dialog->current_vtl_function);
         QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("UDF_SHOWN"));
+    }
+
+    // A built-in record of a category the tree does not list fails the rebuild after a save with
+    // "Unknown function category UDF": the rows built before it stay, later ones are not listed,
+    // and the earlier highlighter stays on the formula.
+    void unknown_category_fails_the_rebuild()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        const int math_before = tree->topLevelItem(0)->childCount();
+        QVERIFY(math_before > 1);
+        // The second built-in MATH record becomes one of an unlisted category.
+        QString renamed;
+        int seen_math = 0;
+        for (VTLFunction &f : dialog->dpc->arr_f) {
+            if (f.category == QLatin1String("MATH") && ++seen_math == 2) {
+                f.category = QStringLiteral("UDF");
+                renamed = f.name;
+                break;
+            }
+        }
+        QVERIFY(!renamed.isEmpty());
+        VTLHighlighter *highlighter = dialog->highlighter;
+        dialog->ui->addUDFPushButton->click();
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_unlisted(x):\n    return x\n"));
+        QString error;
+        try {
+            dialog->ui->registerUDFPushButton->click();
+        } catch (const vantrelcore::VTLError &e) {
+            error = e.message();
+        }
+        UdfStore::remove(QStringLiteral("udf_unlisted"));
+        QCOMPARE(error, QStringLiteral("Unknown function category UDF"));
+        QCOMPARE(tree->topLevelItemCount(), 6);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+        for (int i = 1; i < 6; ++i)
+            QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
+        QCOMPARE(dialog->highlighter, highlighter);
     }
 
     // Only web pages are handed to the browser.
