@@ -1117,6 +1117,19 @@ private Q_SLOTS:
         QVERIFY(log.lines.isEmpty());
     }
 
+    // With no function chosen the call text is empty: switching the function test on empties its
+    // result label, evaluates nothing and leaves warnings as warnings.
+    void function_test_without_a_function()
+    {
+        QVERIFY(!dialog->current_vtl_function);
+        dialog->ui->testFunctionResultLabel->setText(QStringLiteral("before"));
+        dialog->ui->testFunctionCheckBox->click();
+        QVERIFY(dialog->ui->testFunctionCheckBox->isChecked());
+        QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test using row #"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QString());
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
+    }
+
     // During a row test a warning of the evaluation is an error shown in the result label;
     // afterwards warnings are only warnings again.
     // A typed formula row beyond the table goes to the evaluation unchanged and its error is
