@@ -1201,6 +1201,21 @@ private Q_SLOTS:
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("POWER(ABS(col[qty]), 2) + ABS(col[price])"));
     }
 
+    // A user-defined function keeps its "UDF_" in the call, but not in the proposed name.
+    void udf_call_proposes_its_name_without_the_prefix()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_one"), QStringLiteral("def udf_one(x):\n    return x\n")));
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        UdfStore::remove(QStringLiteral("udf_one"));
+        choose("USER DEFINED (UDF)", "UDF_ONE");
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        type_param(0, QStringLiteral("2"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("UDF_ONE(2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ONE_2"));
+    }
+
     void generated_column_names_stop_at_fifty_characters_data()
     {
         QTest::addColumn<int>("typed");
