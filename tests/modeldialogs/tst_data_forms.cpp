@@ -356,6 +356,24 @@ private Q_SLOTS:
         QCOMPARE(ui.summaryLabel->geometry().right(), ui.frame_2->contentsRect().right());
     }
 
+    // The preview form wires its button box to the dialog and nothing of its sampling fields.
+    void subset_form_wires_only_its_buttons()
+    {
+        Built b = build(QStringLiteral("subset"));
+        SubsetLayout &ui = *b.subset;
+        QList<QObject *> receivers{b.dialog.get()};
+        for (QWidget *widget : b.dialog->findChildren<QWidget *>())
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+                receivers << widget;
+        for (QObject *sender : {static_cast<QObject *>(ui.readRowsLineEdit), static_cast<QObject *>(ui.readPercentageSpinBox)})
+            for (QObject *receiver : std::as_const(receivers))
+                if (receiver != sender)
+                    QVERIFY2(!QObject::disconnect(sender, nullptr, receiver, nullptr),
+                             qPrintable(sender->objectName() + QStringLiteral(" -> ") + receiver->objectName()));
+        // The same probe finds the button box's own connections to the dialog.
+        QVERIFY(QObject::disconnect(ui.buttonBox, nullptr, b.dialog.get(), nullptr));
+    }
+
     // Size policies (horizontal, vertical) and frame looks the forms give.
     void size_policies_data()
     {
