@@ -351,6 +351,28 @@ private Q_SLOTS:
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"new  | 1  ||"});
     }
 
+    // Closing the dialog leaves a running search alone: its outcome still fills the tree.
+    void closing_does_not_stop_the_search()
+    {
+        QSemaphore release;
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            release.acquire();
+            return found({{.model_name = "late", .latest_v = 1}});
+        });
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QPointer<SearchModelsThread> job = dialog->search_models_thread;
+        QVERIFY(job);
+        dialog->close();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(job->isRunning() || !job->isFinished());
+        release.release();
+        QVERIFY(wait_handled(job));
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"late  | 1  ||"});
+    }
+
     void mlflow_ui_and_help()
     {
         auto dialog = open();
