@@ -153,6 +153,7 @@ private Q_SLOTS:
         choose(dialog->ui.target_combo, QStringLiteral("Please select"));
         QCOMPARE(dialog->ui.model_name_edit->text(), name);
         QCOMPARE(dialog->ui.modeling_type_combo->currentText(), type);
+        QCOMPARE(dialog->ui.log_exp_name_edit->text(), name + " (ana)");
         // An emptied model name leaves the user's name alone, after a blank.
         dialog->ui.model_name_edit->clear();
         QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral(" (ana)"));
