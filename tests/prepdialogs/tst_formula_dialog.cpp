@@ -950,6 +950,15 @@ private Q_SLOTS:
         dialog->arr_param_combo[0]->setCurrentIndex(0);
         QVERIFY(dialog->ui->paramErrorLabel->isVisible());
         QVERIFY(dialog->arr_param_test_label[0]->text().isEmpty());
+        // An emptied text is no value either: the warning stays, the test value goes.
+        type_param(1, QStringLiteral("xyz"));
+        QCOMPARE(dialog->arr_param_test_label[1]->text(), QStringLiteral("xyz"));
+        dialog->arr_param_combo[1]->lineEdit()->clear();
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), QString());
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QLatin1String("Parameter [exponent]")),
+                 qPrintable(dialog->ui->paramErrorLabel->text()));
+        QVERIFY(dialog->arr_param_test_label[1]->text().isEmpty());
         type_param(0, QStringLiteral("2"));
         QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
     }
@@ -986,6 +995,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
         // An error shows the call, then the error's class and message.
         type_param(0, QStringLiteral("name"));
+        // Typed, a column's name is that column: its value at the test row is the test value.
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("ant"));
         QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
         // Switched off: labels hidden, texts kept.
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
