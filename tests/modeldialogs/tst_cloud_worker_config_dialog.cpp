@@ -148,6 +148,9 @@ private Q_SLOTS:
         highlighted.sort();
         QCOMPARE(shown_highlighted, highlighted);
         QCOMPARE(dialog->ui->sampling_settings_vertical_layout->count(), 1);
+        // Sized to what it shows: for the upload, far below the form's 496 x 548.
+        if (Task(task) == Task::UPLOAD_TO_CLOUD)
+            QVERIFY2(dialog->height() < 548 / 2, qPrintable(QString::number(dialog->height())));
     }
 
     void highlights_are_restored()
@@ -386,6 +389,11 @@ private Q_SLOTS:
         // Without a worker id the label says so.
         auto without = open(Task::DEFAULT, make_node(QStringLiteral("A")));
         QCOMPARE(without->ui->worker_id_value_label->text(), QStringLiteral("None"));
+        // The engine answers a request without a worker id itself, with no figures: the node is
+        // not asked and both labels stay empty.
+        QCOMPARE(provider->requests_of_kind(vantrelcore::WorkerStatRequest::KIND).size(), 2);
+        QCOMPARE(without->ui->process_id_value_label->text(), QString());
+        QCOMPARE(without->ui->worker_memory_value_label->text(), QString());
     }
 
     void no_cloud_gives_no_worker_figures()

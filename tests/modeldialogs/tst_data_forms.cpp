@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -278,6 +279,21 @@ private Q_SLOTS:
         }
         QCOMPARE(ui.verticalLayout->count(), 1);
         QCOMPARE(ui.verticalLayout_5->count(), 1);
+        // The other margins of the two nested rows are the style's, as on a row left as made.
+        QVBoxLayout reference_root;
+        auto *reference_row = new QHBoxLayout;
+        reference_root.addLayout(reference_row);
+        const QMargins plain = reference_row->contentsMargins();
+        QCOMPARE(ui.main_group_v_layout->contentsMargins(),
+                 QMargins(plain.left(), plain.top(), plain.right(), 10));
+        QCOMPARE(ui.buttons_h_layout->contentsMargins(),
+                 QMargins(plain.left(), 10, plain.right(), plain.bottom()));
+        // Each button shows its own picture.
+        const QImage refresh = QIcon(QStringLiteral(":/rc/img/toolbar/refresh.png")).pixmap(16, 16).toImage();
+        const QImage replicate = QIcon(QStringLiteral(":/rc/img/toolbar/replicate.png")).pixmap(16, 16).toImage();
+        QVERIFY(!refresh.isNull() && refresh != replicate);
+        QCOMPARE(ui.reload_button->icon().pixmap(16, 16).toImage(), refresh);
+        QCOMPARE(ui.replicate_button->icon().pixmap(16, 16).toImage(), replicate);
         // Keyboard focus follows the order the widgets are made in.
         QStringList order;
         QWidget *widget = b.dialog.get();
@@ -338,6 +354,24 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
         b.dialog->layout()->activate();
         QCOMPARE(ui.summaryLabel->geometry().right(), ui.frame_2->contentsRect().right());
+    }
+
+    // The preview form wires its button box to the dialog and nothing of its sampling fields.
+    void subset_form_wires_only_its_buttons()
+    {
+        Built b = build(QStringLiteral("subset"));
+        SubsetLayout &ui = *b.subset;
+        QList<QObject *> receivers{b.dialog.get()};
+        for (QWidget *widget : b.dialog->findChildren<QWidget *>())
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+                receivers << widget;
+        for (QObject *sender : {static_cast<QObject *>(ui.readRowsLineEdit), static_cast<QObject *>(ui.readPercentageSpinBox)})
+            for (QObject *receiver : std::as_const(receivers))
+                if (receiver != sender)
+                    QVERIFY2(!QObject::disconnect(sender, nullptr, receiver, nullptr),
+                             qPrintable(sender->objectName() + QStringLiteral(" -> ") + receiver->objectName()));
+        // The same probe finds the button box's own connections to the dialog.
+        QVERIFY(QObject::disconnect(ui.buttonBox, nullptr, b.dialog.get(), nullptr));
     }
 
     // Size policies (horizontal, vertical) and frame looks the forms give.
@@ -442,6 +476,21 @@ private Q_SLOTS:
         QCOMPARE(ui.include_data_frame->frameShadow(), QFrame::Raised);
         QVERIFY(ui.include_data_rows_edit->text().isEmpty());
         QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
+
+        // Only the spacer above the buttons grows in height; the two short spacers keep 5.
+        for (int i = 0; i < ui.verticalLayout->count(); ++i)
+            QCOMPARE(bool(ui.verticalLayout->itemAt(i)->expandingDirections() & Qt::Vertical), i == 15);
+        const int bottom_height = spacer_at(ui.verticalLayout, 16)->geometry().height();
+        const int dialog_height = b.dialog->height();
+        b.dialog->resize(b.dialog->width(), dialog_height + 200);
+        QTRY_VERIFY(b.dialog->height() > dialog_height);
+        b.dialog->layout()->activate();
+        QCOMPARE(spacer_at(ui.verticalLayout, 2)->geometry().height(), 5);
+        QCOMPARE(spacer_at(ui.verticalLayout, 14)->geometry().height(), 5);
+        QVERIFY(spacer_at(ui.verticalLayout, 16)->geometry().height() > bottom_height);
+        // The two rows made without a parent end up inside the root layout.
+        QCOMPARE(ui.horizontalLayout->parent(), ui.verticalLayout);
+        QCOMPARE(ui.horizontalLayout_2->parent(), ui.verticalLayout);
     }
 
     // The texts are set once, by the set-up: translating again later puts none of them back.

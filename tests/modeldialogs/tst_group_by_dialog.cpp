@@ -81,6 +81,31 @@ private Q_SLOTS:
         QCOMPARE(aggregations[0].second, (QStringList{"sum", "mean", "std"}));
         QCOMPARE(aggregations[1].first, QStringLiteral("qty"));
         QCOMPARE(aggregations[1].second, QStringList{"mad"});
+        // The same aggregation twice for one column is kept twice, in row order.
+        dialog.arr_summary_method_combo[2]->setCurrentText(QStringLiteral("Sum"));
+        QCOMPARE(dialog.get_dialog_output().second[0].second, (QStringList{"sum", "mean", "sum"}));
+        // Its column combo lies in column 0 of the same grid row.
+        QComboBox *column4 = dialog.findChild<QComboBox *>(QStringLiteral("summary_combo_4"));
+        dialog.ui->summaryGridLayout->getItemPosition(dialog.ui->summaryGridLayout->indexOf(column4), &row, &column, &rs, &cs);
+        QCOMPARE(row, 3);
+        QCOMPARE(column, 0);
+        QCOMPARE(rs, 1);
+        QCOMPARE(cs, 1);
+        // Changing the first row's aggregation adds no row either.
+        dialog.ui->summaryMethod1ComboBox->setCurrentText(QStringLiteral("Max"));
+        QCOMPARE(dialog.arr_summary_combo.size(), 4);
+        QCOMPARE(dialog.get_dialog_output().second[0].second, (QStringList{"max", "mean", "sum"}));
+    }
+
+    // Both headings are one point larger than the form makes them.
+    void headings_are_one_point_larger()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        QDialog plain;
+        GroupingLayout form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui->groupByHeaderLabel->font().pointSize(), form.groupByHeaderLabel->font().pointSize() + 1);
+        QCOMPARE(dialog.ui->summaryHeaderLabel->font().pointSize(), form.summaryHeaderLabel->font().pointSize() + 1);
     }
 
     // Added rows: their combos' looks, and a column chosen twice listed twice.

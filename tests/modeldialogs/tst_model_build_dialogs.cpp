@@ -153,6 +153,7 @@ private Q_SLOTS:
         choose(dialog->ui.target_combo, QStringLiteral("Please select"));
         QCOMPARE(dialog->ui.model_name_edit->text(), name);
         QCOMPARE(dialog->ui.modeling_type_combo->currentText(), type);
+        QCOMPARE(dialog->ui.log_exp_name_edit->text(), name + " (ana)");
         // An emptied model name leaves the user's name alone, after a blank.
         dialog->ui.model_name_edit->clear();
         QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral(" (ana)"));
@@ -311,14 +312,16 @@ private Q_SLOTS:
         QVERIFY(dialog->advanced_options_on());
         QVERIFY(dialog->ui.advanced_frame->isVisible());
         // The algorithm picker keeps short names in list order.
-        auto pick = [](const QStringList &tick_prefixes) {
+        QStringList picker_titles;
+        auto pick = [&picker_titles](const QStringList &tick_prefixes) {
             auto *timer = new QTimer;
-            QObject::connect(timer, &QTimer::timeout, [timer, tick_prefixes] {
+            QObject::connect(timer, &QTimer::timeout, [timer, tick_prefixes, &picker_titles] {
                 auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
                 if (!picker)
                     return;
                 timer->stop();
                 timer->deleteLater();
+                picker_titles << picker->windowTitle();
                 for (int i = picker->ui.listWidget->count() - 1; i >= 0; --i)
                     for (const QString &p : tick_prefixes)
                         if (picker->ui.listWidget->item(i)->text().startsWith(p))
@@ -335,7 +338,10 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui.fairness_lookup_button, Qt::LeftButton);
         QCOMPARE(dialog->ui.fairness_features_edit->text(), QStringLiteral("city, code"));
         QCOMPARE(fixture.boxes->texts.size(), 1);
-        QVERIFY(fixture.boxes->texts.first().contains("Selected column [a,b] cannot have comma (,) in it."));
+        QCOMPARE(fixture.boxes->texts.first(),
+                 QStringLiteral("An error occurred:\n\nSelected column [a,b] cannot have comma (,) in it.\n\nPlease rename "
+                                "column to remove comma and add again."));
+        QCOMPARE(picker_titles, (QStringList{"Pick Classification AutoML Algorithms", "Sensitive columns for fairness analysis"}));
         QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
         QVERIFY(!dialog->ui.advanced_frame->isVisible());
         // Help shows the tool tip, titled "Help".
@@ -496,10 +502,22 @@ private Q_SLOTS:
             Prompt::queue_answer({.accepted = false});
         else
             Prompt::queue_answer({.value = dir.filePath(answer)});
+        // While a box of the save is open the dialog says it is saving, so that the opener
+        // leaves it open; the boxes are recorded as the fixture records them.
+        QList<bool> saving_while_box;
+        MsgBox::set_test_handler([&](QMessageBox &box) {
+            saving_while_box << dialog.saving_logs;
+            fixture.boxes->titles << box.windowTitle();
+            fixture.boxes->texts << box.text();
+            return QMessageBox::Ok;
+        });
         QTest::mouseClick(dialog.ui.save_logs_button, Qt::LeftButton);
         vantrelcore::OSHelper::set_launcher({});
         QVERIFY(!dialog.saving_logs);
+        QCOMPARE(saving_while_box, QList<bool>(fixture.boxes->texts.size(), true));
         QCOMPARE(Prompt::requests().first().dir, dir.filePath("model_build.log"));
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Save Log File"));
+        QCOMPARE(Prompt::requests().first().filter, QStringLiteral("Log (*.log)"));
         if (message.isEmpty()) {
             QVERIFY(fixture.boxes->texts.isEmpty());
             QCOMPARE(fixture.state->last_used_folder, dir.path());
@@ -561,6 +579,10 @@ private Q_SLOTS:
             << "Mean Absolute Error (<b>MAE</b>) of the full fledged model is <b>3.25</b>, and the MAE for the Excel model is <b>4</b>."
             << "What is MAE?" << true;
         QTest::newRow("no scores") << "REGRESSION" << std::optional<double>() << std::optional<double>() << "" << "What is MAE?" << false;
+        // Exact halves of a hundredth go to the even neighbour: 1234.5 to 12.34, 37.5 to 0.38.
+        QTest::newRow("classification halves") << "Classification" << std::optional<double>(0.12345) << std::optional<double>(0.00375)
+            << "<b>Accuracy</b> of the full fledged model is <b>12.34%</b>, and the accuracy of the Excel model is <b>0.38%</b>."
+            << "What is Accuracy%?" << true;
     }
 
     void score_texts()
@@ -647,6 +669,14 @@ private Q_SLOTS:
         QVERIFY(dialog.ui.mlflow_check->isHidden() && dialog.ui.mlflow_register_model_check->isHidden());
         QVERIFY(!dialog.ui.mlflow_check->isChecked() && !dialog.ui.mlflow_register_model_check->isChecked());
         QVERIFY(dialog.ui.jupyter_check->isVisible());
+        // The heading is one point larger than the form makes it; the picture fits 50 x 50.
+        QDialog plain;
+        vantrel::Ui_model_result_dialog form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui.header_label->font().pointSize(), form.header_label->font().pointSize() + 1);
+        const QPixmap picture = dialog.ui.header_img_label->pixmap();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() <= 50 && picture.height() <= 50 && (picture.width() == 50 || picture.height() == 50));
     }
 
     // The Excel path picker starts in the last used folder; a choice moves that folder, a

@@ -10,6 +10,11 @@
 #include "modeldialogs/form_structure.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpacerItem>
+#include <QScrollBar>
+#include <QLabel>
+#include <QIcon>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -297,6 +302,74 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
     }
 
+    // The predict form's size policies, frames, fonts, spacers and pictures, its starting
+    // visibility, and a feature grid too tall for its area, which scrolls.
+    void scoring_policies_spacers_and_pictures()
+    {
+        Built b = build(QStringLiteral("scoring"));
+        ScoringLayout &ui = *b.scoring;
+        const QList<std::tuple<QWidget *, QSizePolicy::Policy, QSizePolicy::Policy>> policies{
+            {ui.header_img_label, QSizePolicy::Fixed, QSizePolicy::Preferred},
+            {ui.model_path_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.load_model_button, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.model_location_combo, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.model_location_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.model_name_label, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.model_description_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.predicted_label_name_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.predicted_label_name_line_edit, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.model_parameters_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.temp_param_combo, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.temp_field_help, QSizePolicy::Expanding, QSizePolicy::Fixed},
+            {ui.temp_field_name_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+        };
+        for (const auto &[widget, horizontal, vertical] : policies) {
+            QCOMPARE(widget->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(widget->sizePolicy().verticalPolicy(), vertical);
+            QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        }
+        QCOMPARE(ui.header_img_label->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(ui.temp_field_help->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.temp_field_name_label->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(ui.model_details_frame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.model_details_frame->frameShadow(), QFrame::Raised);
+        QCOMPARE(ui.parameters_seperator_line->frameShape(), QFrame::HLine);
+        QCOMPARE(ui.parameters_seperator_line->frameShadow(), QFrame::Sunken);
+        QVERIFY(!ui.model_parameters_label->font().bold());
+        // Spacers: size hint and policies, by place.
+        const QList<std::tuple<QSpacerItem *, QSize, QSizePolicy::Policy, QSizePolicy::Policy>> spacers{
+            {spacer_at(ui.horizontalLayout_2, 2), QSize(8, 8), QSizePolicy::Minimum, QSizePolicy::Minimum},
+            {spacer_at(ui.verticalLayout, 4), QSize(10, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {spacer_at(ui.verticalLayout, 6), QSize(8, 8), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {spacer_at(ui.verticalLayout_2, 2), QSize(10, 13), QSizePolicy::Minimum, QSizePolicy::Expanding},
+        };
+        for (const auto &[spacer, size, horizontal, vertical] : spacers) {
+            QVERIFY(spacer);
+            QCOMPARE(spacer->sizeHint(), size);
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), vertical);
+        }
+        // Each button shows its own picture.
+        const QImage open = QIcon(QStringLiteral(":/rc/img/toolbar/open.png")).pixmap(22, 22).toImage();
+        const QImage logo = QIcon(QStringLiteral(":/rc/img/vantrel.png")).pixmap(22, 22).toImage();
+        QVERIFY(!open.isNull() && open != logo);
+        QCOMPARE(ui.load_model_button->icon().pixmap(22, 22).toImage(), open);
+        QCOMPARE(ui.open_model_ws_button->icon().pixmap(22, 22).toImage(), logo);
+        QCOMPARE(ui.open_model_ws_button->iconSize(), QPushButton().iconSize());
+        // Nothing starts hidden: the dialog hides what it does not show yet.
+        QVERIFY(!ui.model_details_frame->isHidden());
+        QVERIFY(!ui.open_model_ws_button->isHidden());
+        // Feature rows that do not fit make the area scroll; the rows keep their own height.
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        for (int row = 1; row <= 40; ++row)
+            ui.params_grid_layout->addWidget(new QLabel(QStringLiteral("Feature %1 :").arg(row), ui.param_scroll_widget_contents), row, 0);
+        QTRY_VERIFY(ui.params_scroll_area->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(ui.param_scroll_widget_contents->size(), ui.verticalLayout_2->sizeHint());
+        QCOMPARE(ui.param_scroll_widget_contents->pos(), QPoint(0, 0));
+    }
+
     // Widening the dialog: the location combo and the predicted-column field keep their widths,
     // the spacer beside the combo takes the rest; the feature rows keep their own size.
     void scoring_when_widened()
@@ -414,6 +487,26 @@ private Q_SLOTS:
         ui.retranslateUi(b.dialog.get());
         QVERIFY(ui.results_tree->isSortingEnabled());
         QCOMPARE(ui.results_tree->headerItem()->text(0), QStringLiteral("Model Name "));
+        // Fixed sizes in the filter and bottom rows; the version choice starts shown and empty.
+        for (QWidget *fixed : std::initializer_list<QWidget *>{ui.model_name_label, ui.search_button, ui.open_mlflow_ui_button,
+                                                               ui.v_to_use_label, ui.v_to_use_combo, ui.buttonBox}) {
+            QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(fixed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(fixed->sizePolicy().horizontalStretch(), 0);
+        }
+        QCOMPARE(ui.mlflow_help_button->sizePolicy(), QToolButton().sizePolicy());
+        QVERIFY(!ui.v_to_use_label->isHidden());
+        QVERIFY(!ui.v_to_use_combo->isHidden());
+        QCOMPARE(ui.v_to_use_combo->count(), 0);
+        // The spacer keeps the MLflow buttons at the left and the version choice at the right.
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        b.dialog->resize(1200, 345);
+        QTRY_COMPARE(b.dialog->width(), 1200);
+        b.dialog->layout()->activate();
+        QVERIFY(ui.mlflow_help_button->geometry().right() < b.dialog->width() / 4);
+        QVERIFY(ui.v_to_use_label->x() > b.dialog->width() / 2);
+        QCOMPARE(ui.buttonBox->geometry().right(), ui.horizontalLayout_2->geometry().right());
     }
 
     void trainprogress_settings()
@@ -434,6 +527,19 @@ private Q_SLOTS:
         QCOMPARE(ui.summary_vertical_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         for (QPushButton *button : {ui.abort_button, ui.save_logs_button, ui.open_log_folder_button})
             QVERIFY(!button->icon().isNull());
+        QCOMPARE(ui.details_vertical_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        // Each button shows its own picture, and all three start shown.
+        const QList<std::pair<QPushButton *, QString>> pictures{{ui.abort_button, ":/rc/img/toolbar/cancel.png"},
+                                                                {ui.save_logs_button, ":/rc/img/toolbar/save.png"},
+                                                                {ui.open_log_folder_button, ":/rc/img/logos/jupyter_logo.png"}};
+        QList<QImage> seen;
+        for (const auto &[button, path] : pictures) {
+            const QImage expected = QIcon(path).pixmap(16, 16).toImage();
+            QVERIFY2(!expected.isNull() && !seen.contains(expected), qPrintable(path));
+            seen << expected;
+            QCOMPARE(button->icon().pixmap(16, 16).toImage(), expected);
+            QVERIFY(!button->isHidden());
+        }
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizeHint(), QSize(40, 20));
         QCOMPARE(b.dialog->minimumSize(), QSize(0, 0));
@@ -505,6 +611,60 @@ private Q_SLOTS:
         const QStringList chain{"target_combo", "model_name_edit", "modeling_type_combo", "training_samples_edit",
                                 "excel_rows_edit", "limit_models_help_button", "target_help_button", "modeling_type_help_button"};
         QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
+    }
+
+    // The build form's size policies (horizontal, vertical), stretch 0 each; widgets not listed
+    // keep their class's policy.
+    void trainer_size_policies_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        const int fixed = QSizePolicy::Fixed, preferred = QSizePolicy::Preferred, minimum = QSizePolicy::Minimum;
+        QTest::newRow("header picture") << "header_img_label" << fixed << preferred;
+        QTest::newRow("model name label") << "model_name_label" << fixed << fixed;
+        QTest::newRow("target label") << "target_label" << fixed << fixed;
+        QTest::newRow("model name") << "model_name_edit" << preferred << fixed;
+        QTest::newRow("modeling type") << "modeling_type_combo" << minimum << fixed;
+        QTest::newRow("fairness features") << "fairness_features_edit" << preferred << fixed;
+        QTest::newRow("limit models") << "limit_models_edit" << minimum << fixed;
+        QTest::newRow("training samples label") << "training_samples_label" << fixed << fixed;
+        QTest::newRow("training samples") << "training_samples_edit" << minimum << fixed;
+        QTest::newRow("random rows") << "training_samples_label2" << minimum << fixed;
+        QTest::newRow("limit models label") << "limit_models_label" << fixed << fixed;
+        QTest::newRow("modeling type label") << "modeling_type_label" << fixed << fixed;
+        QTest::newRow("log experiment") << "log_exp_check" << fixed << fixed;
+        QTest::newRow("build excel") << "build_excel_check" << fixed << fixed;
+        QTest::newRow("excel rows") << "excel_rows_edit" << fixed << fixed;
+        QTest::newRow("rows") << "excel_rows_label2" << preferred << fixed;
+        QTest::newRow("target combo keeps its class's") << "target_combo" << int(QComboBox().sizePolicy().horizontalPolicy())
+                                                        << int(QComboBox().sizePolicy().verticalPolicy());
+        QTest::newRow("description keeps its class's") << "model_desc_label" << int(QLabel().sizePolicy().horizontalPolicy())
+                                                        << int(QLabel().sizePolicy().verticalPolicy());
+    }
+    void trainer_size_policies()
+    {
+        QFETCH(QString, object);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        Built b = build(QStringLiteral("trainer"));
+        auto *widget = b.dialog->findChild<QWidget *>(object);
+        QVERIFY2(widget, qPrintable(object));
+        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
+        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
+        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        // And the frame, the fixed gap, the two-item type list and the ImhNone hint.
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        QCOMPARE(ui.advanced_frame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.advanced_frame->frameShadow(), QFrame::Raised);
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizeHint(), QSize(20, 5));
+        QCOMPARE(ui.modeling_type_combo->count(), 2);
+        QCOMPARE(ui.modeling_type_combo->itemText(1), QStringLiteral("Regression"));
+        QCOMPARE(ui.training_samples_edit->inputMethodHints(), Qt::ImhNone);
+        QCOMPARE(ui.training_samples_edit->text(), QStringLiteral("100000"));
+        QCOMPARE(ui.excel_rows_edit->text(), QStringLiteral("100"));
     }
 
     // The help buttons' tool tips, each whole.

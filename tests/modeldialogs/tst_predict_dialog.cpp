@@ -303,6 +303,11 @@ private Q_SLOTS:
         std::unique_ptr<PredictDialog> dialog(open(columns));
         load_local(dialog.get(), write_file(dir, "match.conf", conf_json("m", features)));
         QCOMPARE(dialog->get_selected_features(), selected);
+        // Every combo offers the empty choice and the worksheet's columns, nothing else.
+        for (const QComboBox *combo : dialog->feature_combo_list) {
+            QCOMPARE(combo->count(), 1 + columns.size());
+            QCOMPARE(combo->itemText(0), QString());
+        }
         // Matching again gives the same.
         dialog->_fuzzy_match_features();
         QCOMPARE(dialog->get_selected_features(), selected);
@@ -458,6 +463,9 @@ private Q_SLOTS:
         job.start();
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
         QCOMPARE(job.op_result.success, success);
+        // A failure is the worker's own result, its message included.
+        if (!success)
+            QCOMPARE(job.op_result.msg, QStringLiteral("no such model"));
         QCOMPARE(job.model_conf.has_value(), conf_set);
         if (conf_set)
             QCOMPARE(job.model_conf->model_name, QStringLiteral("churn"));
@@ -482,9 +490,14 @@ private Q_SLOTS:
                                                             .prepare_ws_b64 = QStringLiteral("d3M=")}
                                            .to_response());
         GetModelMetaThread job(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("models:/churn/2"), std::nullopt);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        log.stop();
         QVERIFY(!job.op_result.success);
+        // The failure is logged at error level, with the exception's information.
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY(!job.op_result.details.isEmpty());
         QVERIFY(!job.model_conf);
         QVERIFY(!job.prepare_ws_binary);
         std::unique_ptr<PredictDialog> dialog(open());
@@ -665,6 +678,14 @@ private Q_SLOTS:
         QCOMPARE(asked[0].dir, QString());
         QCOMPARE(asked[1].dir, dir.path());
         QCOMPARE(asked[1].filter, QStringLiteral("AI/ML model configuration file (*.conf)"));
+        // A new dialog keeps no folder of the one before: its first pick starts without one.
+        std::unique_ptr<PredictDialog> next(open());
+        choose(next->ui.model_location_combo, QStringLiteral("Your local computer"));
+        Prompt::queue_answer({.accepted = false});
+        QTest::mouseClick(next->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(Prompt::requests().size(), 3);
+        QCOMPARE(Prompt::requests().last().dir, QString());
+        QVERIFY(!next->last_used_folder);
     }
 
     // The search dialog's answers: a model and version make a models URI (nothing is loaded);
@@ -678,6 +699,7 @@ private Q_SLOTS:
         QTest::newRow("model and version") << "model" << QStringLiteral("models:/churn/staging") << false;
         QTest::newRow("empty version") << "no version" << QStringLiteral("typed") << false;
         QTest::newRow("MLflow pages") << "pages" << QStringLiteral("typed") << true;
+        QTest::newRow("search cancelled") << "cancel" << QStringLiteral("typed") << false;
     }
     void registry_pick()
     {
@@ -711,6 +733,11 @@ private Q_SLOTS:
             search->ui.results_tree->setCurrentItem(row);
             if (answer == QLatin1String("pages")) {
                 QTest::mouseClick(search->ui.open_mlflow_ui_button, Qt::LeftButton);
+                return;
+            }
+            if (answer == QLatin1String("cancel")) {
+                search->ui.v_to_use_combo->setCurrentText(QStringLiteral("staging"));
+                press(search, QDialogButtonBox::Cancel);
                 return;
             }
             if (answer == QLatin1String("no version"))
@@ -750,6 +777,10 @@ private Q_SLOTS:
         QCOMPARE(task->toolbar_title, QStringLiteral("Select AI/ML model configuration"));
         QCOMPARE(task->tab_name, QStringLiteral("Select model"));
         QVERIFY(task->temporary_task);
+        // It starts on the one type it offers; nothing else is set.
+        QCOMPARE(task->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::S3));
+        QVERIFY(!task->disabled_conn_type_list);
+        QVERIFY(task->tag.isEmpty());
         QVERIFY(!dialog->isVisible());
         QTest::qWait(1);
         QVERIFY(guard);  // released, but the task is pending
@@ -804,6 +835,13 @@ private Q_SLOTS:
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(confirmed.first(), dialog.get());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        // Escape rejects as Cancel does, without the callback.
+        std::unique_ptr<PredictDialog> escaped(open());
+        escaped->show();
+        QTest::keyClick(escaped.get(), Qt::Key_Escape);
+        QCOMPARE(escaped->result(), int(QDialog::Rejected));
+        QVERIFY(!escaped->isVisible());
+        QCOMPARE(confirmed.size(), 1);
     }
 
     // A registered model proposes its label as the predicted column; where the worksheet has

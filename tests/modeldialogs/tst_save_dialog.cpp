@@ -147,6 +147,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->export_data_mode, mode == int(SaveMode::EXPORT_DATA));
         QCOMPARE(dialog->apply_steps_mode, mode == int(SaveMode::APPLY_STEPS));
         QCOMPARE(visible(*dialog), shown);
+        // Every mode change empties the node line that the form fills with a sample text.
+        QCOMPARE(dialog->ui->cloud_node_label->text(), QString());
         const QVariant data = dialog->ui->output_data_combo->currentData();
         QCOMPARE(data.isValid() ? data.toInt() : -1, output_type);
         const QString expected_path = QDir::toNativeSeparators(home.filePath(QStringLiteral("vantrel/sales.vtl")));
@@ -359,6 +361,10 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().size(), asked_before + 1);
         const Prompt::Request request = Prompt::requests().last();
         QCOMPARE(request.title, QStringLiteral("Save File"));
+        // It starts in the folder used last and offers every type, the trailing ";;" included.
+        QCOMPARE(request.dir, home.path());
+        QCOMPARE(request.filter, QStringLiteral("Vantrel AI Worksheet (*.vtl);; Comma Separated (*.csv);; Excel (*.xlsx);; "
+                                                "Parquet (*.parquet);; Csv Part (*.part);; JavaScript Object Notation (*.json);;"));
         QCOMPARE(dialog->windowTitle(), title);
         QCOMPARE(state.last_used_folder, folder);
         const QVariant data = dialog->ui->output_data_combo->currentData();
@@ -366,6 +372,25 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->output_conn_edit->text(), path_written ? QDir(folder).filePath(file) : QString());
         QCOMPARE(dialog->ui->output_conn_edit->isVisible(), path_written);
         QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
+        state.last_used_folder = home.path();
+    }
+
+    // Exporting, the save-file dialog starts on the comma-separated type: a name typed without a
+    // suffix becomes a .csv file. Cancelling it changes nothing, the folder used last included.
+    void export_offers_comma_separated_first()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::EXPORT_DATA, false);
+        const QDir folder(home.filePath(QStringLiteral("exported")));
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);  // cancelled: no answer queued
+        QCOMPARE(state.last_used_folder, home.path());
+        QCOMPARE(dialog->ui->output_conn_edit->text(), QString());
+        Prompt::queue_answer({.value = folder.filePath(QStringLiteral("b"))});
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);
+        QCOMPARE(dialog->ui->output_conn_edit->text(), folder.filePath(QStringLiteral("b.csv")));
+        QCOMPARE(dialog->ui->output_conn_summary_label->text(), folder.filePath(QStringLiteral("b.csv")));
+        QCOMPARE(state.last_used_folder, folder.path());
+        QVERIFY(boxes.texts.isEmpty());
         state.last_used_folder = home.path();
     }
 
@@ -670,6 +695,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->warning_label->text(),
                  QStringLiteral("Warning: Data source and destination Cloud Nodes are different. \nSource: Node a (will be used)\n"
                                 "Destination: Node b (will be ignored)"));
+        // That answer had no engine: the node line keeps the input's text, and no engine warning.
+        QCOMPARE(dialog->ui->cloud_node_label->text(),
+                 QStringLiteral("Node a Cloud Node and ") + vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)->friendly_desc()
+                     + QStringLiteral(" engine will be used to apply steps."));
         QVERIFY(dialog->input_conn_conf());
         // Another destination on node b with another engine: both warnings apply and the line
         // shows only the engine's, the later one.
@@ -699,8 +728,12 @@ private Q_SLOTS:
         } catch (const std::invalid_argument &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Unknown mode 9"));
         }
+        // Refused before anything changed: still saving, with its one flag, title and widgets.
         QVERIFY(dialog->save_mode);
+        QVERIFY(!dialog->export_data_mode && !dialog->apply_steps_mode);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Worksheet"));
+        QVERIFY(dialog->ui->advanced_button->isVisibleTo(dialog.get()));
+        QVERIFY(!dialog->ui->output_data_combo->isVisibleTo(dialog.get()));
         for (const int value : {0, 1, 2, 3})
             QCOMPARE(int(SaveModes::from_value(value)), value);
         QCOMPARE(SaveModes::from_value(SaveMode::APPLY_STEPS), SaveMode::APPLY_STEPS);

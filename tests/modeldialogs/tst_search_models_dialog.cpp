@@ -166,6 +166,8 @@ private Q_SLOTS:
         QTest::newRow("before 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2014, 12, 31, 23, 0)) << " 3  ";
         QTest::newRow("future") << std::optional<qint64>(3)
                                 << std::optional<qint64>(QDateTime::currentDateTime().addYears(2).toMSecsSinceEpoch()) << " 3  ";
+        // A stamp that reads as no time: the version alone, and the failure logged.
+        QTest::newRow("negative stamp") << std::optional<qint64>(3) << std::optional<qint64>(-5) << " 3  ";
     }
 
     void version_texts()
@@ -174,7 +176,13 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, stamp);
         QFETCH(QString, text);
         auto dialog = open();
-        QCOMPARE(dialog->_get_version_str(version, stamp), text);
+        QStringList errors;
+        {
+            testsupport::LogCapture capture(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+            QCOMPARE(dialog->_get_version_str(version, stamp), text);
+        }
+        QCOMPARE(errors.filter(QStringLiteral("Cannot convert to version string")).size(),
+                 QByteArray(QTest::currentDataTag()) == "negative stamp" ? 1 : 0);
     }
 
     // Rows in the order found; choosing one offers its stages, latest first when it has one.
@@ -343,12 +351,43 @@ private Q_SLOTS:
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"new  | 1  ||"});
     }
 
+    // Closing the dialog leaves a running search alone: its outcome still fills the tree.
+    void closing_does_not_stop_the_search()
+    {
+        QSemaphore release;
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            release.acquire();
+            return found({{.model_name = "late", .latest_v = 1}});
+        });
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QPointer<SearchModelsThread> job = dialog->search_models_thread;
+        QVERIFY(job);
+        dialog->close();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(job->isRunning() || !job->isFinished());
+        release.release();
+        QVERIFY(wait_handled(job));
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"late  | 1  ||"});
+    }
+
     void mlflow_ui_and_help()
     {
         auto dialog = open();
         QTest::mouseClick(dialog->ui.mlflow_help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"MLflow UI"});
         QCOMPARE(SearchModelsDialog::MLFLOW_UI_HELP.size(), 547);
+        // The help text as the button's tool tip, word for word.
+        QCOMPARE(dialog->ui.mlflow_help_button->toolTip(),
+                 QStringLiteral("You can explore MLflow UI (User Interface) to find registered models OR experimental models "
+                                "that are not registered yet.\n\nOnce an ideal resource is found, please copy the URI (Uniform "
+                                "Resource Identifier) in one of the following formats: \n\nFor Registered models-\n"
+                                "models:/model_name/version\nSuch as  models:/My fav model/3\nOr  models:/My fav model/latest\n\n"
+                                "For experiments-\nruns:/run_id/model\nSuch as  runs:/b848a61.../model\n\nTip: If you do not see "
+                                "a 'Register Model' button in the experiment details, chances are high the resource will not "
+                                "predict."));
         // Longer than a box shows: its first 500 characters, and the whole text in the details.
         QCOMPARE(fixture.boxes->texts.first(), SearchModelsDialog::MLFLOW_UI_HELP.left(500) + QStringLiteral("...\n..."));
         QVERIFY(fixture.boxes->details.first().startsWith(SearchModelsDialog::MLFLOW_UI_HELP));

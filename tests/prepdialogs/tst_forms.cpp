@@ -14,6 +14,7 @@
 #include "commonwidgets/pick_any_value_dialog.h"
 #include "prepdialogs/about_dialog.h"
 #include "prepdialogs/activity_log_dialog.h"
+#include "prepdialogs/formula_dialog.h"
 #include "prepdialogs/join_dialog.h"
 #include "prepdialogs/pick_unique_value_dialog.h"
 #include "prepdialogs/sort_dialog.h"
@@ -33,6 +34,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QIcon>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QDialog>
@@ -928,6 +930,98 @@ private Q_SLOTS:
         QVERIFY(tree->topLevelItem(1)->child(0)->icon(0).isNull());
     }
 
+    // The form's own tree rows: category rows with their pictures, function rows with their
+    // descriptions, in the form's order and unsorted.
+    void formula_form_tree_rows()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        QTreeWidget *tree = ui.functionsTreeWidget;
+        QVERIFY(!tree->isSortingEnabled());
+        QVERIFY(!tree->header()->isHidden());
+        const QList<std::pair<QString, QString>> categories{
+            {"User Defined Functions", "udf"}, {"Text", "text"}, {"Statistics Functions", "statistics"},
+            {"Recently Used", "clock"}, {"ML", "brain"}, {"Math", "calculator"}, {"Logic Functions", "logical"},
+            {"Date Functions", "calendar"}};
+        QCOMPARE(tree->topLevelItemCount(), categories.size());
+        QList<QImage> pictures;
+        for (int i = 0; i < categories.size(); ++i) {
+            QTreeWidgetItem *item = tree->topLevelItem(i);
+            QCOMPARE(item->text(0), categories[i].first);
+            const QImage expected =
+                QIcon(QStringLiteral(":/rc/img/formula/%1.png").arg(categories[i].second)).pixmap(16, 16).toImage();
+            QVERIFY(!expected.isNull());
+            QCOMPARE(item->icon(0).pixmap(16, 16).toImage(), expected);
+            QVERIFY(!pictures.contains(expected));
+            pictures << expected;
+        }
+        const QList<std::tuple<int, int, QString, QString>> functions{
+            {1, 0, "APPEND", "Appends text one after another"}, {5, 0, "SIN", "Sin function"}, {5, 1, "ADD", "Adds Numbers"}};
+        for (const auto &[category, row, name, description] : functions) {
+            QTreeWidgetItem *child = tree->topLevelItem(category)->child(row);
+            QCOMPARE(child->text(0), name);
+            QCOMPARE(child->text(1), description);
+            QVERIFY(child->icon(0).isNull());
+            QCOMPARE(child->childCount(), 0);
+        }
+        // Sorting switched on by hand is switched off again by the text pass.
+        tree->setSortingEnabled(true);
+        ui.retranslateUi(&dialog);
+        QVERIFY(!tree->isSortingEnabled());
+    }
+
+    // The text pass sets no text at all: whatever the owner wrote stays.
+    void formula_form_text_pass_sets_no_text()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        const QMap<QString, QString> built = formstructure::texts_of(&dialog);
+        ui.retranslateUi(&dialog);
+        QCOMPARE(formstructure::texts_of(&dialog), built);
+        formstructure::overwrite_texts(&dialog, QStringLiteral("Owner's text"));
+        const QMap<QString, QString> owned = formstructure::texts_of(&dialog);
+        QVERIFY(owned != built);
+        ui.retranslateUi(&dialog);
+        QCOMPARE(formstructure::texts_of(&dialog), owned);
+    }
+
+    // Only the named frame layouts lose their margins; every other layout keeps the style's
+    // margins and spacing, and every widget starts shown.
+    void formula_form_default_margins_and_visibility()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        // References: the same kinds of layout on the same kinds of widget, left as made.
+        QDialog plain_dialog;
+        auto *dialog_layout = new QVBoxLayout(&plain_dialog);
+        QGroupBox plain_box(&plain_dialog);
+        auto *box_layout = new QVBoxLayout(&plain_box);
+        auto *nested = new QHBoxLayout;
+        box_layout->addLayout(nested);
+        auto *grid = new QGridLayout;
+        box_layout->addLayout(grid);
+        const QList<std::pair<QLayout *, QLayout *>> kept{
+            {ui.verticalLayout_3, dialog_layout}, {ui.udfGroupBoxVerticalLayout, box_layout},
+            {ui.verticalLayout_2, box_layout}, {ui.horizontalLayout_3, nested}, {ui.horizontalLayout_6, nested}};
+        for (const auto &[layout, reference] : kept) {
+            QCOMPARE(layout->contentsMargins(), reference->contentsMargins());
+            QCOMPARE(layout->spacing(), reference->spacing());
+        }
+        QCOMPARE(ui.addFunctionGridLayout->contentsMargins(), grid->contentsMargins());
+        QCOMPARE(ui.addFunctionGridLayout->horizontalSpacing(), grid->horizontalSpacing());
+        QCOMPARE(ui.addFunctionGridLayout->verticalSpacing(), grid->verticalSpacing());
+        QCOMPARE(ui.formulaTextEdit->maximumSize(), QSize(16777215, 120));
+        for (QWidget *widget : dialog.findChildren<QWidget *>())
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+                QVERIFY2(!widget->isHidden(), qPrintable(widget->objectName()));
+        QCOMPARE(ui.param1ComboBox->currentText(), QStringLiteral("Select column or type value"));
+        QCOMPARE(ui.param1ComboBox->insertPolicy(), QComboBox().insertPolicy());
+        QCOMPARE(ui.param1ComboBox->maxVisibleItems(), QComboBox().maxVisibleItems());
+    }
+
     // How the formula form behaves on its own: growing, pasting, the text pass.
     void formula_form_behaviour()
     {
@@ -943,9 +1037,17 @@ private Q_SLOTS:
         const int tree = ui.functionsTreeWidget->width();
         const int register_width = ui.registerUDFPushButton->width();
         const int search_height = ui.searchFrame->height();
+        const int test_call_height = ui.testUDFLineEdit->height();
+        const int register_height = ui.registerUDFPushButton->height();
+        const int ignore_width = ui.ignoreUDFPushButton->width();
+        const int ignore_height = ui.ignoreUDFPushButton->height();
         dialog.resize(dialog.width() + 400, dialog.height() + 300);
         QTRY_VERIFY(ui.functionsTreeWidget->width() > tree);
         dialog.layout()->activate();
+        QCOMPARE(ui.testUDFLineEdit->height(), test_call_height);
+        QCOMPARE(ui.registerUDFPushButton->height(), register_height);
+        QCOMPARE(ui.ignoreUDFPushButton->height(), ignore_height);
+        QCOMPARE(ui.ignoreUDFPushButton->width(), ignore_width);
         QCOMPARE(ui.searchLabel->width(), label);
         QVERIFY(ui.searchLineEdit->width() > search);
         QVERIFY(ui.testUDFLineEdit->width() > test_call);
@@ -1018,6 +1120,12 @@ private Q_SLOTS:
                            "rapidsDaskCheckBox", "jupyterCheckBox", "pythonLibCheckBox", "airflowPushButton",
                            "jupyterPushButton", "airflowCheckBox", "pythonLibPushButton", "save_conn_to_file_check",
                            "export_name_edit", "save_cloud_credentials_check", "view_exported_code_check"};
+        QTest::newRow("formula builder")
+            << "calc"
+            << QStringList{"searchLineEdit", "runUDFPushButton", "testUDFLineEdit", "registerUDFPushButton",
+                           "ignoreUDFPushButton", "functionsTreeWidget", "addFunctionPushButton", "param1ComboBox",
+                           "paramTest1LineEdit", "testFunctionCheckBox", "testFunctionUsingRowLineEdit",
+                           "prevRowTestFuncToolButton", "nextRowTestFuncToolButton"};
     }
     void focus_follows_creation_order()
     {
@@ -1220,7 +1328,8 @@ private Q_SLOTS:
         for (const QMetaObject *meta :
              {&SortDialog::staticMetaObject, &JoinDialog::staticMetaObject, &StepsDialog::staticMetaObject,
               &PickUniqueValueDialog::staticMetaObject, &PickAnyValueDialog::staticMetaObject,
-              &XLPrepDialog::staticMetaObject, &ActivityLogDialog::staticMetaObject, &AboutDialog::staticMetaObject}) {
+              &XLPrepDialog::staticMetaObject, &ActivityLogDialog::staticMetaObject, &AboutDialog::staticMetaObject,
+              &FormulaDialog::staticMetaObject}) {
             for (const QMetaObject *level = meta; level && level != &QDialog::staticMetaObject; level = level->superClass())
                 for (int i = level->methodOffset(); i < level->methodCount(); ++i)
                     QVERIFY2(!QByteArray(level->method(i).name()).startsWith("on_"),

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "commonwidgets/vtl_code_text_edit.h"
+#include "commonwidgets/vtl_highlighter.h"
 #include "prepdialogs/formula_dialog.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
@@ -28,6 +29,8 @@ namespace {
 struct ShownBox {
     QString title;
     QString text;
+    QImage picture;  // the box's own picture, which tells its kind
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 DataFramePtr sample_frame()
@@ -103,7 +106,8 @@ private Q_SLOTS:
         boxes.clear();
         answers.clear();
         MsgBox::set_test_handler([this](QMessageBox &box) {
-            boxes << ShownBox{box.windowTitle(), box.text()};
+            boxes << ShownBox{box.windowTitle(), box.text(), box.iconPixmap().toImage(),
+                              box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
             return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
         });
         dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
@@ -348,6 +352,75 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(twin.description));
     }
 
+    // A category row or an empty selection closes the function box and both UDF buttons that a
+    // chosen UDF had shown; the chosen function stays.
+    void category_or_no_selection_hides_the_udf_buttons_data()
+    {
+        QTest::addColumn<bool>("category");
+        QTest::newRow("category row") << true;
+        QTest::newRow("nothing selected") << false;
+    }
+    void category_or_no_selection_hides_the_udf_buttons()
+    {
+        QFETCH(bool, category);
+        QVERIFY(UdfStore::save(QStringLiteral("udf_shown"), QStringLiteral("def udf_shown(x):\n    return x\n")));
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        UdfStore::remove(QStringLiteral("udf_shown"));
+        choose("USER DEFINED (UDF)", "UDF_SHOWN");
+        QVERIFY(dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->deleteUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        if (category)
+            tree->setCurrentItem(tree->topLevelItem(5), 0, QItemSelectionModel::ClearAndSelect);
+        else
+            tree->clearSelection();
+        QCOMPARE(tree->selectedItems().size(), category ? 1 : 0);
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->deleteUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
+        QVERIFY(dialog->current_vtl_function);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("UDF_SHOWN"));
+    }
+
+    // A built-in record of a category the tree does not list fails the rebuild after a save with
+    // "Unknown function category UDF": the rows built before it stay, later ones are not listed,
+    // and the earlier highlighter stays on the formula.
+    void unknown_category_fails_the_rebuild()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        const int math_before = tree->topLevelItem(0)->childCount();
+        QVERIFY(math_before > 1);
+        // The second built-in MATH record becomes one of an unlisted category.
+        QString renamed;
+        int seen_math = 0;
+        for (VTLFunction &f : dialog->dpc->arr_f) {
+            if (f.category == QLatin1String("MATH") && ++seen_math == 2) {
+                f.category = QStringLiteral("UDF");
+                renamed = f.name;
+                break;
+            }
+        }
+        QVERIFY(!renamed.isEmpty());
+        VTLHighlighter *highlighter = dialog->highlighter;
+        dialog->ui->addUDFPushButton->click();
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_unlisted(x):\n    return x\n"));
+        QString error;
+        try {
+            dialog->ui->registerUDFPushButton->click();
+        } catch (const vantrelcore::VTLError &e) {
+            error = e.message();
+        }
+        UdfStore::remove(QStringLiteral("udf_unlisted"));
+        QCOMPARE(error, QStringLiteral("Unknown function category UDF"));
+        QCOMPARE(tree->topLevelItemCount(), 6);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+        for (int i = 1; i < 6; ++i)
+            QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
+        QCOMPARE(dialog->highlighter, highlighter);
+    }
+
     // Only web pages are handed to the browser.
     void help_page_that_is_no_web_page_is_not_opened()
     {
@@ -432,6 +505,7 @@ private Q_SLOTS:
         QTest::newRow("user-defined functions are searched") << "udf_abc"
                                                                << "MATH:abs=x|USER DEFINED (UDF):udf_abc=x" << "UDF_ABC";
         QTest::newRow("no function rows") << "abcde" << "MATH:|TEXT:" << "";
+        QTest::newRow("a category name is no candidate") << "logic" << "LOGIC:q=x|MATH:r=y" << "";
     }
     void search_ranking()
     {
@@ -475,11 +549,42 @@ private Q_SLOTS:
         QCOMPARE(FormulaDialog::_fuzzy_search(QStringLiteral("abcde"), QStringLiteral("x abcfg")), 0.6);
     }
 
+    // Fewer than three characters, typed, left after deleting, or none at all, leave the tree
+    // exactly as it was: selection, current row and expanded categories.
+    void two_characters_start_no_search_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("two typed") << "" << "ro";
+        QTest::newRow("deleted down to two") << "rou" << "ro";
+        QTest::newRow("cleared") << "rou" << "";
+    }
     void two_characters_start_no_search()
     {
+        QFETCH(QString, start);
+        QFETCH(QString, left);
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        dialog->ui->searchLineEdit->setText(start);
         choose("MATH", "ABS");
-        QTest::keyClicks(dialog->ui->searchLineEdit, QStringLiteral("ro"));
-        QCOMPARE(dialog->ui->functionsTreeWidget->selectedItems().first()->text(0), QStringLiteral("ABS"));
+        tree->setCurrentItem(find_function(tree, "MATH", "ABS"), 0, QItemSelectionModel::NoUpdate);
+        QTreeWidgetItem *logic = tree->topLevelItem(4);
+        logic->setExpanded(true);
+        tree->topLevelItem(0)->setExpanded(false);
+        if (start.isEmpty()) {
+            QTest::keyClicks(dialog->ui->searchLineEdit, left);
+        } else if (left.isEmpty()) {
+            dialog->ui->searchLineEdit->selectAll();
+            QTest::keyClick(dialog->ui->searchLineEdit, Qt::Key_Backspace);
+        } else {
+            dialog->ui->searchLineEdit->end(false);
+            QTest::keyClick(dialog->ui->searchLineEdit, Qt::Key_Backspace);
+        }
+        QCOMPARE(dialog->ui->searchLineEdit->text(), left);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(tree->selectedItems().first()->text(0), QStringLiteral("ABS"));
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("ABS"));
+        QVERIFY(logic->isExpanded());
+        QVERIFY(!tree->topLevelItem(0)->isExpanded());
     }
 
     // Finding the function already selected selects it afresh: its rows are built again.
@@ -604,6 +709,56 @@ private Q_SLOTS:
         dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
         QCOMPARE(dialog->arr_param_combo.size(), 2);
         QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);
+    }
+
+    // Each row's widgets as built: names, sizes, policies, tips; a worksheet without columns
+    // offers the placeholder only; a new function's rows follow the row test's check box, and
+    // building them runs no parameter handling (the result label keeps the rebuild's blank).
+    void row_widgets_as_built()
+    {
+        FormulaDialog bare(nullptr, &state, DataFrame::empty());
+        bare.show();
+        find_function(bare.ui->functionsTreeWidget, "MATH", "ABS")->setSelected(true);
+        QTest::mouseClick(bare.ui->testFunctionCheckBox, Qt::LeftButton);
+        QVERIFY(bare.ui->testFunctionCheckBox->isChecked());
+        bare.ui->functionsTreeWidget->clearSelection();
+        find_function(bare.ui->functionsTreeWidget, "MATH", "ROUND")->setSelected(true);
+        QCOMPARE(bare.arr_param_combo.size(), 2);
+        QCOMPARE(bare.arr_param_label_size_policy.size(), 2);
+        QCOMPARE(bare.ui->testFunctionResultLabel->text(), QStringLiteral(" "));
+        for (int i = 0; i < 2; ++i) {
+            QComboBox *combo = bare.arr_param_combo[i];
+            QLabel *label = bare.arr_param_label[i];
+            QLabel *test_label = bare.arr_param_test_label[i];
+            QCOMPARE(combo->count(), 1);
+            QCOMPARE(combo->itemText(0), i == 0 ? FormulaDialog::SELECT_OR_TYPE : FormulaDialog::SELECT_OR_TYPE_OPTIONAL);
+            QCOMPARE(combo->maximumSize(), QSize(700, 16777215));
+            QVERIFY(combo->isEditable());
+            QCOMPARE(combo->insertPolicy(), QComboBox().insertPolicy());
+            QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(combo->toolTipDuration(), 5000);
+            QCOMPARE(combo->parentWidget(), bare.ui->addFunctionGroupBox);
+            QCOMPARE(label->objectName(), QStringLiteral("param_label_%1").arg(i));
+            QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(bare.arr_param_label_size_policy[i], label->sizePolicy());
+            QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+            QCOMPARE(test_label->objectName(), QStringLiteral("param_test_label_%1").arg(i));
+            QCOMPARE(test_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(test_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QVERIFY(test_label->isVisible());
+            QVERIFY(test_label->text().isEmpty());
+            QCOMPARE(test_label->property("Param_Name"), combo->property("Param_Name"));
+        }
+        // A parameter put back on its placeholder still tests the function.
+        bare.arr_param_combo[0]->setCurrentText(QStringLiteral("2.5"));
+        // (The worksheet has no rows, so the evaluation's error follows the call.)
+        QVERIFY(bare.ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(2.5) =")));
+        bare.arr_param_combo[0]->setCurrentIndex(0);
+        QVERIFY(bare.arr_param_test_label[0]->text().isEmpty());
+        QVERIFY2(bare.ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(___number___)")),
+                 qPrintable(bare.ui->testFunctionResultLabel->text()));
     }
 
     // A function without parameters chosen first puts the bottom widgets right below the
@@ -795,6 +950,15 @@ private Q_SLOTS:
         dialog->arr_param_combo[0]->setCurrentIndex(0);
         QVERIFY(dialog->ui->paramErrorLabel->isVisible());
         QVERIFY(dialog->arr_param_test_label[0]->text().isEmpty());
+        // An emptied text is no value either: the warning stays, the test value goes.
+        type_param(1, QStringLiteral("xyz"));
+        QCOMPARE(dialog->arr_param_test_label[1]->text(), QStringLiteral("xyz"));
+        dialog->arr_param_combo[1]->lineEdit()->clear();
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), QString());
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        QVERIFY2(dialog->ui->paramErrorLabel->text().contains(QLatin1String("Parameter [exponent]")),
+                 qPrintable(dialog->ui->paramErrorLabel->text()));
+        QVERIFY(dialog->arr_param_test_label[1]->text().isEmpty());
         type_param(0, QStringLiteral("2"));
         QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
     }
@@ -823,8 +987,16 @@ private Q_SLOTS:
         dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("x"));
         QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("0"));
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
+        // So does an emptied row field.
+        dialog->ui->nextRowTestFuncToolButton->click();
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("2.25"));
+        dialog->ui->testFunctionUsingRowLineEdit->clear();
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), QStringLiteral("0"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
         // An error shows the call, then the error's class and message.
         type_param(0, QStringLiteral("name"));
+        // Typed, a column's name is that column: its value at the test row is the test value.
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("ant"));
         QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
         // Switched off: labels hidden, texts kept.
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
@@ -866,6 +1038,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
+        // Off, the result label stays in place with its blank; only the row controls go.
+        QVERIFY(dialog->ui->testFormulaResultLabel->isVisible());
+        QVERIFY(!dialog->ui->testFormulaFrame->isVisible());
     }
 
     // The previous and next buttons move within the table; a typed row is used as it is.
@@ -902,8 +1077,13 @@ private Q_SLOTS:
                                                       : sized.ui->prevRowTestFormulaToolButton)
                                           : (step > 0 ? sized.ui->nextRowTestFuncToolButton
                                                       : sized.ui->prevRowTestFuncToolButton);
+            // A button that leaves the row alone evaluates nothing either.
+            if (formula && shown == typed)
+                sized.ui->testFormulaResultLabel->setText(QStringLiteral("kept"));
             button->click();
             QCOMPARE(field->text(), shown);
+            if (formula && shown == typed)
+                QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral("kept"));
         }
         if (shown == QLatin1String("4"))
             QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral(" = 105"));
@@ -946,6 +1126,19 @@ private Q_SLOTS:
         QTest::mouseClick(gaps.ui->testFormulaCheckBox, Qt::LeftButton);
         QCOMPARE(gaps.ui->testFormulaResultLabel->text(), QStringLiteral(" "));
         QVERIFY(log.lines.isEmpty());
+    }
+
+    // With no function chosen the call text is empty: switching the function test on empties its
+    // result label, evaluates nothing and leaves warnings as warnings.
+    void function_test_without_a_function()
+    {
+        QVERIFY(!dialog->current_vtl_function);
+        dialog->ui->testFunctionResultLabel->setText(QStringLiteral("before"));
+        dialog->ui->testFunctionCheckBox->click();
+        QVERIFY(dialog->ui->testFunctionCheckBox->isChecked());
+        QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test using row #"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QString());
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
     }
 
     // During a row test a warning of the evaluation is an error shown in the result label;
@@ -1017,6 +1210,21 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(ABS(col[qty]), 2) + \nABS(col[price])"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2_ABS_qtyx"));
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("POWER(ABS(col[qty]), 2) + ABS(col[price])"));
+    }
+
+    // A user-defined function keeps its "UDF_" in the call, but not in the proposed name.
+    void udf_call_proposes_its_name_without_the_prefix()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_one"), QStringLiteral("def udf_one(x):\n    return x\n")));
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        UdfStore::remove(QStringLiteral("udf_one"));
+        choose("USER DEFINED (UDF)", "UDF_ONE");
+        QCOMPARE(dialog->arr_param_combo.size(), 1);
+        type_param(0, QStringLiteral("2"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("UDF_ONE(2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ONE_2"));
     }
 
     void generated_column_names_stop_at_fifty_characters_data()
@@ -1177,8 +1385,17 @@ private Q_SLOTS:
         for (const ShownBox &box : boxes)
             shown << box.title;
         QCOMPARE(shown, titles);
-        if (!boxes.isEmpty())
+        if (!boxes.isEmpty()) {
             QCOMPARE(boxes.first().text, text);
+            // Errors are error boxes; both questions default to Yes.
+            const bool error = titles.first() == QLatin1String("Error");
+            const std::optional<QPixmap> &kind = error ? dialog->alertbox->err_pixmap : dialog->alertbox->question_pixmap;
+            QVERIFY(kind && !kind->isNull());
+            QVERIFY(dialog->alertbox->err_pixmap->toImage() != dialog->alertbox->question_pixmap->toImage());
+            QCOMPARE(boxes.first().picture, kind->toImage());
+            if (!error)
+                QCOMPARE(boxes.first().default_button, QMessageBox::Yes);
+        }
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(dialog->isVisible(), !accepted);
         if (accepted)
@@ -1197,6 +1414,48 @@ private Q_SLOTS:
         QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS_qty"));
         QVERIFY(dialog->arr_used_udf.isEmpty());
+    }
+
+    // A pending call with a required parameter left empty is added first, then asked about;
+    // No keeps the dialog open with the call and its proposed name in place.
+    void ok_with_a_pending_call_missing_a_parameter()
+    {
+        choose("MATH", "ABS");
+        answers << QMessageBox::No;
+        dialog->ui->okPushButton->click();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Required parameter is missing"));
+        QCOMPARE(boxes.first().picture, dialog->alertbox->question_pixmap->toImage());
+        QCOMPARE(boxes.first().default_button, QMessageBox::Yes);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->result() != QDialog::Accepted);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(___number___)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS"));
+    }
+
+    // Cancel, Escape and closing the window reject the dialog without any question.
+    void cancel_escape_and_close_reject_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("cancel button") << 0;
+        QTest::newRow("escape") << 1;
+        QTest::newRow("close") << 2;
+    }
+    void cancel_escape_and_close_reject()
+    {
+        QFETCH(int, how);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("1 + 1"));
+        dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("c"));
+        dialog->setResult(-1);
+        if (how == 0)
+            QTest::mouseClick(dialog->ui->cancelPushButton, Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            dialog->close();
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(boxes.isEmpty());
     }
 
     // A formula box of blanks counts as empty: the pending call becomes the whole formula.

@@ -73,6 +73,19 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("core.key"))));
     }
 
+    // The user's name is the operating system's: the first of USER, USERNAME and LOGNAME that is
+    // set; a saved configuration does not change it.
+    void user_name_is_the_systems()
+    {
+        const QByteArray user = qgetenv("USER");
+        qputenv("USER", "os-user-name");
+        const auto restore = qScopeGuard([user] { qputenv("USER", user); });
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        conf.load();
+        QCOMPARE(conf.current_username, QStringLiteral("os-user-name"));
+    }
+
     void round_trip()
     {
         QTemporaryDir dir;

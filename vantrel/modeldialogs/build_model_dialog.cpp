@@ -177,6 +177,9 @@ void BuildModelDialog::_on_modeling_type_combo_changed()
 
 void BuildModelDialog::_on_model_name_edit_changed()
 {
+    // The operating-system user's name: the configuration reads it once at start (USER,
+    // USERNAME, LOGNAME, else the home folder's name) and nothing changes it afterwards, so
+    // tests can name the user there.
     ui.log_exp_name_edit->setText(ui.model_name_edit->text() + QStringLiteral(" (") + vantrelcore::core_conf_glbl.current_username
                                   + QLatin1Char(')'));
 }

@@ -147,6 +147,9 @@ void CloudWorkerConfigDialog::_bind_data_source_info()
 {
     ui->conn_img_label->setText(QString());
     try {
+        // A path without a picture is no error: the label then shows an empty picture. Every
+        // listed connection type has its picture among the resources, so only an unknown type
+        // (which has no path at all, logged below) leaves the label empty from the window.
         const QString path = vantrelcore::VTLConnIcons::get_icon_path(conn_conf->conn_type);
         ui->conn_img_label->setPixmap(QPixmap(path).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } catch (...) {

@@ -182,6 +182,8 @@ void ModelResultDialog::_on_xl_path_button()
 
 void ModelResultDialog::accept()
 {
+    // The worksheet downloads the Excel model to this path once the dialog has closed: an empty
+    // path would only fail then, and the desktop is handed only files with the ending we expect.
     if (ui.download_xl_check->isChecked()) {
         const QString path = ui.xl_path_edit->text().trimmed();
         if (path.isEmpty()) {

@@ -141,6 +141,8 @@ void ModelStatusDialog::_on_save_logs_button()
         runtimecontext->last_used_folder = QFileInfo(path).absolutePath();
     QSaveFile file(path);
     const QByteArray bytes = current_details.toUtf8();
+    // A log that cannot be written is said so here, where the user can pick another place,
+    // instead of ending the save as an uncaught error.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !file.commit()) {
         alertbox->error({.msg = QStringLiteral("Could not save the model build log to : ") + path + QStringLiteral("\n\n") + file.errorString(),
                          .user_error = true});

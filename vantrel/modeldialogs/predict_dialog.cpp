@@ -274,12 +274,16 @@ void PredictDialog::_fuzzy_match_features()
                 feature_combo_list[i]->setCurrentIndex(chosen[i] + 1);
         }
     } catch (...) {
+        // Matching reads lists in memory and sets items that exist, so no test reaches this;
+        // the guard keeps any failure from stopping the model's display.
         logger.error(QStringLiteral("Fuzzy matching features failed"), true);
     }
 }
 
 QStringList PredictDialog::get_selected_features() const
 {
+    // One entry per feature, an unmapped one as an empty name: leaving it out would shift every
+    // later column onto the wrong feature. The worksheet asks before predicting with a gap.
     QStringList selected;
     for (const QComboBox *combo : feature_combo_list)
         selected << combo->currentText();

@@ -237,6 +237,8 @@ void SaveDialog::_operation_changed()
 
 void SaveDialog::_update_mode(int save_mode_value)
 {
+    // A value that is no mode is refused before anything changes: the dialog stays in the mode
+    // it was in, with its one flag and its title, rather than being left with no mode at all.
     if (save_mode_value < 0 || save_mode_value > static_cast<int>(SaveMode::APPLY_STEPS))
         throw std::invalid_argument(QStringLiteral("Unknown mode %1").arg(save_mode_value).toStdString());
     const auto mode = static_cast<SaveMode>(save_mode_value);

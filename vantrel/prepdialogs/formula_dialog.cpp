@@ -164,7 +164,10 @@ void FormulaDialog::_populate_function_tree()
         arr_function_name << f.name.toUpper();
     };
     // The engine lists built-in functions under the five categories only, and the store keeps
-    // no deleted functions, so neither the failure nor the skip below is reached from the window.
+    // no deleted functions, so neither the failure nor the skip below is reached from the window
+    // (a test reaches the failure by changing a listed record; the store can hold no deleted
+    // one). Nor is a build with both lists empty: the engine always lists its built-in
+    // functions, and a later build follows a function just saved.
     const auto unknown = [](const VTLFunction &f) {
         return vantrelcore::VTLError(QStringLiteral("Unknown function category %1").arg(f.category));
     };
