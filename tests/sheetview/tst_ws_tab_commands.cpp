@@ -107,6 +107,9 @@ private Q_SLOTS:
 
         QTest::newRow("delete") << "delete_column" << QList<int>{2, 0} << QVariantList{} << "DELETE_COLUMNS"
                                 << QVariantMap{{"COLUMN_LIST", QStringList{"qty", "city"}}} << QStringList{"price"};
+        QTest::newRow("delete three") << "delete_column" << QList<int>{1, 2, 0} << QVariantList{} << "DELETE_COLUMNS"
+                                      << QVariantMap{{"COLUMN_LIST", QStringList{"price", "qty", "city"}}}
+                                      << QStringList{};
         QTest::newRow("rename") << "rename_column" << QList<int>{0, 2} << QVariantList{"town", QVariant()}
                                 << "RENAME_COLUMN"
                                 << QVariantMap{{"FROM_COLUMN_NAME", "city"}, {"TO_COLUMN_NAME", "town"}}
@@ -1667,6 +1670,7 @@ private Q_SLOTS:
         QVERIFY(!tab->ready());
         QTRY_COMPARE(opened.size(), 1);
         QVERIFY(tab->ready());
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick stat generated"));
         QCOMPARE(opened[0].first, QStringLiteral("sales stats"));
         QCOMPARE(opened[0].second, QString());  // no activity entry for the statistics
         // A second run asks for the same name; the tab manager makes it unique.
@@ -1681,6 +1685,32 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 2);
         QCOMPARE(opened[1].first, QStringLiteral("sales pivot"));
         QVERIFY(opened[1].second.startsWith(QStringLiteral("Quick pivot summary: \nColumn: ")));
+        QVERIFY(tab->ready());
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick pivot generated"));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A statistics job that fails reports its failure in a box, opens nothing and leaves the
+    // worksheet ready.
+    void quick_stats_failure_opens_nothing()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        int opened = 0;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&](const vantrel::DataFramePtr &, const QString &, const QString &) { ++opened; });
+        const auto data = tab->wsm->ws->df;
+        tab->wsm->ws->df.reset();
+        trigger(tab, QStringLiteral("stats"));
+        QTRY_VERIFY(tab->quick_stat_thread && tab->quick_stat_thread->isFinished());
+        QTRY_VERIFY(tab->ready());
+        tab->wsm->ws->df = data;
+        QCOMPARE(opened, 0);
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not generate quick stat")), qPrintable(f.shown.first().text));
+        QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("The worksheet has no data to describe")),
+                 qPrintable(f.shown.first().text + f.shown.first().details));
 
     }
 
@@ -1713,6 +1743,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("pivot"));
         QCOMPARE(f.box_texts(), QStringList{QStringLiteral("A system error occurred:\n\n") + message});
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
         QVERIFY(!tab->quick_pivot_thread);
         QVERIFY(tab->ready());
         QCOMPARE(opened, 0);
@@ -2233,6 +2264,7 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("rename_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(f.box_titles(), QStringList(texts.size(), QStringLiteral("Error")));
         // Every selected column was asked, whatever the answers before.
         QCOMPARE(Prompt::requests().size(), columns.size());
         QStringList recorded;
@@ -2363,6 +2395,9 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("pivot"));
         QVERIFY(tab->quick_pivot_thread);
+        QCOMPARE(tab->quick_pivot_thread->value_column, QStringLiteral("price"));
+        if (!method.isEmpty())
+            QCOMPARE(tab->quick_pivot_thread->summary_method, method);
         QCOMPARE(tab->quick_pivot_thread->arr_index_col_name, group_list);
         QCOMPARE(tab->quick_pivot_thread->column_name ? QVariant(*tab->quick_pivot_thread->column_name) : QVariant(),
                  column_name);
