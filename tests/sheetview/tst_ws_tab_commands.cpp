@@ -175,6 +175,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("convert none") << "convert_column_type" << QList<int>{}
                                       << "Please select column(s) to change data type.";
+        QTest::newRow("split none") << "split_column" << QList<int>{} << "Please select a column to split.";
         QTest::newRow("split two") << "split_column" << QList<int>{0, 1} << "Please select only one column to split.";
         QTest::newRow("one hot none") << "one_hot" << QList<int>{}
                                       << "Please select a column to create one hot encoding.";
@@ -193,6 +194,7 @@ private Q_SLOTS:
         select_columns(f, tab, columns);
         trigger(tab, action);
         QCOMPARE(f.box_texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
         QVERIFY(Prompt::requests().isEmpty());
         QCOMPARE(steps_after_load(tab), 0);
     }
@@ -294,6 +296,8 @@ private Q_SLOTS:
         QTest::newRow("one hot, 50 values") << "one_hot" << "k" << 50 << true << QStringList{} << "k";
         QTest::newRow("one hot, 51 values, no") << "one_hot" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
         QTest::newRow("one hot, 51 values, yes") << "one_hot" << "k" << 51 << true << QStringList{"Many Unique Values"} << "k";
+        QTest::newRow("categorical, 51 values, no")
+            << "categorical_map" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
     }
     void encoding_questions()
     {
@@ -312,13 +316,30 @@ private Q_SLOTS:
         f.answer = yes ? QMessageBox::Yes : QMessageBox::No;
         trigger(tab, action);
         QCOMPARE(f.box_titles(), titles);
-        if (titles.contains(QStringLiteral("Many Unique Values")))
-            QCOMPARE(f.box_texts().first(), QStringLiteral("Selected column k has 51 unique values.\nA new column will be "
-                                                           "created for each unique value. \n\nDo you want to continue?"));
+        const bool one_hot = action == QLatin1String("one_hot");
+        QStringList texts;
+        for (const QString &title : std::as_const(titles))
+            texts << (title == QLatin1String("Categorical mapping for non-text?")
+                          ? QStringLiteral("Categorical mapping is usually done on Text columns. \n\nDo you want to continue?")
+                      : one_hot ? QStringLiteral("Selected column %1 has %2 unique values.\nA new column will be created for "
+                                                 "each unique value. \n\nDo you want to continue?")
+                                      .arg(column)
+                                      .arg(distinct)
+                                : QStringLiteral("Selected column %1 has %2 unique values. \n\nDo you want to continue?")
+                                      .arg(column)
+                                      .arg(distinct));
+        QCOMPARE(f.box_texts(), texts);
+        for (const ShownBox &box : std::as_const(f.shown))
+            QCOMPARE(box.default_button, QMessageBox::No);
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), proposed.isEmpty() ? 0 : 1);
-        if (!asked.isEmpty())
+        if (!asked.isEmpty()) {
             QCOMPARE(asked.first().value.toString(), proposed);
+            QCOMPARE(asked.first().title, (one_hot ? QStringLiteral("One Hot Encoding for ") : QStringLiteral("Categorical Map for "))
+                                              + column);
+            QCOMPARE(asked.first().label, one_hot ? QStringLiteral("Please enter a prefix for new column names:")
+                                                  : QStringLiteral("Please enter a suffix for new column name:"));
+        }
         QCOMPARE(steps_after_load(tab), 0);
     }
 
@@ -361,6 +382,7 @@ private Q_SLOTS:
         QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"};
         QTest::newRow("at the right edge") << QList<int>{3, 4} << "move_right_column"
                                            << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("nothing selected") << QList<int>{} << "move_right_column" << QStringList{"a", "b", "c", "d", "e"};
     }
     void column_moves()
     {
@@ -492,6 +514,8 @@ private Q_SLOTS:
         if (how != QLatin1String("shift range")) {
             QCOMPARE(f.shown.size(), 1);
             QCOMPARE(f.shown[0].title, QStringLiteral("Make all columns visible?"));
+            QCOMPARE(f.shown[0].text, QStringLiteral("No column(s) selected.\nWould you like to make all hidden columns visible?"));
+            QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
         }
         QCOMPARE(header_texts(view).join(QLatin1Char(',')).remove(QChar(0x2191)), headers_after.join(QLatin1Char(',')));
         if (headers_after.contains(QStringLiteral("b"))) {
@@ -833,6 +857,9 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("change_value"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(Prompt::requests().first().value.toString(), QStringLiteral("Oslo"));
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Change value for city"));
+        QCOMPARE(Prompt::requests().first().label, QStringLiteral("ALL rows with the current value for this column \nwill be "
+                                                                  "replaced with the new one. \n\nPlease enter new value:"));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_NAME", "city"}, {"OLD_VALUE", "Oslo"}, {"NEW_VALUE", "Bergen"}}));
         QCOMPARE(column_texts(view, 0), (QStringList{"Bergen", "Rome", "Lima", "Bergen", "Nice"}));
@@ -891,6 +918,9 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("split_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(Prompt::requests().last().value.toString(), QStringLiteral(","));
+        QCOMPARE(Prompt::requests().last().title, QStringLiteral("Split pair"));
+        QCOMPARE(Prompt::requests().last().label,
+                 QStringLiteral("Please enter a delimiter character, \nor text to use while splitting the column:"));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_NAME", "pair"}, {"SPLIT_USING", ","}, {"NUMBER_OF_SPLITS", -1}}));
@@ -922,8 +952,12 @@ private Q_SLOTS:
         select_columns(f, tab, {1});
         trigger(tab, QStringLiteral("toggle_visible_column"));
         bool hidden_offered = false;
-        when_shown<vantrel::GroupByDialog>([&hidden_offered](vantrel::GroupByDialog *dialog) {
+        QStringList all_offered;
+        QStringList numeric_offered;
+        when_shown<vantrel::GroupByDialog>([&](vantrel::GroupByDialog *dialog) {
             hidden_offered = dialog->ui->groupBy1ComboBox->findText(QStringLiteral("price")) >= 0;
+            all_offered = dialog->arr_all_columns;
+            numeric_offered = dialog->arr_numeric_columns;
             set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
             set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
             press_ok(dialog);
@@ -933,6 +967,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QVERIFY(hidden_offered);
+        QCOMPARE(all_offered, (QStringList{"city", "price", "qty"}));
+        QCOMPARE(numeric_offered, (QStringList{"price", "qty"}));
         const Step step = tab->wsm->step_list().last();
         QCOMPARE(step.step_type, StepType::GROUP_BY);
         // Without a node the group by runs here, and nothing is said about waiting.
@@ -951,6 +987,8 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("groupby_columns_analyze"));
         QCOMPARE(f.box_texts(),
                  QStringList{"An error occurred:\n\nPlease select one or more columns to summarize (aggregate)."});
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
+        QCOMPARE(tab->wsm->step_list().last(), step);
     }
 
     // A group by puts its key columns first; undoing it brings back the order the user had
@@ -2441,13 +2479,14 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("cell");  // row, view column; empty: no cell clicked
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("field");  // what the dialog's value field shows
         QTest::newRow("empty cell of a selected column") << QList<int>{1} << QList<int>{0, 1} << "price"
-                                                         << QVariant(QStringLiteral("BLANK"));
-        QTest::newRow("number cell") << QList<int>{1} << QList<int>{1, 1} << "price" << QVariant(3.0);
-        QTest::newRow("selected column, no cell clicked") << QList<int>{2} << QList<int>{} << "qty" << QVariant();
-        QTest::newRow("nothing selected") << QList<int>{} << QList<int>{} << "" << QVariant();
-        QTest::newRow("cell clicked, nothing selected") << QList<int>{} << QList<int>{1, 1} << "" << QVariant();
-        QTest::newRow("several selected: data order") << QList<int>{2, 0} << QList<int>{} << "city" << QVariant();
+                                                         << QVariant(QStringLiteral("BLANK")) << "BLANK";
+        QTest::newRow("number cell") << QList<int>{1} << QList<int>{1, 1} << "price" << QVariant(3.0) << "3.0";
+        QTest::newRow("selected column, no cell clicked") << QList<int>{2} << QList<int>{} << "qty" << QVariant() << "";
+        QTest::newRow("nothing selected") << QList<int>{} << QList<int>{} << "" << QVariant() << "";
+        QTest::newRow("cell clicked, nothing selected") << QList<int>{} << QList<int>{1, 1} << "" << QVariant() << "";
+        QTest::newRow("several selected: data order") << QList<int>{2, 0} << QList<int>{} << "city" << QVariant() << "";
     }
     void filter_dialog_presets()
     {
@@ -2455,6 +2494,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, cell);
         QFETCH(QString, column);
         QFETCH(QVariant, value);
+        QFETCH(QString, field);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "city,price,qty\nOslo,,3\nRome,3.0,1\n"));
         select_columns(f, tab, columns);
@@ -2462,9 +2502,13 @@ private Q_SLOTS:
             right_click(tab, cell[0], cell[1]);
         QString preset_column = QStringLiteral("not shown");
         QVariant preset_value;
+        QString shown_column;
+        QString shown_value;
         when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
             preset_column = dialog->selected_column;
             preset_value = dialog->selected_cell_value;
+            shown_column = dialog->ui.columnNameComboBox->currentText();
+            shown_value = dialog->ui.filterValueLineEdit->text();
             dialog->ui.filterTextEdit->clear();
             // A pending condition would be added on OK: with a preset, Cancel.
             if (column.isEmpty())
@@ -2476,6 +2520,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(preset_column, column);
         QCOMPARE(preset_value, value);
+        QCOMPARE(shown_column, column.isEmpty() ? vantrel::FilterDialog::SELECT_COLUMN : column);
+        QCOMPARE(shown_value, field);
         // OK with nothing chosen: the pending condition's check speaks, the dialog closes anyway.
         QCOMPARE(f.box_texts(), column.isEmpty() ? QStringList{"An error occurred:\n\nPlease select a column to filter."}
                                                  : QStringList{});
@@ -2740,6 +2786,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("groupby_columns_analyze"));
         QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(f.box_titles(), QStringList(texts.size(), QStringLiteral("Error")));
         QCOMPARE(steps_after_load(tab), 0);
         QVERIFY(tab->ready());
     }

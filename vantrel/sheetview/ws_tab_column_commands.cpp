@@ -291,7 +291,9 @@ QVariant WSTab::_new_value_for_column(const QString &text, const QString &type_n
 {
     if (text.isEmpty())
         return QVariant();
-    // Text columns keep what was typed: "007" stays "007".
+    // Text columns keep what was typed: "007" stays "007". Reading every typed number as a
+    // number whatever the column holds would write 7 into the cells of a text column where
+    // the user asked for "007", or make a text column's cells numbers one change at a time.
     if (!is_numeric_type_name(type_name))
         return text;
     QString digits = text.trimmed();
