@@ -1272,22 +1272,63 @@ private Q_SLOTS:
         select_columns(f, tab, columns);
         QList<int> answers = box_answers;
         vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
-            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText(), QImage(),
+                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
             return answers.isEmpty() ? QMessageBox::Ok : QMessageBox::StandardButton(answers.takeFirst());
         });
         queue(prompt_answers);
         trigger(tab, QStringLiteral("missing"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_titles(), titles);
+        // The two questions default to Yes; the notice says why nothing happens.
+        const QHash<QString, std::pair<QString, QMessageBox::StandardButton>> boxes{
+            {"Handle missing for all columns?",
+             {"No column selected. \n\nWould you like to handle missing values for all columns?", QMessageBox::Yes}},
+            {"Delete missing?", {"Would you like to delete all rows that has missing values?", QMessageBox::Yes}},
+            {"No method selected",
+             {"Since no technique is selected missing values will not be handled.\nPlease select individual columns and "
+              "try again",
+              QMessageBox::NoButton}}};
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            if (!boxes.contains(box.title))
+                continue;
+            QCOMPARE(box.text, boxes.value(box.title).first);
+            if (boxes.value(box.title).second != QMessageBox::NoButton)
+                QCOMPARE(box.default_button, boxes.value(box.title).second);
+        }
         if (params.isEmpty()) {
             QCOMPARE(steps_after_load(tab), 0);
         } else {
             QCOMPARE(steps_after_load(tab), 1);
             QCOMPARE(params_of(tab->wsm->step_list().last()), params);
         }
+        if (!columns.isEmpty()) {
+            // The technique chooser: six fixed entries, the first current, none to edit.
+            const auto chooser = Prompt::requests().first();
+            QCOMPARE(chooser.title, QStringLiteral("Handle missing values"));
+            QCOMPARE(chooser.label, QStringLiteral("Please select technique:"));
+            QCOMPARE(chooser.items,
+                     (QStringList{"Delete rows with missing values", "Replace missing values with column average",
+                                  "Replace missing values with column minimum", "Replace missing values with column maximum",
+                                  "Replace missing values with a custom value",
+                                  "Polynomial interpolation (needs to be sorted in natural order)"}));
+            QCOMPARE(chooser.value.toInt(), 0);
+            QVERIFY(!chooser.editable);
+        }
         // The custom value's box starts on "0".
-        if (prompt_answers.size() == 2)
+        if (prompt_answers.size() == 2) {
             QCOMPARE(Prompt::requests().at(1).value.toString(), QStringLiteral("0"));
+            QCOMPARE(Prompt::requests().at(1).title, QStringLiteral("Handle missing values"));
+            QCOMPARE(Prompt::requests().at(1).label,
+                     QStringLiteral("Please enter a custom value to replace missing values with:"));
+        }
+        // An emptied custom value reaches the step as an empty text; the run refuses it.
+        if (titles == QStringList{"Error"}) {
+            QVERIFY(tab->step_thread);
+            QCOMPARE(tab->step_thread->step_list.first().param(StepParam::HANDLE_MISSING_CUSTOM_VALUE), QVariant(QString()));
+            QCOMPARE(tab->step_thread->step_list.first().param(StepParam::HANDLE_MISSING_TECHNIQUE).toString(),
+                     QStringLiteral("custom"));
+        }
     }
 
     // Only visible selected columns are handled; polynomial interpolation without any cloud
@@ -1529,6 +1570,8 @@ private Q_SLOTS:
         trigger(left, QStringLiteral("join"));
         QVERIFY(SheetviewFixture::wait_idle(left));
         QCOMPARE(steps_after_load(left), 1);
+        QCOMPARE(f.box_titles().last(), QStringLiteral("Error"));
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select a worksheet to join with."));
     }
 
     // The join's refusals after its dialog: a missing key column, a declined cross join, and a
@@ -1570,6 +1613,10 @@ private Q_SLOTS:
         QTest::newRow("right join on RAPIDS declined")
             << -1 << "" << "Right" << false
             << QStringList{"RAPIDS might not execute right join..\n\nWould you like to try it anyways?"} << false << "RAPIDS";
+        QTest::newRow("right join on RAPIDS_DASK declined")
+            << -1 << "" << "Right" << false
+            << QStringList{"RAPIDS_DASK might not execute right join..\n\nWould you like to try it anyways?"} << false
+            << "RAPIDS_DASK";
         QTest::newRow("right join on DASK") << -1 << "" << "Right" << false
                                             << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"}
                                             << false << "DASK";
@@ -1595,6 +1642,8 @@ private Q_SLOTS:
             left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         if (engine == QLatin1String("RAPIDS"))
             left->node_eng_conf = std::make_shared<vantrelcore::RapidsEngConf>();
+        else if (engine == QLatin1String("RAPIDS_DASK"))
+            left->node_eng_conf = std::make_shared<vantrelcore::RapidsDaskEngConf>();
         else if (engine == QLatin1String("DASK"))
             left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
         if (right_on_node)
@@ -1612,6 +1661,15 @@ private Q_SLOTS:
         });
         trigger(left, QStringLiteral("join"));
         QCOMPARE(f.box_texts(), texts);
+        // Refusals are errors; the questions carry their own titles and default to No.
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            if (box.text.startsWith(QLatin1String("An error occurred:"))) {
+                QCOMPARE(box.title, QStringLiteral("Error"));
+                continue;
+            }
+            QCOMPARE(box.title, technique == QLatin1String("Right") ? QStringLiteral("Right Join?") : QStringLiteral("Cross Join?"));
+            QCOMPARE(box.default_button, QMessageBox::No);
+        }
         QCOMPARE(steps_after_load(left), 0);
         QVERIFY(left->ready());
     }
@@ -2608,6 +2666,7 @@ private Q_SLOTS:
         QTest::newRow("text") << 0 << 0 << false << "filter_to_show" << "col[city] == 'Paris'";
         QTest::newRow("text, less than") << 0 << 0 << false << "filter_to_show_l" << "col[city] < 'Paris'";
         QTest::newRow("number") << 0 << 1 << false << "filter_to_show_ge" << "col[price] >= 12.5";
+        QTest::newRow("number, at most") << 0 << 1 << false << "filter_to_show_le" << "col[price] <= 12.5";
         QTest::newRow("missing number") << 1 << 1 << false << "filter_to_remove" << "col[price] != BLANK";
         QTest::newRow("empty text") << 1 << 0 << false << "filter_to_remove" << "col[city] != ''";
         QTest::newRow("the text BLANK") << 2 << 0 << false << "filter_to_remove" << "col[city] != BLANK";
