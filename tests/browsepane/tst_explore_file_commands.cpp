@@ -3,6 +3,8 @@
 // a dialog that fails, the node question, and Ctrl+N although the main window uses that key.
 #include <QtTest>
 
+#include <QMutex>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QTreeView>
 #include <exception>
@@ -216,7 +218,10 @@ private Q_SLOTS:
         f.select_on_node(selected);
         f.state->last_used_folder = f.home.path();
         Prompt::queue_answer({.accepted = chosen.isValid(), .value = chosen, .failure = failure});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Upload beginning")).size(), 1);
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -312,7 +317,10 @@ private Q_SLOTS:
         CommandsFixture f;
         f.select_on_node(selected);
         Prompt::queue_answer({.accepted = !chosen.isEmpty(), .value = chosen, .failure = failure});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Download beginning")).size(), 1);
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -395,6 +403,9 @@ private Q_SLOTS:
         f.shown.clear();
         f.tab->copy();
         QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nTarget explore type to copy is not supported yet"});
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        // The source copied before is kept.
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
     }
 
     // Copy in the local files passes the node check but records nothing without a ready node:
@@ -520,7 +531,27 @@ private Q_SLOTS:
                                                                             : vantrelcore::OPResult::fail(QStringLiteral("script failed"))});
         f.select_on_node(QStringLiteral("tools/setup.sh"));
         Prompt::queue_answer({.accepted = accepted, .value = choice});
+        // Every log entry with its level; the job writes from its own thread.
+        QMutex log_mutex;
+        QList<std::pair<vantrelcore::LogLevel, QString>> entries;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            QMutexLocker lock(&log_mutex);
+            entries.append({level, text});
+        });
+        const auto stop_log = qScopeGuard([&logger] {
+            logger.set_listener({});
+            logger.set_stderr_enabled(true);
+        });
+        const auto logged = [&](vantrelcore::LogLevel level, const QString &part) {
+            QMutexLocker lock(&log_mutex);
+            return std::count_if(entries.cbegin(), entries.cend(),
+                                 [&](const auto &entry) { return entry.first == level && entry.second.contains(part); });
+        };
         f.click_command(ExploreTab::ACTION_NAME_RUN_SCRIPT);
+        QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("Will Run script")), 1);
+        QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("tools/setup.sh")), 1);
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
         if (!accepted) {
             QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
@@ -542,6 +573,9 @@ private Q_SLOTS:
             QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("A system error occurred:\n\nError occurred while running "
                                                                     "script\n\nscript failed")),
                      qPrintable(f.shown.first().text));
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+            // The failure is in the log at error level too.
+            QTRY_VERIFY(logged(vantrelcore::LogLevel::ERROR_LEVEL, QStringLiteral("script failed")) > 0);
         }
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
     }
@@ -621,6 +655,11 @@ private Q_SLOTS:
         }
         QCOMPARE(f.shown.size(), 1);
         QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+        if (!on_node) {
+            // Refused in the system's wording, not as the user's error.
+            QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + box);
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        }
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(f.transfers.isEmpty());
         QVERIFY(f.errors.isEmpty());
@@ -728,6 +767,13 @@ private Q_SLOTS:
         QCOMPARE(launches, 0);
         QVERIFY(f.transfers.isEmpty());
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND).isEmpty());
+        // Yes asks for a node launch; the command itself still stops.
+        f.answer = QMessageBox::Yes;
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QCOMPARE(launches, 1);
+        QVERIFY(f.transfers.isEmpty());
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
+        f.answer = QMessageBox::No;
 
         f.state->current_ready_node = f.node;
         f.shown.clear();
