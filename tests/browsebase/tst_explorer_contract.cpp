@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -716,6 +717,35 @@ private Q_SLOTS:
         QCOMPARE(element(0)->total_rows, std::optional<int64_t>(20));
         QCOMPARE(element(1)->total_rows, std::nullopt);
         QCOMPARE(row_keys(model), (QStringList{"a.csv", "b.csv"}));
+    }
+
+    // A count for a key the tree does not hold stores nothing, yet the tree scrolls back to its
+    // current row.
+    void a_count_for_an_unknown_key_still_scrolls_to_the_current_row()
+    {
+        Fixture f;
+        QList<ObjectStorageMeta> many;
+        for (int i = 0; i < 200; ++i)
+            many << file(QStringLiteral("f%1.csv").arg(i, 3, 10, QLatin1Char('0')));
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing(many));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        QTreeView *view = f.explorer->navigate_tree_view;
+        f.page.resize(400, 300);
+        f.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+        view->setGeometry(0, 0, 300, 150);
+        view->show();
+        QTRY_VERIFY(view->isVisible() && view->verticalScrollBar()->maximum() > 0);
+        view->setCurrentIndex(f.explorer->tree_model()->index(150, 0));
+        view->scrollToTop();
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        f.explorer->on_preview_ready(QStringLiteral("gone.csv"), 30);
+        QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        for (int row = 0; row < f.explorer->tree_model()->rowCount(); ++row)
+            QVERIFY(!static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(row, 0)))
+                         ->ref->total_rows);
     }
 
     void delete_asks_and_removes_one_row()

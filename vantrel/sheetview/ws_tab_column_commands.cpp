@@ -363,6 +363,8 @@ void WSTab::on_group_by()
     Step step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QVariant(group_columns)}, {StepParam::GROUP_BY_AGG_DICT, agg_pairs}});
     if (node) {
         const std::optional<vantrelcore::SamplingSettings> settings = sampling_settings();
+        // Only two row counts compare: a size the settings leave unset says nothing about which
+        // side holds more rows, and the step then runs as any other.
         if (settings && settings->sample_size_node && settings->sample_size_app
             && *settings->sample_size_node > *settings->sample_size_app) {
             show_status_bar(QStringLiteral("Waiting for group by result from cloud node since it has more rows.."));
