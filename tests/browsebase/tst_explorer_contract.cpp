@@ -604,6 +604,9 @@ private Q_SLOTS:
         QTest::newRow("S3 without keys") << "s3" << QStringList{} << "";
         QTest::newRow("failure while preparing") << "throw" << QStringList{}
                                                  << "Exception occurred while getting preview data";
+        QTest::newRow("no cloud node")
+            << "no node" << QStringList{"An error occurred:\n\nYou must select a cloud node for this operation"} << "";
+        QTest::newRow("worker does not start") << "no worker" << QStringList{"A system error occurred:\n\nno memory"} << "";
     }
     void previews_that_never_start()
     {
@@ -614,12 +617,17 @@ private Q_SLOTS:
         f.explorer->conn_error = cause == QLatin1String("conf") ? QStringLiteral("Pick a file first") : QString();
         f.explorer->s3_without_keys = cause == QLatin1String("s3");
         f.explorer->conn_throws = cause == QLatin1String("throw");
+        if (cause == QLatin1String("no node"))
+            f.state.current_ready_node = nullptr;
+        if (cause == QLatin1String("no worker"))
+            f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.explorer->get_preview_data();
         log.stop();
         QCOMPARE(f.boxes, boxes);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).isEmpty());
-        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).isEmpty());
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(),
+                 cause == QLatin1String("no worker") ? 1 : 0);
         QVERIFY(f.state.thread_manager->running_threads().isEmpty());
         if (!logged.isEmpty())
             QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));

@@ -596,25 +596,55 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
     }
 
-    // Install Driver runs the database's installer from the node's connectors folder, without
-    // the super-user question, and reports its own wording.
+    // Install Driver runs the database's installer from the node's connectors folder, named after
+    // the type in lower case, without the super-user question, and reports in its own wording.
+    void install_driver_runs_the_databases_installer_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("node_succeeds");
+        QTest::newRow("Athena") << int(VTLConn::ATHENA) << "athena" << true;
+        QTest::newRow("Hive") << int(VTLConn::HIVE_HADOOP) << "hive_hadoop" << true;
+        QTest::newRow("SQL Server") << int(VTLConn::MSSQL) << "mssql" << true;
+        QTest::newRow("Oracle") << int(VTLConn::ORACLE) << "oracle" << true;
+        QTest::newRow("AWS Elasticsearch") << int(VTLConn::AWS_ELASTIC_SEARCH) << "aws_elastic_search" << true;
+        QTest::newRow("Elasticsearch") << int(VTLConn::ELASTIC_SEARCH) << "elastic_search" << true;
+        QTest::newRow("Oracle, installer fails") << int(VTLConn::ORACLE) << "oracle" << false;
+    }
     void install_driver_runs_the_databases_installer()
     {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(bool, node_succeeds);
         CommandsFixture f;
         f.scripted->set_response(vantrelcore::RunScriptRequest::KIND,
-                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))});
+                                 vantrelcore::NodeResponse{.op_result = node_succeeds
+                                                                            ? vantrelcore::OPResult::ok(QStringLiteral("done"))
+                                                                            : vantrelcore::OPResult::fail(QStringLiteral("no package"))});
         f.answer = QMessageBox::No;
-        f.choose(VTLConn::MSSQL);
+        f.choose(VTLConn(type));
         f.shown.clear();
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
         f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.first().first().toString(), QStringLiteral("Starting to install ") + name + QStringLiteral(" driver."));
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
         const auto sent = f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).first();
         const auto request = vantrelcore::RunScriptRequest::from_request({sent.kind, sent.fields});
-        QCOMPARE(request.script_path, QStringLiteral("/home/ubuntu/vantrel/scripts/connectors/install_mssql_driver.sh"));
+        QCOMPARE(request.script_path,
+                 QStringLiteral("/home/ubuntu/vantrel/scripts/connectors/install_") + name + QStringLiteral("_driver.sh"));
         QVERIFY(!request.run_as_sudo);
         QVERIFY(Prompt::requests().isEmpty());
-        QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing mssql driver."));
-        QVERIFY(f.shown.isEmpty());
+        if (node_succeeds) {
+            QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing ") + name + QStringLiteral(" driver."));
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("A system error occurred:\n\nError occurred while installing ")
+                                                     + name + QStringLiteral(" driver.\n\nno package")),
+                     qPrintable(f.shown.first().text));
+        }
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
     }
 
     // Without a ready node the node explorer's commands end after its question; local files

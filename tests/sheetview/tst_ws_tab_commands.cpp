@@ -35,6 +35,7 @@
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/stats/col_stats.h"
+#include "vantrelcore/expr/expr_engine.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
@@ -791,6 +792,14 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] >= 3.5"}}));
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4"}));
+        // A value that is no number stays one quoted literal: it cannot widen the filter.
+        const QString hostile = QStringLiteral("x' or 1==1 or 'y");
+        tab->_quick_filter(QStringLiteral("=="), QStringLiteral("city"), QVariant(hostile));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("FILTER_EXPRESSION")).toString(),
+                 QStringLiteral("col[city] == ") + vantrelcore::ExprEngine::quote_text(hostile));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
     }
 
     // The two entries of the histogram's menu filter the shown column on the raw bin edges.
