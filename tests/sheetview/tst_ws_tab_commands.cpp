@@ -2525,14 +2525,23 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {});
         QList<int> indexes;
-        when_shown<vantrel::QuickPivotDialog>([&indexes](vantrel::QuickPivotDialog *dialog) {
+        QStringList summary_items;
+        QStringList level_items;
+        when_shown<vantrel::QuickPivotDialog>([&](vantrel::QuickPivotDialog *dialog) {
             for (QComboBox *combo : {dialog->ui->summaryColumnComboBox, dialog->ui->groupByL1ComboBox,
                                      dialog->ui->groupByL2ComboBox, dialog->ui->columnLabelComboBox})
                 indexes << combo->currentIndex();
+            for (int i = 1; i < dialog->ui->summaryColumnComboBox->count(); ++i)
+                summary_items << dialog->ui->summaryColumnComboBox->itemText(i);
+            for (int i = 1; i < dialog->ui->groupByL1ComboBox->count(); ++i)
+                level_items << dialog->ui->groupByL1ComboBox->itemText(i);
             dialog->reject();
         });
         trigger(tab, QStringLiteral("pivot"));
         QCOMPARE(indexes, (QList<int>{0, 0, 0, 0}));
+        // Only the numeric columns can be summarised; every column can group.
+        QCOMPARE(summary_items, (QStringList{"price", "qty"}));
+        QCOMPARE(level_items, (QStringList{"city", "price", "qty"}));
         QVERIFY(f.shown.isEmpty());
         QVERIFY(!tab->quick_pivot_thread);
         QVERIFY(tab->ready());
