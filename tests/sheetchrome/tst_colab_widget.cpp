@@ -134,6 +134,13 @@ private Q_SLOTS:
             texts << shown_text(widget->content_label());
         QCOMPARE(texts, expected_texts);
         QCOMPARE(entry_widgets_in(*f.panel), expected_kinds.size());
+        // The list is the trail top to bottom: the layout holds the same widgets in its order.
+        QLayout *trail = f.panel->ui.scroll_area_vl;
+        QCOMPARE(trail->count(), f.panel->widgets.size());
+        for (int i = 0; i < trail->count(); ++i) {
+            QCOMPARE(trail->itemAt(i)->widget(), static_cast<QWidget *>(f.panel->widgets.at(i)));
+            QCOMPARE(int(trail->itemAt(i)->alignment()), int(Qt::AlignBottom));
+        }
     }
 
     // A log emptied since the last fill leaves no entry in the list nor on the panel.
@@ -371,6 +378,9 @@ private Q_SLOTS:
         const QRect last = f.panel->widgets.last()->geometry();
         QVERIFY2(contents->height() - last.bottom() < 30, qPrintable(QStringLiteral("%1 of %2").arg(last.bottom()).arg(contents->height())));
         QVERIFY(f.panel->widgets.first()->geometry().top() > contents->height() / 2);
+        // The trail fits: no scroll bar either way.
+        QVERIFY(!f.panel->ui.scroll_area->verticalScrollBar()->isVisible());
+        QVERIFY(!f.panel->ui.scroll_area->horizontalScrollBar()->isVisible());
     }
 
     void long_trail_is_scrolled_to_its_end()
@@ -385,6 +395,9 @@ private Q_SLOTS:
         QScrollBar *bar = f.panel->ui.scroll_area->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         QTRY_COMPARE(bar->value(), bar->maximum());
+        // Taller than the panel: the vertical bar shows, a horizontal one never does.
+        QVERIFY(bar->isVisible());
+        QVERIFY(!f.panel->ui.scroll_area->horizontalScrollBar()->isVisible());
     }
 };
 
