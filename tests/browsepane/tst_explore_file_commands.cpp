@@ -464,6 +464,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asked");
         QTest::newRow("shell script") << "tools/setup.sh" << true;
         QTest::newRow("command file") << "tools/start.command" << true;
+        QTest::newRow("python script") << "tools/train.py" << true;
+        QTest::newRow("dotted name") << "tools/v1.2/run.me.py" << true;
         QTest::newRow("capital suffix") << "tools/setup.SH" << false;
         QTest::newRow("text file") << "tools/notes.txt" << false;
         QTest::newRow("bash file") << "tools/setup.bash" << false;
@@ -490,6 +492,8 @@ private Q_SLOTS:
             QVERIFY(f.shown.isEmpty());
             QCOMPARE(Prompt::requests().size(), 1);
             QCOMPARE(Prompt::requests().first().label, QStringLiteral("Run As Sudo?"));
+            QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
+            QVERIFY(!Prompt::requests().first().editable);
             QCOMPARE(Prompt::requests().first().items, (QStringList{"Yes", "No"}));
             QCOMPARE(Prompt::requests().first().value.toInt(), 1);
         } else {
