@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -48,7 +49,7 @@ public:
     bool _delete_key(const QString &key, bool is_folder) override
     {
         deleted << key + (is_folder ? QStringLiteral(" (folder)") : QString());
-        return true;
+        return delete_succeeds;
     }
     std::pair<ConnConfPtr, QString> get_conn_conf() override
     {
@@ -74,6 +75,7 @@ public:
     QString conn_error;
     bool conn_throws = false;
     bool s3_without_keys = false;
+    bool delete_succeeds = true;
     QString sampling_method;
     std::optional<qint64> sample_size;
     QStringList created;
@@ -112,6 +114,7 @@ struct Fixture {
         state.active_conn_explorer = explorer.get();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << box.text();
+            details << box.detailedText();
             titles << box.windowTitle();
             defaults << (box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton);
             return answer;
@@ -136,6 +139,7 @@ struct Fixture {
     std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted;
     std::unique_ptr<ProbeTreeExplorer> explorer;
     QStringList boxes;
+    QStringList details;
     QStringList titles;
     QList<QMessageBox::StandardButton> defaults;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
@@ -219,10 +223,19 @@ private Q_SLOTS:
     void worker_clients_are_made_once_per_node()
     {
         Fixture f;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         const auto first = f.explorer->get_explore_webs_client();
         QVERIFY(first);
         QCOMPARE(f.explorer->get_explore_webs_client(), first);
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(), 1);
+        // Each worker is told in the log: started once, then reused.
+        const QString explorer_name = QString::fromLatin1(f.explorer->metaObject()->className());
+        QCOMPARE(log.lines.filter(QStringLiteral("worker for node")),
+                 (QStringList{QStringLiteral("New worker for node : i-1 - worker_id: ") + first->worker_id
+                                  + QStringLiteral(" - explorer : ") + explorer_name,
+                              QStringLiteral("Using existing worker for node : i-1 - worker_id: ") + first->worker_id
+                                  + QStringLiteral(" - explorer : ") + explorer_name}));
+        log.stop();
 
         f.node->ready = false;
         f.explorer->update_node_instance_id_webs_client_dict();
@@ -490,19 +503,32 @@ private Q_SLOTS:
         QCOMPARE(sent.value("sampling_method").toString(), QStringLiteral("TOP"));
         QCOMPARE(sent.value("sample_size").toInt(), 1000);
 
-        // A worker failure is shown.
+        // A worker failure is shown, its message under the details, and logged; the panel keeps
+        // what it showed.
+        testsupport::LogCapture failed(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
                                  vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("bad file"))});
         f.explorer->get_preview_data();
         QTRY_COMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains(QStringLiteral("Explore preview error. Please try again.")));
+        QCOMPARE(f.boxes.first(), QStringLiteral("A system error occurred:\n\nExplore preview error. Please try again.\n\nIf the "
+                                                 "problem persists please consider rebooting your cloud node."));
+        QCOMPARE(f.titles.first(), QStringLiteral("Error"));
+        QVERIFY2(f.details.first().contains(QStringLiteral("bad file")), qPrintable(f.details.first()));
+        failed.stop();
+        QVERIFY2(!failed.lines.filter(QRegularExpression(QStringLiteral("^Preview error .*bad file"),
+                                                         QRegularExpression::DotMatchesEverythingOption))
+                      .isEmpty(),
+                 qPrintable(failed.lines.join(QLatin1Char('|'))));
+        QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
 
-        // Answers that come after the user left the tab are dropped.
+        // Answers that come after the user left the tab are dropped, with a note in the log.
+        testsupport::LogCapture left(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
                                  vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(), .csv_str = "z\n9\n"}.to_response());
         f.state.active_tab_is_explore = false;
         f.explorer->get_preview_data();
-        QTest::qWait(50);
+        QTRY_VERIFY(!left.lines.filter(QStringLiteral("Active tab is not Explorer Tab. Preview will not be shown")).isEmpty());
+        left.stop();
         QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
         QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
     }
@@ -578,6 +604,9 @@ private Q_SLOTS:
         QTest::newRow("S3 without keys") << "s3" << QStringList{} << "";
         QTest::newRow("failure while preparing") << "throw" << QStringList{}
                                                  << "Exception occurred while getting preview data";
+        QTest::newRow("no cloud node")
+            << "no node" << QStringList{"An error occurred:\n\nYou must select a cloud node for this operation"} << "";
+        QTest::newRow("worker does not start") << "no worker" << QStringList{"A system error occurred:\n\nno memory"} << "";
     }
     void previews_that_never_start()
     {
@@ -588,12 +617,17 @@ private Q_SLOTS:
         f.explorer->conn_error = cause == QLatin1String("conf") ? QStringLiteral("Pick a file first") : QString();
         f.explorer->s3_without_keys = cause == QLatin1String("s3");
         f.explorer->conn_throws = cause == QLatin1String("throw");
+        if (cause == QLatin1String("no node"))
+            f.state.current_ready_node = nullptr;
+        if (cause == QLatin1String("no worker"))
+            f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.explorer->get_preview_data();
         log.stop();
         QCOMPARE(f.boxes, boxes);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).isEmpty());
-        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).isEmpty());
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(),
+                 cause == QLatin1String("no worker") ? 1 : 0);
         QVERIFY(f.state.thread_manager->running_threads().isEmpty());
         if (!logged.isEmpty())
             QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
@@ -693,6 +727,35 @@ private Q_SLOTS:
         QCOMPARE(row_keys(model), (QStringList{"a.csv", "b.csv"}));
     }
 
+    // A count for a key the tree does not hold stores nothing, yet the tree scrolls back to its
+    // current row.
+    void a_count_for_an_unknown_key_still_scrolls_to_the_current_row()
+    {
+        Fixture f;
+        QList<ObjectStorageMeta> many;
+        for (int i = 0; i < 200; ++i)
+            many << file(QStringLiteral("f%1.csv").arg(i, 3, 10, QLatin1Char('0')));
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing(many));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        QTreeView *view = f.explorer->navigate_tree_view;
+        f.page.resize(400, 300);
+        f.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+        view->setGeometry(0, 0, 300, 150);
+        view->show();
+        QTRY_VERIFY(view->isVisible() && view->verticalScrollBar()->maximum() > 0);
+        view->setCurrentIndex(f.explorer->tree_model()->index(150, 0));
+        view->scrollToTop();
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        f.explorer->on_preview_ready(QStringLiteral("gone.csv"), 30);
+        QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        for (int row = 0; row < f.explorer->tree_model()->rowCount(); ++row)
+            QVERIFY(!static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(row, 0)))
+                         ->ref->total_rows);
+    }
+
     void delete_asks_and_removes_one_row()
     {
         Fixture f;
@@ -708,19 +771,38 @@ private Q_SLOTS:
 
         view->setCurrentIndex(f.explorer->tree_model()->index(0, 0));
         f.answer = QMessageBox::No;
+        testsupport::LogCapture declined(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.explorer->on_delete();
+        declined.stop();
         QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\nall files and folders under:\ndata/"));
         QCOMPARE(f.titles.last(), QStringLiteral("Confirm delete"));
         QCOMPARE(f.defaults.last(), QMessageBox::No);
+        QCOMPARE(declined.lines.filter(QStringLiteral("Selected")), QStringList{"None Selected"});
         QVERIFY(f.explorer->deleted.isEmpty());
         QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv"}));
 
+        // The storage refuses: the tree stays as it was.
         f.answer = QMessageBox::Yes;
+        f.explorer->delete_succeeds = false;
         view->setCurrentIndex(f.explorer->tree_model()->index(1, 0));
+        testsupport::LogCapture refused(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.explorer->on_delete();
+        refused.stop();
+        QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
+        QCOMPARE(refused.lines.filter(QStringLiteral("Selected")), QStringList{"Yes Selected"});
+        QVERIFY(refused.lines.filter(QStringLiteral("Delete successful")).isEmpty());
+        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv"}));
+
+        f.explorer->delete_succeeds = true;
+        f.explorer->deleted.clear();
+        testsupport::LogCapture done(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.explorer->on_delete();
+        done.stop();
         QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\na.csv"));
         QCOMPARE(f.defaults.last(), QMessageBox::Yes);
         QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
+        QCOMPARE(done.lines.filter(QRegularExpression(QStringLiteral("Selected|Delete successful"))),
+                 (QStringList{"Yes Selected", "Delete successful. Refreshing"}));
         QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"data/"});
         // Only the row goes: no listing follows a delete.
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 1);
@@ -805,6 +887,7 @@ private Q_SLOTS:
 
         Prompt::queue_answer({.value = QStringLiteral("x")});
         f.explorer->on_new_folder();
+        QCOMPARE(Prompt::requests().last().title, QStringLiteral("Create new folder"));
         QCOMPARE(Prompt::requests().last().label, QStringLiteral("Create New Folder under : \n data/raw/"));
         QCOMPARE(Prompt::requests().last().value.toString(), QStringLiteral("New_Folder"));
         QCOMPARE(f.explorer->created, QStringList{"data/raw/x"});
@@ -817,7 +900,13 @@ private Q_SLOTS:
             f.explorer->on_new_folder();
         }
         QCOMPARE(f.explorer->created.size(), 1);
-        QCOMPARE(f.boxes.size(), 4);
+        // A name that would make nothing, or a folder elsewhere than under the parent, is refused.
+        QCOMPARE(f.boxes, (QStringList{"An error occurred:\n\nPlease enter a folder name.",
+                                       "An error occurred:\n\nA folder name must not contain \"/\", \"\\\" or \"..\".",
+                                       "An error occurred:\n\nA folder name must not contain \"/\", \"\\\" or \"..\".",
+                                       "An error occurred:\n\nA folder name must not contain \"/\", \"\\\" or \"..\"."}));
+        QCOMPARE(f.titles, QStringList(4, QStringLiteral("Create new folder")));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
         Prompt::queue_answer({.accepted = false});
         f.explorer->on_new_folder();
         QCOMPARE(f.explorer->created.size(), 1);

@@ -3,6 +3,8 @@
 // a dialog that fails, the node question, and Ctrl+N although the main window uses that key.
 #include <QtTest>
 
+#include <QMutex>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QTreeView>
 #include <exception>
@@ -216,7 +218,10 @@ private Q_SLOTS:
         f.select_on_node(selected);
         f.state->last_used_folder = f.home.path();
         Prompt::queue_answer({.accepted = chosen.isValid(), .value = chosen, .failure = failure});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Upload beginning")).size(), 1);
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -312,7 +317,10 @@ private Q_SLOTS:
         CommandsFixture f;
         f.select_on_node(selected);
         Prompt::queue_answer({.accepted = !chosen.isEmpty(), .value = chosen, .failure = failure});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Download beginning")).size(), 1);
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -395,6 +403,9 @@ private Q_SLOTS:
         f.shown.clear();
         f.tab->copy();
         QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nTarget explore type to copy is not supported yet"});
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        // The source copied before is kept.
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
     }
 
     // Copy in the local files passes the node check but records nothing without a ready node:
@@ -453,6 +464,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asked");
         QTest::newRow("shell script") << "tools/setup.sh" << true;
         QTest::newRow("command file") << "tools/start.command" << true;
+        QTest::newRow("python script") << "tools/train.py" << true;
+        QTest::newRow("dotted name") << "tools/v1.2/run.me.py" << true;
         QTest::newRow("capital suffix") << "tools/setup.SH" << false;
         QTest::newRow("text file") << "tools/notes.txt" << false;
         QTest::newRow("bash file") << "tools/setup.bash" << false;
@@ -479,6 +492,8 @@ private Q_SLOTS:
             QVERIFY(f.shown.isEmpty());
             QCOMPARE(Prompt::requests().size(), 1);
             QCOMPARE(Prompt::requests().first().label, QStringLiteral("Run As Sudo?"));
+            QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
+            QVERIFY(!Prompt::requests().first().editable);
             QCOMPARE(Prompt::requests().first().items, (QStringList{"Yes", "No"}));
             QCOMPARE(Prompt::requests().first().value.toInt(), 1);
         } else {
@@ -520,7 +535,27 @@ private Q_SLOTS:
                                                                             : vantrelcore::OPResult::fail(QStringLiteral("script failed"))});
         f.select_on_node(QStringLiteral("tools/setup.sh"));
         Prompt::queue_answer({.accepted = accepted, .value = choice});
+        // Every log entry with its level; the job writes from its own thread.
+        QMutex log_mutex;
+        QList<std::pair<vantrelcore::LogLevel, QString>> entries;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_stderr_enabled(false);
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            QMutexLocker lock(&log_mutex);
+            entries.append({level, text});
+        });
+        const auto stop_log = qScopeGuard([&logger] {
+            logger.set_listener({});
+            logger.set_stderr_enabled(true);
+        });
+        const auto logged = [&](vantrelcore::LogLevel level, const QString &part) {
+            QMutexLocker lock(&log_mutex);
+            return std::count_if(entries.cbegin(), entries.cend(),
+                                 [&](const auto &entry) { return entry.first == level && entry.second.contains(part); });
+        };
         f.click_command(ExploreTab::ACTION_NAME_RUN_SCRIPT);
+        QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("Will Run script")), 1);
+        QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("tools/setup.sh")), 1);
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
         if (!accepted) {
             QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
@@ -542,6 +577,9 @@ private Q_SLOTS:
             QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("A system error occurred:\n\nError occurred while running "
                                                                     "script\n\nscript failed")),
                      qPrintable(f.shown.first().text));
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+            // The failure is in the log at error level too.
+            QTRY_VERIFY(logged(vantrelcore::LogLevel::ERROR_LEVEL, QStringLiteral("script failed")) > 0);
         }
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
     }
@@ -562,25 +600,55 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
     }
 
-    // Install Driver runs the database's installer from the node's connectors folder, without
-    // the super-user question, and reports its own wording.
+    // Install Driver runs the database's installer from the node's connectors folder, named after
+    // the type in lower case, without the super-user question, and reports in its own wording.
+    void install_driver_runs_the_databases_installer_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("node_succeeds");
+        QTest::newRow("Athena") << int(VTLConn::ATHENA) << "athena" << true;
+        QTest::newRow("Hive") << int(VTLConn::HIVE_HADOOP) << "hive_hadoop" << true;
+        QTest::newRow("SQL Server") << int(VTLConn::MSSQL) << "mssql" << true;
+        QTest::newRow("Oracle") << int(VTLConn::ORACLE) << "oracle" << true;
+        QTest::newRow("AWS Elasticsearch") << int(VTLConn::AWS_ELASTIC_SEARCH) << "aws_elastic_search" << true;
+        QTest::newRow("Elasticsearch") << int(VTLConn::ELASTIC_SEARCH) << "elastic_search" << true;
+        QTest::newRow("Oracle, installer fails") << int(VTLConn::ORACLE) << "oracle" << false;
+    }
     void install_driver_runs_the_databases_installer()
     {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(bool, node_succeeds);
         CommandsFixture f;
         f.scripted->set_response(vantrelcore::RunScriptRequest::KIND,
-                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))});
+                                 vantrelcore::NodeResponse{.op_result = node_succeeds
+                                                                            ? vantrelcore::OPResult::ok(QStringLiteral("done"))
+                                                                            : vantrelcore::OPResult::fail(QStringLiteral("no package"))});
         f.answer = QMessageBox::No;
-        f.choose(VTLConn::MSSQL);
+        f.choose(VTLConn(type));
         f.shown.clear();
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
         f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.first().first().toString(), QStringLiteral("Starting to install ") + name + QStringLiteral(" driver."));
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
         const auto sent = f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).first();
         const auto request = vantrelcore::RunScriptRequest::from_request({sent.kind, sent.fields});
-        QCOMPARE(request.script_path, QStringLiteral("/home/ubuntu/vantrel/scripts/connectors/install_mssql_driver.sh"));
+        QCOMPARE(request.script_path,
+                 QStringLiteral("/home/ubuntu/vantrel/scripts/connectors/install_") + name + QStringLiteral("_driver.sh"));
         QVERIFY(!request.run_as_sudo);
         QVERIFY(Prompt::requests().isEmpty());
-        QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing mssql driver."));
-        QVERIFY(f.shown.isEmpty());
+        if (node_succeeds) {
+            QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing ") + name + QStringLiteral(" driver."));
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.startsWith(QStringLiteral("A system error occurred:\n\nError occurred while installing ")
+                                                     + name + QStringLiteral(" driver.\n\nno package")),
+                     qPrintable(f.shown.first().text));
+        }
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
     }
 
     // Without a ready node the node explorer's commands end after its question; local files
@@ -621,6 +689,11 @@ private Q_SLOTS:
         }
         QCOMPARE(f.shown.size(), 1);
         QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+        if (!on_node) {
+            // Refused in the system's wording, not as the user's error.
+            QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + box);
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        }
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(f.transfers.isEmpty());
         QVERIFY(f.errors.isEmpty());
@@ -728,6 +801,13 @@ private Q_SLOTS:
         QCOMPARE(launches, 0);
         QVERIFY(f.transfers.isEmpty());
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND).isEmpty());
+        // Yes asks for a node launch; the command itself still stops.
+        f.answer = QMessageBox::Yes;
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QCOMPARE(launches, 1);
+        QVERIFY(f.transfers.isEmpty());
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
+        f.answer = QMessageBox::No;
 
         f.state->current_ready_node = f.node;
         f.shown.clear();

@@ -6,6 +6,7 @@
 
 #include <QToolBar>
 
+#include "browsebase/cloud_node_explorer.h"
 #include "eventhub/signal_registry.h"
 #include "explore_tab_fixture.h"
 #include "support/log_capture.h"
@@ -101,10 +102,47 @@ private Q_SLOTS:
         QCOMPARE(entry->toolTip(), entry->text());
         QCOMPARE(entry->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         QVERIFY(!entry->icon().isNull());
+        IExploreConnections *shown_before = tab->active_conn_explorer();
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .enabled_conn_type_list = QList<VTLConn>{}}));
         QCOMPARE(tab->conn_type_list_widget->count(), 0);
+        QVERIFY(!tab->conn_type_list_widget->currentItem());
         // The explorer shown before stays the active one.
-        QVERIFY(tab->active_conn_explorer());
+        QVERIFY(shown_before);
+        QCOMPARE(tab->active_conn_explorer(), shown_before);
+    }
+
+    // An explorer type that makes no explorer, or one without a connection type, stops the
+    // building of the explorers with the reason.
+    void explorer_types_must_be_explorers_data()
+    {
+        QTest::addColumn<bool>("makes_one");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no explorer") << false << "NotAnExplorer doesn't implement IExploreConnections";
+        QTest::newRow("no connection type")
+            << true << "All non-ABC IExploreConnections child classes need to define conn_type. Not defined for NotAnExplorer";
+    }
+    void explorer_types_must_be_explorers()
+    {
+        QFETCH(bool, makes_one);
+        QFETCH(QString, error);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        tab->connection_explorer_types = {
+            {QStringLiteral("NotAnExplorer"), [makes_one](const ExplorerArgs &args) -> std::unique_ptr<IExploreConnections> {
+                 if (!makes_one)
+                     return nullptr;
+                 auto explorer = std::make_unique<LocalFileExplorer>(args);
+                 explorer->conn_type.reset();
+                 return explorer;
+             }}};
+        QString raised;
+        try {
+            tab->_create_connection_explorers();
+        } catch (const vantrelcore::VTLError &e) {
+            raised = e.message();
+        }
+        QCOMPARE(raised, error);
+        QVERIFY(tab->connection_explorers.empty());
     }
 
     // A tab as its constructor leaves it, before it is shown: its slots, its page and its fields.
@@ -638,10 +676,37 @@ private Q_SLOTS:
         f.ok_with_key(tab, f.data_dir + QStringLiteral("/missing.csv"));
         f.ok_with_key(tab, f.data_dir);
         QCOMPARE(f.shown.size(), 3);
-        QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Please select a file to load.")));
-        QVERIFY(f.shown.at(1).text.contains(QStringLiteral("The file does not exist:")));
-        QVERIFY(f.shown.at(2).text.contains(QStringLiteral("A folder cannot be loaded.")));
+        QCOMPARE(f.shown.at(0).text, QStringLiteral("An error occurred:\n\nPlease select a file to load."));
+        QCOMPARE(f.shown.at(1).text,
+                 QStringLiteral("An error occurred:\n\nThe file does not exist:\n\n") + f.data_dir + QStringLiteral("/missing.csv"));
+        QCOMPARE(f.shown.at(2).text,
+                 QStringLiteral("An error occurred:\n\nA folder cannot be loaded. Please select a file in it:\n\n") + f.data_dir);
+        for (const ShownBox &box : std::as_const(f.shown))
+            QCOMPARE(box.title, QStringLiteral("Nothing to load"));
         QVERIFY(f.endings.isEmpty());
+        // The task stays open: the key field keeps what was typed.
+        QCOMPARE(tab->selected_key_line_edit->text(), f.data_dir);
+    }
+
+    // Reload lists the active explorer again and forgets the element clicked before.
+    void reload_lists_again_and_forgets_the_click()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        auto *local = dynamic_cast<CloudNodeExplorer *>(tab->active_conn_explorer());
+        QVERIFY(local);
+        local->display_default_data();
+        QTRY_VERIFY(local->tree_model());
+        const QPointer<VTLDirectoryTreeModel> before = local->tree_model();
+        const QModelIndex first = before->index(0, 0);
+        local->selected_tree_element = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(first))->ref;
+        QVERIFY(local->selected_tree_element);
+        tab->_find_action(ExploreTab::ACTION_NAME_RELOAD)->toolbar_action->trigger();
+        QVERIFY(!local->selected_tree_element);
+        // A top-level listing brings a new model for the tree.
+        QTRY_VERIFY(local->tree_model() && local->tree_model() != before.data());
+        QVERIFY(local->tree_model()->rowCount() > 0);
+        QVERIFY(f.shown.isEmpty());
     }
 
     void ok_loads_with_default_or_previewed_sampling()
@@ -668,6 +733,7 @@ private Q_SLOTS:
         QCOMPARE(second->sampling_settings->total_rows, std::optional<qint64>(3));
         QCOMPARE(second->eng_conf->eng_type, vantrelcore::VTLEng::DASK);
         QCOMPARE(f.shown.last().text, QStringLiteral("Ignoring engine : DASK \nOnly Pandas engine is supported for Local files. "));
+        QCOMPARE(f.shown.last().title, QStringLiteral("Warning"));
     }
 
     // The chosen sampling goes into the local file's configuration with the application's row
@@ -814,8 +880,13 @@ private Q_SLOTS:
         for (const QString &refused : {QStringLiteral("/out/a.xlsx"), QStringLiteral("/out/a.CSV")})
             f.ok_with_key(tab, refused);
         QCOMPARE(f.shown.size(), 2);
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Selected output must end with \n .csv .parquet or .part")));
+        // No title of its own and not the user's error: the system wording under "Error".
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            QCOMPARE(box.text, QStringLiteral("A system error occurred:\n\nSelected output must end with \n .csv .parquet or .part"));
+            QCOMPARE(box.title, QStringLiteral("Error"));
+        }
         QVERIFY(f.endings.isEmpty());
+        QCOMPARE(tab->selected_key_line_edit->text(), QStringLiteral("/out/a.CSV"));
         f.ok_with_key(tab, QStringLiteral("/out/a.csv"));
         QCOMPARE(f.endings.size(), 1);
         QCOMPARE(local_path(f.endings.first().second), QStringLiteral("/out/a.csv"));

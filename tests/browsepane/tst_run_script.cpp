@@ -5,6 +5,7 @@
 #include "browsepane/run_script_thread.h"
 #include "explore_tab_fixture.h"
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
 
@@ -22,18 +23,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("node_succeeds");
         QTest::addColumn<bool>("raises");  // the request itself fails on its way
         QTest::addColumn<QString>("expected_msg");
-        QTest::newRow("success") << true << false << "Run script finished";
-        QTest::newRow("failure") << false << false << "script failed";
-        QTest::newRow("request raises") << false << true << "Error occurred while running script";
+        QTest::addColumn<bool>("kill_raises");  // ending the worker fails after the run
+        QTest::newRow("success") << true << false << "Run script finished" << false;
+        QTest::newRow("failure") << false << false << "script failed" << false;
+        QTest::newRow("request raises") << false << true << "Error occurred while running script" << false;
+        QTest::newRow("ending the worker raises") << false << false << "Error occurred while running script" << true;
     }
     void runs_report_their_own_result()
     {
         QFETCH(bool, node_succeeds);
         QFETCH(bool, raises);
         QFETCH(QString, expected_msg);
+        QFETCH(bool, kill_raises);
         ExploreTabFixture f;
         auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
-        if (!raises)
+        if (kill_raises)
+            // The script runs well; the node refuses every call from then on, ending the worker too.
+            scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                                  [scripted = scripted.get()](const vantrelcore::CloudNode &node, const QString &,
+                                                              const vantrelcore::NodeRequest &) {
+                                      scripted->set_throws(node.name);
+                                      return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))};
+                                  });
+        else if (!raises)
             scripted->set_response(vantrelcore::RunScriptRequest::KIND,
                                    vantrelcore::NodeResponse{.op_result = node_succeeds
                                                                               ? vantrelcore::OPResult::ok(QStringLiteral("done"))
@@ -55,12 +67,19 @@ private Q_SLOTS:
                             QStringLiteral("Run script finished"), QStringLiteral("Error occurred while running script"));
         // Changing the node afterwards does not move the job.
         f.state->current_ready_node = nullptr;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         job.start();
         QTRY_COMPARE(finished, 1);
+        log.stop();
         QCOMPARE(job.op_result.success, node_succeeds);
         QCOMPARE(job.op_result.msg, expected_msg);
+        QCOMPARE(log.lines.filter(QStringLiteral("Started running script")).size(), 1);
         if (raises)
             QVERIFY2(job.op_result.details.contains(QStringLiteral("link lost")), qPrintable(job.op_result.details));
+        if (kill_raises)
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("Connection to n1 refused")), qPrintable(job.op_result.details));
+        // The node's answer is logged whenever one came.
+        QCOMPARE(log.lines.filter(QStringLiteral("Run Script Response : ")).size(), raises ? 0 : 1);
         const auto sent = scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().node_name, QStringLiteral("n1"));
@@ -80,9 +99,14 @@ private Q_SLOTS:
         int finished = 0;
         RunScriptThread job(f.window.get(), f.state.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
                             QStringLiteral("/x.sh"), true, [&finished] { ++finished; });
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
         job.start();
         QTRY_COMPARE(finished, 1);
+        log.stop();
         QVERIFY(job.op_result.error);
+        QCOMPARE(job.op_result.msg, QStringLiteral("no memory"));
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not create worker")),
+                 QStringList{QStringLiteral("Could not create worker no memory ") + job.op_result.details});
         QVERIFY(scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
         QVERIFY(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).isEmpty());
     }

@@ -34,6 +34,12 @@ private Q_SLOTS:
             PagekeeperFixture f;
             f.tm->on_explore();
             ExploreTab *explore = f.tm->single_explore_tab;
+            // Current, the tab has the window hide its save, rename and export actions; Copy stays.
+            QVERIFY(!f.toggled.isEmpty());
+            QCOMPARE(f.toggled.last(),
+                     (QStringList{"save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+            QVERIFY(!f.toggled.last().contains(QStringLiteral("copy")));
+            QCOMPARE(explore->get_mainframe_actions_to_hide(), f.toggled.last());
             // What the main window's start-up does.
             explore->conn_type_list_widget->setCurrentItem(explore->conn_type_list_widget->item(0));
             auto *local = qobject_cast<LocalFileExplorer *>(explore->active_conn_explorer());

@@ -155,8 +155,9 @@ private Q_SLOTS:
         QCOMPARE(content->styleSheet(), style);
         QCOMPARE(content->textFormat(), Qt::AutoText);
         QVERIFY(content->openExternalLinks());
-        QVERIFY(content->textInteractionFlags().testFlag(Qt::LinksAccessibleByKeyboard));
-        QVERIFY(content->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        QCOMPARE(content->textInteractionFlags(),
+                 Qt::TextInteractionFlags(Qt::LinksAccessibleByKeyboard | Qt::LinksAccessibleByMouse | Qt::TextBrowserInteraction
+                                          | Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse));
         auto *bubble_row = widget->findChild<QWidget *>(row);
         QVERIFY(bubble_row);
         QCOMPARE(bubble_row->layout()->indexOf(content), bubble_row->layout()->count() - (form == QLatin1String("incomingnote") ? 2 : 1));
@@ -164,6 +165,76 @@ private Q_SLOTS:
         QCOMPARE(QMargins(margins.left(), margins.top(), margins.right(), 0), QMargins(0, 0, 0, 0));
         const int style_bottom = bubble_row->style()->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, bubble_row);
         QCOMPARE(margins.bottom(), default_bottom_margin ? style_bottom : 0);
+    }
+
+    // Laid out wider than needed at the height the entry asks for: the two rows sit together at
+    // the bottom, the time keeps its natural size at the right end of its row, the author its
+    // own at the left, and the bubble keeps the gap its form gives it.
+    void rows_keep_their_places_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("inbound") << "incomingnote";
+        QTest::newRow("outbound") << "outgoingnote";
+        QTest::newRow("activity") << "teamevent";
+    }
+    void rows_keep_their_places()
+    {
+        QFETCH(QString, form);
+        const auto widget = build_form(form);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        const int height = widget->sizeHint().height();
+        widget->resize(600, height);
+        QTRY_COMPARE(widget->size(), QSize(600, height));
+        widget->layout()->activate();
+        if (form != QLatin1String("teamevent"))
+            QCOMPARE(widget->layout()->spacing(), 5);
+        auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
+        auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
+        QWidget *header = time->parentWidget();
+        QWidget *bubble_row = content->parentWidget();
+        QCOMPARE(time->size(), time->sizeHint());
+        QCOMPARE(time->geometry().right(), header->width() - 1);
+        QCOMPARE(header->geometry().right(), 600 - 5 - 1);
+        QCOMPARE(header->geometry().bottom() + 1 + widget->layout()->spacing(), bubble_row->geometry().top());
+        QCOMPARE(bubble_row->geometry().bottom(), height - 5 - 1);
+        if (form == QLatin1String("incomingnote")) {
+            auto *author = widget->findChild<QLabel *>(QStringLiteral("username_label"));
+            QCOMPARE(author->geometry().left(), 0);
+            QCOMPARE(author->size(), author->sizeHint());
+            // The bubble takes the width left of the fixed 202-pixel gap at the row's end.
+            QCOMPARE(content->geometry().left(), 0);
+            QCOMPARE(bubble_row->width() - content->geometry().right() - 1, 202);
+        } else if (form == QLatin1String("outgoingnote")) {
+            QCOMPARE(content->geometry().right(), bubble_row->width() - 1);
+            QCOMPARE(content->width(), content->sizeHint().width());
+        } else {
+            QCOMPARE(content->geometry(), QRect(QPoint(0, 0), bubble_row->size()));
+        }
+    }
+
+    // The editor takes all the width the button leaves and never grows past 120 pixels.
+    void editor_fills_the_comment_row()
+    {
+        const auto widget = build_form(QStringLiteral("teamfeed"));
+        widget->resize(500, 600);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        auto *editor = widget->findChild<QTextEdit *>(QStringLiteral("msg_text_edit"));
+        auto *button = widget->findChild<QToolButton *>(QStringLiteral("add_msg_tool_button"));
+        editor->setPlainText(QStringLiteral("line\n").repeated(40));
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->geometry().left(), 0);
+        QCOMPARE(editor->geometry().right() + 1 + editor->parentWidget()->layout()->spacing(), button->geometry().left());
+        QCOMPARE(button->geometry().right(), editor->parentWidget()->width() - 1);
+        QVERIFY(editor->height() <= 120);
+        QCOMPARE(editor->textInteractionFlags(),
+                 Qt::TextInteractionFlags(Qt::LinksAccessibleByKeyboard | Qt::LinksAccessibleByMouse | Qt::TextBrowserInteraction
+                                          | Qt::TextEditable | Qt::TextEditorInteraction | Qt::TextSelectableByKeyboard
+                                          | Qt::TextSelectableByMouse));
+        auto *scroll = widget->findChild<QScrollArea *>(QStringLiteral("scroll_area"));
+        QCOMPARE(scroll->frameShadow(), QFrame::Sunken);
+        QCOMPARE(scroll->lineWidth(), 1);
     }
 
     // Calling retranslateUi again, after the owner has written its texts, changes none of them.

@@ -134,14 +134,42 @@ private Q_SLOTS:
             texts << shown_text(widget->content_label());
         QCOMPARE(texts, expected_texts);
         QCOMPARE(entry_widgets_in(*f.panel), expected_kinds.size());
+        // The list is the trail top to bottom: the layout holds the same widgets in its order.
+        QLayout *trail = f.panel->ui.scroll_area_vl;
+        QCOMPARE(trail->count(), f.panel->widgets.size());
+        for (int i = 0; i < trail->count(); ++i) {
+            QCOMPARE(trail->itemAt(i)->widget(), static_cast<QWidget *>(f.panel->widgets.at(i)));
+            QCOMPARE(int(trail->itemAt(i)->alignment()), int(Qt::AlignBottom));
+        }
     }
 
+    // A log emptied since the last fill leaves no entry in the list nor on the panel.
     void empty_log_gives_empty_trail()
     {
         PanelFixture f;
+        f.panel->initialize(f.wsm);
+        QCOMPARE(f.panel->widgets.size(), 4);
         f.wsm->ws->activity_log_list.clear();
         f.panel->initialize(f.wsm);
         QVERIFY(f.panel->widgets.isEmpty());
+        QCOMPARE(entry_widgets_in(*f.panel), 0);
+    }
+
+    // Before the first fill there is no worksheet to record into: the add button keeps the
+    // typed text and tells nobody.
+    void adding_before_the_first_fill_keeps_the_text()
+    {
+        PanelFixture f;
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        QSignalSpy clicked(f.panel->ui.add_msg_tool_button, &QToolButton::clicked);
+        f.panel->ui.msg_text_edit->setPlainText(QStringLiteral("early"));
+        QTest::mouseClick(f.panel->ui.add_msg_tool_button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(f.panel->ui.msg_text_edit->toPlainText(), QStringLiteral("early"));
+        QCOMPARE(f.comment_calls, 0);
+        QCOMPARE(f.wsm->activity_log_list().size(), 4);
+        QVERIFY(!f.panel->wsm);
     }
 
     // Text from other people is shown as written: markup stays text, the author's name is
@@ -328,6 +356,33 @@ private Q_SLOTS:
         QCOMPARE(kinds(*f.panel), QStringList{"out"});
     }
 
+    // A short trail stands at the bottom of a tall panel, each entry at the height it asks for:
+    // its time row and its text stay together.
+    void entries_keep_their_own_height()
+    {
+        PanelFixture f;
+        f.panel->resize(420, 700);
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        f.panel->initialize(f.wsm);
+        QCOMPARE(f.panel->widgets.size(), 4);
+        QWidget *contents = f.panel->ui.scroll_area->widget();
+        QTRY_VERIFY(contents->height() > 500);
+        // Laid out once the entries span the trail's width.
+        QTRY_COMPARE(f.panel->widgets.first()->width(), contents->width() - contents->layout()->contentsMargins().left()
+                                                            - contents->layout()->contentsMargins().right());
+        for (WSColabEntryWidget *entry : std::as_const(f.panel->widgets)) {
+            const int wanted = entry->hasHeightForWidth() ? entry->heightForWidth(entry->width()) : entry->sizeHint().height();
+            QCOMPARE(entry->height(), wanted);
+        }
+        const QRect last = f.panel->widgets.last()->geometry();
+        QVERIFY2(contents->height() - last.bottom() < 30, qPrintable(QStringLiteral("%1 of %2").arg(last.bottom()).arg(contents->height())));
+        QVERIFY(f.panel->widgets.first()->geometry().top() > contents->height() / 2);
+        // The trail fits: no scroll bar either way.
+        QVERIFY(!f.panel->ui.scroll_area->verticalScrollBar()->isVisible());
+        QVERIFY(!f.panel->ui.scroll_area->horizontalScrollBar()->isVisible());
+    }
+
     void long_trail_is_scrolled_to_its_end()
     {
         PanelFixture f;
@@ -340,6 +395,9 @@ private Q_SLOTS:
         QScrollBar *bar = f.panel->ui.scroll_area->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         QTRY_COMPARE(bar->value(), bar->maximum());
+        // Taller than the panel: the vertical bar shows, a horizontal one never does.
+        QVERIFY(bar->isVisible());
+        QVERIFY(!f.panel->ui.scroll_area->horizontalScrollBar()->isVisible());
     }
 };
 

@@ -144,6 +144,35 @@ private Q_SLOTS:
         QCOMPARE(ui->table_view->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(ui->table_view->verticalHeader()->defaultSectionSize(), QFont().pointSize() + 10);
         QCOMPARE(ui->table_view->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(ui->table_view->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(int(ui->table_view->horizontalHeader()->defaultAlignment()), int(Qt::AlignHCenter | Qt::AlignAbsolute));
+        QCOMPARE(ui->table_view->selectionBehavior(), QAbstractItemView::SelectItems);
+        QCOMPARE(ui->table_view->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+        QCOMPARE(ui->table_view->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+        // Hidden columns are hairlines: the header lets a section be 1 pixel wide.
+        QCOMPARE(ui->table_view->horizontalHeader()->minimumSectionSize(), 1);
+        QCOMPARE(ui->left_section_v_layout->spacing(), 0);
+        QCOMPARE(ui->main_v_layout->contentsMargins(), QMargins());
+        QCOMPARE(ui->left_section_v_layout->contentsMargins(), QMargins());
+        QCOMPARE(ui->right_section_v_layout->contentsMargins(), QMargins());
+        QCOMPARE(ui->left_section_widget->sizePolicy().horizontalStretch(), 5);
+        QCOMPARE(ui->left_section_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui->right_section_widget->sizePolicy().horizontalStretch(), 1);
+        QCOMPARE(ui->right_section_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui->progress_bar->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui->progress_bar->sizePolicy().horizontalStretch(), 1);
+        QCOMPARE(ui->progress_bar->parentWidget(), ui->left_section_widget);
+        QCOMPARE(int(ui->tab_is_busy_label->alignment()), int(Qt::AlignCenter));
+        QCOMPARE(int(ui->left_section_v_layout->itemAt(1)->alignment()), int(Qt::AlignHCenter));
+        // The busy message is the tab's own text: markup in it is shown as written.
+        QCOMPARE(ui->tab_is_busy_label->textFormat(), Qt::PlainText);
+        // Only the main window's widgets are shared.
+        QCOMPARE(ui->toolbar(), static_cast<QToolBar *>(f.window->toolbar));
+        QCOMPARE(static_cast<QWidget *>(ui->statusbar()), static_cast<QWidget *>(f.window->statusbar));
+        QCOMPARE(ui->tab_holder(), f.window->tab_holder);
+        WSTabUI *other = f.add_page(13);
+        QVERIFY(other->table_view != ui->table_view && other->splitter != ui->splitter
+                && other->colab_widget != ui->colab_widget);
     }
 
     void initial_split_of_the_screen_data()
@@ -193,11 +222,16 @@ private Q_SLOTS:
         QVERIFY(ui->colab_widget->isVisible());
     }
 
+    // Each new page forgets the tab last pressed, also with other tabs open.
     void new_page_resets_the_pressed_tab()
     {
         PageFixture f;
         f.window->tab_holder->tabBar()->setProperty("previous_index", 2);
         f.add_page(4);
+        QCOMPARE(f.window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
+        f.window->tab_holder->tabBar()->setProperty("previous_index", 0);
+        f.add_page(9);
+        QCOMPARE(f.window->tab_holder->count(), 2);
         QCOMPARE(f.window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
     }
 
@@ -216,7 +250,14 @@ private Q_SLOTS:
         QCOMPARE(ui->toolbar_spacer_hist_sampling->size(), QSize(6, 1));
         QCOMPARE(ui->toolbar_spacer_right_most->size(), QSize(3, 1));
         QCOMPARE(ui->toolbar_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        QVERIFY(ui->mini_hist->maximumWidth() <= 300 && ui->mini_hist->maximumHeight() <= 52);
+        QCOMPARE(ui->mini_hist->maximumSize(), QSize(300, 52));
+        QCOMPARE(ui->mini_hist->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui->mini_hist->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui->pivotSummaryFrame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui->pivotSummaryFrame->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui->pivotSummaryFrame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui->verticalLayout->contentsMargins(), QMargins(5, 0, 10, 0));
+        QCOMPARE(ui->toolbar_spacer->parentWidget(), nullptr);
         const QList<QLabel *> labels = ui->pivotSummaryFrame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
         QStringList texts;
         for (int i = 0; i < ui->verticalLayout->count(); ++i) {
@@ -229,6 +270,8 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{"Quick Pivot Summary", "Column ", "Avg of "}));
         QVERIFY(other->mini_hist != ui->mini_hist && other->pivotSummaryFrame != ui->pivotSummaryFrame);
         QVERIFY(other->toolbar_spacer != ui->toolbar_spacer);
+        ui->mini_hist_filter_action_low_val = 3.5;
+        QCOMPARE(other->mini_hist_filter_action_low_val, 0.0);
         QCOMPARE(other->mini_hist->parentWidget(), ui->mini_hist->parentWidget());
         QCOMPARE(ui->mini_hist->parentWidget(), static_cast<QWidget *>(f.window->toolbar));
     }
@@ -347,6 +390,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("high_edge");
         QTest::newRow("first bar") << "five" << 0 << "<" << 1 << ">=" << 1;
         QTest::newRow("middle bar") << "five" << 1 << ">=" << 1 << "<" << 2;
+        QTest::newRow("centre bar") << "five" << 2 << ">=" << 2 << "<" << 3;
         QTest::newRow("other bar") << "five" << 3 << ">=" << 3 << "<" << 4;
         QTest::newRow("last bar") << "five" << 4 << "<" << 4 << ">=" << 4;
         QTest::newRow("middle of three bars") << "three" << 1 << ">=" << 1 << "<" << 2;

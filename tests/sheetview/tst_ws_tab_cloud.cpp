@@ -208,6 +208,9 @@ private Q_SLOTS:
         QVERIFY(main_buttons.isEmpty());
         tab->_find_action(QStringLiteral("data_prep"))->toolbar_action->trigger();
         QCOMPARE(main_buttons, QList<bool>{false});
+        // Back brings the main window's buttons back.
+        tab->back_toolbar_action->trigger();
+        QCOMPARE(main_buttons, (QList<bool>{false, true}));
     }
 
     // Without any cloud: Code still opens its tab, Query asks to set the cloud up and opens

@@ -35,6 +35,7 @@
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/stats/col_stats.h"
+#include "vantrelcore/expr/expr_engine.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
@@ -107,6 +108,9 @@ private Q_SLOTS:
 
         QTest::newRow("delete") << "delete_column" << QList<int>{2, 0} << QVariantList{} << "DELETE_COLUMNS"
                                 << QVariantMap{{"COLUMN_LIST", QStringList{"qty", "city"}}} << QStringList{"price"};
+        QTest::newRow("delete three") << "delete_column" << QList<int>{1, 2, 0} << QVariantList{} << "DELETE_COLUMNS"
+                                      << QVariantMap{{"COLUMN_LIST", QStringList{"price", "qty", "city"}}}
+                                      << QStringList{};
         QTest::newRow("rename") << "rename_column" << QList<int>{0, 2} << QVariantList{"town", QVariant()}
                                 << "RENAME_COLUMN"
                                 << QVariantMap{{"FROM_COLUMN_NAME", "city"}, {"TO_COLUMN_NAME", "town"}}
@@ -172,6 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("convert none") << "convert_column_type" << QList<int>{}
                                       << "Please select column(s) to change data type.";
+        QTest::newRow("split none") << "split_column" << QList<int>{} << "Please select a column to split.";
         QTest::newRow("split two") << "split_column" << QList<int>{0, 1} << "Please select only one column to split.";
         QTest::newRow("one hot none") << "one_hot" << QList<int>{}
                                       << "Please select a column to create one hot encoding.";
@@ -190,6 +195,7 @@ private Q_SLOTS:
         select_columns(f, tab, columns);
         trigger(tab, action);
         QCOMPARE(f.box_texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
         QVERIFY(Prompt::requests().isEmpty());
         QCOMPARE(steps_after_load(tab), 0);
     }
@@ -291,6 +297,8 @@ private Q_SLOTS:
         QTest::newRow("one hot, 50 values") << "one_hot" << "k" << 50 << true << QStringList{} << "k";
         QTest::newRow("one hot, 51 values, no") << "one_hot" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
         QTest::newRow("one hot, 51 values, yes") << "one_hot" << "k" << 51 << true << QStringList{"Many Unique Values"} << "k";
+        QTest::newRow("categorical, 51 values, no")
+            << "categorical_map" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
     }
     void encoding_questions()
     {
@@ -309,13 +317,30 @@ private Q_SLOTS:
         f.answer = yes ? QMessageBox::Yes : QMessageBox::No;
         trigger(tab, action);
         QCOMPARE(f.box_titles(), titles);
-        if (titles.contains(QStringLiteral("Many Unique Values")))
-            QCOMPARE(f.box_texts().first(), QStringLiteral("Selected column k has 51 unique values.\nA new column will be "
-                                                           "created for each unique value. \n\nDo you want to continue?"));
+        const bool one_hot = action == QLatin1String("one_hot");
+        QStringList texts;
+        for (const QString &title : std::as_const(titles))
+            texts << (title == QLatin1String("Categorical mapping for non-text?")
+                          ? QStringLiteral("Categorical mapping is usually done on Text columns. \n\nDo you want to continue?")
+                      : one_hot ? QStringLiteral("Selected column %1 has %2 unique values.\nA new column will be created for "
+                                                 "each unique value. \n\nDo you want to continue?")
+                                      .arg(column)
+                                      .arg(distinct)
+                                : QStringLiteral("Selected column %1 has %2 unique values. \n\nDo you want to continue?")
+                                      .arg(column)
+                                      .arg(distinct));
+        QCOMPARE(f.box_texts(), texts);
+        for (const ShownBox &box : std::as_const(f.shown))
+            QCOMPARE(box.default_button, QMessageBox::No);
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), proposed.isEmpty() ? 0 : 1);
-        if (!asked.isEmpty())
+        if (!asked.isEmpty()) {
             QCOMPARE(asked.first().value.toString(), proposed);
+            QCOMPARE(asked.first().title, (one_hot ? QStringLiteral("One Hot Encoding for ") : QStringLiteral("Categorical Map for "))
+                                              + column);
+            QCOMPARE(asked.first().label, one_hot ? QStringLiteral("Please enter a prefix for new column names:")
+                                                  : QStringLiteral("Please enter a suffix for new column name:"));
+        }
         QCOMPARE(steps_after_load(tab), 0);
     }
 
@@ -358,6 +383,7 @@ private Q_SLOTS:
         QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"};
         QTest::newRow("at the right edge") << QList<int>{3, 4} << "move_right_column"
                                            << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("nothing selected") << QList<int>{} << "move_right_column" << QStringList{"a", "b", "c", "d", "e"};
     }
     void column_moves()
     {
@@ -489,6 +515,8 @@ private Q_SLOTS:
         if (how != QLatin1String("shift range")) {
             QCOMPARE(f.shown.size(), 1);
             QCOMPARE(f.shown[0].title, QStringLiteral("Make all columns visible?"));
+            QCOMPARE(f.shown[0].text, QStringLiteral("No column(s) selected.\nWould you like to make all hidden columns visible?"));
+            QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
         }
         QCOMPARE(header_texts(view).join(QLatin1Char(',')).remove(QChar(0x2191)), headers_after.join(QLatin1Char(',')));
         if (headers_after.contains(QStringLiteral("b"))) {
@@ -764,6 +792,14 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] >= 3.5"}}));
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4"}));
+        // A value that is no number stays one quoted literal: it cannot widen the filter.
+        const QString hostile = QStringLiteral("x' or 1==1 or 'y");
+        tab->_quick_filter(QStringLiteral("=="), QStringLiteral("city"), QVariant(hostile));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("FILTER_EXPRESSION")).toString(),
+                 QStringLiteral("col[city] == ") + vantrelcore::ExprEngine::quote_text(hostile));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
     }
 
     // The two entries of the histogram's menu filter the shown column on the raw bin edges.
@@ -830,6 +866,9 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("change_value"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(Prompt::requests().first().value.toString(), QStringLiteral("Oslo"));
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Change value for city"));
+        QCOMPARE(Prompt::requests().first().label, QStringLiteral("ALL rows with the current value for this column \nwill be "
+                                                                  "replaced with the new one. \n\nPlease enter new value:"));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_NAME", "city"}, {"OLD_VALUE", "Oslo"}, {"NEW_VALUE", "Bergen"}}));
         QCOMPARE(column_texts(view, 0), (QStringList{"Bergen", "Rome", "Lima", "Bergen", "Nice"}));
@@ -888,6 +927,9 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("split_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(Prompt::requests().last().value.toString(), QStringLiteral(","));
+        QCOMPARE(Prompt::requests().last().title, QStringLiteral("Split pair"));
+        QCOMPARE(Prompt::requests().last().label,
+                 QStringLiteral("Please enter a delimiter character, \nor text to use while splitting the column:"));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_NAME", "pair"}, {"SPLIT_USING", ","}, {"NUMBER_OF_SPLITS", -1}}));
@@ -919,8 +961,12 @@ private Q_SLOTS:
         select_columns(f, tab, {1});
         trigger(tab, QStringLiteral("toggle_visible_column"));
         bool hidden_offered = false;
-        when_shown<vantrel::GroupByDialog>([&hidden_offered](vantrel::GroupByDialog *dialog) {
+        QStringList all_offered;
+        QStringList numeric_offered;
+        when_shown<vantrel::GroupByDialog>([&](vantrel::GroupByDialog *dialog) {
             hidden_offered = dialog->ui->groupBy1ComboBox->findText(QStringLiteral("price")) >= 0;
+            all_offered = dialog->arr_all_columns;
+            numeric_offered = dialog->arr_numeric_columns;
             set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
             set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
             press_ok(dialog);
@@ -930,6 +976,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QVERIFY(hidden_offered);
+        QCOMPARE(all_offered, (QStringList{"city", "price", "qty"}));
+        QCOMPARE(numeric_offered, (QStringList{"price", "qty"}));
         const Step step = tab->wsm->step_list().last();
         QCOMPARE(step.step_type, StepType::GROUP_BY);
         // Without a node the group by runs here, and nothing is said about waiting.
@@ -948,6 +996,8 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("groupby_columns_analyze"));
         QCOMPARE(f.box_texts(),
                  QStringList{"An error occurred:\n\nPlease select one or more columns to summarize (aggregate)."});
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
+        QCOMPARE(tab->wsm->step_list().last(), step);
     }
 
     // A group by puts its key columns first; undoing it brings back the order the user had
@@ -1231,22 +1281,63 @@ private Q_SLOTS:
         select_columns(f, tab, columns);
         QList<int> answers = box_answers;
         vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
-            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText(), QImage(),
+                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
             return answers.isEmpty() ? QMessageBox::Ok : QMessageBox::StandardButton(answers.takeFirst());
         });
         queue(prompt_answers);
         trigger(tab, QStringLiteral("missing"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_titles(), titles);
+        // The two questions default to Yes; the notice says why nothing happens.
+        const QHash<QString, std::pair<QString, QMessageBox::StandardButton>> boxes{
+            {"Handle missing for all columns?",
+             {"No column selected. \n\nWould you like to handle missing values for all columns?", QMessageBox::Yes}},
+            {"Delete missing?", {"Would you like to delete all rows that has missing values?", QMessageBox::Yes}},
+            {"No method selected",
+             {"Since no technique is selected missing values will not be handled.\nPlease select individual columns and "
+              "try again",
+              QMessageBox::NoButton}}};
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            if (!boxes.contains(box.title))
+                continue;
+            QCOMPARE(box.text, boxes.value(box.title).first);
+            if (boxes.value(box.title).second != QMessageBox::NoButton)
+                QCOMPARE(box.default_button, boxes.value(box.title).second);
+        }
         if (params.isEmpty()) {
             QCOMPARE(steps_after_load(tab), 0);
         } else {
             QCOMPARE(steps_after_load(tab), 1);
             QCOMPARE(params_of(tab->wsm->step_list().last()), params);
         }
+        if (!columns.isEmpty()) {
+            // The technique chooser: six fixed entries, the first current, none to edit.
+            const auto chooser = Prompt::requests().first();
+            QCOMPARE(chooser.title, QStringLiteral("Handle missing values"));
+            QCOMPARE(chooser.label, QStringLiteral("Please select technique:"));
+            QCOMPARE(chooser.items,
+                     (QStringList{"Delete rows with missing values", "Replace missing values with column average",
+                                  "Replace missing values with column minimum", "Replace missing values with column maximum",
+                                  "Replace missing values with a custom value",
+                                  "Polynomial interpolation (needs to be sorted in natural order)"}));
+            QCOMPARE(chooser.value.toInt(), 0);
+            QVERIFY(!chooser.editable);
+        }
         // The custom value's box starts on "0".
-        if (prompt_answers.size() == 2)
+        if (prompt_answers.size() == 2) {
             QCOMPARE(Prompt::requests().at(1).value.toString(), QStringLiteral("0"));
+            QCOMPARE(Prompt::requests().at(1).title, QStringLiteral("Handle missing values"));
+            QCOMPARE(Prompt::requests().at(1).label,
+                     QStringLiteral("Please enter a custom value to replace missing values with:"));
+        }
+        // An emptied custom value reaches the step as an empty text; the run refuses it.
+        if (titles == QStringList{"Error"}) {
+            QVERIFY(tab->step_thread);
+            QCOMPARE(tab->step_thread->step_list.first().param(StepParam::HANDLE_MISSING_CUSTOM_VALUE), QVariant(QString()));
+            QCOMPARE(tab->step_thread->step_list.first().param(StepParam::HANDLE_MISSING_TECHNIQUE).toString(),
+                     QStringLiteral("custom"));
+        }
     }
 
     // Only visible selected columns are handled; polynomial interpolation without any cloud
@@ -1488,6 +1579,8 @@ private Q_SLOTS:
         trigger(left, QStringLiteral("join"));
         QVERIFY(SheetviewFixture::wait_idle(left));
         QCOMPARE(steps_after_load(left), 1);
+        QCOMPARE(f.box_titles().last(), QStringLiteral("Error"));
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select a worksheet to join with."));
     }
 
     // The join's refusals after its dialog: a missing key column, a declined cross join, and a
@@ -1529,6 +1622,10 @@ private Q_SLOTS:
         QTest::newRow("right join on RAPIDS declined")
             << -1 << "" << "Right" << false
             << QStringList{"RAPIDS might not execute right join..\n\nWould you like to try it anyways?"} << false << "RAPIDS";
+        QTest::newRow("right join on RAPIDS_DASK declined")
+            << -1 << "" << "Right" << false
+            << QStringList{"RAPIDS_DASK might not execute right join..\n\nWould you like to try it anyways?"} << false
+            << "RAPIDS_DASK";
         QTest::newRow("right join on DASK") << -1 << "" << "Right" << false
                                             << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"}
                                             << false << "DASK";
@@ -1554,6 +1651,8 @@ private Q_SLOTS:
             left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         if (engine == QLatin1String("RAPIDS"))
             left->node_eng_conf = std::make_shared<vantrelcore::RapidsEngConf>();
+        else if (engine == QLatin1String("RAPIDS_DASK"))
+            left->node_eng_conf = std::make_shared<vantrelcore::RapidsDaskEngConf>();
         else if (engine == QLatin1String("DASK"))
             left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
         if (right_on_node)
@@ -1571,6 +1670,15 @@ private Q_SLOTS:
         });
         trigger(left, QStringLiteral("join"));
         QCOMPARE(f.box_texts(), texts);
+        // Refusals are errors; the questions carry their own titles and default to No.
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            if (box.text.startsWith(QLatin1String("An error occurred:"))) {
+                QCOMPARE(box.title, QStringLiteral("Error"));
+                continue;
+            }
+            QCOMPARE(box.title, technique == QLatin1String("Right") ? QStringLiteral("Right Join?") : QStringLiteral("Cross Join?"));
+            QCOMPARE(box.default_button, QMessageBox::No);
+        }
         QCOMPARE(steps_after_load(left), 0);
         QVERIFY(left->ready());
     }
@@ -1667,6 +1775,7 @@ private Q_SLOTS:
         QVERIFY(!tab->ready());
         QTRY_COMPARE(opened.size(), 1);
         QVERIFY(tab->ready());
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick stat generated"));
         QCOMPARE(opened[0].first, QStringLiteral("sales stats"));
         QCOMPARE(opened[0].second, QString());  // no activity entry for the statistics
         // A second run asks for the same name; the tab manager makes it unique.
@@ -1681,6 +1790,32 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 2);
         QCOMPARE(opened[1].first, QStringLiteral("sales pivot"));
         QVERIFY(opened[1].second.startsWith(QStringLiteral("Quick pivot summary: \nColumn: ")));
+        QVERIFY(tab->ready());
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick pivot generated"));
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A statistics job that fails reports its failure in a box, opens nothing and leaves the
+    // worksheet ready.
+    void quick_stats_failure_opens_nothing()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        int opened = 0;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&](const vantrel::DataFramePtr &, const QString &, const QString &) { ++opened; });
+        const auto data = tab->wsm->ws->df;
+        tab->wsm->ws->df.reset();
+        trigger(tab, QStringLiteral("stats"));
+        QTRY_VERIFY(tab->quick_stat_thread && tab->quick_stat_thread->isFinished());
+        QTRY_VERIFY(tab->ready());
+        tab->wsm->ws->df = data;
+        QCOMPARE(opened, 0);
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not generate quick stat")), qPrintable(f.shown.first().text));
+        QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("The worksheet has no data to describe")),
+                 qPrintable(f.shown.first().text + f.shown.first().details));
 
     }
 
@@ -1713,6 +1848,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("pivot"));
         QCOMPARE(f.box_texts(), QStringList{QStringLiteral("A system error occurred:\n\n") + message});
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
         QVERIFY(!tab->quick_pivot_thread);
         QVERIFY(tab->ready());
         QCOMPARE(opened, 0);
@@ -2239,6 +2375,7 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("rename_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(f.box_titles(), QStringList(texts.size(), QStringLiteral("Error")));
         // Every selected column was asked, whatever the answers before.
         QCOMPARE(Prompt::requests().size(), columns.size());
         QStringList recorded;
@@ -2369,6 +2506,9 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("pivot"));
         QVERIFY(tab->quick_pivot_thread);
+        QCOMPARE(tab->quick_pivot_thread->value_column, QStringLiteral("price"));
+        if (!method.isEmpty())
+            QCOMPARE(tab->quick_pivot_thread->summary_method, method);
         QCOMPARE(tab->quick_pivot_thread->arr_index_col_name, group_list);
         QCOMPARE(tab->quick_pivot_thread->column_name ? QVariant(*tab->quick_pivot_thread->column_name) : QVariant(),
                  column_name);
@@ -2391,14 +2531,23 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {});
         QList<int> indexes;
-        when_shown<vantrel::QuickPivotDialog>([&indexes](vantrel::QuickPivotDialog *dialog) {
+        QStringList summary_items;
+        QStringList level_items;
+        when_shown<vantrel::QuickPivotDialog>([&](vantrel::QuickPivotDialog *dialog) {
             for (QComboBox *combo : {dialog->ui->summaryColumnComboBox, dialog->ui->groupByL1ComboBox,
                                      dialog->ui->groupByL2ComboBox, dialog->ui->columnLabelComboBox})
                 indexes << combo->currentIndex();
+            for (int i = 1; i < dialog->ui->summaryColumnComboBox->count(); ++i)
+                summary_items << dialog->ui->summaryColumnComboBox->itemText(i);
+            for (int i = 1; i < dialog->ui->groupByL1ComboBox->count(); ++i)
+                level_items << dialog->ui->groupByL1ComboBox->itemText(i);
             dialog->reject();
         });
         trigger(tab, QStringLiteral("pivot"));
         QCOMPARE(indexes, (QList<int>{0, 0, 0, 0}));
+        // Only the numeric columns can be summarised; every column can group.
+        QCOMPARE(summary_items, (QStringList{"price", "qty"}));
+        QCOMPARE(level_items, (QStringList{"city", "price", "qty"}));
         QVERIFY(f.shown.isEmpty());
         QVERIFY(!tab->quick_pivot_thread);
         QVERIFY(tab->ready());
@@ -2412,13 +2561,14 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("cell");  // row, view column; empty: no cell clicked
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("field");  // what the dialog's value field shows
         QTest::newRow("empty cell of a selected column") << QList<int>{1} << QList<int>{0, 1} << "price"
-                                                         << QVariant(QStringLiteral("BLANK"));
-        QTest::newRow("number cell") << QList<int>{1} << QList<int>{1, 1} << "price" << QVariant(3.0);
-        QTest::newRow("selected column, no cell clicked") << QList<int>{2} << QList<int>{} << "qty" << QVariant();
-        QTest::newRow("nothing selected") << QList<int>{} << QList<int>{} << "" << QVariant();
-        QTest::newRow("cell clicked, nothing selected") << QList<int>{} << QList<int>{1, 1} << "" << QVariant();
-        QTest::newRow("several selected: data order") << QList<int>{2, 0} << QList<int>{} << "city" << QVariant();
+                                                         << QVariant(QStringLiteral("BLANK")) << "BLANK";
+        QTest::newRow("number cell") << QList<int>{1} << QList<int>{1, 1} << "price" << QVariant(3.0) << "3.0";
+        QTest::newRow("selected column, no cell clicked") << QList<int>{2} << QList<int>{} << "qty" << QVariant() << "";
+        QTest::newRow("nothing selected") << QList<int>{} << QList<int>{} << "" << QVariant() << "";
+        QTest::newRow("cell clicked, nothing selected") << QList<int>{} << QList<int>{1, 1} << "" << QVariant() << "";
+        QTest::newRow("several selected: data order") << QList<int>{2, 0} << QList<int>{} << "city" << QVariant() << "";
     }
     void filter_dialog_presets()
     {
@@ -2426,6 +2576,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, cell);
         QFETCH(QString, column);
         QFETCH(QVariant, value);
+        QFETCH(QString, field);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "city,price,qty\nOslo,,3\nRome,3.0,1\n"));
         select_columns(f, tab, columns);
@@ -2433,9 +2584,13 @@ private Q_SLOTS:
             right_click(tab, cell[0], cell[1]);
         QString preset_column = QStringLiteral("not shown");
         QVariant preset_value;
+        QString shown_column;
+        QString shown_value;
         when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
             preset_column = dialog->selected_column;
             preset_value = dialog->selected_cell_value;
+            shown_column = dialog->ui.columnNameComboBox->currentText();
+            shown_value = dialog->ui.filterValueLineEdit->text();
             dialog->ui.filterTextEdit->clear();
             // A pending condition would be added on OK: with a preset, Cancel.
             if (column.isEmpty())
@@ -2447,6 +2602,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(preset_column, column);
         QCOMPARE(preset_value, value);
+        QCOMPARE(shown_column, column.isEmpty() ? vantrel::FilterDialog::SELECT_COLUMN : column);
+        QCOMPARE(shown_value, field);
         // OK with nothing chosen: the pending condition's check speaks, the dialog closes anyway.
         QCOMPARE(f.box_texts(), column.isEmpty() ? QStringList{"An error occurred:\n\nPlease select a column to filter."}
                                                  : QStringList{});
@@ -2533,6 +2690,7 @@ private Q_SLOTS:
         QTest::newRow("text") << 0 << 0 << false << "filter_to_show" << "col[city] == 'Paris'";
         QTest::newRow("text, less than") << 0 << 0 << false << "filter_to_show_l" << "col[city] < 'Paris'";
         QTest::newRow("number") << 0 << 1 << false << "filter_to_show_ge" << "col[price] >= 12.5";
+        QTest::newRow("number, at most") << 0 << 1 << false << "filter_to_show_le" << "col[price] <= 12.5";
         QTest::newRow("missing number") << 1 << 1 << false << "filter_to_remove" << "col[price] != BLANK";
         QTest::newRow("empty text") << 1 << 0 << false << "filter_to_remove" << "col[city] != ''";
         QTest::newRow("the text BLANK") << 2 << 0 << false << "filter_to_remove" << "col[city] != BLANK";
@@ -2711,6 +2869,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("groupby_columns_analyze"));
         QCOMPARE(f.box_texts(), texts);
+        QCOMPARE(f.box_titles(), QStringList(texts.size(), QStringLiteral("Error")));
         QCOMPARE(steps_after_load(tab), 0);
         QVERIFY(tab->ready());
     }

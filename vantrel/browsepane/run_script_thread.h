@@ -20,7 +20,9 @@ public:
     std::shared_ptr<vantrelcore::APIManager> api_manager;
     QString script_path;
     bool run_as_sudo = false;
-    // The node the script runs on: the current node when the job was made.
+    // The node the script runs on: the current node when the job was made. It is read here, on
+    // the GUI thread, not in the job: the application state belongs to the GUI thread, and a
+    // node chosen meanwhile must not receive a script the user started for another node.
     std::shared_ptr<vantrelcore::CloudNode> node;
 
 protected:

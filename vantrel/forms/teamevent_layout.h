@@ -6,6 +6,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the widget its name whatever name it had before.
+// Height beyond what the two fixed rows ask for is spread by the box layout around them (the
+// top spacer is an empty layout item, which the layout does not grow); the activity trail
+// gives each entry only the height it asks for, so its time and text always sit together.
 class TeameventLayout : public Ui::TeameventLayout {
 public:
     void setupUi(QWidget *ws_colab_activity_widget)

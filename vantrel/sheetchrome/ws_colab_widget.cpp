@@ -74,6 +74,8 @@ void WSColabWidget::_append_activity_widget(const vantrelcore::ActivityLog &acti
         widget = new WSColabInboundMsgWidget(this, runtimecontext, activity_log);
     else
         widget = new WSColabActivityWidget(this, runtimecontext, activity_log);
+    // Added with an alignment, an entry gets the height it asks for and no more: the trail's
+    // spare height stays above the entries, never between an entry's time and its text.
     ui.scroll_area_vl->setAlignment(Qt::AlignBottom);
     ui.scroll_area_vl->addWidget(widget, 0, Qt::AlignBottom);
     widgets << widget;
@@ -82,6 +84,8 @@ void WSColabWidget::_append_activity_widget(const vantrelcore::ActivityLog &acti
 void WSColabWidget::_add_msg_button_clicked()
 {
     const QString text = ui.msg_text_edit->toPlainText();
+    // Without a worksheet (before the owner's first initialize) there is nothing to record
+    // into: the typed text stays in the editor rather than the button failing.
     if (text.isEmpty() || !wsm)
         return;
     // The editor is emptied and the owner told only after the comment is in the log: a raise

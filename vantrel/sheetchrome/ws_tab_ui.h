@@ -88,8 +88,10 @@ public:
     // ---- The toolbar extras (null once the main window has deleted its toolbar).
     QPointer<QWidget> toolbar_spacer;
     QPointer<MiniHist> mini_hist;
-    // The two filter offers of the last bar click: operator and bin edge (the raw value; the
-    // formatted text appears only in the menu entry).
+    // The two filter offers of the last bar click: operator and bin edge. The edge is kept as
+    // the raw value and only the menu entry shows it formatted: the formatted text is rounded
+    // and carries thousands separators, so a filter built from it would cut beside the bar's
+    // edge (or not parse as a number at all).
     QString mini_hist_filter_action_low_op = QStringLiteral(">");
     double mini_hist_filter_action_low_val = 0.0;
     QString mini_hist_filter_action_high_op = QStringLiteral("<");

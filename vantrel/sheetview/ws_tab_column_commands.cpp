@@ -291,7 +291,9 @@ QVariant WSTab::_new_value_for_column(const QString &text, const QString &type_n
 {
     if (text.isEmpty())
         return QVariant();
-    // Text columns keep what was typed: "007" stays "007".
+    // Text columns keep what was typed: "007" stays "007". Reading every typed number as a
+    // number whatever the column holds would write 7 into the cells of a text column where
+    // the user asked for "007", or make a text column's cells numbers one change at a time.
     if (!is_numeric_type_name(type_name))
         return text;
     QString digits = text.trimmed();
@@ -361,6 +363,8 @@ void WSTab::on_group_by()
     Step step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QVariant(group_columns)}, {StepParam::GROUP_BY_AGG_DICT, agg_pairs}});
     if (node) {
         const std::optional<vantrelcore::SamplingSettings> settings = sampling_settings();
+        // Only two row counts compare: a size the settings leave unset says nothing about which
+        // side holds more rows, and the step then runs as any other.
         if (settings && settings->sample_size_node && settings->sample_size_app
             && *settings->sample_size_node > *settings->sample_size_app) {
             show_status_bar(QStringLiteral("Waiting for group by result from cloud node since it has more rows.."));
