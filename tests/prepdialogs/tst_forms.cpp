@@ -1127,12 +1127,14 @@ private Q_SLOTS:
         dialog.layout()->activate();
         QCOMPARE(ui.listWidget->height(), height + 200);
 
+        ui.listWidget->item(0)->setCheckState(Qt::Unchecked);
         ui.listWidget->item(1)->setCheckState(Qt::Checked);
         ui.retranslateUi(&dialog);
         QVERIFY(!ui.listWidget->isSortingEnabled());
         QCOMPARE(ui.listWidget->count(), 2);
         QCOMPARE(ui.listWidget->item(0)->text(), QStringLiteral("Item 1"));
         QCOMPARE(ui.listWidget->item(1)->text(), QStringLiteral("Item 2"));
+        QCOMPARE(ui.listWidget->item(0)->checkState(), Qt::Unchecked);
         QCOMPARE(ui.listWidget->item(1)->checkState(), Qt::Checked);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
     }
