@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -369,6 +370,51 @@ private Q_SLOTS:
         QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
     }
 
+    // The node reaches S3 with the chosen configuration's instance profile: no key and no token
+    // travel, even when the configuration's profile holds them, and the region is the default
+    // configuration's, not the chosen one's.
+    void same_instance_profile_sends_no_credentials()
+    {
+        QTemporaryDir dir;
+        const QString credentials = dir.filePath(QStringLiteral("credentials"));
+        {
+            QFile file(credentials);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[ben-keys]\naws_access_key_id = AKIAFILE\naws_secret_access_key = secret-from-file\n"
+                       "aws_session_token = token-from-file\n");
+        }
+        const QByteArray before = qgetenv("AWS_SHARED_CREDENTIALS_FILE");
+        const auto restore = qScopeGuard([&before] {
+            if (before.isEmpty())
+                qunsetenv("AWS_SHARED_CREDENTIALS_FILE");
+            else
+                qputenv("AWS_SHARED_CREDENTIALS_FILE", before);
+        });
+        qputenv("AWS_SHARED_CREDENTIALS_FILE", credentials.toLocal8Bit());
+        QVariantMap ben{{"user_name", "ben"}, {"account_id", "2"}, {"region", "us-east-2"},
+                        {"profile", "ben-keys"}, {"instance_profile_name", "profile-ben"}};
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1", true, "eu-west-1"), ben}, 0);
+        f.explorer->display();
+        f.ui().cloud_config_combo->setCurrentIndex(1);
+        f.explorer->_cloud_config_combo_changed();
+        // Another instance profile on the node: the configuration's own credentials and region.
+        f.node->instance_profile_name = QStringLiteral("profile-other");
+        auto s3 = f.conf_of(f.explorer->get_conn_conf().first);
+        QVERIFY(s3);
+        QCOMPARE(s3->aws_access_key_id(), QStringLiteral("AKIAFILE"));
+        QCOMPARE(s3->aws_secret_access_key(), QStringLiteral("secret-from-file"));
+        QCOMPARE(s3->aws_session_token(), QStringLiteral("token-from-file"));
+        QCOMPARE(s3->aws_region(), QStringLiteral("us-east-2"));
+
+        f.node->instance_profile_name = QStringLiteral("profile-ben");
+        s3 = f.conf_of(f.explorer->get_conn_conf().first);
+        QVERIFY(s3);
+        QVERIFY(s3->aws_access_key_id().isEmpty());
+        QVERIFY(s3->aws_secret_access_key().isEmpty());
+        QVERIFY(s3->aws_session_token().isEmpty());
+        QCOMPARE(s3->aws_region(), QStringLiteral("eu-west-1"));
+    }
+
     void the_connection_configuration_per_credentials()
     {
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
@@ -671,6 +717,26 @@ private Q_SLOTS:
         QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
     }
 
+    // Expanding a folder with an incomplete form: said, nothing listed, the folder still to be
+    // listed.
+    void expansion_with_an_incomplete_form_lists_nothing()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        const int listed = f.sent(LIST);
+        f.ui().cloud_config_combo->setCurrentIndex(1);  // "I will enter my credentials", nothing typed
+        f.explorer->_cloud_config_combo_changed();
+        f.boxes.clear();
+        f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("raw/")));
+        QCOMPARE(f.boxes, QStringList{QStringLiteral("Error|A system error occurred:\n\nPlease select or enter AWS access key id")});
+        QTest::qWait(20);
+        QCOMPARE(f.sent(LIST), listed);
+        const QModelIndex raw = f.index_of(QStringLiteral("raw/"));
+        QVERIFY(static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(raw))->ref->needs_load());
+        QVERIFY(f.state.thread_manager->running_threads().isEmpty());
+    }
+
     // A folder listing the worker refuses: logged, said in the status bar, the folder left as it
     // was (still to be listed).
     void a_refused_folder_listing_keeps_the_tree()
@@ -787,6 +853,7 @@ private Q_SLOTS:
         QTest::newRow("folder") << load << "raw/" << QStringList{"raw/"} << true;
         QTest::newRow("text file") << load << "notes.txt" << QStringList{} << false;
         QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH) << "sales.csv" << QStringList{"sales.csv"} << true;
+        QTest::newRow("path pick folder") << int(ExploreMode::SELECT_PATH) << "raw/" << QStringList{"raw/"} << true;
         QTest::newRow("save") << int(ExploreMode::SAVE) << "sales.csv" << QStringList{"sales.csv"} << false;
     }
     void clicks_preview_data_files_and_folders()
@@ -828,10 +895,20 @@ private Q_SLOTS:
         f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("raw/")));
         QCOMPARE(f.quick_loads, 1);
         QVERIFY(f.explorer->widget->s3_keys.isEmpty());
+        // Saving: a click picks the entry; a double click on another one, data file or folder,
+        // changes nothing at all.
         f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
-        f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("sales.csv")));
-        QCOMPARE(f.quick_loads, 1);
-        QVERIFY(f.explorer->widget->s3_keys.isEmpty());
+        f.click(QStringLiteral("sales.csv"));
+        QCOMPARE(f.explorer->widget->s3_keys, QStringList{"sales.csv"});
+        for (const QString &other : {QStringLiteral("q1.parquet"), QStringLiteral("raw/")}) {
+            f.explorer->_on_tree_view_item_double_click(f.index_of(other));
+            QCOMPARE(f.quick_loads, 1);
+            QCOMPARE(f.explorer->widget->s3_keys, QStringList{"sales.csv"});
+            QVERIFY(f.explorer->selected_tree_element);
+            QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("sales.csv"));
+            QCOMPARE(f.key, QStringLiteral("sales.csv"));
+        }
+        QCOMPARE(f.sent(PREVIEW), 0);
     }
 
     void the_explorer_follows_the_chosen_node()
@@ -887,9 +964,11 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().contains(QStringLiteral("Please select or enter AWS access key id")));
         QCOMPARE(f.sent(vantrelcore::CreateFolderRequest::KIND), 1);
 
-        // Objects are never deleted from here.
+        // Objects are never deleted from here: after the confirmation nothing else is shown.
         f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(QStringLiteral("sales.csv")));
+        const qsizetype boxes_before = f.boxes.size();
         f.explorer->on_delete();
+        QCOMPARE(f.boxes.mid(boxes_before), QStringList{QStringLiteral("Confirm delete|Are you sure to delete\nsales.csv")});
         QVERIFY(f.index_of(QStringLiteral("sales.csv")).isValid());
         QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND), 0);
     }

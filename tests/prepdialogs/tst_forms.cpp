@@ -217,6 +217,43 @@ private Q_SLOTS:
         QCOMPARE(combo->currentIndex(), items.isEmpty() ? -1 : 0);
     }
 
+    // Each sample row can be ticked and selected by the user and carries no other flag: it can
+    // be neither edited nor dragged.
+    void pick_values_rows_are_tickable_and_selectable_only_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("Item 1") << 0 << "Item 1" << int(Qt::Checked);
+        QTest::newRow("Item 2") << 1 << "Item 2" << int(Qt::Unchecked);
+    }
+    void pick_values_rows_are_tickable_and_selectable_only()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(int, checked);
+        QDialog dialog;
+        ValuechooserLayout ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QListWidgetItem *item = ui.listWidget->item(row);
+        QCOMPARE(item->text(), text);
+        QCOMPARE(int(item->checkState()), checked);
+        QCOMPARE(item->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        // A click on the row selects it; Space ticks or unticks it; F2 opens no editor.
+        ui.listWidget->setFocus();
+        QTest::mouseClick(ui.listWidget->viewport(), Qt::LeftButton, {},
+                          ui.listWidget->visualItemRect(item).center());
+        QVERIFY(item->isSelected());
+        QTest::keyClick(ui.listWidget, Qt::Key_Space);
+        QCOMPARE(int(item->checkState()), checked == Qt::Checked ? int(Qt::Unchecked) : int(Qt::Checked));
+        QTest::keyClick(ui.listWidget, Qt::Key_F2);
+        QVERIFY(!ui.listWidget->isPersistentEditorOpen(item));
+        QVERIFY(!ui.listWidget->findChild<QLineEdit *>());
+        QCOMPARE(item->text(), text);
+    }
+
     void pick_values_sample_rows_and_retranslate_keep_sorting_and_titles()
     {
         QDialog dialog;
@@ -1198,12 +1235,14 @@ private Q_SLOTS:
         dialog.layout()->activate();
         QCOMPARE(ui.listWidget->height(), height + 200);
 
+        ui.listWidget->item(0)->setCheckState(Qt::Unchecked);
         ui.listWidget->item(1)->setCheckState(Qt::Checked);
         ui.retranslateUi(&dialog);
         QVERIFY(!ui.listWidget->isSortingEnabled());
         QCOMPARE(ui.listWidget->count(), 2);
         QCOMPARE(ui.listWidget->item(0)->text(), QStringLiteral("Item 1"));
         QCOMPARE(ui.listWidget->item(1)->text(), QStringLiteral("Item 2"));
+        QCOMPARE(ui.listWidget->item(0)->checkState(), Qt::Unchecked);
         QCOMPARE(ui.listWidget->item(1)->checkState(), Qt::Checked);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
     }

@@ -314,6 +314,10 @@ private Q_SLOTS:
         QTest::newRow("code") << 3 << "Edit Code Step" << kCode
                               << "def clean(df):\n    # café, naïve\n    return df.head(3)" << false;
         QTest::newRow("sql") << 4 << "Edit SQL Step" << "SELECT * FROM sales" << "SELECT a FROM sales_2024" << false;
+        // No text is refused: an emptied one is written back like any other.
+        QTest::newRow("empty filter") << 1 << "Edit Filter Step" << "col[A] > 1" << "" << true;
+        QTest::newRow("empty formula") << 2 << "Edit Formula Step" << "TWICE(col[A])" << "" << true;
+        QTest::newRow("empty code") << 3 << "Edit Code Step" << kCode << "" << false;
     }
     void edit_a_step()
     {
@@ -475,6 +479,38 @@ private Q_SLOTS:
         QCOMPARE(dialog->udf_codes, viewer_text);
     }
 
+    // The key alone offers the viewer, even when its list is empty; the viewer is then empty.
+    void formula_with_an_empty_function_list_offers_the_viewer()
+    {
+        QList<Step> steps{Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("t")},
+                                                       {StepParam::FORMULA_EXPRESSION, QStringLiteral("1")},
+                                                       {StepParam::UDF_DEF_CODE_LIST, QStringList{}}})};
+        auto dialog = make(steps);
+        dialog->udf_codes = QStringLiteral("left over");
+        bool button_visible = false;
+        QString button_text;
+        QString viewer_text = QStringLiteral("unset");
+        std::unique_ptr<QTimer> viewer_watch;
+        auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            button_visible = editor->ui.firstPushButton->isVisible();
+            button_text = editor->ui.firstPushButton->text();
+            viewer_watch = testsupport::when_modal<FlexEditDialog>([&, editor](FlexEditDialog *viewer) {
+                if (viewer == editor)
+                    return;
+                viewer_text = viewer->ui.mainPlainTextEdit->toPlainText();
+                viewer->reject();
+            });
+            if (button_visible)
+                QTest::mouseClick(editor->ui.firstPushButton, Qt::LeftButton);
+            editor->reject();
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QVERIFY(button_visible);
+        QCOMPARE(button_text, QStringLiteral("View UDF code"));
+        QCOMPARE(viewer_text, QString());
+        QCOMPARE(dialog->udf_codes, QString());
+    }
+
     void formula_without_user_defined_functions_hides_the_button()
     {
         QList<Step> steps{Step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, QStringLiteral("t")},
@@ -523,7 +559,8 @@ private Q_SLOTS:
             editor->reject();
         });
         QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\n") + message});
+        // As the handler of uncaught errors words it: the type name, then the text.
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nVTLError: ") + message});
         QVERIFY(!editor_shown);
         QVERIFY(!dialog->change_made);
         QCOMPARE(dialog->updated_step_list.first(), step);
@@ -595,6 +632,25 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVisible());
         task->task_complete_handler(task, ExploreResult::make({.cancelled = true}));
         QVERIFY(dialog->isVisible());
+    }
+
+    // A loading step whose stored source cannot be read: the chosen source replaces it and the
+    // dialog comes back; nothing escapes the completion handler.
+    void unreadable_stored_source_is_replaced()
+    {
+        QList<Step> steps = sample_steps();
+        steps.first().step_params.insert(StepParam::CONN_CONF, 42);
+        auto dialog = make(steps);
+        dialog->hide();
+        auto settings = std::make_shared<SamplingSettings>();
+        const auto chosen = std::make_shared<LocalFileConnConf>(QStringLiteral("/data/new.xlsx"));
+        dialog->_explore_task_complete(nullptr, ExploreResult::make({.conn_conf = chosen, .sampling_settings = settings}));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->load_step_changed);
+        QCOMPARE(dialog->sampling_settings, settings);
+        QCOMPARE(dialog->updated_step_list.first().param(StepParam::CONN_CONF).value<ConnConfPtr>(), ConnConfPtr(chosen));
+        QCOMPARE(dialog->ui.stepsListWidget->item(0)->text(), QStringLiteral("1) Load data from new.xlsx"));
+        QCOMPARE(dialog->ui.stepsListWidget->item(0)->foreground().color(), QColor(0, 128, 0));
     }
 
     void new_source_for_the_loading_step_outlives_exec()

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QScopeGuard>
 
+#include "browsebase/explore_task.h"
 #include "eventhub/signal_registry.h"
 
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -16,6 +17,8 @@
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/util.h"
+#include "vantrelcore/sampling/sampling_settings.h"
+#include "vantrelcore/steps/step.h"
 #include "ws_tab_driving.h"
 
 using vantrel::WSTab;
@@ -453,6 +456,63 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 0);
         QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "qty"}));
         QVERIFY(tab->ready());
+    }
+
+    // A loading step in the review gets a new source through a selection task, which hides the
+    // review and so ends its modal run unaccepted: the worksheet applies nothing, and the end
+    // of the selection shows the same review again with the new source in its first row.
+    void command_review_comes_back_after_a_new_source()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("prep.dp"));
+        testsupport::write_file(path, "rename_column from_column_name=\"qty\" to_column_name=\"units\"\n");
+        vantrel::ExploreTaskPtr task;
+        f.state->signals->connect_to_on_start_explore_task(f.window.get(),
+                                                           [&task](const vantrel::ExploreTaskPtr &t) { task = t; });
+        vantrel::StepThread *const last_run = tab->step_thread;
+        QPointer<vantrel::StepsDialog> review;
+        when_shown<vantrel::StepsDialog>([&review](vantrel::StepsDialog *dialog) {
+            review = dialog;
+            // The command parser leaves load lines out; the loading step is put in front of
+            // the parsed list as a parser that kept them would.
+            dialog->updated_step_list.prepend(vantrelcore::Step(
+                StepType::LOAD, {{vantrelcore::StepParam::CONN_CONF,
+                                  QVariant::fromValue(vantrelcore::ConnConfPtr(
+                                      std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/old.csv"))))}}));
+            dialog->ui.stepsListWidget->insertItem(
+                0, vantrel::StepsDialog::_get_step_text(dialog->updated_step_list, 0));
+            dialog->ui.stepsListWidget->setCurrentRow(0);
+            QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        });
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(task);
+        QCOMPARE(task->tab_id, std::optional<int>());
+        QVERIFY(review);
+        QVERIFY(!review->isVisible());
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QCOMPARE(steps_after_load(tab), 0);
+
+        auto settings = std::make_shared<vantrelcore::SamplingSettings>();
+        task->task_complete_handler(
+            task, vantrel::ExploreResult::make(
+                      {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/new.csv")),
+                       .sampling_settings = settings}));
+        QVERIFY(review);
+        QVERIFY(review->isVisible());
+        QVERIFY(review->load_step_changed);
+        QCOMPARE(review->sampling_settings, settings);
+        QCOMPARE(review->ui.stepsListWidget->item(0)->text(), QStringLiteral("1) Load data from new.csv"));
+        QCOMPARE(review->ui.stepsListWidget->item(0)->foreground().color(), QColor(0, 128, 0));
+        // OK on the review shown again closes it and lets it go; the worksheet takes nothing.
+        press_ok(review);
+        QTRY_VERIFY_WITH_TIMEOUT(!review, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "qty"}));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
     // A workbook that cannot be read: the failure is reported, no steps dialog opens, the

@@ -9,6 +9,7 @@
 #include "runtimecontext/app_state.h"
 #include "browsebase/explore_task.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/core_def.h"
 
 #include <QColor>
 #include <QPointer>
@@ -58,7 +59,9 @@ void StepsDialog::_on_view_edit()
         else if (is_editable_kind(step.step_type))
             _edit_step_text(selected_step_id);
     } catch (const std::exception &e) {
-        alertbox->error(QString::fromUtf8(e.what()));
+        // Reported as the handler of uncaught errors would ("type name: text"), but here, so
+        // that the dialog stays open and usable; nothing has changed yet.
+        alertbox->error(vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -92,7 +95,10 @@ void StepsDialog::_explore_task_complete(const ExploreTaskPtr &, const ExploreRe
             same = load_step.has(StepParam::CONN_CONF)
                 && *ConnConfFactory::create_or_get(load_step.param(StepParam::CONN_CONF)) == *explore_result->conn_conf;
         } catch (const VTLError &) {
-            same = false;  // a stored source that cannot be read is replaced
+            // The dialog must come back whatever the result holds, so nothing may leave this
+            // handler; and a stored source that cannot be read is no source worth keeping:
+            // the one just chosen replaces it.
+            same = false;
         }
         if (!same) {
             load_step_changed = true;

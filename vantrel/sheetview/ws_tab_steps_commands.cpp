@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "alertbox/msg_box.h"
 #include "eventhub/signal_registry.h"
@@ -102,17 +103,22 @@ void WSTab::_handle_dp_file(const QString &dp_content, const QString &dp_error_a
             popup_error(dp_error_and_warning, {.title = QStringLiteral("Excel Data Prep")});
         return;
     }
-    StepsDialog dialog(mainframe(), runtimecontext, wsm->step_list(), {}, tab_name(), std::nullopt, dp_content,
-                       dp_error_and_warning);
-    dialog.init();
-    if (!dialog.exec())
+    // Choosing a new source for a loading step hides the dialog, which ends exec() unaccepted:
+    // nothing is applied then, but the dialog must outlive this call so that the end of the
+    // selection can show it again (release() lets it go once it is closed).
+    auto *dialog = new StepsDialog(mainframe(), runtimecontext, wsm->step_list(), {}, tab_name(), std::nullopt,
+                                   dp_content, dp_error_and_warning);
+    const auto release = qScopeGuard([dialog] { dialog->release(); });
+    dialog->init();
+    if (!dialog->exec())
         return;
-    if (!dialog.change_made)
+    if (!dialog->change_made)
         return;
     // Steps that come from a file and run code are shown and confirmed before they run.
-    if (!_confirm_steps_from_file(dialog.updated_step_list))
+    const QList<Step> steps = dialog->updated_step_list;
+    if (!_confirm_steps_from_file(steps))
         return;
-    _run_step_list(dialog.updated_step_list, {.is_undo_redo = false, .reset_steps = false});
+    _run_step_list(steps, {.is_undo_redo = false, .reset_steps = false});
 }
 
 // ---- The spreadsheet round trip.
