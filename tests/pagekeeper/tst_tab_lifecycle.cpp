@@ -294,6 +294,25 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), QStringList{"sales"});
     }
 
+    // A code tab whose open() fails (its worksheet has no frame): the error reaches the caller
+    // and no tab is listed or shown; the next request on a healthy worksheet opens normally.
+    void a_code_tab_that_fails_to_open_is_not_added()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = nullptr;
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tm->create_scriptpane(sheet, false));
+        sheet->wsm->ws->df = saved;
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        f.tm->create_scriptpane(sheet, false);
+        QVERIFY(qobject_cast<CodeTab *>(f.tm->get_current_tab()));
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales code"}));
+    }
+
     void limit_counts_live_tabs()
     {
         PagekeeperFixture f;
@@ -645,6 +664,48 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->count(), 0);
         QVERIFY(f.tm->tab_list.contains(service));
         QVERIFY(service->is_hidden_tab);
+    }
+
+    // The Docs and Tutorial tabs the manager makes are READY (the tab framework's default), while
+    // one built without a state stays UNKNOWN.
+    void documentation_tabs_are_made_ready_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("docs") << true << "Docs";
+        QTest::newRow("tutorial") << false << "Tutorial";
+    }
+    void documentation_tabs_are_made_ready()
+    {
+        QFETCH(bool, help);
+        QFETCH(QString, name);
+        PagekeeperFixture f;
+        vantrelcore::OSHelper::set_launcher([](const QUrl &) { return true; });
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_launcher({}); });
+        // The real factory makes the tab; the wrapper only records what it made.
+        const TabFactory defaults = TabFactory::defaults();
+        QList<std::pair<QString, TabState>> made;
+        f.tm->tab_factory.create_help_tab = [&](const DocTabArgs &a) {
+            auto tab = defaults.create_help_tab(a);
+            made.append({tab->tab_name(), tab->state()});
+            return tab;
+        };
+        f.tm->tab_factory.create_tutorial_tab = [&](const DocTabArgs &a) {
+            auto tab = defaults.create_tutorial_tab(a);
+            made.append({tab->tab_name(), tab->state()});
+            return tab;
+        };
+        if (help)
+            f.signals->on_open_help(false);
+        else
+            f.signals->on_open_tutorial(false);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().first, name);
+        QCOMPARE(made.first().second, TabState::READY);
+        const auto plain = help ? std::unique_ptr<Tab>(Tab::create<HelpTab>(50, name, f.state.get()))
+                                : std::unique_ptr<Tab>(Tab::create<TutorialTab>(50, name, f.state.get()));
+        QCOMPARE(plain->state(), TabState::UNKNOWN);
+        plain->delete_();
     }
 
     void documentation_is_found_by_kind()
