@@ -225,6 +225,12 @@ private Q_SLOTS:
         CodeTabFixture f;
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), csv), QStringLiteral("Sales \"Q1\""));
         CodeTab *python = f.open_code_tab(sheet, false);
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("text, dates and booleans")) {
+            // The frame holds the kinds the row is about.
+            const auto df = sheet->wsm->ws->df;
+            QCOMPARE(df->dtype(1), vantrelcore::DType::DATETIME);
+            QCOMPARE(df->dtype(2), vantrelcore::DType::BOOL);
+        }
         QCOMPARE(python->get_first_numeric_column(), column);
         QFETCH(QString, in_code);
         QCOMPARE(python->sample_code, QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply ") + in_code +
