@@ -693,6 +693,24 @@ private Q_SLOTS:
         tab->delete_();
     }
 
+    // The first result table is the top 10000 rows of the worksheet's frame, not all of it.
+    void first_table_is_the_top_sample()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        QByteArray csv("n\n");
+        for (int row = 0; row < 10005; ++row)
+            csv += QByteArray::number(row) + '\n';
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = vantrelcore::CsvReader::read_bytes(csv);
+        CodeTab *tab = f.open_code_tab(sheet);
+        sheet->wsm->ws->df = saved;
+        QAbstractItemModel *model = tab->code_result_table_view->model();
+        QCOMPARE(model->rowCount(), 10000);
+        QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("0"));
+        QCOMPARE(model->data(model->index(9999, 0)).toString(), QStringLiteral("9999"));
+    }
+
     // A frame the result table cannot show: the error goes to the caller, the table keeps what it
     // showed and gridmodel stays empty until a frame that can be shown arrives.
     void result_table_without_a_frame()
