@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "tab/deleted_tab.h"
 #include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/util.h"
@@ -667,41 +668,54 @@ private Q_SLOTS:
     }
 
     // The Docs and Tutorial tabs the manager makes are READY (the tab framework's default), while
-    // one built without a state stays UNKNOWN.
+    // one built without a state stays UNKNOWN; the development switch reaches the tab's address.
     void documentation_tabs_are_made_ready_data()
     {
         QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("development");
         QTest::addColumn<QString>("name");
-        QTest::newRow("docs") << true << "Docs";
-        QTest::newRow("tutorial") << false << "Tutorial";
+        QTest::addColumn<QString>("address");
+        QTest::newRow("docs") << true << false << "Docs" << vantrelcore::VTLDocsPageUrl::root();
+        QTest::newRow("docs, development") << true << true << "Docs" << "http://127.0.0.1:8000";
+        QTest::newRow("tutorial") << false << false << "Tutorial" << vantrelcore::VTLDocsPageUrl::tutorial_start();
+        QTest::newRow("tutorial, development") << false << true << "Tutorial" << "http://127.0.0.1:8000/tutorial/start/";
     }
     void documentation_tabs_are_made_ready()
     {
         QFETCH(bool, help);
+        QFETCH(bool, development);
         QFETCH(QString, name);
+        QFETCH(QString, address);
         PagekeeperFixture f;
-        vantrelcore::OSHelper::set_launcher([](const QUrl &) { return true; });
+        QStringList launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url.toString();
+            return true;
+        });
         const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_launcher({}); });
         // The real factory makes the tab; the wrapper only records what it made.
         const TabFactory defaults = TabFactory::defaults();
-        QList<std::pair<QString, TabState>> made;
+        QList<std::tuple<QString, TabState, QString>> made;
         f.tm->tab_factory.create_help_tab = [&](const DocTabArgs &a) {
             auto tab = defaults.create_help_tab(a);
-            made.append({tab->tab_name(), tab->state()});
+            made.append({tab->tab_name(), tab->state(), tab->web_url});
             return tab;
         };
         f.tm->tab_factory.create_tutorial_tab = [&](const DocTabArgs &a) {
             auto tab = defaults.create_tutorial_tab(a);
-            made.append({tab->tab_name(), tab->state()});
+            made.append({tab->tab_name(), tab->state(), tab->web_url});
             return tab;
         };
         if (help)
-            f.signals->on_open_help(false);
+            f.signals->on_open_help(development);
         else
-            f.signals->on_open_tutorial(false);
+            f.signals->on_open_tutorial(development);
         QCOMPARE(made.size(), 1);
-        QCOMPARE(made.first().first, name);
-        QCOMPARE(made.first().second, TabState::READY);
+        QCOMPARE(std::get<0>(made.first()), name);
+        QCOMPARE(std::get<1>(made.first()), TabState::READY);
+        QCOMPARE(std::get<2>(made.first()), address);
+        // Without the embedded browser the address went to the system's browser.
+        QCOMPARE(launched, QStringList{address});
         const auto plain = help ? std::unique_ptr<Tab>(Tab::create<HelpTab>(50, name, f.state.get()))
                                 : std::unique_ptr<Tab>(Tab::create<TutorialTab>(50, name, f.state.get()));
         QCOMPARE(plain->state(), TabState::UNKNOWN);
@@ -750,6 +764,8 @@ private Q_SLOTS:
 
         ProbeSheetview *long_sheet = f.open_sheet(QStringLiteral("northern region quarterly figures 2021"));
         QCOMPARE(long_sheet->tab_name(), QStringLiteral("northern region qu..gures 2021"));
+        // A code tab needs the worksheet's data: wait for the load.
+        QTRY_COMPARE(long_sheet->state(), TabState::READY);
         f.signals->on_create_chartpane(long_sheet);
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("northern region qu..2021 graph"));
         f.signals->on_create_scriptpane(long_sheet, false);
