@@ -334,6 +334,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 4);
         QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
         QCOMPARE(f.tm->tab_list.size(), 100);
+        QTRY_COMPARE(sheet->state(), TabState::READY);  // a code tab needs the worksheet's data
         f.signals->on_create_scriptpane(sheet, false);
         QCOMPARE(f.tm->tab_list.size(), 101);
         QVERIFY(qobject_cast<CodeTab *>(f.tm->get_current_tab()));
