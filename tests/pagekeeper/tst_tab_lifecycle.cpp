@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "tab/deleted_tab.h"
 #include "vantrelcore/cloud/cloud_node.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/util.h"
@@ -321,6 +322,25 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), QStringList{"sales"});
     }
 
+    // A code tab whose open() fails (its worksheet has no frame): the error reaches the caller
+    // and no tab is listed or shown; the next request on a healthy worksheet opens normally.
+    void a_code_tab_that_fails_to_open_is_not_added()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = nullptr;
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tm->create_scriptpane(sheet, false));
+        sheet->wsm->ws->df = saved;
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        f.tm->create_scriptpane(sheet, false);
+        QVERIFY(qobject_cast<CodeTab *>(f.tm->get_current_tab()));
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales code"}));
+    }
+
     void limit_counts_live_tabs()
     {
         PagekeeperFixture f;
@@ -342,6 +362,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 4);
         QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
         QCOMPARE(f.tm->tab_list.size(), 100);
+        QTRY_COMPARE(sheet->state(), TabState::READY);  // a code tab needs the worksheet's data
         f.signals->on_create_scriptpane(sheet, false);
         QCOMPARE(f.tm->tab_list.size(), 101);
         QVERIFY(qobject_cast<CodeTab *>(f.tm->get_current_tab()));
@@ -765,6 +786,61 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->count(), 0);
     }
 
+    // The Docs and Tutorial tabs the manager makes are READY (the tab framework's default), while
+    // one built without a state stays UNKNOWN; the development switch reaches the tab's address.
+    void documentation_tabs_are_made_ready_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("development");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("docs") << true << false << "Docs" << vantrelcore::VTLDocsPageUrl::root();
+        QTest::newRow("docs, development") << true << true << "Docs" << "http://127.0.0.1:8000";
+        QTest::newRow("tutorial") << false << false << "Tutorial" << vantrelcore::VTLDocsPageUrl::tutorial_start();
+        QTest::newRow("tutorial, development") << false << true << "Tutorial" << "http://127.0.0.1:8000/tutorial/start/";
+    }
+    void documentation_tabs_are_made_ready()
+    {
+        QFETCH(bool, help);
+        QFETCH(bool, development);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        PagekeeperFixture f;
+        QStringList launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url.toString();
+            return true;
+        });
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_launcher({}); });
+        // The real factory makes the tab; the wrapper only records what it made.
+        const TabFactory defaults = TabFactory::defaults();
+        QList<std::tuple<QString, TabState, QString>> made;
+        f.tm->tab_factory.create_help_tab = [&](const DocTabArgs &a) {
+            auto tab = defaults.create_help_tab(a);
+            made.append({tab->tab_name(), tab->state(), tab->web_url});
+            return tab;
+        };
+        f.tm->tab_factory.create_tutorial_tab = [&](const DocTabArgs &a) {
+            auto tab = defaults.create_tutorial_tab(a);
+            made.append({tab->tab_name(), tab->state(), tab->web_url});
+            return tab;
+        };
+        if (help)
+            f.signals->on_open_help(development);
+        else
+            f.signals->on_open_tutorial(development);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(std::get<0>(made.first()), name);
+        QCOMPARE(std::get<1>(made.first()), TabState::READY);
+        QCOMPARE(std::get<2>(made.first()), address);
+        // Without the embedded browser the address went to the system's browser.
+        QCOMPARE(launched, QStringList{address});
+        const auto plain = help ? std::unique_ptr<Tab>(Tab::create<HelpTab>(50, name, f.state.get()))
+                                : std::unique_ptr<Tab>(Tab::create<TutorialTab>(50, name, f.state.get()));
+        QCOMPARE(plain->state(), TabState::UNKNOWN);
+        plain->delete_();
+    }
+
     void documentation_is_found_by_kind()
     {
         PagekeeperFixture f;
@@ -810,6 +886,8 @@ private Q_SLOTS:
 
         ProbeSheetview *long_sheet = f.open_sheet(QStringLiteral("northern region quarterly figures 2021"));
         QCOMPARE(long_sheet->tab_name(), QStringLiteral("northern region qu..gures 2021"));
+        // A code tab needs the worksheet's data: wait for the load.
+        QTRY_COMPARE(long_sheet->state(), TabState::READY);
         f.signals->on_create_chartpane(long_sheet);
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("northern region qu..2021 graph"));
         f.signals->on_create_scriptpane(long_sheet, false);

@@ -47,6 +47,18 @@ public:
     int saved = 0;
 };
 
+// A dialog that counts how often its auto-configuration text is applied.
+class CountingDialog : public SettingsDialog {
+public:
+    using SettingsDialog::SettingsDialog;
+    void handle_auto_config() override
+    {
+        ++handled;
+        SettingsDialog::handle_auto_config();
+    }
+    static inline int handled = 0;
+};
+
 }  // namespace
 
 class TestSettingsDialog : public QObject {
@@ -148,6 +160,15 @@ private Q_SLOTS:
         // Without the Cloud page there is no page for an auto-configuration text.
         QCOMPARE(!dialog.nodepane, tab == QLatin1String("Cloud"));
         QCOMPARE(!dialog.mlflow_tab, tab == QLatin1String("Mlflow"));
+        // Save goes over the three pages that were built and closes the dialog; nothing more is
+        // reported and the file is written.
+        QVERIFY(!dialog.tab_list.contains(nullptr));
+        dialog.show();
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFile::exists(f.dir.filePath(vantrelcore::CoreConf::FILE_NAME)));
     }
 
     // A page added without an icon path has a text-only tab; a path to a missing picture gives
@@ -167,6 +188,45 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui.tab_holder->tabText(before + 1), QStringLiteral("Missing"));
         QVERIFY(dialog.ui.tab_holder->tabIcon(before + 1).pixmap(16, 16).isNull());
         QCOMPARE(dialog.tab_list.mid(before), (QList<SettingsTab *>{plain, missing}));
+    }
+
+    // A page is listed before it gets its tab, and Save goes by the list: a listed page is
+    // verified and saved even without a tab.
+    void page_listed_before_its_tab()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        auto *page = new CountingTab(true);
+        bool listed_when_tabbed = false;
+        // The tab widget takes the page as its child when it adds the tab.
+        struct Watcher : QObject {
+            SettingsDialog *dialog;
+            SettingsTab *page;
+            bool *listed;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::ParentChange)
+                    *listed = dialog->tab_list.contains(page);
+                return false;
+            }
+        } watcher;
+        watcher.dialog = &dialog;
+        watcher.page = page;
+        watcher.listed = &listed_when_tabbed;
+        page->installEventFilter(&watcher);
+        dialog._add_tab(page, QStringLiteral("Counted"));
+        page->removeEventFilter(&watcher);
+        QVERIFY(listed_when_tabbed);
+
+        auto *untabbed = new CountingTab(true);
+        untabbed->setParent(&dialog);
+        dialog.tab_list.append(untabbed);
+        dialog.show();
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(page->saved, 1);
+        QCOMPARE(untabbed->verified, 1);
+        QCOMPARE(untabbed->saved, 1);
     }
 
     void no_page_disables_save()
@@ -242,6 +302,17 @@ private Q_SLOTS:
             QCOMPARE(f.boxes.texts.size(), 1);
             QVERIFY2(f.boxes.texts.first().contains(box), qPrintable(f.boxes.texts.first()));
         }
+        // A failure of Save is logged as an error, with what the box says.
+        QStringList failures;
+        for (const auto &[level, line] : f.log_entries) {
+            if (line.contains(QStringLiteral("Could not save settings. "))) {
+                QCOMPARE(level, vantrelcore::LogLevel::ERROR_LEVEL);
+                failures << line;
+            }
+        }
+        QCOMPARE(failures.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(failures.first().contains(box), qPrintable(failures.first()));
         // The Cloud page, first in line, is saved in every row: it asks for the refresh.
         QCOMPARE(f.refresh_waits, QList<int>{5});
         QCOMPARE(f.conf().mlflow.artifacts_uri, saved.contains("Mlflow") ? QStringLiteral("s3://bucket/") : QString());
@@ -422,12 +493,14 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("auto_config");
         QTest::addColumn<int>("opened");
         QTest::addColumn<bool>("deleted_on_close");
+        QTest::addColumn<int>("handled");  // calls of handle_auto_config
         const QString text = QStringLiteral("[add_cloud_config]\naccess_key = AKIAEXAMPLE");
-        QTest::newRow("show, no text") << false << std::optional<QString>() << 0 << false;
-        QTest::newRow("show, empty text") << false << std::optional<QString>(QString()) << 0 << true;
-        QTest::newRow("show, text") << false << std::optional<QString>(text) << 1 << true;
-        QTest::newRow("exec, no text") << true << std::optional<QString>() << 0 << false;
-        QTest::newRow("exec, text") << true << std::optional<QString>(text) << 0 << false;
+        QTest::newRow("show, no text") << false << std::optional<QString>() << 0 << false << 0;
+        // An empty text is still a text: it is applied (and opens nothing, having no section).
+        QTest::newRow("show, empty text") << false << std::optional<QString>(QString()) << 0 << true << 1;
+        QTest::newRow("show, text") << false << std::optional<QString>(text) << 1 << true << 1;
+        QTest::newRow("exec, no text") << true << std::optional<QString>() << 0 << false << 0;
+        QTest::newRow("exec, text") << true << std::optional<QString>(text) << 0 << false << 0;
     }
     void shown()
     {
@@ -435,8 +508,10 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, auto_config);
         QFETCH(int, opened);
         QFETCH(bool, deleted_on_close);
+        QFETCH(int, handled);
         PrefsFixture f;
-        QPointer<SettingsDialog> dialog = new SettingsDialog(nullptr, &f.state, nullptr, auto_config);
+        CountingDialog::handled = 0;
+        QPointer<SettingsDialog> dialog = new CountingDialog(nullptr, &f.state, nullptr, auto_config);
         if (modal) {
             QTimer::singleShot(0, dialog, [&dialog] {
                 QVERIFY(dialog->isVisible());
@@ -449,6 +524,7 @@ private Q_SLOTS:
             dialog->close();
         }
         QCOMPARE(f.dialog_calls.size(), opened);
+        QCOMPARE(CountingDialog::handled, handled);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(dialog.isNull(), deleted_on_close);
         delete dialog;

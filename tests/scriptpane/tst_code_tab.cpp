@@ -212,6 +212,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("in_code");  // the column as the sample writes it inside its quotes
         QTest::newRow("int after text") << QByteArray("name,age,score\nAnn,3,1.5\nBob,4,2.5\n") << "age" << "age";
         QTest::newRow("no numbers") << QByteArray("name,flag\nAnn,true\nBob,false\n") << "some_column" << "some_column";
+        QTest::newRow("text, dates and booleans")
+            << QByteArray("name,day,flag\nAnn,2021-01-05,true\nBob,2021-02-06,false\n") << "some_column" << "some_column";
         QTest::newRow("quote and backslash")
             << QByteArray("name,\"it's \\ \"\"x\"\"\"\nAnn,1.5\nBob,2\n") << "it's \\ \"x\"" << R"(it\'s \\ "x")";
         QTest::newRow("number label") << QByteArray("name,3\nAnn,1\nBob,2\n") << "3" << "3";
@@ -223,6 +225,12 @@ private Q_SLOTS:
         CodeTabFixture f;
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), csv), QStringLiteral("Sales \"Q1\""));
         CodeTab *python = f.open_code_tab(sheet, false);
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("text, dates and booleans")) {
+            // The frame holds the kinds the row is about.
+            const auto df = sheet->wsm->ws->df;
+            QCOMPARE(df->dtype(1), vantrelcore::DType::DATETIME);
+            QCOMPARE(df->dtype(2), vantrelcore::DType::BOOL);
+        }
         QCOMPARE(python->get_first_numeric_column(), column);
         QFETCH(QString, in_code);
         QCOMPARE(python->sample_code, QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply ") + in_code +
@@ -655,6 +663,71 @@ private Q_SLOTS:
         QCOMPARE(tab->sample_size_edit->text(), QStringLiteral("10000"));
         QVERIFY(!tab->has_changes());
         tab->delete_();
+    }
+
+    // open() handles no error: on a worksheet without a frame it fails where the frame is first
+    // needed and does none of the later steps. The Python sample needs it first; the SQL tab
+    // gets its sample and choices and fails at the first result table.
+    void open_without_a_frame_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("python") << false;
+        QTest::newRow("sql") << true;
+    }
+    void open_without_a_frame()
+    {
+        QFETCH(bool, is_sql);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = nullptr;
+        auto tab = vantrel::Tab::create<CodeTab>(99, QStringLiteral("no frame"), f.state.get(), sheet, is_sql);
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->open());
+        sheet->wsm->ws->df = saved;
+        QVERIFY(!tab->gridmodel);
+        QVERIFY(!tab->code_result_table_view->model());
+        QCOMPARE(tab->current_code().isEmpty(), !is_sql);
+        QCOMPARE(tab->console_text_edit->toPlainText().isEmpty(), !is_sql);
+        QCOMPARE(tab->engine_combo->count(), is_sql ? 2 : 0);
+        QCOMPARE(tab->sampling_combo->count(), is_sql ? 4 : 0);
+        tab->delete_();
+    }
+
+    // The first result table is the top 10000 rows of the worksheet's frame, not all of it.
+    void first_table_is_the_top_sample()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        QByteArray csv("n\n");
+        for (int row = 0; row < 10005; ++row)
+            csv += QByteArray::number(row) + '\n';
+        const auto saved = sheet->wsm->ws->df;
+        sheet->wsm->ws->df = vantrelcore::CsvReader::read_bytes(csv);
+        CodeTab *tab = f.open_code_tab(sheet);
+        sheet->wsm->ws->df = saved;
+        QAbstractItemModel *model = tab->code_result_table_view->model();
+        QCOMPARE(model->rowCount(), 10000);
+        QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("0"));
+        QCOMPARE(model->data(model->index(9999, 0)).toString(), QStringLiteral("9999"));
+    }
+
+    // A frame the result table cannot show: the error goes to the caller, the table keeps what it
+    // showed and gridmodel stays empty until a frame that can be shown arrives.
+    void result_table_without_a_frame()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        QTableView *view = tab->code_result_table_view;
+        QAbstractItemModel *shown = view->model();
+        QVERIFY(shown && tab->gridmodel == shown);
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->update_gridmodel(nullptr));
+        QVERIFY(!tab->gridmodel);
+        QCOMPARE(view->model(), shown);
+        QCOMPARE(view->model()->rowCount(), 5);
+        tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("x,y\n1,2\n"));
+        QVERIFY(tab->gridmodel && view->model() == tab->gridmodel);
+        QCOMPARE(f.header_titles(view), (QStringList{"x", "y"}));
     }
 
     // A header position the result table's frame does not have: logged, the text unchanged.

@@ -68,6 +68,9 @@ void SettingsDialog::_build_page(Page *&field, const QString &tab_name, const QS
 
 void SettingsDialog::_add_tab(SettingsTab *tab, const QString &tab_name, const std::optional<QString> &icon_path)
 {
+    // Listed first, then given its tab: Save walks tab_list, not the tab widget, so a page that
+    // is listed is verified and saved whether or not it has a tab. QTabWidget::addTab raises
+    // nothing, so a listed page without a tab cannot arise here short of running out of memory.
     tab_list.append(tab);
     if (icon_path) {
         QIcon icon;
@@ -140,6 +143,11 @@ bool SettingsDialog::_guarded(const std::function<void()> &step)
 
 void SettingsDialog::_report_save_failure(const QString &what)
 {
+    // Handled here rather than left to the handler of unhandled errors: Qt carries no exception
+    // out of the Save button's slot, and the dialog has to stay open with the pages saved so far.
+    // The user sees the error's type name and text as that handler would show them; the log line
+    // says that it was Save that failed.
+
     logger.error(QStringLiteral("Could not save settings. ") + what);
     alertbox->error({.msg = what});
 }

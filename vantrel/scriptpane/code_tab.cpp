@@ -255,8 +255,10 @@ QString CodeTab::sql_sample(const QString &table_name)
 QString CodeTab::get_first_numeric_column() const
 {
     const DataFramePtr df = parent_sheetview->wsm->ws->df;
+    // A worksheet without a frame has no columns to choose from: that is a failure of open(),
+    // which then stops here before it fills the tab, not a frame without numbers.
     if (!df)
-        return QStringLiteral("some_column");
+        throw VTLError(QStringLiteral("The worksheet has no data"));
     const QStringList names = df->column_names();
     for (int pos = 0; pos < names.size(); ++pos) {
         const QString type = dtype_name(df->dtype(pos)).toLower();
@@ -268,6 +270,9 @@ QString CodeTab::get_first_numeric_column() const
 
 bool CodeTab::open(const std::optional<QVariantMap> &)
 {
+    // Errors are not handled here: a step that fails ends open() there and the error goes to the
+    // tab manager, which then does not add the tab.
+
     sample_code = is_sql ? sql_sample(sql_table_name) : python_sample(get_first_numeric_column());
     QString console_text = CONSOLE_TIPS;
     if (is_sql) {
@@ -298,6 +303,8 @@ bool CodeTab::open(const std::optional<QVariantMap> &)
 
 void CodeTab::update_gridmodel(const DataFramePtr &new_df)
 {
+    // Released first: when the new model cannot be built (no frame) the error goes to the
+    // caller, gridmodel stays empty and the view keeps the model it shows, still owned here.
     gridmodel = nullptr;
     auto model = std::make_unique<VTLTM>(VTLTMOptions{.df = new_df});
     code_result_table_view->setModel(model.get());
