@@ -241,7 +241,12 @@ private Q_SLOTS:
     void success_without_result_list()
     {
         QStringList reported;
-        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+        SearchModelsDialog *reporting = nullptr;
+        // Whether the slot was already cleared when the error was reported: later the job's own
+        // deletion would clear it anyway.
+        std::optional<bool> slot_cleared;
+        SignalRegistry::set_exception_hook([&](std::exception_ptr error, const QString &) {
+            slot_cleared = reporting->search_models_thread.isNull();
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception &e) {
@@ -251,12 +256,13 @@ private Q_SLOTS:
         const auto restore_hook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
         fixture.provider->set_response(SearchModelsRequest::KIND, found({{.model_name = "churn", .latest_v = 1}}));
         auto dialog = open();
+        reporting = dialog.get();
         search(*dialog, "churn");
         fixture.provider->set_response(SearchModelsRequest::KIND,
                                        SearchModelsResponse{.op_result = vantrelcore::OPResult::ok()}.to_response());
         search(*dialog, "churn");
         QCOMPARE(reported, QStringList{QStringLiteral("The model search succeeded but sent no result list")});
-        QVERIFY(dialog->search_models_thread.isNull());
+        QCOMPARE(slot_cleared, std::optional<bool>(true));
         QCOMPARE(dialog->ui.results_tree->topLevelItemCount(), 0);
         QVERIFY(fixture.boxes->texts.isEmpty());
         QVERIFY(dialog->model_search_result_list);
