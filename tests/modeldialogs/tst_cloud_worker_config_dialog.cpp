@@ -153,12 +153,37 @@ private Q_SLOTS:
             QVERIFY2(dialog->height() < 548 / 2, qPrintable(QString::number(dialog->height())));
     }
 
+    // Every highlight of every task ends, and the widget then shows the style sheet it had
+    // before: the one the same widget has in a dialog opened without highlights. How long the
+    // highlight lasts is not asserted, as tests here never depend on timing.
     void highlights_are_restored()
     {
-        auto dialog = open(Task::CHANGE_ENGINE);
-        QWidget *button = dialog->sampling_settings_widget->ui.advanced_settings_push_button;
-        QVERIFY(highlighted(button));
-        QTRY_VERIFY_WITH_TIMEOUT(!highlighted(button) && !highlighted(dialog->ui->sampling_settings_groupbox), 20000);
+        auto plain = open(Task::DEFAULT);
+        struct Watched {
+            QPointer<QWidget> widget;
+            QString previous_sheet;
+        };
+        QList<Watched> watched;
+        std::vector<std::unique_ptr<CloudWorkerConfigDialog>> dialogs;
+        for (Task task : {Task::UPLOAD_TO_CLOUD, Task::LOAD_FROM_ORIGINAL_SOURCE, Task::CHANGE_DATA_SOURCE,
+                          Task::CHANGE_SAMPLING_SETTINGS, Task::CHANGE_ENGINE, Task::CHANGE_NODE, Task::REPLICATE,
+                          Task::VIEW_NODE_DETAILS}) {
+            dialogs.push_back(open(task));
+            for (QWidget *widget : dialogs.back()->findChildren<QWidget *>()) {
+                if (!highlighted(widget))
+                    continue;
+                QWidget *twin = plain->findChild<QWidget *>(widget->objectName());
+                QVERIFY2(twin, qPrintable(widget->objectName()));
+                QVERIFY(!highlighted(twin));
+                watched << Watched{widget, twin->styleSheet()};
+            }
+        }
+        // The tasks highlight thirteen widgets between them (the upload none).
+        QCOMPARE(watched.size(), 13);
+        for (const Watched &w : std::as_const(watched)) {
+            QTRY_VERIFY_WITH_TIMEOUT(!highlighted(w.widget), 20000);
+            QCOMPARE(w.widget->styleSheet(), w.previous_sheet);
+        }
     }
 
     void default_task_and_no_node()
@@ -169,6 +194,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->task, Task::DEFAULT);
         // No node: no figures and no question to any node.
         QCOMPARE(dialog->ui->worker_id_value_label->text(), QString());
+        QCOMPARE(dialog->ui->process_id_value_label->text(), QString());
+        QCOMPARE(dialog->ui->worker_memory_value_label->text(), QString());
         QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QString());
         QVERIFY(provider->requests().isEmpty());
         QCOMPARE(dialog->ui->data_source_label->text(), QStringLiteral("Local file: /x.csv"));

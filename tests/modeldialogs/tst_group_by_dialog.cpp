@@ -155,12 +155,47 @@ private Q_SLOTS:
         QVERIFY(dialog.ui->groupBy1ComboBox->styleSheet().isEmpty());
     }
 
+    // Without numeric columns no summary combo offers a column: row 1 keeps only what the form
+    // gives it, and a row added by a change of row 1 offers only its placeholder.
     void no_numeric_columns_offer_no_summary_column()
     {
         GroupByDialog dialog(nullptr, &state, {"a"}, {});
-        dialog.ui->summary1ComboBox->setCurrentIndex(0);
-        QCOMPARE(dialog.ui->summary1ComboBox->count(), 1);
+        QComboBox *row1 = dialog.ui->summary1ComboBox;
+        QStringList form_items;
+        for (int i = 0; i < row1->count(); ++i)
+            form_items << row1->itemText(i);
+        QDialog plain;
+        GroupingLayout form;
+        form.setupUi(&plain);
+        QStringList plain_items;
+        for (int i = 0; i < form.summary1ComboBox->count(); ++i)
+            plain_items << form.summary1ComboBox->itemText(i);
+        QCOMPARE(form_items, plain_items);
+        // Row 1 has nothing else to choose; clearing its choice is the change left to make.
+        row1->setCurrentIndex(-1);
+        QCOMPARE(dialog.arr_summary_combo.size(), 1);
+        QComboBox *row2 = dialog.arr_summary_combo[0];
+        QCOMPARE(row2->count(), 1);
+        QCOMPARE(row2->itemText(0), QStringLiteral("Select (optional)"));
+        QCOMPARE(row2->currentText(), QStringLiteral("Select (optional)"));
         QVERIFY(dialog.get_dialog_output().second.empty());
+    }
+
+    // A numeric column named like a placeholder is a column in the summary list too: choosing it
+    // in the last row adds a row, and it is summarised.
+    void summary_column_named_like_a_placeholder()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        dialog.ui->summary1ComboBox->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog.arr_summary_combo.size(), 1);
+        dialog.arr_summary_combo[0]->setCurrentText(QStringLiteral("Selected"));
+        QCOMPARE(dialog.arr_summary_combo[0]->currentText(), QStringLiteral("Selected"));
+        QCOMPARE(dialog.arr_summary_combo.size(), 2);
+        dialog.arr_summary_method_combo[0]->setCurrentText(QStringLiteral("Max"));
+        const auto aggregations = dialog.get_dialog_output().second;
+        QCOMPARE(aggregations.size(), size_t(2));
+        QCOMPARE(aggregations[1].first, QStringLiteral("Selected"));
+        QCOMPARE(aggregations[1].second, QStringList{"max"});
     }
 };
 

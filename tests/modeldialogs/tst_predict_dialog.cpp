@@ -507,6 +507,45 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.model_details_frame->isVisible());
     }
 
+    // Whatever the job raises, no worker on the node included, ends it as a failure carrying the
+    // message it was given and the cause in its details, logged once, with nothing kept.
+    void model_meta_job_raises_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("details_hold");
+        QTest::newRow("no worker") << "no worker" << "no worker on its cloud node";
+        QTest::newRow("damaged configuration") << "damaged configuration" << "could not be read";
+    }
+
+    void model_meta_job_raises()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, details_hold);
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
+                                       GetModelMetaResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                            .model_config_json = QStringLiteral("{broken"),
+                                                            .prepare_ws_b64 = QStringLiteral("d3M=")}
+                                           .to_response());
+        if (cause == QLatin1String("no worker"))
+            fixture.wsm->webs_client.reset();
+        GetModelMetaThread job(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("models:/churn/2"), std::nullopt, {},
+                               QStringLiteral("done"), QStringLiteral("Could not fetch the model's metadata"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        log.stop();
+        QVERIFY(!job.op_result.success);
+        QVERIFY(job.op_result.error);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not fetch the model's metadata"));
+        QVERIFY2(job.op_result.details.contains(details_hold), qPrintable(job.op_result.details));
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(QStringLiteral("Could not fetch the model's metadata")), qPrintable(log.lines.first()));
+        QVERIFY(!job.model_conf);
+        QVERIFY(!job.prepare_ws_binary);
+        QCOMPARE(fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND).size(),
+                 cause == QLatin1String("no worker") ? 0 : 1);
+    }
+
     void failed_metadata_always_has_a_headline_data()
     {
         QTest::addColumn<QString>("msg");

@@ -9,7 +9,10 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
+
+#include <limits>
 
 using namespace vantrel;
 using namespace modeltest;
@@ -166,8 +169,10 @@ private Q_SLOTS:
         QTest::newRow("before 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2014, 12, 31, 23, 0)) << " 3  ";
         QTest::newRow("future") << std::optional<qint64>(3)
                                 << std::optional<qint64>(QDateTime::currentDateTime().addYears(2).toMSecsSinceEpoch()) << " 3  ";
-        // A stamp that reads as no time: the version alone, and the failure logged.
+        // A negative stamp reads as a time before 1970: the version alone, and no failure.
         QTest::newRow("negative stamp") << std::optional<qint64>(3) << std::optional<qint64>(-5) << " 3  ";
+        QTest::newRow("negative milliseconds") << std::optional<qint64>(3) << std::optional<qint64>(-ms(2021, 3, 4, 5, 6)) << " 3  ";
+        QTest::newRow("largest stamp") << std::optional<qint64>(3) << std::optional<qint64>(std::numeric_limits<qint64>::max()) << " 3  ";
     }
 
     void version_texts()
@@ -181,8 +186,8 @@ private Q_SLOTS:
             testsupport::LogCapture capture(errors, vantrelcore::LogLevel::ERROR_LEVEL);
             QCOMPARE(dialog->_get_version_str(version, stamp), text);
         }
-        QCOMPARE(errors.filter(QStringLiteral("Cannot convert to version string")).size(),
-                 QByteArray(QTest::currentDataTag()) == "negative stamp" ? 1 : 0);
+        // Every stamp a whole number can hold reads as some time: none is a failure.
+        QCOMPARE(errors.filter(QStringLiteral("Cannot convert to version string")), QStringList());
     }
 
     // Rows in the order found; choosing one offers its stages, latest first when it has one.
@@ -225,6 +230,47 @@ private Q_SLOTS:
         QTest::mouseDClick(dialog->ui.results_tree->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("churn")));
+        // What the caller reads: the version list's current entry, "latest" for this model.
+        QCOMPARE(dialog->ui.v_to_use_combo->currentText(), QStringLiteral("latest"));
+        QCOMPARE(dialog->ui.v_to_use_combo->count(), 3);
+    }
+
+    // A successful answer without a result list is a fault: it goes to the uncaught-error
+    // report, not to a box and not as "nothing found"; the rows are gone, the previous results
+    // stay, and the dialog takes another search.
+    void success_without_result_list()
+    {
+        QStringList reported;
+        SearchModelsDialog *reporting = nullptr;
+        // Whether the slot was already cleared when the error was reported: later the job's own
+        // deletion would clear it anyway.
+        std::optional<bool> slot_cleared;
+        SignalRegistry::set_exception_hook([&](std::exception_ptr error, const QString &) {
+            slot_cleared = reporting->search_models_thread.isNull();
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << QString::fromUtf8(e.what());
+            }
+        });
+        const auto restore_hook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({{.model_name = "churn", .latest_v = 1}}));
+        auto dialog = open();
+        reporting = dialog.get();
+        search(*dialog, "churn");
+        fixture.provider->set_response(SearchModelsRequest::KIND,
+                                       SearchModelsResponse{.op_result = vantrelcore::OPResult::ok()}.to_response());
+        search(*dialog, "churn");
+        QCOMPARE(reported, QStringList{QStringLiteral("The model search succeeded but sent no result list")});
+        QCOMPARE(slot_cleared, std::optional<bool>(true));
+        QCOMPARE(dialog->ui.results_tree->topLevelItemCount(), 0);
+        QVERIFY(fixture.boxes->texts.isEmpty());
+        QVERIFY(dialog->model_search_result_list);
+        QCOMPARE(dialog->model_search_result_list->size(), 1);
+        QVERIFY(dialog->isVisible());
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({{.model_name = "next", .latest_v = 2}}));
+        search(*dialog, "next");
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"next  | 2  ||"});
     }
 
     void failed_search()
@@ -326,14 +372,25 @@ private Q_SLOTS:
         QCOMPARE(dialog->result(), 0);
     }
 
+    // The older search's outcome, a result or a failure, reaches neither the rows nor a box.
+    void stale_search_dropped_data()
+    {
+        QTest::addColumn<bool>("first_fails");
+        QTest::newRow("stopped search succeeds") << false;
+        QTest::newRow("stopped search fails") << true;
+    }
+
     void stale_search_dropped()
     {
+        QFETCH(bool, first_fails);
         QSemaphore release_first;
         std::atomic<int> calls{0};
         fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
                                                                       const vantrelcore::NodeRequest &) {
             if (calls.fetch_add(1) == 0) {
                 release_first.acquire();
+                if (first_fails)
+                    return SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response();
                 return found({{.model_name = "old", .latest_v = 1}});
             }
             return found({{.model_name = "new", .latest_v = 1}});
@@ -349,6 +406,7 @@ private Q_SLOTS:
         release_first.release();
         QVERIFY(wait_handled(first));
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"new  | 1  ||"});
+        QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
     // Closing the dialog leaves a running search alone: its outcome still fills the tree.

@@ -173,6 +173,9 @@ void CloudWorkerConfigDialog::_bind_worker_status()
     if (!node)
         return;
     ui->worker_id_value_label->setText(worker_id ? *worker_id : QStringLiteral("None"));
+    // Asked also without a worker id: the node object answers that itself, with no figures and
+    // no request on the wire, so the labels keep what they show. From outside, the call cannot
+    // be told apart from no call; the tests assert the labels and that the node gets no request.
     const auto [process_id, memory] = node->get_worker_stat(worker_id);
     if (memory)
         ui->worker_memory_value_label->setText(bytes_text(memory));

@@ -51,6 +51,8 @@ public:
     SamplingSettingsPtr _sampling_settings;
     CloudWorkerConfigTask task = CloudWorkerConfigTask::DEFAULT;
     CloudNodePtr node;
+    // The worksheet's worker on `node`, kept as text like every worker id the node's requests and
+    // worker list carry, so that it passes to them unchanged; the label shows it as it stands.
     std::optional<QString> worker_id;
     bool reload_requested = false;
     bool replicate_requested = false;

@@ -1,7 +1,9 @@
 #include "modeldialogs/search_models_dialog.h"
 
+#include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "modeldialogs/dialog_job.h"
+#include "vantrelcore/core_def.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -64,8 +66,15 @@ void SearchModelsDialog::_on_search()
     const QString filter = name.isEmpty() ? QString(QLatin1String("")) : QString::fromLatin1(name.toUtf8().toBase64());
     auto *job = new SearchModelsThread(parentWidget(), runtimecontext, wsm,
                                        {.mlflow_tracking_uri = mlflow_tracking_uri, .filter_string_b64 = filter});
-    start_dialog_job<SearchModelsThread>(this, search_models_thread, job,
-                                         [this](SearchModelsThread &finished) { _search_finished(finished); });
+    // What the finish handler raises is a fault, not an outcome the user can act on: it goes to
+    // the uncaught-error report rather than crossing the event loop.
+    start_dialog_job<SearchModelsThread>(this, search_models_thread, job, [this](SearchModelsThread &finished) {
+        try {
+            _search_finished(finished);
+        } catch (...) {
+            SignalRegistry::report_exception(QStringLiteral("SearchModelsDialog search finished"), std::current_exception());
+        }
+    });
 }
 
 void SearchModelsDialog::_search_finished(SearchModelsThread &job)
@@ -80,7 +89,12 @@ void SearchModelsDialog::_search_finished(SearchModelsThread &job)
         popup_op_result(job.op_result, QStringLiteral("Could not search model.."));
         return;
     }
-    model_search_result_list = job.model_search_results ? job.model_search_results->results : QList<vantrelcore::ModelSearchResult>{};
+    // A successful answer always carries a result list, empty when nothing matched; one without
+    // it means the node and this program disagree on the answer, and reading it as "nothing found"
+    // would hide that. The rows are already gone and the previous result list stays.
+    if (!job.model_search_results)
+        throw vantrelcore::VTLError(QStringLiteral("The model search succeeded but sent no result list"));
+    model_search_result_list = job.model_search_results->results;
     if (model_search_result_list->isEmpty()) {
         new QTreeWidgetItem(ui.results_tree, {QStringLiteral("No model found..  "), QString(), QString(), QString()});
         ui.results_tree->resizeColumnToContents(0);
@@ -105,12 +119,16 @@ QString SearchModelsDialog::_get_version_str(std::optional<qint64> version, std:
     QString text = QLatin1Char(' ') + QString::number(*version) + QStringLiteral("  ");
     if (!version_timestamp || *version_timestamp == 0)
         return text;
-    // The first ten digits are whole seconds, whatever the unit of the rest.
+    // The first ten characters are whole seconds, whatever the unit of the rest. A negative stamp
+    // keeps its sign among them and reads as a time before 1970: like any date before 2015 it
+    // shows the version alone, and it is no failure.
     const QString digits = QString::number(*version_timestamp);
     bool ok = false;
     const double seconds = (digits.left(10) + QLatin1Char('.') + digits.mid(10)).toDouble(&ok);
-    if (!ok || *version_timestamp < 0) {
-        logger.error(QStringLiteral("Cannot convert to version string"));
+    if (!ok) {
+        // Not reached for a whole number; kept so that a stamp that does not read still shows
+        // the version, with the stamp in the log.
+        logger.error(QStringLiteral("Cannot convert to version string") + QStringLiteral("\nTime stamp: ") + digits);
         return text;
     }
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0));
