@@ -189,6 +189,10 @@ private Q_SLOTS:
             other = make_main_win(&starter, nullptr, false, true);
         }
         QCOMPARE(errors.filter(QStringLiteral("Can't resize main window")).size(), 1);
+        // With the failure's own text.
+        QVERIFY2(errors.filter(QStringLiteral("Can't resize main window")).at(0).contains(
+                     QStringLiteral("The window has no screen")),
+                 qPrintable(errors.join(QLatin1Char('|'))));
         QCOMPARE(other->tab_holder->count(), 1);
         QVERIFY(other->pagekeeper->single_explore_tab != nullptr);
         QVERIFY(!other->menu_file->actions().isEmpty());
