@@ -1,13 +1,17 @@
 // Shows boxes where none can appear, for tst_msg_box to read standard error:
 //   no-app        no application object: information, then error with details
+//   core-app      the same with only a QCoreApplication
+//   gui-app       the same with only a QGuiApplication
 //   failing-show  an application whose box fails while being shown
 #include "alertbox/msg_box.h"
 #include "vantrelcore/core_def.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 using vantrel::MsgBox;
@@ -16,7 +20,12 @@ int main(int argc, char *argv[])
 {
     if (argc < 2)
         return 2;
-    if (std::strcmp(argv[1], "no-app") == 0) {
+    std::unique_ptr<QCoreApplication> app;
+    if (std::strcmp(argv[1], "core-app") == 0)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else if (std::strcmp(argv[1], "gui-app") == 0)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    if (app || std::strcmp(argv[1], "no-app") == 0) {
         MsgBox box;
         box.information({.msg = QStringLiteral("Saved 3 files")});
         box.error({.msg = QStringLiteral("Disk full"), .details = QStringLiteral("/tmp/x")});

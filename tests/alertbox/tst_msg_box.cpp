@@ -377,11 +377,28 @@ private Q_SLOTS:
         QTRY_VERIFY(outer.isNull());  // no longer current: released once its loop ended
     }
 
+    // Only a widget application can show a box: with a core or a GUI application alone the
+    // boxes go to standard error as when there is none, and the process lives on.
+    void without_application_writes_stderr_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("no application") << QStringLiteral("no-app");
+        QTest::newRow("core application only") << QStringLiteral("core-app");
+        QTest::newRow("GUI application only") << QStringLiteral("gui-app");
+    }
     void without_application_writes_stderr()
     {
+        QFETCH(QString, mode);
+        // A runtime folder of its own keeps Qt's note about a missing one off standard error.
+        QTemporaryDir runtime_dir;
+        QVERIFY(runtime_dir.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir.path());
         QProcess helper;
-        helper.start(QStringLiteral(ALERTBOX_STDERR_HELPER), {QStringLiteral("no-app")});
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(ALERTBOX_STDERR_HELPER), {mode});
         QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(helper.readAllStandardError()),
                  QStringLiteral("Error occurred. Saved 3 files\n"

@@ -5,9 +5,14 @@
 #include "commonwidgets/widget_animator.h"
 #include "runtimecontext/app_state.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 using vantrel::WidgetAnimator;
 
@@ -157,6 +162,30 @@ private Q_SLOTS:
         QVERIFY(fired);
         // An hour: without the round limit the call would outlast the test's own time limit.
         vantrel::DelayUITool::delay_ui(3600);
+    }
+
+    // With nothing to do each round returns at once, so the call ends after its 31st round
+    // long before the hour is over. The rounds are counted where the event dispatcher wakes,
+    // on a thread of its own whose queue is sure to stay empty.
+    void delay_ui_ends_after_31_rounds_on_a_quiet_queue()
+    {
+        std::atomic<int> rounds{0};
+        std::atomic<int> waits{0};
+        std::unique_ptr<QThread> worker(QThread::create([&rounds, &waits] {
+            QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+            if (!dispatcher)
+                return;
+            // What the thread's start left in its queue is handled first.
+            QCoreApplication::processEvents();
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&rounds] { ++rounds; });
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&waits] { ++waits; });
+            vantrel::DelayUITool::delay_ui(3600);
+        }));
+        worker->start();
+        QVERIFY(worker->wait(120000));
+        QCOMPARE(rounds.load(), 31);
+        // No round waits for events to come.
+        QCOMPARE(waits.load(), 0);
     }
 };
 

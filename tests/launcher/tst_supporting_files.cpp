@@ -19,7 +19,8 @@ using testsupport::read_file;
 namespace {
 
 // Builds an archive with the given members (a name ending with "/" is a folder entry).
-bool make_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
+bool make_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members,
+              zip_int32_t method = ZIP_CM_DEFAULT)
 {
     int error = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -35,7 +36,9 @@ bool make_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
         void *copy = std::malloc(static_cast<size_t>(member.second.size()) + 1);
         std::memcpy(copy, member.second.constData(), static_cast<size_t>(member.second.size()));
         zip_source_t *source = zip_source_buffer(archive, copy, static_cast<zip_uint64_t>(member.second.size()), 1);
-        if (!source || zip_file_add(archive, member.first.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0)
+        const zip_int64_t index =
+            source ? zip_file_add(archive, member.first.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) < 0)
             return false;
     }
     return zip_close(archive) == 0;
@@ -96,6 +99,65 @@ private Q_SLOTS:
         QVERIFY(stderr_lines.isEmpty());
         // Only the finished files remain: no temporary names are left behind.
         QCOMPARE(QDir(home + QStringLiteral("/samples/data")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.csv")});
+    }
+
+    // A member whose data is damaged fails while it is copied: its line goes to standard
+    // error, the members around it are still unpacked, and the file in its place is neither
+    // left half written nor emptied.
+    void damaged_member_leaves_its_target_as_it_was_data()
+    {
+        QTest::addColumn<bool>("had_old_file");
+        QTest::newRow("old file kept") << true;
+        QTest::newRow("no file made") << false;
+    }
+    void damaged_member_leaves_its_target_as_it_was()
+    {
+        QFETCH(bool, had_old_file);
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("vantrel"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/samples")));
+        const QString target = home + QStringLiteral("/samples/big.txt");
+        if (had_old_file) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        // Larger than one copy buffer, stored uncompressed, so that one byte can be spoilt.
+        QByteArray big(200 * 1024, 'v');
+        big.replace(150 * 1024, 6, "MARKER");
+        const QString zip = lib.filePath(QStringLiteral("supporting_files.zip"));
+        QVERIFY(make_zip(zip, {{"supporting_files/samples/a.txt", "a"},
+                               {"supporting_files/samples/big.txt", big},
+                               {"supporting_files/samples/z.txt", "z"}}, ZIP_CM_STORE));
+        QByteArray bytes = read_file(zip);
+        const qsizetype at = bytes.indexOf("MARKER");
+        QVERIFY(at > 0);
+        bytes[at] = 'N';
+        QFile spoilt(zip);
+        QVERIFY(spoilt.open(QIODevice::WriteOnly));
+        QCOMPARE(spoilt.write(bytes), bytes.size());
+        spoilt.close();
+
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::unpack_supporting_files(home);
+        QCOMPARE(stderr_lines.size(), 1);
+        QVERIFY2(stderr_lines.at(0).startsWith(
+                     QStringLiteral("Could not extract supporting_files/samples/big.txt from supporting_files.zip. ")),
+                 qPrintable(stderr_lines.at(0)));
+        QVERIFY(stderr_lines.at(0).size() > QStringLiteral("Could not extract supporting_files/samples/big.txt "
+                                                          "from supporting_files.zip. ").size());
+        QCOMPARE(read_file(home + QStringLiteral("/samples/a.txt")), QByteArray("a"));
+        QCOMPARE(read_file(home + QStringLiteral("/samples/z.txt")), QByteArray("z"));
+        if (had_old_file)
+            QCOMPARE(read_file(target), QByteArray("old"));
+        else
+            QVERIFY(!QFileInfo::exists(target));
+        // No temporary file is left beside them.
+        QStringList expected{QStringLiteral("a.txt"), QStringLiteral("z.txt")};
+        if (had_old_file)
+            expected.insert(1, QStringLiteral("big.txt"));
+        QCOMPARE(QDir(home + QStringLiteral("/samples")).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 
     void hostile_members_are_skipped_data()

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -188,6 +189,10 @@ private Q_SLOTS:
             other = make_main_win(&starter, nullptr, false, true);
         }
         QCOMPARE(errors.filter(QStringLiteral("Can't resize main window")).size(), 1);
+        // With the failure's own text.
+        QVERIFY2(errors.filter(QStringLiteral("Can't resize main window")).at(0).contains(
+                     QStringLiteral("The window has no screen")),
+                 qPrintable(errors.join(QLatin1Char('|'))));
         QCOMPARE(other->tab_holder->count(), 1);
         QVERIFY(other->pagekeeper->single_explore_tab != nullptr);
         QVERIFY(!other->menu_file->actions().isEmpty());
@@ -196,6 +201,52 @@ private Q_SLOTS:
         QVERIFY(other->delayed_start_timer->isSingleShot());
         QCOMPARE(other->delayed_start_timer->interval(), 300);
         other->delayed_start_timer->stop();
+    }
+
+    // The window is sized and then moved to its place, counted from 0, 0.
+    void window_placed_on_its_screen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(232, 96, 1456, 791);
+        QTest::newRow("1366x768") << QSize(1366, 768) << QRect(68, 51, 1229, 614);
+    }
+    void window_placed_on_its_screen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, geometry);
+        MainWin::set_screen_size_query([screen](const QWidget *) { return std::optional<QSize>(screen); });
+        const auto restore = qScopeGuard([] { MainWin::set_screen_size_query({}); });
+        const std::unique_ptr<MainWin> other = make_main_win(&starter);
+        QCOMPARE(other->pos(), geometry.topLeft());
+        QCOMPARE(other->size(), geometry.size());
+    }
+
+    // The real screen of the window gives its place as well.
+    void window_placed_on_the_real_screen()
+    {
+        QVERIFY(window->screen());
+        const QRect expected = MainWin::default_geometry(window->screen()->geometry().size());
+        QCOMPARE(window->pos(), expected.topLeft());
+    }
+
+    // A resize that comes while there is no status bar yet is ignored; once the bar is there,
+    // a resize clears it.
+    void resize_without_status_bar_is_ignored()
+    {
+        VTLStatusBar *bar = window->statusbar;
+        bar->showMessage(QStringLiteral("Loaded"), 5000);
+        QVERIFY(!bar->isHidden());
+        window->statusbar = nullptr;
+        QResizeEvent early(QSize(600, 400), window->size());
+        QCoreApplication::sendEvent(window.get(), &early);
+        window->statusbar = bar;
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Loaded"));
+        QVERIFY(!bar->isHidden());
+        QResizeEvent later(QSize(600, 400), window->size());
+        QCoreApplication::sendEvent(window.get(), &later);
+        QVERIFY(bar->currentMessage().isEmpty());
+        QVERIFY(bar->isHidden());
     }
 
     void menus_read_file_tabs_help()

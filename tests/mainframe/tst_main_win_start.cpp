@@ -7,10 +7,13 @@
 #include "userprefs/app_conf.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 
@@ -204,6 +207,60 @@ private Q_SLOTS:
         QTRY_VERIFY(reported());
         QCOMPARE(only(boxes.titles(), {"Add configuration?", "Cannot open file", "Tutorial"}).size(), 2);
         QVERIFY(!boxes.titles().contains(QStringLiteral("Add configuration?")));
+    }
+
+    // The start tasks wait for the event loop and their timer: nothing of theirs has happened
+    // when the constructor returns, nor while the thread is busy elsewhere past the timer's
+    // time; once the loop runs they run once, and no earlier than 300 ms after construction.
+    void start_tasks_wait_for_the_event_loop_and_run_once_data()
+    {
+        QTest::addColumn<bool>("busy_first");
+        QTest::newRow("event loop at once") << false;
+        QTest::newRow("busy past the timer's time") << true;
+    }
+    void start_tasks_wait_for_the_event_loop_and_run_once()
+    {
+        QFETCH(bool, busy_first);
+        auto open_requests = std::make_shared<QStringList>(QStringList{path("a.csv")});
+        auto window = make_main_win(&starter, open_requests, false, true);
+        // Started just after the window's timer: the time it reads is a hair short of the
+        // timer's own, hence the millisecond spared below.
+        QElapsedTimer clock;
+        clock.start();
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        // The first start task turns the Explore tab to the local files.
+        ExploreTab *explore = window->pagekeeper->single_explore_tab;
+        QVERIFY(explore && explore->conn_type_list_widget->count() > 1);
+        explore->conn_type_list_widget->setCurrentRow(1);
+        qint64 first_task_after_msecs = -1;
+        connect(explore->conn_type_list_widget, &QListWidget::currentRowChanged, &log,
+                [&clock, &first_task_after_msecs] {
+                    if (first_task_after_msecs < 0)
+                        first_task_after_msecs = clock.elapsed();
+                });
+        const auto tutorial_questions = [this] { return boxes.titles().count(QStringLiteral("Tutorial")); };
+        QCOMPARE(tutorial_questions(), 0);
+        QCOMPARE(window->tab_holder->count(), 1);
+        QCOMPARE(window->delayed_start_timer->timerType(), Qt::PreciseTimer);
+        if (busy_first) {
+            // Past the timer's time without the event loop: still nothing.
+            QThread::msleep(350);
+            QCOMPARE(tutorial_questions(), 0);
+            QCOMPARE(window->tab_holder->count(), 1);
+            QVERIFY(log.events.isEmpty());
+        }
+
+        QTRY_COMPARE(tutorial_questions(), 1);
+        QCOMPARE(explore->conn_type_list_widget->currentRow(), 0);
+        if (!busy_first)
+            QVERIFY2(first_task_after_msecs >= 299, qPrintable(QString::number(first_task_after_msecs)));
+        QCOMPARE(log.events, QStringList{QStringLiteral("open:") + path("a.csv")});
+        // Given the time for another round, they do not run again.
+        QTest::qWait(700);
+        QCOMPARE(tutorial_questions(), 1);
+        QCOMPARE(log.events.size(), 1);
+        QVERIFY(!window->delayed_start_timer->isActive());
     }
 
     // Nothing to open: the Explore tab still turns to the local files and the tutorial is

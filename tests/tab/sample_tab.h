@@ -18,6 +18,7 @@ public:
     }
 
     using vantrel::Tab::register_thread_member;
+    using vantrel::Tab::_status_timeout;
 
     // When set, replaces the standard commands.
     std::function<void(SampleTab &)> actions_hook;

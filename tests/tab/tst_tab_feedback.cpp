@@ -242,6 +242,53 @@ private Q_SLOTS:
         QTEST(status_msecs(), "msecs");
     }
 
+    // The display time counts characters, not UTF-16 units; an empty message gets 0.
+    void status_timeout_by_message_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<std::optional<int>>("timeout");
+        QTest::addColumn<int>("msecs");
+        QTest::newRow("Load complete") << QStringLiteral("Load complete") << std::optional<int>() << 1170;
+        QTest::newRow("empty") << QString() << std::optional<int>() << 0;
+        QTest::newRow("empty, zero given") << QStringLiteral("") << std::optional<int>(0) << 0;
+        QTest::newRow("empty, time given") << QString() << std::optional<int>(700) << 700;
+        QTest::newRow("one character off the basic plane") << QString::fromUtf8("\xF0\x9F\x93\x8A ok") << std::optional<int>()
+                                                           << 4 * 90;
+    }
+    void status_timeout_by_message()
+    {
+        QFETCH(QString, msg);
+        QFETCH(std::optional<int>, timeout);
+        QTEST(SampleTab::_status_timeout(msg, timeout), "msecs");
+    }
+
+    // A missing message or missing details read "None" in the status bar and in the log.
+    void warning_with_missing_texts_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no message") << QString() << QString() << "Warning: None" << "None None";
+        QTest::newRow("no message, details") << QString() << "disk 2" << "Warning: None" << "None disk 2";
+        QTest::newRow("empty message") << QStringLiteral("") << "disk 2" << "Warning: " << " disk 2";
+    }
+    void warning_with_missing_texts()
+    {
+        QFETCH(QString, msg);
+        QFETCH(QString, details);
+        QFETCH(QString, status);
+        QFETCH(QString, logged);
+        tab->show_status_bar_warning(msg, details);
+        QCOMPARE(status_text(), status);
+        QCOMPARE(status_msecs(), int(status.size()) * 90);
+        QCOMPARE(warnings, QStringList{logged});
+        // Not logged when asked not to.
+        warnings.clear();
+        tab->show_status_bar_warning(msg, details, false);
+        QVERIFY(warnings.isEmpty());
+    }
+
     void status_bar_result_texts()
     {
         tab->show_status_bar_op_result(ok(QStringLiteral("3 rows")), std::nullopt, QStringLiteral("Loaded"));

@@ -31,6 +31,10 @@ QString details_text(const QString &details)
     return details.isNull() ? QStringLiteral("None") : details;
 }
 
+// A message box is a widget, and Qt ends the process when a widget is made without a
+// QApplication. A process that has only a QCoreApplication or a QGuiApplication (a command-line
+// tool, a helper) can show no box either, so it is treated as having no application: the
+// message goes to standard error instead of taking the process down.
 bool has_widget_application()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;

@@ -161,8 +161,12 @@ void AppStarter::unpack_supporting_files(const QString &app_path)
             if (!member)
                 throw vantrelcore::VTLError(QString::fromUtf8(zip_strerror(archive)));
             const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> member_closer(member, &zip_fclose);
-            // Written under a temporary name and renamed when complete. A link in the file's
-            // place is removed first: the save would write through it to its target.
+            // Written under a temporary name and renamed when complete, so a member that breaks
+            // off during the copy (damaged data, a full disk) leaves no half-written file behind
+            // and does not empty a good file of the same name that is already there: a truncated
+            // sample would look whole to the user, and the samples folder, once it exists, keeps
+            // the archive from being unpacked again. A link in the file's place is removed
+            // first: the save would write through it to its target.
             const QString target_file = QDir(target_dir).filePath(filename);
             if (QFileInfo(target_file).isSymLink() && !QFile::remove(target_file))
                 throw vantrelcore::VTLError(QStringLiteral("Could not replace the link %1").arg(target_file));

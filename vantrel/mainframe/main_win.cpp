@@ -81,6 +81,9 @@ MainWin::MainWin(AppStarterBase *app, bool is_dark_mode, std::shared_ptr<QString
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWin::run_shutdown_cleanup_tasks);
     delayed_start_timer = new QTimer(this);
     delayed_start_timer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; like a single-shot call for so short a time,
+    // this one is precise, so the start tasks wait their full 300 ms.
+    delayed_start_timer->setTimerType(Qt::PreciseTimer);
     connect(delayed_start_timer, &QTimer::timeout, this, &MainWin::_delayed_start_tasks);
     delayed_start_timer->start(300);
 }
@@ -216,6 +219,8 @@ QRect MainWin::default_geometry(const QSize &screen_size)
 
 void MainWin::resizeEvent(QResizeEvent *event)
 {
+    // Qt may deliver a resize while the widget tree is still being built, before the status
+    // bar exists; there is nothing to clear then.
     if (statusbar)
         statusbar->clear_messages_and_hide();
     QMainWindow::resizeEvent(event);

@@ -212,6 +212,10 @@ protected:
         register_thread_member(name, [member]() -> QObject * { return member->data(); });
     }
 
+    // The display time of a status message: a positive timeout as given, otherwise 90 ms per
+    // character (code point) of the message, so an empty message gets 0.
+    static int _status_timeout(const QString &msg, std::optional<int> timeout_msec);
+
 private:
     void _create_base_widgets();
     void _add_action_to_parent_popup(const QString &location, const QString &parent_name,
@@ -219,7 +223,6 @@ private:
     void _add_action_to_parent_main_menu(const QString &parent_name, TabAction *tab_action);
     QAction *_toolbar_placeholder() const;
     QAction *_menu_placeholder_action() const;
-    static int _status_timeout(const QString &msg, std::optional<int> timeout_msec);
 
     QString _tab_name;
     TabState _state;
