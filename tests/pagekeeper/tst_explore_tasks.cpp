@@ -366,6 +366,43 @@ private Q_SLOTS:
         QVERIFY(temp->is_hidden_tab);
     }
 
+    // Going to another tab while a dialog's task waits in the temporary tab ends that task once,
+    // cancelled, from inside the change of tab: the temporary tab leaves and the requester hears.
+    void leaving_a_waiting_dialog_task_ends_it_once()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("other"));
+        HandlerCalls calls;
+        auto task = ExploreTask::make(
+            {.mode = ExploreMode::SELECT_PATH,
+             .tab_id = sheet->tab_id,
+             .task_complete_handler =
+                 [&](const ExploreTaskPtr &t, const ExploreResultPtr &result) {
+                     calls.calls.append({t, result});
+                     f.signals->on_display_tab(sheet->tab_id);
+                 },
+             .tab_name = QStringLiteral("Pick"),
+             .temporary_task = true});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QCOMPARE(f.tm->get_current_tab(), temp);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "other", "Pick"}));
+
+        f.window->tab_holder->setCurrentIndex(1);
+        QCOMPARE(calls.calls.size(), 1);
+        QCOMPARE(calls.calls.first().first, task);
+        QVERIFY(calls.calls.first().second->cancelled);
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "other"}));
+        // The handler showed the requester's tab last.
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        // Coming back to the tabs later ends nothing again.
+        f.window->tab_holder->setCurrentIndex(1);
+        f.window->tab_holder->setCurrentIndex(0);
+        QCOMPARE(calls.calls.size(), 1);
+    }
+
     // An accepted answer whose worksheet cannot open adds nothing; the rest of the end still runs.
     void an_answer_whose_worksheet_cannot_open()
     {
