@@ -154,7 +154,53 @@ private Q_SLOTS:
         QVERIFY(!model->headerData(4, Qt::Horizontal).isValid());
         QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
         QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+        // A call without a role is the display one, through this class or through Qt's base.
+        const QAbstractItemModel *base = model.get();
+        QCOMPARE(base->headerData(0, Qt::Horizontal), model->headerData(0, Qt::Horizontal));
+        QCOMPARE(base->data(model->index(0, 0)).toString(), model->data(model->index(0, 0)).toString());
+        QCOMPARE(model->data(model->index(0, 0)).toString(), QString("/data/a.csv"));
         QCOMPARE(M::COLUMN_INDEX_COMPLETED_PERCENTAGE, 3);
+    }
+
+    // Rows added under a row after the model was built are found like those built with it,
+    // depth first: a sub-row comes before a later top-level row of the same path, and takes
+    // its increments.
+    void sub_rows_added_later_are_found_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("add_child") << false;
+        QTest::newRow("refresh_children") << true;
+    }
+
+    void sub_rows_added_later_are_found()
+    {
+        QFETCH(bool, refresh);
+        // A look-up before the change, as a transfer in progress makes.
+        QCOMPARE(model->find_by_file_path("/data/big.parquet"), model->index(2, 0));
+        auto added = std::make_shared<VTLFileTransferTreeElement>("/data/new.csv", 100, 0.0);
+        auto twin = std::make_shared<VTLFileTransferTreeElement>("/data/big.parquet", 100, 0.0);
+        if (refresh) {
+            model->refresh_children(model->index(0, 0), QList<VTLFileTransferTreeElementPtr>{added});
+            model->refresh_children(model->index(1, 0), QList<VTLFileTransferTreeElementPtr>{twin});
+        } else {
+            model->add_child(model->index(0, 0), added);
+            model->add_child(model->index(1, 0), twin);
+        }
+        const QModelIndex added_row = model->index(0, 0, model->index(0, 0));
+        const QModelIndex twin_row = model->index(0, 0, model->index(1, 0));
+        QCOMPARE(model->find_by_file_path("/data/new.csv"), added_row);
+        QCOMPARE(model->find_by_file_path("/data/big.parquet"), twin_row);
+        QCOMPARE(model->find_by_file_path("/data/a.csv"), model->index(0, 0));
+
+        QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
+        model->increment_completed_size("/data/new.csv", 25);
+        model->increment_completed_size("/data/big.parquet", 50);
+        QCOMPARE(added->completed_size, 25);
+        QCOMPARE(twin->completed_size, 50);
+        QCOMPARE(files[2]->completed_size, 0);
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(changes.at(0).at(0).toModelIndex(), added_row.siblingAtColumn(M::COLUMN_INDEX_COMPLETED_PERCENTAGE));
+        QCOMPARE(changes.at(1).at(0).toModelIndex(), twin_row.siblingAtColumn(M::COLUMN_INDEX_COMPLETED_PERCENTAGE));
     }
 
     void child_elements_become_child_rows()

@@ -15,6 +15,12 @@ namespace {
 QPushButton *ok_button(ExploreTab *tab) { return tab->button_box->button(QDialogButtonBox::Ok); }
 QPushButton *cancel_button(ExploreTab *tab) { return tab->button_box->button(QDialogButtonBox::Cancel); }
 
+// The icon shown on a page of the tab holder is the very icon the application keeps.
+bool shows_icon(QTabWidget *holder, int index, const QIcon &icon)
+{
+    return index >= 0 && !icon.isNull() && holder->tabIcon(index).cacheKey() == icon.cacheKey();
+}
+
 struct HandlerCalls {
     QList<std::pair<ExploreTaskPtr, ExploreResultPtr>> calls;
     ExploreTask::CompleteHandler handler()
@@ -56,6 +62,8 @@ private Q_SLOTS:
         QVERIFY(explore->explore_task != first_task);
         QCOMPARE(f.tm->single_explore_tab, explore);
         QCOMPARE(f.tm->tab_list.size(), 2);
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        QCOMPARE(f.tm->get_current_tab(), explore);
 
         f.tm->on_cloud();
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
@@ -69,7 +77,9 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
         QCOMPARE(f.tm->single_explore_tab, explore);
         QCOMPARE(f.tm->get_current_tab(), explore);
-        QVERIFY(!f.window->tab_holder->tabIcon(0).isNull());
+        QVERIFY(shows_icon(f.window->tab_holder, 0, icons_glbl.explore_icon));
+        QVERIFY(!shows_icon(f.window->tab_holder, 1, icons_glbl.explore_icon));
+        QVERIFY(shows_icon(f.window->tab_holder, 1, icons_glbl.cloud_icon));
         // A request without a task is a new load task from local files.
         QVERIFY(explore->explore_task != before);
         QCOMPARE(explore->explore_task->mode, ExploreMode::LOAD);
@@ -202,6 +212,7 @@ private Q_SLOTS:
         QVERIFY(temp && temp != f.tm->single_explore_tab);
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "Save to"}));
         QCOMPARE(f.tm->get_current_tab(), temp);
+        QVERIFY(shows_icon(f.window->tab_holder, 2, icons_glbl.explore_icon));
         QCOMPARE(ok_button(temp)->text(), QStringLiteral("  Save  "));
 
         QTest::keyClicks(temp->selected_key_line_edit, QStringLiteral("/out/result.csv"));
@@ -222,10 +233,15 @@ private Q_SLOTS:
         f.tm->on_explore(second);
         QCOMPARE(f.tm->single_explore_temp_tab, temp);
         QVERIFY(!temp->explore_result);
-        QCOMPARE(f.page_titles().last(), QStringLiteral("Pick a path"));
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "Pick a path"}));
+        QVERIFY(shows_icon(f.window->tab_holder, 2, icons_glbl.explore_icon));
         QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
         QCOMPARE(calls.calls.size(), 2);
+        QCOMPARE(calls.calls.last().first, second);
         QVERIFY(calls.calls.last().second->cancelled);
+        QVERIFY(!calls.calls.last().second->conn_conf);
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales"}));
         // The shared Explore tab is not hidden by a temporary task.
         QVERIFY(!f.tm->single_explore_tab->is_hidden_tab);
     }
@@ -291,6 +307,100 @@ private Q_SLOTS:
         // Asking again with the same task cancels nothing.
         f.tm->on_explore(second);
         QVERIFY(second_calls.calls.isEmpty());
+    }
+
+    // A dialog's task replaced while it waits ends once, cancelled, although its handler shows
+    // the dialog's tab again and so takes the focus from the Explore tab that still holds it.
+    void a_replaced_dialog_task_ends_once_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("save") << int(ExploreMode::SAVE);
+        QTest::newRow("select path") << int(ExploreMode::SELECT_PATH);
+    }
+
+    void a_replaced_dialog_task_ends_once()
+    {
+        QFETCH(int, mode);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->on_explore();
+        HandlerCalls first_calls;
+        HandlerCalls second_calls;
+        // As the dialogs do: note the answer, then show their own tab.
+        auto first = ExploreTask::make(
+            {.mode = ExploreMode(mode),
+             .tab_id = sheet->tab_id,
+             .task_complete_handler =
+                 [&](const ExploreTaskPtr &task, const ExploreResultPtr &result) {
+                     first_calls.calls.append({task, result});
+                     f.signals->on_display_tab(sheet->tab_id);
+                 },
+             .tab_name = QStringLiteral("First"),
+             .temporary_task = true});
+        f.tm->on_explore(first);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QCOMPARE(f.tm->get_current_tab(), temp);
+
+        auto second = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                         .task_complete_handler = second_calls.handler(),
+                                         .tab_name = QStringLiteral("Second"),
+                                         .temporary_task = true});
+        f.tm->on_explore(second);
+        QCOMPARE(first_calls.calls.size(), 1);
+        QCOMPARE(first_calls.calls.first().first, first);
+        QVERIFY(first_calls.calls.first().second->cancelled);
+        QVERIFY(second_calls.calls.isEmpty());
+        QCOMPARE(f.tm->single_explore_temp_tab, temp);
+        QCOMPARE(temp->explore_task, second);
+        QVERIFY(!temp->explore_result);
+        QCOMPARE(f.tm->get_current_tab(), temp);
+        // The page never left the holder: it keeps its header until it is inserted again.
+        QCOMPARE(temp->tab_name(), QStringLiteral("Second"));
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "First"}));
+
+        // The new task still ends as usual, and only once.
+        QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
+        QCOMPARE(second_calls.calls.size(), 1);
+        QCOMPARE(second_calls.calls.first().first, second);
+        QCOMPARE(first_calls.calls.size(), 1);
+        QVERIFY(temp->is_hidden_tab);
+    }
+
+    // Going to another tab while a dialog's task waits in the temporary tab ends that task once,
+    // cancelled, from inside the change of tab: the temporary tab leaves and the requester hears.
+    void leaving_a_waiting_dialog_task_ends_it_once()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("other"));
+        HandlerCalls calls;
+        auto task = ExploreTask::make(
+            {.mode = ExploreMode::SELECT_PATH,
+             .tab_id = sheet->tab_id,
+             .task_complete_handler =
+                 [&](const ExploreTaskPtr &t, const ExploreResultPtr &result) {
+                     calls.calls.append({t, result});
+                     f.signals->on_display_tab(sheet->tab_id);
+                 },
+             .tab_name = QStringLiteral("Pick"),
+             .temporary_task = true});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QCOMPARE(f.tm->get_current_tab(), temp);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "other", "Pick"}));
+
+        f.window->tab_holder->setCurrentIndex(1);
+        QCOMPARE(calls.calls.size(), 1);
+        QCOMPARE(calls.calls.first().first, task);
+        QVERIFY(calls.calls.first().second->cancelled);
+        QVERIFY(temp->is_hidden_tab);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "other"}));
+        // The handler showed the requester's tab last.
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        // Coming back to the tabs later ends nothing again.
+        f.window->tab_holder->setCurrentIndex(1);
+        f.window->tab_holder->setCurrentIndex(0);
+        QCOMPARE(calls.calls.size(), 1);
     }
 
     // An accepted answer whose worksheet cannot open adds nothing; the rest of the end still runs.

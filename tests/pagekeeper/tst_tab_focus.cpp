@@ -227,7 +227,8 @@ private Q_SLOTS:
         f.tm->close_tab({.tab = f.tm->single_explore_tab});
         f.tm->on_cloud();
         QCOMPARE(f.page_titles(), (QStringList{"Cloud Nodes", "a"}));
-        QVERIFY(!f.window->tab_holder->tabIcon(0).isNull());
+        QCOMPARE(f.window->tab_holder->tabIcon(0).cacheKey(), icons_glbl.cloud_icon.cacheKey());
+        QVERIFY(!icons_glbl.cloud_icon.isNull());
 
         auto task = ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
                                        .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,

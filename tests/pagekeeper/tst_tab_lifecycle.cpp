@@ -155,7 +155,8 @@ private Q_SLOTS:
         f.tm->add_tab(with_icon, {.tab_index = 0});
         QCOMPARE(f.window->tab_holder->indexOf(with_icon->tab_widget), 0);
         QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("plain 2"));
-        QVERIFY(!f.window->tab_holder->tabIcon(0).isNull());
+        // The page shows the tab's own icon (a red square).
+        QCOMPARE(f.window->tab_holder->tabIcon(0).pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
         QVERIFY(f.window->tab_holder->tabIcon(f.tm->_get_tab_index_of(plain).value()).isNull());
         QCOMPARE(f.tm->get_current_tab(), with_icon);
     }

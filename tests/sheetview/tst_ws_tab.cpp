@@ -306,6 +306,13 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->undo_step_list.isEmpty());
+        const QStringList shown_rows = column_texts(view, 0);
+        const qsizetype boxes = f.box_texts().size();
+        tab->on_redo();
+        QCOMPARE(f.box_texts().size(), boxes + 1);
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        QVERIFY(tab->ready());
+        QCOMPARE(column_texts(view, 0), shown_rows);
     }
 
     // A worksheet whose sampling asks for steps on the cloud only, without a node: every step is

@@ -10,6 +10,13 @@ VTLFileTransferTreeModel::VTLFileTransferTreeModel(QList<VTLFileTransferTreeElem
     for (const auto &element : this->root_elements)
         if (!element->sub_elements.isEmpty())
             _flat = false;
+    // Rows added later under a row (add_child, refresh_children) end the shortcut of
+    // find_by_file_path for good: a sub-row comes before the following top-level rows in the
+    // search order, and the path index knows only the top level.
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int, int) {
+        if (parent.isValid())
+            _flat = false;
+    });
 }
 
 QVariant VTLFileTransferTreeModel::data(const QModelIndex &index, int role) const

@@ -23,6 +23,10 @@ public:
     static constexpr const char *HEADER_COLUMN_FILE_MODIFIED = "Last Modified";
     static constexpr const char *HEADER_COLUMN_COMPLETED_PERCENTAGE = "Completed %";
 
+    // A call without a role is a call for the display role, as everywhere in Qt's item-model
+    // interface: a call through QAbstractItemModel gets that default whatever this class
+    // declares (default arguments follow the caller's static type), so a different default here
+    // would make the same call answer differently depending on the pointer it went through.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -43,7 +47,8 @@ protected:
 
 private:
     // The first top-level row of each path, for lists without sub-rows (the transfer list):
-    // a look-up per progress report stays cheap for long lists.
+    // a look-up per progress report stays cheap for long lists. Used only while _flat holds:
+    // no row has had a sub-row, whether built with the model or added to it later.
     mutable QHash<QString, int> _top_row_of_path;
     mutable bool _top_rows_indexed = false;
     bool _flat = true;

@@ -50,8 +50,14 @@ void TabManager::_on_explore_temp_mode(const ExploreTaskPtr &explore_task)
     // requester (a hidden dialog) does not wait for ever.
     if (_pending_temp_task && _pending_temp_task != explore_task) {
         const ExploreTaskPtr replaced = std::exchange(_pending_temp_task, nullptr);
+        const ExploreResultPtr cancelled = ExploreResult::make({.cancelled = true});
+        // The tab still holds that task until it is handed the new one: give it its answer, or
+        // the tab would end the task once more when it loses the focus (the dialogs' handlers
+        // show their own tab) and the requester would hear twice.
+        if (single_explore_temp_tab->explore_task == replaced)
+            single_explore_temp_tab->explore_result = cancelled;
         if (replaced->task_complete_handler)
-            replaced->task_complete_handler(replaced, ExploreResult::make({.cancelled = true}));
+            replaced->task_complete_handler(replaced, cancelled);
         if (!single_explore_temp_tab)
             return;
     }
