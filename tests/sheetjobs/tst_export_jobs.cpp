@@ -117,9 +117,10 @@ private Q_SLOTS:
         QVERIFY(run_job(&in));
         QVERIFY(!in.op_result.success);
         QVERIFY2(in.op_result.msg.startsWith(QStringLiteral("Could not import from Excel")), qPrintable(in.op_result.msg));
-        // Nothing was read: neither the command text nor the errors and warnings are set.
-        QVERIFY(!in.dp_content);
-        QVERIFY(!in.dp_err_warning);
+        // The core reports the damaged file rather than raising: its failure and the (empty) texts
+        // it answered are kept as returned; only an escaping exception leaves them unset.
+        QCOMPARE(in.dp_content, std::optional<QString>(QString()));
+        QCOMPARE(in.dp_err_warning, std::optional<QString>(QString()));
     }
 
     void split_path_data()
