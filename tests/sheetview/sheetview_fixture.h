@@ -26,6 +26,7 @@ struct ShownBox {
     QString text;
     QString details;
     QImage picture;  // the box's own picture; null when it shows a standard icon
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 struct SheetviewFixture : TabFixture {
@@ -34,7 +35,8 @@ struct SheetviewFixture : TabFixture {
         vantrel::icons_glbl.reset_icons();
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             shown.append({box.windowTitle(), box.text(), box.detailedText(),
-                          box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage()});
+                          box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage(),
+                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
             return answer;
         });
         vantrel::Prompt::set_test_mode(true);

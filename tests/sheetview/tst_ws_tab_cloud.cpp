@@ -14,6 +14,8 @@
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/node_capacity.h"
+#include "vantrelcore/cloud/node_def.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/worksheet/activity_text.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -23,6 +25,7 @@
 #include <QHttpServer>
 #include <QLineEdit>
 #include <QSemaphore>
+#include <QStatusBar>
 #include <QTcpServer>
 
 using vantrel::WSTab;
@@ -38,6 +41,7 @@ struct Replacement {
     bool replicate = false;
     int initial_steps = -1;  // -1: none carried
     vantrel::ConnConfPtr conn_conf{};
+    std::optional<vantrelcore::SamplingSettings> sampling_settings{};
 };
 
 // The node fixture with a default cloud configuration and the worksheet's node listed.
@@ -55,13 +59,37 @@ struct CloudFixture : NodeFixture {
         state->cloud_manager->node_list = {node, other};
         state->signals->connect_on_replace_sheetview(
             state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &conn_conf, const vantrel::EngConfPtr &,
-                                const vantrel::SamplingSettingsPtr &, const vantrel::StepListPtr &steps, bool replicate) {
+                                const vantrel::SamplingSettingsPtr &settings, const vantrel::StepListPtr &steps, bool replicate) {
                 replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1,
-                                            conn_conf};
+                                            conn_conf,
+                                            settings ? std::optional<vantrelcore::SamplingSettings>(*settings) : std::nullopt};
             });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
                                 const QString &) { pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name; });
+    }
+
+    // Every status bar message shown from now on, in order.
+    void record_statuses()
+    {
+        QObject::connect(window->statusbar, &QStatusBar::messageChanged, state.get(), [this](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
+    }
+
+    // A replica made without any other change: the tab's own source and sampling, no upload.
+    void verify_plain_replica(WSTab *tab, const Replacement &replacement) const
+    {
+        QVERIFY(replacement.replicate);
+        auto *handed = dynamic_cast<vantrelcore::LocalFileConnConf *>(replacement.conn_conf.get());
+        auto *own = dynamic_cast<vantrelcore::LocalFileConnConf *>(tab->conn_conf.get());
+        QVERIFY(handed && own);
+        QCOMPARE(handed->file_path(), own->file_path());
+        QVERIFY(replacement.sampling_settings);
+        QCOMPARE(replacement.sampling_settings->to_dict(), tab->sampling_settings()->to_dict());
+        QVERIFY2(!statuses.contains(QStringLiteral("Uploading file to cloud node...")), qPrintable(statuses.join(QLatin1Char('|'))));
+        QVERIFY(!box_titles().contains(QStringLiteral("Upload completed")));
     }
 
     static bool wait_for_reconfiguration(WSTab *tab)
@@ -71,6 +99,7 @@ struct CloudFixture : NodeFixture {
 
     std::shared_ptr<vantrelcore::CloudNode> other;
     QList<Replacement> replacements;
+    QStringList statuses;
     QStringList pages;
 };
 
@@ -87,19 +116,37 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("settings_opened");
         QTest::addColumn<bool>("manager_fails");  // the lookup of the default configuration fails
-        QTest::newRow("no") << int(QMessageBox::No) << 0 << false;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << false;
-        QTest::newRow("manager fails") << int(QMessageBox::No) << 0 << true;
+        QTest::addColumn<bool>("on_node");  // the worksheet is on a node: a refresh could start
+        QTest::newRow("no") << int(QMessageBox::No) << 0 << false << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << false << false;
+        QTest::newRow("manager fails") << int(QMessageBox::No) << 0 << true << false;
+        QTest::newRow("no, on a node") << int(QMessageBox::No) << 0 << false << true;
+        QTest::newRow("yes, on a node") << int(QMessageBox::Yes) << 1 << false << true;
     }
     void no_cloud_asks_to_set_it_up()
     {
         QFETCH(int, answer);
         QFETCH(int, settings_opened);
         QFETCH(bool, manager_fails);
+        QFETCH(bool, on_node);
         NodeFixture f;
         int opened = 0;
         f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        // The load's own statistics refresh ends first: any refresh seen later is the command's.
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QCOMPARE(bool(tab->node), on_node);
+        int dialogs = 0;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
         if (manager_fails) {
@@ -113,7 +160,11 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,
                  QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        QVERIFY(!f.shown.first().picture.isNull());
         QCOMPARE(opened, settings_opened);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!tab->refresh_memory_stat_thread);
         QVERIFY(!tab->cloud_worker_config_dlg);
     }
 
@@ -170,6 +221,8 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        QVERIFY(!f.shown.first().picture.isNull());
         QCOMPARE(tasks.size(), dialogs);
         if (dialogs)
             QCOMPARE(tasks.first(), vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -251,6 +304,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("task");
         QTest::newRow("own local file") << "own" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
         QTest::newRow("another local file") << "other local file" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("in-memory data") << "in memory" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
         QTest::newRow("node file source") << "node file" << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
     }
     void worker_on_a_local_worksheet()
@@ -264,6 +318,8 @@ private Q_SLOTS:
             source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         else if (load_step_source == QLatin1String("other local file"))
             source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("other.csv"), SALES_CSV));
+        else if (load_step_source == QLatin1String("in memory"))
+            source = std::make_shared<vantrelcore::InMemoryConnConf>(tab->wsm->df());
         if (source) {
             tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(source);
             QVERIFY(source->to_dict(true) != tab->conn_conf->to_dict(true));
@@ -321,12 +377,13 @@ private Q_SLOTS:
             seen = dialog->task;
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
         });
+        f.record_statuses();
         trigger(tab, QStringLiteral("replicate"));
         QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::REPLICATE));
         QVERIFY(f.wait_for_reconfiguration(tab));
         QCOMPARE(f.replacements.size(), 1);
         QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-1"));
-        QVERIFY(f.replacements.first().replicate);
+        f.verify_plain_replica(tab, f.replacements.first());
     }
 
     // What the worker configuration does with the dialog's outcome.
@@ -356,6 +413,7 @@ private Q_SLOTS:
         if (action == QLatin1String("fresh"))  // a refresh of the node list made a new object
             f.state->cloud_manager->node_list.first() = std::make_shared<vantrelcore::CloudNode>(*f.node);
         const int get_df_before = int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size());
+        f.record_statuses();
         vantrel::CloudWorkerConfigTask task_seen = vantrel::CloudWorkerConfigTask::REPLICATE;
         when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
             task_seen = dialog->task;
@@ -381,6 +439,8 @@ private Q_SLOTS:
             QCOMPARE(f.replacements.first().node_name, new_node);
             QCOMPARE(f.replacements.first().replicate, replicate);
             QCOMPARE(f.replacements.first().initial_steps, 1);
+            if (replicate)
+                f.verify_plain_replica(tab, f.replacements.first());
         }
         // Opened for the whole configuration, the dialog never asks for the data to be uploaded.
         QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
@@ -573,6 +633,62 @@ private Q_SLOTS:
         QVERIFY(f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("not uploaded")));
         // The job's own source was never touched by the sampling fields.
         QVERIFY(source->sampling_method.isEmpty());
+    }
+
+    // An upload asked for: its status at the start, then the outcome. Uploaded: the completion in
+    // the status bar, then the box naming the node file; failed: the error box alone, no new
+    // worksheet, and the job's slot is free again either way.
+    void upload_outcome_data()
+    {
+        QTest::addColumn<bool>("node_accepts");
+        QTest::newRow("uploaded") << true;
+        QTest::newRow("failed") << false;
+    }
+    void upload_outcome()
+    {
+        QFETCH(bool, node_accepts);
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                                [node_accepts](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    if (!node_accepts)
+                                        return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("disk full"))};
+                                    return vantrelcore::NodeResponse{
+                                        .op_result = vantrelcore::OPResult::ok(),
+                                        .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                                });
+        f.shown.clear();
+        f.record_statuses();
+        qsizetype boxes_at_completion = -1;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, tab, [&f, &boxes_at_completion](const QString &text) {
+            if (text == QLatin1String("Completed reconfiguring worker."))
+                boxes_at_completion = f.shown.size();
+        });
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.requires_cloud_upload = true});
+        QCOMPARE(f.statuses, QStringList{QStringLiteral("Uploading file to cloud node...")});
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QTRY_COMPARE(f.shown.size(), 1);
+        const ShownBox box = f.shown.first();
+        if (node_accepts) {
+            QCOMPARE(boxes_at_completion, 0);
+            QCOMPARE(box.title, QStringLiteral("Upload completed"));
+            QCOMPARE(box.text, QStringLiteral("Your data is uploaded to the cloud node. You can now use cloud only features.\n\n"
+                                              "File uploaded to: ")
+                                   + vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE + QStringLiteral("sales.csv"));
+            QVERIFY(!box.picture.isNull());
+            QCOMPARE(f.replacements.size(), 1);
+            QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
+        } else {
+            QCOMPARE(box.title, QStringLiteral("Error"));
+            QVERIFY2(box.text.contains(QStringLiteral("Could not reconfigure worker. Is your cloud node ready? Please consider "
+                                                      "resetting / rebooting if the problem persists.")),
+                     qPrintable(box.text));
+            QVERIFY2(box.details.contains(QStringLiteral("disk full")), qPrintable(box.details));
+            QVERIFY(f.replacements.isEmpty());
+            QVERIFY(!f.statuses.contains(QStringLiteral("Completed reconfiguring worker.")));
+        }
+        QVERIFY(!tab->reconfigure_worksheet_thread);
+        QVERIFY(tab->ready());
     }
 
     void low_capacity_warnings_data()
@@ -780,10 +896,18 @@ private Q_SLOTS:
         QFETCH(int, answer);
         CloudFixture f;
         QStringList profiles;
+        vantrel::CloudNodePtr profiled_on;
+        QString profile_uuid;
         f.state->signals->connect_to_on_create_reportpane(
-            f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
-        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+            f.state.get(), [&](const vantrel::CloudNodePtr &on, const QString &name, const QString &uuid) {
+                profiles << name;
+                profiled_on = on;
+                profile_uuid = uuid;
+            });
+        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(QStringLiteral("profile queued"))});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.record_statuses();
         QList<Step> steps;
         for (int type : types)
             steps << step(StepType(type));
@@ -800,11 +924,20 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value(QStringLiteral("compare_to_original")).toBool(),
                  !question.isEmpty() && answer == QMessageBox::Yes);
         QCOMPARE(sent.first().fields.value(QStringLiteral("profile_title")).toString(), QStringLiteral("sales Profile"));
+        // The tab opens the profile the node stored, on the worksheet's node.
+        QCOMPARE(profiled_on, vantrel::CloudNodePtr(f.node));
+        QVERIFY(!profile_uuid.isEmpty());
+        QCOMPARE(profile_uuid, sent.first().fields.value(QStringLiteral("profile_uuid")).toString());
+        QVERIFY2(f.statuses.contains(QStringLiteral("Started creating advanced profile generated - profile queued")),
+                 qPrintable(f.statuses.join(QLatin1Char('|'))));
         QStringList asked;
         for (const ShownBox &box : std::as_const(f.shown))
-            if (box.title == QStringLiteral("Compare to Original?"))
+            if (box.title == QStringLiteral("Compare to Original?")) {
                 asked << box.text;
+                QCOMPARE(box.default_button, QMessageBox::Yes);
+            }
         QCOMPARE(asked, question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(f.shown.size(), asked.size());
         const vantrelcore::ActivityLog entry = tab->wsm->activity_log_list().last();
         QCOMPARE(entry.log_type, vantrelcore::ActivityLog::TYPE_SYS_SUCCESS);
         QCOMPARE(entry.text, QStringLiteral("Creating sales profile"));
@@ -829,10 +962,11 @@ private Q_SLOTS:
         }, 5000));
         QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Could not create sales profile"));
         QVERIFY(profiles.isEmpty());
-        QStringList errors;
-        for (const ShownBox &box : std::as_const(f.shown))
-            errors << box.text + QLatin1Char(' ') + box.details;
-        QVERIFY2(errors.join(QLatin1Char('|')).contains(QStringLiteral("profiler crashed")), qPrintable(errors.join(QLatin1Char('|'))));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not generate advanced profile")), qPrintable(f.shown.first().text));
+        QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("profiler crashed")),
+                 qPrintable(f.shown.first().text + f.shown.first().details));
     }
 
     void activity_log_saved_by_suffix_data()
@@ -870,6 +1004,25 @@ private Q_SLOTS:
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
         QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
+    }
+
+    // A file that cannot be written: the failure goes on to the application's handler of
+    // unexpected errors; no status message, no file.
+    void activity_log_that_cannot_be_written()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.state->statusbar->clearMessage();
+        f.shown.clear();
+        const QString path = f.dir.filePath(QStringLiteral("missing/log.txt"));
+        queue({path});
+        when_shown<vantrel::ActivityLogDialog>([](vantrel::ActivityLogDialog *dialog) {
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
+        });
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->on_activity_log());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(f.state->statusbar->currentMessage().isEmpty());
+        QVERIFY(f.shown.isEmpty());
     }
 
     // OK in the log dialog, or Cancel in the file dialog after Save: no file, no message.

@@ -63,6 +63,8 @@ std::optional<QString> encoded_service_path(const QString &path)
 
 void WSTab::on_activity_log()
 {
+    // The Logs entry is disabled while the worksheet is busy; a caller that reaches the command
+    // another way gets the same busy box as every other command.
     if (!_ws_ready_check())
         return;
     const QString activity_log = vantrelcore::ActivityText::get_activity_text(wsm->activity_log_list(), false);
