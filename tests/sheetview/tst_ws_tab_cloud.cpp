@@ -1138,6 +1138,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.shown.size(), 1);
         QVERIFY2(f.shown.first().text.contains(fails ? QStringLiteral("Could not export code.") : QStringLiteral("Code export completed.")),
                  qPrintable(f.shown.first().text));
+        if (fails)
+            QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("no generator")),
+                     qPrintable(f.shown.first().details));
     }
 
     // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
@@ -1204,13 +1207,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("launches");
+        QTest::addColumn<bool>("node_dropped");  // a worker connection but no node: the upload offer comes last
         QTest::newRow("no worker connection") << false << true << "Cloud node needed"
                                               << "You need a cloud node in ready state for this operation.\n\nWould you like to "
                                                  "launch a new cloud node?"
-                                              << 1;
+                                              << 1 << false;
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
-                                            << 0;
+                                            << 0 << false;
+        QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
+                                                   << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
+                                                      "upload your data to a cloud node?"
+                                                   << 0 << true;
     }
     void code_export_refusals()
     {
@@ -1219,18 +1227,28 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QFETCH(int, launches);
+        QFETCH(bool, node_dropped);
         CloudFixture f;
         int launched = 0;
         f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
         const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
         WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        if (node_dropped) {
+            QVERIFY(tab->wsm->webs_client);
+            tab->node.reset();
+            f.answer = QMessageBox::No;
+        }
         f.shown.clear();
-        when_shown<vantrel::CodeExportDialog>([templates](vantrel::CodeExportDialog *dialog) {
+        qsizetype boxes_before_dialog = -1;
+        when_shown<vantrel::CodeExportDialog>([templates, &boxes_before_dialog, &f](vantrel::CodeExportDialog *dialog) {
+            boxes_before_dialog = f.shown.size();
             for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
                 box->setChecked(templates && box == dialog->ui->jupyterCheckBox);
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
+        // Every refusal comes after the dialog was accepted.
+        QCOMPARE(boxes_before_dialog, qsizetype(0));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, title);
         QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));

@@ -2,6 +2,7 @@
 // poll through every way it can end, the result dialog's next steps, the row counts the build
 // refuses and the addresses of a model's folder in Jupyter.
 #include "ws_tab_driving.h"
+#include "support/log_capture.h"
 
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/build_model_dialog.h"
@@ -199,12 +200,27 @@ private Q_SLOTS:
         QCOMPARE(f.tab->_get_current_model_build_status().first, QStringLiteral("10:00 - Reading data\n10:01 - Training lr"));
         QCOMPARE(f.tab->_get_current_model_build_status().second, QStringLiteral("log 1\nlog 12\n"));
 
-        // Eleven in a row end it.
-        f.script.gate.release();
-        QVERIFY(f.wait_build_end());
+        // Eleven in a row end it: the box with the failure as details, the same line logged as an
+        // error; the ten before were warnings only.
+        const QString webs_line = QStringLiteral("Web socket connection error: socket closed\nby peer");
+        QList<vantrelcore::LogLevel> webs_levels;
+        {
+            testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+            vantrelcore::log_manager_glbl.get_logger().set_listener(
+                [&webs_levels, webs_line](vantrelcore::LogLevel level, const QString &text) {
+                    if (text == webs_line)
+                        webs_levels << level;
+                });
+            f.script.gate.release();
+            QVERIFY(f.wait_build_end());
+        }
+        QCOMPARE(webs_levels, QList<vantrelcore::LogLevel>(10, vantrelcore::LogLevel::WARNING)
+                                  << vantrelcore::LogLevel::ERROR_LEVEL);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Connection error"));
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Too many web socket connection errors occurred.")));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nToo many web socket connection errors occurred. "
+                                                      "Please make sure cloud node is healthy, reset/reboot if necessary and try again."));
+        QCOMPARE(f.shown.first().details, QStringLiteral("socket closed\nby peer"));
         QCOMPARE(f.status_messages.count(NOTICE), 1);
         f.verify_idle_after_end();
         // Every poll asked for the log after what had arrived.
@@ -229,8 +245,11 @@ private Q_SLOTS:
         f.shown.clear();
         f.script.answers << Answer{.percent = 10}
                          << Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED};
+        testsupport::LogCapture unexplained(vantrelcore::LogLevel::ERROR_LEVEL);
         f.start_build();
         QVERIFY(f.wait_build_end());
+        unexplained.stop();
+        QCOMPARE(unexplained.lines, QStringList{QStringLiteral("AI model build failed with no explanation..")});
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Model error"));
         QVERIFY(f.shown.first().text.contains(
@@ -273,7 +292,10 @@ private Q_SLOTS:
         when_shown<vantrel::ModelStatusDialog>([](vantrel::ModelStatusDialog *dialog) {
             QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
         });
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         trigger(f.tab, QStringLiteral("model"));
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Aborting model build")).size(), 1);
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
         // The worksheet is reloaded on its node, which ends the build with its worker.
@@ -390,6 +412,7 @@ private Q_SLOTS:
         QTest::newRow("memory at the threshold") << qint64(4294967296) << yes << "" << true;
         QTest::newRow("memory below, continued") << qint64(4294967295) << yes << low << true;
         QTest::newRow("memory below, declined") << qint64(4294967295) << int(QMessageBox::No) << low << false;
+        QTest::newRow("memory below, box closed") << qint64(4294967295) << int(QMessageBox::Close) << low << false;
     }
     void start_refusals()
     {
@@ -424,8 +447,10 @@ private Q_SLOTS:
         }
         QStringList texts;
         for (const ShownBox &shown : std::as_const(f.shown))
-            if (shown.title == QStringLiteral("Low memory"))
+            if (shown.title == QStringLiteral("Low memory")) {
                 texts << shown.text;
+                QCOMPARE(shown.default_button, QMessageBox::No);
+            }
         if (box.isEmpty())
             QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
         else
@@ -439,6 +464,12 @@ private Q_SLOTS:
         f.script.answers = {Answer{.kind = Answer::FAILURE, .hold = true}};
         f.start_build();
         QVERIFY(f.tab->model_build_starting);
+        QVERIFY(!f.tab->building_model);
+        QVERIFY(f.tab->model_build_start_time);
+        // Before the node's first answer: the summary of the configuration sent, no log yet.
+        QVERIFY(f.tab->create_and_check_model_thread);
+        QCOMPARE(f.tab->_get_current_model_build_status(),
+                 std::make_pair(f.tab->create_and_check_model_thread->model_config.summary, QString()));
         bool status_shown = false;
         when_shown<vantrel::ModelStatusDialog>([&](vantrel::ModelStatusDialog *dialog) {
             status_shown = true;
@@ -452,13 +483,29 @@ private Q_SLOTS:
         f.verify_idle_after_end();
     }
 
-    // A completed build with a score: the result dialog, then its ticked next steps in order.
+    // A completed build with a score: the result dialog, then its ticked next steps in order
+    // (the registration job is under way before the pages are asked for); the registration's
+    // outcome is reported on its own and the pages open whatever it is.
+    void completed_build_offers_next_steps_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("registered") << true;
+        QTest::newRow("registration refused") << false;
+    }
     void completed_build_offers_next_steps()
     {
+        QFETCH(bool, registered);
         ModelFixture f;
         f.script.answers = {Answer{.percent = 10},
                             Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9}};
-        f.scripted->set_response(vantrelcore::RegisterModelRequest::KIND, {.op_result = OPResult::ok()});
+        f.scripted->set_response(vantrelcore::RegisterModelRequest::KIND,
+                                 {.op_result = registered ? OPResult::ok(QStringLiteral("version 1"))
+                                                          : OPResult::fail(QStringLiteral("name taken"))});
+        QList<bool> registering_at_page;
+        f.state->signals->connect_to_on_open_ext_svc_web_page(
+            f.state.get(), [&](const QString &, const QString &, const vantrel::CloudNodePtr &, const QString &, const QString &) {
+                registering_at_page << bool(f.tab->register_model_thread);
+            });
         bool result_shown = false;
         f.start_build();
         when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
@@ -476,7 +523,20 @@ private Q_SLOTS:
         QCOMPARE(f.pages, QStringList({QStringLiteral("mlflow http://127.0.0.1:{port}/#/experiments/7/runs/run-1 node-1 MLflow"),
                                        QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/"
                                                       "model.ipynb node-1 notebook")}));
-        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.page_tips.first(), QStringLiteral("MLflow UI on Cloud Node node-1"));
+        QCOMPARE(registering_at_page, (QList<bool>{true, true}));
+        if (registered) {
+            QTRY_VERIFY(f.status_messages.contains(
+                QStringLiteral("Successfully registered model city prediction to MLflow - version 1")));
+            QVERIFY(f.shown.isEmpty());
+        } else {
+            QTRY_COMPARE(f.shown.size(), 1);
+            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not register model city prediction to MLflow")),
+                     qPrintable(f.shown.first().text));
+            QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("name taken")),
+                     qPrintable(f.shown.first().details));
+        }
     }
 
     // How a completed build ends: the error report, the result dialog, its next steps.
@@ -523,6 +583,7 @@ private Q_SLOTS:
                                    .excel_run_only = excel_run_only}};
         bool shown = false;
         qsizetype boxes_before_result = -1;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         if (result_shown)
             when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
                 shown = true;
@@ -544,6 +605,9 @@ private Q_SLOTS:
         for (const ShownBox &box : std::as_const(f.shown))
             if (box.title == QStringLiteral("Model error"))
                 model_errors << box.details;
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("AI Model build failed.\n")),
+                 details.isEmpty() ? QStringList() : QStringList{QStringLiteral("AI Model build failed.\n") + details});
         if (details.isEmpty()) {
             QCOMPARE(model_errors, QStringList());
         } else {

@@ -219,12 +219,16 @@ void WSTab::_on_open_node_file_with_notebook(const QString &path, bool use_simpl
         return;
     QString relative = path;
     if (vantrelcore::LocalTestCloudNode::is_local(*file_node)) {
-        // The local node's notebook server serves its own folder.
+        // The local node's notebook server serves its own folder, not the user's home: the
+        // address holds the path below that folder, with no separator left in front (a "//"
+        // would name another path to the server), and with "/" separators on every system.
         const QString home = vantrelcore::LocalTestCloudNode::node_home() + QLatin1Char('/');
         if (relative.startsWith(home))
             relative = relative.mid(home.size());
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     } else if (relative.startsWith(NODE_HOME)) {
+        // Only the leading home folder goes: the same text further on is part of the file's own
+        // path, and taking it out there would open another file.
         relative = relative.mid(NODE_HOME.size());
     }
     const QString mode = use_simple_mode ? QStringLiteral("doc") : QStringLiteral("lab");
