@@ -66,7 +66,10 @@ struct CloudFixture : NodeFixture {
             });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
-                                const QString &) { pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name; });
+                                const QString &tip) {
+                pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name;
+                tips << tip;
+            });
     }
 
     // Every status bar message shown from now on, in order.
@@ -100,6 +103,7 @@ struct CloudFixture : NodeFixture {
     std::shared_ptr<vantrelcore::CloudNode> other;
     QList<Replacement> replacements;
     QStringList statuses;
+    QStringList tips;  // the tool tips of the pages asked for, in order
     QStringList pages;
 };
 
@@ -1133,6 +1137,9 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value(QStringLiteral("template_list")).toStringList(), templates);
         // The Airflow page follows its own wait; the files' pages are opened at once.
         QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")), pages);
+        for (qsizetype i = 0; i < f.pages.size(); ++i)
+            if (f.pages.at(i).startsWith(QLatin1String("jupyter_lab ")))
+                QCOMPARE(f.tips.at(i), QStringLiteral("jupyter notebook on node-1"));
         QCOMPARE(bool(tab->is_airflow_dag_active), templates.contains(QStringLiteral("AIRFLOW")) && view && !fails);
         // The outcome is always shown in a box, a success too.
         QTRY_COMPARE(f.shown.size(), 1);
@@ -1197,6 +1204,33 @@ private Q_SLOTS:
         QVERIFY(f.shown.at(1).text.endsWith(QStringLiteral("Some of the generated code are not on the same node.\n\nPlease manually "
                                                            "copy files to one of the selected cloud nodes.")));
         QVERIFY(f.pages.isEmpty());
+    }
+
+    // Joins that loop through exported worksheets: the loop error leaves the command, no export
+    // starts and the tab stays ready.
+    void code_export_of_looping_joins()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->export_data_step = step(StepType::SAVE);
+        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, tab->wsm->ws->ws_uuid}});
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check == dialog->ui->pythonLibCheckBox);
+            press_ok(dialog);
+        });
+        try {
+            tab->on_export_code();
+            QFAIL("no loop error");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+        }
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(tab->ready());
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
     }
 
     // What stops an export after the dialog: no worker to generate on, or nothing chosen.
@@ -1407,6 +1441,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
         QCOMPARE(asked, 2);
         QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
+        QCOMPARE(f.tips, QStringList{QStringLiteral("Airflow UI on node-1")});
 
         // A wait that ends after its worksheet was closed opens nothing and says why.
         asked = 0;

@@ -342,6 +342,8 @@ void WSTab::_is_airflow_dag_active_finished(const QPointer<WSTab> &tab, const st
     }
     const std::optional<QString> address =
         encoded_service_path(QStringLiteral("/dags/") + job->dag_id + QStringLiteral("/graph"));
+    // A pipeline id that would step into another path of the Airflow server opens nothing (the
+    // export refuses such names already).
     if (!address || job->dag_id.contains(QLatin1Char('/')))
         return;
     registry->on_open_ext_svc_web_page(QStringLiteral("airflow"), SERVICE_ROOT + *address, dag_node,
