@@ -76,7 +76,12 @@ private Q_SLOTS:
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
         f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
-        f.open_tab();
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+            f.open_tab();
+            log.stop();
+            QCOMPARE(log.lines.count(QStringLiteral("Loading regions finished")), 1);
+        }
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
         QCOMPARE(combo->objectName(), QStringLiteral("aws_region_combobox"));
@@ -248,7 +253,8 @@ private Q_SLOTS:
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
         const auto other = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
-        f.signals->on_cloud_set_current_region(other);
+        // The settings hand over a definition of their own: the region is found by its name.
+        f.signals->on_cloud_set_current_region(std::make_shared<vantrelcore::CloudRegionDef>(*other));
         f.wait_idle();
         QCOMPARE(combo->currentText(), other->display_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
         f.cloud->clear_calls();

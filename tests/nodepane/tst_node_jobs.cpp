@@ -3,6 +3,7 @@
 #include "cloud_tab_fixture.h"
 
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/core_def.h"
@@ -324,6 +325,35 @@ private Q_SLOTS:
         vantrel::GetInstanceTemplatesThread job(nullptr, f.state.get(), f.region, auth());
         QVERIFY(job.is_public);
         QVERIFY(!job.instance_templates);
+    }
+
+    // A fetch logs its start and its end with the count of the templates it loaded; without a
+    // region it fails before asking the cloud.
+    void template_job_logs_its_fetch()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false},
+                                {QStringLiteral("ami-2"), QStringLiteral("gpu"), true}});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        vantrel::GetInstanceTemplatesThread job(nullptr, f.state.get(), f.region, auth(), false);
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QVERIFY(job.instance_templates);
+        QCOMPARE(job.instance_templates->size(), 2);
+        QCOMPARE(log.lines.filter(QStringLiteral("CloudManager GetInstanceTemplatesThread")),
+                 (QStringList{QStringLiteral("Started CloudManager GetInstanceTemplatesThread. region : ") + f.region->name,
+                              QStringLiteral("Finished CloudManager GetInstanceTemplatesThread. region : ") + f.region->name
+                                  + QStringLiteral(". Loaded templates: 2")}));
+        const auto calls = f.cloud->calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().args.value(QStringLiteral("is_public")).toBool(), false);
+
+        f.cloud->clear_calls();
+        vantrel::GetInstanceTemplatesThread without_region(nullptr, f.state.get(), nullptr, auth());
+        run(without_region);
+        QVERIFY(!without_region.op_result.success);
+        QVERIFY(!without_region.instance_templates);
+        QVERIFY(f.cloud->calls().isEmpty());
     }
 };
 
