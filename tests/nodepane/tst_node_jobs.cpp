@@ -139,6 +139,33 @@ private Q_SLOTS:
         }
     }
 
+    // A stop or terminate without an instance id fails before it closes anything: an empty key
+    // would close the tunnels of every node.
+    void stop_without_an_instance_id_closes_nothing()
+    {
+        CloudTabFixture f;
+        bool closed = false;
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-2")), .remote_port = 8888,
+                                                     .local_port = 40002, .close = [&closed] { closed = true; }});
+        auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        for (const bool terminate : {false, true}) {
+            const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
+            std::unique_ptr<StopNodeThread> job;
+            if (terminate)
+                job = std::make_unique<TerminateNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QString(),
+                                                            QStringLiteral("analyst"), std::function<void()>(), QString(), error);
+            else
+                job = std::make_unique<StopNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QString(),
+                                                       QStringLiteral("analyst"), std::function<void()>(), QString(), error);
+            run(*job);
+            QVERIFY(!job->op_result.success);
+            QCOMPARE(job->op_result.msg, error);
+        }
+        QVERIFY(!closed);
+        QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 1);
+        QVERIFY(f.cloud->calls().isEmpty());
+    }
+
     void refresh_job_without_credentials_data()
     {
         QTest::addColumn<bool>("debugging");

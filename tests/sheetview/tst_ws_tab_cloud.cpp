@@ -109,6 +109,9 @@ struct CloudFixture : NodeFixture {
 
 Step step(StepType type, const vantrelcore::StepParamDict &params = {}) { return Step(type, params); }
 
+// The cloud picture that the cloud boxes show instead of their standard one.
+QImage cloud_picture() { return QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(); }
+
 }  // namespace
 
 class TestWSTabCloud : public QObject {
@@ -165,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().text,
                  QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
-        QVERIFY(!f.shown.first().picture.isNull());
+        QCOMPARE(f.shown.first().picture, cloud_picture());
         QCOMPARE(opened, settings_opened);
         QCOMPARE(dialogs, 0);
         QVERIFY(!tab->refresh_memory_stat_thread);
@@ -226,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"));
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
-        QVERIFY(!f.shown.first().picture.isNull());
+        QCOMPARE(f.shown.first().picture, cloud_picture());
         QCOMPARE(tasks.size(), dialogs);
         if (dialogs)
             QCOMPARE(tasks.first(), vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -679,7 +682,7 @@ private Q_SLOTS:
             QCOMPARE(box.text, QStringLiteral("Your data is uploaded to the cloud node. You can now use cloud only features.\n\n"
                                               "File uploaded to: ")
                                    + vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE + QStringLiteral("sales.csv"));
-            QVERIFY(!box.picture.isNull());
+            QCOMPARE(box.picture, cloud_picture());
             QCOMPARE(f.replacements.size(), 1);
             QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
         } else {

@@ -79,6 +79,8 @@ void CloudTab::on_launch()
         alertbox->information({.msg = QStringLiteral("Please select a cloud region closest to you (upper right) to launch cloud nodes."),
                                .title = QStringLiteral("No Cloud region selected"),
                                .custom_pixmap_resource = CLOUD_PIXMAP});
+        // How long the highlight lasts is the animator's timer; tests check that both widgets
+        // are highlighted, not the five seconds.
         highlight_widget(region_label, 5000);
         highlight_widget(cloud_region_combo, 5000);
         return;
