@@ -1618,6 +1618,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed_path");
         QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt");
         QTest::newRow("failed: the answer shown, save cancelled") << false << QString();
+        // Empty path: the window is closed with OK, and no file is asked for.
+        QTest::newRow("closed with OK") << true << QString();
     }
     void logs()
     {
@@ -1630,13 +1632,16 @@ private Q_SLOTS:
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
+        const bool press_ok = success && typed_path.isEmpty();
         const QString path = f.home.filePath(typed_path);
-        if (success)
+        if (success && !press_ok)
             vantrel::Prompt::queue_answer({.accepted = true, .value = path});
-        else
+        else if (!success)
             vantrel::Prompt::queue_answer({.accepted = false});
         QString shown;
-        // The log window, answered with Save as soon as it shows.
+        QString title;
+        // The log window, answered with Save (or OK) as soon as it shows; what the user types
+        // into it first never reaches the file.
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, [&] {
@@ -1644,19 +1649,34 @@ private Q_SLOTS:
             if (!dialog)
                 return;
             poll.stop();
-            if (auto *text = dialog->findChild<QPlainTextEdit *>())
+            title = dialog->windowTitle();
+            if (auto *text = dialog->findChild<QPlainTextEdit *>()) {
                 shown = text->toPlainText();
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+                text->appendPlainText(QStringLiteral("typed by hand"));
+            }
+            dialog->findChild<QDialogButtonBox *>()->button(press_ok ? QDialogButtonBox::Ok : QDialogButtonBox::Save)->click();
         });
         poll.start();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         f.trigger(QStringLiteral("node_log"));
-        // A second request while the first runs is refused.
-        if (f.tab->node_logs_thread) {
-            f.trigger(QStringLiteral("node_log"));
-            QVERIFY(f.boxes.texts.contains(QStringLiteral("A system error occurred:\n\nView log is busy.\nAlready working on reading node logs..")) ||
-                    f.boxes.texts.join(QString()).contains(QStringLiteral("View log is busy.")));
-        }
+        QCOMPARE(statuses.value(0), QStringLiteral("Loading logs of n1"));
+        // A second request while the first runs is refused and starts no job.
+        const QPointer<vantrel::NodeLogsThread> first = f.tab->node_logs_thread.data();
+        QVERIFY(first);
+        f.trigger(QStringLiteral("node_log"));
+        QCOMPARE(f.boxes.texts.value(f.boxes.texts.size() - 1),
+                 QStringLiteral("A system error occurred:\n\nView log is busy.\nAlready working on reading node logs.."));
+        QCOMPARE(f.tab->node_logs_thread.data(), first.data());
         QTRY_VERIFY(!f.tab->node_logs_thread);
+        QVERIFY2(statuses.contains(QStringLiteral("Completed loading cloud node logs")), qPrintable(statuses.join(QLatin1Char('|'))));
+        QCOMPARE(title, QStringLiteral("Cloud node Log"));
+        if (press_ok) {
+            QVERIFY(vantrel::Prompt::requests().isEmpty());
+            QVERIFY(f.opened.isEmpty());
+            QCOMPARE(QDir(f.home.path()).entryList({QStringLiteral("*.log")}, QDir::Files), QStringList());
+            return;
+        }
         if (!success) {
             // The error box first, then the window with the node's answer; a cancelled save writes nothing.
             QVERIFY(f.boxes.texts.join(QString()).contains(QStringLiteral("node unreachable")));
