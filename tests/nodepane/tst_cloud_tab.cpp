@@ -1544,7 +1544,10 @@ private Q_SLOTS:
         f.select(QStringLiteral("source"));
         vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("a (b) (c) (i-3)")});
         f.cloud->clear_calls();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         f.trigger(QStringLiteral("replicate"));
+        QCOMPARE(statuses.value(0), QStringLiteral("Replicating ..."));
         f.wait_idle();
         QCOMPARE(vantrel::Prompt::requests().last().items,
                  (QStringList{QStringLiteral("a (b) (i-2)"), QStringLiteral("a (b) (c) (i-3)")}));
@@ -1570,17 +1573,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("source_state");
         QTest::addColumn<bool>("other_ready");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("box");  // the start of the box shown; empty: none
+        QTest::addColumn<QString>("box");  // the whole text of the box shown; empty: none
         QTest::addColumn<int>("guides");
+        QTest::addColumn<QString>("title");
+        const QString not_running = QStringLiteral("You can only replicate the files of a running cloud node. \n\nIf the node does start "
+                                                   "after you try rebooting a few times you can still manually copy your files. \nWould "
+                                                   "you like to open a guide explaining how this is done?");
         QTest::newRow("nothing selected") << QString() << int(NodeState::RUNNING) << true << int(QMessageBox::Yes)
-                                          << QStringLiteral("Cloud node is not selected, please select a cloud node to replicate") << 0;
-        QTest::newRow("stopped, guide declined") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::No)
-                                                 << QStringLiteral("You can only replicate the files of a running cloud node.") << 0;
-        QTest::newRow("stopped, guide opened") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::Yes)
-                                               << QStringLiteral("You can only replicate the files of a running cloud node.") << 1;
+                                          << QStringLiteral("Cloud node is not selected, please select a cloud node to replicate") << 0
+                                          << QStringLiteral("Info");
+        QTest::newRow("stopped, guide declined") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::No) << not_running << 0
+                                                 << QStringLiteral("Cloud node is not running");
+        QTest::newRow("stopped, guide opened") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::Yes) << not_running << 1
+                                               << QStringLiteral("Cloud node is not running");
         QTest::newRow("no other ready node") << "source" << int(NodeState::RUNNING) << false << int(QMessageBox::Yes)
-                                             << QStringLiteral("To replicate a cloud node to another, you must have at least 2 cloud nodes.") << 0;
-        QTest::newRow("choice cancelled") << "source" << int(NodeState::RUNNING) << true << int(QMessageBox::Yes) << QString() << 0;
+                                             << QStringLiteral("To replicate a cloud node to another, you must have at least 2 cloud nodes. "
+                                                               "\nPlease launch another.")
+                                             << 0 << QStringLiteral("Please launch another cloud node");
+        QTest::newRow("choice cancelled") << "source" << int(NodeState::RUNNING) << true << int(QMessageBox::Yes) << QString() << 0
+                                          << QString();
     }
     void replication_refused()
     {
@@ -1590,6 +1601,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QString, box);
         QFETCH(int, guides);
+        QFETCH(QString, title);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source"), NodeState(source_state)));
         f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("other")), other_ready);
@@ -1598,15 +1610,19 @@ private Q_SLOTS:
         if (!selected.isEmpty())
             f.select(selected);
         f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        f.boxes.defaults.clear();
         f.boxes.answer = QMessageBox::StandardButton(answer);
         f.window->statusbar->clearMessage();
         f.cloud->clear_calls();
         vantrel::Prompt::queue_answer({.accepted = false});
         f.trigger(QStringLiteral("replicate"));
         f.wait_idle();
-        QCOMPARE(f.boxes.texts.size(), box.isEmpty() ? 0 : 1);
-        if (!box.isEmpty())
-            QVERIFY2(f.boxes.texts.first().startsWith(box), qPrintable(f.boxes.texts.first()));
+        QCOMPARE(f.boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(f.boxes.titles, title.isEmpty() ? QStringList() : QStringList{title});
+        // The question proposes the guide.
+        if (title == QLatin1String("Cloud node is not running"))
+            QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
         QCOMPARE(f.opened.size(), guides);
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
@@ -1791,6 +1807,13 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(events.size(), 4);
         QCOMPARE(f.boxes.texts.last(), QStringLiteral("Please select a cloud node which is ready to use Jupyter Notebook"));
+        f.trigger(QStringLiteral("mlflow"));
+        f.trigger(QStringLiteral("airflow"));
+        QTest::qWait(0);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(f.boxes.texts.mid(f.boxes.texts.size() - 2),
+                 (QStringList{QStringLiteral("Please select a cloud node which is ready to use Mlflow"),
+                              QStringLiteral("Please select a cloud node which is ready to use Airflow")}));
         // Nor is the log of a node that is not ready read.
         f.window->statusbar->clearMessage();
         f.trigger(QStringLiteral("node_log"));
