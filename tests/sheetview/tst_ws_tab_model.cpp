@@ -725,6 +725,16 @@ private Q_SLOTS:
                 || conf.value(QStringLiteral("excel_rows_to_export")).isNull());
         QVERIFY(conf.value(QStringLiteral("explain")).toBool());
         QVERIFY(f.wait_build_end());
+        // A second start replaces the recorded build and the build job.
+        const QPointer<vantrel::CreateAndCheckModelThread> first_job = f.tab->create_and_check_model_thread.data();
+        f.script.answers << Answer{.kind = Answer::FAILURE};
+        f.start_build();
+        QVERIFY(f.tab->create_and_check_model_thread);
+        QVERIFY(f.tab->create_and_check_model_thread.data() != first_job.data());
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap()
+                     .value(QStringLiteral("model_name")).toString(),
+                 QStringLiteral("city prediction"));
     }
 
     void rows_that_are_not_whole_numbers_data()
