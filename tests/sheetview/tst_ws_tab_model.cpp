@@ -12,9 +12,11 @@
 #include "sheetchrome/ws_tab_ui.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conf/core_conf.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -501,16 +503,25 @@ private Q_SLOTS:
         f.scripted->set_response(vantrelcore::RegisterModelRequest::KIND,
                                  {.op_result = registered ? OPResult::ok(QStringLiteral("version 1"))
                                                           : OPResult::fail(QStringLiteral("name taken"))});
-        QList<bool> registering_at_page;
+        // The Excel model's download is refused by the node: its report names the node path.
+        f.scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such file"))};
+                                });
+        // Which jobs were under way when each page was asked for: registration, download.
+        QList<std::pair<bool, bool>> jobs_at_page;
         f.state->signals->connect_to_on_open_ext_svc_web_page(
             f.state.get(), [&](const QString &, const QString &, const vantrel::CloudNodePtr &, const QString &, const QString &) {
-                registering_at_page << bool(f.tab->register_model_thread);
+                jobs_at_page << std::make_pair(bool(f.tab->register_model_thread), bool(f.tab->download_files_thread));
             });
         bool result_shown = false;
+        const QString workbook = f.dir.filePath(QStringLiteral("model.xlsx"));
         f.start_build();
         when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
             result_shown = true;
             dialog->ui.mlflow_register_model_check->setChecked(true);
+            dialog->ui.download_xl_check->setChecked(true);
+            dialog->ui.xl_path_edit->setText(workbook);
             dialog->ui.mlflow_check->setChecked(true);
             dialog->ui.jupyter_check->setChecked(true);
             press_ok(dialog);
@@ -524,18 +535,30 @@ private Q_SLOTS:
                                        QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/"
                                                       "model.ipynb node-1 notebook")}));
         QCOMPARE(f.page_tips.first(), QStringLiteral("MLflow UI on Cloud Node node-1"));
-        QCOMPARE(registering_at_page, (QList<bool>{true, true}));
+        QCOMPARE(jobs_at_page, (QList<std::pair<bool, bool>>{{true, true}, {true, true}}));
+        // The download asked the node for the workbook in the model's folder.
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).size(), 1);
+        const auto download = vantrelcore::DownloadFilesRequest::from_request(
+            {vantrelcore::DownloadFilesRequest::KIND, f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).first().fields});
+        QCOMPARE(download.node_path_list,
+                 QStringList{QStringLiteral("/home/ubuntu/models/city_prediction/v1/") + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
+        const QString download_failed = QStringLiteral("Could not download Excel model /home/ubuntu/models/city_prediction/v1/")
+                                        + vantrelcore::CoreDef::XL_MODEL_FILE_NAME + QStringLiteral(" from Cloud Node");
+        QTRY_COMPARE(f.shown.size(), registered ? 1 : 2);
+        QStringList reports;
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            QCOMPARE(box.title, QStringLiteral("Error"));
+            reports << box.text + QLatin1Char('|') + box.details;
+        }
+        QCOMPARE(reports.filter(download_failed).size(), 1);
+        QVERIFY(!QFileInfo::exists(workbook));
         if (registered) {
             QTRY_VERIFY(f.status_messages.contains(
                 QStringLiteral("Successfully registered model city prediction to MLflow - version 1")));
-            QVERIFY(f.shown.isEmpty());
         } else {
-            QTRY_COMPARE(f.shown.size(), 1);
-            QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
-            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not register model city prediction to MLflow")),
-                     qPrintable(f.shown.first().text));
-            QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("name taken")),
-                     qPrintable(f.shown.first().details));
+            const QStringList refused = reports.filter(QStringLiteral("Could not register model city prediction to MLflow"));
+            QCOMPARE(refused.size(), 1);
+            QVERIFY2(refused.first().contains(QStringLiteral("name taken")), qPrintable(refused.first()));
         }
     }
 
