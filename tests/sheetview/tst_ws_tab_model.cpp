@@ -44,6 +44,8 @@ struct Answer {
     std::optional<double> excel_score{};
     // Only the Excel model has an MLflow run.
     bool excel_run_only = false;
+    // The node does not name the model's folder.
+    bool no_model_dir = false;
 };
 
 Answer webs_failure() { return {.kind = Answer::WEBS_FAILURE}; }
@@ -82,7 +84,7 @@ struct ModelScript {
         config.score = a.score;
         config.short_model_name = QStringLiteral("city_prediction");
         config.version_name = QStringLiteral("v1");
-        config.model_dir = QStringLiteral("/home/ubuntu/models/city_prediction/v1");
+        config.model_dir = a.no_model_dir ? QString() : QStringLiteral("/home/ubuntu/models/city_prediction/v1");
         config.log_exp_id = QStringLiteral("7");
         config.log_exp_full_final_run_id = a.excel_run_only ? QString() : QStringLiteral("run-1");
         config.log_exp_excel_final_run_id = QStringLiteral("run-xl");
@@ -560,6 +562,39 @@ private Q_SLOTS:
             QCOMPARE(refused.size(), 1);
             QVERIFY2(refused.first().contains(QStringLiteral("name taken")), qPrintable(refused.first()));
         }
+    }
+
+    // A node that does not name the model's folder: the workbook is looked for in the node's
+    // home, models folder, model and version.
+    void excel_model_folder_built_from_the_names()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9,
+                                   .no_model_dir = true}};
+        f.scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such file"))};
+                                });
+        bool result_shown = false;
+        f.start_build();
+        when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
+            result_shown = true;
+            for (QCheckBox *box : {dialog->ui.mlflow_register_model_check, dialog->ui.mlflow_check, dialog->ui.jupyter_check})
+                box->setChecked(false);
+            dialog->ui.download_xl_check->setChecked(true);
+            dialog->ui.xl_path_edit->setText(f.dir.filePath(QStringLiteral("model.xlsx")));
+            press_ok(dialog);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return result_shown && f.tab->ready(); }, 20000));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).size(), 1);
+        const auto download = vantrelcore::DownloadFilesRequest::from_request(
+            {vantrelcore::DownloadFilesRequest::KIND, f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).first().fields});
+        const QString folder = vantrelcore::CoreDef::NODE_HOME_PATH + QLatin1Char('/') + vantrelcore::CoreDef::MODELS_DIR
+                               + QStringLiteral("/city_prediction/v1");
+        QCOMPARE(download.node_path_list, QStringList{folder + QLatin1Char('/') + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
+        QCOMPARE(download.node_path_to_cut, folder);
+        QTRY_COMPARE(f.shown.size(), 1);
     }
 
     // How a completed build ends: the error report, the result dialog, its next steps.
