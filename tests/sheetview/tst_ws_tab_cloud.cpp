@@ -127,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("no") << int(QMessageBox::No) << 0 << false << false;
         QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << false << false;
         QTest::newRow("manager fails") << int(QMessageBox::No) << 0 << true << false;
+        QTest::newRow("box closed") << int(QMessageBox::Close) << 0 << false << false;
         QTest::newRow("no, on a node") << int(QMessageBox::No) << 0 << false << true;
         QTest::newRow("yes, on a node") << int(QMessageBox::Yes) << 1 << false << true;
     }
@@ -891,6 +892,7 @@ private Q_SLOTS:
         QTest::newRow("load and save") << QList<int>{int(StepType::LOAD), int(StepType::SAVE)} << "" << yes;
         QTest::newRow("sort") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << yes;
         QTest::newRow("sort, answered no") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << int(QMessageBox::No);
+        QTest::newRow("sort, box closed") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << int(QMessageBox::Close);
         QTest::newRow("filter") << QList<int>{int(StepType::LOAD), int(StepType::SORT), int(StepType::RUN_FILTER)}
                                 << ask + QStringLiteral(" (recommended)") << yes;
         QTest::newRow("value change") << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES)}
