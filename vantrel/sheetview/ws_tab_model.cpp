@@ -206,6 +206,8 @@ std::pair<QString, QString> WSTab::_get_current_model_build_status() const
 
 void WSTab::_start_model_status_check(CreateAndCheckModelThread *previous)
 {
+    // Each poll is a job of its own with a fresh result: a failed poll's result never stands for
+    // a later answer, so a web-socket failure is logged once, when it happens.
     auto *job = new CreateAndCheckModelThread(mainframe(), runtimecontext, wsm, previous->model_config, true,
                                               deferred_finish(QStringLiteral("Started building model"),
                                                               QStringLiteral("Could not build model")));
