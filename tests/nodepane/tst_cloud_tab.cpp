@@ -1712,6 +1712,55 @@ private Q_SLOTS:
         QVERIFY(f.opened.first().toLocalFile().endsWith(QStringLiteral(".log")));
     }
 
+    // A log that cannot be written: the failure goes on to the application's handler, nothing is
+    // opened or confirmed, and the next request is accepted.
+    void log_that_cannot_be_written()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->set_logs(QStringLiteral("core"), QStringLiteral("audit"), OPResult::ok());
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        auto *job = new vantrel::NodeLogsThread(f.tab->tab_widget, f.state.get(), f.tab->api_manager, f.tab->_get_selected_node(), {},
+                                                QString(), QStringLiteral("Could not complete loading cloud node logs"));
+        job->start();
+        QVERIFY(job->wait(20000));
+        QCoreApplication::processEvents();
+        f.tab->node_logs_thread = job;
+        const QString path = f.home.filePath(QStringLiteral("missing/node.log"));
+        vantrel::Prompt::queue_answer({.accepted = true, .value = path});
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&poll] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        poll.start();
+        f.boxes.texts.clear();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tab->_on_node_log_finished());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(f.opened.isEmpty());
+        QVERIFY(f.boxes.texts.filter(QStringLiteral("Cloud node log saved to")).isEmpty());
+        QVERIFY(!f.tab->node_logs_thread);
+        // The next request is accepted.
+        QTimer close;
+        close.setInterval(10);
+        connect(&close, &QTimer::timeout, [&close] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                close.stop();
+                dialog->reject();
+            }
+        });
+        close.start();
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->node_logs_thread);
+        QTRY_VERIFY(!f.tab->node_logs_thread);
+    }
+
     void terminal_commands_data()
     {
         QTest::addColumn<QString>("os");
