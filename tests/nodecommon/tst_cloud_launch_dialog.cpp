@@ -187,6 +187,8 @@ private Q_SLOTS:
         QCOMPARE(combo_texts(dialog->ui->instance_family_combo).first(), QStringLiteral("General Purpose"));
         QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.large"));
         QCOMPARE(dialog->ui->instance_type_warning_label->text(), QString());
+        // The advanced button's text is one point larger than the dialog's.
+        QCOMPARE(dialog->ui->advanced_button->font().pointSizeF(), dialog->font().pointSizeF() + 1);
         const int closed_height = dialog->height();
         QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
         QVERIFY(dialog->advanced_options_on());
@@ -409,16 +411,41 @@ private Q_SLOTS:
     {
         testsupport::BoxAnswers boxes;
         vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = 120;
-        auto dialog = open({}, QStringLiteral("local"));
+        auto dialog = open(QList<InstanceTemplate>{tmpl(QStringLiteral("cpu-1"), false, 1)}, QStringLiteral("local"));
         QCOMPARE(dialog->ui->instance_type_combo->count(), 0);
         QCOMPARE(dialog->ui->instance_details_label->text(), QStringLiteral("<ul><li>Cloud node not available</li></ul>"));
         QVERIFY(!dialog->selected_cloud_instance_type_def());
         QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("100"));
         click_ok(*dialog);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY(boxes.texts.first().contains(QStringLiteral("Please select a cloud node type")));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("An error occurred:\n\nPlease select a cloud node type")});
         QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        // A family that has types in the dialog's region: OK then accepts, with the input kept.
+        dialog->region = vantrelcore::CloudRegions::find(vantrelcore::CloudRegions::AWS, QStringLiteral("us-east-1"));
+        choose(dialog->ui->instance_family_combo, QStringLiteral("Compute Optimized"));
+        QVERIFY(dialog->selected_cloud_instance_type_def());
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
+    }
+
+    // A family with no type in the region empties the type list only: the disk size and the node
+    // versions stay as the last type left them.
+    void family_without_types_keeps_size_and_versions()
+    {
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        dialog->ui->disk_size_edit->setText(QStringLiteral("33"));
+        const QStringList versions = combo_texts(dialog->ui->instance_template_combobox);
+        QCOMPARE(versions, QStringList{QStringLiteral("cpu-1")});
+        dialog->region = vantrelcore::CloudRegions::local_region();
+        choose(dialog->ui->instance_family_combo, QStringLiteral("Compute Optimized"));
+        QCOMPARE(dialog->ui->instance_type_combo->count(), 0);
+        QCOMPARE(dialog->ui->instance_details_label->text(), QStringLiteral("<ul><li>Cloud node not available</li></ul>"));
+        QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("33"));
+        QCOMPARE(combo_texts(dialog->ui->instance_template_combobox), versions);
     }
 
     void empty_version_list_keeps_the_dialog_open_data()

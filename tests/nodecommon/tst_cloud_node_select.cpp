@@ -7,6 +7,7 @@
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "support/log_capture.h"
 
 #include <QComboBox>
 
@@ -101,6 +102,43 @@ private Q_SLOTS:
         QCOMPARE(select->cloud_node_label->text(), QStringLiteral("Cloud Node"));
         QCOMPARE(select->cloud_node_combobox->objectName(), QStringLiteral("cloud_node_combobox"));
         QCOMPARE(select->cloud_node_combobox->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(select->cloud_node_combobox->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(select->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(select->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QVERIFY(select->windowTitle().isEmpty());
+        // Spacer, label, combo box from left to right, in one row inside the column.
+        QCOMPARE(select->layout(), static_cast<QLayout *>(select->verticalLayout.data()));
+        QCOMPARE(select->verticalLayout->itemAt(0)->layout(), static_cast<QLayout *>(select->horizontalLayout.data()));
+        QCOMPARE(select->horizontalLayout->objectName(), QStringLiteral("horizontalLayout"));
+        QCOMPARE(select->horizontalLayout->count(), 3);
+        QSpacerItem *spacer = select->horizontalLayout->itemAt(0)->spacerItem();
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), QSize(40, 20));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(select->horizontalLayout->itemAt(1)->widget(), static_cast<QWidget *>(select->cloud_node_label.data()));
+        QCOMPARE(select->horizontalLayout->itemAt(2)->widget(), static_cast<QWidget *>(select->cloud_node_combobox.data()));
+    }
+
+    // What cannot be selected is logged at debug level and changes nothing: a node without an
+    // entry, an entry without data.
+    void unselectable_entries_change_nothing()
+    {
+        set_nodes({"a"});
+        select->refresh_cloud_nodes();
+        announced = 0;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        const NodePtr stranger = make_node(QStringLiteral("z"), true);
+        select->_update_current_ready_node(stranger);
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not find node index in combo ")),
+                 QStringList{QStringLiteral("Could not find node index in combo ") + stranger->uuid});
+        QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("a"));
+        select->cloud_node_combobox->addItem(QStringLiteral("no data"));
+        pick(QStringLiteral("no data"));
+        QCOMPARE(log.lines.filter(QStringLiteral("selected_node_uuid should not be none?")).size(), 1);
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
+        QCOMPARE(announced, 0);
+        QCOMPARE(launches, 0);
     }
 
     void refresh_data()
@@ -168,6 +206,9 @@ private Q_SLOTS:
         pick(QStringLiteral("Launch New"));
         QCOMPARE(launches, 1);
         QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("Launch New"));
+        // Picking it again, with no other choice in between, fires nothing.
+        pick(QStringLiteral("Launch New"));
+        QCOMPARE(launches, 1);
         QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
         pick(QStringLiteral("Please select"));
         QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));

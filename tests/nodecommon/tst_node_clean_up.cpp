@@ -52,7 +52,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         CoreConf conf(dir.path());
         auto manager = std::make_shared<CloudManager>(&conf);
-        manager->node_list = {node(QStringLiteral("alpha"), true, {QStringLiteral("w1"), QStringLiteral("w2")}),
+        manager->node_list = {node(QStringLiteral("alpha"), true, {QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w7")}),
                               nullptr,
                               node(QStringLiteral("stopped"), false, {QStringLiteral("w3")}),
                               node(QStringLiteral("idle"), true, {}),
@@ -66,8 +66,11 @@ private Q_SLOTS:
             asked << r.node_name;
         // A failing node does not stop the others.
         QCOMPARE(asked, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("delta")}));
-        QCOMPARE(requests.at(0).worker_id_list, (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
-        QVERIFY(entries.contains(qMakePair(LogLevel::DEBUG_LEVEL, QStringLiteral("Killing 2 workers of alpha"))));
+        QCOMPARE(requests.at(0).worker_id_list, (QStringList{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w7")}));
+        QVERIFY(entries.contains(qMakePair(LogLevel::DEBUG_LEVEL, QStringLiteral("Killing 3 workers of alpha"))));
+        // Skipped nodes leave no trace in the log.
+        for (const auto &e : std::as_const(entries))
+            QVERIFY2(!e.second.contains(QStringLiteral("stopped")) && !e.second.contains(QStringLiteral("idle")), qPrintable(e.second));
         QCOMPARE(entries.count(qMakePair(LogLevel::INFO, QStringLiteral("Could not kill workers of beta. Consider resetting cloud node"))), 1);
         int beta_lines = 0;
         for (const auto &e : std::as_const(entries))

@@ -10,9 +10,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
@@ -76,7 +78,12 @@ private Q_SLOTS:
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
         f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
-        f.open_tab();
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+            f.open_tab();
+            log.stop();
+            QCOMPARE(log.lines.count(QStringLiteral("Loading regions finished")), 1);
+        }
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
         QCOMPARE(combo->objectName(), QStringLiteral("aws_region_combobox"));
@@ -248,7 +255,8 @@ private Q_SLOTS:
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
         const auto other = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
-        f.signals->on_cloud_set_current_region(other);
+        // The settings hand over a definition of their own: the region is found by its name.
+        f.signals->on_cloud_set_current_region(std::make_shared<vantrelcore::CloudRegionDef>(*other));
         f.wait_idle();
         QCOMPARE(combo->currentText(), other->display_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
         f.cloud->clear_calls();
@@ -464,16 +472,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("region_chosen");
         QTest::addColumn<int>("templates");
         QTest::addColumn<QString>("title");  // of the one box shown; empty: none
-        QTest::addColumn<QString>("text");   // how that box's text begins
+        QTest::addColumn<QString>("text");   // that box's whole text
         QTest::addColumn<int>("settings");
         QTest::addColumn<int>("fetches");
         QTest::addColumn<int>("dialogs");
         QTest::newRow("no cloud user, settings opened")
-            << false << false << 1 << "Cloud required" << "This operation requires Vantrel AI Cloud.\n\nYou can use the free tier" << 1 << 0 << 0;
+            << false << false << 1 << "Cloud required"
+            << "This operation requires Vantrel AI Cloud.\n\nYou can use the free tier and configure in 2-5 minutes.\n\nWould you "
+               "like to activate Vantrel AI Cloud?"
+            << 1 << 0 << 0;
         QTest::newRow("no region") << true << false << 1 << "No Cloud region selected"
                                    << "Please select a cloud region closest to you (upper right) to launch cloud nodes." << 0 << 0 << 0;
-        QTest::newRow("empty list: fetched again") << true << true << 0 << ""
-                                                   << "A system error occurred:\n\nAre you connected to the internet? " << 0 << 1 << 0;
+        QTest::newRow("empty list: fetched again") << true << true << 0 << "Error"
+                                                   << "A system error occurred:\n\nAre you connected to the internet? \n\nUnable to "
+                                                      "receive cloud node instance information. \n\nIf the problem persists, please "
+                                                      "check logs clicking File > Application Log\nor open directly from\n"
+                                                   << 0 << 1 << 0;
         QTest::newRow("dialog cancelled") << true << true << 1 << QString() << QString() << 0 << 0 << 1;
     }
     void launch_request_checks()
@@ -504,21 +518,25 @@ private Q_SLOTS:
         f.cloud->clear_calls();
         f.boxes.texts.clear();
         f.boxes.titles.clear();
+        f.boxes.pictures.clear();
+        f.boxes.defaults.clear();
         f.boxes.answer = QMessageBox::Yes;
         f.trigger(QStringLiteral("launch"));
         f.wait_idle();
         QCOMPARE(f.boxes.texts.size(), text.isEmpty() ? 0 : 1);
         if (!text.isEmpty()) {
-            if (!title.isEmpty())
-                QCOMPARE(f.boxes.titles.first(), title);
-            QVERIFY2(f.boxes.texts.first().startsWith(text), qPrintable(f.boxes.texts.first()));
+            QCOMPARE(f.boxes.titles.first(), title);
+            // The error box ends with the log file's path.
+            QCOMPARE(f.boxes.texts.first(), fetches ? text + vantrelcore::core_conf_glbl.log_path : text);
+            // The two cloud boxes show the cloud picture; the question defaults to Yes.
+            QCOMPARE(f.boxes.pictures.first() == QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(), !fetches);
+            if (title == QLatin1String("Cloud required"))
+                QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
         }
         if (title == QStringLiteral("No Cloud region selected")) {
             QVERIFY(!f.tab->region_label->styleSheet().isEmpty());
             QVERIFY(!f.tab->cloud_region_combo->styleSheet().isEmpty());
         }
-        if (fetches)
-            QVERIFY(f.boxes.texts.first().endsWith(vantrelcore::core_conf_glbl.log_path));
         QCOMPARE(settings_opened, settings);
         QCOMPARE(f.cloud->call_names().count(QStringLiteral("list_instance_templates")), fetches);
         QCOMPARE(dialogs_shown, dialogs);
@@ -608,9 +626,14 @@ private Q_SLOTS:
         user_node_conf.user_settings.auto_shut_down_minutes = 15;
         f.tab->user_node_conf = &user_node_conf;
         f.cloud->clear_calls();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.trigger(QStringLiteral("launch"));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + name), 10000);
+        QVERIFY2(statuses.contains(QStringLiteral("Launching ") + name), qPrintable(statuses.join(QLatin1Char('|'))));
+        QCOMPARE(log.lines.filter(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance")).size(),
+                 setting.isEmpty() && gpu_cores > 0 ? 1 : 0);
         // The setting that decided is logged; with both set only the one that wins.
         QCOMPARE(log.lines.filter(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True")).size(),
                  setting == QStringLiteral("always") || setting == QStringLiteral("both") ? 1 : 0);
@@ -631,6 +654,8 @@ private Q_SLOTS:
         QCOMPARE(launch->args.value(QStringLiteral("settings")).toStringList(),
                  (QStringList{QStringLiteral("app_ca.crt"), QStringLiteral("srv.crt"), QStringLiteral("srv.key"), QStringLiteral("user_node.conf")}));
         QCOMPARE(launch->args.value(QStringLiteral("user_node_conf")).toString(), user_node_conf.get_conf_text());
+        // The configuration names no instance profile, and the launch carries none.
+        QCOMPARE(launch->args.value(QStringLiteral("instance_profile_name")).toString(), QString());
         QVERIFY(user_node_conf.get_conf_text().contains(QStringLiteral("= 15")));
         const auto wait = std::find_if(calls.cbegin(), calls.cend(),
                                        [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
@@ -671,6 +696,7 @@ private Q_SLOTS:
         f.wait_idle();
         f.cloud->clear_calls();
         f.boxes.texts.clear();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         f.trigger(QStringLiteral("launch"));
         QVERIFY(f.tab->refresh_nodes_thread);
         QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(30));
@@ -683,6 +709,9 @@ private Q_SLOTS:
                  1);
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
         QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Launch was unsuccessful. Error msg : ")),
+                 QStringList{QStringLiteral("Launch was unsuccessful. Error msg : no capacity")});
     }
 
     // A wait ends like a launch: the ready box titled "Cloud node ready" and the warm-up note;
@@ -733,6 +762,29 @@ private Q_SLOTS:
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("n1")});
     }
 
+    // A wait asked for with its required arguments only: no name, no initial wait, no vendor
+    // wait; the ready message then names no node.
+    void readiness_defaults()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name);
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        const auto wait = std::find_if(calls.cbegin(), calls.cend(),
+                                       [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
+        QVERIFY(wait != calls.cend());
+        QVERIFY(!wait->args.value(QStringLiteral("initial_wait_secs")).isValid());
+        QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), false);
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: ")});
+    }
+
     // A launch accepted after the cloud configuration went away is refused as the user's error.
     void launch_accepted_without_configuration()
     {
@@ -763,6 +815,11 @@ private Q_SLOTS:
         f.wait_idle();
         QVERIFY(f.boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("Cloud node did not get ready, please try again later: slow")));
         QVERIFY(!f.boxes.texts.join(QString()).contains(QStringLiteral("Your cloud node is ready")));
+        // Told in an error box, not passed off as good news in the status bar.
+        const qsizetype told = f.boxes.texts.indexOf(QStringLiteral("A system error occurred:\n\nCloud node did not get ready, please "
+                                                                   "try again later: slow"));
+        QVERIFY2(told >= 0, qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(f.boxes.titles.at(told), QStringLiteral("Error"));
     }
 
     void commands_data()
@@ -839,6 +896,87 @@ private Q_SLOTS:
         QCOMPARE(closed, tunnel_closed);
     }
 
+    // What the node commands do before the cloud is asked: the status text, the node marked not
+    // ready (all but start; reset keeps the workers, the others forget them) and announced at
+    // once; start and reboot wait for the vendor by the settings, then by the GPU count.
+    void node_commands_before_the_cloud_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("gpu_cores");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("vendor_wait");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("logged");  // the debug line that decided; empty: none
+        QTest::newRow("start, cpu") << "start" << 0 << "" << false << "Starting n1" << "";
+        QTest::newRow("start, gpu") << "start" << 1 << "" << true << "Starting n1"
+                                    << "Will wait for cloud vendor ready since this is GPU instance";
+        QTest::newRow("reboot, both settings") << "reboot" << 0 << "both" << true << "Rebooting n1"
+                                               << "cloud__always_wait_until_cloud_vendor_ready=True";
+        QTest::newRow("reboot, gpu, never wait") << "reboot" << 1 << "never" << false << "Rebooting n1"
+                                                 << "cloud__never_wait_until_cloud_vendor_ready=True";
+        QTest::newRow("reset") << "reset" << 0 << "" << false << "Resetting cloud node service .." << "";
+        QTest::newRow("stop") << "stop" << 0 << "" << false << "Stopping n1" << "";
+        QTest::newRow("terminate") << "terminate" << 0 << "" << false << "Terminating n1" << "";
+    }
+    void node_commands_before_the_cloud()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, gpu_cores);
+        QFETCH(QString, setting);
+        QFETCH(bool, vendor_wait);
+        QFETCH(QString, status);
+        QFETCH(QString, logged);
+        CloudTabFixture f;
+        auto &conf = vantrelcore::core_conf_glbl;
+        conf.cloud.always_wait_until_cloud_vendor_ready = setting == QStringLiteral("both");
+        conf.cloud.never_wait_until_cloud_vendor_ready = !setting.isEmpty();
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        n.instance_type_def.gpu_cores = gpu_cores;
+        n.worker_id_list = {QStringLiteral("w1"), QStringLiteral("w2")};
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        const std::shared_ptr<CloudNode> node = f.tab->_get_selected_node();
+        QVERIFY(node && node->ready);
+        QCOMPARE(node->worker_id_list.size(), 2);
+        // The node as the first announcement finds it.
+        std::optional<std::pair<bool, qsizetype>> at_first_announcement;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&] {
+            if (!at_first_announcement)
+                at_first_announcement = std::make_pair(node->ready, node->worker_id_list.size());
+        });
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        f.cloud->clear_calls();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.trigger(command);
+        const bool marks = command != QStringLiteral("start");
+        // Reboot and reset announce the node at once, before any answer of the cloud.
+        QCOMPARE(bool(at_first_announcement), marks);
+        if (marks)
+            QCOMPARE(*at_first_announcement, std::make_pair(false, qsizetype(command == QStringLiteral("reset") ? 2 : 0)));
+        QVERIFY(!statuses.isEmpty());
+        QCOMPARE(statuses.first(), status);
+        if (command == QStringLiteral("stop") || command == QStringLiteral("terminate")) {
+            // Their refresh window closes once the clock has passed it.
+            QTRY_VERIFY(f.tab->refresh_nodes_thread && f.tab->refresh_nodes_thread->auto_refresh_until);
+            QTest::qWait(0);
+            f.now = f.now.addSecs(91);
+        }
+        f.wait_idle();
+        log.stop();
+        const QStringList decided = log.lines.filter(QRegularExpression(QStringLiteral("wait_until_cloud_vendor_ready=True|Will wait")));
+        QCOMPARE(decided, logged.isEmpty() ? QStringList() : QStringList{logged});
+        if (command == QStringLiteral("start") || command == QStringLiteral("reboot")) {
+            const auto calls = f.cloud->calls();
+            QVERIFY(!calls.isEmpty());
+            QCOMPARE(calls.first().name, QStringLiteral("start_node"));
+            QCOMPARE(calls.first().args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
+            QCOMPARE(calls.first().args.value(QStringLiteral("reboot")).toBool(), command == QStringLiteral("reboot"));
+        }
+    }
+
     // Stop asks only for a node with local SSD; a refused reset and a failed stop are shown,
     // and the stop's tunnels stay closed and the list is still watched for 90 seconds.
     void stop_and_reset_answers_data()
@@ -890,6 +1028,8 @@ private Q_SLOTS:
         f.select(QStringLiteral("n1"));
         f.cloud->clear_calls();
         f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        f.boxes.defaults.clear();
         f.boxes.answer = answer_yes ? QMessageBox::Yes : QMessageBox::No;
         f.trigger(command);
         const bool watched = command == QStringLiteral("stop") && !first_call.isEmpty();
@@ -906,6 +1046,15 @@ private Q_SLOTS:
             QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         else
             QVERIFY2(!f.boxes.texts.isEmpty() && f.boxes.texts.first().startsWith(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        if (ssd) {
+            // The SSD question whole, with No as its default.
+            QCOMPARE(f.boxes.titles.first(), QStringLiteral("Stopping cloud node with local SSD"));
+            QCOMPARE(f.boxes.defaults.first(), QMessageBox::No);
+            QCOMPARE(f.boxes.texts.first(),
+                     QStringLiteral("This cloud node has 2GB SSD temporary storage.\n\nStopping the node will most likely remove all data "
+                                    "in your temp folders. Your data in default (persistent EBS) drive will not be lost.\n\nWould you "
+                                    "like to stop this cloud node?"));
+        }
         QCOMPARE(closed, tunnel_closed);
         // Only a stop that went ahead empties the developer file; an unanswered one keeps the node ready.
         QCOMPARE(QFileInfo(dev_file).size(), watched ? qint64(0) : qint64(15));
@@ -1380,7 +1529,11 @@ private Q_SLOTS:
         f.boxes.answer = QMessageBox::No;
         f.trigger(QStringLiteral("terminate"));
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Terminating cloud node")});
+        QCOMPARE(f.boxes.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
         QVERIFY2(f.boxes.texts.first().contains(says), qPrintable(f.boxes.texts.first()));
+        if (instance_id == QLatin1String("i-1"))
+            QCOMPARE(f.boxes.texts.first(), QStringLiteral("[ You will lose the data stored on this cloud node ]\n\nName: n1\nInstance-id: "
+                                                           "i-1\n\nWould you like to terminate this cloud node?"));
         QVERIFY(!f.boxes.texts.first().contains(never_says));
         QVERIFY(f.cloud->calls().isEmpty());
     }
@@ -1418,7 +1571,10 @@ private Q_SLOTS:
         f.select(QStringLiteral("source"));
         vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("a (b) (c) (i-3)")});
         f.cloud->clear_calls();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         f.trigger(QStringLiteral("replicate"));
+        QCOMPARE(statuses.value(0), QStringLiteral("Replicating ..."));
         f.wait_idle();
         QCOMPARE(vantrel::Prompt::requests().last().items,
                  (QStringList{QStringLiteral("a (b) (i-2)"), QStringLiteral("a (b) (c) (i-3)")}));
@@ -1444,17 +1600,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("source_state");
         QTest::addColumn<bool>("other_ready");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("box");  // the start of the box shown; empty: none
+        QTest::addColumn<QString>("box");  // the whole text of the box shown; empty: none
         QTest::addColumn<int>("guides");
+        QTest::addColumn<QString>("title");
+        const QString not_running = QStringLiteral("You can only replicate the files of a running cloud node. \n\nIf the node does start "
+                                                   "after you try rebooting a few times you can still manually copy your files. \nWould "
+                                                   "you like to open a guide explaining how this is done?");
         QTest::newRow("nothing selected") << QString() << int(NodeState::RUNNING) << true << int(QMessageBox::Yes)
-                                          << QStringLiteral("Cloud node is not selected, please select a cloud node to replicate") << 0;
-        QTest::newRow("stopped, guide declined") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::No)
-                                                 << QStringLiteral("You can only replicate the files of a running cloud node.") << 0;
-        QTest::newRow("stopped, guide opened") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::Yes)
-                                               << QStringLiteral("You can only replicate the files of a running cloud node.") << 1;
+                                          << QStringLiteral("Cloud node is not selected, please select a cloud node to replicate") << 0
+                                          << QStringLiteral("Info");
+        QTest::newRow("stopped, guide declined") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::No) << not_running << 0
+                                                 << QStringLiteral("Cloud node is not running");
+        QTest::newRow("stopped, guide opened") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::Yes) << not_running << 1
+                                               << QStringLiteral("Cloud node is not running");
         QTest::newRow("no other ready node") << "source" << int(NodeState::RUNNING) << false << int(QMessageBox::Yes)
-                                             << QStringLiteral("To replicate a cloud node to another, you must have at least 2 cloud nodes.") << 0;
-        QTest::newRow("choice cancelled") << "source" << int(NodeState::RUNNING) << true << int(QMessageBox::Yes) << QString() << 0;
+                                             << QStringLiteral("To replicate a cloud node to another, you must have at least 2 cloud nodes. "
+                                                               "\nPlease launch another.")
+                                             << 0 << QStringLiteral("Please launch another cloud node");
+        QTest::newRow("choice cancelled") << "source" << int(NodeState::RUNNING) << true << int(QMessageBox::Yes) << QString() << 0
+                                          << QString();
     }
     void replication_refused()
     {
@@ -1464,6 +1628,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QString, box);
         QFETCH(int, guides);
+        QFETCH(QString, title);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source"), NodeState(source_state)));
         f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("other")), other_ready);
@@ -1472,15 +1637,19 @@ private Q_SLOTS:
         if (!selected.isEmpty())
             f.select(selected);
         f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        f.boxes.defaults.clear();
         f.boxes.answer = QMessageBox::StandardButton(answer);
         f.window->statusbar->clearMessage();
         f.cloud->clear_calls();
         vantrel::Prompt::queue_answer({.accepted = false});
         f.trigger(QStringLiteral("replicate"));
         f.wait_idle();
-        QCOMPARE(f.boxes.texts.size(), box.isEmpty() ? 0 : 1);
-        if (!box.isEmpty())
-            QVERIFY2(f.boxes.texts.first().startsWith(box), qPrintable(f.boxes.texts.first()));
+        QCOMPARE(f.boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(f.boxes.titles, title.isEmpty() ? QStringList() : QStringList{title});
+        // The question proposes the guide.
+        if (title == QLatin1String("Cloud node is not running"))
+            QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
         QCOMPARE(f.opened.size(), guides);
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
@@ -1492,6 +1661,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed_path");
         QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt");
         QTest::newRow("failed: the answer shown, save cancelled") << false << QString();
+        // Empty path: the window is closed with OK, and no file is asked for.
+        QTest::newRow("closed with OK") << true << QString();
     }
     void logs()
     {
@@ -1504,13 +1675,16 @@ private Q_SLOTS:
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
+        const bool press_ok = success && typed_path.isEmpty();
         const QString path = f.home.filePath(typed_path);
-        if (success)
+        if (success && !press_ok)
             vantrel::Prompt::queue_answer({.accepted = true, .value = path});
-        else
+        else if (!success)
             vantrel::Prompt::queue_answer({.accepted = false});
         QString shown;
-        // The log window, answered with Save as soon as it shows.
+        QString title;
+        // The log window, answered with Save (or OK) as soon as it shows; what the user types
+        // into it first never reaches the file.
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, [&] {
@@ -1518,19 +1692,34 @@ private Q_SLOTS:
             if (!dialog)
                 return;
             poll.stop();
-            if (auto *text = dialog->findChild<QPlainTextEdit *>())
+            title = dialog->windowTitle();
+            if (auto *text = dialog->findChild<QPlainTextEdit *>()) {
                 shown = text->toPlainText();
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+                text->appendPlainText(QStringLiteral("typed by hand"));
+            }
+            dialog->findChild<QDialogButtonBox *>()->button(press_ok ? QDialogButtonBox::Ok : QDialogButtonBox::Save)->click();
         });
         poll.start();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         f.trigger(QStringLiteral("node_log"));
-        // A second request while the first runs is refused.
-        if (f.tab->node_logs_thread) {
-            f.trigger(QStringLiteral("node_log"));
-            QVERIFY(f.boxes.texts.contains(QStringLiteral("A system error occurred:\n\nView log is busy.\nAlready working on reading node logs..")) ||
-                    f.boxes.texts.join(QString()).contains(QStringLiteral("View log is busy.")));
-        }
+        QCOMPARE(statuses.value(0), QStringLiteral("Loading logs of n1"));
+        // A second request while the first runs is refused and starts no job.
+        const QPointer<vantrel::NodeLogsThread> first = f.tab->node_logs_thread.data();
+        QVERIFY(first);
+        f.trigger(QStringLiteral("node_log"));
+        QCOMPARE(f.boxes.texts.value(f.boxes.texts.size() - 1),
+                 QStringLiteral("A system error occurred:\n\nView log is busy.\nAlready working on reading node logs.."));
+        QCOMPARE(f.tab->node_logs_thread.data(), first.data());
         QTRY_VERIFY(!f.tab->node_logs_thread);
+        QVERIFY2(statuses.contains(QStringLiteral("Completed loading cloud node logs")), qPrintable(statuses.join(QLatin1Char('|'))));
+        QCOMPARE(title, QStringLiteral("Cloud node Log"));
+        if (press_ok) {
+            QVERIFY(vantrel::Prompt::requests().isEmpty());
+            QVERIFY(f.opened.isEmpty());
+            QCOMPARE(QDir(f.home.path()).entryList({QStringLiteral("*.log")}, QDir::Files), QStringList());
+            return;
+        }
         if (!success) {
             // The error box first, then the window with the node's answer; a cancelled save writes nothing.
             QVERIFY(f.boxes.texts.join(QString()).contains(QStringLiteral("node unreachable")));
@@ -1548,6 +1737,55 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
         QCOMPARE(f.opened.size(), 1);
         QVERIFY(f.opened.first().toLocalFile().endsWith(QStringLiteral(".log")));
+    }
+
+    // A log that cannot be written: the failure goes on to the application's handler, nothing is
+    // opened or confirmed, and the next request is accepted.
+    void log_that_cannot_be_written()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->set_logs(QStringLiteral("core"), QStringLiteral("audit"), OPResult::ok());
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        auto *job = new vantrel::NodeLogsThread(f.tab->tab_widget, f.state.get(), f.tab->api_manager, f.tab->_get_selected_node(), {},
+                                                QString(), QStringLiteral("Could not complete loading cloud node logs"));
+        job->start();
+        QVERIFY(job->wait(20000));
+        QCoreApplication::processEvents();
+        f.tab->node_logs_thread = job;
+        const QString path = f.home.filePath(QStringLiteral("missing/node.log"));
+        vantrel::Prompt::queue_answer({.accepted = true, .value = path});
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&poll] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        poll.start();
+        f.boxes.texts.clear();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tab->_on_node_log_finished());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(f.opened.isEmpty());
+        QVERIFY(f.boxes.texts.filter(QStringLiteral("Cloud node log saved to")).isEmpty());
+        QVERIFY(!f.tab->node_logs_thread);
+        // The next request is accepted.
+        QTimer close;
+        close.setInterval(10);
+        connect(&close, &QTimer::timeout, [&close] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                close.stop();
+                dialog->reject();
+            }
+        });
+        close.start();
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->node_logs_thread);
+        QTRY_VERIFY(!f.tab->node_logs_thread);
     }
 
     void terminal_commands_data()
@@ -1645,6 +1883,13 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(events.size(), 4);
         QCOMPARE(f.boxes.texts.last(), QStringLiteral("Please select a cloud node which is ready to use Jupyter Notebook"));
+        f.trigger(QStringLiteral("mlflow"));
+        f.trigger(QStringLiteral("airflow"));
+        QTest::qWait(0);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(f.boxes.texts.mid(f.boxes.texts.size() - 2),
+                 (QStringList{QStringLiteral("Please select a cloud node which is ready to use Mlflow"),
+                              QStringLiteral("Please select a cloud node which is ready to use Airflow")}));
         // Nor is the log of a node that is not ready read.
         f.window->statusbar->clearMessage();
         f.trigger(QStringLiteral("node_log"));

@@ -3,6 +3,7 @@
 #include "cloud_tab_fixture.h"
 
 #include "runtimecontext/app_state.h"
+#include "support/log_capture.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/core_def.h"
@@ -136,6 +137,33 @@ private Q_SLOTS:
             QCOMPARE(job->op_result.msg, error);
             QVERIFY2(job->op_result.details.contains(QStringLiteral("quota exceeded")), qPrintable(job->op_result.details));
         }
+    }
+
+    // A stop or terminate without an instance id fails before it closes anything: an empty key
+    // would close the tunnels of every node.
+    void stop_without_an_instance_id_closes_nothing()
+    {
+        CloudTabFixture f;
+        bool closed = false;
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-2")), .remote_port = 8888,
+                                                     .local_port = 40002, .close = [&closed] { closed = true; }});
+        auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        for (const bool terminate : {false, true}) {
+            const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
+            std::unique_ptr<StopNodeThread> job;
+            if (terminate)
+                job = std::make_unique<TerminateNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QString(),
+                                                            QStringLiteral("analyst"), std::function<void()>(), QString(), error);
+            else
+                job = std::make_unique<StopNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QString(),
+                                                       QStringLiteral("analyst"), std::function<void()>(), QString(), error);
+            run(*job);
+            QVERIFY(!job->op_result.success);
+            QCOMPARE(job->op_result.msg, error);
+        }
+        QVERIFY(!closed);
+        QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 1);
+        QVERIFY(f.cloud->calls().isEmpty());
     }
 
     void refresh_job_without_credentials_data()
@@ -324,6 +352,35 @@ private Q_SLOTS:
         vantrel::GetInstanceTemplatesThread job(nullptr, f.state.get(), f.region, auth());
         QVERIFY(job.is_public);
         QVERIFY(!job.instance_templates);
+    }
+
+    // A fetch logs its start and its end with the count of the templates it loaded; without a
+    // region it fails before asking the cloud.
+    void template_job_logs_its_fetch()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false},
+                                {QStringLiteral("ami-2"), QStringLiteral("gpu"), true}});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        vantrel::GetInstanceTemplatesThread job(nullptr, f.state.get(), f.region, auth(), false);
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QVERIFY(job.instance_templates);
+        QCOMPARE(job.instance_templates->size(), 2);
+        QCOMPARE(log.lines.filter(QStringLiteral("CloudManager GetInstanceTemplatesThread")),
+                 (QStringList{QStringLiteral("Started CloudManager GetInstanceTemplatesThread. region : ") + f.region->name,
+                              QStringLiteral("Finished CloudManager GetInstanceTemplatesThread. region : ") + f.region->name
+                                  + QStringLiteral(". Loaded templates: 2")}));
+        const auto calls = f.cloud->calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().args.value(QStringLiteral("is_public")).toBool(), false);
+
+        f.cloud->clear_calls();
+        vantrel::GetInstanceTemplatesThread without_region(nullptr, f.state.get(), nullptr, auth());
+        run(without_region);
+        QVERIFY(!without_region.op_result.success);
+        QVERIFY(!without_region.instance_templates);
+        QVERIFY(f.cloud->calls().isEmpty());
     }
 };
 

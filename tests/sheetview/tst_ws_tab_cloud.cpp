@@ -14,6 +14,8 @@
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/node_capacity.h"
+#include "vantrelcore/cloud/node_def.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/worksheet/activity_text.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -23,6 +25,7 @@
 #include <QHttpServer>
 #include <QLineEdit>
 #include <QSemaphore>
+#include <QStatusBar>
 #include <QTcpServer>
 
 using vantrel::WSTab;
@@ -38,6 +41,7 @@ struct Replacement {
     bool replicate = false;
     int initial_steps = -1;  // -1: none carried
     vantrel::ConnConfPtr conn_conf{};
+    std::optional<vantrelcore::SamplingSettings> sampling_settings{};
 };
 
 // The node fixture with a default cloud configuration and the worksheet's node listed.
@@ -55,13 +59,40 @@ struct CloudFixture : NodeFixture {
         state->cloud_manager->node_list = {node, other};
         state->signals->connect_on_replace_sheetview(
             state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &conn_conf, const vantrel::EngConfPtr &,
-                                const vantrel::SamplingSettingsPtr &, const vantrel::StepListPtr &steps, bool replicate) {
+                                const vantrel::SamplingSettingsPtr &settings, const vantrel::StepListPtr &steps, bool replicate) {
                 replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1,
-                                            conn_conf};
+                                            conn_conf,
+                                            settings ? std::optional<vantrelcore::SamplingSettings>(*settings) : std::nullopt};
             });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
-                                const QString &) { pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name; });
+                                const QString &tip) {
+                pages << svc + QLatin1Char(' ') + url + QLatin1Char(' ') + tab_name;
+                tips << tip;
+            });
+    }
+
+    // Every status bar message shown from now on, in order.
+    void record_statuses()
+    {
+        QObject::connect(window->statusbar, &QStatusBar::messageChanged, state.get(), [this](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
+    }
+
+    // A replica made without any other change: the tab's own source and sampling, no upload.
+    void verify_plain_replica(WSTab *tab, const Replacement &replacement) const
+    {
+        QVERIFY(replacement.replicate);
+        auto *handed = dynamic_cast<vantrelcore::LocalFileConnConf *>(replacement.conn_conf.get());
+        auto *own = dynamic_cast<vantrelcore::LocalFileConnConf *>(tab->conn_conf.get());
+        QVERIFY(handed && own);
+        QCOMPARE(handed->file_path(), own->file_path());
+        QVERIFY(replacement.sampling_settings);
+        QCOMPARE(replacement.sampling_settings->to_dict(), tab->sampling_settings()->to_dict());
+        QVERIFY2(!statuses.contains(QStringLiteral("Uploading file to cloud node...")), qPrintable(statuses.join(QLatin1Char('|'))));
+        QVERIFY(!box_titles().contains(QStringLiteral("Upload completed")));
     }
 
     static bool wait_for_reconfiguration(WSTab *tab)
@@ -71,10 +102,15 @@ struct CloudFixture : NodeFixture {
 
     std::shared_ptr<vantrelcore::CloudNode> other;
     QList<Replacement> replacements;
+    QStringList statuses;
+    QStringList tips;  // the tool tips of the pages asked for, in order
     QStringList pages;
 };
 
 Step step(StepType type, const vantrelcore::StepParamDict &params = {}) { return Step(type, params); }
+
+// The cloud picture that the cloud boxes show instead of their standard one.
+QImage cloud_picture() { return QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(); }
 
 }  // namespace
 
@@ -87,19 +123,38 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("settings_opened");
         QTest::addColumn<bool>("manager_fails");  // the lookup of the default configuration fails
-        QTest::newRow("no") << int(QMessageBox::No) << 0 << false;
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << false;
-        QTest::newRow("manager fails") << int(QMessageBox::No) << 0 << true;
+        QTest::addColumn<bool>("on_node");  // the worksheet is on a node: a refresh could start
+        QTest::newRow("no") << int(QMessageBox::No) << 0 << false << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1 << false << false;
+        QTest::newRow("manager fails") << int(QMessageBox::No) << 0 << true << false;
+        QTest::newRow("box closed") << int(QMessageBox::Close) << 0 << false << false;
+        QTest::newRow("no, on a node") << int(QMessageBox::No) << 0 << false << true;
+        QTest::newRow("yes, on a node") << int(QMessageBox::Yes) << 1 << false << true;
     }
     void no_cloud_asks_to_set_it_up()
     {
         QFETCH(int, answer);
         QFETCH(int, settings_opened);
         QFETCH(bool, manager_fails);
+        QFETCH(bool, on_node);
         NodeFixture f;
         int opened = 0;
         f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        // The load's own statistics refresh ends first: any refresh seen later is the command's.
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QCOMPARE(bool(tab->node), on_node);
+        int dialogs = 0;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
         if (manager_fails) {
@@ -113,7 +168,11 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,
                  QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        QCOMPARE(f.shown.first().picture, cloud_picture());
         QCOMPARE(opened, settings_opened);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!tab->refresh_memory_stat_thread);
         QVERIFY(!tab->cloud_worker_config_dlg);
     }
 
@@ -170,6 +229,8 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"));
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        QCOMPARE(f.shown.first().picture, cloud_picture());
         QCOMPARE(tasks.size(), dialogs);
         if (dialogs)
             QCOMPARE(tasks.first(), vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -254,6 +315,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("task");
         QTest::newRow("own local file") << "own" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
         QTest::newRow("another local file") << "other local file" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+        QTest::newRow("in-memory data") << "in memory" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
         QTest::newRow("node file source") << "node file" << int(vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
     }
     void worker_on_a_local_worksheet()
@@ -267,6 +329,8 @@ private Q_SLOTS:
             source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         else if (load_step_source == QLatin1String("other local file"))
             source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("other.csv"), SALES_CSV));
+        else if (load_step_source == QLatin1String("in memory"))
+            source = std::make_shared<vantrelcore::InMemoryConnConf>(tab->wsm->df());
         if (source) {
             tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(source);
             QVERIFY(source->to_dict(true) != tab->conn_conf->to_dict(true));
@@ -324,12 +388,13 @@ private Q_SLOTS:
             seen = dialog->task;
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
         });
+        f.record_statuses();
         trigger(tab, QStringLiteral("replicate"));
         QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::REPLICATE));
         QVERIFY(f.wait_for_reconfiguration(tab));
         QCOMPARE(f.replacements.size(), 1);
         QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-1"));
-        QVERIFY(f.replacements.first().replicate);
+        f.verify_plain_replica(tab, f.replacements.first());
     }
 
     // What the worker configuration does with the dialog's outcome.
@@ -359,6 +424,7 @@ private Q_SLOTS:
         if (action == QLatin1String("fresh"))  // a refresh of the node list made a new object
             f.state->cloud_manager->node_list.first() = std::make_shared<vantrelcore::CloudNode>(*f.node);
         const int get_df_before = int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size());
+        f.record_statuses();
         vantrel::CloudWorkerConfigTask task_seen = vantrel::CloudWorkerConfigTask::REPLICATE;
         when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
             task_seen = dialog->task;
@@ -384,6 +450,8 @@ private Q_SLOTS:
             QCOMPARE(f.replacements.first().node_name, new_node);
             QCOMPARE(f.replacements.first().replicate, replicate);
             QCOMPARE(f.replacements.first().initial_steps, 1);
+            if (replicate)
+                f.verify_plain_replica(tab, f.replacements.first());
         }
         // Opened for the whole configuration, the dialog never asks for the data to be uploaded.
         QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
@@ -576,6 +644,62 @@ private Q_SLOTS:
         QVERIFY(f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("not uploaded")));
         // The job's own source was never touched by the sampling fields.
         QVERIFY(source->sampling_method.isEmpty());
+    }
+
+    // An upload asked for: its status at the start, then the outcome. Uploaded: the completion in
+    // the status bar, then the box naming the node file; failed: the error box alone, no new
+    // worksheet, and the job's slot is free again either way.
+    void upload_outcome_data()
+    {
+        QTest::addColumn<bool>("node_accepts");
+        QTest::newRow("uploaded") << true;
+        QTest::newRow("failed") << false;
+    }
+    void upload_outcome()
+    {
+        QFETCH(bool, node_accepts);
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                                [node_accepts](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    if (!node_accepts)
+                                        return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("disk full"))};
+                                    return vantrelcore::NodeResponse{
+                                        .op_result = vantrelcore::OPResult::ok(),
+                                        .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                                });
+        f.shown.clear();
+        f.record_statuses();
+        qsizetype boxes_at_completion = -1;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, tab, [&f, &boxes_at_completion](const QString &text) {
+            if (text == QLatin1String("Completed reconfiguring worker."))
+                boxes_at_completion = f.shown.size();
+        });
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.requires_cloud_upload = true});
+        QCOMPARE(f.statuses, QStringList{QStringLiteral("Uploading file to cloud node...")});
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QTRY_COMPARE(f.shown.size(), 1);
+        const ShownBox box = f.shown.first();
+        if (node_accepts) {
+            QCOMPARE(boxes_at_completion, 0);
+            QCOMPARE(box.title, QStringLiteral("Upload completed"));
+            QCOMPARE(box.text, QStringLiteral("Your data is uploaded to the cloud node. You can now use cloud only features.\n\n"
+                                              "File uploaded to: ")
+                                   + vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE + QStringLiteral("sales.csv"));
+            QCOMPARE(box.picture, cloud_picture());
+            QCOMPARE(f.replacements.size(), 1);
+            QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
+        } else {
+            QCOMPARE(box.title, QStringLiteral("Error"));
+            QVERIFY2(box.text.contains(QStringLiteral("Could not reconfigure worker. Is your cloud node ready? Please consider "
+                                                      "resetting / rebooting if the problem persists.")),
+                     qPrintable(box.text));
+            QVERIFY2(box.details.contains(QStringLiteral("disk full")), qPrintable(box.details));
+            QVERIFY(f.replacements.isEmpty());
+            QVERIFY(!f.statuses.contains(QStringLiteral("Completed reconfiguring worker.")));
+        }
+        QVERIFY(!tab->reconfigure_worksheet_thread);
+        QVERIFY(tab->ready());
     }
 
     void low_capacity_warnings_data()
@@ -771,6 +895,7 @@ private Q_SLOTS:
         QTest::newRow("load and save") << QList<int>{int(StepType::LOAD), int(StepType::SAVE)} << "" << yes;
         QTest::newRow("sort") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << yes;
         QTest::newRow("sort, answered no") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << int(QMessageBox::No);
+        QTest::newRow("sort, box closed") << QList<int>{int(StepType::LOAD), int(StepType::SORT)} << ask << int(QMessageBox::Close);
         QTest::newRow("filter") << QList<int>{int(StepType::LOAD), int(StepType::SORT), int(StepType::RUN_FILTER)}
                                 << ask + QStringLiteral(" (recommended)") << yes;
         QTest::newRow("value change") << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES)}
@@ -783,10 +908,18 @@ private Q_SLOTS:
         QFETCH(int, answer);
         CloudFixture f;
         QStringList profiles;
+        vantrel::CloudNodePtr profiled_on;
+        QString profile_uuid;
         f.state->signals->connect_to_on_create_reportpane(
-            f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
-        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+            f.state.get(), [&](const vantrel::CloudNodePtr &on, const QString &name, const QString &uuid) {
+                profiles << name;
+                profiled_on = on;
+                profile_uuid = uuid;
+            });
+        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(QStringLiteral("profile queued"))});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.record_statuses();
         QList<Step> steps;
         for (int type : types)
             steps << step(StepType(type));
@@ -803,11 +936,20 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value(QStringLiteral("compare_to_original")).toBool(),
                  !question.isEmpty() && answer == QMessageBox::Yes);
         QCOMPARE(sent.first().fields.value(QStringLiteral("profile_title")).toString(), QStringLiteral("sales Profile"));
+        // The tab opens the profile the node stored, on the worksheet's node.
+        QCOMPARE(profiled_on, vantrel::CloudNodePtr(f.node));
+        QVERIFY(!profile_uuid.isEmpty());
+        QCOMPARE(profile_uuid, sent.first().fields.value(QStringLiteral("profile_uuid")).toString());
+        QVERIFY2(f.statuses.contains(QStringLiteral("Started creating advanced profile generated - profile queued")),
+                 qPrintable(f.statuses.join(QLatin1Char('|'))));
         QStringList asked;
         for (const ShownBox &box : std::as_const(f.shown))
-            if (box.title == QStringLiteral("Compare to Original?"))
+            if (box.title == QStringLiteral("Compare to Original?")) {
                 asked << box.text;
+                QCOMPARE(box.default_button, QMessageBox::Yes);
+            }
         QCOMPARE(asked, question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(f.shown.size(), asked.size());
         const vantrelcore::ActivityLog entry = tab->wsm->activity_log_list().last();
         QCOMPARE(entry.log_type, vantrelcore::ActivityLog::TYPE_SYS_SUCCESS);
         QCOMPARE(entry.text, QStringLiteral("Creating sales profile"));
@@ -832,10 +974,11 @@ private Q_SLOTS:
         }, 5000));
         QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Could not create sales profile"));
         QVERIFY(profiles.isEmpty());
-        QStringList errors;
-        for (const ShownBox &box : std::as_const(f.shown))
-            errors << box.text + QLatin1Char(' ') + box.details;
-        QVERIFY2(errors.join(QLatin1Char('|')).contains(QStringLiteral("profiler crashed")), qPrintable(errors.join(QLatin1Char('|'))));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not generate advanced profile")), qPrintable(f.shown.first().text));
+        QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("profiler crashed")),
+                 qPrintable(f.shown.first().text + f.shown.first().details));
     }
 
     void activity_log_saved_by_suffix_data()
@@ -873,6 +1016,25 @@ private Q_SLOTS:
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
         QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
+    }
+
+    // A file that cannot be written: the failure goes on to the application's handler of
+    // unexpected errors; no status message, no file.
+    void activity_log_that_cannot_be_written()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.state->statusbar->clearMessage();
+        f.shown.clear();
+        const QString path = f.dir.filePath(QStringLiteral("missing/log.txt"));
+        queue({path});
+        when_shown<vantrel::ActivityLogDialog>([](vantrel::ActivityLogDialog *dialog) {
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
+        });
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->on_activity_log());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(f.state->statusbar->currentMessage().isEmpty());
+        QVERIFY(f.shown.isEmpty());
     }
 
     // OK in the log dialog, or Cancel in the file dialog after Save: no file, no message.
@@ -983,11 +1145,17 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value(QStringLiteral("template_list")).toStringList(), templates);
         // The Airflow page follows its own wait; the files' pages are opened at once.
         QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")), pages);
+        for (qsizetype i = 0; i < f.pages.size(); ++i)
+            if (f.pages.at(i).startsWith(QLatin1String("jupyter_lab ")))
+                QCOMPARE(f.tips.at(i), QStringLiteral("jupyter notebook on node-1"));
         QCOMPARE(bool(tab->is_airflow_dag_active), templates.contains(QStringLiteral("AIRFLOW")) && view && !fails);
         // The outcome is always shown in a box, a success too.
         QTRY_COMPARE(f.shown.size(), 1);
         QVERIFY2(f.shown.first().text.contains(fails ? QStringLiteral("Could not export code.") : QStringLiteral("Code export completed.")),
                  qPrintable(f.shown.first().text));
+        if (fails)
+            QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("no generator")),
+                     qPrintable(f.shown.first().details));
     }
 
     // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
@@ -1046,6 +1214,33 @@ private Q_SLOTS:
         QVERIFY(f.pages.isEmpty());
     }
 
+    // Joins that loop through exported worksheets: the loop error leaves the command, no export
+    // starts and the tab stays ready.
+    void code_export_of_looping_joins()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->export_data_step = step(StepType::SAVE);
+        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, tab->wsm->ws->ws_uuid}});
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check == dialog->ui->pythonLibCheckBox);
+            press_ok(dialog);
+        });
+        try {
+            tab->on_export_code();
+            QFAIL("no loop error");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+        }
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(tab->ready());
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+    }
+
     // What stops an export after the dialog: no worker to generate on, or nothing chosen.
     void code_export_refusals_data()
     {
@@ -1054,13 +1249,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("launches");
+        QTest::addColumn<bool>("node_dropped");  // a worker connection but no node: the upload offer comes last
         QTest::newRow("no worker connection") << false << true << "Cloud node needed"
                                               << "You need a cloud node in ready state for this operation.\n\nWould you like to "
                                                  "launch a new cloud node?"
-                                              << 1;
+                                              << 1 << false;
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
-                                            << 0;
+                                            << 0 << false;
+        QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
+                                                   << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
+                                                      "upload your data to a cloud node?"
+                                                   << 0 << true;
     }
     void code_export_refusals()
     {
@@ -1069,18 +1269,28 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QFETCH(int, launches);
+        QFETCH(bool, node_dropped);
         CloudFixture f;
         int launched = 0;
         f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
         const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
         WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        if (node_dropped) {
+            QVERIFY(tab->wsm->webs_client);
+            tab->node.reset();
+            f.answer = QMessageBox::No;
+        }
         f.shown.clear();
-        when_shown<vantrel::CodeExportDialog>([templates](vantrel::CodeExportDialog *dialog) {
+        qsizetype boxes_before_dialog = -1;
+        when_shown<vantrel::CodeExportDialog>([templates, &boxes_before_dialog, &f](vantrel::CodeExportDialog *dialog) {
+            boxes_before_dialog = f.shown.size();
             for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
                 box->setChecked(templates && box == dialog->ui->jupyterCheckBox);
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
+        // Every refusal comes after the dialog was accepted.
+        QCOMPARE(boxes_before_dialog, qsizetype(0));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, title);
         QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
@@ -1239,6 +1449,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
         QCOMPARE(asked, 2);
         QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
+        QCOMPARE(f.tips, QStringList{QStringLiteral("Airflow UI on node-1")});
 
         // A wait that ends after its worksheet was closed opens nothing and says why.
         asked = 0;

@@ -2264,7 +2264,7 @@ private Q_SLOTS:
         for (const char *name : {"delete key", "rename", "filter", "convert", "sort", "sort ascending", "one hot",
                                  "categorical", "split", "change value", "group by", "quick stats", "quick pivot",
                                  "formula", "missing", "join", "steps", "graph", "code", "query", "show hide",
-                                 "move left", "excel prep"})
+                                 "move left", "excel prep", "profile", "predict", "export code"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commands_on_a_busy_worksheet()
@@ -2293,7 +2293,10 @@ private Q_SLOTS:
             {"query", [](WSTab *t) { t->on_sql(); }},
             {"show hide", [](WSTab *t) { t->on_toggle_visible_column(); }},
             {"move left", [](WSTab *t) { t->on_move_column_left(); }},
-            {"excel prep", [](WSTab *t) { t->on_xl_prep(); }}};
+            {"excel prep", [](WSTab *t) { t->on_xl_prep(); }},
+            {"profile", [](WSTab *t) { t->on_profile(); }},
+            {"predict", [](WSTab *t) { t->on_predict(); }},
+            {"export code", [](WSTab *t) { t->on_export_code(); }}};
         SheetviewFixture f;
         f.activate_cloud();
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
@@ -2324,7 +2327,7 @@ private Q_SLOTS:
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
         QCOMPARE(requests, 0);
-        QVERIFY(!tab->quick_stat_thread && !tab->quick_pivot_thread && !tab->xl_export_thread);
+        QVERIFY(!tab->quick_stat_thread && !tab->quick_pivot_thread && !tab->xl_export_thread && !tab->create_profile_thread);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(steps_after_load(tab), 0);
         QCOMPARE(header_texts(tab->ui->table_view), headers_before);

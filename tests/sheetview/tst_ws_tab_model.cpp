@@ -2,6 +2,7 @@
 // poll through every way it can end, the result dialog's next steps, the row counts the build
 // refuses and the addresses of a model's folder in Jupyter.
 #include "ws_tab_driving.h"
+#include "support/log_capture.h"
 
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/build_model_dialog.h"
@@ -11,9 +12,11 @@
 #include "sheetchrome/ws_tab_ui.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conf/core_conf.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -41,6 +44,8 @@ struct Answer {
     std::optional<double> excel_score{};
     // Only the Excel model has an MLflow run.
     bool excel_run_only = false;
+    // The node does not name the model's folder.
+    bool no_model_dir = false;
 };
 
 Answer webs_failure() { return {.kind = Answer::WEBS_FAILURE}; }
@@ -79,7 +84,7 @@ struct ModelScript {
         config.score = a.score;
         config.short_model_name = QStringLiteral("city_prediction");
         config.version_name = QStringLiteral("v1");
-        config.model_dir = QStringLiteral("/home/ubuntu/models/city_prediction/v1");
+        config.model_dir = a.no_model_dir ? QString() : QStringLiteral("/home/ubuntu/models/city_prediction/v1");
         config.log_exp_id = QStringLiteral("7");
         config.log_exp_full_final_run_id = a.excel_run_only ? QString() : QStringLiteral("run-1");
         config.log_exp_excel_final_run_id = QStringLiteral("run-xl");
@@ -199,12 +204,27 @@ private Q_SLOTS:
         QCOMPARE(f.tab->_get_current_model_build_status().first, QStringLiteral("10:00 - Reading data\n10:01 - Training lr"));
         QCOMPARE(f.tab->_get_current_model_build_status().second, QStringLiteral("log 1\nlog 12\n"));
 
-        // Eleven in a row end it.
-        f.script.gate.release();
-        QVERIFY(f.wait_build_end());
+        // Eleven in a row end it: the box with the failure as details, the same line logged as an
+        // error; the ten before were warnings only.
+        const QString webs_line = QStringLiteral("Web socket connection error: socket closed\nby peer");
+        QList<vantrelcore::LogLevel> webs_levels;
+        {
+            testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+            vantrelcore::log_manager_glbl.get_logger().set_listener(
+                [&webs_levels, webs_line](vantrelcore::LogLevel level, const QString &text) {
+                    if (text == webs_line)
+                        webs_levels << level;
+                });
+            f.script.gate.release();
+            QVERIFY(f.wait_build_end());
+        }
+        QCOMPARE(webs_levels, QList<vantrelcore::LogLevel>(10, vantrelcore::LogLevel::WARNING)
+                                  << vantrelcore::LogLevel::ERROR_LEVEL);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Connection error"));
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Too many web socket connection errors occurred.")));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nToo many web socket connection errors occurred. "
+                                                      "Please make sure cloud node is healthy, reset/reboot if necessary and try again."));
+        QCOMPARE(f.shown.first().details, QStringLiteral("socket closed\nby peer"));
         QCOMPARE(f.status_messages.count(NOTICE), 1);
         f.verify_idle_after_end();
         // Every poll asked for the log after what had arrived.
@@ -229,8 +249,11 @@ private Q_SLOTS:
         f.shown.clear();
         f.script.answers << Answer{.percent = 10}
                          << Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED};
+        testsupport::LogCapture unexplained(vantrelcore::LogLevel::ERROR_LEVEL);
         f.start_build();
         QVERIFY(f.wait_build_end());
+        unexplained.stop();
+        QCOMPARE(unexplained.lines, QStringList{QStringLiteral("AI model build failed with no explanation..")});
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Model error"));
         QVERIFY(f.shown.first().text.contains(
@@ -273,7 +296,10 @@ private Q_SLOTS:
         when_shown<vantrel::ModelStatusDialog>([](vantrel::ModelStatusDialog *dialog) {
             QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
         });
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         trigger(f.tab, QStringLiteral("model"));
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Aborting model build")).size(), 1);
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
         // The worksheet is reloaded on its node, which ends the build with its worker.
@@ -390,6 +416,7 @@ private Q_SLOTS:
         QTest::newRow("memory at the threshold") << qint64(4294967296) << yes << "" << true;
         QTest::newRow("memory below, continued") << qint64(4294967295) << yes << low << true;
         QTest::newRow("memory below, declined") << qint64(4294967295) << int(QMessageBox::No) << low << false;
+        QTest::newRow("memory below, box closed") << qint64(4294967295) << int(QMessageBox::Close) << low << false;
     }
     void start_refusals()
     {
@@ -424,8 +451,10 @@ private Q_SLOTS:
         }
         QStringList texts;
         for (const ShownBox &shown : std::as_const(f.shown))
-            if (shown.title == QStringLiteral("Low memory"))
+            if (shown.title == QStringLiteral("Low memory")) {
                 texts << shown.text;
+                QCOMPARE(shown.default_button, QMessageBox::No);
+            }
         if (box.isEmpty())
             QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
         else
@@ -439,6 +468,12 @@ private Q_SLOTS:
         f.script.answers = {Answer{.kind = Answer::FAILURE, .hold = true}};
         f.start_build();
         QVERIFY(f.tab->model_build_starting);
+        QVERIFY(!f.tab->building_model);
+        QVERIFY(f.tab->model_build_start_time);
+        // Before the node's first answer: the summary of the configuration sent, no log yet.
+        QVERIFY(f.tab->create_and_check_model_thread);
+        QCOMPARE(f.tab->_get_current_model_build_status(),
+                 std::make_pair(f.tab->create_and_check_model_thread->model_config.summary, QString()));
         bool status_shown = false;
         when_shown<vantrel::ModelStatusDialog>([&](vantrel::ModelStatusDialog *dialog) {
             status_shown = true;
@@ -452,18 +487,43 @@ private Q_SLOTS:
         f.verify_idle_after_end();
     }
 
-    // A completed build with a score: the result dialog, then its ticked next steps in order.
+    // A completed build with a score: the result dialog, then its ticked next steps in order
+    // (the registration job is under way before the pages are asked for); the registration's
+    // outcome is reported on its own and the pages open whatever it is.
+    void completed_build_offers_next_steps_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("registered") << true;
+        QTest::newRow("registration refused") << false;
+    }
     void completed_build_offers_next_steps()
     {
+        QFETCH(bool, registered);
         ModelFixture f;
         f.script.answers = {Answer{.percent = 10},
                             Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9}};
-        f.scripted->set_response(vantrelcore::RegisterModelRequest::KIND, {.op_result = OPResult::ok()});
+        f.scripted->set_response(vantrelcore::RegisterModelRequest::KIND,
+                                 {.op_result = registered ? OPResult::ok(QStringLiteral("version 1"))
+                                                          : OPResult::fail(QStringLiteral("name taken"))});
+        // The Excel model's download is refused by the node: its report names the node path.
+        f.scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such file"))};
+                                });
+        // Which jobs were under way when each page was asked for: registration, download.
+        QList<std::pair<bool, bool>> jobs_at_page;
+        f.state->signals->connect_to_on_open_ext_svc_web_page(
+            f.state.get(), [&](const QString &, const QString &, const vantrel::CloudNodePtr &, const QString &, const QString &) {
+                jobs_at_page << std::make_pair(bool(f.tab->register_model_thread), bool(f.tab->download_files_thread));
+            });
         bool result_shown = false;
+        const QString workbook = f.dir.filePath(QStringLiteral("model.xlsx"));
         f.start_build();
         when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
             result_shown = true;
             dialog->ui.mlflow_register_model_check->setChecked(true);
+            dialog->ui.download_xl_check->setChecked(true);
+            dialog->ui.xl_path_edit->setText(workbook);
             dialog->ui.mlflow_check->setChecked(true);
             dialog->ui.jupyter_check->setChecked(true);
             press_ok(dialog);
@@ -476,7 +536,65 @@ private Q_SLOTS:
         QCOMPARE(f.pages, QStringList({QStringLiteral("mlflow http://127.0.0.1:{port}/#/experiments/7/runs/run-1 node-1 MLflow"),
                                        QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/"
                                                       "model.ipynb node-1 notebook")}));
-        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.page_tips.first(), QStringLiteral("MLflow UI on Cloud Node node-1"));
+        QCOMPARE(jobs_at_page, (QList<std::pair<bool, bool>>{{true, true}, {true, true}}));
+        // The download asked the node for the workbook in the model's folder.
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).size(), 1);
+        const auto download = vantrelcore::DownloadFilesRequest::from_request(
+            {vantrelcore::DownloadFilesRequest::KIND, f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).first().fields});
+        QCOMPARE(download.node_path_list,
+                 QStringList{QStringLiteral("/home/ubuntu/models/city_prediction/v1/") + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
+        const QString download_failed = QStringLiteral("Could not download Excel model /home/ubuntu/models/city_prediction/v1/")
+                                        + vantrelcore::CoreDef::XL_MODEL_FILE_NAME + QStringLiteral(" from Cloud Node");
+        QTRY_COMPARE(f.shown.size(), registered ? 1 : 2);
+        QStringList reports;
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            QCOMPARE(box.title, QStringLiteral("Error"));
+            reports << box.text + QLatin1Char('|') + box.details;
+        }
+        QCOMPARE(reports.filter(download_failed).size(), 1);
+        QVERIFY(!QFileInfo::exists(workbook));
+        if (registered) {
+            QTRY_VERIFY(f.status_messages.contains(
+                QStringLiteral("Successfully registered model city prediction to MLflow - version 1")));
+        } else {
+            const QStringList refused = reports.filter(QStringLiteral("Could not register model city prediction to MLflow"));
+            QCOMPARE(refused.size(), 1);
+            QVERIFY2(refused.first().contains(QStringLiteral("name taken")), qPrintable(refused.first()));
+        }
+    }
+
+    // A node that does not name the model's folder: the workbook is looked for in the node's
+    // home, models folder, model and version.
+    void excel_model_folder_built_from_the_names()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9,
+                                   .no_model_dir = true}};
+        f.scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no such file"))};
+                                });
+        bool result_shown = false;
+        f.start_build();
+        when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
+            result_shown = true;
+            for (QCheckBox *box : {dialog->ui.mlflow_register_model_check, dialog->ui.mlflow_check, dialog->ui.jupyter_check})
+                box->setChecked(false);
+            dialog->ui.download_xl_check->setChecked(true);
+            dialog->ui.xl_path_edit->setText(f.dir.filePath(QStringLiteral("model.xlsx")));
+            press_ok(dialog);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return result_shown && f.tab->ready(); }, 20000));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).size(), 1);
+        const auto download = vantrelcore::DownloadFilesRequest::from_request(
+            {vantrelcore::DownloadFilesRequest::KIND, f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).first().fields});
+        const QString folder = vantrelcore::CoreDef::NODE_HOME_PATH + QLatin1Char('/') + vantrelcore::CoreDef::MODELS_DIR
+                               + QStringLiteral("/city_prediction/v1");
+        QCOMPARE(download.node_path_list, QStringList{folder + QLatin1Char('/') + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
+        QCOMPARE(download.node_path_to_cut, folder);
+        QTRY_COMPARE(f.shown.size(), 1);
     }
 
     // How a completed build ends: the error report, the result dialog, its next steps.
@@ -523,6 +641,7 @@ private Q_SLOTS:
                                    .excel_run_only = excel_run_only}};
         bool shown = false;
         qsizetype boxes_before_result = -1;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         if (result_shown)
             when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
                 shown = true;
@@ -544,6 +663,9 @@ private Q_SLOTS:
         for (const ShownBox &box : std::as_const(f.shown))
             if (box.title == QStringLiteral("Model error"))
                 model_errors << box.details;
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("AI Model build failed.\n")),
+                 details.isEmpty() ? QStringList() : QStringList{QStringLiteral("AI Model build failed.\n") + details});
         if (details.isEmpty()) {
             QCOMPARE(model_errors, QStringList());
         } else {
@@ -661,6 +783,16 @@ private Q_SLOTS:
                 || conf.value(QStringLiteral("excel_rows_to_export")).isNull());
         QVERIFY(conf.value(QStringLiteral("explain")).toBool());
         QVERIFY(f.wait_build_end());
+        // A second start replaces the recorded build and the build job.
+        const QPointer<vantrel::CreateAndCheckModelThread> first_job = f.tab->create_and_check_model_thread.data();
+        f.script.answers << Answer{.kind = Answer::FAILURE};
+        f.start_build();
+        QVERIFY(f.tab->create_and_check_model_thread);
+        QVERIFY(f.tab->create_and_check_model_thread.data() != first_job.data());
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap()
+                     .value(QStringLiteral("model_name")).toString(),
+                 QStringLiteral("city prediction"));
     }
 
     void rows_that_are_not_whole_numbers_data()

@@ -9,6 +9,7 @@
 #include "modeldialogs/predict_dialog.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/util.h"
+#include "support/log_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -198,8 +199,24 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY(!tab->step_node_thread || !tab->step_node_thread->isRunning());
         QCOMPARE(f.shown.size(), box.isEmpty() ? 0 : 1);
-        if (!box.isEmpty())
+        if (!box.isEmpty()) {
             QVERIFY2(f.shown.first().text.contains(box), qPrintable(f.shown.first().text));
+            // Each box whole: its title, its full text and, for the question, No as the default.
+            const QHash<QString, std::pair<QString, QString>> whole{
+                {QStringLiteral("Some features are not provided"),
+                 {QStringLiteral("Missing Feature"),
+                  QStringLiteral("Some features are not provided and the prediction will most likely fail. \n\nContinue predicting?")}},
+                {QStringLiteral("No model selected"), {QStringLiteral("Model error"), QStringLiteral("No model selected")}},
+                {QStringLiteral("Reading models directly from S3"),
+                 {QStringLiteral("Error"), QStringLiteral("Reading models directly from S3 is not finalized yet.\n\nIn the mean "
+                                                          "time,you can store models on S3 through MLflow")}}};
+            QCOMPARE(f.shown.first().title, whole.value(box).first);
+            QVERIFY2(f.shown.first().text.endsWith(whole.value(box).second), qPrintable(f.shown.first().text));
+            if (f.shown.first().title == QLatin1String("Missing Feature")) {
+                QCOMPARE(f.shown.first().text, whole.value(box).second);
+                QCOMPARE(f.shown.first().default_button, QMessageBox::No);
+            }
+        }
         // The worksheet's steps as the node reports them back.
         const std::optional<Step> step = last_prediction(tab);
         QCOMPARE(step.has_value(), recorded);
@@ -300,6 +317,7 @@ private Q_SLOTS:
         QTest::newRow("not a workbook name") << "model.xls" << false << true << yes << QStringList{"Error"} << QByteArray();
         QTest::newRow("download failed") << "model.xlsx" << false << false << yes << QStringList{"Error"} << QByteArray();
         QTest::newRow("success without a file") << "missing/model.xlsx" << false << true << yes << QStringList{"Error"} << QByteArray();
+        QTest::newRow("folder cannot be made") << "blocker/model.xlsx" << false << true << yes << QStringList{"Error"} << QByteArray();
         QTest::newRow("no program opens it") << "model.xlsx" << false << true << yes
                                              << QStringList{"Export completed", "Could not open the file"} << QByteArray("workbook 1");
     }
@@ -313,19 +331,40 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         PredictFixture f;
         const bool sent_nothing = QTest::currentDataTag() == QByteArrayLiteral("success without a file");
+        // A file stands where the destination's folder must be made: the move after the download fails.
+        const bool move_fails = QTest::currentDataTag() == QByteArrayLiteral("folder cannot be made");
         f.serve_workbook(download_ok, nullptr, !sent_nothing);
         f.desktop_opens = !boxes.contains(QStringLiteral("Could not open the file"));
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString target = f.dir.filePath(destination);
         if (existing)
             testsupport::write_file(target, "old");
+        if (move_fails)
+            testsupport::write_file(f.dir.filePath(QStringLiteral("blocker")), "not a folder");
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
+        f.state->statusbar->clearMessage();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         tab->_start_xl_model_download(NODE_MODEL_DIR, target);
         QPointer<vantrel::DownloadFilesThread> job = tab->download_files_thread;
         const QString folder = job ? job->client_dir : QString();
         QTRY_VERIFY(!job);
         QCOMPARE(f.box_titles(), boxes);
+        for (const ShownBox &box : std::as_const(f.shown))
+            if (box.title == QLatin1String("Export completed")) {
+                QCOMPARE(box.text, QStringLiteral("Model export to ") + QFileInfo(target).fileName()
+                                       + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"));
+                QCOMPARE(box.default_button, QMessageBox::Yes);
+            }
+        // A download that succeeds reports through the question alone.
+        if (download_ok)
+            QVERIFY2(f.state->statusbar->currentMessage().isEmpty(), qPrintable(f.state->statusbar->currentMessage()));
+        // A failure after the download is logged with its trace.
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not download Excel model.")).size(), move_fails ? 1 : 0);
+        if (move_fails) {
+            QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not download Excel model."));
+            QVERIFY2(f.shown.first().details.contains(QStringLiteral("Could not create the folder")), qPrintable(f.shown.first().details));
+        }
         if (destination.endsWith(QLatin1String(".xls")))
             QVERIFY(f.shown.first().text.contains(QStringLiteral("\".xlsx\"")));
         if (!download_ok)
@@ -395,7 +434,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         PredictFixture f;
         f.serve_workbook(true);
-        NodeResponse exported{.op_result = export_ok ? OPResult::ok() : OPResult::fail(QStringLiteral("built without Excel"))};
+        NodeResponse exported{.op_result = export_ok ? OPResult::ok(QStringLiteral("workbook written"))
+                                                     : OPResult::fail(QStringLiteral("built without Excel"))};
         exported.fields.insert(QStringLiteral("node_path"), NODE_MODEL_DIR + QStringLiteral("/excel/mine.xlsx"));
         f.scripted->set_response(vantrelcore::ExportXLModelRequest::KIND, exported);
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
@@ -404,9 +444,33 @@ private Q_SLOTS:
             testsupport::write_file(target, "old");
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
+        // Whether the tab was ready when each box showed: the handler makes it ready first.
+        QList<bool> ready_at_box;
+        vantrel::MsgBox::set_test_handler([&f, &ready_at_box, tab](QMessageBox &box) {
+            ready_at_box << tab->ready();
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText(), QImage(),
+                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+            return f.answer;
+        });
         tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), target, 50);
+        const bool refused_replace = existing && answer == QMessageBox::No;
+        QCOMPARE(tab->ready(), refused_replace);  // busy while the job runs
         QTRY_VERIFY(tab->ready());
         QTRY_COMPARE(f.box_titles(), boxes);
+        if (boxes.contains(QStringLiteral("Export completed"))) {
+            const ShownBox &done = f.shown.last();
+            QCOMPARE(done.text, QStringLiteral("Model export to mine.xlsx is completed.\n\nWould you like to open the file in Excel?"));
+            QCOMPARE(done.default_button, QMessageBox::Yes);
+            QVERIFY2(f.state->statusbar->currentMessage() == QStringLiteral("Exported model to Excel - workbook written"),
+                     qPrintable(f.state->statusbar->currentMessage()));
+        } else if (!export_ok) {
+            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not export model to Excel")), qPrintable(f.shown.first().text));
+            QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("built without Excel")),
+                     qPrintable(f.shown.first().details));
+            QCOMPARE(ready_at_box, QList<bool>{true});
+        }
+        if (!existing)
+            QCOMPARE(ready_at_box, QList<bool>(boxes.size(), true));
         QCOMPARE(testsupport::read_file(target), content);
         QCOMPARE(f.opened, boxes.contains(QStringLiteral("Export completed")) ? QStringList{target} : QStringList());
     }

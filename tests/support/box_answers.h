@@ -4,6 +4,7 @@
 
 #include "alertbox/msg_box.h"
 
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -20,6 +21,7 @@ public:
             details << box.detailedText();
             buttons << box.standardButtons();
             defaults << box.standardButton(box.defaultButton());
+            pictures << (box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage());
             return answer;
         });
     }
@@ -32,6 +34,7 @@ public:
     QStringList details;
     QList<QMessageBox::StandardButtons> buttons;
     QList<QMessageBox::StandardButton> defaults;
+    QList<QImage> pictures;  // a box's own picture; null when it shows a standard icon
     QMessageBox::StandardButton answer = QMessageBox::No;
 };
 

@@ -189,6 +189,8 @@ void CloudTab::_set_current_region(const CloudRegionDefPtr &cloud_region_def)
         cloud_region_combo->setCurrentIndex(0);
         return;
     }
+    // A region is found by its cloud and name, not by object: the settings dialog hands over a
+    // definition of its own, read back from the saved configuration.
     for (int i = 1; i < cloud_region_combo->count(); ++i) {
         const auto def = cloud_region_combo->itemData(i).value<CloudRegionDefPtr>();
         if (def && def->cloud_name == cloud_region_def->cloud_name && def->name == cloud_region_def->name) {

@@ -79,6 +79,8 @@ void CloudTab::on_launch()
         alertbox->information({.msg = QStringLiteral("Please select a cloud region closest to you (upper right) to launch cloud nodes."),
                                .title = QStringLiteral("No Cloud region selected"),
                                .custom_pixmap_resource = CLOUD_PIXMAP});
+        // How long the highlight lasts is the animator's timer; tests check that both widgets
+        // are highlighted, not the five seconds.
         highlight_widget(region_label, 5000);
         highlight_widget(cloud_region_combo, 5000);
         return;
@@ -203,6 +205,9 @@ void CloudTab::_on_wait_for_node_after_launch_finished(WaitNodeUntilReadyThread 
 {
     notify_thread_result(thread);
     _cloud_nodes_changed();
+    // The list as the wait left it (the engine's wait reads it afresh when it ends), so the ready
+    // message follows the list, not the wait's answer. The test cloud answers "not ready" only
+    // with a list that agrees; a "not ready" answer beside a ready list is not staged in tests.
     const auto node = api_manager->cloud_manager->find_node_by_instance_id(thread->instance_id);
     bool ready = false;
     {

@@ -174,6 +174,8 @@ void WaitNodeUntilReadyThread::_run()
     const QString text = NOT_READY_MSG + node_name.value_or(QString());
     error_msg = text;
     success_msg = text;
+    // A node that never got ready is a failure: reported as a success, the sentence would stand
+    // in the status bar like good news and slip by unseen. The user is told in an error box.
     op_result = vantrelcore::OPResult::fail(text);
 }
 

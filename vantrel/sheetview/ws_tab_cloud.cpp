@@ -121,9 +121,12 @@ void WSTab::_on_cloud_worker_config_ok(CloudWorkerConfigDialog &dlg)
     const ConnConfPtr original = _original_conn_conf();
     const bool conn_conf_changed = dialog_conn_conf && (!original || !(*original == *dialog_conn_conf));
     if (sampling_changed || node_changed || conn_conf_changed || dlg.replicate_requested) {
+        // Settings the user left as the dialog showed them go on as the worksheet's own: the
+        // panel shows an unset value in its own words ("All" for no sampling technique), and a
+        // replica or a move must not take those words for a change of the settings.
         _reconfigure_worksheet(new_node,
-                               selected_sampling_settings ? *selected_sampling_settings
-                                                          : current.value_or(vantrelcore::SamplingSettings()),
+                               sampling_changed ? *selected_sampling_settings
+                                                : current.value_or(vantrelcore::SamplingSettings()),
                                dialog_conn_conf,
                                {.requires_cloud_upload = dlg.task == CloudWorkerConfigTask::UPLOAD_TO_CLOUD,
                                 .replicate = dlg.replicate_requested});

@@ -63,6 +63,8 @@ std::optional<QString> encoded_service_path(const QString &path)
 
 void WSTab::on_activity_log()
 {
+    // The Logs entry is disabled while the worksheet is busy; a caller that reaches the command
+    // another way gets the same busy box as every other command.
     if (!_ws_ready_check())
         return;
     const QString activity_log = vantrelcore::ActivityText::get_activity_text(wsm->activity_log_list(), false);
@@ -217,12 +219,16 @@ void WSTab::_on_open_node_file_with_notebook(const QString &path, bool use_simpl
         return;
     QString relative = path;
     if (vantrelcore::LocalTestCloudNode::is_local(*file_node)) {
-        // The local node's notebook server serves its own folder.
+        // The local node's notebook server serves its own folder, not the user's home: the
+        // address holds the path below that folder, with no separator left in front (a "//"
+        // would name another path to the server), and with "/" separators on every system.
         const QString home = vantrelcore::LocalTestCloudNode::node_home() + QLatin1Char('/');
         if (relative.startsWith(home))
             relative = relative.mid(home.size());
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     } else if (relative.startsWith(NODE_HOME)) {
+        // Only the leading home folder goes: the same text further on is part of the file's own
+        // path, and taking it out there would open another file.
         relative = relative.mid(NODE_HOME.size());
     }
     const QString mode = use_simple_mode ? QStringLiteral("doc") : QStringLiteral("lab");
@@ -336,6 +342,8 @@ void WSTab::_is_airflow_dag_active_finished(const QPointer<WSTab> &tab, const st
     }
     const std::optional<QString> address =
         encoded_service_path(QStringLiteral("/dags/") + job->dag_id + QStringLiteral("/graph"));
+    // A pipeline id that would step into another path of the Airflow server opens nothing (the
+    // export refuses such names already).
     if (!address || job->dag_id.contains(QLatin1Char('/')))
         return;
     registry->on_open_ext_svc_web_page(QStringLiteral("airflow"), SERVICE_ROOT + *address, dag_node,

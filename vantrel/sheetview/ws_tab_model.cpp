@@ -147,6 +147,7 @@ void WSTab::_on_model()
     }
     config.sensitive_features = form.fairness_features_edit->text();
     config.explain = form.explain_check->isChecked();
+    // The operating-system account's user name, read once when the application starts.
     config.user_name = vantrelcore::core_conf_glbl.current_username;
     config.use_gpu = form.use_gpu_check->isChecked();
 
@@ -205,6 +206,8 @@ std::pair<QString, QString> WSTab::_get_current_model_build_status() const
 
 void WSTab::_start_model_status_check(CreateAndCheckModelThread *previous)
 {
+    // Each poll is a job of its own with a fresh result: a failed poll's result never stands for
+    // a later answer, so a web-socket failure is logged once, when it happens.
     auto *job = new CreateAndCheckModelThread(mainframe(), runtimecontext, wsm, previous->model_config, true,
                                               deferred_finish(QStringLiteral("Started building model"),
                                                               QStringLiteral("Could not build model")));
@@ -261,6 +264,8 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
         logger.warning(text);
     }
     if (!job->node_is_active) {
+        // A build whose node went away would otherwise stop without a word and leave the tab
+        // busy for good: the build ends here, the tab is usable again and the user is told.
         logger.info(QStringLiteral("No need to continue to check the model status."));
         _end_model_build();
         popup_error(QStringLiteral("The cloud node of this worksheet is no longer available. Stopped following the model "

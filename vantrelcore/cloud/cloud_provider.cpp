@@ -270,7 +270,8 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
                     {QStringLiteral("disk_size"), request.instance_config.disk_size ? QVariant(*request.instance_config.disk_size) : QVariant()},
                     {QStringLiteral("wait_until_cloud_provider_ready"), request.wait_until_cloud_provider_ready},
                     {QStringLiteral("settings"), QStringList(request.instance_config.launch_settings.keys())},
-                    {QStringLiteral("user_node_conf"), request.instance_config.launch_settings.value(QStringLiteral("user_node.conf"))}}});
+                    {QStringLiteral("user_node_conf"), request.instance_config.launch_settings.value(QStringLiteral("user_node.conf"))},
+                    {QStringLiteral("instance_profile_name"), request.instance_config.instance_profile_name}}});
     if (const auto failure = _failure(QStringLiteral("launch_node")))
         return {nullptr, OPResult::fail(*failure)};
     Held held;
