@@ -102,28 +102,40 @@ private Q_SLOTS:
 
     void quick_stat_without_data_fails()
     {
-        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         QuickStatThread job(nullptr, state, std::make_shared<WorksheetManager>(), {.error_msg = "Could not generate quick stat"});
         QVERIFY(run_job(&job));
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.op_result.msg, QStringLiteral("Could not generate quick stat"));
+        QVERIFY(job.op_result.details.contains(QStringLiteral("The worksheet has no data to describe")));
         QVERIFY(!job.quick_stat_df);
+        // The failure is also written to the log as an error, with its cause.
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().startsWith(QStringLiteral("Could not generate quick stat")), qPrintable(log.lines.first()));
+        QVERIFY2(log.lines.first().contains(QStringLiteral("The worksheet has no data to describe")), qPrintable(log.lines.first()));
     }
 
     void profile_request_data()
     {
         QTest::addColumn<bool>("fails");
-        QTest::newRow("success") << false;
-        QTest::newRow("node failure kept") << true;
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("success") << false << false;
+        QTest::newRow("node failure kept") << true << false;
+        QTest::newRow("request raises") << true << true;
     }
 
     void profile_request()
     {
         QFETCH(bool, fails);
+        QFETCH(bool, raises);
         auto scripted = install_scripted();
-        if (fails)
+        if (fails && !raises)
             scripted->set_response(CreateProfileRequest::KIND, NodeResponse{.op_result = OPResult::fail(QStringLiteral("no disk"))});
-        auto wsm = node_wsm(make_node());
+        const auto node = make_node();
+        auto wsm = node_wsm(node);
+        if (raises)
+            scripted->set_throws(node->name);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         CreateProfileThread job(nullptr, state, wsm, "Sales", "Sales Profile", true,
                                 {.success_msg = "Started creating advanced profile generated", .error_msg = "Could not generate advanced profile"});
         CreateProfileThread other(nullptr, state, wsm, "Sales", "Sales Profile");
@@ -133,8 +145,11 @@ private Q_SLOTS:
         const QString uuid = job.profile_uuid;
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, !fails);
-        // The node's own result, as it came.
-        QCOMPARE(job.op_result.msg, fails ? QStringLiteral("no disk") : QString());
+        // The node's own result, as it came; a raise becomes the job's own failure, logged.
+        QCOMPARE(job.op_result.msg, raises  ? QStringLiteral("Could not generate advanced profile")
+                                    : fails ? QStringLiteral("no disk")
+                                            : QString());
+        QCOMPARE(!log.lines.isEmpty() && log.lines.first().startsWith(QStringLiteral("Could not generate advanced profile")), raises);
         const auto sent = scripted->requests_of_kind(CreateProfileRequest::KIND);
         QCOMPARE(sent.size(), 1);
         const auto request = CreateProfileRequest::from_request(NodeRequest{sent.at(0).kind, sent.at(0).fields});
