@@ -30,6 +30,7 @@
 #include "prepdialogs/sort_dialog.h"
 #include "prepdialogs/steps_dialog.h"
 #include "runtimecontext/app_state.h"
+#include "sheetjobs/col_stats_thread.h"
 #include "ws_tab_driving.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
@@ -1946,6 +1947,34 @@ private Q_SLOTS:
         QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 5);
         QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
         QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 5   |   Sum: 17   |   Std Dev: ")), qPrintable(shown_text()));
+    }
+
+    // A later job for the same column replaces its entry; a job without figures changes nothing.
+    void finished_statistics_replace_the_column_entry()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        const vantrelcore::ColStats computed = tab->col_stats_cache_list.first();
+        const auto finish = [&](std::optional<qint64> count) {
+            vantrel::ColStatsThread job(nullptr, f.state.get(), tab->wsm, QStringLiteral("qty"));
+            if (count) {
+                job.col_stats = computed;
+                job.col_stats->stats[QStringLiteral("count")] = *count;
+            }
+            tab->_col_stats_thread_finished(&job);
+        };
+        finish(9);
+        finish(std::nullopt);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 9);
+        // The column is still the one selected: the new figures are on screen.
+        QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 9);
+        finish(4);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 4);
     }
 
     // A job that ends after its worksheet was closed leaves the closed worksheet as it is.
