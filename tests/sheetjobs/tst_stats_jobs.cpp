@@ -2,6 +2,9 @@
 // table, the profile request with its id, and the pivot with its summary and failures.
 #include "job_test_util.h"
 
+#include <QRegularExpression>
+#include <QUuid>
+
 #include "sheetjobs/col_stats_thread.h"
 #include "sheetjobs/create_profile_thread.h"
 #include "sheetjobs/quick_pivot_thread.h"
@@ -140,6 +143,10 @@ private Q_SLOTS:
                                 {.success_msg = "Started creating advanced profile generated", .error_msg = "Could not generate advanced profile"});
         CreateProfileThread other(nullptr, state, wsm, "Sales", "Sales Profile");
         QCOMPARE(job.profile_uuid.size(), 36);
+        // A random id in its canonical form: lower-case hexadecimal groups of 8, 4, 4, 4 and 12.
+        static const QRegularExpression canonical(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+        QVERIFY2(canonical.match(job.profile_uuid).hasMatch(), qPrintable(job.profile_uuid));
+        QCOMPARE(QUuid::fromString(job.profile_uuid).version(), QUuid::Random);
         QVERIFY(job.profile_uuid != other.profile_uuid);
         QVERIFY(!other.compare_to_original);
         const QString uuid = job.profile_uuid;
