@@ -111,13 +111,16 @@ public:
             return false;
         return skip_load ? true : vantrel::WSTab::open(open_dict);
     }
+    // Records the name of every worksheet asked to delete itself.
     void delete_() override
     {
+        deleted_names << tab_name();
         if (throw_on_delete)
             throw std::runtime_error("delete broke");
         vantrel::WSTab::delete_();
     }
     static inline QList<std::optional<QVariantMap>> open_requests;
+    static inline QStringList deleted_names;
     static inline bool skip_load = false;
     static inline bool refuse_open = false;
     static inline bool throw_on_delete = false;

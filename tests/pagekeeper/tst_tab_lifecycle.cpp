@@ -576,6 +576,38 @@ private Q_SLOTS:
         };
         QVERIFY(!texts(first).contains(QStringLiteral("Made from cars")));
         QVERIFY(texts(second).contains(QStringLiteral("Made from cars")));
+        // The given text is a success entry written by the system.
+        for (const vantrelcore::ActivityLog &entry : second->wsm->activity_log_list()) {
+            if (entry.text == QStringLiteral("Made from cars"))
+                QCOMPARE(entry.log_type, vantrelcore::ActivityLog::TYPE_SYS_SUCCESS);
+        }
+    }
+
+    // A frame whose worksheet cannot open is deleted and never listed; the worksheet it came
+    // from stays as it was, current and ready.
+    void frame_in_memory_that_cannot_open_is_deleted()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *cars = f.open_sheet(QStringLiteral("cars"));
+        QVERIFY(cars);
+        QTRY_COMPARE(cars->state(), TabState::READY);
+        const int steps = cars->wsm->step_list().size();
+        ProbeSheetview::refuse_open = true;
+        ProbeSheetview::deleted_names.clear();
+        const auto restore = qScopeGuard([] {
+            ProbeSheetview::refuse_open = false;
+            ProbeSheetview::deleted_names.clear();
+        });
+        const auto df = vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1, 2})});
+        f.signals->on_display_in_memory_conn(df, QStringLiteral("cars pivot"), QStringLiteral("Quick pivot summary: "));
+        QCOMPARE(ProbeSheetview::deleted_names, QStringList{QStringLiteral("cars pivot")});
+        QCOMPARE(f.tm->tab_list.size(), 1);
+        QCOMPARE(f.page_titles(), QStringList{QStringLiteral("cars")});
+        QCOMPARE(f.tm->get_current_tab(), cars);
+        QCOMPARE(cars->state(), TabState::READY);
+        QCOMPARE(cars->wsm->step_list().size(), steps);
+        QVERIFY(f.shown.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // An end-of-replacement report naming no tab is ignored; a failure while ending one is logged.

@@ -159,20 +159,30 @@ private Q_SLOTS:
         QSpacerItem *row_spacer = tab->test_code_group_h_layout->itemAt(tab->test_code_group_h_layout->count() - 1)->spacerItem();
         QVERIFY(row_spacer);
         QCOMPARE(row_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        // A taller or shorter window changes the editor's height, never the test row's.
+        // A taller or shorter window changes the heights of the table, the editor and the
+        // console, never the test row's.
         {
             QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
             QWidget *row_widget = splitter->widget(2);
             const QSize window_size = f.window->size();
             QTRY_VERIFY(row_widget->height() > 0);
             const int row_height = row_widget->height();
-            const int editor_height = tab->code_text_edit->height();
+            const auto heights = [&] {
+                return QList<int>{tab->code_result_table_view->height(), tab->code_text_edit->height(),
+                                  tab->console_text_edit->height()};
+            };
+            const QList<int> before = heights();
             f.window->resize(window_size + QSize(200, 300));
-            QTRY_VERIFY(tab->code_text_edit->height() > editor_height);
+            QTRY_VERIFY(tab->code_text_edit->height() > before.at(1));
+            const QList<int> grown = heights();
+            for (int i = 0; i < grown.size(); ++i)
+                QVERIFY2(grown.at(i) > before.at(i), qPrintable(QStringLiteral("pane %1").arg(i)));
             QCOMPARE(row_widget->height(), row_height);
-            const int grown_height = tab->code_text_edit->height();
             f.window->resize(window_size);
-            QTRY_VERIFY(tab->code_text_edit->height() < grown_height);
+            QTRY_VERIFY(tab->code_text_edit->height() < grown.at(1));
+            const QList<int> shrunk = heights();
+            for (int i = 0; i < shrunk.size(); ++i)
+                QVERIFY2(shrunk.at(i) < grown.at(i), qPrintable(QStringLiteral("pane %1").arg(i)));
             QCOMPARE(row_widget->height(), row_height);
         }
         QCOMPARE(tab->test_label->text(), QStringLiteral("Test using"));

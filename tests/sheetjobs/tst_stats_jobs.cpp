@@ -2,6 +2,9 @@
 // table, the profile request with its id, and the pivot with its summary and failures.
 #include "job_test_util.h"
 
+#include <QRegularExpression>
+#include <QUuid>
+
 #include "sheetjobs/col_stats_thread.h"
 #include "sheetjobs/create_profile_thread.h"
 #include "sheetjobs/quick_pivot_thread.h"
@@ -102,39 +105,58 @@ private Q_SLOTS:
 
     void quick_stat_without_data_fails()
     {
-        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         QuickStatThread job(nullptr, state, std::make_shared<WorksheetManager>(), {.error_msg = "Could not generate quick stat"});
         QVERIFY(run_job(&job));
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.op_result.msg, QStringLiteral("Could not generate quick stat"));
+        QVERIFY(job.op_result.details.contains(QStringLiteral("The worksheet has no data to describe")));
         QVERIFY(!job.quick_stat_df);
+        // The failure is also written to the log as an error, with its cause.
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().startsWith(QStringLiteral("Could not generate quick stat")), qPrintable(log.lines.first()));
+        QVERIFY2(log.lines.first().contains(QStringLiteral("The worksheet has no data to describe")), qPrintable(log.lines.first()));
     }
 
     void profile_request_data()
     {
         QTest::addColumn<bool>("fails");
-        QTest::newRow("success") << false;
-        QTest::newRow("node failure kept") << true;
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("success") << false << false;
+        QTest::newRow("node failure kept") << true << false;
+        QTest::newRow("request raises") << true << true;
     }
 
     void profile_request()
     {
         QFETCH(bool, fails);
+        QFETCH(bool, raises);
         auto scripted = install_scripted();
-        if (fails)
+        if (fails && !raises)
             scripted->set_response(CreateProfileRequest::KIND, NodeResponse{.op_result = OPResult::fail(QStringLiteral("no disk"))});
-        auto wsm = node_wsm(make_node());
+        const auto node = make_node();
+        auto wsm = node_wsm(node);
+        if (raises)
+            scripted->set_throws(node->name);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         CreateProfileThread job(nullptr, state, wsm, "Sales", "Sales Profile", true,
                                 {.success_msg = "Started creating advanced profile generated", .error_msg = "Could not generate advanced profile"});
         CreateProfileThread other(nullptr, state, wsm, "Sales", "Sales Profile");
         QCOMPARE(job.profile_uuid.size(), 36);
+        // A random id in its canonical form: lower-case hexadecimal groups of 8, 4, 4, 4 and 12.
+        static const QRegularExpression canonical(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+        QVERIFY2(canonical.match(job.profile_uuid).hasMatch(), qPrintable(job.profile_uuid));
+        QCOMPARE(QUuid::fromString(job.profile_uuid).version(), QUuid::Random);
         QVERIFY(job.profile_uuid != other.profile_uuid);
         QVERIFY(!other.compare_to_original);
         const QString uuid = job.profile_uuid;
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, !fails);
-        // The node's own result, as it came.
-        QCOMPARE(job.op_result.msg, fails ? QStringLiteral("no disk") : QString());
+        // The node's own result, as it came; a raise becomes the job's own failure, logged.
+        QCOMPARE(job.op_result.msg, raises  ? QStringLiteral("Could not generate advanced profile")
+                                    : fails ? QStringLiteral("no disk")
+                                            : QString());
+        QCOMPARE(!log.lines.isEmpty() && log.lines.first().startsWith(QStringLiteral("Could not generate advanced profile")), raises);
         const auto sent = scripted->requests_of_kind(CreateProfileRequest::KIND);
         QCOMPARE(sent.size(), 1);
         const auto request = CreateProfileRequest::from_request(NodeRequest{sent.at(0).kind, sent.at(0).fields});

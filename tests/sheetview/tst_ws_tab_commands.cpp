@@ -30,6 +30,7 @@
 #include "prepdialogs/sort_dialog.h"
 #include "prepdialogs/steps_dialog.h"
 #include "runtimecontext/app_state.h"
+#include "sheetjobs/col_stats_thread.h"
 #include "ws_tab_driving.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
@@ -1884,12 +1885,159 @@ private Q_SLOTS:
         QVERIFY(tab->col_stats_shown);
         select_columns(f, tab, {1, 2});
         QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(shown_text(), QString());
         // A step run empties the cache.
         select_columns(f, tab, {2});
         trigger(tab, QStringLiteral("sort_asc"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY(tab->col_stats_shown);
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+    }
+
+    // Figures once computed are shown from the cache: the column on screen selected again is
+    // left alone, another cached column shows at once without a job, and its sum is the count
+    // times the mean. A step run empties the cache, so the next selection computes afresh.
+    void statistics_come_from_the_cache_until_a_step_runs()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto shown_text = [&] { return f.state->statusbar->floating_status_label->text(); };
+        vantrel::MiniHist *hist = tab->ui->mini_hist;
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
+        // Other figures for qty (its real values sum to 17, not 3 x 2.5).
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        vantrelcore::ColStats &qty = tab->col_stats_cache_list.first();
+        QCOMPARE(qty.col_name, QStringLiteral("qty"));
+        qty.stats[QStringLiteral("count")] = 3;
+        qty.stats[QStringLiteral("mean")] = 2.5;
+
+        // The column already on screen: nothing is looked up again.
+        select_columns(f, tab, {2});
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
+        QCOMPARE(hist->right1ValueLabel->text(), QStringLiteral("3.4"));
+        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+
+        select_columns(f, tab, {1});
+        QTRY_COMPARE(tab->col_stats_cache_list.size(), 2);
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
+
+        // Another cached column: shown at once from the cache, with count x mean as its sum.
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->col_stats_cache_list.size(), 2);
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+        QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 3);
+        QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 3   |   Sum: 7.5   |   Std Dev: ")), qPrintable(shown_text()));
+
+        // After a step the same column is computed again from the data.
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().col_name, QStringLiteral("qty"));
+        QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 5);
+        QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
+        QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 5   |   Sum: 17   |   Std Dev: ")), qPrintable(shown_text()));
+    }
+
+    // A later job for the same column replaces its entry; a job without figures changes nothing.
+    void finished_statistics_replace_the_column_entry()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        const vantrelcore::ColStats computed = tab->col_stats_cache_list.first();
+        const auto finish = [&](std::optional<qint64> count) {
+            vantrel::ColStatsThread job(nullptr, f.state.get(), tab->wsm, QStringLiteral("qty"));
+            if (count) {
+                job.col_stats = computed;
+                job.col_stats->stats[QStringLiteral("count")] = *count;
+            }
+            tab->_col_stats_thread_finished(&job);
+        };
+        finish(9);
+        finish(std::nullopt);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 9);
+        // The column is still the one selected: the new figures are on screen.
+        QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 9);
+        finish(4);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 4);
+    }
+
+    // A job that ends after its worksheet was closed leaves the closed worksheet as it is.
+    void statistics_of_a_closed_worksheet_are_dropped()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        // The job has computed the figures; its end is handled only once events are processed.
+        f.state->thread_manager->wait_for_running_threads(20000);
+        tab->delete_();
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_VERIFY(!tab->clean_up_thread || tab->clean_up_thread->isFinished());
+        QCoreApplication::processEvents();
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+    }
+
+    // Columns of a frame held in memory: unsigned integers have statistics, categories do not
+    // and leave the second status area empty.
+    void statistics_of_in_memory_column_types_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("unsigned") << 0 << true;
+        QTest::newRow("category") << 1 << false;
+    }
+    void statistics_of_in_memory_column_types()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, shown);
+        SheetviewFixture f;
+        const auto df = vantrelcore::DataFrame::make(
+            {"n", "kind"},
+            {vantrelcore::Column::from_uint64({4, 5, 9}),
+             vantrelcore::Column::from_category({0, 1, 0}, vantrelcore::Column::from_qstrings({"a", "b"}))});
+        QCOMPARE(df->type_name(1), QStringLiteral("category"));
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = ++f.last_id,
+            .tab_name = QStringLiteral("frame"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(df)});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        QVERIFY(tab->open());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const auto shown_text = [&] { return f.state->statusbar->floating_status_label->text(); };
+        // Something shown first, so that hiding is seen.
+        f.state->statusbar->floating_status_label->setText(QStringLiteral("before"));
+        select_columns(f, tab, {column});
+        if (shown) {
+            QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
+            QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 3   |   Sum: 18   |   Std Dev: ")), qPrintable(shown_text()));
+        } else {
+            QCOMPARE(shown_text(), QString());
+            QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+            QCoreApplication::processEvents();
+            QVERIFY(!tab->ui->mini_hist_action->isVisible());
+            QVERIFY(tab->col_stats_cache_list.isEmpty());
+        }
     }
 
     // Coming back to the worksheet puts the strip on the toolbar hidden; the column shown before,

@@ -165,10 +165,12 @@ private Q_SLOTS:
             menu->hide();
             return;
         }
+        f.state->statusbar->floating_status_label->setText(QStringLiteral("before"));
         click_cell(view, 3, 0);
         QVERIFY(tab->get_selected_columns(false).isEmpty());
         QVERIFY(!tab->col_stats_shown);
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
         QVERIFY(!menu->isVisible());
         QCOMPARE(tab->table_cell_click_row_index, 3);
         click_cell(view, 1, 2);

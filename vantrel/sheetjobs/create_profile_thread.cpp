@@ -16,6 +16,8 @@ CreateProfileThread::CreateProfileThread(QObject *parent, runtimecontext::AppSta
 
 void CreateProfileThread::_run()
 {
+    // The node's answer, failed or not, stays as it came. A raise (the node connection refused,
+    // a broken answer) is left to the base job, which makes it a failure with our error text.
     op_result = wsm->create_profile(wsm->webs_client, profile_uuid, profile_title, compare_to_original);
 }
 
