@@ -15,6 +15,7 @@
 #include "sheetchrome/ws_colab_outbound_msg_widget.h"
 #include "sheetchrome/ws_colab_widget.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
@@ -141,6 +142,19 @@ private Q_SLOTS:
             QCOMPARE(trail->itemAt(i)->widget(), static_cast<QWidget *>(f.panel->widgets.at(i)));
             QCOMPARE(int(trail->itemAt(i)->alignment()), int(Qt::AlignBottom));
         }
+    }
+
+    // A new panel: the core engine's logger, the state it was given, the view of all entries,
+    // no worksheet yet and an empty trail.
+    void new_panel_is_empty()
+    {
+        PanelFixture f;
+        QCOMPARE(&f.panel->logger, &vantrelcore::log_manager_glbl.get_logger());
+        QCOMPARE(f.panel->runtimecontext, &f.state);
+        QCOMPARE(f.panel->task, ColabTask::VIEW_ALL);
+        QVERIFY(!f.panel->wsm);
+        QVERIFY(f.panel->widgets.isEmpty());
+        QCOMPARE(f.panel->ui.scroll_area_vl->count(), 0);
     }
 
     // A log emptied since the last fill leaves no entry in the list nor on the panel.
