@@ -157,6 +157,38 @@ private Q_SLOTS:
         QCOMPARE(f.panel->ui.scroll_area_vl->count(), 0);
     }
 
+    // A long entry in a narrow panel wraps in its box and every line of it is shown.
+    void long_entry_is_shown_whole_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("width");
+        QTest::newRow("theirs, narrow") << ActivityLog::TYPE_COMMENT << "bob" << 330;
+        QTest::newRow("theirs, wide") << ActivityLog::TYPE_COMMENT << "bob" << 700;
+        QTest::newRow("mine, narrow") << ActivityLog::TYPE_COMMENT << ME << 330;
+        QTest::newRow("activity, narrow") << ActivityLog::TYPE_SYS_SUCCESS << ME << 200;
+    }
+    void long_entry_is_shown_whole()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, user);
+        QFETCH(int, width);
+        PanelFixture f;
+        f.wsm->ws->activity_log_list = {
+            entry(type, QStringLiteral("a long comment that cannot stand on one line ").repeated(10), user)};
+        f.panel->resize(width, 700);
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        f.panel->initialize(f.wsm);
+        QWidget *contents = f.panel->ui.scroll_area->widget();
+        QTRY_COMPARE(f.panel->widgets.first()->width(), contents->width() - contents->layout()->contentsMargins().left()
+                                                            - contents->layout()->contentsMargins().right());
+        QLabel *content = f.panel->widgets.first()->content_label();
+        QVERIFY2(content->height() > 3 * content->fontMetrics().lineSpacing(), qPrintable(QString::number(content->height())));
+        QVERIFY2(content->height() >= content->heightForWidth(content->width()),
+                 qPrintable(QStringLiteral("%1 < %2 at %3").arg(content->height()).arg(content->heightForWidth(content->width())).arg(content->width())));
+    }
+
     // A log emptied since the last fill leaves no entry in the list nor on the panel.
     void empty_log_gives_empty_trail()
     {
