@@ -84,7 +84,7 @@ std::shared_ptr<vantrelcore::WebSocketClient> IExploreConnections::get_explore_w
             alertbox->error({.msg = QStringLiteral("You must select a cloud node for this operation"), .user_error = true});
         return nullptr;
     }
-    // The explorer's own class name, as the log has always shown it: without the namespace.
+    // The log names the explorer by its own class name, without the namespace.
     QString explorer_name = QString::fromLatin1(metaObject()->className());
     if (const qsizetype at = explorer_name.lastIndexOf(QLatin1String("::")); at >= 0)
         explorer_name = explorer_name.mid(at + 2);
