@@ -6,6 +6,7 @@
 #include "runtimecontext/thread_manager.h"
 
 #include <QDir>
+#include <QList>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QObject>
@@ -29,6 +30,7 @@ class SdkInteraction;
 class CloudManager;
 class TCPTunnelManager;
 class CloudNode;
+class WorksheetManager;
 }  // namespace vantrelcore
 
 namespace runtimecontext {
@@ -133,6 +135,13 @@ public:
     std::function<QString()> get_explorer_selected_key;
     std::function<QString()> get_explorer_selected_key_temp;
     bool active_tab_is_explore = false;
+
+    // The worksheet managers of all open worksheet tabs, the caller's own included. This module
+    // does not know the tabs: the worksheet tabs install `active_wsm_source` when they are
+    // made; with nothing installed there is no open worksheet and the list is empty.
+    using WsmList = QList<std::shared_ptr<vantrelcore::WorksheetManager>>;
+    std::function<WsmList()> active_wsm_source;
+    WsmList get_active_wsm_list() const { return active_wsm_source ? active_wsm_source() : WsmList(); }
 
 private:
     int _cloud_config_listener_id = 0;

@@ -228,8 +228,9 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(f.explorer->get_explore_webs_client(), first);
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(), 1);
-        // Each worker is told in the log: started once, then reused.
-        const QString explorer_name = QString::fromLatin1(f.explorer->metaObject()->className());
+        // Each worker is told in the log: started once, then reused. The probe has no meta-object
+        // of its own, so it goes by the name of the explorer class it derives from.
+        const QString explorer_name = QStringLiteral("CloudNodeExplorer");
         QCOMPARE(log.lines.filter(QStringLiteral("worker for node")),
                  (QStringList{QStringLiteral("New worker for node : i-1 - worker_id: ") + first->worker_id
                                   + QStringLiteral(" - explorer : ") + explorer_name,
@@ -240,6 +241,8 @@ private Q_SLOTS:
         f.node->ready = false;
         f.explorer->update_node_instance_id_webs_client_dict();
         QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+        // Forgotten only: the worker of the node that is no longer ready is not ended.
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).isEmpty());
         f.node->ready = true;
         QVERIFY(f.explorer->get_explore_webs_client() != first);
 

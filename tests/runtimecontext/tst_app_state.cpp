@@ -6,6 +6,7 @@
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QStatusBar>
 
@@ -110,6 +111,24 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&old_home] { qputenv("HOME", old_home); });
         runtimecontext::AppState state;
         QCOMPARE(QDir(state.last_used_folder).canonicalPath(), QDir(home.path()).canonicalPath());
+    }
+
+    // The open worksheets come from the source the worksheet tabs install; none installed
+    // means no open worksheet.
+    void active_worksheets_come_from_the_installed_source()
+    {
+        runtimecontext::AppState state;
+        QVERIFY(state.get_active_wsm_list().isEmpty());
+        const auto first = std::make_shared<vantrelcore::WorksheetManager>();
+        const auto second = std::make_shared<vantrelcore::WorksheetManager>();
+        int asked = 0;
+        state.active_wsm_source = [&] {
+            ++asked;
+            return runtimecontext::AppState::WsmList{first, second};
+        };
+        QCOMPARE(state.get_active_wsm_list(), (runtimecontext::AppState::WsmList{first, second}));
+        QCOMPARE(state.get_active_wsm_list(), (runtimecontext::AppState::WsmList{first, second}));
+        QCOMPARE(asked, 2);
     }
 
     void a_window_without_some_members_leaves_them_null()

@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QScrollArea>
 #include <QStyle>
+#include <algorithm>
 #include <functional>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -211,6 +212,83 @@ private Q_SLOTS:
         } else {
             QCOMPARE(content->geometry(), QRect(QPoint(0, 0), bubble_row->size()));
         }
+    }
+
+    // The inbound entry laid out at the width its header needs and wider, at the height it asks
+    // for: a long comment wraps left of the empty 202-pixel end of its row, the author and the
+    // time keep their natural widths at the two ends of the header while the gap between them
+    // goes down to the layout's spacing alone, and with small text both rows keep the 20 pixels
+    // of their spacers.
+    void inbound_rows_at_narrow_and_wide_widths_data()
+    {
+        QTest::addColumn<int>("extra");  // width beyond what the header needs
+        QTest::addColumn<bool>("small_text");
+        QTest::newRow("narrow") << 0 << false;
+        QTest::newRow("wide") << 300 << false;
+        QTest::newRow("narrow, small text") << 0 << true;
+        QTest::newRow("wide, small text") << 300 << true;
+    }
+    void inbound_rows_at_narrow_and_wide_widths()
+    {
+        QFETCH(int, extra);
+        QFETCH(bool, small_text);
+        // Laid out inside a holder, so that the width and height are exactly the ones given.
+        QWidget holder;
+        QWidget *widget = build_form(QStringLiteral("incomingnote")).release();
+        widget->setParent(&holder);
+        auto *author = widget->findChild<QLabel *>(QStringLiteral("username_label"));
+        auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
+        auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
+        QWidget *header = time->parentWidget();
+        QWidget *bubble_row = content->parentWidget();
+        if (small_text) {
+            QFont font = widget->font();
+            font.setPixelSize(6);
+            for (QLabel *label : {author, time, content})
+                label->setFont(font);
+            content->setText(QString());
+        } else {
+            author->setText(QStringLiteral("An author whose name takes up much of the header"));
+            content->setText(QStringLiteral("a long comment that cannot stand on one line ").repeated(8));
+        }
+        const int spacing = std::max(header->layout()->spacing(), 0);
+        const int header_width = author->sizeHint().width() + spacing + time->sizeHint().width();
+        const int width = 5 + std::max(header_width, 202 + content->minimumSizeHint().width()) + extra + 5;
+        const int height = widget->sizeHint().height();
+        holder.resize(width, height);
+        widget->setGeometry(0, 0, width, height);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        widget->layout()->activate();
+        QCOMPARE(widget->size(), QSize(width, height));
+        QCOMPARE(header->width(), width - 10);
+
+        QCOMPARE(author->geometry().left(), 0);
+        QCOMPARE(author->size(), author->sizeHint());
+        QCOMPARE(time->size(), time->sizeHint());
+        QCOMPARE(time->geometry().right(), header->width() - 1);
+        // The spare width of the header, and only that, goes to the gap.
+        const int gap = time->geometry().left() - author->geometry().right() - 1;
+        QCOMPARE(gap, spacing + (width - 10 - header_width));
+        if (!small_text && extra == 0)
+            QCOMPARE(gap, spacing);  // the 6-pixel gap has shrunk to nothing
+
+        QCOMPARE(content->geometry().left(), 0);
+        QCOMPARE(bubble_row->width() - content->geometry().right() - 1, 202);
+        if (small_text) {
+            QVERIFY2(author->height() < 20 && time->height() < 20 && content->sizeHint().height() < 20,
+                     qPrintable(QStringLiteral("%1 %2 %3").arg(author->height()).arg(time->height()).arg(content->sizeHint().height())));
+            QCOMPARE(header->height(), 20);
+            QCOMPARE(bubble_row->height(), 20);
+        } else {
+            // Wrapped onto several lines in the width left of the gap.
+            QVERIFY2(content->height() > 3 * content->fontMetrics().lineSpacing(), qPrintable(QString::number(content->height())));
+            QCOMPARE(bubble_row->height(), content->height());
+        }
+        // The two rows stay together, inside the margins.
+        QCOMPARE(header->geometry().bottom() + 1 + widget->layout()->spacing(), bubble_row->geometry().top());
+        QVERIFY(header->geometry().top() >= 5);
+        QVERIFY(bubble_row->geometry().bottom() <= height - 5 - 1);
     }
 
     // The editor takes all the width the button leaves and never grows past 120 pixels.

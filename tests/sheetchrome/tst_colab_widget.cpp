@@ -15,6 +15,7 @@
 #include "sheetchrome/ws_colab_outbound_msg_widget.h"
 #include "sheetchrome/ws_colab_widget.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
@@ -141,6 +142,51 @@ private Q_SLOTS:
             QCOMPARE(trail->itemAt(i)->widget(), static_cast<QWidget *>(f.panel->widgets.at(i)));
             QCOMPARE(int(trail->itemAt(i)->alignment()), int(Qt::AlignBottom));
         }
+    }
+
+    // A new panel: the core engine's logger, the state it was given, the view of all entries,
+    // no worksheet yet and an empty trail.
+    void new_panel_is_empty()
+    {
+        PanelFixture f;
+        QCOMPARE(&f.panel->logger, &vantrelcore::log_manager_glbl.get_logger());
+        QCOMPARE(f.panel->runtimecontext, &f.state);
+        QCOMPARE(f.panel->task, ColabTask::VIEW_ALL);
+        QVERIFY(!f.panel->wsm);
+        QVERIFY(f.panel->widgets.isEmpty());
+        QCOMPARE(f.panel->ui.scroll_area_vl->count(), 0);
+    }
+
+    // A long entry in a narrow panel wraps in its box and every line of it is shown.
+    void long_entry_is_shown_whole_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("width");
+        QTest::newRow("theirs, narrow") << ActivityLog::TYPE_COMMENT << "bob" << 330;
+        QTest::newRow("theirs, wide") << ActivityLog::TYPE_COMMENT << "bob" << 700;
+        QTest::newRow("mine, narrow") << ActivityLog::TYPE_COMMENT << ME << 330;
+        QTest::newRow("activity, narrow") << ActivityLog::TYPE_SYS_SUCCESS << ME << 200;
+    }
+    void long_entry_is_shown_whole()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, user);
+        QFETCH(int, width);
+        PanelFixture f;
+        f.wsm->ws->activity_log_list = {
+            entry(type, QStringLiteral("a long comment that cannot stand on one line ").repeated(10), user)};
+        f.panel->resize(width, 700);
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
+        f.panel->initialize(f.wsm);
+        QWidget *contents = f.panel->ui.scroll_area->widget();
+        QTRY_COMPARE(f.panel->widgets.first()->width(), contents->width() - contents->layout()->contentsMargins().left()
+                                                            - contents->layout()->contentsMargins().right());
+        QLabel *content = f.panel->widgets.first()->content_label();
+        QVERIFY2(content->height() > 3 * content->fontMetrics().lineSpacing(), qPrintable(QString::number(content->height())));
+        QVERIFY2(content->height() >= content->heightForWidth(content->width()),
+                 qPrintable(QStringLiteral("%1 < %2 at %3").arg(content->height()).arg(content->heightForWidth(content->width())).arg(content->width())));
     }
 
     // A log emptied since the last fill leaves no entry in the list nor on the panel.

@@ -235,6 +235,20 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
     }
 
+    // A page built on a state without a tab area still gets its extras; no tab bar is touched.
+    void page_without_a_tab_area()
+    {
+        PageFixture f;
+        f.window->tab_holder->tabBar()->setProperty("previous_index", 2);
+        f.state->tab_holder = nullptr;
+        QWidget page;
+        WSTabUI ui(&page, f.state.get(), 7);
+        QVERIFY(ui.mini_hist);
+        QVERIFY(ui.pivotSummaryFrame);
+        QCOMPARE(ui.toolbar_spacer_right_most->size(), QSize(3, 1));
+        QCOMPARE(f.window->tab_holder->tabBar()->property("previous_index").toInt(), 2);
+    }
+
     // What each worksheet makes for the shared toolbar before it is ever placed: neutral
     // filter offers, spacers of fixed sizes, and the pivot summary frame's three labels in the
     // default font two points larger. Two pages share nothing but the toolbar.

@@ -1370,6 +1370,24 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 1);
     }
 
+    // The application state lists the worksheets of every open worksheet tab, the asking tab's
+    // own included; a closed tab's worksheet leaves the list.
+    void application_state_lists_the_open_worksheets()
+    {
+        SheetviewFixture f;
+        QVERIFY(f.state->get_active_wsm_list().isEmpty());
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QCOMPARE(f.state->get_active_wsm_list(), runtimecontext::AppState::WsmList{left->wsm});
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        QCOMPARE(f.state->get_active_wsm_list(), (runtimecontext::AppState::WsmList{left->wsm, right->wsm}));
+        right->delete_();
+        QTRY_VERIFY_WITH_TIMEOUT(right->deleted && (!right->clean_up_thread || right->clean_up_thread->isFinished()), 10000);
+        QCOMPARE(f.state->get_active_wsm_list(), runtimecontext::AppState::WsmList{left->wsm});
+        // With one worksheet left, a join has nothing to join with.
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease open another worksheet to join with."});
+    }
+
     void join_with_another_worksheet()
     {
         SheetviewFixture f;
@@ -2895,6 +2913,85 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(steps_after_load(tab), 1);
         QVERIFY(f.shown.isEmpty());
+        // Nothing built and nothing reset: the click stays where it was.
+        QCOMPARE(tab->table_cell_click_row_index, 0);
+        QCOMPARE(tab->table_cell_click_column_index, 99);
+    }
+
+    // A category value is one quoted literal, also when the values are numbers or booleans: the
+    // engine compares a category as the text of its values, and the filter then runs.
+    void quick_filter_on_category_columns_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QStringList>("cities_after");
+        QTest::newRow("category of text") << 0 << "filter_to_show" << "col[city] == 'Paris'" << QStringList{"Paris", "Paris"};
+        QTest::newRow("category of numbers") << 1 << "filter_to_remove" << "col[zone] != '1'" << QStringList{"Oslo"};
+        QTest::newRow("category of booleans") << 2 << "filter_to_show" << "col[open] == 'True'" << QStringList{"Paris", "Paris"};
+    }
+    void quick_filter_on_category_columns()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, action);
+        QFETCH(QString, expression);
+        QFETCH(QStringList, cities_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(
+            f.write_csv(QStringLiteral("zones.csv"), "city,zone,open\nParis,1,True\nOslo,2,False\nParis,1,True\n"));
+        using vantrelcore::Column;
+        tab->wsm->ws->df = vantrelcore::DataFrame::make(
+            {QStringLiteral("city"), QStringLiteral("zone"), QStringLiteral("open")},
+            {Column::from_category({0, 1, 0}, Column::from_qstrings({QStringLiteral("Paris"), QStringLiteral("Oslo")})),
+             Column::from_category({0, 1, 0}, Column::from_int64({1, 2})),
+             Column::from_category({0, 1, 0}, Column::from_bool({1, 0}))});
+        QCOMPARE(tab->wsm->df()->type_name(column), QStringLiteral("category"));
+        right_click(tab, 0, column);
+        trigger(tab, action);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", expression}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), cities_after);
+    }
+
+    // The histogram's two filters on a busy tab give the busy box, and before any histogram
+    // was shown they have no column to name: no step either way.
+    void histogram_filters_need_a_ready_tab_and_a_column_data()
+    {
+        QTest::addColumn<bool>("high");
+        QTest::newRow("low") << false;
+        QTest::newRow("high") << true;
+    }
+    void histogram_filters_need_a_ready_tab_and_a_column()
+    {
+        QFETCH(bool, high);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->ui->mini_hist_filter_action_low_op = QStringLiteral(">");
+        tab->ui->mini_hist_filter_action_low_val = 3.0;
+        tab->ui->mini_hist_filter_action_high_op = QStringLiteral("<");
+        tab->ui->mini_hist_filter_action_high_val = 7.0;
+        const auto filter = [tab, high] { high ? tab->_on_filter_hist_high() : tab->_on_filter_hist_low(); };
+        tab->last_hist_col_name.clear();
+        filter();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(steps_after_load(tab), 0);
+
+        tab->last_hist_col_name = QStringLiteral("qty");
+        tab->set_ready(false);
+        filter();
+        tab->set_ready(true);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(steps_after_load(tab), 0);
+
+        // Ready and with a column, the same call filters.
+        filter();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 1);
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"FILTER_EXPRESSION", high ? "col[qty] < 7" : "col[qty] > 3"}}));
     }
 
     // The five-column limit holds for the dialog and both quick sorts; a hidden selected column

@@ -84,7 +84,10 @@ std::shared_ptr<vantrelcore::WebSocketClient> IExploreConnections::get_explore_w
             alertbox->error({.msg = QStringLiteral("You must select a cloud node for this operation"), .user_error = true});
         return nullptr;
     }
-    const QString explorer_name = QString::fromLatin1(metaObject()->className());
+    // The log names the explorer by its own class name, without the namespace.
+    QString explorer_name = QString::fromLatin1(metaObject()->className());
+    if (const qsizetype at = explorer_name.lastIndexOf(QLatin1String("::")); at >= 0)
+        explorer_name = explorer_name.mid(at + 2);
     if (auto cached = node_instance_id_webs_client_dict.value(node->instance_id)) {
         // A client is reused while its node is the one chosen and still ready.
         if (cached->node && cached->node->ready && cached->node == node) {

@@ -9,6 +9,7 @@ WSColabActivityWidget::WSColabActivityWidget(QWidget *parent, runtimecontext::Ap
     ui.setupUi(this);
     _set_colors_for_mode();
     _show_entry(ui.date_time_label, ui.content_label);
+    _keep_wrapped_text_whole(ui.content_label);
 }
 
 void WSColabActivityWidget::_set_colors_for_mode()

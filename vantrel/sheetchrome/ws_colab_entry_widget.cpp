@@ -1,5 +1,7 @@
 #include "sheetchrome/ws_colab_entry_widget.h"
 
+#include <QEvent>
+
 #include "runtimecontext/app_state.h"
 #include "sheetchrome/colab_text.h"
 
@@ -21,6 +23,23 @@ void WSColabEntryWidget::_show_entry(QLabel *date_time_label, QLabel *content_la
     colab_text::show_plain_text(content_label, activity_log->text);
     if (activity_log->created_at.isValid())
         date_time_label->setText(colab_text::entry_time_text(activity_log->created_at));
+}
+
+void WSColabEntryWidget::_keep_wrapped_text_whole(QLabel *content_label)
+{
+    content_label->installEventFilter(this);
+}
+
+bool WSColabEntryWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (auto *label = qobject_cast<QLabel *>(watched)) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > 0 && label->minimumHeight() != needed)
+                label->setMinimumHeight(needed);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vantrel

@@ -30,6 +30,12 @@ protected:
     // Writes the entry's text (as plain text) and, when it has one, its time. Without an entry
     // the form's own texts stay.
     void _show_entry(QLabel *date_time_label, QLabel *content_label) const;
+    // The form's text row has a fixed height, the one its wrapped text asks for at the label's
+    // preferred width; in a narrower entry the text needs more lines than that and the last ones
+    // would be cut off. The label is therefore kept at least as tall as its text needs at the
+    // width it has.
+    void _keep_wrapped_text_whole(QLabel *content_label);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 }  // namespace vantrel

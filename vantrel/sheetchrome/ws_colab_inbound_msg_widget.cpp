@@ -11,6 +11,7 @@ WSColabInboundMsgWidget::WSColabInboundMsgWidget(QWidget *parent, runtimecontext
     ui.setupUi(this);
     _set_colors_for_mode();
     _show_entry(ui.date_time_label, ui.content_label);
+    _keep_wrapped_text_whole(ui.content_label);
     if (this->activity_log) {
         const QString &name = this->activity_log->user_name;
         // The author's name is someone else's text: escaped inside the bold markup.

@@ -6,13 +6,14 @@
 #include "sheetchrome/ws_colab_inbound_msg_widget.h"
 #include "sheetchrome/ws_colab_outbound_msg_widget.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 namespace vantrel {
 
 WSColabWidget::WSColabWidget(QWidget *parent, runtimecontext::AppState *runtimecontext,
                              std::function<void()> on_comment_entry)
-    : QWidget(parent), runtimecontext(runtimecontext), _on_comment_entry(std::move(on_comment_entry))
+    : QWidget(parent), logger(vantrelcore::log_manager_glbl.get_logger()), runtimecontext(runtimecontext), _on_comment_entry(std::move(on_comment_entry))
 {
     ui.setupUi(this);
     connect(ui.add_msg_tool_button, &QToolButton::clicked, this, &WSColabWidget::_add_msg_button_clicked);

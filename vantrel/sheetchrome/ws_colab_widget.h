@@ -15,6 +15,7 @@
 #include "sheetchrome/ws_colab_entry_widget.h"
 
 namespace vantrelcore {
+class Logger;
 class WorksheetManager;
 }
 
@@ -29,6 +30,8 @@ public:
     // current view.
     void initialize(std::shared_ptr<vantrelcore::WorksheetManager> wsm, std::optional<ColabTask> task = std::nullopt);
 
+    // The core engine's logger.
+    vantrelcore::Logger &logger;
     runtimecontext::AppState *const runtimecontext;
     // None until the first initialize().
     std::shared_ptr<vantrelcore::WorksheetManager> wsm;

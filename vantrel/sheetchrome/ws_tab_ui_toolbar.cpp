@@ -34,6 +34,8 @@ void WSTabUI::_create_widgets_additional()
     toolbar_spacer_hist_sampling->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     toolbar_spacer_hist_sampling->setFixedSize(6, 1);
 
+    // No tab bar was pressed yet for this page. A page built without a main window (a bare
+    // application state, as in tools and tests) has no tab area whose press could be reset.
     if (QTabWidget *holder = tab_holder())
         holder->tabBar()->setProperty("previous_index", -1);
 

@@ -78,6 +78,9 @@ WSTab::WSTab(const WSTabArgs &args)
     register_thread_member(QStringLiteral("xl_import_thread"), &xl_import_thread);
     _register_model_build_jobs();
     open_worksheet_tabs().append(this);
+    // The application state answers for the open worksheets with the list the tabs keep.
+    if (runtimecontext)
+        runtimecontext->active_wsm_source = &WSTab::active_wsm_list;
 }
 
 QList<std::shared_ptr<vantrelcore::WorksheetManager>> WSTab::active_wsm_list()

@@ -51,6 +51,10 @@ void WSTab::on_sql()
 
 // The histogram offer's operator and value come with the mini-histogram strip.
 // The mini-histogram offer: the column whose statistics it shows against the raw bin edge.
+// Both entries are disabled while the tab is busy, but the handlers are also reachable without
+// them, so they ask for a ready tab like every other command (a second step must not start on a
+// busy worksheet). Before any histogram was shown there is no column to name: a filter on no
+// column would only fail in the engine, so nothing happens.
 void WSTab::_on_filter_hist_low()
 {
     if (!_ws_ready_check() || !ui || last_hist_col_name.isEmpty())

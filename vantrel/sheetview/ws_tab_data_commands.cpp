@@ -118,7 +118,7 @@ void WSTab::on_join()
 {
     if (!_ws_ready_check())
         return;
-    const JoinDialog::WsmList wsm_list = active_wsm_list();
+    const JoinDialog::WsmList wsm_list = runtimecontext->get_active_wsm_list();
     if (wsm_list.size() <= 1) {
         popup_error(QStringLiteral("Please open another worksheet to join with."), {.user_error = true});
         return;

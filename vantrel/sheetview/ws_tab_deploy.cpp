@@ -160,7 +160,7 @@ void WSTab::on_export_code()
     QList<WsmPtr> wsm_list{wsm};
     QString dag_flow;
     if (template_list.contains(CodeExportDialog::PYTHON_LIB) || template_list.contains(CodeExportDialog::AIRFLOW)) {
-        const QList<WsmPtr> active = active_wsm_list();
+        const QList<WsmPtr> active = runtimecontext->get_active_wsm_list();
         const QString with_uuids = _generate_dag_flow(active, wsm->ws->ws_uuid);
         logger.debug(QStringLiteral("Generated dependency graph with uuids: ") + with_uuids);
         std::tie(wsm_list, dag_flow) = _get_final_dag_flow_details(active, with_uuids);

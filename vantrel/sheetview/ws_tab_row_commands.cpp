@@ -128,8 +128,14 @@ void WSTab::_quick_filter(const QString &op, const std::optional<QString> &col_n
             || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
         if (text == QLatin1String("BLANK"))
             literal = text;
-        else if (type.startsWith(QLatin1String("object")) || type.startsWith(QLatin1String("date")) || !number_like)
-            // Text from the data is always one quoted literal, whatever it holds.
+        else if (type.startsWith(QLatin1String("object")) || type.startsWith(QLatin1String("date"))
+                 || type.startsWith(QLatin1String("category")) || !number_like)
+            // Text from the data is always one quoted literal, whatever it holds. That goes for
+            // a string column too: written bare, a value like Paris or "a or b" would read as
+            // part of the expression instead of as the value. A category is quoted even when its
+            // values are numbers or booleans: the engine compares a category column as the text
+            // of its values, so a bare number there fails the step (text against a number).
+            // Only numbers and booleans of their own column types stay plain.
             literal = vantrelcore::ExprEngine::quote_text(text);
         else
             literal = text;
