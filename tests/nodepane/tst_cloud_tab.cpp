@@ -559,21 +559,35 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
+    // The launch without templates names why they are missing in the box's details: a cloud
+    // user without keys (the fetch can never succeed), or the failure of the last fetch.
+    void launch_without_templates_names_the_cause_data()
+    {
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no credentials") << false << "holds no usable credentials";
+        QTest::newRow("failed fetch") << true << "throttled by the provider";
+    }
     void launch_without_templates_names_the_cause()
     {
-        // A cloud user without keys: the template fetch can never succeed.
+        QFETCH(bool, keys);
+        QFETCH(QString, cause);
         CloudTabFixture f;
-        QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
-        user.remove(QStringLiteral("access_key"));
-        user.remove(QStringLiteral("secret_key"));
-        vantrelcore::core_conf_glbl.cloud_config_list = {user};
+        if (!keys) {
+            QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
+            user.remove(QStringLiteral("access_key"));
+            user.remove(QStringLiteral("secret_key"));
+            vantrelcore::core_conf_glbl.cloud_config_list = {user};
+        } else {
+            f.cloud->fail(QStringLiteral("list_instance_templates"), QStringLiteral("throttled by the provider"));
+        }
         f.open_tab();
         f.wait_idle();
         const qsizetype before = f.boxes.texts.size();
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(f.boxes.texts.size(), before + 1);
         QVERIFY(f.boxes.texts.last().contains(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information.")));
-        QVERIFY2(f.boxes.details.last().contains(QStringLiteral("holds no usable credentials")), qPrintable(f.boxes.details.last()));
+        QVERIFY2(f.boxes.details.last().contains(cause), qPrintable(f.boxes.details.last()));
         f.wait_idle();
     }
 

@@ -130,6 +130,9 @@ private Q_SLOTS:
         QTest::newRow("box closed") << int(QMessageBox::Close) << 0 << false << false;
         QTest::newRow("no, on a node") << int(QMessageBox::No) << 0 << false << true;
         QTest::newRow("yes, on a node") << int(QMessageBox::Yes) << 1 << false << true;
+        // Profiling is a node command: without a cloud user it stops at the same question.
+        QTest::newRow("profile, on a node") << int(QMessageBox::No) << 0 << false << true;
+        QTest::newRow("profile, local") << int(QMessageBox::Yes) << 1 << false << false;
     }
     void no_cloud_asks_to_set_it_up()
     {
@@ -161,8 +164,10 @@ private Q_SLOTS:
             f.activate_cloud();
             f.state->cloud_manager->cloud_conf_manager.reset();
         }
+        const bool profile = QByteArray(QTest::currentDataTag()).startsWith("profile");
+        const int activity_entries = int(tab->wsm->activity_log_list().size());
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
-        trigger(tab, QStringLiteral("cloud_worker_config"));
+        trigger(tab, profile ? QStringLiteral("profile") : QStringLiteral("cloud_worker_config"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), manager_fails ? 1 : 0);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
@@ -174,6 +179,10 @@ private Q_SLOTS:
         QCOMPARE(dialogs, 0);
         QVERIFY(!tab->refresh_memory_stat_thread);
         QVERIFY(!tab->cloud_worker_config_dlg);
+        // No upload question, no profile job, nothing sent and nothing logged.
+        QVERIFY(!tab->create_profile_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).isEmpty());
+        QCOMPARE(int(tab->wsm->activity_log_list().size()), activity_entries);
     }
 
     // A command that needs a node, on a local worksheet: the upload question; Yes opens the
@@ -572,6 +581,30 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // A reload reaching a worksheet that is not on a node does nothing: the tab stays ready
+    // with its own rows, no fetch is asked for and nothing is reported.
+    void reload_on_a_local_worksheet_does_nothing()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!tab->node);
+        const int rows = tab->ui->table_view->model()->rowCount();
+        QVERIFY(rows > 0);
+        const auto fetches = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size();
+        f.record_statuses();
+        f.shown.clear();
+        tab->_on_cloud_reload();
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->get_df_thread);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.statuses.isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), fetches);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), rows);
+        QVERIFY(tab->ready());
+    }
+
     // The source handed to the new worksheet: the original when none is given, carrying the
     // sampling settings; no upload status without an upload.
     void reconfiguration_writes_the_sampling_into_its_source()
@@ -955,15 +988,28 @@ private Q_SLOTS:
         QCOMPARE(entry.text, QStringLiteral("Creating sales profile"));
     }
 
-    // A profile the node could not build: the error box, a failed activity entry, no profile tab.
+    // A profile the node could not build, or a call that raised on the way: the error box, a
+    // failed activity entry, no profile tab.
+    void failed_profile_opens_nothing_data()
+    {
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("reported by the node") << false;
+        QTest::newRow("the call raises") << true;
+    }
     void failed_profile_opens_nothing()
     {
+        QFETCH(bool, raises);
         CloudFixture f;
         QStringList profiles;
         f.state->signals->connect_to_on_create_reportpane(
             f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
-        f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND,
-                                 {.op_result = vantrelcore::OPResult::fail(QStringLiteral("profiler crashed"))});
+        if (raises)
+            f.scripted->set_handler(vantrelcore::CreateProfileRequest::KIND,
+                                    [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &)
+                                        -> vantrelcore::NodeResponse { throw vantrelcore::VTLError(QStringLiteral("profiler crashed")); });
+        else
+            f.scripted->set_response(vantrelcore::CreateProfileRequest::KIND,
+                                     {.op_result = vantrelcore::OPResult::fail(QStringLiteral("profiler crashed"))});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
         trigger(tab, QStringLiteral("profile"));

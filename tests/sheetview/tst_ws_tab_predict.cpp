@@ -7,6 +7,7 @@
 
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/predict_dialog.h"
+#include "sheetjobs/xl_model_thread.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/util.h"
 #include "support/log_capture.h"
@@ -412,21 +413,26 @@ private Q_SLOTS:
 
     void excel_export_data()
     {
+        QTest::addColumn<QString>("name");  // the destination's file name
         QTest::addColumn<bool>("existing");
         QTest::addColumn<bool>("export_ok");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QByteArray>("content");
         const int yes = QMessageBox::Yes;
-        QTest::newRow("written") << false << true << yes << QStringList{"Export completed"} << QByteArray("workbook 1");
+        const QString xlsx = QStringLiteral("mine.xlsx");
+        QTest::newRow("written") << xlsx << false << true << yes << QStringList{"Export completed"} << QByteArray("workbook 1");
         QTest::newRow("existing replaced after yes")
-            << true << true << yes << QStringList{"Replace file?", "Export completed"} << QByteArray("workbook 1");
-        QTest::newRow("existing kept after no") << true << true << int(QMessageBox::No) << QStringList{"Replace file?"}
+            << xlsx << true << true << yes << QStringList{"Replace file?", "Export completed"} << QByteArray("workbook 1");
+        QTest::newRow("existing kept after no") << xlsx << true << true << int(QMessageBox::No) << QStringList{"Replace file?"}
                                                 << QByteArray("old");
-        QTest::newRow("export failed") << false << false << yes << QStringList{"Error"} << QByteArray();
+        QTest::newRow("export failed") << xlsx << false << false << yes << QStringList{"Error"} << QByteArray();
+        // Another kind of file under the chosen name is left alone: nothing is asked of the node.
+        QTest::newRow("not a workbook name") << "mine.csv" << true << true << yes << QStringList{"Error"} << QByteArray("old");
     }
     void excel_export()
     {
+        QFETCH(QString, name);
         QFETCH(bool, existing);
         QFETCH(bool, export_ok);
         QFETCH(int, answer);
@@ -439,9 +445,10 @@ private Q_SLOTS:
         exported.fields.insert(QStringLiteral("node_path"), NODE_MODEL_DIR + QStringLiteral("/excel/mine.xlsx"));
         f.scripted->set_response(vantrelcore::ExportXLModelRequest::KIND, exported);
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        const QString target = f.dir.filePath(QStringLiteral("mine.xlsx"));
+        const QString target = f.dir.filePath(name);
         if (existing)
             testsupport::write_file(target, "old");
+        const bool workbook_name = name.endsWith(QLatin1String(".xlsx"));
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
         // Whether the tab was ready when each box showed: the handler makes it ready first.
@@ -453,10 +460,15 @@ private Q_SLOTS:
             return f.answer;
         });
         tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), target, 50);
-        const bool refused_replace = existing && answer == QMessageBox::No;
-        QCOMPARE(tab->ready(), refused_replace);  // busy while the job runs
+        const bool refused = (existing && answer == QMessageBox::No) || !workbook_name;
+        QCOMPARE(tab->ready(), refused);  // busy while the job runs
         QTRY_VERIFY(tab->ready());
         QTRY_COMPARE(f.box_titles(), boxes);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND).size(), refused ? 0 : 1);
+        if (!workbook_name) {
+            QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nThe Excel model can only be saved to a file ending in \".xlsx\": ") + target);
+            QVERIFY(!tab->xl_model_thread);
+        }
         if (boxes.contains(QStringLiteral("Export completed"))) {
             const ShownBox &done = f.shown.last();
             QCOMPARE(done.text, QStringLiteral("Model export to mine.xlsx is completed.\n\nWould you like to open the file in Excel?"));
@@ -471,8 +483,47 @@ private Q_SLOTS:
         }
         if (!existing)
             QCOMPARE(ready_at_box, QList<bool>(boxes.size(), true));
-        QCOMPARE(testsupport::read_file(target), content);
+        if (content.isEmpty())
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QCOMPARE(testsupport::read_file(target), content);
         QCOMPARE(f.opened, boxes.contains(QStringLiteral("Export completed")) ? QStringList{target} : QStringList());
+    }
+
+    // A second export while one runs is turned away with a warning; the running one goes on
+    // and is the only one that reaches the node and the disk.
+    void one_export_at_a_time()
+    {
+        PredictFixture f;
+        f.serve_workbook(true);
+        QSemaphore hold;
+        f.scripted->set_handler(vantrelcore::ExportXLModelRequest::KIND,
+                                [&hold](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    hold.acquire();
+                                    NodeResponse exported{.op_result = OPResult::ok()};
+                                    exported.fields.insert(QStringLiteral("node_path"), NODE_MODEL_DIR + QStringLiteral("/excel/mine.xlsx"));
+                                    return exported;
+                                });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString first = f.dir.filePath(QStringLiteral("first.xlsx"));
+        const QString second = f.dir.filePath(QStringLiteral("second.xlsx"));
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), first, 50);
+        QPointer<vantrel::XLModelThread> running = tab->xl_model_thread;
+        QVERIFY(running && running->isRunning());
+        tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), second, 50);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text, QStringLiteral("The model is already being exported to Excel. Please wait until it completes."));
+        QCOMPARE(tab->xl_model_thread, running);
+        QVERIFY(!tab->ready());
+        hold.release();
+        QTRY_VERIFY(tab->ready());
+        QTRY_COMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown.last().title, QStringLiteral("Export completed"));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND).size(), 1);
+        QVERIFY(QFileInfo::exists(first));
+        QVERIFY(!QFileInfo::exists(second));
     }
 
 private:

@@ -236,6 +236,9 @@ void CloudTab::_get_instance_templates_thread_finished(GetInstanceTemplatesThrea
     _enable_launch_action();
     if (thread && thread->instance_templates)
         instance_templates_holder.add(thread->region, *thread->instance_templates);
+    // A failed fetch is not reported when it ends (the launch entry simply comes back on); its
+    // cause is kept for one reason only: a later launch that finds no templates says in its
+    // box's details why the list is missing, instead of guessing at the connection.
     if (thread)
         _templates_failure = thread->op_result.success ? QString() : thread->op_result.full_text();
 }

@@ -189,6 +189,10 @@ void WSTab::on_delete_column()
 
 void WSTab::_on_cloud_reload()
 {
+    // Only a worksheet on a node has something to fetch again. The entries that lead here are
+    // shown for such worksheets only, but the dialog's Reload and a direct call do not know
+    // that: on a local worksheet the call would turn the tab busy and drop its rows for a fetch
+    // that no node can answer, so it does nothing there.
     if (!node)
         return;
     show_status_bar(QStringLiteral("Reloading fresh data from cloud node"));

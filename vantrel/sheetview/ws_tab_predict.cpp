@@ -29,6 +29,9 @@ namespace {
 
 const QString XLSX_SUFFIX = QStringLiteral(".xlsx");
 
+// The node always writes an .xlsx workbook. A destination under any other name is refused
+// before anything runs: written there, the workbook would land on a file of another kind
+// (a .csv, a document of the user's) and no spreadsheet program would open it by its name.
 bool is_xlsx_path(const QString &path)
 {
     return path.endsWith(XLSX_SUFFIX, Qt::CaseInsensitive) && path.size() > XLSX_SUFFIX.size();
@@ -150,6 +153,7 @@ void WSTab::_export_model_to_xl(const QString &model_conf_path, const QString &x
         alertbox->warning(QStringLiteral("The model is already being exported to Excel. Please wait until it completes."));
         return;
     }
+    // Refused before the tab turns busy: nothing is asked of the node, nothing is touched here.
     if (!is_xlsx_path(xl_path)) {
         popup_error(not_xlsx_msg(xl_path), {.user_error = true});
         return;
@@ -226,6 +230,8 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
     const QString downloaded = QDir(job->client_dir).filePath(vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
     try {
         const QString destination = job->dynamic_args.value_or(QVariantMap()).value(QStringLiteral("local_xl_path")).toString();
+        // Checked again here, as the job carries the destination to this handler: a name that
+        // is no workbook's never receives the download.
         if (!is_xlsx_path(destination))
             throw vantrelcore::VTLUserError(not_xlsx_msg(destination));
         QFile source(downloaded);
