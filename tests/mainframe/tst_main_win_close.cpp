@@ -44,6 +44,24 @@ protected:
     }
 };
 
+// A job that uses a tunnel: once the tunnel is gone it finishes its short write-up and ends
+// on its own, noting whether it had been asked to stop by then.
+class TunnelJob : public VTLThread {
+public:
+    using VTLThread::VTLThread;
+    std::atomic<bool> tunnel_gone{false};
+    std::atomic<bool> stopped{false};
+
+protected:
+    void _run() override
+    {
+        while (!tunnel_gone && !isInterruptionRequested())
+            QThread::msleep(5);
+        QThread::msleep(20);
+        stopped = isInterruptionRequested();
+    }
+};
+
 }  // namespace
 
 class TestMainWinClose : public QObject {
@@ -194,6 +212,77 @@ private Q_SLOTS:
         });
         QVERIFY(finished.wait(5000));
         QVERIFY(call_msecs >= 0 && call_msecs < 1000);
+    }
+
+    // Closing the tunnels gives the jobs that use them a second to end on their own before
+    // they are stopped, whether or not an event loop still runs.
+    void shutdown_lets_jobs_end_on_their_own_data()
+    {
+        QTest::addColumn<bool>("in_loop");
+        QTest::newRow("after the event loop") << false;
+        QTest::newRow("in the event loop") << true;
+    }
+    void shutdown_lets_jobs_end_on_their_own()
+    {
+        QFETCH(bool, in_loop);
+        auto window = make_main_win(&starter);
+        auto *job = new TunnelJob(window.get(), window->runtimecontext);
+        QSignalSpy finished(job, &QThread::finished);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+            {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
+             .close = [job] { job->tunnel_gone = true; }});
+        if (in_loop)
+            QTimer::singleShot(0, window.get(), [&window] { window->run_shutdown_cleanup_tasks(); });
+        else
+            window->run_shutdown_cleanup_tasks();
+        QVERIFY(job->isFinished() || finished.wait(5000));
+        QVERIFY(job->tunnel_gone);
+        QVERIFY(!job->stopped);
+    }
+
+    // In the event loop the jobs are stopped by a timer one second after the clean-up: a
+    // check queued just before that second still finds the job running and not yet asked
+    // to stop. Qt fires due timers in the order they expire, so the order does not depend
+    // on the speed of the machine.
+    void shutdown_in_a_loop_stops_jobs_after_the_second()
+    {
+        auto window = make_main_win(&starter);
+        auto *job = new WaitingJob(window.get(), window->runtimecontext);
+        QSignalSpy finished(job, &QThread::finished);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        int running_before_the_second = -1;
+        QTimer::singleShot(0, window.get(), [&] {
+            window->run_shutdown_cleanup_tasks();
+            QTimer::singleShot(900, Qt::PreciseTimer, window.get(), [&] {
+                running_before_the_second = job->isRunning() && !job->isInterruptionRequested();
+            });
+        });
+        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE(running_before_the_second, 1);
+    }
+
+    // A second call does nothing: the nodes are not asked again to end their workers.
+    void shutdown_runs_once()
+    {
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(scripted);
+        const auto restore = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto window = make_main_win(&starter);
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->ready = true;
+        node->worker_id_list = {QStringLiteral("w1")};
+        {
+            QMutexLocker lock(&window->runtimecontext->cloud_manager->lock());
+            window->runtimecontext->cloud_manager->node_list.append(node);
+        }
+        window->run_shutdown_cleanup_tasks();
+        QCOMPARE(scripted->requests().size(), 1);
+        window->run_shutdown_cleanup_tasks();
+        QCOMPARE(scripted->requests().size(), 1);
     }
 
     void memory_report_needs_tracing()

@@ -196,6 +196,12 @@ private Q_SLOTS:
         QCOMPARE(tab->icon()->cacheKey(), (is_sql ? vantrel::icons_glbl.sql_icon()
                                                   : vantrel::icons_glbl.code_icon()).cacheKey());
         QVERIFY(!tab->node_available());
+        // The node is looked up when asked: a worksheet moved to a node after the tab opened
+        // offers it at once.
+        sheet->wsm->node = std::make_shared<vantrelcore::CloudNode>();
+        QVERIFY(tab->node_available());
+        sheet->wsm->node.reset();
+        QVERIFY(!tab->node_available());
         QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
         // The table name was taken once: renaming the worksheet leaves it.
         sheet->set_tab_name(QStringLiteral("Renamed"));
@@ -541,6 +547,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&job] { return !job || job->isFinished(); }, 60000));
     }
 
+    // Closing the worksheet while a test of its code runs stops the test: the test reads that
+    // worksheet's data.
+    void closing_the_worksheet_stops_the_test()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        f.type_code(tab, QStringLiteral("import time\ndef f(df):\n    time.sleep(120)\n    return df\n"));
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QVERIFY(tab->is_testing());
+        QPointer<TestCodeThread> job = tab->test_code_thread;
+        QVERIFY(job && job->isRunning());
+        sheet->delete_();
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->clean_up_thread || sheet->clean_up_thread->isFinished(); },
+                                20000));
+        delete sheet->tab_widget;
+        delete sheet;
+        QVERIFY(!tab->parent_sheetview);
+        // Well before the code's two minutes are up.
+        QVERIFY(QTest::qWaitFor([&job] { return !job || job->isFinished(); }, 60000));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
+    }
+
     // Cancel during a test stops the test and keeps the tab and its code; Apply waits for it.
     void cancel_stops_a_running_test()
     {
@@ -625,6 +654,13 @@ private Q_SLOTS:
         CodeTab *other = f.open_code_tab(sheet);
         QVERIFY(tab->gridmodel && other->gridmodel && tab->gridmodel != other->gridmodel);
         QVERIFY(!other->test_code_thread);
+        // Each tab compares its editor with its own sample: a new sample in one leaves the
+        // other unchanged.
+        QVERIFY(!other->has_changes());
+        tab->sample_code = QStringLiteral("x = 1\n");
+        QVERIFY(tab->has_changes());
+        QVERIFY(!other->has_changes());
+        QCOMPARE(other->sample_code, other->current_code());
         const auto saved = sheet->wsm->ws->df;
         sheet->wsm->ws->df = vantrelcore::DataFrame::make(
             {QStringLiteral("name"), QStringLiteral("small"), QStringLiteral("score")},
@@ -800,6 +836,12 @@ private Q_SLOTS:
         QTest::newRow("sql replace selection") << true << "SELECT x FROM t" << 7 << 8 << 3
                                                << "SELECT \"customer_id\" FROM t";
         QTest::newRow("sql plain name") << true << "SELECT x FROM t" << 7 << 8 << 1 << "SELECT qty FROM t";
+        // A selection up to the very end gets no closing quote.
+        QTest::newRow("py at the end") << false << "x + y" << 4 << 5 << 0 << "x + 'price";
+        QTest::newRow("sql at the end") << true << "SELECT x" << 7 << 8 << 3 << "SELECT \"customer_id";
+        // An empty editor: the comment line follows a line break.
+        QTest::newRow("py empty editor") << false << "" << -1 << -1 << 0 << "\n# 'price'";
+        QTest::newRow("sql empty editor") << true << "" << -1 << -1 << 1 << "\n-- qty";
     }
     void insertion()
     {
@@ -826,6 +868,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(tab->current_code(), expected);
         QVERIFY(!tab->code_text_edit->textCursor().hasSelection());
+        // The cursor stands right behind the inserted name, ready for the next one.
+        const int after = int(expected.size()) - (start >= 0 ? int(text.size()) - end : 0);
+        QCOMPARE(tab->code_text_edit->textCursor().position(), after);
     }
 };
 

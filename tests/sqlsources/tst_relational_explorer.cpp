@@ -61,6 +61,31 @@ ExplorerTypeFn samples()
     return {&default_sample<E>, &sample_for_sales_50<E>};
 }
 
+// A kind whose validation blames whichever field it is told to, beside fields of every sort:
+// one without form metadata, one with an empty visible name, one with a visible name.
+const QList<vantrelcore::ConnConfField> &naming_fields()
+{
+    static const QList<vantrelcore::ConnConfField> fields{
+        vantrelcore::ConnConfField::plain(QStringLiteral("no_metadata")),
+        vantrelcore::ConnConfField::form(QStringLiteral("blank"), {.visible_name = QString()}),
+        vantrelcore::ConnConfField::form(QStringLiteral("shown"), {.visible_name = QStringLiteral("Shown")}),
+    };
+    return fields;
+}
+
+class NamingConnConf final : public vantrelcore::RelationalConnConf {
+public:
+    explicit NamingConnConf(const QString &blamed)
+        : RelationalConnConf(vantrelcore::VTLConn::CUSTOM_DB, naming_fields()), blamed(blamed)
+    {
+    }
+    vantrelcore::ConnConfPtr clone() const override { return std::make_shared<NamingConnConf>(*this); }
+    QString blamed;
+
+protected:
+    std::pair<QString, QString> _validate_kind() const override { return {blamed, QStringLiteral("bad value")}; }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(ExplorerTypeFn)
@@ -311,6 +336,62 @@ private Q_SLOTS:
         // The typed password is neither shown nor kept in any text form.
         QVERIFY(!conf->to_log_text().contains(QStringLiteral("s3cr3t-pw")));
         QCOMPARE(f.field_edit(QStringLiteral("password"))->echoMode(), QLineEdit::Password);
+    }
+
+    // Every line edit goes into the configuration as typed, empty ones as the empty text, and
+    // the field validation blames is reported by its label.
+    void an_empty_form_gives_empty_texts()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        QVariantMap made_with;
+        f.explorer->conn_conf_class.make = [make = f.explorer->conn_conf_class.make,
+                                            &made_with](const vantrelcore::ConnConfArgs &args) {
+            made_with = args.values;
+            return make(args);
+        };
+        const vantrelcore::ConnConfPtr first = f.explorer->conn_conf;
+        const QList<QLineEdit *> edits = f.explorer->widget->ui.dynamic_field_line_edits;
+        QVERIFY(edits.size() > 1);
+        for (QLineEdit *edit : edits)
+            edit->clear();
+        const auto [visible_name, error] = f.explorer->update_conn_conf();
+        QCOMPARE(visible_name, QStringLiteral("Host"));
+        QCOMPARE(error, QStringLiteral("Host is required."));
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.explorer->conn_conf, first);
+        for (QLineEdit *edit : edits) {
+            const QString field_name = edit->property("field_name").toString();
+            QVERIFY2(made_with.contains(field_name), qPrintable(field_name));
+            QCOMPARE(made_with.value(field_name).typeId(), QMetaType::QString);
+            QCOMPARE(made_with.value(field_name).toString(), QString());
+        }
+    }
+
+    // The name validation gives is replaced only by a non-empty visible name of a field of the
+    // current configuration.
+    void the_blamed_field_is_named_by_its_label_data()
+    {
+        QTest::addColumn<QString>("blamed");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("visible name") << "shown" << "Shown";
+        QTest::newRow("no form metadata") << "no_metadata" << "no_metadata";
+        QTest::newRow("empty visible name") << "blank" << "blank";
+        QTest::newRow("no such field") << "nowhere" << "nowhere";
+    }
+    void the_blamed_field_is_named_by_its_label()
+    {
+        QFETCH(QString, blamed);
+        QFETCH(QString, reported);
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.explorer->conn_conf = std::make_shared<NamingConnConf>(QString());
+        const vantrelcore::ConnConfPtr first = f.explorer->conn_conf;
+        f.explorer->conn_conf_class.make = [blamed](const vantrelcore::ConnConfArgs &) {
+            return std::make_shared<NamingConnConf>(blamed);
+        };
+        QCOMPARE(f.explorer->update_conn_conf(), std::make_pair(reported, QStringLiteral("bad value")));
+        QCOMPARE(f.explorer->conn_conf, first);
     }
 
     void connection_test_reports_the_node_answer()

@@ -238,6 +238,8 @@ void MainWin::closeEvent(QCloseEvent *event)
 
 void MainWin::run_shutdown_cleanup_tasks()
 {
+    // The clean-up runs when the application quits and may also be called by whoever ends the
+    // run; once is enough: a second pass would send the nodes the same worker requests again.
     if (_shutdown_done)
         return;
     _shutdown_done = true;

@@ -29,9 +29,8 @@ std::pair<QString, QString> RelationalExplorer::update_conn_conf()
     ConnConfPtr new_conn_conf = conn_conf_class.make({.values = fields_dict, .bypass_validation = true});
     auto [field_name, error_msg] = new_conn_conf->validate(false);
 
-    // A name without a visible name stays as validation gave it. Through the form this cannot be
-    // seen: every field the form shows has one, the destination table is named below, and the
-    // other names validation can give (sampling values) are never set by the form.
+    // A name without a visible name stays as validation gave it: a field without form metadata
+    // or with an empty visible name, or a name that is no field's (such as a sampling value).
     QString visible_field_name = field_name;
     for (const vantrelcore::ConnConfField &field : conn_conf->fields()) {
         if (field.name != field_name)
