@@ -432,6 +432,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->applied_code.size(), 2);
         // A worksheet whose page was only taken out takes no code either.
         ProbeSheetview *other = f.open_sheet(QStringLiteral("other"));
+        // As for a user, the code tab is asked for once the worksheet has loaded.
+        QTRY_COMPARE(other->state(), TabState::READY);
         f.tm->create_scriptpane(other);
         const int other_code_id = f.tm->get_current_tab()->tab_id;
         f.tm->remove_tab(other);
