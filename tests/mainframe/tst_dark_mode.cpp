@@ -46,6 +46,27 @@ public:
     }
 };
 
+// A desktop whose mode cannot be read at all: the detection raises.
+class RaisingDetectionStarter : public RecordingStarter {
+public:
+    bool detect_dark_mode() const override
+    {
+        ++detections;
+        throw vantrelcore::VTLError(QStringLiteral("desktop unreadable"));
+    }
+};
+
+// Records the change events that reach a widget after the widget's own handler.
+class ChangeRecorder : public QObject {
+public:
+    QList<QEvent::Type> types;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        types << event->type();
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestDarkMode : public QObject {
@@ -191,7 +212,10 @@ private Q_SLOTS:
             out = out_capture.text();
             err = err_capture.text();
         }
+        // The steps before the failing theme stay done.
         QVERIFY(window->is_dark_mode);
+        QVERIFY(window->runtimecontext->is_dark_mode);
+        QVERIFY(icons_glbl.is_dark_mode);
         const QStringList palette_lines =
             debug_lines.filter(QStringLiteral("Palette change (dark/light mode?) detected"));
         QCOMPARE(palette_lines.size(), debug ? 1 : 0);
@@ -248,6 +272,71 @@ private Q_SLOTS:
             QVERIFY(window->dark_mode_change_thread);
             QVERIFY(window->dark_mode_change_thread->wait(10000));
         }
+    }
+
+    // Applying the theme changes the application palette, which notifies the window again: the
+    // detection that change starts finds the mode unchanged and switches nothing a second time.
+    void theme_palette_change_switches_nothing_again()
+    {
+        RecordingStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        starter.desktop_dark = true;
+        palette_change(*window);
+        QTRY_COMPARE(starter.dark_themes, 1);
+        const int detections = starter.detections;
+        const qint64 dark_icon = icons_glbl.copy_icon().cacheKey();
+        palette_change(*window);
+        QTRY_COMPARE(int(starter.detections), detections + 1);
+        QCOMPARE(starter.dark_themes, 1);
+        QCOMPARE(starter.light_themes, 0);
+        QCOMPARE(icons_glbl.copy_icon().cacheKey(), dark_icon);
+        QVERIFY(window->is_dark_mode);
+    }
+
+    // A detection that raises switches nothing; with the debug flag the failure is written to
+    // standard error.
+    void raising_detection_switches_nothing_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug flag clear") << false;
+        QTest::newRow("debug flag set") << true;
+    }
+    void raising_detection_switches_nothing()
+    {
+        QFETCH(bool, debug);
+        RaisingDetectionStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        const bool saved_debug = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        const auto restore = qScopeGuard([saved_debug] { vantrelcore::CoreDef::DEBUG = saved_debug; });
+        const int before = starter.detections;
+        QString err;
+        {
+            testsupport::StreamCapture err_capture(STDERR_FILENO);
+            palette_change(*window);
+            err = err_capture.text();
+        }
+        QCOMPARE(int(starter.detections), before + 1);
+        QVERIFY(!window->is_dark_mode);
+        QCOMPARE(starter.dark_themes + starter.light_themes, 0);
+        QCOMPARE(err.contains(QStringLiteral("Could not process dark mode change. desktop unreadable\n")), debug);
+    }
+
+    // Change events still get Qt's own handling: a theme change makes the window restyle
+    // itself, which shows as a style change sent to it.
+    void change_events_keep_the_widget_handling()
+    {
+        RecordingStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        ChangeRecorder recorder;
+        window->installEventFilter(&recorder);
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        window->removeEventFilter(&recorder);
+        QVERIFY2(recorder.types.contains(QEvent::StyleChange), qPrintable(QString::number(recorder.types.size())));
     }
 
     void other_change_events_start_nothing()

@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 
 #include "commonwidgets/pick_any_value_dialog.h"
+#include "glyphstore/icon_manager.h"
 #include "modeldialogs/build_model_dialog.h"
 #include "modeldialogs/model_result_dialog.h"
 #include "modeldialogs/model_status_dialog.h"
@@ -380,6 +381,15 @@ private Q_SLOTS:
         dialog.show();
         QCOMPARE(calls, 1);
         QCOMPARE(dialog.ui.summary_text_edit->toPlainText(), QStringLiteral("t1 - started"));
+        // The summary is one point larger than the form makes it, the details as the form has
+        // them; the window shows the model icon.
+        QDialog plain;
+        vantrel::Ui_model_status_dialog form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui.summary_text_edit->font().pointSize(), form.summary_text_edit->font().pointSize() + 1);
+        QCOMPARE(dialog.ui.details_text_edit->font().pointSize(), form.details_text_edit->font().pointSize());
+        QCOMPARE(dialog.windowIcon().pixmap(16, 16).toImage(), icons_glbl.model_icon().pixmap(16, 16).toImage());
+        QVERIFY(!dialog.windowIcon().isNull());
         QVERIFY(!dialog.ui.save_logs_button->isVisible());
         dialog.ui.tab_holder->setCurrentIndex(1);
         QVERIFY(dialog.ui.save_logs_button->isVisible() && dialog.ui.open_log_folder_button->isVisible());
@@ -476,10 +486,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cancelled") << "" << "" << "";
-        QTest::newRow("log") << "out/build.log" << "out/build.log" << "Model build log saved to : ";
-        QTest::newRow("suffix added") << "out/build.txt" << "out/build.txt.log" << "Model build log saved to : ";
-        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not save the model build log";
+        QTest::addColumn<bool>("opens");  // whether the system accepts the file to open
+        QTest::newRow("cancelled") << "" << "" << "" << true;
+        QTest::newRow("log") << "out/build.log" << "out/build.log" << "Model build log saved to : " << true;
+        QTest::newRow("suffix added") << "out/build.txt" << "out/build.txt.log" << "Model build log saved to : " << true;
+        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not save the model build log" << true;
+        // Opening is a convenience: a refusal is ignored, no box, and the written file stays.
+        QTest::newRow("open refused") << "out/build.log" << "out/build.log" << "" << false;
     }
 
     void save_log()
@@ -487,15 +500,18 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QString, written);
         QFETCH(QString, message);
+        QFETCH(bool, opens);
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("out");
         QStringList handed;
         vantrelcore::OSHelper::set_launcher([&](const QUrl &url) {
             handed << url.toLocalFile();
-            return true;
+            return opens;
         });
         fixture.state->last_used_folder = dir.path();
-        ModelStatusDialog dialog(nullptr, fixture.state.get(), [] { return std::pair<QString, QString>("s", "the log\n"); });
+        // Not plain ASCII, so that the file shows the text is written as UTF-8.
+        const QString log = QStringLiteral("the log \u00e9\u20ac\n");
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [&] { return std::pair<QString, QString>("s", log); });
         dialog.ui.tab_holder->setCurrentIndex(1);
         dialog.show();
         if (answer.isEmpty())
@@ -518,21 +534,29 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().first().dir, dir.filePath("model_build.log"));
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Save Log File"));
         QCOMPARE(Prompt::requests().first().filter, QStringLiteral("Log (*.log)"));
-        if (message.isEmpty()) {
+        if (written.isEmpty() && message.isEmpty()) {
             QVERIFY(fixture.boxes->texts.isEmpty());
             QCOMPARE(fixture.state->last_used_folder, dir.path());
             return;
         }
-        QCOMPARE(fixture.boxes->texts.size(), 1);
-        QVERIFY2(fixture.boxes->texts.first().contains(message), qPrintable(fixture.boxes->texts.first()));
         if (written.isEmpty()) {
+            QCOMPARE(fixture.boxes->texts.size(), 1);
+            QVERIFY2(fixture.boxes->texts.first().contains(message), qPrintable(fixture.boxes->texts.first()));
             QVERIFY(handed.isEmpty());
+            // The folder was remembered before the write failed.
+            QCOMPARE(fixture.state->last_used_folder, dir.filePath("missing/dir"));
             return;
         }
         QFile file(dir.filePath(written));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("the log\n"));
+        QCOMPARE(file.readAll(), log.toUtf8());
         QCOMPARE(handed, QStringList{dir.filePath(written)});
+        if (!opens) {
+            QVERIFY(fixture.boxes->texts.isEmpty());
+            QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
+            return;
+        }
+        QCOMPARE(fixture.boxes->texts.size(), 1);
         QCOMPARE(fixture.boxes->texts.first(), "Model build log saved to : " + dir.filePath(written) + "\n\nOpening file.");
         QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
     }

@@ -177,6 +177,47 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 2);
     }
 
+    // The registry's close, show and take-out requests reach the manager; ids that no listed tab
+    // bears change nothing.
+    void registry_requests_and_unknown_ids()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        const int unknown = f.tm->last_tab_id + 50;
+        f.signals->on_display_tab(unknown);
+        f.signals->on_remove_tab(unknown);
+        QCOMPARE(f.page_titles(), (QStringList{"a", "b"}));
+        QCOMPARE(f.tm->get_current_tab(), b);
+        f.signals->on_display_tab(a->tab_id);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        // Closing the current tab through the registry asks first, like the menu does.
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("data"));
+        sheet->changed = true;
+        f.answer = QMessageBox::No;
+        f.signals->on_close_current_tab();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        f.answer = QMessageBox::Yes;
+        f.signals->on_close_current_tab();
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.page_titles(), (QStringList{"a", "b"}));
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(sheet->tab_id)));
+    }
+
+    // Only worksheet pages answer as the current worksheet.
+    void current_sheetview_only_for_worksheets()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("data"));
+        QCOMPARE(f.tm->get_current_sheetview(), sheet);
+        f.add_probe(QStringLiteral("graph"));
+        QVERIFY(!f.tm->get_current_sheetview());
+        f.tm->_display_tab(sheet);
+        QCOMPARE(f.tm->get_current_sheetview(), sheet);
+    }
+
     void unsaved_worksheet_asks_first()
     {
         PagekeeperFixture f;

@@ -41,6 +41,35 @@ void serve_downloads(ScriptedNodeRequestProvider &scripted)
     });
 }
 
+// An import whose core read raises instead of answering.
+class RaisingImport : public XLImportThread {
+public:
+    using XLImportThread::XLImportThread;
+
+protected:
+    std::tuple<QString, QString, OPResult> read_spreadsheet() override
+    {
+        throw vantrelcore::VTLError(QStringLiteral("reader fault"));
+    }
+};
+
+// An export that records what it asks the core for, and can be made to raise instead.
+class RecordingExport : public XLExportThread {
+public:
+    using XLExportThread::XLExportThread;
+    std::optional<vantrelcore::XLExportArgs> asked;
+    bool raise = false;
+
+protected:
+    OPResult write_spreadsheet(const vantrelcore::XLExportArgs &args) override
+    {
+        asked = args;
+        if (raise)
+            throw vantrelcore::VTLError(QStringLiteral("writer fault"));
+        return XLExportThread::write_spreadsheet(args);
+    }
+};
+
 template <typename R>
 R sent_as(const ScriptedNodeRequestProvider::Request &r)
 {
@@ -102,10 +131,30 @@ private Q_SLOTS:
         XLExportThread::Options options;
         if (!technique.isEmpty())
             options = {.sampling_technique = technique, .sample_size = size};
-        XLExportThread job(nullptr, state, loaded_wsm(dir), path, options);
+        RecordingExport job(nullptr, state, loaded_wsm(dir), path, options);
         QVERIFY(run_job(&job));
         QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg));
         QCOMPARE(vantrelcore::XlsxReader::read_file(path)->row_count(), int64_t(rows));
+        // The core is asked with the technique as given, in its case, for the preparation sheet.
+        QVERIFY(job.asked);
+        QCOMPARE(job.asked->export_file_path, path);
+        QCOMPARE(job.asked->sampling_method, technique.isEmpty() ? QStringLiteral("all") : technique);
+        QCOMPARE(job.asked->sample_size, std::optional<qint64>(technique.isEmpty() ? 50000 : size));
+        QVERIFY(job.asked->for_xl_prep);
+    }
+
+    // A raising write becomes the job's own error text.
+    void xl_export_whose_write_raises()
+    {
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        const QString path = dir.filePath(QStringLiteral("raised.xlsx"));
+        QFile::remove(path);
+        RecordingExport job(nullptr, state, loaded_wsm(dir), path, {}, {.error_msg = "Could not export to Excel"});
+        job.raise = true;
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not export to Excel"));
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void xl_import_of_a_damaged_file_fails()
@@ -121,6 +170,19 @@ private Q_SLOTS:
         // it answered are kept as returned; only an escaping exception leaves them unset.
         QCOMPARE(in.dp_content, std::optional<QString>(QString()));
         QCOMPARE(in.dp_err_warning, std::optional<QString>(QString()));
+    }
+
+    // A raising read leaves both texts none and the job's own error text, not the fault's.
+    void xl_import_whose_read_raises()
+    {
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        const QString path = dir.filePath(QStringLiteral("any.xlsx"));
+        RaisingImport in(nullptr, state, loaded_wsm(dir), path, {.error_msg = "Could not import from Excel"});
+        QVERIFY(run_job(&in));
+        QVERIFY(!in.op_result.success);
+        QCOMPARE(in.op_result.msg, QStringLiteral("Could not import from Excel"));
+        QVERIFY(!in.dp_content);
+        QVERIFY(!in.dp_err_warning);
     }
 
     void split_path_data()
@@ -150,10 +212,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("node_path");  // empty: the export fails on the node
         QTest::addColumn<bool>("success");
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("msg");  // empty: not checked
         QTest::newRow("replaces the old file") << "/home/ubuntu/models/model_sheet.xlsx" << true
-                                               << QByteArray("xl:/home/ubuntu/models/model_sheet.xlsx");
-        QTest::newRow("failed export keeps it") << "" << false << QByteArray("old");
-        QTest::newRow("download without the file") << "/home/ubuntu/missing/m.xlsx" << false << QByteArray("old");
+                                               << QByteArray("xl:/home/ubuntu/models/model_sheet.xlsx") << "";
+        // The core's failed result stays as returned; a raise in the job becomes the starter's text.
+        QTest::newRow("failed export keeps it") << "" << false << QByteArray("old") << "no model";
+        QTest::newRow("download without the file") << "/home/ubuntu/missing/m.xlsx" << false << QByteArray("old")
+                                                   << "Could not export model to Excel";
     }
 
     void xl_model()
@@ -173,13 +238,54 @@ private Q_SLOTS:
         XLModelThread job(nullptr, state, node_wsm(make_node()), "/home/ubuntu/models/conf.json", xl_path, 100,
                           {.error_msg = "Could not export model to Excel"});
         QVERIFY(run_job(&job));
+        QFETCH(QString, msg);
         QCOMPARE(job.op_result.success, success);
+        if (!msg.isEmpty())
+            QVERIFY2(job.op_result.msg.startsWith(msg), qPrintable(job.op_result.msg));
         QCOMPARE(testsupport::read_file(xl_path), content);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"mine.xlsx"});
         const auto exports = scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND);
         QCOMPARE(exports.size(), 1);
         QCOMPARE(sent_as<vantrelcore::ExportXLModelRequest>(exports.at(0)).num_rows, 100);
         QCOMPARE(scripted->requests_of_kind(DownloadFilesRequest::KIND).size(), node_path.isEmpty() ? 0 : 1);
+    }
+
+    void xl_model_failures_keep_the_file_data()
+    {
+        QTest::addColumn<bool>("worker");
+        QTest::addColumn<QString>("msg");
+        // The core refuses the export itself: its failure stays as returned.
+        QTest::newRow("no worker") << false << "This worksheet has no worker on the cloud node";
+        // The download raises after a successful export: the starter's text.
+        QTest::newRow("download raises") << true << "Could not export model to Excel";
+    }
+
+    // A failure before the file is put in place leaves the file at xl_path as it was.
+    void xl_model_failures_keep_the_file()
+    {
+        QFETCH(bool, worker);
+        QFETCH(QString, msg);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        scripted->set_handler(DownloadFilesRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
+            throw vantrelcore::VTLError(QStringLiteral("link down"));
+        });
+        NodeResponse answer{.op_result = OPResult::ok()};
+        answer.fields.insert(QStringLiteral("node_path"), QStringLiteral("/home/ubuntu/models/model_sheet.xlsx"));
+        scripted->set_response(vantrelcore::ExportXLModelRequest::KIND, answer);
+        QTemporaryDir out;
+        const QString xl_path = out.filePath(QStringLiteral("mine.xlsx"));
+        testsupport::write_file(xl_path, "old");
+        auto wsm = node_wsm(make_node());
+        if (!worker)
+            wsm->webs_client.reset();
+        XLModelThread job(nullptr, state, wsm, "/home/ubuntu/models/conf.json", xl_path, 100,
+                          {.error_msg = "Could not export model to Excel"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QVERIFY2(job.op_result.msg.startsWith(msg), qPrintable(job.op_result.msg));
+        QCOMPARE(testsupport::read_file(xl_path), QByteArray("old"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"mine.xlsx"});
     }
 
     // The download goes to a folder of its own: a file of the node's workbook name beside the

@@ -940,17 +940,29 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // A hidden column is still offered to filter on.
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
         select_columns(f, tab, {1});
         QString preselected;
-        when_shown<vantrel::FilterDialog>([&preselected](vantrel::FilterDialog *dialog) {
+        QStringList columns;
+        QStringList types;
+        when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
             preselected = dialog->ui.columnNameComboBox->currentText();
-            dialog->ui.filterTextEdit->setPlainText(QStringLiteral("col[price] > 10"));
+            columns = dialog->arr_column;
+            types = dialog->arr_type;
+            // The text is taken as typed, blanks around it included.
+            dialog->ui.filterTextEdit->setPlainText(QStringLiteral("  col[price] > 10 "));
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("filter_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(preselected, QStringLiteral("price"));
-        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[price] > 10"}}));
+        QCOMPARE(columns, (QStringList{"city", "price", "qty"}));
+        QCOMPARE(types, tab->wsm->df()->type_names());
+        QCOMPARE(types.size(), 3);
+        QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "  col[price] > 10 "}}));
         QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
     }
 
@@ -2845,6 +2857,11 @@ private Q_SLOTS:
         tab->unique_value_provider(QStringLiteral("city"), 100, [&answers](const QVariantList &values) { answers << values; });
         QCOMPARE(answers.size(), 1);
         QVERIFY(answers.first().size() > 2);
+        // A failing core call reaches the caller, and the receiver is not called.
+        answers.clear();
+        QVERIFY_THROWS_EXCEPTION(std::exception, tab->unique_value_provider(QStringLiteral("no such column"), 10,
+                                                                            [&answers](const QVariantList &values) { answers << values; }));
+        QVERIFY(answers.isEmpty());
     }
 
     // The expression a cell menu filter writes, by the clicked cell's type and value; the

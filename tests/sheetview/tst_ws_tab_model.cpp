@@ -387,17 +387,21 @@ private Q_SLOTS:
         f.start_build();
         QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
         std::optional<bool> open_after_end;
+        std::optional<bool> kept_after_end;
         when_shown<vantrel::ModelStatusDialog>([&](vantrel::ModelStatusDialog *dialog) {
             dialog->saving_logs = saving;
             f.script.gate.release();
             QVERIFY(f.wait_build_end());
             open_after_end = dialog->isVisible();
+            // The tab still holds the dialog that stays open, and lets go of one it closed.
+            kept_after_end = f.tab->model_build_status_dlg.data() == dialog;
             dialog->saving_logs = false;
             if (dialog->isVisible())
                 dialog->reject();
         });
         trigger(f.tab, QStringLiteral("model"));
         QCOMPARE(open_after_end, std::optional<bool>(saving));
+        QCOMPARE(kept_after_end, std::optional<bool>(saving));
         f.verify_idle_after_end();
     }
 

@@ -766,18 +766,23 @@ private Q_SLOTS:
         QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
         QVERIFY(wsm.run_step_list({delete_step(QStringLiteral("qty"))}).value(0).success);
         const QString path = _tmp.filePath(QStringLiteral("export") + suffix);
-        if (suffix == QLatin1String(".csv"))
-            wsm.export_to_csv(path);
-        else if (suffix == QLatin1String(".json"))
-            wsm.export_to_json(path);
-        else
-            wsm.export_to_xl(path, false);
+        const auto export_to = [&suffix](const WorksheetManager &manager, const QString &to) {
+            if (suffix == QLatin1String(".csv"))
+                manager.export_to_csv(to);
+            else if (suffix == QLatin1String(".json"))
+                manager.export_to_json(to);
+            else
+                manager.export_to_xl(to, false);
+        };
+        export_to(wsm, path);
         WorksheetManager back;
         QVERIFY(back.load(local(path)).success);
         QCOMPARE(back.df()->column_names(), wsm.df()->column_names());
         QCOMPARE(cells(*back.df(), QStringLiteral("city")), cells(*wsm.df(), QStringLiteral("city")));
+        // Every export raises when it cannot write: no data, or a folder that is not there.
         WorksheetManager empty;
-        QVERIFY_THROWS_EXCEPTION(VTLError, empty.export_to_csv(path));
+        QVERIFY_THROWS_EXCEPTION(VTLError, export_to(empty, path));
+        QVERIFY_THROWS_EXCEPTION(std::exception, export_to(wsm, _tmp.filePath(QStringLiteral("no/such/dir/export") + suffix)));
     }
 
     // A CSV export holds what the table shows: the columns in the table's order, dates of a

@@ -68,6 +68,8 @@ struct CreateSheetviewArgs {
     SamplingSettingsPtr sampling_settings{};
 };
 
+// A Qt object only so that it can be the receiving context of the signal connections it makes:
+// they are cut when the manager goes, and their handlers run on the GUI thread.
 class TabManager : public QObject {
     Q_OBJECT
 

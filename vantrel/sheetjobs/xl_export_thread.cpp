@@ -11,9 +11,16 @@ XLExportThread::XLExportThread(QObject *parent, runtimecontext::AppState *runtim
 {
 }
 
+vantrelcore::OPResult XLExportThread::write_spreadsheet(const vantrelcore::XLExportArgs &args)
+{
+    return wsm->export_to_xl(args);
+}
+
 void XLExportThread::_run()
 {
-    op_result = wsm->export_to_xl(vantrelcore::XLExportArgs{
+    // The technique goes to the core as the caller wrote it ("ALL" from the dialog, "all" by
+    // default); how it reads the name is the core's business.
+    op_result = write_spreadsheet(vantrelcore::XLExportArgs{
         .export_file_path = export_file_path, .sampling_method = sampling_technique, .sample_size = sample_size, .for_xl_prep = true});
 }
 

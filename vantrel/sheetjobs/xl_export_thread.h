@@ -30,6 +30,9 @@ public:
 
 protected:
     void _run() override;
+    // The core engine's write of the sample; tests override it to see what the job asks for or
+    // to make the call raise.
+    virtual vantrelcore::OPResult write_spreadsheet(const vantrelcore::XLExportArgs &args);
 };
 
 }  // namespace vantrel

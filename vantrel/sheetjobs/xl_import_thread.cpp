@@ -10,9 +10,16 @@ XLImportThread::XLImportThread(QObject *parent, runtimecontext::AppState *runtim
 {
 }
 
+std::tuple<QString, QString, vantrelcore::OPResult> XLImportThread::read_spreadsheet()
+{
+    return wsm->import_from_xl(import_file_path);
+}
+
 void XLImportThread::_run()
 {
-    auto [content, err_warning, result] = wsm->import_from_xl(import_file_path);
+    // The texts are stored only once the call has answered: when it raises they stay none and
+    // the job fails with the starter's error_msg.
+    auto [content, err_warning, result] = read_spreadsheet();
     dp_content = content;
     dp_err_warning = err_warning;
     op_result = result;

@@ -23,6 +23,10 @@ public:
 
 protected:
     void _run() override;
+    // The core engine's read of the spreadsheet. The core reports a damaged file as a failed
+    // result, but anything escaping it (out of memory, a fault below the reader) must leave the
+    // texts unset; tests override this to make the call raise.
+    virtual std::tuple<QString, QString, vantrelcore::OPResult> read_spreadsheet();
 };
 
 }  // namespace vantrel

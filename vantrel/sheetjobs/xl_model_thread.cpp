@@ -43,6 +43,8 @@ void XLModelThread::_run()
         return;
     const auto [node_dir, node_name] = split_path(node_path);
     const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
+    // The core refuses an export without a worker already; this only guards the download
+    // against a worker that went away between the two calls.
     if (!client)
         throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to download from"));
     // A folder of its own: the download never lands on another file beside xl_path.
