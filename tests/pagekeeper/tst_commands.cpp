@@ -123,6 +123,29 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
     }
 
+    // With no worksheet open, the first paste is named "Sheet" and the second "Sheet 2"; each
+    // holds the activity entry of its paste.
+    void pasting_twice_without_a_sheet()
+    {
+        PagekeeperFixture f;
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+        f.tm->on_paste();
+        QTRY_COMPARE(f.tm->tab_list.size(), 1);
+        f.tm->on_paste();
+        QTRY_COMPARE(f.tm->tab_list.size(), 2);
+        QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"Sheet", "Sheet 2"}));
+        for (Tab *tab : f.tm->tab_list) {
+            auto *pasted = qobject_cast<WSTab *>(tab);
+            QVERIFY(pasted);
+            QTRY_COMPARE(pasted->state(), TabState::READY);
+            const auto log = pasted->wsm->activity_log_list();
+            QVERIFY2(std::any_of(log.cbegin(), log.cend(),
+                                 [](const vantrelcore::ActivityLog &entry) { return entry.text == QLatin1String("Pasted from clipboard"); }),
+                     qPrintable(pasted->tab_name()));
+        }
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // Paste in the Explore tab with files copied there is the Explore tab's own paste.
     void paste_in_explore_with_copied_files_is_the_tabs_own()
     {

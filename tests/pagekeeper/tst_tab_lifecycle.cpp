@@ -7,6 +7,7 @@
 #include "pagekeeper_fixture.h"
 #include "support/log_capture.h"
 #include "tab/deleted_tab.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/docs/vtl_docs_page_url.h"
 #include "vantrelcore/frame/data_frame.h"
@@ -717,6 +718,91 @@ private Q_SLOTS:
                                         std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
         QCOMPARE(f.tm->tab_list.size(), length);
         QTest::qWait(0);
+    }
+
+    // The replaced worksheet's page is not in the tab area (hidden): the new page goes to the end.
+    void replacing_a_worksheet_whose_page_is_hidden()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        f.open_sheet(QStringLiteral("c"));
+        QTRY_COMPARE(sales->state(), TabState::READY);
+        f.tm->remove_tab(sales);
+        QCOMPARE(f.page_titles(), (QStringList{"b", "c"}));
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
+        QCOMPARE(f.page_titles(), (QStringList{"b", "c", "sales 2"}));
+        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("sales 2"));
+    }
+
+    // A replacement whose old tab was closed while the new one loaded keeps the new tab under
+    // its own name when the load succeeded and deletes it when it failed; a new tab closed
+    // meanwhile leaves the old one alone.
+    void replacement_ending_after_a_tab_was_closed_data()
+    {
+        QTest::addColumn<bool>("close_old");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("old closed, load succeeded") << true << true;
+        QTest::newRow("old closed, load failed") << true << false;
+        QTest::newRow("new closed, load succeeded") << false << true;
+    }
+    void replacement_ending_after_a_tab_was_closed()
+    {
+        QFETCH(bool, close_old);
+        QFETCH(bool, success);
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        QTRY_COMPARE(sales->state(), TabState::READY);
+        const int old_id = sales->tab_id;
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        f.signals->on_replace_sheetview(old_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
+        const int new_id = f.tm->get_current_tab_id();
+        QCOMPARE(f.page_titles(), (QStringList{"sales 2", "sales", "b"}));
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.tm->close_tab({.tab = f.tm->get_tab(close_old ? old_id : new_id), .ask_close_confirmation = false});
+        f.signals->on_replace_sheetview_finished(old_id, new_id, success, false);
+        if (close_old) {
+            QVERIFY2(capture.lines.contains(QStringLiteral("Replaced tab is gone. Keeping the new one.")),
+                     qPrintable(capture.lines.join(QLatin1Char('|'))));
+            QCOMPARE(qobject_cast<DeletedTab *>(f.tm->get_tab(new_id)) != nullptr, !success);
+            QCOMPARE(f.page_titles(), success ? (QStringList{"sales 2", "b"}) : QStringList{"b"});
+        } else {
+            QCOMPARE(f.tm->get_tab(old_id), sales);
+            QCOMPARE(f.page_titles(), (QStringList{"sales", "b"}));
+            QVERIFY(!capture.lines.contains(QStringLiteral("Deleting old one after replace finished.")));
+        }
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // A worksheet file opened to be deleted afterwards is no place to save to: Save asks where.
+    // Opened normally, the file is where Save writes.
+    void a_worksheet_file_opened_for_deletion_is_not_saved_to_data()
+    {
+        QTest::addColumn<bool>("delete_after_open");
+        QTest::newRow("kept") << false;
+        QTest::newRow("deleted after open") << true;
+    }
+    void a_worksheet_file_opened_for_deletion_is_not_saved_to()
+    {
+        QFETCH(bool, delete_after_open);
+        PagekeeperFixture f;
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prep") + vantrelcore::CoreDef::APP_FILE_TYPE);
+        f.signals->on_open_sheetview(path, QString(), delete_after_open);
+        auto *sheet = qobject_cast<WSTab *>(f.tm->get_current_tab());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tab_name(), QStringLiteral("prep"));
+        QCOMPARE(sheet->save_conn_conf == nullptr, delete_after_open);
+        if (!delete_after_open)
+            QCOMPARE(sheet->save_conn_conf->file_path(), path);
     }
 
     void a_file_opened_for_deletion_goes_with_its_worksheet()

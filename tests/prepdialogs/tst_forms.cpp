@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,15 @@
 #include <memory>
 
 using namespace vantrel;
+
+// Takes the addresses the desktop would open in its web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
 
 namespace {
 
@@ -1498,6 +1508,19 @@ private Q_SLOTS:
         QCOMPARE(ui.header_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.header_img_label->size(), ui.header_img_label->sizeHint());
         QVERIFY(ui.header_label->width() > ui.header_img_label->width());
+        // The title runs from after the picture's column to the end of the row, at its own height.
+        QCOMPARE(ui.header_label->height(), ui.header_label->sizeHint().height());
+        QCOMPARE(ui.header_label->geometry().right(), ui.top_horizontal_layout->geometry().right());
+        QCOMPARE(ui.header_label->x(),
+                 ui.head_img_vertica_layout->geometry().right() + 1 + ui.top_horizontal_layout->spacing());
+        const int picture_width = ui.header_img_label->width();
+        const int title_width = ui.header_label->width();
+        dialog.resize(dialog.width() + 100, dialog.height());
+        dialog.layout()->activate();
+        QCOMPARE(ui.header_label->width(), title_width + 100);
+        QCOMPARE(ui.header_img_label->width(), picture_width);
+        dialog.resize(dialog.width() - 100, dialog.height());
+        dialog.layout()->activate();
         QCOMPARE(ui.summary_label_2->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.summary_label_2->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.summary_label_2->size(), ui.summary_label_2->sizeHint());
@@ -1527,6 +1550,31 @@ private Q_SLOTS:
         for (const char *text : {"Report Issue</a> | ", "Request Feature</a> | ", "Feedback</a> | ", ">Other Questions<",
                                  "View Vantrel AI and other open source licenses"})
             QVERIFY2(links->text().contains(QLatin1String(text)), text);
+    }
+
+    // Clicking a link hands its address to the desktop's web browser; the dialog stays open.
+    void clicking_an_about_link_opens_it_outside()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        const auto restore = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+            QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        });
+        auto dialog = build(QStringLiteral("credits"));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *links = dialog->findChild<QLabel *>(QStringLiteral("summary_label_2"));
+        QVERIFY(links);
+        // The first link met along the label's lines, clicked as a user would.
+        for (int y = 2; y < links->height() && catcher.opened.isEmpty(); y += 3)
+            for (int x = 2; x < links->width() && catcher.opened.isEmpty(); x += 3)
+                QTest::mouseClick(links, Qt::LeftButton, {}, QPoint(x, y));
+        QCOMPARE(catcher.opened.size(), 1);
+        QVERIFY2(links->text().contains(catcher.opened.first().toString()), qPrintable(catcher.opened.first().toString()));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
     }
 };
 

@@ -465,6 +465,9 @@ private Q_SLOTS:
                 viewer_text = viewer->ui.mainPlainTextEdit->toPlainText();
                 viewer_read_only = viewer->ui.mainPlainTextEdit->isReadOnly();
                 QVERIFY(!viewer->ui.firstPushButton->isVisible());
+                // Both of the form's own buttons are put away, not merely off screen.
+                QVERIFY(viewer->ui.firstPushButton->isHidden());
+                QVERIFY(viewer->ui.secondPushButton->isHidden());
                 viewer_buttons = viewer->ui.buttonBox->buttons();
                 QCOMPARE(viewer_buttons.size(), 1);
                 QTest::mouseClick(viewer->ui.buttonBox->button(QDialogButtonBox::Close), Qt::LeftButton);

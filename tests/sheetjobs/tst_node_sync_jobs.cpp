@@ -6,6 +6,7 @@
 #include "sheetjobs/get_df_thread.h"
 #include "sheetjobs/get_ws_state_thread.h"
 #include "sheetjobs/refresh_memory_stat_thread.h"
+#include "support/log_capture.h"
 #include "vantrelcore/op_result_json.h"
 
 using namespace jobtest;
@@ -107,8 +108,13 @@ private Q_SLOTS:
         auto scripted = install_scripted();
         std::atomic<int> calls{0};
         const QString issue = vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("profile failed")));
+        auto wsm = node_loaded_wsm(make_node());
+        // The local step list each request finds: every answer, busy or not, replaces it.
+        QStringList found;
         scripted->set_handler(GetWSStateRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
             const int n = ++calls;
+            const QList<Step> before = wsm->step_list();
+            found << (before.size() > 1 ? before.at(1).param(StepParam::COLUMN_LIST).toStringList().join(',') : QStringLiteral("-"));
             QList<Step> steps{Step(), delete_step(QStringLiteral("c%1").arg(n))};
             if (n == 1)
                 return state_answer(true, steps, QStringList{issue});
@@ -118,7 +124,6 @@ private Q_SLOTS:
                 return state_answer(true, steps, QStringList{});
             return state_answer(false, steps, QStringList{vantrelcore::op_result_to_json(OPResult::ok(QStringLiteral("saved")))});
         });
-        auto wsm = node_loaded_wsm(make_node());
         GetWSStateThread job(nullptr, state, wsm);
         QElapsedTimer clock;
         clock.start();
@@ -135,6 +140,7 @@ private Q_SLOTS:
         const QList<Step> steps = wsm->step_list();
         QCOMPARE(steps.size(), 2);
         QCOMPARE(steps.at(1).param(StepParam::COLUMN_LIST).toStringList(), QStringList{"c4"});
+        QCOMPARE(found, (QStringList{"-", "c1", "c2", "c3"}));
     }
 
     void state_single_request_and_failures_data()
@@ -159,8 +165,68 @@ private Q_SLOTS:
         QVERIFY(run_job(&job));
         QCOMPARE(scripted->requests_of_kind(GetWSStateRequest::KIND).size(), 1);
         QCOMPARE(job.op_result.success, !first_fails);
+        if (first_fails)
+            QCOMPARE(job.op_result.msg, QStringLiteral("gone"));
         QCOMPARE(job.node_ws_is_busy.has_value(), !first_fails);
         QCOMPARE(wsm->step_list().size(), steps_after);
+    }
+
+    // An error raised during a run (no worker to ask, a lost connection) ends the job with its
+    // error_msg, logged at error level; what earlier answers brought stays.
+    void raised_errors_end_with_the_job_error_msg_data()
+    {
+        QTest::addColumn<QString>("job_kind");
+        QTest::addColumn<bool>("has_worker");
+        QTest::newRow("data frame, no worker") << "df" << false;
+        QTest::newRow("data frame, connection lost") << "df" << true;
+        QTest::newRow("state, no worker") << "state" << false;
+        QTest::newRow("state, connection lost on the second answer") << "state" << true;
+    }
+
+    void raised_errors_end_with_the_job_error_msg()
+    {
+        QFETCH(QString, job_kind);
+        QFETCH(bool, has_worker);
+        QStringList errors;
+        testsupport::LogCapture log(errors, vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        const QString issue = vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("profile failed")));
+        int calls = 0;
+        const auto lost = [&](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
+            if (++calls == 1)
+                return state_answer(true, {Step(), delete_step("c1")}, QStringList{issue});
+            throw vantrelcore::VTLError(QStringLiteral("connection lost"));
+        };
+        scripted->set_handler(GetDFRequest::KIND, lost);
+        scripted->set_handler(GetWSStateRequest::KIND, lost);
+        std::shared_ptr<WorksheetManager> wsm = has_worker ? node_loaded_wsm(make_node()) : loaded_wsm(dir);
+        if (job_kind == QLatin1String("df"))
+            calls = 1;  // the data request itself is lost
+        const QString error_msg = QStringLiteral("Could not reach the node");
+        std::unique_ptr<VTLThread> job;
+        GetWSStateThread *state_job = nullptr;
+        if (job_kind == QLatin1String("df")) {
+            job = std::make_unique<GetDFThread>(nullptr, state, wsm, GetDFThread::Options{}, JobFinish{.error_msg = error_msg});
+        } else {
+            job = std::make_unique<GetWSStateThread>(nullptr, state, wsm, GetWSStateThread::Options{}, JobFinish{.error_msg = error_msg});
+            state_job = static_cast<GetWSStateThread *>(job.get());
+        }
+        QVERIFY(run_job(job.get()));
+        log.stop();
+        QVERIFY(!job->op_result.success);
+        QCOMPARE(job->op_result.msg, error_msg);
+        QVERIFY2(std::any_of(errors.cbegin(), errors.cend(), [&](const QString &line) { return line.startsWith(error_msg); }),
+                 qPrintable(errors.join(QLatin1Char('|'))));
+        QCOMPARE(wsm->df()->row_count(), 4);
+        QCOMPARE(scripted->requests().size(), has_worker ? (state_job ? 2 : 1) : 0);
+        if (state_job && has_worker) {
+            // The first answer's steps, busy flag and issue stay after the lost second one.
+            QCOMPARE(state_job->node_ws_is_busy, std::optional<bool>(true));
+            QCOMPARE(wsm->step_list().size(), 2);
+            QCOMPARE(wsm->step_list().at(1).param(StepParam::COLUMN_LIST).toStringList(), QStringList{"c1"});
+            QCOMPARE(state_job->async_op_issue_list.size(), 1);
+            QCOMPARE(state_job->async_op_issue_list.at(0).msg, QStringLiteral("profile failed"));
+        }
     }
 
     void state_poll_has_a_limit()

@@ -485,6 +485,9 @@ private Q_SLOTS:
         QTest::newRow("node file, no node") << "node" << false << false << false;
         QTest::newRow("database, no node") << "sqlite" << false << false << false;
         QTest::newRow("node file on a node") << "node" << true << true << false;
+        // Data read from a database or a bucket has no file of its own to save back to.
+        QTest::newRow("database on a node") << "sqlite" << true << true << false;
+        QTest::newRow("S3 object on a node") << "s3" << true << true << false;
         QTest::newRow("no connection, on a node") << "none" << true << false << false;
     }
     void construction_by_source()
@@ -502,6 +505,8 @@ private Q_SLOTS:
             conn = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         else if (source == QLatin1String("sqlite"))
             conn = std::make_shared<vantrelcore::SqLiteConnConf>();
+        else if (source == QLatin1String("s3"))
+            conn = std::make_shared<vantrelcore::S3ConnConf>();
         else if (source != QLatin1String("none"))
             conn = std::make_shared<vantrelcore::LocalFileConnConf>(f.dir.filePath(source));
         vantrel::CloudNodePtr node;

@@ -14,6 +14,7 @@
 
 #include "modeldialogs/save_dialog.h"
 #include "glyphstore/icon_manager.h"
+#include "gridmodel/vtltm.h"
 #include "runtimecontext/app_state.h"
 #include "runtimecontext/thread_manager.h"
 #include "sheetchrome/ws_tab_ui.h"
@@ -22,6 +23,7 @@
 #include "vantrelcore/cloud/node_request.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/log_manager.h"
+#include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/steps/step.h"
 #include "ws_tab_driving.h"
 
@@ -1164,6 +1166,45 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nNo Steps found to undo."});
         QVERIFY(tab->undo_step_list.isEmpty());
         QVERIFY(!tab->step_thread);
+    }
+
+    // Closing lets go of the table at once: the model is emptied and goes, the view is left
+    // without it, the statistics cache and the worksheet's data are dropped. A busy notice
+    // hidden afterwards (a load ending late) leaves the view alone instead of reaching for it.
+    void closing_lets_go_of_the_table_and_the_worksheet()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QPointer<vantrel::VTLTM> model = tab->gridmodel;
+        QPointer<QTableView> view = tab->ui->table_view.data();
+        QVERIFY(model && view);
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel *>(model.data()));
+        QVERIFY(model->rowCount() > 0);
+        vantrelcore::ColStats cached;
+        cached.col_name = QStringLiteral("amount");
+        tab->col_stats_cache_list << cached;
+        tab->show_tab_is_busy_msg(QStringLiteral("Loading"));
+        QVERIFY(view->isHidden());
+        f.tabs.removeAll(tab);
+        tab->delete_();
+        QVERIFY(!tab->gridmodel);
+        QVERIFY(model);  // goes once the event loop runs, emptied already
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->columnCount(), 0);
+        QVERIFY(!tab->ui->table_view);
+        QVERIFY(view);
+        QVERIFY(!view->model());
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        QVERIFY(!tab->wsm->df());
+        QVERIFY(tab->wsm->step_list().isEmpty());
+        tab->hide_tab_is_busy_msg();
+        QVERIFY(tab->ui->tab_is_busy_label->isHidden());
+        QVERIFY(tab->ui->tab_is_busy_label->text().isEmpty());
+        QVERIFY(view->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!model, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->_find_action(QStringLiteral("upload_to_cloud"))->popup_action->isVisible(), 10000);
+        delete tab->tab_widget;
+        delete tab;
     }
 
     // Closing a worksheet ends its worker on the node; a clean-up that fails is only logged.

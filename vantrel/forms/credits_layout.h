@@ -6,6 +6,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// The form compiler keeps the two vertical spacers as members (verticalSpacer,
+// verticalSpacer_2) where a hand-written form would make them local: nothing reads them, and
+// the layout owns them either way.
 class Ui_about_dialog : public ::Ui_about_dialog {
 public:
     void setupUi(QDialog *about_dialog)

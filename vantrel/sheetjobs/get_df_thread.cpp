@@ -15,10 +15,10 @@ GetDFThread::GetDFThread(QObject *parent, runtimecontext::AppState *runtimeconte
 void GetDFThread::_run()
 {
     const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
-    if (!client) {
-        op_result = vantrelcore::OPResult::fail(QStringLiteral("This worksheet has no worker on a cloud node to fetch data from"));
-        return;
-    }
+    // Without a worker there is nothing to fetch from: an error of the run, which the base
+    // turns into the job's error_msg and logs; the local data stays as it was.
+    if (!client)
+        throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to fetch data from"));
     // A node that answers without data is a failure too (the API manager says so): the data
     // the tab asked for did not arrive, and the local data stays as it was.
     const auto [df, result] = wsm->api_manager->get_df(vantrelcore::GetDFRequest{sampling_method, sample_size_app}, *client);

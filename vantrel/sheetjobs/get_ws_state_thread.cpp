@@ -21,10 +21,10 @@ GetWSStateThread::GetWSStateThread(QObject *parent, runtimecontext::AppState *ru
 void GetWSStateThread::_refresh_node_ws_state()
 {
     const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
-    if (!client) {
-        op_result = OPResult::fail(QStringLiteral("This worksheet has no worker on a cloud node to ask for its state"));
-        return;
-    }
+    // Without a worker there is nobody to ask: that is an error of the run, which the base
+    // turns into the job's error_msg and logs, as for a lost connection.
+    if (!client)
+        throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to ask for its state"));
     const vantrelcore::NodeResponse response = wsm->api_manager->get_response(vantrelcore::GetWSStateRequest{}, *client);
     op_result = response.op_result;
     if (!op_result.success)
@@ -42,6 +42,10 @@ void GetWSStateThread::_run()
     _refresh_node_ws_state();
     int requests = 1;
     while (op_result.success && node_ws_is_busy.value_or(false) && wait_until_free) {
+        // A worker that never stops reporting busy (a hung operation on the node) would keep
+        // the tab not ready for good, with no outcome and no way to use it but closing it.
+        // After max_state_requests answers the run ends with a failure that tells the user
+        // to reload later; the worker itself is left alone.
         if (requests >= max_state_requests) {
             op_result = OPResult::fail(
                 STILL_BUSY_MSG.arg(requests * AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC / 1000));
