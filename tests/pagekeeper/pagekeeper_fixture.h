@@ -14,6 +14,9 @@
 #include "pagekeeper/tab_manager.h"
 #include "shared/app_def.h"
 #include "support/fake_main_win.h"
+#include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/cloud/cloud_region.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
 // The main window's own commands whose visibility the current tab decides.
@@ -139,6 +142,33 @@ class ShownPageTab : public PageTab {
 public:
     using PageTab::PageTab;
     bool open(const std::optional<QVariantMap> & = std::nullopt) override { return true; }
+};
+
+// One cloud configuration (AWS, in the cloud's second region) as the default, served by the
+// scripted cloud; both are taken back when this goes.
+struct ScriptedCloudConfig {
+    vantrelcore::CloudRegionDefPtr region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+    std::shared_ptr<vantrelcore::ScriptedCloudProvider> cloud = std::make_shared<vantrelcore::ScriptedCloudProvider>();
+
+    ScriptedCloudConfig()
+    {
+        auto &conf = vantrelcore::core_conf_glbl;
+        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                              {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                              {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                              {QStringLiteral("region"), region->name}}};
+        conf.cloud.default_config_index = 0;
+        vantrelcore::CloudProvider::set_provider(cloud);
+    }
+    ~ScriptedCloudConfig()
+    {
+        vantrelcore::CloudProvider::set_provider(nullptr);
+        vantrelcore::core_conf_glbl.cloud_config_list.clear();
+        vantrelcore::core_conf_glbl.cloud.default_config_index = -1;
+    }
+    ScriptedCloudConfig(const ScriptedCloudConfig &) = delete;
+    ScriptedCloudConfig &operator=(const ScriptedCloudConfig &) = delete;
 };
 
 struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {

@@ -244,21 +244,8 @@ private Q_SLOTS:
     // The settings dialog is given the region chosen in the Cloud Nodes tab.
     void settings_get_the_cloud_tabs_region()
     {
-        auto &conf = vantrelcore::core_conf_glbl;
-        const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
-        conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                              {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                              {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
-                                              {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
-                                              {QStringLiteral("region"), region->name}}};
-        conf.cloud.default_config_index = 0;
-        auto cloud = std::make_shared<vantrelcore::ScriptedCloudProvider>();
-        vantrelcore::CloudProvider::set_provider(cloud);
-        const auto restore = qScopeGuard([&conf] {
-            vantrelcore::CloudProvider::set_provider(nullptr);
-            conf.cloud_config_list.clear();
-            conf.cloud.default_config_index = -1;
-        });
+        const ScriptedCloudConfig configured;
+        const auto &region = configured.region;
         PagekeeperFixture f;
         f.tm->on_explore();
         QVERIFY(f.tm->single_nodepane);
