@@ -63,6 +63,15 @@ private Q_SLOTS:
         QCOMPARE(pair.first, std::optional(QStringList{"save", "save_as", "rename"}));
         const auto none = f.tm->get_get_tab_name_right_click_actions(3);
         QVERIFY(!none.first && !none.second);
+        // A page in the tab holder whose tab is not in the list has no actions either.
+        auto *stray = new QWidget;
+        stray->setObjectName(QLatin1String(AppDef::TAB_WIDGET_NAME_PREFIX) + QString::number(f.tm->last_tab_id + 7));
+        const int stray_index = f.window->tab_holder->addTab(stray, QStringLiteral("stray"));
+        QVERIFY(stray_index > 0);
+        const auto unlisted = f.tm->get_get_tab_name_right_click_actions(stray_index);
+        QVERIFY(!unlisted.first && !unlisted.second);
+        f.window->tab_holder->removeTab(stray_index);
+        delete stray;
         f.add_probe(QStringLiteral("other"));
         f.tm->on_delete_key_pressed();
         f.tm->on_copy();
@@ -93,6 +102,10 @@ private Q_SLOTS:
         QFETCH(int, rows);
         PagekeeperFixture f;
         ProbeSheetview *existing = f.open_sheet(QStringLiteral("Sheet"));
+        QTRY_COMPARE(existing->state(), TabState::READY);
+        const QStringList existing_columns = existing->wsm->df()->column_names();
+        const qsizetype existing_rows = existing->wsm->df()->row_count();
+        const qsizetype existing_log = existing->wsm->activity_log_list().size();
         QGuiApplication::clipboard()->setText(text);
         f.tm->on_paste();
         // The text is read by a job: nothing has happened yet when the command returns.
@@ -121,6 +134,11 @@ private Q_SLOTS:
         QCOMPARE(int(pasted->wsm->df()->row_count()), rows);
         QCOMPARE(f.tm->get_all_sheetview_names(), (QStringList{"Sheet", "Sheet 2"}));
         QCOMPARE(f.tm->get_all_sheetviews_column_names().last(), columns);
+        // The worksheet that was current is left as it was.
+        QCOMPARE(existing->tab_name(), QStringLiteral("Sheet"));
+        QCOMPARE(existing->wsm->df()->column_names(), existing_columns);
+        QCOMPARE(existing->wsm->df()->row_count(), existing_rows);
+        QCOMPARE(existing->wsm->activity_log_list().size(), existing_log);
     }
 
     // With no worksheet open, the first paste is named "Sheet" and the second "Sheet 2"; each

@@ -521,6 +521,8 @@ private Q_SLOTS:
                                              << "no dask\n";
         QTest::newRow("all fail") << QStringList{"JUPYTER"} << QStringList{"PANDAS"} << QStringList{"PANDAS"} << false
                                   << "Could not export code." << "no pandas\n";
+        QTest::newRow("every engine fails") << QStringList{"JUPYTER"} << QStringList{"PANDAS", "DASK"} << QStringList{"PANDAS", "DASK"}
+                                            << false << "Could not export code." << "no pandas\nno dask\n";
         QTest::newRow("no engine") << QStringList{"JUPYTER"} << QStringList{} << QStringList{} << false << "Could not export code." << "";
     }
 
@@ -554,8 +556,106 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.success, success);
         QCOMPARE(job.op_result.msg, msg);
         QCOMPARE(job.op_result.details, details);
+        QCOMPARE(job.has_success, success);
+        QCOMPARE(job.errors, details);
+        // Every answered path is kept, one named twice as well; the message lists it once.
+        const qsizetype answered = engines.size() - failing_engines.size();
+        QCOMPARE(job.result_file_list.size(), 3 * answered);
+        QCOMPARE(job.result_file_list.count(QStringLiteral("/home/ubuntu/code/a.py")), 2 * answered);
         QCOMPARE(scripted->requests_of_kind(GenerateCodeRequest::KIND).size(), engines.size());
         QVERIFY(!job.generated_code_on_multiple_nodes);
+    }
+
+    void export_code_that_raises_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("gathered");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("connection breaks at the second node") << "connection" << true << "Connection to b refused";
+        QTest::newRow("a worksheet without a node") << "no node" << true << "has no worker";
+        QTest::newRow("no default cloud user configuration") << "no configuration" << false << "no default cloud user configuration";
+    }
+
+    // A fault inside the run ends the job with the error it was given; what was gathered
+    // before the fault stays readable.
+    void export_code_that_raises()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, gathered);
+        QFETCH(QString, cause);
+        auto scripted = install_scripted();
+        scripted->set_handler(GenerateCodeRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) {
+            NodeResponse response{.op_result = OPResult::ok()};
+            response.fields.insert("generated_file_paths", QStringList{"/home/ubuntu/code/a.py"});
+            return response;
+        });
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}}};
+        // An index past the list leaves no default configuration.
+        core_conf.cloud.default_config_index = fault == QLatin1String("no configuration") ? 5 : 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        auto node_a = make_node("a", "i-a");
+        QList<std::shared_ptr<WorksheetManager>> wsm_list{node_wsm(node_a), node_wsm(make_node("b", "i-b")), node_wsm(node_a)};
+        if (fault == QLatin1String("connection"))
+            scripted->set_throws(QStringLiteral("b"));
+        else if (fault == QLatin1String("no node"))
+            wsm_list[1] = std::make_shared<WorksheetManager>();
+        ExportCodeThread job(nullptr, state, wsm_list, {"PANDAS"}, {"JUPYTER"}, "sales", {},
+                             {.error_msg = QStringLiteral("Could not export code.")});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Could not export code."));
+        QVERIFY2(job.op_result.details.contains(cause), qPrintable(job.op_result.details));
+        QCOMPARE(job.has_success, gathered);
+        QCOMPARE(job.result_file_list, gathered ? QStringList{"/home/ubuntu/code/a.py"} : QStringList{});
+        QVERIFY(job.errors.isEmpty());
+        QVERIFY(!job.generated_code_on_multiple_nodes);
+    }
+
+    void export_code_user_name_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("username");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("user") << QByteArray("ann") << QByteArray("bob") << "ann";
+        QTest::newRow("username only") << QByteArray() << QByteArray("bob") << "bob";
+        QTest::newRow("unreadable") << QByteArray() << QByteArray() << "?";
+    }
+
+    // The requests name the account the program runs under, "?" when it cannot be read.
+    void export_code_user_name()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, username);
+        QFETCH(QString, expected);
+        const QByteArray saved_user = qgetenv("USER");
+        const QByteArray saved_username = qgetenv("USERNAME");
+        const bool had_user = qEnvironmentVariableIsSet("USER");
+        const bool had_username = qEnvironmentVariableIsSet("USERNAME");
+        const auto set_or_unset = [](const char *name, const QByteArray &value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        set_or_unset("USER", user);
+        set_or_unset("USERNAME", username);
+        auto scripted = install_scripted();
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}}};
+        core_conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        ExportCodeThread job(nullptr, state, {node_wsm(make_node())}, {"PANDAS", "DASK"}, {"JUPYTER"}, "sales", {});
+        const bool ran = run_job(&job);
+        had_user ? void(qputenv("USER", saved_user)) : void(qunsetenv("USER"));
+        had_username ? void(qputenv("USERNAME", saved_username)) : void(qunsetenv("USERNAME"));
+        QVERIFY(ran);
+        const auto sent = scripted->requests_of_kind(GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), 2);
+        for (const auto &r : sent)
+            QCOMPARE(sent_as<GenerateCodeRequest>(r).app_user_name, expected);
     }
 
     void code_export_nodes_and_listed_paths_data()
@@ -618,18 +718,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("credentials");
         QTest::addColumn<int>("gpu_cores");
-        QTest::newRow("cpu node, no credentials") << false << 0;
-        QTest::newRow("gpu node with credentials") << true << 1;
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("cpu node, no credentials") << false << 0 << "";
+        QTest::newRow("gpu node with credentials") << true << 1 << "";
+        // A named local profile is not handed on, whatever the flag says.
+        QTest::newRow("named profile with the flag") << true << 0 << "dev";
     }
 
     void export_code_requests()
     {
         QFETCH(bool, credentials);
         QFETCH(int, gpu_cores);
+        QFETCH(QString, profile);
         auto scripted = install_scripted();
         QTemporaryDir conf_dir;
         vantrelcore::CoreConf core_conf(conf_dir.path());
-        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}, {"access_key", "AKIA1"}, {"secret_key", "s3cr3t"}}};
+        core_conf.cloud_config_list = {profile.isEmpty() ? QVariantMap{{"user_name", "ann"}, {"access_key", "AKIA1"}, {"secret_key", "s3cr3t"}}
+                                                         : QVariantMap{{"user_name", "ann"}, {"profile", profile}}};
         core_conf.cloud.default_config_index = 0;
         state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
         // Worksheets on nodes A, B, A: the flag is set at B and stays set.
@@ -655,7 +760,7 @@ private Q_SLOTS:
         // The main (last) worksheet's node gives the settings.
         QVariantMap expected{{"region_name", "us-east-1"}, {"user_name", "ann"}, {"instance_type", "m5.large"},
                              {"disk_size", gpu_cores ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size}};
-        if (credentials) {
+        if (credentials && profile.isEmpty()) {
             expected.insert("access_key_id", "AKIA1");
             expected.insert("secret_access_key", "s3cr3t");
         }

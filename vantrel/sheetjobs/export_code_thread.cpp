@@ -13,6 +13,8 @@ using vantrelcore::VTLError;
 
 namespace {
 
+// The account the program runs under, as the environment names it. A name that cannot be read
+// does not stop the export: the requests then carry "?".
 QString os_user_name()
 {
     QString name = qEnvironmentVariable("USER");
