@@ -400,6 +400,9 @@ private Q_SLOTS:
         status.second = QStringLiteral("restarted\n");
         dialog._update_text_edits();
         QCOMPARE(dialog.ui.details_text_edit->toPlainText(), QStringLiteral("restarted\n"));
+        // Each way out ends the dialog once: a button wired twice (by hand and by its slot's
+        // name) would end it twice.
+        QSignalSpy finished(&dialog, &QDialog::finished);
         if (button == "ok")
             press(&dialog, QDialogButtonBox::Ok);
         else if (button == "escape")
@@ -409,6 +412,8 @@ private Q_SLOTS:
         else
             QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
         QCOMPARE(dialog.result(), result);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), result);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.abort_requested, abort);
         QCOMPARE(dialog.open_log_folder_requested, notebook);
@@ -531,6 +536,8 @@ private Q_SLOTS:
         vantrelcore::OSHelper::set_launcher({});
         QVERIFY(!dialog.saving_logs);
         QCOMPARE(saving_while_box, QList<bool>(fixture.boxes->texts.size(), true));
+        // One click asks for one file.
+        QCOMPARE(Prompt::requests().size(), 1);
         QCOMPARE(Prompt::requests().first().dir, dir.filePath("model_build.log"));
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Save Log File"));
         QCOMPARE(Prompt::requests().first().filter, QStringLiteral("Log (*.log)"));

@@ -665,6 +665,11 @@ private Q_SLOTS:
         f.signals->on_replace_sheetview_finished(sales->tab_id, 99, true, false);
         f.signals->on_replace_sheetview_finished(-1, copy->tab_id, true, false);
         f.signals->on_replace_sheetview_finished(sales->tab_id, -1, false, false);
+        // An old id naming no tab leaves a live new tab alone, a failed load included.
+        f.signals->on_replace_sheetview_finished(99, copy->tab_id, false, false);
+        f.signals->on_replace_sheetview_finished(99, copy->tab_id, true, false);
+        QCOMPARE(f.tm->get_tab(copy->tab_id), copy);
+        QCOMPARE(copy->tab_name(), QStringLiteral("sales copy"));
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales copy"}));
         QVERIFY(capture.lines.isEmpty());
 

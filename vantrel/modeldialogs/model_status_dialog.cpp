@@ -50,6 +50,8 @@ ModelStatusDialog::ModelStatusDialog(QWidget *parent, runtimecontext::AppState *
     if (icons)
         setWindowIcon(icons->model_icon());
     _update_text_edits();
+    // Wired by hand: no handler is named on_<object>_<signal>, so the form's connect-by-name
+    // adds nothing and each click reaches its handler once.
     connect(ui.abort_button, &QPushButton::clicked, this, &ModelStatusDialog::_on_abort_button);
     connect(ui.open_log_folder_button, &QPushButton::clicked, this, &ModelStatusDialog::_open_log_folder_button);
     connect(ui.save_logs_button, &QPushButton::clicked, this, &ModelStatusDialog::_on_save_logs_button);

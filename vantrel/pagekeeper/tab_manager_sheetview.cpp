@@ -138,12 +138,18 @@ void TabManager::_on_replace_sheetview_finished(int replacing_current_tab_id, in
     if (replacing_current_tab_id < 0 || replacing_new_tab_id < 0)
         return;
     try {
-        Tab *current_tab = live_or_null(get_tab(replacing_current_tab_id));
+        // An id that names no tab at all is a stale or foreign report: ignore it, whatever it says.
+        Tab *listed_current_tab = get_tab(replacing_current_tab_id);
+        if (!listed_current_tab)
+            return;
+        Tab *current_tab = live_or_null(listed_current_tab);
         Tab *new_tab = live_or_null(get_tab(replacing_new_tab_id));
         if (!new_tab)
             return;
         if (!current_tab) {
-            // The old tab was closed meanwhile: the new one stays, under its own name.
+            // The old tab was closed meanwhile (only its placeholder is listed): there is nothing
+            // to delete or to take the name from, so the new one stays under its own name, or goes
+            // when its load failed.
             logger.debug(QStringLiteral("Replaced tab is gone. Keeping the new one."));
             if (!success)
                 delete_tab(new_tab);
