@@ -22,6 +22,7 @@
 #include <atomic>
 
 #include "eventhub/signal_registry.h"
+#include "nodecommon/cloud_launch_dialog.h"
 #include "glyphstore/icon_manager.h"
 #include "support/log_capture.h"
 #include "runtimecontext/app_state.h"
@@ -581,14 +582,50 @@ private Q_SLOTS:
         } else {
             f.cloud->fail(QStringLiteral("list_instance_templates"), QStringLiteral("throttled by the provider"));
         }
+        int dialogs = 0;
+        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
+                                                      const QList<vantrelcore::InstanceTemplate> &) {
+            ++dialogs;
+            return std::optional<LaunchChoice>();
+        });
         f.open_tab();
         f.wait_idle();
         const qsizetype before = f.boxes.texts.size();
+        f.cloud->clear_calls();
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(f.boxes.texts.size(), before + 1);
         QVERIFY(f.boxes.texts.last().contains(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information.")));
         QVERIFY2(f.boxes.details.last().contains(cause), qPrintable(f.boxes.details.last()));
         f.wait_idle();
+        // No list in the cache: a new fetch is started and no launch dialog is offered.
+        if (keys)
+            QCOMPARE(f.cloud->call_names().count(QStringLiteral("list_instance_templates")), 1);
+        QCOMPARE(dialogs, 0);
+    }
+
+    // The region hint: the box first, then both widgets highlighted; the highlight ends by
+    // itself and the widgets get their own look back.
+    void region_highlight_follows_the_box()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(0);
+        f.wait_idle();
+        const QString label_sheet = f.tab->region_label->styleSheet();
+        const QString combo_sheet = f.tab->cloud_region_combo->styleSheet();
+        QStringList at_box;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            at_box << box.windowTitle() << f.tab->region_label->styleSheet() << f.tab->cloud_region_combo->styleSheet();
+            return QMessageBox::Ok;
+        });
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(at_box, (QStringList{QStringLiteral("No Cloud region selected"), label_sheet, combo_sheet}));
+        QVERIFY(f.tab->region_label->styleSheet().contains(QStringLiteral("font-weight: bold")));
+        QVERIFY(f.tab->cloud_region_combo->styleSheet().contains(QStringLiteral("font-weight: bold")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.tab->region_label->styleSheet(), label_sheet, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tab->cloud_region_combo->styleSheet(), combo_sheet, 15000);
     }
 
     void launch_road_data()
@@ -692,6 +729,72 @@ private Q_SLOTS:
         QFile key_record(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(QStringLiteral("key_pair_path")));
         QVERIFY(key_record.open(QIODevice::ReadOnly));
         QVERIFY(QFileInfo::exists(QString::fromUtf8(key_record.readAll())));
+    }
+
+    // The launch dialog itself, answered through its fields: accepted, the launch carries the
+    // chosen type, version, name and disk size; cancelled, nothing is launched.
+    void launch_through_the_dialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void launch_through_the_dialog()
+    {
+        QFETCH(bool, accept);
+        CloudTabFixture f;
+        vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), false};
+        base.min_app_version = base.rec_app_version = QStringLiteral("1.0.0");
+        f.cloud->set_templates({base});
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        bool answered = false;
+        QWidget *dialog_parent = nullptr;
+        QStringList versions;
+        QString chosen_type;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
+            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            answered = true;
+            dialog_parent = dialog->parentWidget();
+            for (int i = 0; i < dialog->ui->instance_template_combobox->count(); ++i)
+                versions << dialog->ui->instance_template_combobox->itemText(i);
+            if (const auto type = dialog->selected_cloud_instance_type_def())
+                chosen_type = type->instance_type;
+            if (!dialog->advanced_options_on())
+                QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+            dialog->ui->disk_size_edit->clear();
+            QTest::keyClicks(dialog->ui->disk_size_edit, QStringLiteral("37"));
+            dialog->ui->name_edit->clear();
+            QTest::keyClicks(dialog->ui->name_edit, QStringLiteral("etl box"));
+            QTest::mouseClick(dialog->ui->button_box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        poll.start();
+        f.trigger(QStringLiteral("launch"));
+        QVERIFY(answered);
+        QCOMPARE(dialog_parent, f.tab->tab_widget);
+        QCOMPARE(versions, QStringList{QStringLiteral("base")});
+        QVERIFY(!chosen_type.isEmpty());
+        if (!accept) {
+            f.wait_idle();
+            QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: etl box")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        const auto launch = std::find_if(calls.cbegin(), calls.cend(), [](const auto &c) { return c.name == QStringLiteral("launch_node"); });
+        QVERIFY(launch != calls.cend());
+        QCOMPARE(launch->args.value(QStringLiteral("node_name")).toString(), QStringLiteral("etl box"));
+        QCOMPARE(launch->args.value(QStringLiteral("instance_type")).toString(), chosen_type);
+        QCOMPARE(launch->args.value(QStringLiteral("disk_size")), QVariant(37));
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("etl box")});
     }
 
     // A failed launch: one error box, no readiness wait, and the list is still watched.

@@ -365,6 +365,8 @@ private Q_SLOTS:
         QTest::newRow("json") << "out.json" << true << "";
         QTest::newRow("capital CSV") << "out.CSV" << false << "Exporting to file type not implemented: ";
         QTest::newRow("part") << "out.part" << false << "Exporting to file type not implemented: ";
+        // The writer itself raises: the folder is not there.
+        QTest::newRow("writer raises") << "no such folder/out.csv" << false << "the file cannot be written";
     }
 
     void local_export()
@@ -381,9 +383,14 @@ private Q_SLOTS:
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, success);
         QCOMPARE(QFileInfo::exists(path), success);
-        QVERIFY(job.op_result.details.contains(details_part));
-        if (success)
+        QVERIFY2(job.op_result.details.contains(details_part), qPrintable(job.op_result.details));
+        if (success) {
             QCOMPARE(job.op_result.msg, QStringLiteral("Completed exporting data."));
+        } else {
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not export data"));
+            // The details name the file that was asked for.
+            QVERIFY2(job.op_result.details.contains(path), qPrintable(job.op_result.details));
+        }
         // A plain workbook, not one made for the Excel round trip.
         if (success && file_name.endsWith(QLatin1String(".xlsx")))
             QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, vantrelcore::XLPrepWorkbook::read(path));
@@ -452,12 +459,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QStringList>("kinds");
-        QTest::newRow("three steps") << "ok" << true << "" << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"};
+        QTest::addColumn<QString>("details_part");
+        QTest::newRow("three steps") << "ok" << true << "" << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "";
         QTest::newRow("worker not created") << "no worker" << false << "Could not create a new worker to apply steps.\nno memory"
-                                            << QStringList{"CreateWorker"};
+                                            << QStringList{"CreateWorker"} << "";
+        // The new worker is ended before the failure comes back.
         QTest::newRow("request raises") << "raises" << false << "Could not apply steps"
-                                        << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"};
-        QTest::newRow("no step list") << "no steps" << false << "Could not apply steps" << QStringList{};
+                                        << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "connection lost";
+        // No worker was started, so none is ended and no request goes out.
+        QTest::newRow("creation raises") << "creation raises" << false << "Could not apply steps" << QStringList{"CreateWorker"}
+                                         << "refused";
+        // Ending the worker raises: it is not tried a second time.
+        QTest::newRow("ending raises") << "ending raises" << false << "Could not apply steps"
+                                       << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "refused";
+        QTest::newRow("no step list") << "no steps" << false << "Could not apply steps" << QStringList{}
+                                      << "Step list is required for Apply Steps operation";
     }
 
     void apply_steps()
@@ -466,6 +482,7 @@ private Q_SLOTS:
         QFETCH(bool, success);
         QFETCH(QString, msg);
         QFETCH(QStringList, kinds);
+        QFETCH(QString, details_part);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
         auto scripted = install_scripted();
         if (scenario == QLatin1String("no worker"))
@@ -474,7 +491,18 @@ private Q_SLOTS:
             scripted->set_handler(ExportDataRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
                 throw vantrelcore::VTLError(QStringLiteral("connection lost"));
             });
-        auto wsm = node_wsm(make_node());
+        auto node = make_node();
+        if (scenario == QLatin1String("creation raises"))
+            scripted->set_throws(node->name);
+        if (scenario == QLatin1String("ending raises")) {
+            // The request is answered, then every later call to the node raises.
+            ScriptedNodeRequestProvider *provider = scripted.get();
+            scripted->set_handler(ExportDataRequest::KIND, [provider](const CloudNode &on, const QString &, const NodeRequest &) {
+                provider->set_throws(on.name);
+                return NodeResponse{.op_result = OPResult::ok()};
+            });
+        }
+        auto wsm = node_wsm(node);
         ExportDataThread::Options options{.input_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/in.csv"))};
         if (scenario != QLatin1String("no steps"))
             options.step_list = QList<Step>{delete_step("a"), delete_step("b"), sort_step("c")};
@@ -488,6 +516,9 @@ private Q_SLOTS:
         for (const auto &r : scripted->requests())
             got << r.kind;
         QCOMPARE(got, kinds);
+        QVERIFY2(job.op_result.details.contains(details_part), qPrintable(job.op_result.details));
+        if (kinds.contains(QStringLiteral("KillWorkers")))
+            QCOMPARE(scripted->requests().last().worker_id_list, QStringList{"worker-1"});
         if (scenario == QLatin1String("ok")) {
             const auto request = sent_as<ExportDataRequest>(scripted->requests().at(1));
             QCOMPARE(scripted->requests().at(1).worker_id_list, QStringList{"worker-1"});

@@ -36,6 +36,8 @@ std::optional<LaunchChoice> run_launch_dialog(CloudTab &tab, const CloudRegionDe
     if (!dialog.exec())
         return std::nullopt;
     const auto type = dialog.selected_cloud_instance_type_def();
+    // The dialog's OK refuses to close without a type, so this holds; should it ever be
+    // accepted without one, nothing is launched rather than a node of no type.
     if (!type)
         return std::nullopt;
     LaunchChoice choice;
@@ -79,8 +81,9 @@ void CloudTab::on_launch()
         alertbox->information({.msg = QStringLiteral("Please select a cloud region closest to you (upper right) to launch cloud nodes."),
                                .title = QStringLiteral("No Cloud region selected"),
                                .custom_pixmap_resource = CLOUD_PIXMAP});
-        // How long the highlight lasts is the animator's timer; tests check that both widgets
-        // are highlighted, not the five seconds.
+        // Both widgets are highlighted once the box is closed. The five seconds run on the
+        // animator's wall-clock timer: tests check the highlight comes after the box and ends by
+        // itself, as measuring its length would make them depend on the machine's speed.
         highlight_widget(region_label, 5000);
         highlight_widget(cloud_region_combo, 5000);
         return;
