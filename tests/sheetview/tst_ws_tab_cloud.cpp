@@ -1209,20 +1209,58 @@ private Q_SLOTS:
                      qPrintable(f.shown.first().details));
     }
 
-    // A generated file is opened on the worksheet's node; with the node gone by then, nothing is
-    // opened and nothing is said.
-    void exported_file_not_opened_once_the_node_is_gone()
+    // A generated file is opened on the worksheet's node. On the local test node the address
+    // holds the path below the node's own folder, with "/" separators and no separator in
+    // front. With the node gone by then, nothing is opened and nothing is said.
+    void exported_file_opened_on_the_worksheet_node()
     {
         CloudFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x/y.ipynb"));
         QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")).size(), 1);
+        QVERIFY2(f.pages.last().endsWith(QStringLiteral("/doc/tree/x/y.ipynb node-1 notebook")), qPrintable(f.pages.last()));
+
+        tab->wsm->node->instance_id = vantrelcore::LocalTestCloudNode::INSTANCE_ID;
+        const QString home = vantrelcore::LocalTestCloudNode::node_home();
+        f.pages.clear();
+        tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out/a.ipynb"));
+        tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out\\b.py"), false);
+        QCOMPARE(f.pages.size(), 2);
+        QVERIFY2(f.pages.at(0).endsWith(QStringLiteral("/doc/tree/out/a.ipynb node-1 notebook")), qPrintable(f.pages.at(0)));
+        QVERIFY2(f.pages.at(1).endsWith(QStringLiteral("/lab/tree/out/b.py node-1 notebook")), qPrintable(f.pages.at(1)));
+
         f.pages.clear();
         tab->wsm->node.reset();
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x/y.ipynb"));
         QVERIFY(f.pages.isEmpty());
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // Without an active cloud the export stops at the cloud question, before its dialog.
+    void code_export_without_a_cloud()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        int dialogs = 0;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
+            if (auto *dialog = dynamic_cast<vantrel::CodeExportDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
+        trigger(tab, QStringLiteral("export_code"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+        QVERIFY(tab->ready());
     }
 
     // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
