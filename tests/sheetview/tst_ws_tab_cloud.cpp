@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QHttpServer>
 #include <QLineEdit>
 #include <QSemaphore>
@@ -1130,6 +1131,40 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLUserError, WSTab::_checked_export_name(typed, QStringLiteral("sales")));
         else
             QCOMPARE(WSTab::_checked_export_name(typed, QStringLiteral("sales")), name);
+    }
+
+    // A refused export name typed in the dialog: the user error leaves the command for the
+    // application's handler of uncaught errors (which shows it), before anything is generated.
+    void code_export_with_a_refused_name()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QStringList reported;
+        vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &event) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const vantrelcore::VTLUserError &e) {
+                reported << event + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            } catch (...) {
+                reported << event + QStringLiteral(": another error");
+            }
+        });
+        const auto unhook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            dialog->ui->jupyterCheckBox->setChecked(true);
+            dialog->ui->export_name_edit->setText(QStringLiteral("my export"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().startsWith(QStringLiteral("export_code: The export name may hold only")), qPrintable(reported.first()));
+        QVERIFY2(reported.first().endsWith(QStringLiteral(": my export")), qPrintable(reported.first()));
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+        QVERIFY(tab->ready());
     }
 
     void code_export_templates_and_pages_data()
