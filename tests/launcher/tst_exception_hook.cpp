@@ -12,11 +12,13 @@
 #include "vantrelcore/log_manager.h"
 
 #include <QFileOpenEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QThread>
 
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -219,6 +221,24 @@ private Q_SLOTS:
         QVERIFY(boxes.at(0).details.contains(QStringLiteral("open_sheetview")));
     }
 
+    // An exception that leaves a worker thread's outermost function ends the program, which
+    // cannot go on without that thread's work; the failure is logged with its type and text
+    // first. Run in a child copy of this test program, as it ends that process.
+    void exception_leaving_a_thread_is_logged_before_the_end()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VTL_TEST_THROW_IN_THREAD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Error occurred.")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("left by a worker")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("worker went on")), qPrintable(err));
+    }
+
     void file_open_events_are_collected()
     {
         auto *app = qobject_cast<VTLApplication *>(qApp);
@@ -237,6 +257,13 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     VTLApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("VTL_TEST_THROW_IN_THREAD")) {
+        // The child of exception_leaving_a_thread_is_logged_before_the_end.
+        std::thread worker([] { throw ValueError("left by a worker"); });
+        worker.join();
+        std::fputs("worker went on\n", stderr);
+        return 0;
+    }
     TestExceptionHook test;
     return QTest::qExec(&test, argc, argv);
 }

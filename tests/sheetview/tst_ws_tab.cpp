@@ -210,6 +210,44 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), selected);
     }
 
+    // A pending header index that matches no column selects nothing: a right click or a plain
+    // click there empties the selection, a Ctrl or Shift click leaves it as it was. The index is
+    // consumed either way.
+    void pending_index_without_a_column_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("right click") << QStringLiteral("right") << QStringList{};
+        QTest::newRow("plain click") << QStringLiteral("plain") << QStringList{};
+        QTest::newRow("ctrl click") << QStringLiteral("ctrl") << QStringList{"city", "qty"};
+        QTest::newRow("shift click") << QStringLiteral("shift") << QStringList{"city", "qty"};
+    }
+    void pending_index_without_a_column()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {0, 2});
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"city", "qty"}));
+        QCOMPARE(tab->previous_column_clicked, 2);
+        const int nowhere = 7;
+        if (kind == QLatin1String("right"))
+            tab->column_right_clicked = nowhere;
+        else
+            tab->column_clicked = nowhere;
+        f.state->ctl_pressed = kind == QLatin1String("ctrl");
+        f.state->shift_pressed = kind == QLatin1String("shift");
+        tab->_handle_column_selection();
+        f.state->ctl_pressed = false;
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false), selected);
+        QCOMPARE(tab->column_clicked, -1);
+        QCOMPARE(tab->column_right_clicked, -1);
+        for (const auto &stat : tab->wsm->col_view_stat_list())
+            QCOMPARE(stat.select_order == -1, !stat.is_selected);
+    }
+
     // Selected columns that are all hidden: the commands' read-out is empty and its message names
     // visible columns; read without that need they are there. The message without the need names
     // plain columns.

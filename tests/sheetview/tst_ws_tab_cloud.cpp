@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QHttpServer>
 #include <QLineEdit>
 #include <QSemaphore>
@@ -1132,6 +1133,40 @@ private Q_SLOTS:
             QCOMPARE(WSTab::_checked_export_name(typed, QStringLiteral("sales")), name);
     }
 
+    // A refused export name typed in the dialog: the user error leaves the command for the
+    // application's handler of uncaught errors (which shows it), before anything is generated.
+    void code_export_with_a_refused_name()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QStringList reported;
+        vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &event) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const vantrelcore::VTLUserError &e) {
+                reported << event + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            } catch (...) {
+                reported << event + QStringLiteral(": another error");
+            }
+        });
+        const auto unhook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            dialog->ui->jupyterCheckBox->setChecked(true);
+            dialog->ui->export_name_edit->setText(QStringLiteral("my export"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().startsWith(QStringLiteral("export_code: The export name may hold only")), qPrintable(reported.first()));
+        QVERIFY2(reported.first().endsWith(QStringLiteral(": my export")), qPrintable(reported.first()));
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+        QVERIFY(tab->ready());
+    }
+
     void code_export_templates_and_pages_data()
     {
         QTest::addColumn<QStringList>("boxes");
@@ -1154,6 +1189,11 @@ private Q_SLOTS:
             << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/output/c.py node-1 notebook",
                            "jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"}
             << true << false;
+        // Only the leading home folder is taken off: the same text further on is the file's own.
+        QTest::newRow("home folder inside the path") << QStringList{"jupyterCheckBox"} << QStringList{"JUPYTER"}
+                                                     << QStringList{"/home/ubuntu/x/home/ubuntu/y.ipynb"}
+                                                     << QStringList{"jupyter_lab http://127.0.0.1:{port}/doc/tree/x/home/ubuntu/y.ipynb node-1 notebook"}
+                                                     << true << false;
         QTest::newRow("a climbing path is not opened") << QStringList{"jupyterCheckBox"} << QStringList{"JUPYTER"}
                                                        << QStringList{"/home/ubuntu/../etc/passwd"} << QStringList{} << true
                                                        << false;
@@ -1202,6 +1242,60 @@ private Q_SLOTS:
         if (fails)
             QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("no generator")),
                      qPrintable(f.shown.first().details));
+    }
+
+    // A generated file is opened on the worksheet's node. On the local test node the address
+    // holds the path below the node's own folder, with "/" separators and no separator in
+    // front. With the node gone by then, nothing is opened and nothing is said.
+    void exported_file_opened_on_the_worksheet_node()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x/y.ipynb"));
+        QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")).size(), 1);
+        QVERIFY2(f.pages.last().endsWith(QStringLiteral("/doc/tree/x/y.ipynb node-1 notebook")), qPrintable(f.pages.last()));
+
+        tab->wsm->node->instance_id = vantrelcore::LocalTestCloudNode::INSTANCE_ID;
+        const QString home = vantrelcore::LocalTestCloudNode::node_home();
+        f.pages.clear();
+        tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out/a.ipynb"));
+        tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out\\b.py"), false);
+        QCOMPARE(f.pages.size(), 2);
+        QVERIFY2(f.pages.at(0).endsWith(QStringLiteral("/doc/tree/out/a.ipynb node-1 notebook")), qPrintable(f.pages.at(0)));
+        QVERIFY2(f.pages.at(1).endsWith(QStringLiteral("/lab/tree/out/b.py node-1 notebook")), qPrintable(f.pages.at(1)));
+
+        f.pages.clear();
+        tab->wsm->node.reset();
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x/y.ipynb"));
+        QVERIFY(f.pages.isEmpty());
+        QVERIFY(f.shown.isEmpty());
+    }
+
+    // Without an active cloud the export stops at the cloud question, before its dialog.
+    void code_export_without_a_cloud()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        int dialogs = 0;
+        QObject watch;
+        auto *timer = new QTimer(&watch);
+        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
+            if (auto *dialog = dynamic_cast<vantrel::CodeExportDialog *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        timer->start(5);
+        trigger(tab, QStringLiteral("export_code"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!tab->export_code_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+        QVERIFY(tab->ready());
     }
 
     // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
@@ -1287,7 +1381,8 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
     }
 
-    // What stops an export after the dialog: no worker to generate on, or nothing chosen.
+    // What stops an export after the dialog: no worker to generate on, or nothing chosen (no
+    // template, or no engine). A cancelled dialog stops it without a word.
     void code_export_refusals_data()
     {
         QTest::addColumn<bool>("on_node");
@@ -1296,17 +1391,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("launches");
         QTest::addColumn<bool>("node_dropped");  // a worker connection but no node: the upload offer comes last
+        QTest::addColumn<bool>("engines");        // the engine boxes are left as the dialog offers them
+        QTest::addColumn<bool>("cancel");         // the dialog is cancelled instead of accepted
         QTest::newRow("no worker connection") << false << true << "Cloud node needed"
                                               << "You need a cloud node in ready state for this operation.\n\nWould you like to "
                                                  "launch a new cloud node?"
-                                              << 1 << false;
+                                              << 1 << false << true << false;
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
-                                            << 0 << false;
+                                            << 0 << false << true << false;
+        QTest::newRow("no engine chosen") << true << true << "Error"
+                                          << "Please select at least one data platform and one code template to generate code."
+                                          << 0 << false << false << false;
+        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true;
         QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
                                                    << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"
-                                                   << 0 << true;
+                                                   << 0 << true << true << false;
     }
     void code_export_refusals()
     {
@@ -1316,6 +1417,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, launches);
         QFETCH(bool, node_dropped);
+        QFETCH(bool, engines);
+        QFETCH(bool, cancel);
         CloudFixture f;
         int launched = 0;
         f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
@@ -1328,18 +1431,28 @@ private Q_SLOTS:
         }
         f.shown.clear();
         qsizetype boxes_before_dialog = -1;
-        when_shown<vantrel::CodeExportDialog>([templates, &boxes_before_dialog, &f](vantrel::CodeExportDialog *dialog) {
+        when_shown<vantrel::CodeExportDialog>([templates, engines, cancel, &boxes_before_dialog, &f](vantrel::CodeExportDialog *dialog) {
             boxes_before_dialog = f.shown.size();
             for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
                 box->setChecked(templates && box == dialog->ui->jupyterCheckBox);
-            press_ok(dialog);
+            const auto &form = *dialog->ui;
+            if (!engines)
+                for (QCheckBox *box : {form.pandasCheckBox, form.daskCheckBox, form.rapidsCheckBox,
+                                       form.rapidsDaskCheckBox, form.sparkCheckBox})
+                    box->setChecked(false);
+            if (cancel)
+                dialog->reject();
+            else
+                press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
         // Every refusal comes after the dialog was accepted.
         QCOMPARE(boxes_before_dialog, qsizetype(0));
-        QCOMPARE(f.shown.size(), 1);
-        QCOMPARE(f.shown.first().title, title);
-        QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
+        QCOMPARE(f.shown.size(), title.isEmpty() ? 0 : 1);
+        if (!title.isEmpty()) {
+            QCOMPARE(f.shown.first().title, title);
+            QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
+        }
         QCOMPARE(launched, launches);
         QVERIFY(!tab->export_code_thread);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());

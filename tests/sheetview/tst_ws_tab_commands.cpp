@@ -37,6 +37,7 @@
 #include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/expr/expr_engine.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
@@ -579,15 +580,16 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nColumn name price already exists."});
         QCOMPARE(header_texts(view), (QStringList{"city", "price", "units"}));
-        // A successful rename keeps the column's place, width and selection.
+        // A successful rename keeps the column's place and width. The selection comes back by
+        // name only, so the renamed column is no longer selected while the others stay.
         f.shown.clear();
-        select_columns(f, tab, {0});
-        queue({"town"});
+        select_columns(f, tab, {0, 2});
+        queue({"town", "units"});
         trigger(tab, QStringLiteral("rename_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(header_texts(view), (QStringList{"town", "price", "units"}));
         QCOMPARE(view->columnWidth(0), 230);
-        QCOMPARE(tab->get_selected_columns(false), QStringList{"town"});
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"units"});
     }
 
     void sort_replaces_earlier_sorts_and_refuses_too_many()
@@ -2933,6 +2935,23 @@ private Q_SLOTS:
         // Nothing built and nothing reset: the click stays where it was.
         QCOMPARE(tab->table_cell_click_row_index, 0);
         QCOMPARE(tab->table_cell_click_column_index, 99);
+    }
+
+    // A clicked row outside the table is not caught by the filter: the table's error leaves it
+    // (for the application's handler of uncaught errors), no step is built and the click stays.
+    void quick_filter_on_a_row_outside_the_table_throws()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const int steps = steps_after_load(tab);
+        tab->table_cell_click_row_index = 5;
+        tab->table_cell_click_column_index = 0;
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::PositionError, tab->_quick_filter(QStringLiteral("==")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), steps);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(tab->table_cell_click_row_index, 5);
+        QCOMPARE(tab->table_cell_click_column_index, 0);
     }
 
     // A category value is one quoted literal, also when the values are numbers or booleans: the

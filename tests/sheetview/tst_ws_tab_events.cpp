@@ -840,8 +840,8 @@ private Q_SLOTS:
     // The selection kept over a run comes back by name, numbered afresh in its old order; a
     // column the run removed is skipped.
     // The selection comes back by name, numbered from 0 in its order; a name that is gone is
-    // not restored and the count of those restored is returned. A column renamed by a step
-    // keeps its place in the selection under its new name.
+    // not restored and the count of those restored is returned. A column renamed by a step is
+    // such a name: a, b, c picked, b renamed, leaves a and c selected as 0 and 1.
     void selection_restored_by_name_skips_names_gone()
     {
         SheetviewFixture f;
@@ -864,8 +864,9 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "x", "c", "d"}));
-        QCOMPARE(tab->get_selected_columns(), (QStringList{"a", "x", "c"}));
-        QCOMPARE(orders(), (QMap<QString, int>{{"a", 0}, {"x", 1}, {"c", 2}}));
+        QCOMPARE(tab->get_selected_columns(), (QStringList{"a", "c"}));
+        QCOMPARE(orders(), (QMap<QString, int>{{"a", 0}, {"c", 1}}));
+        QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
     }
 
     // The highlight of a selected column covers the rows around the top row, up to the last row.

@@ -487,9 +487,9 @@ void WSTab::_plan_replay_col_view(const QList<Step> &new_steps)
     col_view_after_replay = wsm->col_view_stat_list();
 }
 
-// A renamed column is still the column the user picked: the remembered selection and its cached
-// statistics take the new name, so a rename does not drop it from the selection. A column whose
-// name is gone for any other reason is not restored.
+// Cached statistics of a renamed column take the new name. The remembered selection does not:
+// it is restored strictly by name, so a column renamed by the run is not selected again, like
+// any other column whose name is gone.
 void WSTab::_follow_renames(const QList<Step> &step_list, const QList<OPResult> &results)
 {
     for (int i = 0; i < step_list.size() && i < results.size(); ++i) {
@@ -498,9 +498,6 @@ void WSTab::_follow_renames(const QList<Step> &step_list, const QList<OPResult> 
             continue;
         const QString from = step.param(vantrelcore::StepParam::FROM_COLUMN_NAME).toString();
         const QString to = step.param(vantrelcore::StepParam::TO_COLUMN_NAME).toString();
-        for (QString &name : arr_prev_selected_columns_ordered)
-            if (name == from)
-                name = to;
         for (vantrelcore::ColStats &stats : col_stats_cache_list)
             if (stats.col_name == from) {
                 stats.col_name = to;
