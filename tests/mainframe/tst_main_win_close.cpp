@@ -62,6 +62,17 @@ protected:
     }
 };
 
+// Lists a ready node "n1" running the worker "w1" in the window's cloud manager.
+void add_ready_node_with_a_worker(MainWin &window)
+{
+    auto node = std::make_shared<vantrelcore::CloudNode>();
+    node->name = QStringLiteral("n1");
+    node->ready = true;
+    node->worker_id_list = {QStringLiteral("w1")};
+    QMutexLocker lock(&window.runtimecontext->cloud_manager->lock());
+    window.runtimecontext->cloud_manager->node_list.append(node);
+}
+
 }  // namespace
 
 class TestMainWinClose : public QObject {
@@ -167,12 +178,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
         auto window = make_main_win(&starter);
         if (with_workers) {
-            auto node = std::make_shared<vantrelcore::CloudNode>();
-            node->name = QStringLiteral("n1");
-            node->ready = true;
-            node->worker_id_list = {QStringLiteral("w1")};
-            QMutexLocker lock(&window->runtimecontext->cloud_manager->lock());
-            window->runtimecontext->cloud_manager->node_list.append(node);
+            add_ready_node_with_a_worker(*window);
         }
         window->run_shutdown_cleanup_tasks();
         const auto kills = scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
@@ -271,14 +277,7 @@ private Q_SLOTS:
         vantrelcore::APIManager::set_provider(scripted);
         const auto restore = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
         auto window = make_main_win(&starter);
-        auto node = std::make_shared<vantrelcore::CloudNode>();
-        node->name = QStringLiteral("n1");
-        node->ready = true;
-        node->worker_id_list = {QStringLiteral("w1")};
-        {
-            QMutexLocker lock(&window->runtimecontext->cloud_manager->lock());
-            window->runtimecontext->cloud_manager->node_list.append(node);
-        }
+        add_ready_node_with_a_worker(*window);
         window->run_shutdown_cleanup_tasks();
         QCOMPARE(scripted->requests().size(), 1);
         window->run_shutdown_cleanup_tasks();

@@ -150,15 +150,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
         QCOMPARE(bool(tab->node), on_node);
         int dialogs = 0;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
-            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(QApplication::activeModalWidget())) {
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(shown)) {
                 ++dialogs;
                 dialog->reject();
             }
         });
-        timer->start(5);
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
         if (manager_fails) {
@@ -215,10 +212,8 @@ private Q_SLOTS:
         // command's own dialog (predict, build options) must not open either.
         QList<vantrel::CloudWorkerConfigTask> tasks;
         QStringList others;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&tasks, &others] {
-            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        const ModalWatch watch([&tasks, &others](QWidget *shown) {
+            auto *modal = qobject_cast<QDialog *>(shown);
             if (!modal || !modal->isVisible())
                 return;
             if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(modal))
@@ -227,7 +222,6 @@ private Q_SLOTS:
                 others << QString::fromLatin1(modal->metaObject()->className());
             modal->reject();
         });
-        timer->start(5);
         if (command == QLatin1String("missing")) {
             select_columns(f, tab, {1});
             queue({QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});
@@ -1280,15 +1274,12 @@ private Q_SLOTS:
         f.shown.clear();
         f.answer = QMessageBox::No;
         int dialogs = 0;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
-            if (auto *dialog = dynamic_cast<vantrel::CodeExportDialog *>(QApplication::activeModalWidget())) {
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            if (auto *dialog = dynamic_cast<vantrel::CodeExportDialog *>(shown)) {
                 ++dialogs;
                 dialog->reject();
             }
         });
-        timer->start(5);
         trigger(tab, QStringLiteral("export_code"));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));

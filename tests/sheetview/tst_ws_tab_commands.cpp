@@ -93,6 +93,19 @@ void remove_in_steps_dialog(WSTab *tab, int row)
     trigger(tab, QStringLiteral("steps"));
 }
 
+// The sales sample with two recorded steps: a filter (qty > 2), then column 1 sorted ascending;
+// null when a step did not end.
+WSTab *open_filtered_and_sorted(SheetviewFixture &f)
+{
+    WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+    tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 2")}}));
+    if (!SheetviewFixture::wait_idle(tab))
+        return nullptr;
+    select_columns(f, tab, {1});
+    trigger(tab, QStringLiteral("sort_asc"));
+    return SheetviewFixture::wait_idle(tab) ? tab : nullptr;
+}
+
 }  // namespace
 
 class TestWSTabCommands : public QObject {
@@ -2176,12 +2189,8 @@ private Q_SLOTS:
     void steps_dialog_removal_replays_the_rest()
     {
         SheetviewFixture f;
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 2")}}));
-        QVERIFY(SheetviewFixture::wait_idle(tab));
-        select_columns(f, tab, {1});
-        trigger(tab, QStringLiteral("sort_asc"));
-        QVERIFY(SheetviewFixture::wait_idle(tab));
+        WSTab *tab = open_filtered_and_sorted(f);
+        QVERIFY(tab);
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "15", "20"}));
         // OK after only looking: nothing runs, nothing is logged.
         const qsizetype logged_before = tab->wsm->activity_log_list().size();
@@ -2293,12 +2302,8 @@ private Q_SLOTS:
     void replayed_node_only_step_without_a_node_is_refused()
     {
         SheetviewFixture f;
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 2")}}));
-        QVERIFY(SheetviewFixture::wait_idle(tab));
-        select_columns(f, tab, {1});
-        trigger(tab, QStringLiteral("sort_asc"));
-        QVERIFY(SheetviewFixture::wait_idle(tab));
+        WSTab *tab = open_filtered_and_sorted(f);
+        QVERIFY(tab);
         const QList<Step> before = tab->wsm->step_list();
         QCOMPARE(before.size(), 3);
         vantrel::StepThread *const last_run = tab->step_thread;
@@ -2488,15 +2493,12 @@ private Q_SLOTS:
         f.state->signals->connect_to_on_create_scriptpane(f.state.get(), [&requests](WSTab *, bool) { ++requests; });
         // Any dialog that opens is recorded and closed.
         QStringList dialogs;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&dialogs] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            if (auto *dialog = qobject_cast<QDialog *>(shown)) {
                 dialogs << QString::fromLatin1(dialog->metaObject()->className());
                 dialog->reject();
             }
         });
-        timer->start(5);
         const QStringList headers_before = header_texts(tab->ui->table_view);
         const QStringList selected_before = tab->get_selected_columns(false, false);
         tab->set_ready(false);

@@ -201,10 +201,7 @@ private Q_SLOTS:
             testsupport::write_file(path, content);
         f.answer = QMessageBox::StandardButton(answer);
         QStringList opened;
-        QObject watch;
-        auto *timer = new QTimer(&watch);
-        QObject::connect(timer, &QTimer::timeout, &watch, [&opened] {
-            QWidget *modal = QApplication::activeModalWidget();
+        const ModalWatch watch([&opened](QWidget *modal) {
             if (auto *worker = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(modal); worker && worker->isVisible()) {
                 opened << QStringLiteral("CloudWorkerConfigDialog");
                 QCOMPARE(worker->task, vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -214,7 +211,6 @@ private Q_SLOTS:
                 steps->reject();
             }
         });
-        timer->start(5);
         f.xl_prep(tab, do_export, path);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_COMPARE(f.box_titles(), titles);

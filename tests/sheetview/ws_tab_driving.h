@@ -60,6 +60,24 @@ inline void when_shown(std::function<void(D *)> act)
     timer->start();
 }
 
+// While it lives, hands every modal widget shown (checked every 5 ms) to `act`, which is
+// expected to close it.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget *)> act)
+    {
+        auto *timer = new QTimer(&owner);
+        QObject::connect(timer, &QTimer::timeout, &owner, [act = std::move(act)] {
+            if (QWidget *shown = QApplication::activeModalWidget())
+                act(shown);
+        });
+        timer->start(5);
+    }
+
+private:
+    QObject owner;
+};
+
 // Presses the dialog's OK button, as the user would.
 inline void press_ok(QDialog *dialog)
 {
