@@ -476,8 +476,12 @@ private Q_SLOTS:
             status << msg;
             timeouts << timeout;
         });
+        testsupport::LogCapture warned(vantrelcore::LogLevel::WARNING);
         QVERIFY(f.explorer->get_tree_view_elements());
         QTRY_COMPARE(status.size(), 2);
+        warned.stop();
+        QVERIFY2(!warned.lines.filter(QRegularExpression(QStringLiteral("^get_tree_view_elements error .*denied"))).isEmpty(),
+                 qPrintable(warned.lines.join(QLatin1Char('|'))));
         QCOMPARE(status.first(), QStringLiteral("Reading files list from cloud node.."));
         QCOMPARE(status.last(), QStringLiteral("Could not read tree elements. Please check the app log for more info if "
                                                "the problem persists."));
@@ -510,7 +514,8 @@ private Q_SLOTS:
         // what it showed.
         testsupport::LogCapture failed(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
-                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("bad file"))});
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("bad file"),
+                                                                                                    QStringLiteral("line 3"))});
         f.explorer->get_preview_data();
         QTRY_COMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes.first(), QStringLiteral("A system error occurred:\n\nExplore preview error. Please try again.\n\nIf the "
@@ -521,6 +526,9 @@ private Q_SLOTS:
         QVERIFY2(!failed.lines.filter(QRegularExpression(QStringLiteral("^Preview error .*bad file"),
                                                          QRegularExpression::DotMatchesEverythingOption))
                       .isEmpty(),
+                 qPrintable(failed.lines.join(QLatin1Char('|'))));
+        // The log line gives the worker's message, then its details on the next line.
+        QVERIFY2(failed.lines.contains(QStringLiteral("Preview error bad file\nline 3")),
                  qPrintable(failed.lines.join(QLatin1Char('|'))));
         QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
 

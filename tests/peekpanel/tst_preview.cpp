@@ -170,6 +170,43 @@ private Q_SLOTS:
         QVERIFY(!widget.df && !widget.gridmodel);
     }
 
+    // Every way the user moves over or clicks the table sums up the selection: the header's
+    // press, click and drag, the cells' press and click, and a drag over the row numbers.
+    void each_table_signal_sums_up_the_selection_data()
+    {
+        QTest::addColumn<QString>("signal");
+        for (const char *name : {"header pressed", "header clicked", "header entered", "cell pressed", "cell clicked",
+                                 "row header entered"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void each_table_signal_sums_up_the_selection()
+    {
+        QFETCH(QString, signal);
+        QWidget parent;
+        PreviewWidget widget(&parent);
+        widget.update_df(QString(), frame("age,city\n3,x\n"));
+        QTest::mouseClick(widget.ui.read_all_columns_check, Qt::LeftButton);
+        // A press on the header selects the column itself (the view's own connection).
+        if (signal != QLatin1String("header pressed"))
+            widget.ui.table_view->selectColumn(1);
+        QCOMPARE(widget.ui.selected_columns_label->text(), widget.select_columns_message);
+        QHeaderView *header = widget.ui.table_view->horizontalHeader();
+        const QModelIndex cell = widget.ui.table_view->model()->index(0, 1);
+        if (signal == QLatin1String("header pressed"))
+            Q_EMIT header->sectionPressed(1);
+        else if (signal == QLatin1String("header clicked"))
+            Q_EMIT header->sectionClicked(1);
+        else if (signal == QLatin1String("header entered"))
+            Q_EMIT header->sectionEntered(1);
+        else if (signal == QLatin1String("cell pressed"))
+            Q_EMIT widget.ui.table_view->pressed(cell);
+        else if (signal == QLatin1String("cell clicked"))
+            Q_EMIT widget.ui.table_view->clicked(cell);
+        else
+            Q_EMIT widget.ui.table_view->verticalHeader()->sectionEntered(0);
+        QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [city] "));
+    }
+
     // A frame shown by a new manager: the section is built and shown expanded with the settings
     // panel visible but holding nothing; a change made in the panel is gone after the next
     // display, which brings a new settings object.

@@ -178,8 +178,8 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
     }
     const vantrelcore::PreviewResponse &response = *thread->preview_response;
     if (!response.op_result.success) {
-        logger.debug(QStringLiteral("Preview error ") + response.op_result.msgs.join(QLatin1Char('\n')) +
-                     QLatin1Char('\n') + response.op_result.msg);
+        logger.debug(QStringLiteral("Preview error ") + _masked(thread, response.op_result.msg) + QLatin1Char('\n') +
+                     _masked(thread, response.op_result.details));
         const QStringList msgs = response.op_result.msgs.isEmpty() ? QStringList{response.op_result.full_text()}
                                                                   : response.op_result.msgs;
         alertbox->error({.msg = QStringLiteral("Explore preview error. Please try again.\n\nIf the problem persists "
