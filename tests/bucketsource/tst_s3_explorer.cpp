@@ -532,6 +532,22 @@ private Q_SLOTS:
             QVERIFY(failures.isEmpty());
     }
 
+    // An answer that is no bucket list (a worker that does not know the request answers with a
+    // failure) is noted in the log and resets the combo.
+    void an_answer_that_is_no_bucket_list_is_noted()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.scripted->set_response(BUCKETS, vantrelcore::NodeResponse{
+                                              .op_result = vantrelcore::OPResult::fail(QStringLiteral("unknown request"))});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.sent(BUCKETS), 1);
+        QTRY_VERIFY(!log.lines.filter(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")).isEmpty());
+        QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // Two lists asked one after the other: the one asked last fills the combo, even when the
     // older answer arrives after it (it would offer buckets of credentials no longer chosen).
     void the_newest_bucket_list_wins()

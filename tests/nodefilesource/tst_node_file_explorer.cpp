@@ -188,9 +188,13 @@ private Q_SLOTS:
 
         // No node: the tree is emptied.
         f.state.current_ready_node = nullptr;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.explorer->display();
+        log.stop();
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.explorer->navigate_tree_view->model());
+        const QStringList reset = log.lines.filter(QStringLiteral("Resetting UI"));
+        QCOMPARE(reset, (QStringList{QStringLiteral("Resetting UI started"), QStringLiteral("Resetting UI finished")}));
     }
 
     // Whatever the answer, no section is built and nothing is listed; Yes alone asks for a node.
