@@ -432,6 +432,27 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->test_relational_conn_thread);
     }
 
+    // Both buttons leave a debug line: the query as it stood when Run Query was pressed, and the
+    // kind of database whose connection is tested.
+    void runs_and_tests_are_logged()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.fill_valid_form();
+        VTLSQLTextEdit *editor = f.explorer->sql_query_widget->sql_query_text_edit;
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("select 1"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QTest::mouseClick(f.explorer->sql_query_widget->run_query_button, Qt::LeftButton);
+        QTest::mouseClick(f.explorer->widget->ui.test_connection_button, Qt::LeftButton);
+        QTRY_VERIFY(!f.explorer->test_relational_conn_thread);
+        QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
+        log.stop();
+        QVERIFY2(log.lines.contains(QStringLiteral("Query: select 1")), qPrintable(log.lines.join(QLatin1Char('|'))));
+        QVERIFY2(log.lines.contains(QStringLiteral("Testing connection for ") + f.explorer->get_name()),
+                 qPrintable(log.lines.join(QLatin1Char('|'))));
+    }
+
     void connection_test_stops_early_and_gives_the_button_back()
     {
         SqlExplorerFixture<> f;

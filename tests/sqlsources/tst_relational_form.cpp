@@ -175,6 +175,9 @@ private Q_SLOTS:
         QCOMPARE(cell_of(ui.fields_grid_layout, ui.test_connection_button), std::make_pair(3, 0));
         QCOMPARE(ui.target_table_label->text(), QStringLiteral("Destination Table Name : "));
         QCOMPARE(ui.test_connection_button->text(), QStringLiteral("Test connection"));
+        QCOMPARE(ui.save_for_future_use_label->text(), QStringLiteral("Save for Future Use: "));
+        QVERIFY(ui.save_for_future_use_check_box->text().isEmpty());
+        QCOMPARE(ui.connection_name_label->text(), QStringLiteral("Connection Name:"));
         // The fixed spacer shares the destination row's label cell; column 2 holds only the
         // expanding spacer of the save row.
         QList<std::pair<int, int>> spacer_cells;
