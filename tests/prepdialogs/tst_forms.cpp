@@ -168,6 +168,11 @@ private Q_SLOTS:
                "worksheet:\nWhen you join from cloud data sources, either the original data or the last saved "
                "location is used for the right worksheet to offer a consistent and scalable join operation.\nYou "
                "can read more about this topic in the modern data pipelines help section.";
+        QTest::newRow("join left title") << "merge" << "left_col_title_label" << QByteArray("text") << "Left column";
+        QTest::newRow("join right title") << "merge" << "right_col_title_label" << QByteArray("text") << "Right column";
+        QTest::newRow("join left worksheet") << "merge" << "left_ws_label" << QByteArray("text") << "Left Worksheet";
+        QTest::newRow("join suffix label") << "merge" << "suffix_label" << QByteArray("text")
+                                           << "Suffix for column name overlaps:";
         QTest::newRow("steps remove") << "recipe" << "removeStep" << QByteArray("text") << "Remove Step";
         QTest::newRow("steps remove tip") << "recipe" << "removeStep" << QByteArray("toolTip")
                                           << "Removes the selected step from the Worksheet data cleaning steps";
@@ -180,6 +185,11 @@ private Q_SLOTS:
                                       << "Show Errors / Warnings";
         QTest::newRow("xl step 1") << "spreadsheet" << "label_10" << QByteArray("text") << "Step 1) Export to Excel";
         QTest::newRow("xl sampling") << "spreadsheet" << "label_11" << QByteArray("text") << "Sampling: ";
+        QTest::newRow("xl step 2") << "spreadsheet" << "label_5" << QByteArray("text") << "Step 2) Edit in Excel";
+        QTest::newRow("xl step 3") << "spreadsheet" << "label_9" << QByteArray("text") << "Step 3) Import changes";
+        QTest::newRow("xl import tip") << "spreadsheet" << "importPushButton" << QByteArray("toolTip")
+                                       << "Import an Excel file to detect changes, \nor import a previously detected "
+                                          "changes file (*.dp)";
         QTest::newRow("xl export tip") << "spreadsheet" << "exportPushButton" << QByteArray("toolTip")
                                        << "Export to Excel with the necessary metadata \nto be able to detect changes later";
         QTest::newRow("xl step 3 text")
