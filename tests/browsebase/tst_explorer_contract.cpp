@@ -492,6 +492,27 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->get_tree_view_elements());
     }
 
+    // A successful answer that carries no listing (a record of another kind) is no empty folder:
+    // the tree stays as it was and the log says why.
+    void an_answer_that_is_no_listing_leaves_the_tree()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("first")}));
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(f.explorer->tree_model());
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(!log.lines.filter(QStringLiteral("response is None or not isinstance(response, "
+                                                     "GetObjectStorageMetaResponse)")).isEmpty());
+        log.stop();
+        QCOMPARE(f.explorer->tree_model(), model);
+        QCOMPARE(row_keys(model), QStringList{"first"});
+    }
+
     void previews_show_and_count_rows()
     {
         Fixture f;

@@ -145,6 +145,14 @@ void CloudNodeExplorer::_on_api_get_tree_view_elements(GetNavigateTreeViewElemen
             3000);
         return;
     }
+    if (!thread->response_is_listing) {
+        // In debug mode a wrong answer is a fault to look at: it goes to the handler of
+        // unexpected errors instead of the log.
+        if (vantrelcore::CoreDef::DEBUG)
+            throw vantrelcore::VTLError(QStringLiteral("A listing request was answered with a record of another kind"));
+        logger.debug(QStringLiteral("response is None or not isinstance(response, GetObjectStorageMetaResponse)"));
+        return;
+    }
     // A listing of another node, or one overtaken by a newer listing of the tree, is dropped.
     const auto node = runtimecontext->current_ready_node;
     if (!node || node->instance_id != thread->node_instance_id || thread->generation != _tree_generation) {

@@ -25,7 +25,9 @@ void GetNavigateTreeViewElementsThread::_run()
                                                            .prefix = prefix,
                                                            .max_size = 1000,
                                                            .element_uuid = element_uuid};
-    response = vantrelcore::GetObjectStorageMetaResponse::from_response(api_manager->get_response(request, *webs_client));
+    const vantrelcore::NodeResponse answer = api_manager->get_response(request, *webs_client);
+    response_is_listing = answer.fields.contains(QStringLiteral("meta_list"));
+    response = vantrelcore::GetObjectStorageMetaResponse::from_response(answer);
 }
 
 }  // namespace vantrel

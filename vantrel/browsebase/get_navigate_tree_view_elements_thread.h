@@ -27,6 +27,9 @@ public:
     std::optional<QString> element_uuid;
     // The listing; none when no request was made or the request raised.
     std::optional<vantrelcore::GetObjectStorageMetaResponse> response;
+    // False when the worker answered with a record that carries no listing (a successful answer
+    // of another kind): read as a listing it would replace the tree with an empty one.
+    bool response_is_listing = false;
     // The node and the tree generation the listing was started for.
     QString node_instance_id;
     quint64 generation = 0;

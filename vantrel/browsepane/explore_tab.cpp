@@ -98,7 +98,9 @@ void ExploreTab::_create_widgets()
     toolbar_title_action = nullptr;
 
     // The rest of the construction needs the page: the tab's services, its explorers, its
-    // connections and its task. None of it touches the commands, which come next.
+    // connections and its task. It runs here, before the commands are made, because the tab
+    // framework offers no hook after them; nothing below touches a command (the rebuilt list
+    // has no current entry, so no visibility is applied), so the order cannot be seen.
     explore_result = nullptr;
     api_manager = std::make_shared<vantrelcore::APIManager>(runtimecontext->cloud_manager);
     source_conn_conf = nullptr;
