@@ -97,6 +97,10 @@ private Q_SLOTS:
         // Every explorer serves the task, listed or not.
         for (const auto &explorer : tab->connection_explorers)
             QCOMPARE(explorer->explore_task, without_local);
+        // The OK button names what the task does, between two blanks on each side.
+        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE, .ok_button_text = QStringLiteral("Save")}));
+        QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Save  "));
+        tab->update_explore_task(without_local);
         // An entry names its type in its text and tip, and can only be chosen.
         QListWidgetItem *entry = tab->conn_type_list_widget->item(0);
         QCOMPARE(entry->toolTip(), entry->text());
@@ -1155,6 +1159,39 @@ private Q_SLOTS:
         f.state->current_ready_node = node;
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/home/ubuntu/a b.ipynb"));
         QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/home/ubuntu/a%20b.ipynb"});
+    }
+
+    // The page is asked of the node's notebook service, in a tab named after the node. Without
+    // a node the user is told, as an error of their own, and no page is asked for.
+    void a_notebook_page_names_its_service_node_and_tab()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        QList<QStringList> pages;
+        QList<CloudNodePtr> nodes;
+        f.signals->connect_to_on_open_ext_svc_web_page(
+            f.window.get(), [&](const QString &service, const QString &url, const CloudNodePtr &node,
+                                const QString &tab_name, const QString &tool_tip) {
+                pages << QStringList{service, url, tab_name, tool_tip};
+                nodes << node;
+            });
+        f.shown.clear();
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/notes.ipynb"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("An error occurred:\n\nPlease select a Cloud Node to use Jupyter Notebook"));
+        QVERIFY(pages.isEmpty());
+
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("gpu-7");
+        f.state->current_ready_node = node;
+        f.shown.clear();
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/notes.ipynb"));
+        QCOMPARE(pages, (QList<QStringList>{{"jupyter_lab", "http://127.0.0.1:{port}/doc/tree/notes.ipynb",
+                                             "gpu-7 notebook", "jupyter notebook on gpu-7"}}));
+        QCOMPARE(nodes, QList<CloudNodePtr>{node});
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.endings.isEmpty());
     }
 
     // The local test node's notebook server is rooted at its node folder: a notebook there is

@@ -29,7 +29,6 @@ ExploreTab::ExplorerType explorer_type(const QString &class_name)
 QList<ExploreTab::ExplorerType> ExploreTab::default_explorer_types()
 {
     // In the order of the list on screen: local files, node files, S3, then the databases.
-    // Connection types whose explorers are not part of this build are not listed.
     return {
         {QStringLiteral("LocalFileExplorer"),
          [](const ExplorerArgs &args) -> std::unique_ptr<IExploreConnections> {
