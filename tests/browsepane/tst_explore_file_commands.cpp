@@ -456,6 +456,53 @@ private Q_SLOTS:
         QVERIFY(!sent->skip_unmodified_files);
     }
 
+    // Copy remembers the clicked key and the folder it lies in; a source in the node's files
+    // lies on the ready node, a local one on no node, even while a node is ready.
+    void copy_remembers_the_key_its_folder_and_its_node_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("key");  // none: the local tree's top entry, the home folder
+        QTest::addColumn<QString>("cut");  // none: the folder above the home folder
+        QTest::newRow("node folder") << int(VTLConn::NODE_FILE) << "reports/2022/" << "reports";
+        QTest::newRow("node file in a folder") << int(VTLConn::NODE_FILE) << "reports/2022/2021.csv" << "reports/2022";
+        QTest::newRow("node top-level file") << int(VTLConn::NODE_FILE) << "a.csv" << "";
+        QTest::newRow("local folder") << int(VTLConn::LOCAL_FILE) << QString() << QString();
+    }
+    void copy_remembers_the_key_its_folder_and_its_node()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, key);
+        QFETCH(QString, cut);
+        CommandsFixture f;
+        CloudNodeExplorer *tree = nullptr;
+        const QString folder = QStringLiteral("reports/2022/");
+        if (type == int(VTLConn::NODE_FILE)) {
+            f.folder_files = {QStringLiteral("2021.csv")};
+            f.show_node_files();
+            tree = f.explorer;
+            if (key.startsWith(folder) && key != folder)
+                tree->navigate_tree_view->expand(tree->tree_model()->find_by_key(folder));
+        } else {
+            tree = dynamic_cast<CloudNodeExplorer *>(f.tab->active_conn_explorer());
+            QVERIFY(tree && tree->conn_type == VTLConn::LOCAL_FILE);
+            f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+            QTRY_VERIFY(tree->tree_model() && !tree->tree_model()->root_elements.isEmpty());
+            // The tree's top entry is the home folder; it lies in the folder above it.
+            key = tree->tree_model()->root_elements.first()->key;
+            QCOMPARE(QDir::cleanPath(key), QDir::cleanPath(f.home.path()));
+            cut = QFileInfo(QDir::cleanPath(f.home.path())).path();
+        }
+        QTRY_VERIFY(tree->tree_model() && tree->tree_model()->find_by_key(key).isValid());
+        f.click_key(tree, key);
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.tab->source_conn_conf && f.tab->source_conn_conf->conn_type == VTLConn(type));
+        QCOMPARE(f.tab->source_path_list, QStringList{key});
+        QCOMPARE(f.tab->source_path_to_cut, cut);
+        QCOMPARE(f.tab->source_node, type == int(VTLConn::NODE_FILE) ? f.node : nullptr);
+    }
+
     // Run Script takes only a selected file whose name ends in .sh, .py or .command as written;
     // it then asks about the super user with No proposed, and Cancel sends nothing.
     void run_script_takes_scripts_only_data()
@@ -789,6 +836,7 @@ private Q_SLOTS:
         f.answer = QMessageBox::No;
         int launches = 0;
         f.signals->connect_to_on_create_new_node(f.window.get(), [&launches] { ++launches; });
+        QImage node_question_picture;
         for (const QString &command : {ExploreTab::ACTION_NAME_PASTE, ExploreTab::ACTION_NAME_DELETE}) {
             f.shown.clear();
             f.click_command(command);
@@ -797,6 +845,7 @@ private Q_SLOTS:
             QCOMPARE(f.shown.first().text,
                      QStringLiteral("You need a cloud node for this operation.\n\nWould you like to launch a new one?"));
             QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+            node_question_picture = f.shown.first().picture;
         }
         QCOMPARE(launches, 0);
         QVERIFY(f.transfers.isEmpty());
@@ -814,6 +863,9 @@ private Q_SLOTS:
         f.click_command(ExploreTab::ACTION_NAME_DELETE);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Confirm delete"));
+        // The node question has no picture of its own: the one every plain question shows.
+        QVERIFY(!node_question_picture.isNull());
+        QCOMPARE(node_question_picture, f.shown.first().picture);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND).isEmpty());
         QVERIFY(f.errors.isEmpty());
     }
