@@ -331,6 +331,9 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(first->total_rows, std::optional<qint64>(40));
         QCOMPARE(first->sample_size_app, std::optional<qint64>(2));
+        // The node reads as many rows as the application; the source's size goes along.
+        QCOMPARE(first->sample_size_node, std::optional<qint64>(2));
+        QCOMPARE(first->total_size_in_bytes, std::optional<qint64>(2048));
         QVERIFY(manager.sampling_settings_widget->isVisible());
 
         manager.display(QStringLiteral("text only"), nullptr, 10, std::nullopt, 5);
@@ -342,8 +345,12 @@ private Q_SLOTS:
 
         manager.hide_data();
         QVERIFY(manager.is_visible());
+        QVERIFY(manager.widget_box->content_area->isVisible());
+        // Hiding a shown section also folds it, so it comes back folded until the next preview.
         manager.hide();
         QVERIFY(!manager.is_visible());
+        QCOMPARE(manager.widget_box->toggle_button->arrowType(), Qt::RightArrow);
+        QVERIFY(manager.widget_box->content_area->isHidden());
         manager.display();
         QCOMPARE(ready, 3);
         QVERIFY(!manager.is_visible());

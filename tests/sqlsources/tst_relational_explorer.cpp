@@ -75,15 +75,16 @@ const QList<vantrelcore::ConnConfField> &naming_fields()
 
 class NamingConnConf final : public vantrelcore::RelationalConnConf {
 public:
-    explicit NamingConnConf(const QString &blamed)
-        : RelationalConnConf(vantrelcore::VTLConn::CUSTOM_DB, naming_fields()), blamed(blamed)
+    explicit NamingConnConf(const QString &blamed, const QString &error = QStringLiteral("bad value"))
+        : RelationalConnConf(vantrelcore::VTLConn::CUSTOM_DB, naming_fields()), blamed(blamed), error(error)
     {
     }
     vantrelcore::ConnConfPtr clone() const override { return std::make_shared<NamingConnConf>(*this); }
     QString blamed;
+    QString error;
 
 protected:
-    std::pair<QString, QString> _validate_kind() const override { return {blamed, QStringLiteral("bad value")}; }
+    std::pair<QString, QString> _validate_kind() const override { return {blamed, error}; }
 };
 
 }  // namespace
@@ -392,6 +393,25 @@ private Q_SLOTS:
         };
         QCOMPARE(f.explorer->update_conn_conf(), std::make_pair(reported, QStringLiteral("bad value")));
         QCOMPARE(f.explorer->conn_conf, first);
+    }
+
+    // Validation that names a field but gives no error text has found nothing wrong: the new
+    // configuration is taken and returned, and no box is shown.
+    void a_named_field_without_an_error_text_is_valid()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.explorer->conn_conf = std::make_shared<NamingConnConf>(QString());
+        const vantrelcore::ConnConfPtr first = f.explorer->conn_conf;
+        f.explorer->conn_conf_class.make = [](const vantrelcore::ConnConfArgs &) {
+            return std::make_shared<NamingConnConf>(QStringLiteral("shown"), QString());
+        };
+        const auto [conf, error] = f.explorer->get_conn_conf();
+        QVERIFY(error.isEmpty());
+        QVERIFY(conf);
+        QVERIFY(conf != first);
+        QCOMPARE(f.explorer->conn_conf, conf);
+        QVERIFY(f.boxes.isEmpty());
     }
 
     void connection_test_reports_the_node_answer()
