@@ -398,6 +398,43 @@ private Q_SLOTS:
         }
         QCOMPARE(got, (QStringList{"e/ loaded ", "n/ Loading...0", "l/ loaded l/y/1,x0", "f "}));
         QCOMPARE(elements.at(3)->sub_elements.size(), 0);
+
+        // Each element carries the record's own name, key, folder, size and date.
+        ObjectStorageMeta dated{.name = QStringLiteral("q1.csv"), .key = QStringLiteral("sales/q1.csv"),
+                                .prefix = QStringLiteral("sales/"), .size = 2048,
+                                .last_modified = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC)};
+        const auto converted = CloudNodeExplorer::_convert_to_tree_element_list({dated});
+        QCOMPARE(converted.size(), 1);
+        const VTLDirectoryTreeElement &element = *converted.first();
+        QCOMPARE(element.name, dated.name);
+        QCOMPARE(element.key, dated.key);
+        QCOMPARE(element.prefix, dated.prefix);
+        QCOMPARE(element.size, std::optional<int64_t>(2048));
+        QCOMPARE(element.last_modified, dated.last_modified);
+        QVERIFY(!element.is_folder);
+        QVERIFY(!element.children_loaded);
+    }
+
+    // In the core engine's debug mode an answer of another kind is a fault: it leaves the
+    // handler instead of a note in the log, and the tree stays as it was.
+    void an_answer_that_is_no_listing_raises_in_debug_mode()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("first")}));
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(f.explorer->tree_model());
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        GetNavigateTreeViewElementsThread other(&f.page, &f.state, nullptr, nullptr, nullptr, std::nullopt, std::nullopt);
+        other.response = vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), {}};
+        other.response_is_listing = false;
+        other.node_instance_id = f.node->instance_id;
+        other.generation = f.explorer->tree_generation();
+        const bool saved_debug = vantrelcore::CoreDef::DEBUG;
+        const auto restore = qScopeGuard([saved_debug] { vantrelcore::CoreDef::DEBUG = saved_debug; });
+        vantrelcore::CoreDef::DEBUG = true;
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->_on_api_get_tree_view_elements(&other));
+        QCOMPARE(f.explorer->tree_model(), model);
+        QCOMPARE(row_keys(model), QStringList{"first"});
     }
 
     // A listing that cannot start says why only where the user can act: the configuration's
@@ -526,6 +563,9 @@ private Q_SLOTS:
         QTRY_VERIFY(f.preview->get_selected_sampling_settings());
         QCOMPARE(f.preview->widget->df->row_count(), int64_t(2));
         QCOMPARE(f.preview->get_selected_sampling_settings()->total_rows, std::optional<qint64>(500));
+        // The sample's rows and the selection's size go to the sampling settings as well.
+        QCOMPARE(f.preview->get_selected_sampling_settings()->sample_size_app, std::optional<qint64>(2));
+        QCOMPARE(f.preview->get_selected_sampling_settings()->total_size_in_bytes, std::optional<qint64>(100));
         QCOMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(500));
         const QVariantMap sent = f.scripted->requests_of_kind(vantrelcore::PreviewRequest::KIND).last().fields.value("conn_conf").toMap();
         QCOMPARE(sent.value("sampling_method").toString(), QStringLiteral("TOP"));
@@ -569,7 +609,7 @@ private Q_SLOTS:
     void preview_answers_data()
     {
         QTest::addColumn<QString>("method");
-        QTest::addColumn<qint64>("size");  // 0: none given
+        QTest::addColumn<qint64>("size");  // -1: none given
         QTest::addColumn<QString>("csv");
         QTest::addColumn<bool>("with_stats");
         QTest::addColumn<QString>("sent_method");
@@ -578,12 +618,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("counted");
         QTest::newRow("sampling kept") << "BOTTOM" << qint64(500) << "a,b\n1,2\n" << true << "BOTTOM" << qint64(500)
                                        << QStringList{"a", "b"} << true;
-        QTest::newRow("sampling defaults") << "" << qint64(0) << "a,b\n1,2\n" << true << "TOP" << qint64(1000)
+        QTest::newRow("sampling defaults") << "" << qint64(-1) << "a,b\n1,2\n" << true << "TOP" << qint64(1000)
                                            << QStringList{"a", "b"} << true;
-        QTest::newRow("three characters") << "" << qint64(0) << "a,b" << true << "TOP" << qint64(1000) << QStringList{} << false;
-        QTest::newRow("four characters") << "" << qint64(0) << "a\n1\n" << true << "TOP" << qint64(1000) << QStringList{"a"}
+        QTest::newRow("three characters") << "" << qint64(-1) << "a,b" << true << "TOP" << qint64(1000) << QStringList{} << false;
+        QTest::newRow("four characters") << "" << qint64(-1) << "a\n1\n" << true << "TOP" << qint64(1000) << QStringList{"a"}
                                          << true;
-        QTest::newRow("no statistics") << "" << qint64(0) << "a,b\n1,2\n" << false << "TOP" << qint64(1000)
+        QTest::newRow("zero sample size") << "" << qint64(0) << "a,b\n1,2\n" << true << "TOP" << qint64(1000)
+                                          << QStringList{"a", "b"} << true;
+        QTest::newRow("no statistics") << "" << qint64(-1) << "a,b\n1,2\n" << false << "TOP" << qint64(1000)
                                        << QStringList{"a", "b"} << false;
     }
 
@@ -600,7 +642,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.list_and_select({file("data/a.csv")}));
         f.explorer->sampling_method = method;
-        if (size)
+        if (size >= 0)
             f.explorer->sample_size = size;
         vantrelcore::PreviewResponse answer{.op_result = vantrelcore::OPResult::ok(), .csv_str = csv};
         if (with_stats)
