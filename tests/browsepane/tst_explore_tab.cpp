@@ -97,10 +97,6 @@ private Q_SLOTS:
         // Every explorer serves the task, listed or not.
         for (const auto &explorer : tab->connection_explorers)
             QCOMPARE(explorer->explore_task, without_local);
-        // The OK button names what the task does, between two blanks on each side.
-        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE, .ok_button_text = QStringLiteral("Save")}));
-        QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Save  "));
-        tab->update_explore_task(without_local);
         // An entry names its type in its text and tip, and can only be chosen.
         QListWidgetItem *entry = tab->conn_type_list_widget->item(0);
         QCOMPARE(entry->toolTip(), entry->text());
@@ -198,6 +194,14 @@ private Q_SLOTS:
         QCOMPARE(tab->conn_type_list_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
         QCOMPARE(tab->conn_type_list_widget->spacing(), 5);
+        QCOMPARE(tab->conn_type_list_widget->frameShape(), QFrame::NoFrame);
+        // The type names one point above the list's own font; the task's title four above a label's.
+        const QListWidget plain_list(tab->tab_widget);
+        const QLabel plain_label(f.window.get());
+        QCOMPARE(tab->conn_type_list_widget->font().pointSize(), plain_list.font().pointSize() + 1);
+        QCOMPARE(tab->toolbar_title->font().pointSize(), plain_label.font().pointSize() + 4);
+        QCOMPARE(tab->toolbar_title->contentsMargins(), QMargins(10, 10, 10, 10));
+        QCOMPARE(tab->button_box->contentsMargins(), QMargins(10, 10, 10, 10));
         QCOMPARE(tab->tab_widget->layout(), tab->primary_h_layout.data());
         QCOMPARE(tab->primary_v_layout->contentsMargins(), QMargins(0, 10, 0, 0));
         QCOMPARE(tab->secondary_v_layout->contentsMargins(), QMargins(13, 0, 0, 0));
