@@ -522,6 +522,11 @@ private Q_SLOTS:
         QTest::newRow("Athena") << int(VTLConn::ATHENA) << QStringList{reload, driver} << false << local;
         QTest::newRow("Hive") << int(VTLConn::HIVE_HADOOP) << QStringList{reload, driver} << false << local;
         QTest::newRow("Elasticsearch") << int(VTLConn::ELASTIC_SEARCH) << QStringList{reload, driver} << false << local;
+        QTest::newRow("SQL Server") << int(VTLConn::MSSQL) << QStringList{reload, driver} << false << local;
+        QTest::newRow("AWS Elasticsearch") << int(VTLConn::AWS_ELASTIC_SEARCH) << QStringList{reload, driver} << false << local;
+        QTest::newRow("Snowflake") << int(VTLConn::SNOWFLAKE) << QStringList{reload} << false << local;
+        QTest::newRow("MySQL") << int(VTLConn::MYSQL) << QStringList{reload} << false << local;
+        QTest::newRow("SQLite") << int(VTLConn::SQLITE) << QStringList{reload} << false << local;
         QTest::newRow("node files") << int(VTLConn::NODE_FILE)
                                     << QStringList{reload, ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
                                                    ExploreTab::ACTION_NAME_RUN_SCRIPT, ExploreTab::ACTION_NAME_DELETE,
