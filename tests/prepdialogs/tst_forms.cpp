@@ -197,6 +197,13 @@ private Q_SLOTS:
             << "Once done with Excel, you can import here and \nVantrel AI will detect the changes you made.\n\nYou can "
                "then review and apply the detected \nchanges to your worksheet..";
         QTest::newRow("xl import") << "spreadsheet" << "importPushButton" << QByteArray("text") << "Import from Excel";
+        QTest::newRow("xl export") << "spreadsheet" << "exportPushButton" << QByteArray("text") << "Export to Excel";
+        QTest::newRow("xl rows") << "spreadsheet" << "label_12" << QByteArray("text") << "rows";
+        QTest::newRow("xl step 2 text")
+            << "spreadsheet" << "step2_definition_label" << QByteArray("text")
+            << "Analyze your data and make changes as usual. You can:\n - Delete, hide, rename columns\n - Filter values "
+               "and sort\n - Manually update cells to fix data quality issues\n - Apply 200+ Excel formulas to create new "
+               "columns\n - You can also use Google Sheets or other Excel compatible app";
         QTest::newRow("about title") << "credits" << "header_label" << QByteArray("text") << "About vantrel";
         QTest::newRow("about image") << "credits" << "header_img_label" << QByteArray("text") << "header_img";
     }
@@ -1277,6 +1284,30 @@ private Q_SLOTS:
         QCOMPARE(edit_dp->icon().cacheKey(), edit->icon().cacheKey());
         QVERIFY(remove->icon().cacheKey() != edit->icon().cacheKey());
         QVERIFY(dialog->findChild<QAbstractButton *>(QStringLiteral("removeAllSteps"))->icon().isNull());
+    }
+
+    // The three steps stand in raised panels with wide margins; the rows inside them have none.
+    void spreadsheet_sections_are_raised_panels()
+    {
+        QDialog dialog;
+        SpreadsheetLayout ui;
+        ui.setupUi(&dialog);
+        for (QFrame *section : {ui.frame, ui.frame_2, ui.frame_3}) {
+            QCOMPARE(section->frameShape(), QFrame::StyledPanel);
+            QCOMPARE(section->frameShadow(), QFrame::Raised);
+        }
+        QCOMPARE(ui.frame_7->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.frame_6->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.frame_6->frameShadow(), QFrame::Plain);
+        QCOMPARE(ui.frame_6->lineWidth(), 0);
+        QCOMPARE(ui.verticalLayout_7->contentsMargins(), QMargins(24, 24, 24, 24));
+        QCOMPARE(ui.verticalLayout_7->spacing(), 24);
+        for (QLayout *inside : {static_cast<QLayout *>(ui.verticalLayout_6), static_cast<QLayout *>(ui.verticalLayout_4),
+                                static_cast<QLayout *>(ui.verticalLayout_5)})
+            QCOMPARE(inside->contentsMargins(), QMargins(15, 15, 15, 15));
+        QCOMPARE(ui.horizontalLayout_4->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(ui.horizontalLayout_3->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(ui.numberofRowsLineEdit->maxLength(), 7);
     }
 
     void spreadsheet_row_field_takes_seven_characters()
