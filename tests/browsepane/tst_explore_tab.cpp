@@ -339,17 +339,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<QString>("shortcut");
-        QTest::newRow("reload") << ExploreTab::ACTION_NAME_RELOAD << "Reload" << "Reload" << "";
-        QTest::newRow("copy") << ExploreTab::ACTION_NAME_COPY << "Copy" << "Copy selected files and folders" << "";
-        QTest::newRow("paste") << ExploreTab::ACTION_NAME_PASTE << "Paste" << "Paste selected files and folders" << "";
-        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "Upload" << "Upload to this target" << "Ctrl+U";
-        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "Download" << "Download this item(s)" << "Ctrl+D";
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("reload") << ExploreTab::ACTION_NAME_RELOAD << "Reload" << "Reload" << ""
+                                << ":/rc/img/toolbar/refresh.png";
+        QTest::newRow("copy") << ExploreTab::ACTION_NAME_COPY << "Copy" << "Copy selected files and folders" << ""
+                              << ":/rc/img/toolbar/copy.png";
+        QTest::newRow("paste") << ExploreTab::ACTION_NAME_PASTE << "Paste" << "Paste selected files and folders" << ""
+                               << ":/rc/img/toolbar/copy.png";
+        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "Upload" << "Upload to this target" << "Ctrl+U"
+                                << ":/rc/img/toolbar/upload.png";
+        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "Download" << "Download this item(s)" << "Ctrl+D"
+                                  << ":/rc/img/toolbar/download.png";
         QTest::newRow("run script") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Run Script" << "Run this script on node"
-                                    << "Ctrl+R";
-        QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << "New Folder" << "Add new folder" << "Ctrl+N";
-        QTest::newRow("delete") << ExploreTab::ACTION_NAME_DELETE << "Delete" << "Delete selected files and folders" << "";
+                                    << "Ctrl+R" << ":/rc/img/toolbar/script.png";
+        QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << "New Folder" << "Add new folder" << "Ctrl+N"
+                                    << ":/rc/img/toolbar/new_folder.png";
+        QTest::newRow("delete") << ExploreTab::ACTION_NAME_DELETE << "Delete" << "Delete selected files and folders" << ""
+                                << ":/rc/img/toolbar/delete.png";
         QTest::newRow("install driver") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << "Install Driver"
-                                        << "Install Driver on Node" << "Ctrl+I";
+                                        << "Install Driver on Node" << "Ctrl+I" << ":/rc/img/toolbar/install_driver.png";
     }
     void the_explore_menu_and_its_commands()
     {
@@ -357,6 +365,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, tooltip);
         QFETCH(QString, shortcut);
+        QFETCH(QString, picture);
         ExploreTabFixture f;
         ExploreTab *tab = f.open_tab(load_task());
         const TabAction *menu = tab->_find_action(QStringLiteral("explore_menu"));
@@ -374,6 +383,10 @@ private Q_SLOTS:
         }
         QCOMPARE(command->popup_action->shortcut(), QKeySequence(shortcut));
         QVERIFY(!command->popup_action->icon().isNull());
+        // Each command shows its own picture (Paste the one of Copy).
+        const QImage expected = QIcon(picture).pixmap(QSize(16, 16)).toImage();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(command->popup_action->icon().pixmap(QSize(16, 16)).toImage(), expected);
         if (name == ExploreTab::ACTION_NAME_PASTE)
             QCOMPARE(command->popup_action->icon().cacheKey(),
                      tab->_find_action(ExploreTab::ACTION_NAME_COPY)->popup_action->icon().cacheKey());
