@@ -157,6 +157,9 @@ private Q_SLOTS:
         QCOMPARE(ui.dynamic_field_line_edits.at(2)->echoMode(), QLineEdit::Password);
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->echoMode(), QLineEdit::Normal);
         QCOMPARE(ui.dynamic_field_labels.at(0)->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        for (QLabel *label : ui.dynamic_field_labels)
+            QCOMPARE(ui.fields_grid_layout->itemAt(ui.fields_grid_layout->indexOf(label))->alignment(),
+                     Qt::Alignment(Qt::AlignLeft));
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalStretch(), 1);
     }
@@ -199,6 +202,11 @@ private Q_SLOTS:
         QCOMPARE(ui.fields_grid_layout->itemAt(ui.fields_grid_layout->indexOf(ui.target_table_label))->alignment(),
                  Qt::Alignment(Qt::AlignLeft));
         QVERIFY(ui.target_table_line_edit->text().isEmpty());
+        QCOMPARE(ui.relational_vertical_layout->contentsMargins(), QMargins(20, 10, 5, 5));
+        QCOMPARE(ui.target_table_line_edit->maximumSize(), QSize(500, 1000));
+        QCOMPARE(ui.connection_name_line_edit->maximumSize(), QSize(500, 1000));
+        for (QLabel *fixed : {ui.save_for_future_use_label, ui.connection_name_label})
+            QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
         parent.show();
         QVERIFY(ui.target_table_line_edit->isVisible());
