@@ -8,6 +8,7 @@
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
 #include "support/log_capture.h"
+#include "glyphstore/icon_manager.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
@@ -88,6 +89,16 @@ private Q_SLOTS:
         accepted.clear();
     }
     void cleanup() { vantrelcore::APIManager::set_provider(nullptr); }
+
+    void window_shows_the_cloud_icon()
+    {
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        auto dialog = open(Task::DEFAULT);
+        const QImage shown = dialog->windowIcon().pixmap(16, 16).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, icons_glbl.cloud_icon.pixmap(16, 16).toImage());
+    }
 
     void tasks_data()
     {

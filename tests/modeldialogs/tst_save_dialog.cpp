@@ -107,6 +107,20 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { Prompt::set_test_mode(false); }
 
+    // The title bar shows the icon manager's save picture, whatever the mode.
+    void window_shows_the_save_icon()
+    {
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        for (SaveMode mode : {SaveMode::SAVE, SaveMode::EXPORT_DATA}) {
+            testsupport::BoxAnswers boxes;
+            auto dialog = open(mode, true);
+            const QImage shown = dialog->windowIcon().pixmap(16, 16).toImage();
+            QVERIFY(!shown.isNull());
+            QCOMPARE(shown, icons_glbl.save_icon.pixmap(16, 16).toImage());
+        }
+    }
+
     void modes_data()
     {
         QTest::addColumn<int>("mode");
