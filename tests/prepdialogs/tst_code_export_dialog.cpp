@@ -62,6 +62,23 @@ private Q_SLOTS:
         QCOMPARE(unnamed.ui->export_name_edit->text(), QString());
     }
 
+    // The title is one point larger than the form makes it; the two group headings one point
+    // larger and of medium weight.
+    void headings_are_enlarged()
+    {
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        QDialog plain;
+        ScriptoutLayout form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui->title_label->font().pointSize(), form.title_label->font().pointSize() + 1);
+        QCOMPARE(dialog.ui->title_label->font().weight(), form.title_label->font().weight());
+        for (const auto &[shown, plain_label] : {std::pair{dialog.ui->data_platform_label, form.data_platform_label},
+                                                 std::pair{dialog.ui->code_template_label, form.code_template_label}}) {
+            QCOMPARE(shown->font().pointSize(), plain_label->font().pointSize() + 1);
+            QCOMPARE(shown->font().weight(), QFont::Medium);
+        }
+    }
+
     void default_engine_is_the_only_checked_box()
     {
         CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), VTLEng::RAPIDS_DASK);

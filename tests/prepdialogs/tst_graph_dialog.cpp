@@ -240,6 +240,15 @@ private Q_SLOTS:
                  QStringLiteral("feature=value\nSample feature:\nlinestyle=--\n"));
     }
 
+    void advanced_button_is_one_point_larger()
+    {
+        auto dialog = make();
+        QDialog plain;
+        ChartLayout form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog->ui.advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
+    }
+
     // The dialog fits itself to the choosers shown after each kind change and each press of
     // the advanced button.
     void dialog_fits_what_it_shows()
