@@ -85,10 +85,10 @@ SaveDialog::SaveDialog(QWidget *parent, runtimecontext::AppState *runtimecontext
     });
     connect(ui->include_data_sampling_combo, &QComboBox::currentTextChanged, this,
             &SaveDialog::_include_data_sampling_combo_changed);
-    connect(ui->input_data_combo, &QComboBox::currentTextChanged, this, [this] { _handle_conn_widgets(true); });
-    connect(ui->output_data_combo, &QComboBox::currentTextChanged, this, [this] { _handle_conn_widgets(false); });
-    connect(ui->input_conn_browse_button, &QToolButton::clicked, this, [this] { _conn_browse_button_clicked(true); });
-    connect(ui->output_conn_browse_button, &QToolButton::clicked, this, [this] { _conn_browse_button_clicked(false); });
+    connect(ui->input_data_combo, &QComboBox::currentTextChanged, this, &SaveDialog::_input_data_combo_changed);
+    connect(ui->output_data_combo, &QComboBox::currentTextChanged, this, &SaveDialog::_output_data_combo_changed);
+    connect(ui->input_conn_browse_button, &QToolButton::clicked, this, &SaveDialog::_input_conn_browse_button_clicked);
+    connect(ui->output_conn_browse_button, &QToolButton::clicked, this, &SaveDialog::_output_conn_browse_button_clicked);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &SaveDialog::_on_ok);
 
     ui->include_supporting_files_combo->hide();
