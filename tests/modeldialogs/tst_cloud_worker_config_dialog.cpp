@@ -100,6 +100,15 @@ private Q_SLOTS:
         QCOMPARE(shown, icons_glbl.cloud_icon.pixmap(16, 16).toImage());
     }
 
+    void node_details_button_is_one_point_larger()
+    {
+        auto dialog = open(Task::DEFAULT);
+        QDialog plain;
+        vantrel::CloudWorkerConfigDialogBaseForm form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog->ui->node_details_button->font().pointSize(), form.node_details_button->font().pointSize() + 1);
+    }
+
     void tasks_data()
     {
         QTest::addColumn<int>("task");
