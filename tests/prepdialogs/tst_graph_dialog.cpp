@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "dialog_test_util.h"
+#include "glyphstore/icon_manager.h"
 #include "prepdialogs/graph_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/util.h"
@@ -71,6 +72,29 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.graphTypeComboBox->itemIcon(5).isNull());
         choose(dialog->ui.yAxisComboBox, QStringLiteral("age"));
         QCOMPARE(dialog->arr_selected_columns, QStringList());
+    }
+
+    // The kind chooser lists the six kinds in order, each with the icon manager's picture of it.
+    void kinds_in_order_with_their_pictures()
+    {
+        auto dialog = make();
+        QComboBox *kinds = dialog->ui.graphTypeComboBox;
+        const QList<std::pair<QString, QIcon>> expected{
+            {QStringLiteral("Plot"), icons_glbl.graph_plot_icon()},
+            {QStringLiteral("Histogram"), icons_glbl.graph_hist_icon()},
+            {QStringLiteral("Boxplot"), icons_glbl.graph_boxplot_icon()},
+            {QStringLiteral("Bar"), icons_glbl.graph_bar_icon()},
+            {QStringLiteral("Horizontal Bar"), icons_glbl.graph_barh_icon()},
+            {QStringLiteral("Scatter Plot"), icons_glbl.graph_scatter_icon()},
+        };
+        QCOMPARE(kinds->count(), expected.size());
+        const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(kinds->itemText(i), expected[i].first);
+            QVERIFY(!image(kinds->itemIcon(i)).isNull());
+            QCOMPARE(image(kinds->itemIcon(i)), image(expected[i].second));
+        }
+        QCOMPARE(image(dialog->windowIcon()), image(icons_glbl.graph_icon()));
     }
 
     void choosers_by_kind_data()
