@@ -113,6 +113,47 @@ private Q_SLOTS:
         QCOMPARE(template_states(dialog), templates);
     }
 
+    // Each of the fifteen widgets selects its own row, starting from another choice in its
+    // group so that a widget left unwired would show: engine rows start on Spark (Pandas for
+    // the Spark widgets), template rows on the library (Jupyter for the library widgets).
+    void every_widget_selects_its_row_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("engine");    // index into the engine boxes; -1: a template widget
+        QTest::addColumn<int>("template_"); // index into the template boxes; -1: an engine widget
+        const QList<std::tuple<const char *, int, int>> rows{
+            {"pandasPushButton", 0, -1},   {"daskPushButton", 1, -1},      {"rapidsPushButton", 2, -1},
+            {"sparkPushButton", 4, -1},    {"pandasCheckBox", 0, -1},      {"daskCheckBox", 1, -1},
+            {"rapidsCheckBox", 2, -1},     {"rapidsDaskCheckBox", 3, -1},  {"sparkCheckBox", 4, -1},
+            {"jupyterPushButton", -1, 0},  {"pythonLibPushButton", -1, 1}, {"airflowPushButton", -1, 2},
+            {"jupyterCheckBox", -1, 0},    {"pythonLibCheckBox", -1, 1},   {"airflowCheckBox", -1, 2},
+        };
+        for (const auto &[widget, engine, template_] : rows)
+            QTest::newRow(widget) << QString::fromLatin1(widget) << engine << template_;
+    }
+    void every_widget_selects_its_row()
+    {
+        QFETCH(QString, widget);
+        QFETCH(int, engine);
+        QFETCH(int, template_);
+        const int start_engine = engine == 4 ? 0 : 4;
+        const int start_template = template_ == 1 ? 0 : 1;
+        const VTLEng engines[] = {VTLEng::PANDAS, VTLEng::DASK, VTLEng::RAPIDS, VTLEng::RAPIDS_DASK, VTLEng::SPARK};
+        const QString templates[] = {CodeExportDialog::JUPYTER, CodeExportDialog::PYTHON_LIB, CodeExportDialog::AIRFLOW};
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), engines[start_engine]);
+        dialog._handle_data_template_selection(templates[start_template]);
+        dialog.show();
+        auto *button = dialog.findChild<QAbstractButton *>(widget);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QList<bool> expected_engines(5, false);
+        expected_engines[engine >= 0 ? engine : start_engine] = true;
+        QList<bool> expected_templates(3, false);
+        expected_templates[template_ >= 0 ? template_ : start_template] = true;
+        QCOMPARE(engine_states(dialog), expected_engines);
+        QCOMPARE(template_states(dialog), expected_templates);
+    }
+
     void unknown_values_are_internal_errors()
     {
         try {
