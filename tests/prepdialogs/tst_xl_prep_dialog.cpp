@@ -4,6 +4,7 @@
 
 #include "alertbox/prompt.h"
 #include "glyphstore/icon_manager.h"
+#include "prepdialogs/internal_error.h"
 #include "prepdialogs/xl_prep_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
@@ -215,6 +216,26 @@ private Q_SLOTS:
         } else {
             QCOMPARE(dialog.operation, QStringLiteral("export"));
         }
+    }
+
+    // An entry other than the four can only come from outside the dialog; it is an internal
+    // error that names the upper-cased text, and the technique stays as it was.
+    void a_foreign_sampling_entry_is_an_internal_error()
+    {
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 5000, true);
+        QComboBox *combo = dialog.ui->samplingTechniqueComboBox;
+        {
+            const QSignalBlocker blocker(combo);
+            combo->addItem(QStringLiteral("Sample"));
+            combo->setCurrentText(QStringLiteral("Sample"));
+        }
+        try {
+            dialog._sampling_technique_text_changed();
+            QFAIL("no error");
+        } catch (const InternalError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Unknown sampling technique SAMPLE"));
+        }
+        QCOMPARE(dialog.sampling_technique, QStringLiteral("TOP"));
     }
 
     void cancel_right_after_opening()
