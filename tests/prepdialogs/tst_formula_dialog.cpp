@@ -831,6 +831,10 @@ private Q_SLOTS:
         QTest::newRow("leading point") << ".5" << "ABS(.5)" << "ABS_5";
         QTest::newRow("column name in a double quote") << "\"x\"" << "ABS(\"x\")" << "ABS_x";
         QTest::newRow("boolean") << "TRUE" << "ABS(True)" << "ABS_TRUE";
+        QTest::newRow("false in mixed case") << "FaLsE" << "ABS(False)" << "ABS_FaLsE";
+        // Every leading minus sign is passed over when judging a typed value, not only the first.
+        QTest::newRow("several minus signs before digits") << "--5" << "ABS(--5)" << "ABS_--5";
+        QTest::newRow("minus sign before a truth value") << "-true" << "ABS(True)" << "ABS_-true";
         QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
         QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
     }
