@@ -176,10 +176,17 @@ private Q_SLOTS:
         QCOMPARE(dialog->selected_step_id, 3);
         QVERIFY(dialog->change_made);
 
-        // Removing a marked row again records it once.
+        // Removing a marked row again records it once; the row stays struck out and the next
+        // row becomes current again.
         click_row(list, 2);
         QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
         QCOMPARE(dialog->removed_step_id_list, QList<int>{2});
+        QVERIFY(marked_for_removal(list->item(2)));
+        QVERIFY(!list->item(2)->isSelected());
+        QCOMPARE(list->currentRow(), 3);
+        QVERIFY(list->item(3)->isSelected());
+        QCOMPARE(dialog->selected_step_id, 3);
+        QVERIFY(dialog->change_made);
 
         // The last row: no current row afterwards, so a second press has nothing selected.
         click_row(list, 5);
