@@ -453,11 +453,12 @@ private Q_SLOTS:
 
     void data_source_round_trip_data()
     {
-        QTest::addColumn<QString>("picked");  // "local", "node" or "cancelled"
+        QTest::addColumn<QString>("picked");  // "local", "memory", "node" or "cancelled"
         QTest::addColumn<QString>("chosen_before");  // node entry chosen before the pick; empty: none
         QTest::addColumn<QString>("node_after");
         QTest::addColumn<bool>("details_open_after");
         QTest::newRow("local file") << "local" << "" << "Please select" << false;
+        QTest::newRow("data in memory") << "memory" << "" << "Please select" << false;
         QTest::newRow("cancelled") << "cancelled" << "" << "A - current" << true;
         QTest::newRow("node file, no node chosen") << "node" << "Please select" << "A - current" << true;
         QTest::newRow("node file, another node chosen") << "node" << "B" << "B" << true;
@@ -502,6 +503,8 @@ private Q_SLOTS:
         vantrelcore::SamplingSettingsPtr result_settings;  // the local answer carries none
         if (picked == QLatin1String("local")) {
             result = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/new.csv"));
+        } else if (picked == QLatin1String("memory")) {
+            result = std::make_shared<vantrelcore::InMemoryConnConf>();
         } else if (picked == QLatin1String("node")) {
             result = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"));
             result_settings = std::make_shared<vantrelcore::SamplingSettings>();
