@@ -315,6 +315,8 @@ void SaveDialog::_set_defaults(SaveMode save_mode)
 {
     if (save_mode != SaveMode::SAVE && save_mode != SaveMode::SAVE_AS)
         return;
+    // The tab name comes from the user: made a safe file name first, so that separators, ".."
+    // or control characters cannot put the default path outside the application folder.
     const QString file_name = QString::fromStdString(TextUtil::file_name_from_tab_name(tab_name.toStdString()));
     ui->output_conn_edit->setText(QDir::toNativeSeparators(QDir(_get_app_path()).filePath(file_name + CoreDef::APP_FILE_TYPE)));
 }
