@@ -289,6 +289,23 @@ private Q_SLOTS:
         QVERIFY(stretched_then([&] { QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton); }));
     }
 
+    // The preselected columns are added as they stand. A chooser hidden by the kind keeps its
+    // entry, and a kind change is no column change; the resets after the add are.
+    void preselected_columns_are_added_then_forgotten()
+    {
+        BoxRecorder recorder;
+        auto dialog = make({QStringLiteral("year"), QStringLiteral("sales")});
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
+        QVERIFY(!dialog->ui.yAxisComboBox->isVisible());
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Plot"));
+        QCOMPARE(dialog->ui.yAxisComboBox->currentText(), QStringLiteral("sales"));
+        QCOMPARE(dialog->arr_selected_columns, (QStringList{QStringLiteral("year"), QStringLiteral("sales")}));
+        QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        QVERIFY(recorder.boxes.isEmpty());
+        QCOMPARE(list_lines(*dialog), QStringList{QStringLiteral("Plot (X: year, Y: sales)")});
+        QCOMPARE(dialog->arr_selected_columns, QStringList());
+    }
+
     void inputs_not_added_are_not_handed_back()
     {
         auto dialog = make({QStringLiteral("age"), QStringLiteral("income")});
