@@ -8,6 +8,7 @@
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
 #include "support/log_capture.h"
+#include "glyphstore/icon_manager.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
@@ -88,6 +89,25 @@ private Q_SLOTS:
         accepted.clear();
     }
     void cleanup() { vantrelcore::APIManager::set_provider(nullptr); }
+
+    void window_shows_the_cloud_icon()
+    {
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        auto dialog = open(Task::DEFAULT);
+        const QImage shown = dialog->windowIcon().pixmap(16, 16).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, icons_glbl.cloud_icon.pixmap(16, 16).toImage());
+    }
+
+    void node_details_button_is_one_point_larger()
+    {
+        auto dialog = open(Task::DEFAULT);
+        QDialog plain;
+        vantrel::CloudWorkerConfigDialogBaseForm form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog->ui->node_details_button->font().pointSize(), form.node_details_button->font().pointSize() + 1);
+    }
 
     void tasks_data()
     {
@@ -433,11 +453,12 @@ private Q_SLOTS:
 
     void data_source_round_trip_data()
     {
-        QTest::addColumn<QString>("picked");  // "local", "node" or "cancelled"
+        QTest::addColumn<QString>("picked");  // "local", "memory", "node" or "cancelled"
         QTest::addColumn<QString>("chosen_before");  // node entry chosen before the pick; empty: none
         QTest::addColumn<QString>("node_after");
         QTest::addColumn<bool>("details_open_after");
         QTest::newRow("local file") << "local" << "" << "Please select" << false;
+        QTest::newRow("data in memory") << "memory" << "" << "Please select" << false;
         QTest::newRow("cancelled") << "cancelled" << "" << "A - current" << true;
         QTest::newRow("node file, no node chosen") << "node" << "Please select" << "A - current" << true;
         QTest::newRow("node file, another node chosen") << "node" << "B" << "B" << true;
@@ -482,6 +503,8 @@ private Q_SLOTS:
         vantrelcore::SamplingSettingsPtr result_settings;  // the local answer carries none
         if (picked == QLatin1String("local")) {
             result = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/new.csv"));
+        } else if (picked == QLatin1String("memory")) {
+            result = std::make_shared<vantrelcore::InMemoryConnConf>();
         } else if (picked == QLatin1String("node")) {
             result = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"));
             result_settings = std::make_shared<vantrelcore::SamplingSettings>();

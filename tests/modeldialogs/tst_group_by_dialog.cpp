@@ -2,6 +2,7 @@
 // output lists grouping columns and aggregation codes in row order.
 #include <QtTest>
 
+#include "glyphstore/icon_manager.h"
 #include "modeldialogs/group_by_dialog.h"
 #include "runtimecontext/app_state.h"
 
@@ -95,6 +96,14 @@ private Q_SLOTS:
         dialog.ui->summaryMethod1ComboBox->setCurrentText(QStringLiteral("Max"));
         QCOMPARE(dialog.arr_summary_combo.size(), 4);
         QCOMPARE(dialog.get_dialog_output().second[0].second, (QStringList{"max", "mean", "sum"}));
+    }
+
+    void window_shows_the_group_by_icon()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        const QImage shown = dialog.windowIcon().pixmap(16, 16).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, icons_glbl.groupby_columns_icon().pixmap(16, 16).toImage());
     }
 
     // Both headings are one point larger than the form makes them.

@@ -107,6 +107,46 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { Prompt::set_test_mode(false); }
 
+    // The data labels are bold, the summaries italic, the node line bold and italic, the
+    // warning bold; the advanced button is one point larger than the form makes it.
+    void label_fonts_as_built()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::SAVE, true);
+        QDialog plain;
+        PersistLayout form;
+        form.setupUi(&plain);
+        struct Expected {
+            QLabel *label;
+            bool bold;
+            bool italic;
+        };
+        for (const Expected &e : {Expected{dialog->ui->input_data_label, true, false},
+                                  Expected{dialog->ui->input_conn_summary_label, false, true},
+                                  Expected{dialog->ui->output_data_label, true, false},
+                                  Expected{dialog->ui->output_conn_summary_label, false, true},
+                                  Expected{dialog->ui->cloud_node_label, true, true},
+                                  Expected{dialog->ui->warning_label, true, false}}) {
+            QCOMPARE(e.label->font().weight() == QFont::Bold, e.bold);
+            QCOMPARE(e.label->font().italic(), e.italic);
+        }
+        QCOMPARE(dialog->ui->advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
+    }
+
+    // The title bar shows the icon manager's save picture, whatever the mode.
+    void window_shows_the_save_icon()
+    {
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        for (SaveMode mode : {SaveMode::SAVE, SaveMode::EXPORT_DATA}) {
+            testsupport::BoxAnswers boxes;
+            auto dialog = open(mode, true);
+            const QImage shown = dialog->windowIcon().pixmap(16, 16).toImage();
+            QVERIFY(!shown.isNull());
+            QCOMPARE(shown, icons_glbl.save_icon.pixmap(16, 16).toImage());
+        }
+    }
+
     void modes_data()
     {
         QTest::addColumn<int>("mode");

@@ -21,6 +21,20 @@ private Q_SLOTS:
         QCOMPARE(std::max(picture.width(), picture.height()), 50);
     }
 
+    // The box fits its contents instead of keeping the size its form was drawn at.
+    void fits_its_contents()
+    {
+        runtimecontext::AppState state;
+        AboutDialog dialog(nullptr, &state);
+        QDialog drawn;
+        vantrel::Ui_about_dialog form;
+        form.setupUi(&drawn);
+        // Only a drawn size that differs from the fitted one tells the two apart.
+        if (drawn.size() == dialog.sizeHint())
+            QSKIP("the form is drawn at the size its contents need");
+        QCOMPARE(dialog.size(), dialog.sizeHint());
+    }
+
     void pictures_fit_within_fifty_data()
     {
         QTest::addColumn<QSize>("size");

@@ -62,6 +62,23 @@ private Q_SLOTS:
         QCOMPARE(unnamed.ui->export_name_edit->text(), QString());
     }
 
+    // The title is one point larger than the form makes it; the two group headings one point
+    // larger and of medium weight.
+    void headings_are_enlarged()
+    {
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        QDialog plain;
+        ScriptoutLayout form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui->title_label->font().pointSize(), form.title_label->font().pointSize() + 1);
+        QCOMPARE(dialog.ui->title_label->font().weight(), form.title_label->font().weight());
+        for (const auto &[shown, plain_label] : {std::pair{dialog.ui->data_platform_label, form.data_platform_label},
+                                                 std::pair{dialog.ui->code_template_label, form.code_template_label}}) {
+            QCOMPARE(shown->font().pointSize(), plain_label->font().pointSize() + 1);
+            QCOMPARE(shown->font().weight(), QFont::Medium);
+        }
+    }
+
     void default_engine_is_the_only_checked_box()
     {
         CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), VTLEng::RAPIDS_DASK);
@@ -94,6 +111,47 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(engine_states(dialog), engines);
         QCOMPARE(template_states(dialog), templates);
+    }
+
+    // Each of the fifteen widgets selects its own row, starting from another choice in its
+    // group so that a widget left unwired would show: engine rows start on Spark (Pandas for
+    // the Spark widgets), template rows on the library (Jupyter for the library widgets).
+    void every_widget_selects_its_row_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("engine");    // index into the engine boxes; -1: a template widget
+        QTest::addColumn<int>("template_"); // index into the template boxes; -1: an engine widget
+        const QList<std::tuple<const char *, int, int>> rows{
+            {"pandasPushButton", 0, -1},   {"daskPushButton", 1, -1},      {"rapidsPushButton", 2, -1},
+            {"sparkPushButton", 4, -1},    {"pandasCheckBox", 0, -1},      {"daskCheckBox", 1, -1},
+            {"rapidsCheckBox", 2, -1},     {"rapidsDaskCheckBox", 3, -1},  {"sparkCheckBox", 4, -1},
+            {"jupyterPushButton", -1, 0},  {"pythonLibPushButton", -1, 1}, {"airflowPushButton", -1, 2},
+            {"jupyterCheckBox", -1, 0},    {"pythonLibCheckBox", -1, 1},   {"airflowCheckBox", -1, 2},
+        };
+        for (const auto &[widget, engine, template_] : rows)
+            QTest::newRow(widget) << QString::fromLatin1(widget) << engine << template_;
+    }
+    void every_widget_selects_its_row()
+    {
+        QFETCH(QString, widget);
+        QFETCH(int, engine);
+        QFETCH(int, template_);
+        const int start_engine = engine == 4 ? 0 : 4;
+        const int start_template = template_ == 1 ? 0 : 1;
+        const VTLEng engines[] = {VTLEng::PANDAS, VTLEng::DASK, VTLEng::RAPIDS, VTLEng::RAPIDS_DASK, VTLEng::SPARK};
+        const QString templates[] = {CodeExportDialog::JUPYTER, CodeExportDialog::PYTHON_LIB, CodeExportDialog::AIRFLOW};
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), engines[start_engine]);
+        dialog._handle_data_template_selection(templates[start_template]);
+        dialog.show();
+        auto *button = dialog.findChild<QAbstractButton *>(widget);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QList<bool> expected_engines(5, false);
+        expected_engines[engine >= 0 ? engine : start_engine] = true;
+        QList<bool> expected_templates(3, false);
+        expected_templates[template_ >= 0 ? template_ : start_template] = true;
+        QCOMPARE(engine_states(dialog), expected_engines);
+        QCOMPARE(template_states(dialog), expected_templates);
     }
 
     void unknown_values_are_internal_errors()

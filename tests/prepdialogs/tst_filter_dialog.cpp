@@ -236,14 +236,17 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QVariant, cell);
         QFETCH(QString, after);
+        const QDate opened_on = QDate::currentDate();
         auto dialog = make(column, cell);
+        const QDate opened_by = QDate::currentDate();  // the same day unless midnight passed
         QCOMPARE(dialog->ui.columnNameComboBox->currentText(), column);
         QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), QStringLiteral("== Equals"));
         QTest::mouseClick(dialog->ui.addPushButton, Qt::LeftButton);
         if (after.isEmpty()) {
             // Today's date instead of the text; only the shape is known.
             QVERIFY(dialog->ui.filterTextEdit->toPlainText().startsWith(QLatin1String("col[D] == '")));
-            QCOMPARE(dialog->ui.filterValueDateTimeEdit->date(), QDate::currentDate());
+            const QDate shown = dialog->ui.filterValueDateTimeEdit->date();
+            QVERIFY2(shown == opened_on || shown == opened_by, qPrintable(shown.toString(Qt::ISODate)));
         } else {
             QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), after);
         }

@@ -5,6 +5,7 @@
 
 #include "commonwidgets/vtl_code_text_edit.h"
 #include "commonwidgets/vtl_highlighter.h"
+#include "glyphstore/icon_manager.h"
 #include "prepdialogs/formula_dialog.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
@@ -291,6 +292,23 @@ private Q_SLOTS:
 
     // A rebuild (after a function is saved) lists what the engine's lists hold now: with no
     // built-in functions only the saved function is listed, and only its name is coloured.
+    // Each category row shows the icon manager's picture of its category.
+    void categories_show_their_pictures()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        const QList<QIcon> expected{icons_glbl.formula_math_icon(),     icons_glbl.formula_text_icon(),
+                                    icons_glbl.formula_statistics_icon(), icons_glbl.formula_datetime_icon(),
+                                    icons_glbl.formula_logic_icon(),    icons_glbl.formula_udf_icon()};
+        QCOMPARE(tree->topLevelItemCount(), expected.size());
+        const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY(!image(tree->topLevelItem(i)->icon(0)).isNull());
+            QCOMPARE(image(tree->topLevelItem(i)->icon(0)), image(expected.at(i)));
+        }
+        QCOMPARE(dialog->cat_datetime_tree_item, tree->topLevelItem(3));
+        QCOMPARE(dialog->cat_udf_tree_item, tree->topLevelItem(5));
+    }
+
     void rebuild_follows_the_engine_lists()
     {
         dialog->dpc->arr_f.clear();
@@ -813,6 +831,10 @@ private Q_SLOTS:
         QTest::newRow("leading point") << ".5" << "ABS(.5)" << "ABS_5";
         QTest::newRow("column name in a double quote") << "\"x\"" << "ABS(\"x\")" << "ABS_x";
         QTest::newRow("boolean") << "TRUE" << "ABS(True)" << "ABS_TRUE";
+        QTest::newRow("false in mixed case") << "FaLsE" << "ABS(False)" << "ABS_FaLsE";
+        // Every leading minus sign is passed over when judging a typed value, not only the first.
+        QTest::newRow("several minus signs before digits") << "--5" << "ABS(--5)" << "ABS_--5";
+        QTest::newRow("minus sign before a truth value") << "-true" << "ABS(True)" << "ABS_-true";
         QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
         QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
     }

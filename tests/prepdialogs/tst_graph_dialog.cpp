@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "dialog_test_util.h"
+#include "glyphstore/icon_manager.h"
 #include "prepdialogs/graph_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/util.h"
@@ -71,6 +72,29 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.graphTypeComboBox->itemIcon(5).isNull());
         choose(dialog->ui.yAxisComboBox, QStringLiteral("age"));
         QCOMPARE(dialog->arr_selected_columns, QStringList());
+    }
+
+    // The kind chooser lists the six kinds in order, each with the icon manager's picture of it.
+    void kinds_in_order_with_their_pictures()
+    {
+        auto dialog = make();
+        QComboBox *kinds = dialog->ui.graphTypeComboBox;
+        const QList<std::pair<QString, QIcon>> expected{
+            {QStringLiteral("Plot"), icons_glbl.graph_plot_icon()},
+            {QStringLiteral("Histogram"), icons_glbl.graph_hist_icon()},
+            {QStringLiteral("Boxplot"), icons_glbl.graph_boxplot_icon()},
+            {QStringLiteral("Bar"), icons_glbl.graph_bar_icon()},
+            {QStringLiteral("Horizontal Bar"), icons_glbl.graph_barh_icon()},
+            {QStringLiteral("Scatter Plot"), icons_glbl.graph_scatter_icon()},
+        };
+        QCOMPARE(kinds->count(), expected.size());
+        const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(kinds->itemText(i), expected[i].first);
+            QVERIFY(!image(kinds->itemIcon(i)).isNull());
+            QCOMPARE(image(kinds->itemIcon(i)), image(expected[i].second));
+        }
+        QCOMPARE(image(dialog->windowIcon()), image(icons_glbl.graph_icon()));
     }
 
     void choosers_by_kind_data()
@@ -240,6 +264,15 @@ private Q_SLOTS:
                  QStringLiteral("feature=value\nSample feature:\nlinestyle=--\n"));
     }
 
+    void advanced_button_is_one_point_larger()
+    {
+        auto dialog = make();
+        QDialog plain;
+        ChartLayout form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog->ui.advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
+    }
+
     // The dialog fits itself to the choosers shown after each kind change and each press of
     // the advanced button.
     void dialog_fits_what_it_shows()
@@ -254,6 +287,23 @@ private Q_SLOTS:
         QVERIFY(stretched_then([&] { choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram")); }));
         QVERIFY(stretched_then([&] { QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton); }));
         QVERIFY(stretched_then([&] { QTest::mouseClick(dialog->ui.advanced_button, Qt::LeftButton); }));
+    }
+
+    // The preselected columns are added as they stand. A chooser hidden by the kind keeps its
+    // entry, and a kind change is no column change; the resets after the add are.
+    void preselected_columns_are_added_then_forgotten()
+    {
+        BoxRecorder recorder;
+        auto dialog = make({QStringLiteral("year"), QStringLiteral("sales")});
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
+        QVERIFY(!dialog->ui.yAxisComboBox->isVisible());
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Plot"));
+        QCOMPARE(dialog->ui.yAxisComboBox->currentText(), QStringLiteral("sales"));
+        QCOMPARE(dialog->arr_selected_columns, (QStringList{QStringLiteral("year"), QStringLiteral("sales")}));
+        QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        QVERIFY(recorder.boxes.isEmpty());
+        QCOMPARE(list_lines(*dialog), QStringList{QStringLiteral("Plot (X: year, Y: sales)")});
+        QCOMPARE(dialog->arr_selected_columns, QStringList());
     }
 
     void inputs_not_added_are_not_handed_back()

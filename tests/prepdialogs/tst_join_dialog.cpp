@@ -222,6 +222,27 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->notes_widget->isVisible(), !starts.isEmpty());
     }
 
+    // The three pictures fit 32 x 32 with their proportions kept; the advanced button is one
+    // point larger than the form makes it.
+    void pictures_and_advanced_button_as_built()
+    {
+        JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"}), worksheet("right", {"id"}, {"id"})});
+        const auto fitted = [](const QString &resource) {
+            return QPixmap(resource).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage();
+        };
+        for (QLabel *label : {dialog.ui->left_ws_img_label, dialog.ui->right_ws_img_label}) {
+            QVERIFY(!label->pixmap().isNull());
+            QCOMPARE(label->pixmap().toImage(), fitted(QStringLiteral(":/rc/img/other/table.png")));
+        }
+        QCOMPARE(dialog.ui->join_technique_img_label->pixmap().toImage(), fitted(QStringLiteral(":/rc/img/toolbar/join.png")));
+        const QSize size = dialog.ui->join_technique_img_label->pixmap().size();
+        QVERIFY(size.width() <= 32 && size.height() <= 32 && (size.width() == 32 || size.height() == 32));
+        QDialog plain;
+        vantrel::Ui_join_dialog form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui->advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
+    }
+
     void advanced_button_toggles_the_options()
     {
         JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});

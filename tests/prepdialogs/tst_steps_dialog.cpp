@@ -176,10 +176,17 @@ private Q_SLOTS:
         QCOMPARE(dialog->selected_step_id, 3);
         QVERIFY(dialog->change_made);
 
-        // Removing a marked row again records it once.
+        // Removing a marked row again records it once; the row stays struck out and the next
+        // row becomes current again.
         click_row(list, 2);
         QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
         QCOMPARE(dialog->removed_step_id_list, QList<int>{2});
+        QVERIFY(marked_for_removal(list->item(2)));
+        QVERIFY(!list->item(2)->isSelected());
+        QCOMPARE(list->currentRow(), 3);
+        QVERIFY(list->item(3)->isSelected());
+        QCOMPARE(dialog->selected_step_id, 3);
+        QVERIFY(dialog->change_made);
 
         // The last row: no current row afterwards, so a second press has nothing selected.
         click_row(list, 5);
@@ -859,6 +866,68 @@ private Q_SLOTS:
         QCOMPARE(StepsDialog::_get_step_text(steps, 0), QStringLiteral("1) Filter: col[A] > 0"));
         QCOMPARE(StepsDialog::_get_step_text(steps, 11), QStringLiteral("12) Filter: col[A] > 11"));
         QVERIFY_THROWS_EXCEPTION(VTLError, StepsDialog::_get_step_text(steps, 12));
+    }
+
+    // Every kind other than loading shows the icon manager's picture of that kind.
+    void step_kinds_show_their_icons_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("icon");
+        const QList<std::pair<StepType, const char *>> table{
+            {StepType::SAVE, "save"},
+            {StepType::JOIN, "join"},
+            {StepType::DELETE_COLUMNS, "delete_columns"},
+            {StepType::RENAME_COLUMN, "rename_columns"},
+            {StepType::CHANGE_COLUMN_TYPE, "convert_column_type"},
+            {StepType::RUN_FILTER, "filter_column"},
+            {StepType::RUN_FORMULA, "formula"},
+            {StepType::ONE_HOT, "one_hot"},
+            {StepType::CATEGORICAL_MAP, "categorical_map"},
+            {StepType::SPLIT_COLUMN, "split_column"},
+            {StepType::HANDLE_MISSING, "missing"},
+            {StepType::NODE_HANDLE_MISSING_INFER, "missing"},
+            {StepType::UPDATE_VALUES, "change_value"},
+            {StepType::RUN_CODE, "code"},
+            {StepType::SORT, "sort_column"},
+            {StepType::GROUP_BY, "groupby_columns"},
+            {StepType::NODE_PREDICT, "predict"},
+            {StepType::NODE_MODEL_BUILD, "model"},
+            {StepType::NODE_RUN_SQL, "sql"},
+        };
+        for (const auto &[kind, icon] : table)
+            QTest::newRow(qPrintable(StepTypes::name(kind))) << int(kind) << QString::fromLatin1(icon);
+    }
+    void step_kinds_show_their_icons()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, icon);
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        const QHash<QString, QIcon> icons{
+            {"save", icons_glbl.save_icon},
+            {"join", icons_glbl.join_icon()},
+            {"delete_columns", icons_glbl.delete_columns_icon()},
+            {"rename_columns", icons_glbl.rename_columns_icon()},
+            {"convert_column_type", icons_glbl.convert_column_type_icon()},
+            {"filter_column", icons_glbl.filter_column_icon()},
+            {"formula", icons_glbl.formula_icon()},
+            {"one_hot", icons_glbl.one_hot_icon()},
+            {"categorical_map", icons_glbl.categorical_map_icon()},
+            {"split_column", icons_glbl.split_column_icon()},
+            {"missing", icons_glbl.missing_icon()},
+            {"change_value", icons_glbl.change_value_icon()},
+            {"code", icons_glbl.code_icon()},
+            {"sort_column", icons_glbl.sort_column_icon()},
+            {"groupby_columns", icons_glbl.groupby_columns_icon()},
+            {"predict", icons_glbl.predict_icon()},
+            {"model", icons_glbl.model_icon()},
+            {"sql", icons_glbl.sql_icon()},
+        };
+        StepsDialog dialog(nullptr, state, {});
+        const QIcon shown = dialog._get_icon(Step(StepType(kind), {}));
+        QVERIFY(!shown.pixmap(16, 16).toImage().isNull());
+        QVERIFY(same_image(shown, icons.value(icon)));
+        QVERIFY(!same_image(shown, icons_glbl.steps_icon()));
     }
 
     void step_icons_data()

@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "alertbox/prompt.h"
+#include "glyphstore/icon_manager.h"
+#include "prepdialogs/internal_error.h"
 #include "prepdialogs/xl_prep_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
@@ -62,6 +64,40 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->numberofRowsLineEdit->isEnabled(), enabled);
         QCOMPARE(dialog.sampling_technique, technique);
         QCOMPARE(dialog.ui->samplingTechniqueComboBox->count(), 4);
+    }
+
+    // The three step headings are one point larger and of medium weight; both action buttons
+    // get the same padding.
+    void headings_and_buttons_as_built()
+    {
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("sales"), 10, true);
+        QDialog plain;
+        SpreadsheetLayout form;
+        form.setupUi(&plain);
+        for (const auto &[shown, plain_label] : {std::pair{dialog.ui->label_10, form.label_10},
+                                                 std::pair{dialog.ui->label_5, form.label_5},
+                                                 std::pair{dialog.ui->label_9, form.label_9}}) {
+            QCOMPARE(shown->font().pointSize(), plain_label->font().pointSize() + 1);
+            QCOMPARE(shown->font().weight(), QFont::Medium);
+        }
+        const QString padding =
+            QStringLiteral("padding-left: 10px; padding-right: 10px; padding-top: 5px; padding-bottom:5px;");
+        QCOMPARE(dialog.ui->exportPushButton->styleSheet(), padding);
+        QCOMPARE(dialog.ui->importPushButton->styleSheet(), padding);
+        // The added entries carry the sampling pictures; the form's "Save All" has none.
+        QComboBox *combo = dialog.ui->samplingTechniqueComboBox;
+        QCOMPARE(combo->itemText(0), QStringLiteral("Save All"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("Top"));
+        QCOMPARE(combo->itemText(2), QStringLiteral("Random"));
+        QCOMPARE(combo->itemText(3), QStringLiteral("Bottom"));
+        QVERIFY(combo->itemIcon(0).isNull());
+        const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+        QVERIFY(!image(combo->itemIcon(1)).isNull());
+        QCOMPARE(image(combo->itemIcon(1)), image(icons_glbl.sampling_top_icon));
+        QCOMPARE(image(combo->itemIcon(2)), image(icons_glbl.sampling_random_icon));
+        QCOMPARE(image(combo->itemIcon(3)), image(icons_glbl.sampling_bottom_icon));
     }
 
     void save_all_beyond_the_sheet_limit_falls_back_to_random()
@@ -180,6 +216,26 @@ private Q_SLOTS:
         } else {
             QCOMPARE(dialog.operation, QStringLiteral("export"));
         }
+    }
+
+    // An entry other than the four can only come from outside the dialog; it is an internal
+    // error that names the upper-cased text, and the technique stays as it was.
+    void a_foreign_sampling_entry_is_an_internal_error()
+    {
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 5000, true);
+        QComboBox *combo = dialog.ui->samplingTechniqueComboBox;
+        {
+            const QSignalBlocker blocker(combo);
+            combo->addItem(QStringLiteral("Sample"));
+            combo->setCurrentText(QStringLiteral("Sample"));
+        }
+        try {
+            dialog._sampling_technique_text_changed();
+            QFAIL("no error");
+        } catch (const InternalError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Unknown sampling technique SAMPLE"));
+        }
+        QCOMPARE(dialog.sampling_technique, QStringLiteral("TOP"));
     }
 
     void cancel_right_after_opening()

@@ -85,10 +85,10 @@ SaveDialog::SaveDialog(QWidget *parent, runtimecontext::AppState *runtimecontext
     });
     connect(ui->include_data_sampling_combo, &QComboBox::currentTextChanged, this,
             &SaveDialog::_include_data_sampling_combo_changed);
-    connect(ui->input_data_combo, &QComboBox::currentTextChanged, this, [this] { _handle_conn_widgets(true); });
-    connect(ui->output_data_combo, &QComboBox::currentTextChanged, this, [this] { _handle_conn_widgets(false); });
-    connect(ui->input_conn_browse_button, &QToolButton::clicked, this, [this] { _conn_browse_button_clicked(true); });
-    connect(ui->output_conn_browse_button, &QToolButton::clicked, this, [this] { _conn_browse_button_clicked(false); });
+    connect(ui->input_data_combo, &QComboBox::currentTextChanged, this, &SaveDialog::_input_data_combo_changed);
+    connect(ui->output_data_combo, &QComboBox::currentTextChanged, this, &SaveDialog::_output_data_combo_changed);
+    connect(ui->input_conn_browse_button, &QToolButton::clicked, this, &SaveDialog::_input_conn_browse_button_clicked);
+    connect(ui->output_conn_browse_button, &QToolButton::clicked, this, &SaveDialog::_output_conn_browse_button_clicked);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &SaveDialog::_on_ok);
 
     ui->include_supporting_files_combo->hide();
@@ -315,6 +315,8 @@ void SaveDialog::_set_defaults(SaveMode save_mode)
 {
     if (save_mode != SaveMode::SAVE && save_mode != SaveMode::SAVE_AS)
         return;
+    // The tab name comes from the user: made a safe file name first, so that separators, ".."
+    // or control characters cannot put the default path outside the application folder.
     const QString file_name = QString::fromStdString(TextUtil::file_name_from_tab_name(tab_name.toStdString()));
     ui->output_conn_edit->setText(QDir::toNativeSeparators(QDir(_get_app_path()).filePath(file_name + CoreDef::APP_FILE_TYPE)));
 }

@@ -115,7 +115,11 @@ private:
     static void _update_data_combo(QComboBox *data_combo, vantrelcore::VTLConn conn_type);
     // Shows the summary, path and browse widgets of a side that suit its current type.
     void _show_side_widgets(bool is_input);
+    void _input_data_combo_changed();
+    void _output_data_combo_changed();
     void _handle_conn_widgets(bool is_input);
+    void _input_conn_browse_button_clicked();
+    void _output_conn_browse_button_clicked();
     void _conn_browse_button_clicked(bool is_input);
     void _start_explore(bool is_input, std::optional<vantrelcore::VTLConn> conn_type = std::nullopt);
     std::optional<QString> _show_local_file_dialog();

@@ -111,6 +111,14 @@ void SaveDialog::_show_side_widgets(bool is_input)
     side.browse_button->setVisible(type.has_value());
 }
 
+void SaveDialog::_input_data_combo_changed() { _handle_conn_widgets(true); }
+
+void SaveDialog::_output_data_combo_changed() { _handle_conn_widgets(false); }
+
+void SaveDialog::_input_conn_browse_button_clicked() { _conn_browse_button_clicked(true); }
+
+void SaveDialog::_output_conn_browse_button_clicked() { _conn_browse_button_clicked(false); }
+
 void SaveDialog::_handle_conn_widgets(bool is_input)
 {
     const Side side = _side(is_input);

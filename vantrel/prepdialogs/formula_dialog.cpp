@@ -65,17 +65,18 @@ FormulaDialog::FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimec
     connect(ui->testFunctionUsingRowLineEdit, &QLineEdit::textChanged, this,
             &FormulaDialog::_on_test_function_row_no_edited);
     connect(ui->prevRowTestFuncToolButton, &QToolButton::clicked, this,
-            [this] { _step_row(ui->testFunctionUsingRowLineEdit, -1); });
+            &FormulaDialog::_on_prev_row_for_test_func_clicked);
     connect(ui->nextRowTestFuncToolButton, &QToolButton::clicked, this,
-            [this] { _step_row(ui->testFunctionUsingRowLineEdit, 1); });
+            &FormulaDialog::_on_next_row_for_test_func_clicked);
     new_column_name_edited_by_user = false;
     connect(ui->newColumnNameLineEdit, &QLineEdit::textEdited, this, &FormulaDialog::_on_new_column_name_edited);
-    connect(ui->testFormulaUsingRowLineEdit, &QLineEdit::textChanged, this, &FormulaDialog::_test_formula);
+    connect(ui->testFormulaUsingRowLineEdit, &QLineEdit::textChanged, this,
+            &FormulaDialog::_on_test_formula_row_no_edited);
     connect(ui->prevRowTestFormulaToolButton, &QToolButton::clicked, this,
-            [this] { _step_row(ui->testFormulaUsingRowLineEdit, -1); });
+            &FormulaDialog::_on_prev_row_for_test_formula_clicked);
     connect(ui->nextRowTestFormulaToolButton, &QToolButton::clicked, this,
-            [this] { _step_row(ui->testFormulaUsingRowLineEdit, 1); });
-    connect(ui->formulaTextEdit, &QTextEdit::textChanged, this, &FormulaDialog::_test_formula);
+            &FormulaDialog::_on_next_row_for_test_formula_clicked);
+    connect(ui->formulaTextEdit, &QTextEdit::textChanged, this, &FormulaDialog::_on_final_formula_text_changed);
     connect(ui->cancelPushButton, &QPushButton::clicked, this, &FormulaDialog::_on_cancel);
     connect(ui->okPushButton, &QPushButton::clicked, this, &FormulaDialog::_on_ok);
 

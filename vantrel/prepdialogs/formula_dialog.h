@@ -110,7 +110,13 @@ private:
     void _on_test_function_checkbox_clicked();
     void _on_test_formula_checkbox_clicked();
     void _step_row(QLineEdit *row_edit, int step);
+    void _on_prev_row_for_test_func_clicked();
+    void _on_next_row_for_test_func_clicked();
+    void _on_prev_row_for_test_formula_clicked();
+    void _on_next_row_for_test_formula_clicked();
     void _on_test_function_row_no_edited();
+    void _on_test_formula_row_no_edited();
+    void _on_final_formula_text_changed();
     void _test_function();
     void _test_formula();
 

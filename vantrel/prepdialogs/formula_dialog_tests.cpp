@@ -78,6 +78,18 @@ void FormulaDialog::_step_row(QLineEdit *row_edit, int step)
     row_edit->setText(QString::number(current_row + step));
 }
 
+void FormulaDialog::_on_prev_row_for_test_func_clicked() { _step_row(ui->testFunctionUsingRowLineEdit, -1); }
+
+void FormulaDialog::_on_next_row_for_test_func_clicked() { _step_row(ui->testFunctionUsingRowLineEdit, 1); }
+
+void FormulaDialog::_on_prev_row_for_test_formula_clicked() { _step_row(ui->testFormulaUsingRowLineEdit, -1); }
+
+void FormulaDialog::_on_next_row_for_test_formula_clicked() { _step_row(ui->testFormulaUsingRowLineEdit, 1); }
+
+void FormulaDialog::_on_test_formula_row_no_edited() { _test_formula(); }
+
+void FormulaDialog::_on_final_formula_text_changed() { _test_formula(); }
+
 void FormulaDialog::_on_test_function_row_no_edited()
 {
     const QList<QComboBox *> combos = arr_param_combo;

@@ -95,7 +95,7 @@ GraphDialog::GraphDialog(QWidget *parent, runtimecontext::AppState *runtimeconte
         preselected.at(i)->setCurrentText(arr_selected_columns.at(i));
 
     ui.updateLayerPushButton->hide();
-    connect(ui.addLayerPushButton, &QPushButton::clicked, this, &GraphDialog::add_layer);
+    connect(ui.addLayerPushButton, &QPushButton::clicked, this, &GraphDialog::_on_add_layer_button);
     for (const GraphKind &kind : graph_kinds())
         ui.graphTypeComboBox->addItem(std::invoke(kind.icon, icons), QLatin1String(kind.text));
     ui.graphTypeComboBox->setCurrentIndex(0);
@@ -180,6 +180,8 @@ void GraphDialog::add_layer()
     ui.colorComboBox->setCurrentText(SELECT_COLUMN_OPTIONAL);
     ui.additionalFeaturesTextEdit->clear();
 }
+
+void GraphDialog::_on_add_layer_button() { add_layer(); }
 
 void GraphDialog::_on_graph_type_changed() { _update_widget_visibility(); }
 

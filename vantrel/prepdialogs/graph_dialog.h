@@ -41,6 +41,7 @@ public:
     QString SELECT_COLUMN_OPTIONAL;
 
 private:
+    void _on_add_layer_button();
     void _on_graph_type_changed();
     void _on_axis_changed();
     void _on_delete_layer();
