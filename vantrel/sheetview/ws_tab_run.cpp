@@ -135,8 +135,10 @@ void WSTab::_load_finished(LoaderThread *job)
                 initial_run_started = _run_initial_step_list();
             }
             _check_to_load_from_original_source();
-            _start_refresh_node_memory_stat_thread();
             _send_replace_finished_signal(true);
+            // The tab manager's handler of that event may close tabs.
+            if (!deleted)
+                _start_refresh_node_memory_stat_thread();
         }
     }
     if (!success) {
