@@ -1255,6 +1255,42 @@ private Q_SLOTS:
         delete tab->tab_widget;
         delete tab;
     }
+    // A Save of a worksheet without a file, and Save As or Export Data of one that has a file,
+    // open the save dialog on the operation asked for; nothing is written until its OK.
+    void save_requests_that_ask_first_data()
+    {
+        QTest::addColumn<bool>("has_file");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("operation");  // shown in the dialog
+        QTest::newRow("save, no file yet") << false << int(vantrel::SaveMode::SAVE) << "Save Worksheet";
+        QTest::newRow("save as, saved before") << true << int(vantrel::SaveMode::SAVE_AS) << "Save Worksheet As";
+        QTest::newRow("export data, saved before") << true << int(vantrel::SaveMode::EXPORT_DATA) << "Export Data";
+    }
+    void save_requests_that_ask_first()
+    {
+        QFETCH(bool, has_file);
+        QFETCH(int, mode);
+        QFETCH(QString, operation);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString file = f.dir.filePath(QStringLiteral("kept.vtl"));
+        if (has_file)
+            tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(file);
+        QString operation_shown;
+        bool dialog_seen = false;
+        when_shown<vantrel::SaveDialog>([&](vantrel::SaveDialog *dialog) {
+            dialog_seen = true;
+            operation_shown = dialog->ui->operation_combo->currentText();
+            dialog->reject();
+        });
+        tab->save(static_cast<vantrel::SaveMode>(mode));
+        QVERIFY(dialog_seen);
+        QCOMPARE(operation_shown, operation);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!tab->save_ws_thread);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(f.shown.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestWSTabEvents)
