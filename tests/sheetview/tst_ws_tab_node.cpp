@@ -703,6 +703,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).size(), 2);
     }
+
     // A replacing tab tells the tab manager it has loaded before it asks its node for figures.
     void the_replacement_is_told_before_the_node_figures_are_asked_for()
     {

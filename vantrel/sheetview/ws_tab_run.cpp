@@ -316,6 +316,8 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
     notify_thread_result(job, {.intro_msg = _success_intro(job)});
     if (!job->op_result.success) {
         // The job sends the whole list with the next request, so that the node catches up.
+        // Readiness comes back only when the tab was waiting for this run: a local run or
+        // another job still going keeps the tab busy.
         if (waited)
             _set_ready_unless_waiting(job);
         // The node answered that it did not run the steps it was to add (it refused them, or
