@@ -406,7 +406,7 @@ public:
     QPointer<DownloadFilesThread> download_files_thread;
 
     // The open cloud worker configuration dialog; none while it is closed.
-    QPointer<CloudWorkerConfigDialog> cloud_worker_config_dlg;
+    QPointer<CloudWorkerConfigDialog> cloud_worker_config_prepdialogs;
     // The sampling settings as that dialog first showed them: a change is a change the user
     // made there, not the panel's own rounding of the values it shows.
     std::optional<vantrelcore::SamplingSettings> _shown_sampling_settings;
@@ -438,7 +438,7 @@ public:
 
     QPointer<CreateAndCheckModelThread> create_and_check_model_thread;
     QPointer<RegisterModelThread> register_model_thread;
-    QPointer<ModelStatusDialog> model_build_status_dlg;
+    QPointer<ModelStatusDialog> model_build_status_prepdialogs;
     std::optional<QDateTime> model_build_start_time;
     // Set when a build's first job starts, before the node has accepted it.
     bool model_build_starting = false;
