@@ -228,6 +228,77 @@ private Q_SLOTS:
         menu->hide();
     }
 
+    // Whatever happens on the headers or the scroll bar between a click on a cell and the choice
+    // of a menu entry leaves the entry without a cell to act on.
+    void events_between_a_cell_click_and_the_menu_forget_the_cell_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("header press") << "press";
+        QTest::newRow("drag onto another header") << "enter";
+        QTest::newRow("header click") << "click";
+        QTest::newRow("click outside the headers") << "click outside";
+        QTest::newRow("header right click") << "right click";
+        QTest::newRow("row number press") << "row";
+        QTest::newRow("scroll") << "scroll";
+    }
+    void events_between_a_cell_click_and_the_menu_forget_the_cell()
+    {
+        QFETCH(QString, event);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("numbers.csv"), numbered_csv(300)));
+        QTableView *view = tab->ui->table_view;
+        QHeaderView *header = view->horizontalHeader();
+        right_click(tab, 3, 1);
+        QCOMPARE(tab->table_cell_click_row_index, 3);
+        QCOMPARE(tab->table_cell_click_column_index, 1);
+        if (event == QLatin1String("press"))
+            Q_EMIT header->sectionPressed(1);
+        else if (event == QLatin1String("enter"))
+            Q_EMIT header->sectionEntered(0);
+        else if (event == QLatin1String("click"))
+            Q_EMIT header->sectionClicked(1);
+        else if (event == QLatin1String("click outside"))
+            Q_EMIT header->sectionClicked(-1);
+        else if (event == QLatin1String("right click"))
+            right_click_header(view, 0);
+        else if (event == QLatin1String("row"))
+            Q_EMIT view->verticalHeader()->sectionPressed(5);
+        else
+            view->verticalScrollBar()->setValue(20);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+        menu_of(tab, QStringLiteral("data_prep"))->hide();
+    }
+
+    // A click that Qt reports outside every header section forgets the last clicked column, so
+    // a Shift click afterwards has no column to extend a range from.
+    void a_click_outside_the_headers_forgets_the_shift_anchor_data()
+    {
+        QTest::addColumn<bool>("outside_click");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("shift click after a column click") << false << QStringList{"a", "b", "c"};
+        QTest::newRow("shift click after a click outside") << true << QStringList{"a"};
+    }
+    void a_click_outside_the_headers_forgets_the_shift_anchor()
+    {
+        QFETCH(bool, outside_click);
+        QFETCH(QStringList, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        const auto at = [header](int section) {
+            return QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        };
+        click_header_at(header, at(0));
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"a"});
+        if (outside_click)
+            Q_EMIT header->sectionClicked(-1);
+        f.state->shift_pressed = true;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(2));
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false), selected);
+    }
+
     // A right click on the header: a column outside the selection becomes the only one, a
     // column inside it keeps the selection, and the preparation menu opens; on a table without
     // rows nothing happens.
@@ -259,10 +330,14 @@ private Q_SLOTS:
             QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
         }
         select_columns(f, tab, selected);
+        QCursor::setPos(QPoint(40, 30));
         right_click_header(tab->ui->table_view, clicked);
         QCOMPARE(tab->get_selected_columns(false), after);
         QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
         QTRY_COMPARE(prep->isVisible(), menu);
+        // The menu opens at the cursor, 10 pixels right and down.
+        if (menu)
+            QCOMPARE(prep->pos(), QPoint(50, 40));
         QVERIFY(!menu_of(tab, QStringLiteral("cell_popup"))->isVisible());
         prep->hide();
     }
