@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "modeldialogs/cloud_worker_config_dialog.h"
 #include "modeldialogs/save_dialog.h"
 #include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
@@ -584,17 +585,22 @@ private Q_SLOTS:
     }
 
     // A saved worksheet whose data came from a source this computer does not hold offers to
-    // load fresh data from there; one made from a local file never asks.
+    // load fresh data from there, Yes being the default: Yes opens the worker dialog for that
+    // load, No leaves the worksheet as the file had it. One made from a local file never asks.
     void saved_worksheet_asks_about_its_original_source_data()
     {
         QTest::addColumn<bool>("from_node_file");
-        QTest::newRow("node file source") << true;
-        QTest::newRow("local file source") << false;
+        QTest::addColumn<int>("answer");
+        QTest::newRow("node file source, No") << true << int(QMessageBox::No);
+        QTest::newRow("node file source, Yes") << true << int(QMessageBox::Yes);
+        QTest::newRow("local file source") << false << int(QMessageBox::Yes);
     }
     void saved_worksheet_asks_about_its_original_source()
     {
         QFETCH(bool, from_node_file);
+        QFETCH(int, answer);
         SheetviewFixture f;
+        f.activate_cloud();
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         if (from_node_file)
@@ -606,11 +612,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->save_ws_thread);
         QVERIFY(f.shown.isEmpty());
 
-        f.answer = QMessageBox::No;
+        f.answer = QMessageBox::StandardButton(answer);
+        std::optional<vantrel::CloudWorkerConfigTask> opened;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&opened](vantrel::CloudWorkerConfigDialog *dialog) {
+            opened = dialog->task;
+            dialog->reject();
+        });
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("reopened"));
         QCOMPARE(reopened->ui->table_view->model()->rowCount(), 5);
         if (!from_node_file) {
             QVERIFY(f.shown.isEmpty());
+            QVERIFY(!opened);
             return;
         }
         QCOMPARE(f.box_titles(), QStringList{"Load data from its original source?"});
@@ -618,7 +630,13 @@ private Q_SLOTS:
                  QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh "
                                 "data from the below data source and re-apply steps?\n\n")
                      + source->friendly_long_desc());
-        // No leaves the worksheet as the file had it.
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            QTRY_VERIFY(opened);
+            QCOMPARE(*opened, vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
+        } else {
+            QVERIFY(!opened);
+        }
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(reopened->ready());
         QCOMPARE(reopened->wsm->step_list().size(), 1);
@@ -736,8 +754,6 @@ private Q_SLOTS:
         QCOMPARE(marked, kept);
     }
 
-    // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
-    // value and text it is given.
     // Only a READY tab passes the readiness check; any other state gets the "Busy" box.
     void readiness_check_by_state_data()
     {
@@ -766,6 +782,8 @@ private Q_SLOTS:
         tab->set_state(vantrel::TabState::READY);
     }
 
+    // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
+    // value and text it is given.
     void a_tab_never_opened_is_busy()
     {
         SheetviewFixture f;
