@@ -613,10 +613,13 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
 
         f.answer = QMessageBox::StandardButton(answer);
+        // Any dialog the reopening brings is noted and closed, for this test only.
         std::optional<vantrel::CloudWorkerConfigTask> opened;
-        when_shown<vantrel::CloudWorkerConfigDialog>([&opened](vantrel::CloudWorkerConfigDialog *dialog) {
-            opened = dialog->task;
-            dialog->reject();
+        ModalWatch watch([&opened](QWidget *shown) {
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(shown))
+                opened = dialog->task;
+            if (auto *dialog = qobject_cast<QDialog *>(shown))
+                dialog->reject();
         });
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("reopened"));
         QCOMPARE(reopened->ui->table_view->model()->rowCount(), 5);
