@@ -704,6 +704,37 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
     }
 
+    // Only steps whose result has columns of its own (group-by, custom code, SQL on a node)
+    // start the column view afresh, wherever they stand in the list.
+    void column_view_reset_by_step_kind_data()
+    {
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<bool>("reset");
+        const auto kind = [](StepType type) { return int(type); };
+        QTest::newRow("filter only") << QList<int>{kind(StepType::RUN_FILTER)} << false;
+        QTest::newRow("sort and delete")
+            << QList<int>{kind(StepType::SORT), kind(StepType::DELETE_COLUMNS)} << false;
+        QTest::newRow("group-by last") << QList<int>{kind(StepType::RUN_FILTER), kind(StepType::GROUP_BY)} << true;
+        QTest::newRow("custom code first") << QList<int>{kind(StepType::RUN_CODE), kind(StepType::RUN_FILTER)} << true;
+        QTest::newRow("SQL on the node") << QList<int>{kind(StepType::NODE_RUN_SQL)} << true;
+    }
+    void column_view_reset_by_step_kind()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(bool, reset);
+        SheetviewFixture f;
+        ReportingTab *tab = open_reporting_tab(f, 14);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        auto stats = tab->wsm->col_view_stat_list();
+        stats.first().width = 333;
+        tab->wsm->set_col_view_stat_list(stats);
+        QList<Step> steps;
+        for (int type : std::as_const(kinds))
+            steps << Step(StepType(type), {});
+        tab->_reset_col_view_stat_if_needed(steps);
+        QCOMPARE(tab->wsm->col_view_stat_list().first().width, reset ? 100 : 333);
+    }
+
     // A refresh that fails half-way keeps what it did so far, leaves the tab ready and lets the
     // failure go on to its caller.
     void a_failing_refresh_leaves_the_tab_ready()
