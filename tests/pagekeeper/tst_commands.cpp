@@ -326,6 +326,30 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabToolTip(1), QStringLiteral("Jupyter Lab"));
         QVERIFY(qobject_cast<ExtSvcTab *>(f.tm->get_current_tab()));
     }
+
+    // What the clipboard reader makes of a text: numbers become numeric columns, anything else
+    // text, empty fields missing values; a column or row with no value at all goes.
+    void clipboard_tables_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("numbers") << "a\tb\n1\t2\n" << QStringList{"int64", "int64"} << 1;
+        QTest::newRow("decimals and text") << "name\tqty\nx\t1.5\ny\t2\n" << QStringList{"object", "float64"} << 2;
+        QTest::newRow("a missing number") << "a\tb\n1\t\n2\t3.5\n" << QStringList{"int64", "float64"} << 2;
+        // Types are read before the empty row goes: its missing number makes the column decimal.
+        QTest::newRow("empty column and row") << "a\tb\t\n1\tx\t\n\t\t\n" << QStringList{"float64", "object"} << 1;
+    }
+    void clipboard_tables()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, types);
+        QFETCH(int, rows);
+        const vantrelcore::DataFramePtr df = TabManager::_create_df_from_clipboard(text);
+        QVERIFY(df);
+        QCOMPARE(df->type_names(), types);
+        QCOMPARE(int(df->row_count()), rows);
+    }
 };
 
 QTEST_MAIN(TestCommands)

@@ -1114,6 +1114,36 @@ private Q_SLOTS:
             f.signals->on_file_transfer_request(nullptr);
         QCOMPARE(f.page_titles().mid(4), (QStringList{"File Transfer", "File Transfer 2", "File Transfer 3"}));
     }
+    // Taking a page out, deleting a tab and closing the Explore tab all forget the Shift and Ctrl
+    // keys, whose release the tab that had them will never see.
+    void leaving_tabs_forget_the_held_keys_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("remove") << "remove";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("close worksheet") << "close worksheet";
+        QTest::newRow("close explore") << "close explore";
+    }
+    void leaving_tabs_forget_the_held_keys()
+    {
+        QFETCH(QString, how);
+        PagekeeperFixture f;
+        ProbeTab *probe = f.add_probe(QStringLiteral("a"));
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("data"));
+        f.tm->on_explore();
+        f.state->shift_pressed = true;
+        f.state->ctl_pressed = true;
+        if (how == QLatin1String("remove"))
+            f.tm->remove_tab(probe);
+        else if (how == QLatin1String("delete"))
+            f.tm->delete_tab(probe);
+        else if (how == QLatin1String("close worksheet"))
+            f.tm->close_tab({.tab = sheet});
+        else
+            f.tm->close_tab();
+        QVERIFY(!f.state->shift_pressed);
+        QVERIFY(!f.state->ctl_pressed);
+    }
 };
 
 QTEST_MAIN(TestTabLifecycle)

@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(opened, settings_opened);
         QCOMPARE(dialogs, 0);
         QVERIFY(!tab->refresh_memory_stat_thread);
-        QVERIFY(!tab->cloud_worker_config_dlg);
+        QVERIFY(!tab->cloud_worker_config_prepdialogs);
         // No upload question, no profile job, nothing sent and nothing logged.
         QVERIFY(!tab->create_profile_thread);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).isEmpty());
@@ -443,7 +443,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("cloud_worker_config"));
         QCOMPARE(task_seen, vantrel::CloudWorkerConfigTask::DEFAULT);
-        QVERIFY(!tab->cloud_worker_config_dlg);
+        QVERIFY(!tab->cloud_worker_config_prepdialogs);
         QVERIFY(f.wait_for_reconfiguration(tab));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size()) - get_df_before, reloads);

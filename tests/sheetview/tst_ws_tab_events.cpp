@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "modeldialogs/cloud_worker_config_dialog.h"
 #include "modeldialogs/save_dialog.h"
 #include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
@@ -228,6 +229,77 @@ private Q_SLOTS:
         menu->hide();
     }
 
+    // Whatever happens on the headers or the scroll bar between a click on a cell and the choice
+    // of a menu entry leaves the entry without a cell to act on.
+    void events_between_a_cell_click_and_the_menu_forget_the_cell_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("header press") << "press";
+        QTest::newRow("drag onto another header") << "enter";
+        QTest::newRow("header click") << "click";
+        QTest::newRow("click outside the headers") << "click outside";
+        QTest::newRow("header right click") << "right click";
+        QTest::newRow("row number press") << "row";
+        QTest::newRow("scroll") << "scroll";
+    }
+    void events_between_a_cell_click_and_the_menu_forget_the_cell()
+    {
+        QFETCH(QString, event);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("numbers.csv"), numbered_csv(300)));
+        QTableView *view = tab->ui->table_view;
+        QHeaderView *header = view->horizontalHeader();
+        right_click(tab, 3, 1);
+        QCOMPARE(tab->table_cell_click_row_index, 3);
+        QCOMPARE(tab->table_cell_click_column_index, 1);
+        if (event == QLatin1String("press"))
+            Q_EMIT header->sectionPressed(1);
+        else if (event == QLatin1String("enter"))
+            Q_EMIT header->sectionEntered(0);
+        else if (event == QLatin1String("click"))
+            Q_EMIT header->sectionClicked(1);
+        else if (event == QLatin1String("click outside"))
+            Q_EMIT header->sectionClicked(-1);
+        else if (event == QLatin1String("right click"))
+            right_click_header(view, 0);
+        else if (event == QLatin1String("row"))
+            Q_EMIT view->verticalHeader()->sectionPressed(5);
+        else
+            view->verticalScrollBar()->setValue(20);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
+        menu_of(tab, QStringLiteral("data_prep"))->hide();
+    }
+
+    // A click that Qt reports outside every header section forgets the last clicked column, so
+    // a Shift click afterwards has no column to extend a range from.
+    void a_click_outside_the_headers_forgets_the_shift_anchor_data()
+    {
+        QTest::addColumn<bool>("outside_click");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("shift click after a column click") << false << QStringList{"a", "b", "c"};
+        QTest::newRow("shift click after a click outside") << true << QStringList{"a"};
+    }
+    void a_click_outside_the_headers_forgets_the_shift_anchor()
+    {
+        QFETCH(bool, outside_click);
+        QFETCH(QStringList, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        const auto at = [header](int section) {
+            return QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        };
+        click_header_at(header, at(0));
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"a"});
+        if (outside_click)
+            Q_EMIT header->sectionClicked(-1);
+        f.state->shift_pressed = true;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(2));
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false), selected);
+    }
+
     // A right click on the header: a column outside the selection becomes the only one, a
     // column inside it keeps the selection, and the preparation menu opens; on a table without
     // rows nothing happens.
@@ -259,10 +331,14 @@ private Q_SLOTS:
             QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
         }
         select_columns(f, tab, selected);
+        QCursor::setPos(QPoint(40, 30));
         right_click_header(tab->ui->table_view, clicked);
         QCOMPARE(tab->get_selected_columns(false), after);
         QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
         QTRY_COMPARE(prep->isVisible(), menu);
+        // The menu opens at the cursor, 10 pixels right and down.
+        if (menu)
+            QCOMPARE(prep->pos(), QPoint(50, 40));
         QVERIFY(!menu_of(tab, QStringLiteral("cell_popup"))->isVisible());
         prep->hide();
     }
@@ -509,17 +585,22 @@ private Q_SLOTS:
     }
 
     // A saved worksheet whose data came from a source this computer does not hold offers to
-    // load fresh data from there; one made from a local file never asks.
+    // load fresh data from there, Yes being the default: Yes opens the worker dialog for that
+    // load, No leaves the worksheet as the file had it. One made from a local file never asks.
     void saved_worksheet_asks_about_its_original_source_data()
     {
         QTest::addColumn<bool>("from_node_file");
-        QTest::newRow("node file source") << true;
-        QTest::newRow("local file source") << false;
+        QTest::addColumn<int>("answer");
+        QTest::newRow("node file source, No") << true << int(QMessageBox::No);
+        QTest::newRow("node file source, Yes") << true << int(QMessageBox::Yes);
+        QTest::newRow("local file source") << false << int(QMessageBox::Yes);
     }
     void saved_worksheet_asks_about_its_original_source()
     {
         QFETCH(bool, from_node_file);
+        QFETCH(int, answer);
         SheetviewFixture f;
+        f.activate_cloud();
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         if (from_node_file)
@@ -531,11 +612,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->save_ws_thread);
         QVERIFY(f.shown.isEmpty());
 
-        f.answer = QMessageBox::No;
+        f.answer = QMessageBox::StandardButton(answer);
+        // Any dialog the reopening brings is noted and closed, for this test only.
+        std::optional<vantrel::CloudWorkerConfigTask> opened;
+        ModalWatch watch([&opened](QWidget *shown) {
+            if (auto *dialog = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(shown))
+                opened = dialog->task;
+            if (auto *dialog = qobject_cast<QDialog *>(shown))
+                dialog->reject();
+        });
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("reopened"));
         QCOMPARE(reopened->ui->table_view->model()->rowCount(), 5);
         if (!from_node_file) {
             QVERIFY(f.shown.isEmpty());
+            QVERIFY(!opened);
             return;
         }
         QCOMPARE(f.box_titles(), QStringList{"Load data from its original source?"});
@@ -543,7 +633,13 @@ private Q_SLOTS:
                  QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh "
                                 "data from the below data source and re-apply steps?\n\n")
                      + source->friendly_long_desc());
-        // No leaves the worksheet as the file had it.
+        QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            QTRY_VERIFY(opened);
+            QCOMPARE(*opened, vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
+        } else {
+            QVERIFY(!opened);
+        }
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(reopened->ready());
         QCOMPARE(reopened->wsm->step_list().size(), 1);
@@ -608,6 +704,37 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
     }
 
+    // Only steps whose result has columns of its own (group-by, custom code, SQL on a node)
+    // start the column view afresh, wherever they stand in the list.
+    void column_view_reset_by_step_kind_data()
+    {
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::addColumn<bool>("reset");
+        const auto kind = [](StepType type) { return int(type); };
+        QTest::newRow("filter only") << QList<int>{kind(StepType::RUN_FILTER)} << false;
+        QTest::newRow("sort and delete")
+            << QList<int>{kind(StepType::SORT), kind(StepType::DELETE_COLUMNS)} << false;
+        QTest::newRow("group-by last") << QList<int>{kind(StepType::RUN_FILTER), kind(StepType::GROUP_BY)} << true;
+        QTest::newRow("custom code first") << QList<int>{kind(StepType::RUN_CODE), kind(StepType::RUN_FILTER)} << true;
+        QTest::newRow("SQL on the node") << QList<int>{kind(StepType::NODE_RUN_SQL)} << true;
+    }
+    void column_view_reset_by_step_kind()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(bool, reset);
+        SheetviewFixture f;
+        ReportingTab *tab = open_reporting_tab(f, 14);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        auto stats = tab->wsm->col_view_stat_list();
+        stats.first().width = 333;
+        tab->wsm->set_col_view_stat_list(stats);
+        QList<Step> steps;
+        for (int type : std::as_const(kinds))
+            steps << Step(StepType(type), {});
+        tab->_reset_col_view_stat_if_needed(steps);
+        QCOMPARE(tab->wsm->col_view_stat_list().first().width, reset ? 100 : 333);
+    }
+
     // A refresh that fails half-way keeps what it did so far, leaves the tab ready and lets the
     // failure go on to its caller.
     void a_failing_refresh_leaves_the_tab_ready()
@@ -661,8 +788,6 @@ private Q_SLOTS:
         QCOMPARE(marked, kept);
     }
 
-    // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
-    // value and text it is given.
     // Only a READY tab passes the readiness check; any other state gets the "Busy" box.
     void readiness_check_by_state_data()
     {
@@ -691,6 +816,8 @@ private Q_SLOTS:
         tab->set_state(vantrel::TabState::READY);
     }
 
+    // A tab never opened is not ready: a command gets the "Busy" box. The progress bar takes the
+    // value and text it is given.
     void a_tab_never_opened_is_busy()
     {
         SheetviewFixture f;
@@ -1254,6 +1381,42 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
         delete tab->tab_widget;
         delete tab;
+    }
+    // A Save of a worksheet without a file, and Save As or Export Data of one that has a file,
+    // open the save dialog on the operation asked for; nothing is written until its OK.
+    void save_requests_that_ask_first_data()
+    {
+        QTest::addColumn<bool>("has_file");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("operation");  // shown in the dialog
+        QTest::newRow("save, no file yet") << false << int(vantrel::SaveMode::SAVE) << "Save Worksheet";
+        QTest::newRow("save as, saved before") << true << int(vantrel::SaveMode::SAVE_AS) << "Save Worksheet As";
+        QTest::newRow("export data, saved before") << true << int(vantrel::SaveMode::EXPORT_DATA) << "Export Data";
+    }
+    void save_requests_that_ask_first()
+    {
+        QFETCH(bool, has_file);
+        QFETCH(int, mode);
+        QFETCH(QString, operation);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString file = f.dir.filePath(QStringLiteral("kept.vtl"));
+        if (has_file)
+            tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(file);
+        QString operation_shown;
+        bool dialog_seen = false;
+        when_shown<vantrel::SaveDialog>([&](vantrel::SaveDialog *dialog) {
+            dialog_seen = true;
+            operation_shown = dialog->ui->operation_combo->currentText();
+            dialog->reject();
+        });
+        tab->save(static_cast<vantrel::SaveMode>(mode));
+        QVERIFY(dialog_seen);
+        QCOMPARE(operation_shown, operation);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!tab->save_ws_thread);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(f.shown.isEmpty());
     }
 };
 

@@ -394,7 +394,7 @@ private Q_SLOTS:
             QVERIFY(f.wait_build_end());
             open_after_end = dialog->isVisible();
             // The tab still holds the dialog that stays open, and lets go of one it closed.
-            kept_after_end = f.tab->model_build_status_dlg.data() == dialog;
+            kept_after_end = f.tab->model_build_status_prepdialogs.data() == dialog;
             dialog->saving_logs = false;
             if (dialog->isVisible())
                 dialog->reject();

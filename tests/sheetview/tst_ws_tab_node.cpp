@@ -17,6 +17,7 @@
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/op_result_json.h"
 #include "vantrelcore/steps/step.h"
 
@@ -701,6 +702,82 @@ private Q_SLOTS:
             QVERIFY(SheetviewFixture::wait_idle(tab));
         }
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).size(), 2);
+    }
+
+    // A replacing tab tells the tab manager it has loaded before it asks its node for figures.
+    void the_replacement_is_told_before_the_node_figures_are_asked_for()
+    {
+        NodeFixture f;
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 8,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        QList<bool> refresh_started_at_event;
+        f.signals->connect_to_on_replace_sheetview_finished(
+            f.window.get(), [&refresh_started_at_event, tab](int, int, bool, bool) {
+                refresh_started_at_event << bool(tab->refresh_memory_stat_thread);
+            });
+        QVERIFY(tab->open(QVariantMap{{QStringLiteral("replacing_current_tab_id"), 7}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(refresh_started_at_event, QList<bool>{false});
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), 1);
+    }
+    // The debug trail of a run on a worksheet with a node: where the list goes, the end of the
+    // node batch and, after a step only the node can run, the way back of the node's data.
+    void node_runs_leave_their_debug_trail_data()
+    {
+        QTest::addColumn<bool>("node_only");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("runs locally too") << false
+                                          << QStringList{"Does not have node only step. Running local only",
+                                                         "Has node, syncing step. Has node only step:False",
+                                                         "Finished running step on node"};
+        QTest::newRow("node only") << true
+                                   << QStringList{"Has node, syncing step. Has node only step:True",
+                                                  "Finished running step on node",
+                                                  "Has node only step, checking ws state to sync df",
+                                                  "Node ws is ready", "Refreshing df as requested",
+                                                  "Received DF from node, updating tab"};
+    }
+    void node_runs_leave_their_debug_trail()
+    {
+        QFETCH(bool, node_only);
+        QFETCH(QStringList, lines);
+        NodeFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo"})})});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QStringList all_lines{"Does not have node only step. Running local only",
+                                    "Has node, syncing step. Has node only step:False",
+                                    "Has node, syncing step. Has node only step:True",
+                                    "Finished running step on node",
+                                    "Has node only step, checking ws state to sync df",
+                                    "Node ws is ready",
+                                    "Refreshing df as requested",
+                                    "Received DF from node, updating tab"};
+        QStringList debug_lines;
+        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
+        log.set_listener([&debug_lines, &all_lines](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL && all_lines.contains(text))
+                debug_lines << text;
+        });
+        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5"), node_only));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->step_node_thread->isRunning(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(debug_lines, lines, 10000);
+        QVERIFY(f.shown.isEmpty());
     }
 };
 

@@ -13,11 +13,6 @@ class ClipboardTableThread : public VTLThread {
 public:
     ClipboardTableThread(QObject *parent, runtimecontext::AppState *runtimecontext, const QString &text);
 
-    // The table read from `text`: null when the text is blank or has no data row. Columns with no value at
-    // all, then rows with no value at all, are dropped. A text that is no table throws
-    // vantrelcore::DataReadError, which names the line and the problem.
-    static vantrelcore::DataFramePtr table_from_text(const QString &text);
-
     const QString text;
     // Set by a successful run; null when there was nothing to paste. op_result carries the
     // reader's message when the text could not be read.

@@ -176,6 +176,12 @@ public:
     // Reads the clipboard text into a table in a job (ClipboardTableThread); the table, or
     // what was wrong with the text, arrives in _on_clipboard_table.
     void on_paste();
+    // The table in the clipboard's tab-separated text: null when the text is blank or has no
+    // data row; columns with no value at all, then rows with no value at all, are dropped. A
+    // text that is no table throws vantrelcore::DataReadError, which names the line and the
+    // problem. It takes the text rather than reading the clipboard, which only the GUI thread
+    // may do: the paste job calls it on its own thread.
+    static DataFramePtr _create_df_from_clipboard(const QString &clipboard_text);
     void _on_clipboard_table(ClipboardTableThread *job);
     void on_delete_key_pressed();
     std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>>

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 
+#include <vector>
+
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_status_bar.h"
 #include "pagekeeper/clipboard_table_thread.h"
@@ -12,6 +14,7 @@
 #include "runtimecontext/thread_manager.h"
 #include "shared/app_def.h"
 #include "vantrelcore/frame/data_frame.h"
+#include "vantrelcore/io/tsv_text.h"
 
 namespace vantrel {
 
@@ -37,6 +40,34 @@ void TabManager::on_paste()
     auto *job = new ClipboardTableThread(this, runtimecontext, QGuiApplication::clipboard()->text());
     runtimecontext->thread_manager->start_dynamic_thread(
         job, [this](QThread *thread) { _on_clipboard_table(static_cast<ClipboardTableThread *>(thread)); }, this);
+}
+
+DataFramePtr TabManager::_create_df_from_clipboard(const QString &clipboard_text)
+{
+    // An empty clipboard holds nothing to paste; it is no broken table.
+    if (clipboard_text.trimmed().isEmpty())
+        return nullptr;
+    DataFramePtr df = vantrelcore::TsvText::to_frame(clipboard_text, true);
+    if (!df || df->row_count() == 0)
+        return nullptr;
+    QStringList empty_columns;
+    for (int col = 0; col < df->column_count(); ++col) {
+        if (df->column(col)->null_count() == df->row_count())
+            empty_columns.append(df->column_name(col));
+    }
+    if (!empty_columns.isEmpty())
+        df = df->dropped(empty_columns);
+    std::vector<int64_t> kept_rows;
+    for (int64_t row = 0; row < df->row_count(); ++row) {
+        bool all_missing = true;
+        for (int col = 0; col < df->column_count() && all_missing; ++col)
+            all_missing = df->is_null(row, col);
+        if (!all_missing)
+            kept_rows.push_back(row);
+    }
+    if (int64_t(kept_rows.size()) != df->row_count())
+        df = df->take(kept_rows);
+    return df;
 }
 
 void TabManager::_on_clipboard_table(ClipboardTableThread *job)

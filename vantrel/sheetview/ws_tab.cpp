@@ -280,6 +280,8 @@ void WSTab::delete_()
 void WSTab::_on_clean_up_thread_finished()
 {
     Tab::delete_();
+    // No collection pass follows: the closed worksheet's frames are shared pointers, freed when
+    // the last job holding one has let go.
 }
 
 }  // namespace vantrel

@@ -305,6 +305,13 @@ public:
     void _quick_filter(const QString &op, const std::optional<QString> &col_name_to_use = std::nullopt,
                        const QVariant &value_to_use = {});
     std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
+    // The six quick filters of the cell menu, on the last clicked cell.
+    void _on_filter_to_remove();
+    void _on_filter_to_show();
+    void _on_filter_to_show_l();
+    void _on_filter_to_show_le();
+    void _on_filter_to_show_g();
+    void _on_filter_to_show_ge();
     void _on_filter_hist_low();
     void _on_filter_hist_high();
     // Calls the receiver once, on the calling thread, with at most rows_to_return values.
@@ -399,7 +406,7 @@ public:
     QPointer<DownloadFilesThread> download_files_thread;
 
     // The open cloud worker configuration dialog; none while it is closed.
-    QPointer<CloudWorkerConfigDialog> cloud_worker_config_dlg;
+    QPointer<CloudWorkerConfigDialog> cloud_worker_config_prepdialogs;
     // The sampling settings as that dialog first showed them: a change is a change the user
     // made there, not the panel's own rounding of the values it shows.
     std::optional<vantrelcore::SamplingSettings> _shown_sampling_settings;
@@ -431,7 +438,7 @@ public:
 
     QPointer<CreateAndCheckModelThread> create_and_check_model_thread;
     QPointer<RegisterModelThread> register_model_thread;
-    QPointer<ModelStatusDialog> model_build_status_dlg;
+    QPointer<ModelStatusDialog> model_build_status_prepdialogs;
     std::optional<QDateTime> model_build_start_time;
     // Set when a build's first job starts, before the node has accepted it.
     bool model_build_starting = false;

@@ -191,22 +191,22 @@ void WSTab::_create_actions()
         {"change_value", "Change Values", m(&I::change_value_icon), call([](WSTab *t) { t->on_change_value(); }), popup,
          nullptr, nullptr, "cell_popup", false, nullptr, "Change this value to a new one for ALL cells in this column"},
         {"filter_to_remove", "Filter to remove cell value", m(&I::filter_to_remove_icon),
-         call([](WSTab *t) { t->_quick_filter(QStringLiteral("!=")); }), popup, nullptr, nullptr, "cell_popup", false,
+         call([](WSTab *t) { t->_on_filter_to_remove(); }), popup, nullptr, nullptr, "cell_popup", false,
          nullptr, "Filter and remove all rows with this value"},
         {"filter_to_show", "Filter to keep cell value", m(&I::filter_to_show_icon),
-         call([](WSTab *t) { t->_quick_filter(QStringLiteral("==")); }), popup, nullptr, nullptr, "cell_popup", false,
+         call([](WSTab *t) { t->_on_filter_to_show(); }), popup, nullptr, nullptr, "cell_popup", false,
          nullptr, "Filter to remove other values, and only show only this value"},
         {"filter_to_show_l", "Filter to keep <", m(&I::filter_to_show_icon),
-         call([](WSTab *t) { t->_quick_filter(QStringLiteral("<")); }), popup, nullptr, nullptr, "cell_popup", false,
+         call([](WSTab *t) { t->_on_filter_to_show_l(); }), popup, nullptr, nullptr, "cell_popup", false,
          nullptr, "Filter and only show rows less than this value"},
         {"filter_to_show_le", "Filter to keep <=", m(&I::filter_to_show_icon),
-         call([](WSTab *t) { t->_quick_filter(QStringLiteral("<=")); }), popup, nullptr, nullptr, "cell_popup", false,
+         call([](WSTab *t) { t->_on_filter_to_show_le(); }), popup, nullptr, nullptr, "cell_popup", false,
          nullptr, "Filter and only show rows less than or equal to this value"},
         {"filter_to_show_g", "Filter to keep >", m(&I::filter_to_show_icon),
-         call([](WSTab *t) { t->_quick_filter(QStringLiteral(">")); }), popup, nullptr, nullptr, "cell_popup", false,
+         call([](WSTab *t) { t->_on_filter_to_show_g(); }), popup, nullptr, nullptr, "cell_popup", false,
          nullptr, "Filter and only show rows greater than this value"},
         {"filter_to_show_ge", "Filter to keep >=", m(&I::filter_to_show_icon),
-         call([](WSTab *t) { t->_quick_filter(QStringLiteral(">=")); }), popup, nullptr, nullptr, "cell_popup", false,
+         call([](WSTab *t) { t->_on_filter_to_show_ge(); }), popup, nullptr, nullptr, "cell_popup", false,
          nullptr, "Filter and only show rows greater than or equal to this value"},
         {"filter_in_popup", "Filter menu", m(&I::filter_column_icon), call([](WSTab *t) { t->on_filter(); }), popup,
          nullptr, nullptr, "cell_popup", false, nullptr, "Open filter menu"},
@@ -253,6 +253,13 @@ void WSTab::reset_toolbar_actions()
             change_action_icon(ACTIVITY, icons()->activity_icon_with_comment());
     }
 }
+
+void WSTab::_on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
+void WSTab::_on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
+void WSTab::_on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
+void WSTab::_on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
+void WSTab::_on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
+void WSTab::_on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
 
 std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> WSTab::get_tab_name_right_click_actions()
 {

@@ -86,12 +86,12 @@ void WSTab::_start_cloud_worker_config_task(CloudWorkerConfigTask task)
         original ? original->clone() : nullptr,
         std::make_shared<vantrelcore::SamplingSettings>(settings.value_or(vantrelcore::SamplingSettings())), task, wsm->node,
         worker_id);
-    cloud_worker_config_dlg = dialog;
+    cloud_worker_config_prepdialogs = dialog;
     _shown_sampling_settings.reset();
     if (const SamplingSettingsPtr shown = dialog->get_selected_sampling_settings())
         _shown_sampling_settings = *shown;
     const auto closing = qScopeGuard([this, dialog] {
-        cloud_worker_config_dlg.clear();
+        cloud_worker_config_prepdialogs.clear();
         _shown_sampling_settings.reset();
         dialog->release();
     });
@@ -237,8 +237,8 @@ void WSTab::_refresh_node_memory_stat_thread_finished(RefreshMemoryStatThread *j
             refresh_memory_stat_thread.clear();
         job->deleteLater();
     });
-    if (cloud_worker_config_dlg)
-        cloud_worker_config_dlg->bind_node_info();
+    if (cloud_worker_config_prepdialogs)
+        cloud_worker_config_prepdialogs->bind_node_info();
     _warn_user_if_there_is_low_capacity();
 }
 

@@ -80,7 +80,7 @@ void WSTab::_on_model()
         auto *dialog = new ModelStatusDialog(mainframe(), runtimecontext, [self] {
             return self ? self->_get_current_model_build_status() : std::pair<QString, QString>();
         });
-        model_build_status_dlg = dialog;
+        model_build_status_prepdialogs = dialog;
         const auto releasing = qScopeGuard([dialog] { dialog->deleteLater(); });
         if (!dialog->exec())
             return;
@@ -234,9 +234,9 @@ void WSTab::_end_model_build()
     if (statusbar() && statusbar()->currentMessage() == MODEL_BUILD_NOTICE)
         statusbar()->clearMessage();
     // A status dialog that is saving its log stays open until the user has done so.
-    if (ModelStatusDialog *dialog = model_build_status_dlg.data(); dialog && !dialog->saving_logs) {
+    if (ModelStatusDialog *dialog = model_build_status_prepdialogs.data(); dialog && !dialog->saving_logs) {
         dialog->reject();
-        model_build_status_dlg.clear();
+        model_build_status_prepdialogs.clear();
     }
 }
 

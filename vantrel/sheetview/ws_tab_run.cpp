@@ -135,8 +135,10 @@ void WSTab::_load_finished(LoaderThread *job)
                 initial_run_started = _run_initial_step_list();
             }
             _check_to_load_from_original_source();
-            _start_refresh_node_memory_stat_thread();
             _send_replace_finished_signal(true);
+            // The tab manager's handler of that event may close tabs.
+            if (!deleted)
+                _start_refresh_node_memory_stat_thread();
         }
     }
     if (!success) {
@@ -314,6 +316,8 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
     notify_thread_result(job, {.intro_msg = _success_intro(job)});
     if (!job->op_result.success) {
         // The job sends the whole list with the next request, so that the node catches up.
+        // Readiness comes back only when the tab was waiting for this run: a local run or
+        // another job still going keeps the tab busy.
         if (waited)
             _set_ready_unless_waiting(job);
         // The node answered that it did not run the steps it was to add (it refused them, or
