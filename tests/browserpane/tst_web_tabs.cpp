@@ -222,6 +222,7 @@ private Q_SLOTS:
         QTest::newRow("start page") << "/" << QByteArray("GET") << 200 << "Vantrel AI Documentation";
         QTest::newRow("tutorial") << "/tutorial/start/" << QByteArray("GET") << 200 << "Load a sample";
         QTest::newRow("cloud guide") << "/guides/cloud-setup/" << QByteArray("GET") << 200 << "local test node";
+        QTest::newRow("join help") << "/join/" << QByteArray("GET") << 200 << "Join styles";
         QTest::newRow("style") << "/style.css" << QByteArray("GET") << 200 << "font-family";
         QTest::newRow("unknown page") << "/nothing/" << QByteArray("GET") << 404 << "";
         QTest::newRow("out of the pages") << "/%2e%2e/%2e%2e/etc/passwd" << QByteArray("GET") << 404 << "";

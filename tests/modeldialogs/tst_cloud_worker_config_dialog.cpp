@@ -397,6 +397,19 @@ private Q_SLOTS:
         QVERIFY(dialog->size().height() < open_size.height());
     }
 
+    // The details section follows the mouse button going down, not its release.
+    void node_details_open_on_the_press()
+    {
+        auto dialog = open(Task::DEFAULT, make_node(QStringLiteral("A")));
+        QVERIFY(!dialog->is_node_details_visible());
+        QTest::mousePress(dialog->ui->node_details_button, Qt::LeftButton);
+        QVERIFY(dialog->is_node_details_visible());
+        QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
+        QTest::mouseRelease(dialog->ui->node_details_button, Qt::LeftButton);
+        QVERIFY(dialog->is_node_details_visible());
+        QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
+    }
+
     void worker_status_data()
     {
         QTest::addColumn<bool>("answered");

@@ -53,6 +53,17 @@ private Q_SLOTS:
         QCOMPARE(dialog.get_dialog_output().first, (QStringList{"price", "Selected"}));
     }
 
+    // A column chosen in two rows is grouped by twice, in row order.
+    void a_column_chosen_twice_is_listed_twice()
+    {
+        GroupByDialog dialog(nullptr, &state, all, numeric);
+        dialog.ui->groupBy1ComboBox->setCurrentText(QStringLiteral("city"));
+        dialog.arr_group_by_combo.last()->setCurrentText(QStringLiteral("price"));
+        dialog.arr_group_by_combo.last()->setCurrentText(QStringLiteral("city"));
+        QCOMPARE(dialog.arr_group_by_combo.size(), 3);
+        QCOMPARE(dialog.get_dialog_output().first, (QStringList{"city", "price", "city"}));
+    }
+
     void summaries_collect_codes_per_column()
     {
         GroupByDialog dialog(nullptr, &state, all, numeric);

@@ -304,6 +304,19 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
     }
 
+    // The advanced options follow the mouse button going down, not its release.
+    void advanced_options_open_on_the_press()
+    {
+        auto dialog = open(SaveMode::SAVE, false);
+        QVERIFY(!dialog->advanced_options_on());
+        QTest::mousePress(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->include_data_frame->isVisible());
+        QTest::mouseRelease(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->include_data_frame->isVisible());
+    }
+
     void conn_confs()
     {
         auto dialog = open(SaveMode::SAVE, true);

@@ -79,6 +79,19 @@ private Q_SLOTS:
         }
     }
 
+    // The dialog fits its contents instead of keeping the form's drawn size.
+    void fits_its_contents()
+    {
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        QDialog drawn;
+        ScriptoutLayout form;
+        form.setupUi(&drawn);
+        // Only a drawn size that differs from the fitted one tells the two apart.
+        if (drawn.size() == dialog.sizeHint())
+            QSKIP("the form is drawn at the size its contents need");
+        QCOMPARE(dialog.size(), dialog.sizeHint());
+    }
+
     void default_engine_is_the_only_checked_box()
     {
         CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), VTLEng::RAPIDS_DASK);

@@ -10,6 +10,7 @@
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/frame/column.h"
+#include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/pyrun/udf_store.h"
 #include "vantrelcore/util.h"
 #include "support/log_capture.h"
@@ -1631,6 +1632,34 @@ private Q_SLOTS:
         QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error in your test code: \n")),
                  qPrintable(dialog->ui->udfTestResultLabel->text()));
         UdfStore::remove(QStringLiteral("udf_kept"));
+    }
+
+    // Code that cannot be run at all (no interpreter to run it in) gives a failure that names no
+    // code line: the result label shows it, the editor's cursor stays where it was, nothing is
+    // saved and editing goes on.
+    void udf_failure_without_a_line_only_shows_its_text()
+    {
+        const QString python = vantrelcore::PythonSettings::python_exe();
+        const auto restore = qScopeGuard([python] { vantrelcore::PythonSettings::set_python_exe(python); });
+        vantrelcore::PythonSettings::set_python_exe(udf_dir.filePath(QStringLiteral("no-such-python")));
+        dialog->ui->addUDFPushButton->click();
+        QTextCursor cursor = dialog->udf_code_text_edit->textCursor();
+        cursor.setPosition(7);
+        dialog->udf_code_text_edit->setTextCursor(cursor);
+        const QString hint = dialog->ui->udfTestResultLabel->text();
+        const int shown = boxes.size();
+        for (QPushButton *button : {dialog->ui->runUDFPushButton, dialog->ui->registerUDFPushButton}) {
+            dialog->ui->udfTestResultLabel->setText(hint);
+            button->click();
+            const QString failure = dialog->ui->udfTestResultLabel->text();
+            QVERIFY2(failure != hint && !failure.isEmpty(), qPrintable(button->objectName()));
+            QVERIFY2(!failure.contains(QLatin1String("line ")), qPrintable(failure));
+            QCOMPARE(dialog->udf_code_text_edit->textCursor().position(), 7);
+            QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+            QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        }
+        QCOMPARE(boxes.size(), shown);
+        QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
     }
 
     // A function whose stored file went away cannot be deleted: the box says so.

@@ -11,6 +11,7 @@
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace vantrel;
 using namespace vantrelcore;
@@ -296,6 +297,8 @@ private Q_SLOTS:
             launched << url;
             return true;
         });
+        qputenv("VANTREL_DOCS_URL", "https://docs.example.test/site");
+        const auto restore = qScopeGuard([] { qunsetenv("VANTREL_DOCS_URL"); });
         JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
         dialog.ui->help_button->click();
         QCOMPARE(boxes->titles, QStringList{"Join Help"});
@@ -304,8 +307,9 @@ private Q_SLOTS:
         QCOMPARE(boxes->texts, QStringList{dialog.ui->help_button->toolTip() +
                                            "\n\nWould you like to view the help page to learn more? "});
         QCOMPARE(launched.size(), opened);
+        // The page under the configured documentation site.
         if (opened)
-            QVERIFY(launched[0].toString().endsWith(QLatin1String("/join/")));
+            QCOMPARE(launched[0], QUrl(QStringLiteral("https://docs.example.test/site/join/")));
     }
 };
 

@@ -178,9 +178,10 @@ void FormulaDialog::_on_ignore_udf()
     _toggle_udf_editing_mode(false);
 }
 
-// The line comes from the engine's failure summary, "<Error> (line N): ...", so only tracebacks
-// of the interpreter decide the forms met here; the odd forms (no "line ", no ")", no number,
-// a line outside the code) cannot be made from a test and are simply handled below.
+// The line comes from the engine's failure summary, "<Error> (line N): ...". A failure that names
+// no line (the interpreter cannot be started) only shows its text. The other odd forms (no ")"
+// after "line ", no number, a line outside the code) are never produced by that summary, so no
+// test can reach them; they are simply handled below.
 void FormulaDialog::_highlight_error(const QString &udf_code, const QString &err_details)
 {
     ui->udfTestResultLabel->setText(err_details);

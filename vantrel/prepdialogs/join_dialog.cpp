@@ -1,6 +1,7 @@
 #include "prepdialogs/join_dialog.h"
 
 #include "glyphstore/icon_manager.h"
+#include "vantrelcore/docs/vtl_docs_page_url.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
@@ -12,8 +13,6 @@ namespace vantrel {
 namespace {
 
 const QString PLEASE_SELECT = QStringLiteral("Please Select");
-// The join page of the product documentation.
-const QString JOIN_HELP_URL = QStringLiteral("https://docs.vantrel.ai/join/");
 
 void set_picture(QLabel *label, const QString &resource)
 {
@@ -170,8 +169,15 @@ void JoinDialog::_on_help_button()
         .buttons = MsgBox::Yes | MsgBox::No,
         .default_button = MsgBox::Yes,
     });
-    if (answer == MsgBox::Yes)
-        vantrelcore::OSHelper::open_web_page(QUrl(JOIN_HELP_URL));
+    if (answer != MsgBox::Yes)
+        return;
+    // The page lies under the configured documentation site, like every other help page.
+    const QString page = vantrelcore::VTLDocsPageUrl::join_help();
+    if (page.isEmpty()) {
+        logger.warning(QStringLiteral("No documentation site to show the join help page"));
+        return;
+    }
+    vantrelcore::OSHelper::open_web_page(QUrl(page));
 }
 
 }  // namespace vantrel

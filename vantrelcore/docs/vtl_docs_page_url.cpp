@@ -112,4 +112,10 @@ QString VTLDocsPageUrl::cloud_setup_guide()
     return b.isEmpty() ? b : b + QStringLiteral("guides/cloud-setup/");
 }
 
+QString VTLDocsPageUrl::join_help()
+{
+    const QString b = base();
+    return b.isEmpty() ? b : b + QStringLiteral("join/");
+}
+
 }  // namespace vantrelcore

@@ -16,6 +16,8 @@ public:
     static QString tutorial_start();
     // The cloud set-up guide.
     static QString cloud_setup_guide();
+    // The page on joining worksheets.
+    static QString join_help();
 
     // The base all pages hang under, ending in "/": VANTREL_DOCS_URL when it is set to an http
     // or https address, else the built-in server's (started now when it does not run yet).
