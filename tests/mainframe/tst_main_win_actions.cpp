@@ -3,9 +3,11 @@
 #include "main_win_fixture.h"
 #include "support/log_capture.h"
 
+#include "browsepane/explore_tab.h"
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
+#include "shared/app_def.h"
 #include "shared/number_format_util.h"
 #include "vantrelcore/core_def.h"
 #include "userprefs/app_conf.h"
@@ -14,6 +16,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -38,13 +41,22 @@ public:
         return {names, own.isEmpty() ? std::nullopt : std::optional(own)};
     }
     void save(const QString &mode) override { saved << mode; }
+    void copy() override { ++copies; }
     std::optional<QStringList> names;
+    int copies = 0;
     QList<QAction *> own;
     QStringList saved;
 
 protected:
     void _create_widgets() override {}
     void _create_actions() override {}
+};
+
+// A tab that supports every main-window command.
+class CopyingTab : public MenuTab {
+public:
+    using MenuTab::MenuTab;
+    QStringList get_mainframe_actions_to_hide() const override { return {}; }
 };
 
 QStringList action_names(const QList<QAction *> &actions)
@@ -715,6 +727,45 @@ private Q_SLOTS:
 
     // The four save commands reach the current tab with their modes; the toolbar's Save button
     // is plain Save like the menu entry.
+    // Copy, Close, Explore and Cloud typed as their shortcuts go to the tab manager: Copy to the
+    // current tab, Close closes it, Explore shows the Explore tab for local files and Cloud the
+    // Cloud Nodes tab.
+    void file_and_tab_commands_reach_the_tab_manager()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ExploreTab *explore = window->pagekeeper->single_explore_tab;
+        QVERIFY(explore && explore->explore_task);
+        // Built with no connection type: the Explore tab starts as it likes.
+        QVERIFY(!explore->explore_task->default_conn_type.has_value());
+
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("copying"),
+                                           window->runtimecontext);
+        CopyingTab *copying = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), copying);
+        QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copying->copies, 1);
+
+        const QPointer<QWidget> page(copying->tab_widget);
+        const int tabs_before = window->tab_holder->count();
+        QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(window->tab_holder->count(), tabs_before - 1);
+        QVERIFY(!page || window->tab_holder->indexOf(page) < 0);
+
+        QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(window->pagekeeper->get_current_tab(), static_cast<Tab *>(window->pagekeeper->single_explore_tab));
+        QVERIFY(window->pagekeeper->single_explore_tab->explore_task);
+        QCOMPARE(window->pagekeeper->single_explore_tab->explore_task->default_conn_type,
+                 std::optional(vantrelcore::VTLConn::LOCAL_FILE));
+
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(window->pagekeeper->single_nodepane);
+        QCOMPARE(window->pagekeeper->get_current_tab_id(), int(AppDef::TAB_ID_CLOUD));
+        QCOMPARE(window->tab_holder->tabText(window->tab_holder->currentIndex()), QStringLiteral("Cloud Nodes"));
+    }
+
     void save_commands_pass_their_modes()
     {
         auto tab = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
