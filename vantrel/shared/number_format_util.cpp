@@ -139,37 +139,56 @@ const NumberFormatUtil::FloatFormat &NumberFormatUtil::_formatter_for(double val
     return _float_formatter_above_10m;
 }
 
-std::string NumberFormatUtil::format_float(double value) const
+std::string NumberFormatUtil::FloatFormat::format(double value) const
 {
     if (std::isnan(value))
         return "nan";
-    const FloatFormat &formatter = _formatter_for(value);
     // Room for the largest double written out in full with its decimals.
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, formatter.decimals);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc())
         throw std::runtime_error("Could not format the number");
     std::string text(buf, res.ptr);
     const size_t point = text.find('.');
+    if (point != std::string::npos)
+        text.replace(point, 1, decimal_point);
+    return text;
+}
+
+std::string NumberFormatUtil::IntFormat::format(std::int64_t value) const
+{
+    return std::to_string(value);
+}
+
+std::string NumberFormatUtil::IntFormat::format(std::uint64_t value) const
+{
+    return std::to_string(value);
+}
+
+std::string NumberFormatUtil::format_float(double value) const
+{
+    const FloatFormat &formatter = _formatter_for(value);
+    std::string text = formatter.format(value);
+    // Every band has decimals, so the separator stands before the zeros removed; inf and nan
+    // have none and stay as they are.
+    const size_t point = text.rfind(formatter.decimal_point);
     if (point == std::string::npos)
-        return text;  // inf, -inf
-    while (!text.empty() && text.back() == '0')
+        return text;
+    while (text.size() > point + formatter.decimal_point.size() && text.back() == '0')
         text.pop_back();
-    if (text.size() == point + 1)
-        text.pop_back();
-    else
-        text.replace(point, 1, formatter.decimal_point);
+    if (text.size() == point + formatter.decimal_point.size())
+        text.erase(point);
     return text;
 }
 
 std::string NumberFormatUtil::format_int(std::int64_t value) const
 {
-    return std::to_string(value);
+    return _int_formatter.format(value);
 }
 
 std::string NumberFormatUtil::format_int(std::uint64_t value) const
 {
-    return std::to_string(value);
+    return _int_formatter.format(value);
 }
 
 std::string NumberFormatUtil::format_number(double value) const

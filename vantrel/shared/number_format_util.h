@@ -17,10 +17,16 @@ public:
     struct FloatFormat {
         int decimals = 0;
         std::string decimal_point = ".";
+        // The value in fixed-point notation with `decimals` decimals after `decimal_point`,
+        // correctly rounded; "inf", "-inf" and "nan" for the values that have no digits.
+        std::string format(double value) const;
     };
-    // Plain decimal digits, a leading "-" when negative, no grouping.
+    // Plain decimal digits, a leading "-" when negative. thousands_sep is always empty, so no
+    // text carries grouping.
     struct IntFormat {
         std::string thousands_sep;
+        std::string format(std::int64_t value) const;
+        std::string format(std::uint64_t value) const;
     };
 
     // Reads the decimal point of the process's current numeric conventions (localeconv) once.
