@@ -330,6 +330,12 @@ private Q_SLOTS:
         QCOMPARE(action->shortcut(), QKeySequence(shortcut));
         // Without a tool tip of its own an action shows its text.
         QCOMPARE(action->toolTip(), tooltip.isEmpty() ? text : tooltip);
+        // No status tip, not checkable, enabled once no tab hides it (a hidden action is
+        // disabled with it).
+        window->runtimecontext->signals->on_mainframe_toggle_actions({});
+        QVERIFY(action->statusTip().isEmpty());
+        QVERIFY(!action->isCheckable());
+        QVERIFY(action->isEnabled());
         // The toolbar twin carries the tool tip but never the shortcut.
         if (object_name.endsWith(QStringLiteral("_0"))) {
             const QString twin_name = object_name.chopped(1) + QStringLiteral("1");
