@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(colour_at(1, 0), string_colour);                              // middle
         QCOMPARE(colour_at(1, 5), string_colour);
         QCOMPARE(colour_at(2, 5), string_colour);                              // the closing quotes
-        QCOMPARE(style_of(probe.STYLES, format_at(doc, 2, 7)), QStringLiteral("operator"));  // +
+        QCOMPARE(style_of(probe.STYLES, format_at(doc, 2, 7), QStringLiteral("operator")), QStringLiteral("operator"));  // +
         QCOMPARE(colour_at(3, 7), string_colour);                              // one
         QCOMPARE(style_of(probe.STYLES, format_at(doc, 3, 14)), QStringLiteral("none"));     // b
     }
