@@ -826,6 +826,34 @@ private Q_SLOTS:
         window->popup_menu_tab_widget->hide();
     }
 
+    // While a tab hides the window's own toolbar actions, Close is hidden with them: the menu
+    // of a tab title then shows the tab's entries without Close.
+    void right_click_menu_has_no_close_while_toolbar_actions_are_hidden()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                           window->runtimecontext);
+        tab->names = {QStringLiteral("save"), QStringLiteral("rename")};
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        // The tab is current when it hides them, as a tab showing a toolbar sub-menu is.
+        window->tab_holder->setCurrentIndex(1);
+        window->runtimecontext->signals->on_mainframe_toggle_toolbar_action_visibility(false);
+        QVERIFY(!window->action_close->isVisible());
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        QList<QAction *> shown;
+        for (QAction *action : window->popup_menu_tab_widget->actions()) {
+            if (action->isVisible())
+                shown << action;
+        }
+        QCOMPARE(action_texts(shown), (QStringList{QStringLiteral("Save"), QStringLiteral("Rename")}));
+        window->popup_menu_tab_widget->hide();
+    }
+
     // The middle and right buttons pressed and released beside the tabs: no tab closes and no
     // menu opens.
     void middle_or_right_click_elsewhere_does_nothing_data()
