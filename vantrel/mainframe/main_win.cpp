@@ -273,6 +273,9 @@ void MainWin::print_top_memory_trace()
 
 void MainWin::show_exception_box(const QString &err_msg, const QString &details)
 {
+    // MsgBox reports a box it cannot show on standard error itself and raises nothing; this
+    // guard only catches what escapes it (running out of memory while building it), which no
+    // test can provoke.
     try {
         MsgBox alertbox;
         alertbox.error({.msg = err_msg, .details = details});
