@@ -520,11 +520,17 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, message);
         QStringList reported;
-        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &origin) {
+        QStringList causes;
+        SignalRegistry::set_exception_hook([&reported, &causes](std::exception_ptr error, const QString &origin) {
             try {
                 std::rethrow_exception(error);
             } catch (const vantrelcore::VTLError &e) {
                 reported << origin + QStringLiteral(": ") + e.message();
+                try {
+                    std::rethrow_if_nested(e);
+                } catch (const std::exception &cause) {
+                    causes << QString::fromUtf8(cause.what());
+                }
             } catch (...) {
                 reported << origin + QStringLiteral(": another error");
             }
@@ -543,6 +549,9 @@ private Q_SLOTS:
         QVERIFY(triggered);
         triggered->trigger();
         QCOMPARE(reported, QStringList{action + QStringLiteral(": ") + message});
+        // Open's error carries the failure underneath as its cause.
+        QCOMPARE(causes, action == QStringLiteral("action_main_open_0") ? QStringList{QStringLiteral("no display")}
+                                                                        : QStringList{});
     }
 
     // A file named like a worksheet that cannot be read is the user's error, told with its
@@ -581,11 +590,17 @@ private Q_SLOTS:
         QFETCH(int, expected);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The hiding time lies the display time after the moment of the call, whenever the
+        // call ran between these two readings of the clock.
+        const QDateTime before = QDateTime::currentDateTime();
         window->runtimecontext->signals->on_show_status_bar(msg, timeout);
+        const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(window->statusbar->currentMessage(), msg);
         QVERIFY(window->statusbar->isVisible());
-        const qint64 shown_for = QDateTime::currentDateTime().msecsTo(window->statusbar->time_to_hide);
-        QVERIFY2(qAbs(shown_for - expected) <= 100, qPrintable(QString::number(shown_for)));
+        const QDateTime hide_at = window->statusbar->time_to_hide;
+        QVERIFY2(before.addMSecs(expected) <= hide_at && hide_at <= after.addMSecs(expected),
+                 qPrintable(QString::number(before.msecsTo(hide_at))));
+        QCOMPARE(window->statusbar->hide_status_bar_timer->interval(), expected);
         // A resize takes the message away.
         window->resize(window->width() - 10, window->height() - 10);
         QTRY_VERIFY(window->statusbar->currentMessage().isEmpty());
