@@ -45,6 +45,22 @@ void add_columns()
     QTest::addColumn<QString>("style");
 }
 
+// Runs the triple-quoted string routine after the ordinary pass, as a highlighter that engaged
+// it would, and records what it answered per line.
+class TripleStringProbe : public VTLPythonHighlighter {
+public:
+    using VTLPythonHighlighter::VTLPythonHighlighter;
+    QMap<int, bool> inside;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        VTLPythonHighlighter::highlightBlock(text);
+        inside[currentBlock().blockNumber()] =
+            match_multiline(text, tri_double.delimiter, tri_double.in_state, tri_double.style);
+    }
+};
+
 }  // namespace
 
 class TestHighlighters : public QObject {
@@ -106,6 +122,40 @@ private Q_SLOTS:
         QCOMPARE(doc.findBlockByNumber(1).userState(), -1);
         QVERIFY(doc.findBlockByNumber(1).layout()->formats().isEmpty());
         QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+    }
+
+    // The block pass colours every line on its own, whatever the flag; the triple-quoted
+    // string routine carries an open string over to the next lines and closes it at the
+    // next delimiter.
+    void triple_quoted_strings()
+    {
+        const QString text = QStringLiteral("x = \"\"\"start\nmiddle\nend\"\"\" + y\na = \"\"\"one\"\"\" b");
+        QTextDocument plain_doc;
+        VTLPythonHighlighter plain(&plain_doc, true);
+        plain_doc.setPlainText(text);
+        plain.rehighlight();
+        QCOMPARE(style_of(plain.STYLES, format_at(plain_doc, 1, 0)), QStringLiteral("none"));
+        QCOMPARE(plain_doc.findBlockByNumber(0).userState(), 0);
+
+        QTextDocument doc;
+        TripleStringProbe probe(&doc, true);
+        doc.setPlainText(text);
+        probe.rehighlight();
+        QCOMPARE(probe.inside, (QMap<int, bool>{{0, true}, {1, true}, {2, false}, {3, false}}));
+        QCOMPARE(doc.findBlockByNumber(0).userState(), 1);
+        QCOMPARE(doc.findBlockByNumber(1).userState(), 1);
+        QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+        const QColor string_colour = probe.tri_double.style.foreground().color();
+        const auto colour_at = [&doc](int line, int pos) { return format_at(doc, line, pos).foreground().color(); };
+        QVERIFY(format_at(doc, 0, 0).foreground().color() != string_colour);  // x
+        QCOMPARE(colour_at(0, 4), string_colour);                              // the opening quotes
+        QCOMPARE(colour_at(0, 8), string_colour);                              // start
+        QCOMPARE(colour_at(1, 0), string_colour);                              // middle
+        QCOMPARE(colour_at(1, 5), string_colour);
+        QCOMPARE(colour_at(2, 5), string_colour);                              // the closing quotes
+        QCOMPARE(style_of(probe.STYLES, format_at(doc, 2, 7), QStringLiteral("operator")), QStringLiteral("operator"));  // +
+        QCOMPARE(colour_at(3, 7), string_colour);                              // one
+        QCOMPARE(style_of(probe.STYLES, format_at(doc, 3, 14)), QStringLiteral("none"));     // b
     }
 
     // The colours and font of every style of the three highlighters, the same in either theme.

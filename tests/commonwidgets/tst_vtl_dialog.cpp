@@ -143,6 +143,18 @@ private Q_SLOTS:
         QCOMPARE(boxes.first().details, QStringLiteral("trace"));
     }
 
+    // Not an error: a success box with the result's texts, whatever its message says.
+    void popup_op_result_shows_successes_as_success_boxes()
+    {
+        VTLDialog dialog(nullptr, state);
+        dialog.popup_op_result(vantrelcore::OPResult({.success = true, .msg = QStringLiteral("Error column dropped"),
+                                                      .details = QStringLiteral("3 columns left")}));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Success"));
+        QCOMPARE(boxes.first().text, QStringLiteral("Error column dropped"));
+        QCOMPARE(boxes.first().details, QStringLiteral("3 columns left"));
+    }
+
     void popup_op_result_without_texts_shows_nothing()
     {
         VTLDialog dialog(nullptr, state);
@@ -201,18 +213,35 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([saved_debug] { vantrelcore::CoreDef::DEBUG = saved_debug; });
         VTLDialog dialog(nullptr, state);
         state->is_dark_mode = true;
-        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        // Lines at warning level and up, and those at error level alone: the dark-mode line is
+        // an error, the font line a warning.
+        QStringList warnings_and_up;
+        QStringList errors;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            if (level >= vantrelcore::LogLevel::WARNING)
+                warnings_and_up << text;
+            if (level >= vantrelcore::LogLevel::ERROR_LEVEL)
+                errors << text;
+        });
+        logger.set_stderr_enabled(false);
+        const auto stop_listening = qScopeGuard([&logger] {
+            logger.set_listener({});
+            logger.set_stderr_enabled(true);
+        });
         dialog.fix_dark_mode(nullptr);
         if (debug) {
-            QCOMPARE(log.lines.size(), 1);
-            QVERIFY(log.lines.first().startsWith(QStringLiteral("Could not change stylesheet for dark mode")));
+            QCOMPARE(errors.size(), 1);
+            QVERIFY(errors.first().startsWith(QStringLiteral("Could not change stylesheet for dark mode")));
         } else {
-            QVERIFY(log.lines.isEmpty());
+            QVERIFY(warnings_and_up.isEmpty());
         }
-        log.lines.clear();
+        warnings_and_up.clear();
+        errors.clear();
         dialog.change_font_size(nullptr, {.increment_size = 1});
-        QCOMPARE(log.lines.size(), 1);
-        QVERIFY(log.lines.first().startsWith(QStringLiteral("Could not change font")));
+        QCOMPARE(warnings_and_up.size(), 1);
+        QVERIFY(warnings_and_up.first().startsWith(QStringLiteral("Could not change font")));
+        QVERIFY(errors.isEmpty());
     }
 
     void highlight_widget_uses_the_animator()

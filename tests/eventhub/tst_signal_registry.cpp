@@ -77,6 +77,9 @@ void connect_all(SignalRegistry &r, QObject *ctx, Log *log, const QString &skip 
     if (want("file_transfer_request"))
         r.connect_to_on_file_transfer_request(
             ctx, [=](const FileTransferDefPtr &d) { log->append({"file_transfer_request", id(d)}); });
+    if (want("file_transfer_finished"))
+        r.connect_to_on_file_transfer_finished(
+            ctx, [=](const FileTransferDefPtr &d) { log->append({"file_transfer_finished", id(d)}); });
     if (want("start_explore_task"))
         r.connect_to_on_start_explore_task(
             ctx, [=](const ExploreTaskPtr &t) { log->append({"start_explore_task", id(t)}); });
@@ -221,6 +224,9 @@ private Q_SLOTS:
         QTest::newRow("file_transfer_request")
             << Emit([&o](SignalRegistry &r) { r.on_file_transfer_request(o.transfer); })
             << QVariantList{"file_transfer_request", id(o.transfer)};
+        QTest::newRow("file_transfer_finished")
+            << Emit([&o](SignalRegistry &r) { r.on_file_transfer_finished(o.transfer); })
+            << QVariantList{"file_transfer_finished", id(o.transfer)};
         QTest::newRow("start_explore_task without a task")
             << Emit([](SignalRegistry &r) { r.on_start_explore_task(); })
             << QVariantList{"start_explore_task", id(nullptr)};

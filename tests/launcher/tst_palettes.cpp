@@ -63,6 +63,19 @@ private Q_SLOTS:
         QTest::newRow("tooltip base white") << int(G::Active) << int(R::ToolTipBase) << QStringLiteral("255,255,255");
         QTest::newRow("tooltip text black") << int(G::Active) << int(R::ToolTipText) << QStringLiteral("0,0,0");
         QTest::newRow("placeholder") << int(G::Inactive) << int(R::PlaceholderText) << QStringLiteral("95,95,95");
+        QTest::newRow("light") << int(G::Inactive) << int(R::Light) << QStringLiteral("55,55,55");
+        QTest::newRow("midlight") << int(G::Active) << int(R::Midlight) << QStringLiteral("52,52,52");
+        QTest::newRow("mid") << int(G::Disabled) << int(R::Mid) << QStringLiteral("36,36,36");
+        QTest::newRow("text") << int(G::Inactive) << int(R::Text) << QStringLiteral("255,255,255");
+        QTest::newRow("inactive base") << int(G::Inactive) << int(R::Base) << QStringLiteral("23,23,23");
+        QTest::newRow("window") << int(G::Active) << int(R::Window) << QStringLiteral("50,50,50");
+        QTest::newRow("shadow") << int(G::Disabled) << int(R::Shadow) << QStringLiteral("0,0,0");
+        QTest::newRow("disabled highlight") << int(G::Disabled) << int(R::Highlight) << QStringLiteral("54,54,54");
+        QTest::newRow("highlighted text") << int(G::Inactive) << int(R::HighlightedText) << QStringLiteral("255,255,255");
+        QTest::newRow("active link") << int(G::Active) << int(R::Link) << QStringLiteral("53,134,255");
+        QTest::newRow("inactive link") << int(G::Inactive) << int(R::Link) << QStringLiteral("48,140,198");
+        QTest::newRow("visited link") << int(G::Disabled) << int(R::LinkVisited) << QStringLiteral("255,0,255");
+        QTest::newRow("no role") << int(G::Active) << int(R::NoRole) << QStringLiteral("0,0,0");
     }
     void dark_colours()
     {
@@ -93,6 +106,22 @@ private Q_SLOTS:
         QTest::newRow("inactive link") << int(G::Inactive) << int(R::Link) << QStringLiteral("0,0,255");
         QTest::newRow("visited link") << int(G::Active) << int(R::LinkVisited) << QStringLiteral("255,0,255");
         QTest::newRow("placeholder") << int(G::Active) << int(R::PlaceholderText) << QStringLiteral("0,0,0");
+        QTest::newRow("light") << int(G::Disabled) << int(R::Light) << QStringLiteral("255,255,255");
+        QTest::newRow("midlight") << int(G::Active) << int(R::Midlight) << QStringLiteral("245,245,245");
+        QTest::newRow("dark") << int(G::Inactive) << int(R::Dark) << QStringLiteral("191,191,191");
+        QTest::newRow("text") << int(G::Active) << int(R::Text) << QStringLiteral("0,0,0");
+        QTest::newRow("bright text") << int(G::Disabled) << int(R::BrightText) << QStringLiteral("255,255,255");
+        QTest::newRow("button text") << int(G::Inactive) << int(R::ButtonText) << QStringLiteral("0,0,0");
+        QTest::newRow("active base") << int(G::Active) << int(R::Base) << QStringLiteral("255,255,255");
+        QTest::newRow("window") << int(G::Disabled) << int(R::Window) << QStringLiteral("236,236,236");
+        QTest::newRow("shadow") << int(G::Active) << int(R::Shadow) << QStringLiteral("0,0,0");
+        QTest::newRow("inactive highlight") << int(G::Inactive) << int(R::Highlight) << QStringLiteral("212,212,212");
+        QTest::newRow("highlighted text") << int(G::Active) << int(R::HighlightedText) << QStringLiteral("0,0,0");
+        QTest::newRow("disabled link") << int(G::Disabled) << int(R::Link) << QStringLiteral("0,0,255");
+        QTest::newRow("alternate base") << int(G::Inactive) << int(R::AlternateBase) << QStringLiteral("245,245,245");
+        QTest::newRow("tooltip base") << int(G::Active) << int(R::ToolTipBase) << QStringLiteral("255,255,255");
+        QTest::newRow("tooltip text") << int(G::Disabled) << int(R::ToolTipText) << QStringLiteral("0,0,0");
+        QTest::newRow("no role") << int(G::Active) << int(R::NoRole) << QStringLiteral("0,0,0");
     }
     void light_colours()
     {

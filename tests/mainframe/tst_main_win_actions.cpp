@@ -3,9 +3,11 @@
 #include "main_win_fixture.h"
 #include "support/log_capture.h"
 
+#include "browsepane/explore_tab.h"
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
+#include "shared/app_def.h"
 #include "shared/number_format_util.h"
 #include "vantrelcore/core_def.h"
 #include "userprefs/app_conf.h"
@@ -14,6 +16,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -38,13 +41,22 @@ public:
         return {names, own.isEmpty() ? std::nullopt : std::optional(own)};
     }
     void save(const QString &mode) override { saved << mode; }
+    void copy() override { ++copies; }
     std::optional<QStringList> names;
+    int copies = 0;
     QList<QAction *> own;
     QStringList saved;
 
 protected:
     void _create_widgets() override {}
     void _create_actions() override {}
+};
+
+// A tab that supports every main-window command.
+class CopyingTab : public MenuTab {
+public:
+    using MenuTab::MenuTab;
+    QStringList get_mainframe_actions_to_hide() const override { return {}; }
 };
 
 QStringList action_names(const QList<QAction *> &actions)
@@ -318,6 +330,12 @@ private Q_SLOTS:
         QCOMPARE(action->shortcut(), QKeySequence(shortcut));
         // Without a tool tip of its own an action shows its text.
         QCOMPARE(action->toolTip(), tooltip.isEmpty() ? text : tooltip);
+        // No status tip, not checkable, enabled once no tab hides it (a hidden action is
+        // disabled with it).
+        window->runtimecontext->signals->on_mainframe_toggle_actions({});
+        QVERIFY(action->statusTip().isEmpty());
+        QVERIFY(!action->isCheckable());
+        QVERIFY(action->isEnabled());
         // The toolbar twin carries the tool tip but never the shortcut.
         if (object_name.endsWith(QStringLiteral("_0"))) {
             const QString twin_name = object_name.chopped(1) + QStringLiteral("1");
@@ -502,11 +520,17 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, message);
         QStringList reported;
-        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &origin) {
+        QStringList causes;
+        SignalRegistry::set_exception_hook([&reported, &causes](std::exception_ptr error, const QString &origin) {
             try {
                 std::rethrow_exception(error);
             } catch (const vantrelcore::VTLError &e) {
                 reported << origin + QStringLiteral(": ") + e.message();
+                try {
+                    std::rethrow_if_nested(e);
+                } catch (const std::exception &cause) {
+                    causes << QString::fromUtf8(cause.what());
+                }
             } catch (...) {
                 reported << origin + QStringLiteral(": another error");
             }
@@ -525,6 +549,9 @@ private Q_SLOTS:
         QVERIFY(triggered);
         triggered->trigger();
         QCOMPARE(reported, QStringList{action + QStringLiteral(": ") + message});
+        // Open's error carries the failure underneath as its cause.
+        QCOMPARE(causes, action == QStringLiteral("action_main_open_0") ? QStringList{QStringLiteral("no display")}
+                                                                        : QStringList{});
     }
 
     // A file named like a worksheet that cannot be read is the user's error, told with its
@@ -563,11 +590,17 @@ private Q_SLOTS:
         QFETCH(int, expected);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The hiding time lies the display time after the moment of the call, whenever the
+        // call ran between these two readings of the clock.
+        const QDateTime before = QDateTime::currentDateTime();
         window->runtimecontext->signals->on_show_status_bar(msg, timeout);
+        const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(window->statusbar->currentMessage(), msg);
         QVERIFY(window->statusbar->isVisible());
-        const qint64 shown_for = QDateTime::currentDateTime().msecsTo(window->statusbar->time_to_hide);
-        QVERIFY2(qAbs(shown_for - expected) <= 100, qPrintable(QString::number(shown_for)));
+        const QDateTime hide_at = window->statusbar->time_to_hide;
+        QVERIFY2(before.addMSecs(expected) <= hide_at && hide_at <= after.addMSecs(expected),
+                 qPrintable(QString::number(before.msecsTo(hide_at))));
+        QCOMPARE(window->statusbar->hide_status_bar_timer->interval(), expected);
         // A resize takes the message away.
         window->resize(window->width() - 10, window->height() - 10);
         QTRY_VERIFY(window->statusbar->currentMessage().isEmpty());
@@ -715,6 +748,45 @@ private Q_SLOTS:
 
     // The four save commands reach the current tab with their modes; the toolbar's Save button
     // is plain Save like the menu entry.
+    // Copy, Close, Explore and Cloud typed as their shortcuts go to the tab manager: Copy to the
+    // current tab, Close closes it, Explore shows the Explore tab for local files and Cloud the
+    // Cloud Nodes tab.
+    void file_and_tab_commands_reach_the_tab_manager()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ExploreTab *explore = window->pagekeeper->single_explore_tab;
+        QVERIFY(explore && explore->explore_task);
+        // Built with no connection type: the Explore tab starts as it likes.
+        QVERIFY(!explore->explore_task->default_conn_type.has_value());
+
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("copying"),
+                                           window->runtimecontext);
+        CopyingTab *copying = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), copying);
+        QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copying->copies, 1);
+
+        const QPointer<QWidget> page(copying->tab_widget);
+        const int tabs_before = window->tab_holder->count();
+        QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(window->tab_holder->count(), tabs_before - 1);
+        QVERIFY(!page || window->tab_holder->indexOf(page) < 0);
+
+        QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(window->pagekeeper->get_current_tab(), static_cast<Tab *>(window->pagekeeper->single_explore_tab));
+        QVERIFY(window->pagekeeper->single_explore_tab->explore_task);
+        QCOMPARE(window->pagekeeper->single_explore_tab->explore_task->default_conn_type,
+                 std::optional(vantrelcore::VTLConn::LOCAL_FILE));
+
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(window->pagekeeper->single_nodepane);
+        QCOMPARE(window->pagekeeper->get_current_tab_id(), int(AppDef::TAB_ID_CLOUD));
+        QCOMPARE(window->tab_holder->tabText(window->tab_holder->currentIndex()), QStringLiteral("Cloud Nodes"));
+    }
+
     void save_commands_pass_their_modes()
     {
         auto tab = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
@@ -766,6 +838,34 @@ private Q_SLOTS:
         QCOMPARE(window->tab_holder->currentIndex(), 1);
         QCOMPARE(action_texts(window->popup_menu_tab_widget->actions()), menu);
         QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        window->popup_menu_tab_widget->hide();
+    }
+
+    // While a tab hides the window's own toolbar actions, Close is hidden with them: the menu
+    // of a tab title then shows the tab's entries without Close.
+    void right_click_menu_has_no_close_while_toolbar_actions_are_hidden()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                           window->runtimecontext);
+        tab->names = {QStringLiteral("save"), QStringLiteral("rename")};
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        // The tab is current when it hides them, as a tab showing a toolbar sub-menu is.
+        window->tab_holder->setCurrentIndex(1);
+        window->runtimecontext->signals->on_mainframe_toggle_toolbar_action_visibility(false);
+        QVERIFY(!window->action_close->isVisible());
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        QList<QAction *> shown;
+        for (QAction *action : window->popup_menu_tab_widget->actions()) {
+            if (action->isVisible())
+                shown << action;
+        }
+        QCOMPARE(action_texts(shown), (QStringList{QStringLiteral("Save"), QStringLiteral("Rename")}));
         window->popup_menu_tab_widget->hide();
     }
 

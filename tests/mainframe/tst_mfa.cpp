@@ -269,8 +269,16 @@ private Q_SLOTS:
         wait_for_request_end();
         QCOMPARE(provider->requests().size(), 1);
         QCOMPARE(provider->requests().first().mfa_token, QStringLiteral("111111"));
-        // With no request running, the finish handler does nothing.
+        // With no request running, the finish handler does nothing: no box, no new prompt,
+        // nothing stored a second time.
+        const qsizetype prompts_before = mfa_prompts();
+        const vantrelcore::SecurityTokenPtr kept = conf_manager().get_saved_security_token(DEVICE);
+        QVERIFY(kept);
         window->_get_security_token_thread_finished();
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(mfa_prompts(), prompts_before);
+        QCOMPARE(provider->requests().size(), 1);
+        QCOMPARE(conf_manager().get_saved_security_token(DEVICE), kept);
     }
 };
 

@@ -108,6 +108,32 @@ private Q_SLOTS:
         QCOMPARE(qs(util.format_number(value)), expected);
     }
 
+    // The prepared band formats carry the decimals of their band and the locale's separator.
+    void band_formats_data()
+    {
+        QTest::addColumn<bool>("less_space");
+        QTest::addColumn<QList<int>>("decimals");
+        QTest::newRow("default") << false << QList<int>{5, 4, 3, 4, 3, 2, 1};
+        QTest::newRow("less space") << true << QList<int>{4, 3, 2, 1, 1, 1, 1};
+    }
+    void band_formats()
+    {
+        QFETCH(bool, less_space);
+        QFETCH(QList<int>, decimals);
+        const NumberFormatUtil util(less_space, true, ",");
+        const NumberFormatUtil::FloatFormat *bands[] = {
+            &util.float_formatter_up_to_001(), &util.float_formatter_up_to_1(),   &util.float_formatter_up_to_1k(),
+            &util.float_formatter_up_to_10k(), &util.float_formatter_up_to_100k(), &util.float_formatter_up_to_10m(),
+            &util.float_formatter_above_10m()};
+        QList<int> got;
+        for (const auto *band : bands) {
+            got << band->decimals;
+            QCOMPARE(qs(band->decimal_point), QStringLiteral(","));
+        }
+        QCOMPARE(got, decimals);
+        QCOMPARE(qs(util.int_formatter().thousands_sep), QString());
+    }
+
     void reads_decimal_point_of_current_locale()
     {
         std::setlocale(LC_NUMERIC, "C");

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "alertbox/msg_box.h"
@@ -25,6 +26,8 @@ struct ShownBox {
     QString title;
     QString text;
     QString details;
+    QMessageBox::StandardButtons buttons{};
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 OPResult ok(const QString &msg, const QString &details = {})
@@ -66,7 +69,9 @@ private Q_SLOTS:
         warnings.clear();
         answer = QMessageBox::Ok;
         MsgBox::set_test_handler([this](QMessageBox &box) {
-            boxes << ShownBox{box.windowTitle(), box.text(), box.detailedText()};
+            boxes << ShownBox{box.windowTitle(), box.text(), box.detailedText(), box.standardButtons(),
+                              box.defaultButton() ? box.standardButton(box.defaultButton())
+                                                  : QMessageBox::NoButton};
             return answer;
         });
         vantrelcore::log_manager_glbl.get_logger().set_listener(
@@ -414,6 +419,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Open File?"));
         QCOMPARE(boxes[0].text, QStringLiteral("Would you like to open the below file?\n\n") + csv);
+        QCOMPARE(boxes[0].buttons, MsgBox::Yes | MsgBox::No);
+        QCOMPARE(boxes[0].default_button, QMessageBox::Yes);
         QVERIFY(opened_sheets.isEmpty());
 
         answer = QMessageBox::Yes;

@@ -51,6 +51,8 @@ void WidgetAnimator::set_animation_to_widget(QWidget *widget, const QString &sty
         widget->setProperty(generation_property, generation);
         widget->setStyleSheet(new_style);
 
+        // The restore does what reset_style_sheet does, without the animator: the dialog or
+        // tab that owns the animator may be gone by the time the timer fires.
         QTimer::singleShot(display_for_msec, [target = QPointer<QWidget>(widget), previous_sheet, generation] {
             auto &log = log_manager_glbl.get_logger();
             try {

@@ -44,7 +44,10 @@ public:
     void on_mainframe_toggle_toolbar_action_visibility(bool is_visible);
     void on_mainframe_toggle_actions(const QStringList &actions_to_hide);
     void on_file_transfer_request(const FileTransferDefPtr &file_transfer_def);
-    // A transfer's run ended (all files there or not): what lists its target can list it again.
+    // One event beyond the registry's fixed table of 31: a transfer's run ended (all files there
+    // or not). The file transfer tab announces it and the node file explorer lists the target
+    // folder again; without it an explorer would go on showing the folder as it was before the
+    // upload, and the user would not see the files just sent until they reloaded by hand.
     void on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
     void on_start_explore_task(const ExploreTaskPtr &explore_task = nullptr);
     void on_explore_task_finished(const ExploreTaskPtr &explore_task, const ExploreResultPtr &explore_result);

@@ -113,6 +113,7 @@ void AppStarter::_detect_os()
             name = QStringLiteral("Linux");
         _detect_os_from(name);
     } catch (...) {
+        // Asking Qt for the kernel type does not fail in practice, so no test reaches this line.
         print_line(false, QStringLiteral("Could not detect OS. ") + QLatin1Char(' ') + failure_text());
         is_windows = true;
     }
@@ -177,6 +178,8 @@ bool AppStarter::detect_dark_mode() const
             return _is_dark_mode_linux();
         return false;
     } catch (...) {
+        // Each test catches its own failures, so this is reached only by a failure of the
+        // reporting itself; no test can provoke one.
         print_line(false, QStringLiteral("Could not detect dark mode. ") + QLatin1Char(' ') + failure_text());
         return false;
     }

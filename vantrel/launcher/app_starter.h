@@ -93,6 +93,8 @@ public:
     static void print_line(bool to_stderr, const QString &line);
 
 private:
+    // One line of the palette dump. Its private name would be _print_palette, which the public
+    // dump already has, hence the suffix.
     void _print_palette_entry(QPalette::ColorRole plt, bool is_dark_mode,
                               std::optional<QPalette::ColorGroup> group = std::nullopt);
     // The open-file list of the application object, or a new empty one.

@@ -77,7 +77,8 @@ MainWin::MainWin(AppStarterBase *app, bool is_dark_mode, std::shared_ptr<QString
     _get_security_token_thread = nullptr;
     _on_explore(std::nullopt);
 
-    // The clean-up belongs to the end of the run, whoever ends it.
+    // The clean-up belongs to the end of the run, whoever ends it: otherwise the workers started
+    // on cloud nodes and the tunnels to them would outlive the program that used them.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWin::run_shutdown_cleanup_tasks);
     delayed_start_timer = new QTimer(this);
     delayed_start_timer->setSingleShot(true);
@@ -248,6 +249,8 @@ void MainWin::run_shutdown_cleanup_tasks()
         runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels();
     // The tunnels get a second to close before the jobs that may use them are ended.
     QPointer<runtimecontext::ThreadManager> thread_manager = runtimecontext->thread_manager;
+    // Called while an event loop runs, the second passes on a timer rather than blocking the
+    // GUI thread, so the window does not freeze meanwhile.
     if (QThread::currentThread()->loopLevel() > 0) {
         QTimer::singleShot(1000, thread_manager, [thread_manager] {
             if (thread_manager)
@@ -270,6 +273,9 @@ void MainWin::print_top_memory_trace()
 
 void MainWin::show_exception_box(const QString &err_msg, const QString &details)
 {
+    // MsgBox reports a box it cannot show on standard error itself and raises nothing; this
+    // guard only catches what escapes it (running out of memory while building it), which no
+    // test can provoke.
     try {
         MsgBox alertbox;
         alertbox.error({.msg = err_msg, .details = details});

@@ -112,52 +112,83 @@ void NumberFormatUtil::_prepare(bool use_less_space, std::string_view locale_dec
         _decimal_point = std::string(locale_decimal_point);
     static constexpr int normal[7] = {5, 4, 3, 4, 3, 2, 1};
     static constexpr int less_space[7] = {4, 3, 2, 1, 1, 1, 1};
+    FloatFormat *bands[7] = {&_float_formatter_up_to_001, &_float_formatter_up_to_1, &_float_formatter_up_to_1k,
+                             &_float_formatter_up_to_10k, &_float_formatter_up_to_100k, &_float_formatter_up_to_10m,
+                             &_float_formatter_above_10m};
     for (int i = 0; i < 7; ++i)
-        _band_decimals[i] = use_less_space ? less_space[i] : normal[i];
+        *bands[i] = FloatFormat{use_less_space ? less_space[i] : normal[i], _decimal_point};
+    _int_formatter = IntFormat{_thousands_sep};
 }
 
-int NumberFormatUtil::_decimals_for(double value) const
+const NumberFormatUtil::FloatFormat &NumberFormatUtil::_formatter_for(double value) const
 {
     // The band follows the signed value, so every negative value takes the first band;
     // not-a-number fails every test and takes the last.
-    static constexpr double limits[6] = {0.01, 1.0, 1000.0, 10000.0, 100000.0, 9999999.0};
-    for (int i = 0; i < 6; ++i) {
-        if (value < limits[i])
-            return _band_decimals[i];
-    }
-    return _band_decimals[6];
+    if (value < 0.01)
+        return _float_formatter_up_to_001;
+    if (value < 1.0)
+        return _float_formatter_up_to_1;
+    if (value < 1000.0)
+        return _float_formatter_up_to_1k;
+    if (value < 10000.0)
+        return _float_formatter_up_to_10k;
+    if (value < 100000.0)
+        return _float_formatter_up_to_100k;
+    if (value < 9999999.0)
+        return _float_formatter_up_to_10m;
+    return _float_formatter_above_10m;
 }
 
-std::string NumberFormatUtil::format_float(double value) const
+std::string NumberFormatUtil::FloatFormat::format(double value) const
 {
     if (std::isnan(value))
         return "nan";
     // Room for the largest double written out in full with its decimals.
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, _decimals_for(value));
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc())
         throw std::runtime_error("Could not format the number");
     std::string text(buf, res.ptr);
     const size_t point = text.find('.');
+    if (point != std::string::npos)
+        text.replace(point, 1, decimal_point);
+    return text;
+}
+
+std::string NumberFormatUtil::IntFormat::format(std::int64_t value) const
+{
+    return std::to_string(value);
+}
+
+std::string NumberFormatUtil::IntFormat::format(std::uint64_t value) const
+{
+    return std::to_string(value);
+}
+
+std::string NumberFormatUtil::format_float(double value) const
+{
+    const FloatFormat &formatter = _formatter_for(value);
+    std::string text = formatter.format(value);
+    // Every band has decimals, so the separator stands before the zeros removed; inf and nan
+    // have none and stay as they are.
+    const size_t point = text.rfind(formatter.decimal_point);
     if (point == std::string::npos)
-        return text;  // inf, -inf
-    while (!text.empty() && text.back() == '0')
+        return text;
+    while (text.size() > point + formatter.decimal_point.size() && text.back() == '0')
         text.pop_back();
-    if (text.size() == point + 1)
-        text.pop_back();
-    else
-        text.replace(point, 1, _decimal_point);
+    if (text.size() == point + formatter.decimal_point.size())
+        text.erase(point);
     return text;
 }
 
 std::string NumberFormatUtil::format_int(std::int64_t value) const
 {
-    return std::to_string(value);
+    return _int_formatter.format(value);
 }
 
 std::string NumberFormatUtil::format_int(std::uint64_t value) const
 {
-    return std::to_string(value);
+    return _int_formatter.format(value);
 }
 
 std::string NumberFormatUtil::format_number(double value) const

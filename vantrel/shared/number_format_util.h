@@ -12,6 +12,23 @@ namespace vantrel {
 
 class NumberFormatUtil {
 public:
+    // One fixed-point format of a value band: its number of decimals and the separator
+    // written before them.
+    struct FloatFormat {
+        int decimals = 0;
+        std::string decimal_point = ".";
+        // The value in fixed-point notation with `decimals` decimals after `decimal_point`,
+        // correctly rounded; "inf", "-inf" and "nan" for the values that have no digits.
+        std::string format(double value) const;
+    };
+    // Plain decimal digits, a leading "-" when negative. thousands_sep is always empty, so no
+    // text carries grouping.
+    struct IntFormat {
+        std::string thousands_sep;
+        std::string format(std::int64_t value) const;
+        std::string format(std::uint64_t value) const;
+    };
+
     // Reads the decimal point of the process's current numeric conventions (localeconv) once.
     // use_thousand_separator is accepted for callers; no text ever carries digit grouping.
     explicit NumberFormatUtil(bool use_less_space = false, bool use_thousand_separator = true);
@@ -72,8 +89,17 @@ public:
     const std::string &decimal_point() const { return _decimal_point; }
     const std::string &thousands_sep() const { return _thousands_sep; }
     bool use_less_space() const { return _use_less_space; }
+    const IntFormat &int_formatter() const { return _int_formatter; }
+    const FloatFormat &float_formatter_up_to_001() const { return _float_formatter_up_to_001; }
+    const FloatFormat &float_formatter_up_to_1() const { return _float_formatter_up_to_1; }
+    const FloatFormat &float_formatter_up_to_1k() const { return _float_formatter_up_to_1k; }
+    const FloatFormat &float_formatter_up_to_10k() const { return _float_formatter_up_to_10k; }
+    const FloatFormat &float_formatter_up_to_100k() const { return _float_formatter_up_to_100k; }
+    const FloatFormat &float_formatter_up_to_10m() const { return _float_formatter_up_to_10m; }
+    const FloatFormat &float_formatter_above_10m() const { return _float_formatter_above_10m; }
 private:
-    int _decimals_for(double value) const;
+    // The format of the band that value falls in.
+    const FloatFormat &_formatter_for(double value) const;
     std::string _format_integer_number(std::int64_t value) const;
     std::string _format_integer_number(std::uint64_t value) const;
     void _prepare(bool use_less_space, std::string_view locale_decimal_point);
@@ -81,8 +107,15 @@ private:
     std::string _decimal_point = ".";
     std::string _thousands_sep;
     bool _use_less_space = false;
-    // Decimals per band: below 0.01, 1, 1000, 10000, 100000, 9999999, and the rest.
-    int _band_decimals[7] = {5, 4, 3, 4, 3, 2, 1};
+    IntFormat _int_formatter;
+    // The bands: below 0.01, 1, 1000, 10000, 100000, 9999999, and the rest.
+    FloatFormat _float_formatter_up_to_001;
+    FloatFormat _float_formatter_up_to_1;
+    FloatFormat _float_formatter_up_to_1k;
+    FloatFormat _float_formatter_up_to_10k;
+    FloatFormat _float_formatter_up_to_100k;
+    FloatFormat _float_formatter_up_to_10m;
+    FloatFormat _float_formatter_above_10m;
 };
 
 }  // namespace vantrel

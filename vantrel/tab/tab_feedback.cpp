@@ -64,8 +64,10 @@ void Tab::popup_op_result(const std::optional<OPResult> &op_result, const QStrin
         return;
     if (intro_msg.isEmpty() && op_result->msg.isEmpty() && op_result->details.isEmpty())
         return;
-    // A failure the user can put right (a file they chose cannot be read) says so, with its
-    // reason in the message itself.
+    // Unlike the plain rule (every result box a system error), a failure whose error code marks
+    // it as the user's own (a file they chose cannot be read, a step the engine refuses) says
+    // "An error occurred": calling it a system error would send the user looking for a fault
+    // of the program instead of at their input, whose reason the message itself gives.
     popup_result(!op_result->error, op_result->msg,
                  {.details = op_result->details,
                   .intro_msg = intro_msg,
