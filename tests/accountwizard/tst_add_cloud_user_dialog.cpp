@@ -677,6 +677,53 @@ private Q_SLOTS:
         QCOMPARE(log.texts(vantrelcore::LogLevel::ERROR_LEVEL).size(), 1);
     }
 
+    // What the create job hands the cloud comes from the form as typed: the new user's name,
+    // address and admin flag; the new user's keys are asked for under the typed name, not the
+    // name in the record the cloud answered with.
+    void create_job_passes_the_form_data()
+    {
+        QFETCH(bool, admin);
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        vantrelcore::CloudAuth created;
+        created.access_key = QStringLiteral("AKIANEWUSER");
+        created.secret_key = QStringLiteral("new-user-secret");
+        cloud->set_user_auth(created, OPResult::ok());
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QVERIFY(dialog->ui->is_vtl_admin_check->isChecked());
+        if (!admin)
+            QTest::mouseClick(dialog->ui->is_vtl_admin_check, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->username_edit, QStringLiteral(" analyst "));
+        QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const auto calls = cloud->calls();
+        QCOMPARE(calls.size(), 2);
+        const QString region = dialog->_selected_cloud_region_def()->name;
+        QCOMPARE(calls[0].args.value(QStringLiteral("username")).toString(), QStringLiteral(" analyst "));
+        QCOMPARE(calls[0].args.value(QStringLiteral("email")).toString(), QStringLiteral("a@example.com"));
+        QCOMPARE(calls[0].args.value(QStringLiteral("is_vtl_admin")).toBool(), admin);
+        QCOMPARE(calls[0].args.value(QStringLiteral("region")).toString(), region);
+        QCOMPARE(calls[1].args.value(QStringLiteral("user_name")).toString(), QStringLiteral(" analyst "));
+        QCOMPARE(calls[1].args.value(QStringLiteral("region")).toString(), region);
+        // Both calls run under the typed keys, not the new user's.
+        QCOMPARE(calls[0].args.value(QStringLiteral("auth")), calls[1].args.value(QStringLiteral("auth")));
+        QVERIFY(!calls[1].args.value(QStringLiteral("auth")).toString().contains(QStringLiteral("USER")));
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->access_key, QStringLiteral("AKIANEWUSER"));
+        QCOMPARE(conf->user_name, QStringLiteral("vantrel-analyst"));
+    }
+    void create_job_passes_the_form_data_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("admin") << true;
+        QTest::newRow("not admin") << false;
+    }
+
     // An error inside the save job's finish handling (here: the browser cannot be asked) goes on
     // to the caller, and the dialog holds no save job afterwards.
     void save_handling_error_clears_the_job()
