@@ -377,6 +377,29 @@ private Q_SLOTS:
 
     }
 
+    // A tab without the web engine refuses a download with a warning in the log; the user sees
+    // no dialog and the tab's download state is left as it was.
+    void download_without_engine()
+    {
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(7, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->download_origin = &own_page;
+        QVERIFY(!tab->web_browser_enabled);
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        FakeDownload request(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(request);
+        QCOMPARE(log.lines.filter(QStringLiteral("Web browser not enabled")).size(), 1);
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(!request.accepted);
+        QVERIFY(!request.state_handler);
+        QVERIFY(!tab->starting_download);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+    }
+
     void service_start_arguments_data()
     {
         QTest::addColumn<QString>("svc");
