@@ -231,7 +231,8 @@ void CodeTab::_on_table_double_clicked(int item)
         if (start == end) {
             code_text_edit->moveCursor(QTextCursor::End);
             cursor = code_text_edit->textCursor();
-            // A text without a line break is its own last line.
+            // A text without a line break is its own last line: a one-line text that already
+            // carries a comment gathers the names on it, like any other last line.
             const qsizetype last_break = text.lastIndexOf(QLatin1Char('\n'));
             const QString last_line = last_break < 0 ? text : text.mid(last_break);
             if (last_line.contains(comment_text))
