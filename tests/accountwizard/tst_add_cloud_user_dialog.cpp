@@ -237,6 +237,39 @@ private Q_SLOTS:
                                           ui.i_will_enter_my_credentials_checkbox}));
     }
 
+    // Every caption and check box text the form shows, word for word.
+    void form_texts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("region") << "region_label" << "Default Region:";
+        QTest::newRow("profile") << "aws_local_profile_label" << "AWS Local Profile:";
+        QTest::newRow("manual entry") << "i_will_enter_my_credentials_checkbox" << "Manually enter AWS credentials";
+        QTest::newRow("access key") << "aws_access_key_label" << "Access key ID:";
+        QTest::newRow("secret key") << "aws_secret_key_label" << "Secret access key:";
+        QTest::newRow("new user") << "create_new_user_checkbox" << "Create a new and minimum privileged AWS user";
+        QTest::newRow("user name") << "username_label" << "New AWS username:";
+        QTest::newRow("email") << "email_label" << "Email:";
+        QTest::newRow("admin") << "is_vtl_admin_check" << "Make this user an admin for Vantrel AI tasks";
+        QTest::newRow("mfa switch") << "enable_mfa_check" << "Use Multi-Factor Authentication (MFA)";
+        QTest::newRow("mfa device") << "mfa_label" << "MFA device:";
+        QTest::newRow("no account") << "no_cloud_account_button" << "No cloud account?";
+    }
+    void form_texts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QDialog dialog;
+        Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QWidget *widget = dialog.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            QCOMPARE(label->text(), text);
+        else
+            QCOMPARE(qobject_cast<QAbstractButton *>(widget)->text(), text);
+    }
+
     // Sizes, margins and size policies of the form; retranslateUi changes nothing; the secret
     // shows masked while the full key is read; hidden widgets drop out of the Tab order.
     void form_properties()
