@@ -712,17 +712,24 @@ private Q_SLOTS:
 
     // What the create job hands the cloud comes from the form as typed: the new user's name,
     // address and admin flag; the new user's keys are asked for under the typed name, not the
-    // name in the record the cloud answered with.
+    // name in the record the cloud answered with. The stored configuration is the new user's
+    // alone: its own keys, never the profile the dialog's credentials came from, and no MFA
+    // device, which the create job never receives.
     void create_job_passes_the_form_data()
     {
         QFETCH(bool, admin);
+        QFETCH(bool, from_profile);
+        QFETCH(bool, mfa);
+        if (from_profile)
+            write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
         cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
         vantrelcore::CloudAuth created;
         created.access_key = QStringLiteral("AKIANEWUSER");
         created.secret_key = QStringLiteral("new-user-secret");
         cloud->set_user_auth(created, OPResult::ok());
         auto dialog = make_dialog();
-        type_keys(*dialog);
+        if (!from_profile)
+            type_keys(*dialog);
         pick_region(*dialog);
         QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
         QVERIFY(dialog->ui->is_vtl_admin_check->isChecked());
@@ -730,6 +737,10 @@ private Q_SLOTS:
             QTest::mouseClick(dialog->ui->is_vtl_admin_check, Qt::LeftButton);
         QTest::keyClicks(dialog->ui->username_edit, QStringLiteral(" analyst "));
         QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
+        if (mfa) {
+            QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+            QTest::keyClicks(dialog->ui->mfe_edit, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
+        }
         click_ok(*dialog);
         QTRY_VERIFY(!dialog->is_working());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
@@ -742,19 +753,28 @@ private Q_SLOTS:
         QCOMPARE(calls[0].args.value(QStringLiteral("region")).toString(), region);
         QCOMPARE(calls[1].args.value(QStringLiteral("user_name")).toString(), QStringLiteral(" analyst "));
         QCOMPARE(calls[1].args.value(QStringLiteral("region")).toString(), region);
-        // Both calls run under the typed keys, not the new user's.
+        // Both calls run under the dialog's credentials, not the new user's.
         QCOMPARE(calls[0].args.value(QStringLiteral("auth")), calls[1].args.value(QStringLiteral("auth")));
-        QVERIFY(!calls[1].args.value(QStringLiteral("auth")).toString().contains(QStringLiteral("USER")));
+        vantrelcore::CloudAuth typed;
+        typed.access_key = QStringLiteral("AKIATYPEDKEY0001");
+        QCOMPARE(calls[1].args.value(QStringLiteral("auth")).toString(),
+                 from_profile ? QStringLiteral("profile work") : typed.describe());
         const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
         QVERIFY(conf);
         QCOMPARE(conf->access_key, QStringLiteral("AKIANEWUSER"));
+        QCOMPARE(conf->secret_key, QStringLiteral("new-user-secret"));
         QCOMPARE(conf->user_name, QStringLiteral("vantrel-analyst"));
+        QVERIFY(conf->profile.isEmpty());
+        QVERIFY(conf->mfa_device.isEmpty());
     }
     void create_job_passes_the_form_data_data()
     {
         QTest::addColumn<bool>("admin");
-        QTest::newRow("admin") << true;
-        QTest::newRow("not admin") << false;
+        QTest::addColumn<bool>("from_profile");
+        QTest::addColumn<bool>("mfa");
+        QTest::newRow("typed keys, admin") << true << false << false;
+        QTest::newRow("typed keys, not admin") << false << false << false;
+        QTest::newRow("profile, MFA named") << true << true << true;
     }
 
     // An error inside the save job's finish handling (here: the browser cannot be asked) goes on
