@@ -1,6 +1,8 @@
 // The web page tabs without the embedded browser (the probe answers no): where addresses go,
 // the documentation addresses and our documentation server, the download guards through a
 // small request, and the node service page's start arguments, port and failures.
+#include <atomic>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QNetworkAccessManager>
@@ -476,6 +478,55 @@ private Q_SLOTS:
         QVERIFY(tab->get_tab_name_right_click_actions().second->isEmpty());
         QCOMPARE(tab->create_tunnel_for_ext_svc_thread->svc_name, svc);
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
+    // Closing a node service page while its tunnel is still being made stops the job; the page
+    // that is gone shows nothing afterwards, neither a box nor a browser.
+    void closing_stops_the_tunnel_job()
+    {
+        WebFixture f;
+        auto provider = std::make_shared<ScriptedNodeRequestProvider>();
+        provider->set_create_worker_result(OPResult::ok());
+        std::atomic<bool> entered = false;
+        std::atomic<bool> stopped = false;
+        provider->set_handler(StartKnownServiceRequest::KIND,
+                              [&entered, &stopped](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
+                                  entered = true;
+                                  // The node answers only once the job is asked to stop.
+                                  while (!QThread::currentThread()->isInterruptionRequested())
+                                      QThread::yieldCurrentThread();
+                                  stopped = true;
+                                  return NodeResponse{.op_result = OPResult::ok(), .fields = {{START_KNOWN_SERVICE_PORT, 5555}}};
+                              });
+        APIManager::set_provider(provider);
+        auto node = std::make_shared<CloudNode>();
+        node->instance_id = LocalTestCloudNode::INSTANCE_ID;
+        node->name = QStringLiteral("local");
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = QStringLiteral("jupyter_lab"),
+                                                      .local_url = QStringLiteral("http://127.0.0.1:{port}/lab"),
+                                                      .node = node,
+                                                      .tab_id = 10,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QVERIFY(tab->open());
+        QTRY_VERIFY(entered.load());
+        QPointer<CreateTunnelForExtSvcThread> job = tab->create_tunnel_for_ext_svc_thread;
+        // Should closing not stop it, the job is let go here, so that a failure does not hang.
+        const auto let_go = qScopeGuard([&job] {
+            if (job) {
+                job->requestInterruption();
+                job->wait();
+            }
+        });
+        f.tabs.removeOne(tab);
+        tab->delete_();
+        QVERIFY(stopped.load());
+        delete tab->tab_widget;
+        delete tab;
+        QTRY_VERIFY(!job || job->isFinished());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.launched.isEmpty());
     }
 
     void service_page_data()
