@@ -862,6 +862,8 @@ private Q_SLOTS:
     {
         const auto local = vantrelcore::CloudRegions::local_region();
         QVERIFY(local);
+        // The region list holds the local region; the dialog leaves it out.
+        QVERIFY(vantrelcore::CloudRegions::region_list().contains(local));
         auto dialog = make_dialog(local);
         QComboBox *combo = dialog->ui->cloud_region_combo;
         const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
