@@ -430,14 +430,29 @@ private Q_SLOTS:
         core_conf_glbl.mlflow.artifacts_uri = artifacts;
         const auto restore = qScopeGuard([] { core_conf_glbl.mlflow = {}; });
         WebFixture f;
+        auto provider = std::make_shared<ScriptedNodeRequestProvider>();
+        provider->set_create_worker_result(OPResult::ok());
+        provider->set_response(StartKnownServiceRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(), .fields = {{START_KNOWN_SERVICE_PORT, 5555}}});
+        APIManager::set_provider(provider);
+        auto node = std::make_shared<CloudNode>();
+        node->instance_id = LocalTestCloudNode::INSTANCE_ID;
+        node->name = QStringLiteral("local");
         auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = svc,
                                                       .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
-                                                      .node = std::make_shared<CloudNode>(),
+                                                      .node = node,
                                                       .tab_id = 8,
                                                       .tab_name = QStringLiteral("svc"),
                                                       .runtimecontext = f.state.get()});
         QCOMPARE(tab->additional_start_args.value_or(QStringLiteral("<none>")), expected);
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+        // The job hands the same arguments to the node, and asks for one service per node.
+        const auto requests = provider->requests_of_kind(StartKnownServiceRequest::KIND);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("svc_name")).toString(), svc);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("additional_start_args")).toStringList(),
+                 expected == QLatin1String("<none>") ? QStringList() : expected.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        QVERIFY(requests.first().fields.value(QStringLiteral("singleton_service_per_node")).toBool());
     }
 
     // Each service's menu name, loading text and icon; another name gets the web page's.
@@ -587,10 +602,9 @@ private Q_SLOTS:
             // The node's reason stands in the box's details.
             if (node_fails)
                 QCOMPARE(f.details.first().contains(QStringLiteral("Jupyter Lab is not installed on this node")), true);
-            // The page itself no longer says it is preparing the service.
-            QCOMPARE(tab->label_working->text().contains(QStringLiteral("Preparing")), false);
-            QVERIFY(tab->label_working->text().startsWith(QStringLiteral("Could not connect to cloud node and display the page.")));
-            QCOMPARE(tab->label_working->text().contains(QStringLiteral("Jupyter Lab is not installed on this node")), node_fails);
+            // The page itself stays as it was: open, showing its loading text.
+            QCOMPARE(tab->label_working->text(), QStringLiteral(".. Preparing Jupyter Lab Service on Cloud Node .."));
+            QVERIFY(!tab->label_working->isHidden());
             QVERIFY(f.removed.isEmpty());
             return;
         }
