@@ -20,7 +20,8 @@ using namespace vantrelcore;
 
 namespace {
 
-// "2026-12-17 11:30:05.123000"; the fraction is left out when it is zero.
+// "2026-12-17 11:30:05.123000"; the fraction is left out when it is zero. Qt's clock counts
+// milliseconds, so the six digits of the fraction always end in three zeros.
 QString start_time_text(const QDateTime &now)
 {
     QString text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
