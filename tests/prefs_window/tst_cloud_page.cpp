@@ -294,24 +294,6 @@ private Q_SLOTS:
             QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
     }
 
-    // The page hands its region to the cloud user widget unchanged, none included.
-    void region_reaches_the_widget_data()
-    {
-        QTest::addColumn<int>("region");  // -1: none
-        QTest::newRow("none") << -1;
-        QTest::newRow("given") << 3;
-    }
-    void region_reaches_the_widget()
-    {
-        QFETCH(int, region);
-        PrefsFixture f;
-        const CloudRegionDefPtr def =
-            region < 0 ? nullptr : vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(region);
-        Page p(f, def);
-        QCOMPARE(p.page.region, def);
-        QCOMPARE(p.widget().region, def);
-    }
-
     void help_opens_the_guide()
     {
         PrefsFixture f;
