@@ -715,7 +715,7 @@ private Q_SLOTS:
     // name in the record the cloud answered with. The stored configuration is the new user's
     // alone: its own keys, never the profile the dialog's credentials came from, and no MFA
     // device, which the create job never receives.
-    void create_job_passes_the_form_data()
+    void create_job_hands_on_the_form()
     {
         QFETCH(bool, admin);
         QFETCH(bool, from_profile);
@@ -767,7 +767,7 @@ private Q_SLOTS:
         QVERIFY(conf->profile.isEmpty());
         QVERIFY(conf->mfa_device.isEmpty());
     }
-    void create_job_passes_the_form_data_data()
+    void create_job_hands_on_the_form_data()
     {
         QTest::addColumn<bool>("admin");
         QTest::addColumn<bool>("from_profile");
