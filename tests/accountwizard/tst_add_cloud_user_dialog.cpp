@@ -237,6 +237,39 @@ private Q_SLOTS:
                                           ui.i_will_enter_my_credentials_checkbox}));
     }
 
+    // Every caption and check box text the form shows, word for word.
+    void form_texts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("region") << "region_label" << "Default Region:";
+        QTest::newRow("profile") << "aws_local_profile_label" << "AWS Local Profile:";
+        QTest::newRow("manual entry") << "i_will_enter_my_credentials_checkbox" << "Manually enter AWS credentials";
+        QTest::newRow("access key") << "aws_access_key_label" << "Access key ID:";
+        QTest::newRow("secret key") << "aws_secret_key_label" << "Secret access key:";
+        QTest::newRow("new user") << "create_new_user_checkbox" << "Create a new and minimum privileged AWS user";
+        QTest::newRow("user name") << "username_label" << "New AWS username:";
+        QTest::newRow("email") << "email_label" << "Email:";
+        QTest::newRow("admin") << "is_vtl_admin_check" << "Make this user an admin for Vantrel AI tasks";
+        QTest::newRow("mfa switch") << "enable_mfa_check" << "Use Multi-Factor Authentication (MFA)";
+        QTest::newRow("mfa device") << "mfa_label" << "MFA device:";
+        QTest::newRow("no account") << "no_cloud_account_button" << "No cloud account?";
+    }
+    void form_texts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QDialog dialog;
+        Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QWidget *widget = dialog.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            QCOMPARE(label->text(), text);
+        else
+            QCOMPARE(qobject_cast<QAbstractButton *>(widget)->text(), text);
+    }
+
     // Sizes, margins and size policies of the form; retranslateUi changes nothing; the secret
     // shows masked while the full key is read; hidden widgets drop out of the Tab order.
     void form_properties()
@@ -677,6 +710,73 @@ private Q_SLOTS:
         QCOMPARE(log.texts(vantrelcore::LogLevel::ERROR_LEVEL).size(), 1);
     }
 
+    // What the create job hands the cloud comes from the form as typed: the new user's name,
+    // address and admin flag; the new user's keys are asked for under the typed name, not the
+    // name in the record the cloud answered with. The stored configuration is the new user's
+    // alone: its own keys, never the profile the dialog's credentials came from, and no MFA
+    // device, which the create job never receives.
+    void create_job_hands_on_the_form()
+    {
+        QFETCH(bool, admin);
+        QFETCH(bool, from_profile);
+        QFETCH(bool, mfa);
+        if (from_profile)
+            write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        vantrelcore::CloudAuth created;
+        created.access_key = QStringLiteral("AKIANEWUSER");
+        created.secret_key = QStringLiteral("new-user-secret");
+        cloud->set_user_auth(created, OPResult::ok());
+        auto dialog = make_dialog();
+        if (!from_profile)
+            type_keys(*dialog);
+        pick_region(*dialog);
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QVERIFY(dialog->ui->is_vtl_admin_check->isChecked());
+        if (!admin)
+            QTest::mouseClick(dialog->ui->is_vtl_admin_check, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->username_edit, QStringLiteral(" analyst "));
+        QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
+        if (mfa) {
+            QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
+            QTest::keyClicks(dialog->ui->mfe_edit, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
+        }
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const auto calls = cloud->calls();
+        QCOMPARE(calls.size(), 2);
+        const QString region = dialog->_selected_cloud_region_def()->name;
+        QCOMPARE(calls[0].args.value(QStringLiteral("username")).toString(), QStringLiteral(" analyst "));
+        QCOMPARE(calls[0].args.value(QStringLiteral("email")).toString(), QStringLiteral("a@example.com"));
+        QCOMPARE(calls[0].args.value(QStringLiteral("is_vtl_admin")).toBool(), admin);
+        QCOMPARE(calls[0].args.value(QStringLiteral("region")).toString(), region);
+        QCOMPARE(calls[1].args.value(QStringLiteral("user_name")).toString(), QStringLiteral(" analyst "));
+        QCOMPARE(calls[1].args.value(QStringLiteral("region")).toString(), region);
+        // Both calls run under the dialog's credentials, not the new user's.
+        QCOMPARE(calls[0].args.value(QStringLiteral("auth")), calls[1].args.value(QStringLiteral("auth")));
+        vantrelcore::CloudAuth typed;
+        typed.access_key = QStringLiteral("AKIATYPEDKEY0001");
+        QCOMPARE(calls[1].args.value(QStringLiteral("auth")).toString(),
+                 from_profile ? QStringLiteral("profile work") : typed.describe());
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->access_key, QStringLiteral("AKIANEWUSER"));
+        QCOMPARE(conf->secret_key, QStringLiteral("new-user-secret"));
+        QCOMPARE(conf->user_name, QStringLiteral("vantrel-analyst"));
+        QVERIFY(conf->profile.isEmpty());
+        QVERIFY(conf->mfa_device.isEmpty());
+    }
+    void create_job_hands_on_the_form_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("from_profile");
+        QTest::addColumn<bool>("mfa");
+        QTest::newRow("typed keys, admin") << true << false << false;
+        QTest::newRow("typed keys, not admin") << false << false << false;
+        QTest::newRow("profile, MFA named") << true << true << true;
+    }
+
     // An error inside the save job's finish handling (here: the browser cannot be asked) goes on
     // to the caller, and the dialog holds no save job afterwards.
     void save_handling_error_clears_the_job()
@@ -762,6 +862,8 @@ private Q_SLOTS:
     {
         const auto local = vantrelcore::CloudRegions::local_region();
         QVERIFY(local);
+        // The region list holds the local region; the dialog leaves it out.
+        QVERIFY(vantrelcore::CloudRegions::region_list().contains(local));
         auto dialog = make_dialog(local);
         QComboBox *combo = dialog->ui->cloud_region_combo;
         const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include "glyphstore/icon_manager.h"
 #include "alertbox/prompt.h"
 #include "browserpane/create_tunnel_for_ext_svc_thread.h"
 #include "browserpane/ext_svc_tab.h"
@@ -108,6 +109,16 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
         for (const QAction *action : *popup)
             QVERIFY(!action->menu());
+        // What the user reads when hovering the page menu's entries; the menu's command carries
+        // the cloud picture.
+        QStringList tips;
+        for (const QAction *a : page_menu->actions())
+            if (!a->isSeparator())
+                tips << a->toolTip();
+        QCOMPARE(tips, (QStringList{"Go to previous page", "Go to next page", "Reload current page",
+                                    "Open current web page in browser"}));
+        QVERIFY(tab->_find_action(QStringLiteral("web_menu"))->icon);
+        QCOMPARE(tab->_find_action(QStringLiteral("web_menu"))->icon->cacheKey(), vantrel::icons_glbl.cloud_icon.cacheKey());
         f.window->show();
         show_tab(tab);
         // Before the page is there, Open in browser hands on the address asked for.

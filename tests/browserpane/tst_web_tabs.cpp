@@ -1,6 +1,8 @@
 // The web page tabs without the embedded browser (the probe answers no): where addresses go,
 // the documentation addresses and our documentation server, the download guards through a
 // small request, and the node service page's start arguments, port and failures.
+#include <atomic>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QNetworkAccessManager>
@@ -378,6 +380,29 @@ private Q_SLOTS:
 
     }
 
+    // A tab without the web engine refuses a download with a warning in the log; the user sees
+    // no dialog and the tab's download state is left as it was.
+    void download_without_engine()
+    {
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(7, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->download_origin = &own_page;
+        QVERIFY(!tab->web_browser_enabled);
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        FakeDownload request(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(request);
+        QCOMPARE(log.lines.filter(QStringLiteral("Web browser not enabled")).size(), 1);
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(!request.accepted);
+        QVERIFY(!request.state_handler);
+        QVERIFY(!tab->starting_download);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+    }
+
     void service_start_arguments_data()
     {
         QTest::addColumn<QString>("svc");
@@ -406,14 +431,29 @@ private Q_SLOTS:
         core_conf_glbl.mlflow.artifacts_uri = artifacts;
         const auto restore = qScopeGuard([] { core_conf_glbl.mlflow = {}; });
         WebFixture f;
+        auto provider = std::make_shared<ScriptedNodeRequestProvider>();
+        provider->set_create_worker_result(OPResult::ok());
+        provider->set_response(StartKnownServiceRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(), .fields = {{START_KNOWN_SERVICE_PORT, 5555}}});
+        APIManager::set_provider(provider);
+        auto node = std::make_shared<CloudNode>();
+        node->instance_id = LocalTestCloudNode::INSTANCE_ID;
+        node->name = QStringLiteral("local");
         auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = svc,
                                                       .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
-                                                      .node = std::make_shared<CloudNode>(),
+                                                      .node = node,
                                                       .tab_id = 8,
                                                       .tab_name = QStringLiteral("svc"),
                                                       .runtimecontext = f.state.get()});
         QCOMPARE(tab->additional_start_args.value_or(QStringLiteral("<none>")), expected);
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+        // The job hands the same arguments to the node, and asks for one service per node.
+        const auto requests = provider->requests_of_kind(StartKnownServiceRequest::KIND);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("svc_name")).toString(), svc);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("additional_start_args")).toStringList(),
+                 expected == QLatin1String("<none>") ? QStringList() : expected.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        QVERIFY(requests.first().fields.value(QStringLiteral("singleton_service_per_node")).toBool());
     }
 
     // Each service's menu name, loading text and icon; another name gets the web page's.
@@ -454,6 +494,55 @@ private Q_SLOTS:
         QVERIFY(tab->get_tab_name_right_click_actions().second->isEmpty());
         QCOMPARE(tab->create_tunnel_for_ext_svc_thread->svc_name, svc);
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
+    // Closing a node service page while its tunnel is still being made stops the job; the page
+    // that is gone shows nothing afterwards, neither a box nor a browser.
+    void closing_stops_the_tunnel_job()
+    {
+        WebFixture f;
+        auto provider = std::make_shared<ScriptedNodeRequestProvider>();
+        provider->set_create_worker_result(OPResult::ok());
+        std::atomic<bool> entered = false;
+        std::atomic<bool> stopped = false;
+        provider->set_handler(StartKnownServiceRequest::KIND,
+                              [&entered, &stopped](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
+                                  entered = true;
+                                  // The node answers only once the job is asked to stop.
+                                  while (!QThread::currentThread()->isInterruptionRequested())
+                                      QThread::yieldCurrentThread();
+                                  stopped = true;
+                                  return NodeResponse{.op_result = OPResult::ok(), .fields = {{START_KNOWN_SERVICE_PORT, 5555}}};
+                              });
+        APIManager::set_provider(provider);
+        auto node = std::make_shared<CloudNode>();
+        node->instance_id = LocalTestCloudNode::INSTANCE_ID;
+        node->name = QStringLiteral("local");
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = QStringLiteral("jupyter_lab"),
+                                                      .local_url = QStringLiteral("http://127.0.0.1:{port}/lab"),
+                                                      .node = node,
+                                                      .tab_id = 10,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QVERIFY(tab->open());
+        QTRY_VERIFY(entered.load());
+        QPointer<CreateTunnelForExtSvcThread> job = tab->create_tunnel_for_ext_svc_thread;
+        // Should closing not stop it, the job is let go here, so that a failure does not hang.
+        const auto let_go = qScopeGuard([&job] {
+            if (job) {
+                job->requestInterruption();
+                job->wait();
+            }
+        });
+        f.tabs.removeOne(tab);
+        tab->delete_();
+        QVERIFY(stopped.load());
+        delete tab->tab_widget;
+        delete tab;
+        QTRY_VERIFY(!job || job->isFinished());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.launched.isEmpty());
     }
 
     void service_page_data()
@@ -514,10 +603,9 @@ private Q_SLOTS:
             // The node's reason stands in the box's details.
             if (node_fails)
                 QCOMPARE(f.details.first().contains(QStringLiteral("Jupyter Lab is not installed on this node")), true);
-            // The page itself no longer says it is preparing the service.
-            QCOMPARE(tab->label_working->text().contains(QStringLiteral("Preparing")), false);
-            QVERIFY(tab->label_working->text().startsWith(QStringLiteral("Could not connect to cloud node and display the page.")));
-            QCOMPARE(tab->label_working->text().contains(QStringLiteral("Jupyter Lab is not installed on this node")), node_fails);
+            // The page itself stays as it was: open, showing its loading text.
+            QCOMPARE(tab->label_working->text(), QStringLiteral(".. Preparing Jupyter Lab Service on Cloud Node .."));
+            QVERIFY(!tab->label_working->isHidden());
             QVERIFY(f.removed.isEmpty());
             return;
         }

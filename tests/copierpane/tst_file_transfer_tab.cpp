@@ -246,6 +246,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return tab->get_ready_thread->isFinished(); }));
         QTRY_VERIFY(tab->file_model());
         QVERIFY(f.boxes.isEmpty());
+        // The preparation's success is told in the status bar, not in a box.
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("File transfer is ready"));
         // The progress bars draw the completion column only.
         QTreeView *view = tab->ui->file_transfer_tree_view;
         QVERIFY(qobject_cast<ProgressDelegate *>(view->itemDelegateForColumn(3)));

@@ -347,6 +347,23 @@ private Q_SLOTS:
             QVERIFY(value->text().isEmpty());
         else
             QCOMPARE(qobject_cast<QComboBox *>(field_widget)->currentIndex(), -1);
+        // The cells keep Qt's defaults: plain font, no wrapping, text that cannot be selected,
+        // no buddy, alignment or size policy of their own.
+        const QLabel plain_label;
+        const QComboBox plain_combo;
+        for (QWidget *cell : {label_widget, field_widget}) {
+            QVERIFY2(!cell->font().bold() && cell->font() == top.font(), qPrintable(cell->objectName()));
+            if (auto *text = qobject_cast<QLabel *>(cell)) {
+                QVERIFY2(!text->wordWrap(), qPrintable(cell->objectName()));
+                QCOMPARE(text->textInteractionFlags(), plain_label.textInteractionFlags());
+                QCOMPARE(text->alignment(), plain_label.alignment());
+                QVERIFY(!text->buddy());
+                QCOMPARE(text->sizePolicy(), plain_label.sizePolicy());
+            } else {
+                QCOMPARE(cell->sizePolicy(), plain_combo.sizePolicy());
+                QVERIFY(!qobject_cast<QComboBox *>(cell)->isEditable());
+            }
+        }
     }
 
     void cloud_user_page()

@@ -257,6 +257,24 @@ private Q_SLOTS:
         QCOMPARE(f.conf().switch_debug_mode(), stored != click ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
     }
 
+    // Each Save of a page saves its widget again: what the form shows is assigned anew, also
+    // over a value changed in between.
+    void each_save_saves_the_widget_again()
+    {
+        PrefsFixture f;
+        int changed = 0;
+        SettingsGeneralTab tab(nullptr, &f.state, [&changed] { ++changed; });
+        tab.show();
+        QVERIFY(!tab.settings_general_widget->ui.debug_mode_check_box->isChecked());
+        QTest::keyClick(tab.settings_general_widget->ui.debug_mode_check_box, Qt::Key_Space);
+        tab.on_save();
+        QCOMPARE(f.conf().switch_debug_mode(), QStringLiteral("DEBUG"));
+        f.conf().set_switch_debug_mode(false);
+        tab.on_save();
+        QCOMPARE(f.conf().switch_debug_mode(), QStringLiteral("DEBUG"));
+        QCOMPARE(changed, 0);
+    }
+
     void masked_data()
     {
         QTest::addColumn<QString>("text");

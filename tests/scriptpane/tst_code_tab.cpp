@@ -219,6 +219,62 @@ private Q_SLOTS:
         QVERIFY(tab->has_changes());
     }
 
+    // The tab's commands in the main window: the menu named after the kind with its picture,
+    // Test, Apply and Cancel as toolbar buttons in that order, each with its picture and tool
+    // tip; Shift+F10 belongs to the menu entry only.
+    void actions_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("python") << false << "Code" << "Custom Code";
+        QTest::newRow("sql") << true << "SQL" << "SQL";
+    }
+    void actions()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, kind);
+        QFETCH(QString, menu);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        vantrel::IconManager &icons = vantrel::icons_glbl;
+
+        vantrel::TabAction *code_menu = tab->_find_action(QStringLiteral("code_menu"));
+        QVERIFY(code_menu);
+        QCOMPARE(code_menu->text.value_or(QString()), menu);
+        QCOMPARE(code_menu->icon->cacheKey(), icons.code_icon().cacheKey());
+        QVERIFY(!code_menu->toolbar_action);
+        QVERIFY(code_menu->main_menu);
+
+        const QStringList names{"test", "apply", "cancel"};
+        const QStringList texts{QStringLiteral("Test ") + kind, QStringLiteral("Apply ") + kind, QStringLiteral("Cancel")};
+        const QStringList tips{QStringLiteral("Test (Shift + F10)"),
+                               QStringLiteral("Close the ") + kind + QStringLiteral(" tab and apply code to the worksheet"),
+                               QStringLiteral("Cancel and close the ") + kind + QStringLiteral(" tab")};
+        const QList<qint64> pictures{icons.test_icon().cacheKey(), icons.checked_icon().cacheKey(),
+                                     icons.cancel_icon().cacheKey()};
+        QList<QAction *> buttons;
+        for (int i = 0; i < names.size(); ++i) {
+            vantrel::TabAction *action = tab->_find_action(names.at(i));
+            QVERIFY(action && action->toolbar_action && action->popup_action);
+            QCOMPARE(action->toolbar_action->text(), texts.at(i));
+            QCOMPARE(action->toolbar_action->toolTip(), tips.at(i));
+            QCOMPARE(action->toolbar_action->icon().cacheKey(), pictures.at(i));
+            QCOMPARE(action->popup_action->icon().cacheKey(), pictures.at(i));
+            QVERIFY(action->toolbar_action->shortcut().isEmpty());
+            QCOMPARE(action->popup_action->shortcut(),
+                     i == 0 ? QKeySequence(QStringLiteral("Shift+F10")) : QKeySequence());
+            QVERIFY(action->toolbar_action->isVisible());
+            buttons << action->toolbar_action;
+        }
+        const QList<QAction *> bar = f.window->toolbar->actions();
+        const qsizetype first = bar.indexOf(buttons.first());
+        QVERIFY(first >= 0);
+        QCOMPARE(bar.mid(first, 3), buttons);
+        QVERIFY(menu_titled(f.window->menubar, menu));
+    }
+
     // The Python sample names the first signed integer or decimal column, escaped for its
     // literal, and runs as written; the SQL sample quotes the table as an identifier.
     void samples_data()

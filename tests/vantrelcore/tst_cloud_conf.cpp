@@ -244,6 +244,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(VTLError, CloudRegions::find(CloudRegions::AWS, QStringLiteral("nowhere-1")));
         QVERIFY(CloudRegions::regions(QStringLiteral("other")).isEmpty());
         QCOMPARE(CloudRegions::find(CloudRegions::LOCAL, QStringLiteral("local")), CloudRegions::local_region());
+        // The whole list: every AWS region in the table's order, then the local one.
+        QCOMPARE(CloudRegions::region_list(),
+                 CloudRegions::regions(CloudRegions::AWS) + QList<CloudRegionDefPtr>{CloudRegions::local_region()});
     }
 
     void tunnels_closed_per_node_and_all()

@@ -49,8 +49,7 @@ void AddCloudUserDialog::_initialize_ui_visibility()
 void AddCloudUserDialog::_load_regions()
 {
     ui->cloud_region_combo->addItem(QStringLiteral("Please select"));
-    const QList<vantrelcore::CloudRegionDefPtr> regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
-    for (const vantrelcore::CloudRegionDefPtr &def : regions) {
+    for (const vantrelcore::CloudRegionDefPtr &def : vantrelcore::CloudRegions::region_list()) {
         // No local cloud is offered, whatever the letter case of its name (the region table
         // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
         if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))

@@ -31,7 +31,9 @@ void SaveUserInfoThread::_run()
     cloud_conf.cloud_region_def = region;
     cloud_conf.account_id = user.account_id;
     cloud_conf.user_name = user.username;
-    // A profile is stored by its name only: its keys stay in the profile's own file.
+    // A profile is stored by its name only: its keys stay in the profile's own file. Credentials
+    // name a profile by a non-empty name: a profile file cannot declare an empty section name,
+    // and the core reads an empty name as "no profile" everywhere (CloudAuth::is_valid).
     if (cloud_auth->profile.isEmpty()) {
         cloud_conf.access_key = cloud_auth->access_key;
         cloud_conf.secret_key = cloud_auth->secret_key;

@@ -53,14 +53,13 @@ void ExtSvcTab::_create_actions()
 void ExtSvcTab::_tunnel_conn_finished()
 {
     CreateTunnelForExtSvcThread *job = create_tunnel_for_ext_svc_thread;
+    // A failure is told in its box; the page itself stays as it was, with its loading text, until
+    // the user closes it. There is no second try.
     if (!job->op_result.success) {
-        // The page no longer says it is preparing: it says why there is nothing to show.
-        _show_failure(job->op_result.details);
         notify_op_result(job->op_result, {.force_popup = true, .intro_msg = FAILURE_TEXT});
         return;
     }
     if (!job->local_port) {
-        _show_failure({});
         popup_error(FAILURE_TEXT);
         return;
     }
@@ -69,22 +68,11 @@ void ExtSvcTab::_tunnel_conn_finished()
     // A service page is this computer's tunnel end: any other address is refused.
     if (!on_loopback(QUrl(url))) {
         logger.warning(QStringLiteral("Refused a node service page that is not on the loopback host"));
-        _show_failure({});
         popup_error(FAILURE_TEXT);
         return;
     }
     local_url = url;
     display_web_page(local_url, false);
-}
-
-// The tab stays open after a failure, so its page says what happened: left at "Preparing ...",
-// it would read as a service still on its way once the error box is closed.
-void ExtSvcTab::_show_failure(const QString &cause)
-{
-    if (!label_working)
-        return;
-    label_working->setText(cause.trimmed().isEmpty() ? FAILURE_TEXT : FAILURE_TEXT + QStringLiteral("\n\n") + cause.trimmed());
-    label_working->setVisible(true);
 }
 
 std::optional<QString> ExtSvcTab::_get_additional_start_args() const

@@ -31,8 +31,6 @@ public:
     explicit ExtSvcTab(const Args &args);
 
     void _tunnel_conn_finished();
-    // Puts the failure and its cause where the loading text stood.
-    void _show_failure(const QString &cause);
     // MLflow's extra start arguments from the settings; none for other services or without
     // settings.
     std::optional<QString> _get_additional_start_args() const;

@@ -338,6 +338,8 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
             break;
         case WebDownload::State::COMPLETED: {
             show_status_bar(QStringLiteral("Finished downloading ") + path);
+            // Freed before the open offer: the question is modal, and the download it is about
+            // has ended, so the tab may take the next one meanwhile.
             download_file_path.reset();
             downloading_file = false;
             // Opening the file is offered, No first; programs and scripts are never launched.

@@ -20,7 +20,8 @@ using namespace vantrelcore;
 
 namespace {
 
-// "2026-12-17 11:30:05.123000"; the fraction is left out when it is zero.
+// "2026-12-17 11:30:05.123000"; the fraction is left out when it is zero. Qt's clock counts
+// milliseconds, so the six digits of the fraction always end in three zeros.
 QString start_time_text(const QDateTime &now)
 {
     QString text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -231,7 +232,8 @@ void CodeTab::_on_table_double_clicked(int item)
         if (start == end) {
             code_text_edit->moveCursor(QTextCursor::End);
             cursor = code_text_edit->textCursor();
-            // A text without a line break is its own last line.
+            // A text without a line break is its own last line: a one-line text that already
+            // carries a comment gathers the names on it, like any other last line.
             const qsizetype last_break = text.lastIndexOf(QLatin1Char('\n'));
             const QString last_line = last_break < 0 ? text : text.mid(last_break);
             if (last_line.contains(comment_text))

@@ -26,6 +26,8 @@ public:
 
     // Every region of the cloud, in the table's order; empty for an unknown cloud.
     static QList<CloudRegionDefPtr> regions(const QString &cloud_name);
+    // Every region of every cloud: the AWS table, then the local cloud's one region.
+    static QList<CloudRegionDefPtr> region_list();
     // The region of that name; throws VTLError when the cloud or the region is unknown.
     static CloudRegionDefPtr find(const QString &cloud_name, const QString &region_name);
     // The region used when a configuration names none.
