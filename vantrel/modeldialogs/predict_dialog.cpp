@@ -400,9 +400,11 @@ void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
         QJsonParseError parse_error{};
         const QJsonDocument signature = QJsonDocument::fromJson(config.model_signature_json.toUtf8(), &parse_error);
         if (parse_error.error != QJsonParseError::NoError || !signature.isObject()) {
+            // Shown here rather than thrown out of the job's finish handler; like any failure of
+            // data the registry sent, it is a system error, not the user's.
             alertbox->error({.msg = QStringLiteral("The model's signature could not be read: ")
-                                 + (signature.isObject() ? QString() : parse_error.errorString()),
-                             .user_error = true});
+                                 + (parse_error.error != QJsonParseError::NoError ? parse_error.errorString()
+                                                                                   : QStringLiteral("it is not a JSON object"))});
             return;
         }
         const QJsonValue inputs_text = signature.object().value(QStringLiteral("inputs"));
