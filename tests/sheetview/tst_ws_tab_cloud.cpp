@@ -311,6 +311,41 @@ private Q_SLOTS:
             QVERIFY2(enabled(name), qPrintable(name));
     }
 
+    // The node commands look at the worksheet first: while it is busy they show the busy box
+    // alone, before the cloud is looked at (here none is set up) and before any dialog opens.
+    void node_commands_on_a_busy_worksheet_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("profile") << "profile";
+        QTest::newRow("predict") << "predict";
+        QTest::newRow("deploy") << "export_code";
+    }
+    void node_commands_on_a_busy_worksheet()
+    {
+        QFETCH(QString, command);
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QStringList dialogs;
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            dialogs << shown->metaObject()->className();
+            if (auto *dialog = qobject_cast<QDialog *>(shown))
+                dialog->reject();
+        });
+        tab->set_ready(false);
+        if (command == QLatin1String("profile"))
+            tab->on_profile();
+        else if (command == QLatin1String("predict"))
+            tab->on_predict();
+        else
+            tab->on_export_code();
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
+        QVERIFY(!tab->create_profile_thread && !tab->export_code_thread);
+        tab->set_ready(true);
+    }
+
     // "Worker" on a local worksheet: the upload, or, when its data came from a source this
     // computer does not hold (a worksheet saved from a node), the load from that source.
     void worker_on_a_local_worksheet_data()
@@ -460,6 +495,41 @@ private Q_SLOTS:
         // Opened for the whole configuration, the dialog never asks for the data to be uploaded.
         QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
                  qPrintable(f.box_texts().join(QLatin1Char('\n'))));
+    }
+
+    // New sampling settings chosen in the worker dialog, and nothing else: the worksheet is
+    // rebuilt on its own node with the settings the dialog shows, written into its source.
+    void worker_dialog_with_new_sampling_reconfigures_on_the_same_node()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QVariantMap before = tab->sampling_settings()->to_dict();
+        std::optional<vantrelcore::SamplingSettings> chosen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&chosen](vantrel::CloudWorkerConfigDialog *dialog) {
+            set_combo(dialog->findChild<QComboBox *>(QStringLiteral("sampling_technique_combobox")), QStringLiteral("Top"));
+            auto *rows = dialog->findChild<QLineEdit *>(QStringLiteral("read_rows_app_line_edit"));
+            QVERIFY(rows && rows->isEnabled());
+            rows->selectAll();
+            QTest::keyClicks(rows, QStringLiteral("2"));
+            chosen = *dialog->get_selected_sampling_settings();
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY(chosen);
+        QVERIFY(chosen->to_dict() != before);
+        QCOMPARE(chosen->sample_size_app, std::optional<qint64>(2));
+        QCOMPARE(f.replacements.size(), 1);
+        const Replacement &replacement = f.replacements.first();
+        QCOMPARE(replacement.node_name, QStringLiteral("node-1"));
+        QVERIFY(!replacement.replicate);
+        QVERIFY(replacement.sampling_settings);
+        QCOMPARE(replacement.sampling_settings->to_dict(), chosen->to_dict());
+        QVERIFY(replacement.conn_conf);
+        QCOMPARE(replacement.conn_conf->sampling_method, chosen->sampling_technique);
+        QCOMPARE(replacement.conn_conf->sample_size_app, std::optional<qint64>(2));
+        // The worksheet's own settings are not changed by the dialog.
+        QCOMPARE(tab->sampling_settings()->to_dict(), before);
     }
 
     // A new source for the load step chosen in the steps dialog rebuilds the worksheet from it,
@@ -1323,6 +1393,52 @@ private Q_SLOTS:
         QCOMPARE(job.wsm_list.last(), tab->wsm);
         const QString expected = joined->wsm->get_code_friendly_ws_name() + QStringLiteral(" >> ") + tab->wsm->get_code_friendly_ws_name();
         QCOMPARE(job.dag_flow, flow ? expected : QString());
+    }
+
+    // The run order is written to the debug log twice, with the worksheets' ids and then with
+    // their code names, whenever the export takes the joined worksheets in; Jupyter alone
+    // builds no order and logs none.
+    void code_export_logs_its_flow_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("jupyter alone") << "jupyterCheckBox" << false;
+        QTest::newRow("python library") << "pythonLibCheckBox" << true;
+        QTest::newRow("airflow") << "airflowCheckBox" << true;
+    }
+    void code_export_logs_its_flow()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, logged);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
+        joined->wsm->ws->export_data_step = step(StepType::SAVE);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
+        when_shown<vantrel::CodeExportDialog>([&box](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check->objectName() == box);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            press_ok(dialog);
+        });
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            trigger(tab, QStringLiteral("export_code"));
+            QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
+                                    20000));
+        }
+        const QStringList flow_lines = debug_lines.filter(QStringLiteral("dependency graph"));
+        if (!logged) {
+            QCOMPARE(flow_lines, QStringList());
+            return;
+        }
+        QCOMPARE(flow_lines,
+                 (QStringList{QStringLiteral("Generated dependency graph with uuids: ") + joined->wsm->ws->ws_uuid + QStringLiteral(" >> ")
+                                  + tab->wsm->ws->ws_uuid,
+                              QStringLiteral("Final dependency graph: ") + joined->wsm->get_code_friendly_ws_name()
+                                  + QStringLiteral(" >> ") + tab->wsm->get_code_friendly_ws_name()}));
     }
 
     // Code generated on several nodes: after the outcome's box, the box that says so.

@@ -237,8 +237,17 @@ private Q_SLOTS:
         // The node goes away during the next build.
         f.shown.clear();
         f.script.answers << Answer{.kind = Answer::NODE_GONE, .percent = 5};
-        f.start_build();
-        QVERIFY(f.wait_build_end());
+        QList<vantrelcore::LogLevel> gone_levels;
+        {
+            testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+            vantrelcore::log_manager_glbl.get_logger().set_listener([&gone_levels](vantrelcore::LogLevel level, const QString &text) {
+                if (text == QLatin1String("No need to continue to check the model status."))
+                    gone_levels << level;
+            });
+            f.start_build();
+            QVERIFY(f.wait_build_end());
+        }
+        QCOMPARE(gone_levels, QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QCOMPARE(f.shown.size(), 1);
         QVERIFY(f.shown.first().text.contains(QStringLiteral("no longer available")));
         f.verify_idle_after_end();
