@@ -287,6 +287,38 @@ private Q_SLOTS:
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
     }
 
+    // A build that fails is reported while the tab is still busy with it; only after the box
+    // does the tab become usable again, with the build over.
+    void failed_builds_report_before_the_tab_is_free_data()
+    {
+        QTest::addColumn<bool>("connection");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused by the node") << false << "Could not build model";
+        QTest::newRow("connection lost") << true << "Too many web socket connection errors occurred.";
+    }
+    void failed_builds_report_before_the_tab_is_free()
+    {
+        QFETCH(bool, connection);
+        QFETCH(QString, text);
+        ModelFixture f;
+        // Eleven web-socket failures in a row pass the limit of ten.
+        f.script.answers = connection ? QList<Answer>(11, webs_failure()) : QList<Answer>{Answer{.kind = Answer::FAILURE}};
+        QStringList texts;
+        QList<bool> ready_when_shown;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            texts << box.text();
+            ready_when_shown << f.tab->ready();
+            return QMessageBox::Ok;
+        });
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(text), qPrintable(texts.first()));
+        QCOMPARE(ready_when_shown, QList<bool>{false});
+        f.verify_idle_after_end();
+    }
+
     // The notice of a build's start goes when the build ends, however it ends; Abort says what
     // it does.
     void the_build_notice_goes_with_the_build()

@@ -247,18 +247,21 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
         return;
     const vantrelcore::OPResult &result = job->op_result;
     if (!result.success) {
+        // Both failed ends report first and then end the build, which makes the tab ready again.
+        // The build ends with them as a whole (not only the tab's readiness): a build left marked
+        // as running would keep the model command on its status dialog for good.
         if (!vantrelcore::is_webs_error(result)) {
-            _end_model_build();
             notify_thread_result(job);
+            _end_model_build();
             return;
         }
         const QString text = QStringLiteral("Web socket connection error: ") + result.msg + QLatin1Char('\n') + result.details;
         if (job->subsequent_webs_error_count > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
             logger.error(text);
-            _end_model_build();
             popup_error(QStringLiteral("Too many web socket connection errors occurred. Please make sure cloud node is "
                                        "healthy, reset/reboot if necessary and try again."),
                         {.details = result.msg + QLatin1Char('\n') + result.details, .title = QStringLiteral("Connection error")});
+            _end_model_build();
             return;
         }
         logger.warning(text);
