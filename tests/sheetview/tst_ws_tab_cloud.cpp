@@ -1481,6 +1481,8 @@ private Q_SLOTS:
             QFAIL("no loop error");
         } catch (const vantrelcore::VTLError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+            // A system error, as the loop guard reports it, not a refusal of the user's input.
+            QVERIFY(!dynamic_cast<const vantrelcore::VTLUserError *>(&error));
         }
         QVERIFY(!tab->export_code_thread);
         QVERIFY(tab->ready());
