@@ -274,6 +274,10 @@ private Q_SLOTS:
         QCOMPARE(grid->count(), 0);
         for (QWidget *widget : row_widgets)
             QVERIFY(widget->isHidden());
+        // Emptied as they go: the labels' texts and the combos' items.
+        QVERIFY(qobject_cast<QLabel *>(row_widgets[0])->text().isEmpty());
+        QCOMPARE(qobject_cast<QComboBox *>(row_widgets[1])->count(), 0);
+        QVERIFY(qobject_cast<QLabel *>(row_widgets[2])->text().isEmpty());
         QVERIFY(dialog->feature_label_list.isEmpty() && dialog->feature_help_label_list.isEmpty());
     }
 
