@@ -804,6 +804,9 @@ private Q_SLOTS:
     void the_build_reads_the_dialog()
     {
         ModelFixture f;
+        const QString user_before = vantrelcore::core_conf_glbl.current_username;
+        const auto restore_user = qScopeGuard([user_before] { vantrelcore::core_conf_glbl.current_username = user_before; });
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ana");
         f.script.answers << Answer{.kind = Answer::FAILURE};
         when_shown<vantrel::BuildModelDialog>([](vantrel::BuildModelDialog *dialog) {
             set_combo(dialog->ui.target_combo, QStringLiteral("city"));
@@ -811,6 +814,9 @@ private Q_SLOTS:
             dialog->ui.log_exp_name_edit->clear();
             set_combo(dialog->ui.modeling_type_combo, QStringLiteral("Regression"));
             dialog->ui.explain_check->setChecked(true);
+            dialog->ui.use_gpu_check->setChecked(false);
+            dialog->ui.build_full_check->setChecked(false);
+            dialog->ui.training_samples_edit->setText(QStringLiteral("2"));
             press_ok(dialog);
         });
         trigger(f.tab, QStringLiteral("model"));
@@ -827,6 +833,11 @@ private Q_SLOTS:
         QVERIFY(!conf.value(QStringLiteral("excel_rows_to_export")).isValid()
                 || conf.value(QStringLiteral("excel_rows_to_export")).isNull());
         QVERIFY(conf.value(QStringLiteral("explain")).toBool());
+        QVERIFY(!conf.value(QStringLiteral("use_gpu")).toBool());
+        QVERIFY(!conf.value(QStringLiteral("build_full_fledged")).toBool());
+        QCOMPARE(conf.value(QStringLiteral("re_sample_size")).toLongLong(), 2);
+        // The operating-system account that asked for the build.
+        QCOMPARE(conf.value(QStringLiteral("user_name")).toString(), QStringLiteral("ana"));
         QVERIFY(f.wait_build_end());
         // A second start replaces the recorded build and the build job.
         const QPointer<vantrel::CreateAndCheckModelThread> first_job = f.tab->create_and_check_model_thread.data();

@@ -14,6 +14,7 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_request.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,8 +148,7 @@ void WSTab::_on_model()
     }
     config.sensitive_features = form.fairness_features_edit->text();
     config.explain = form.explain_check->isChecked();
-    // The operating-system account's user name, read once when the application starts.
-    config.user_name = vantrelcore::core_conf_glbl.current_username;
+    config.user_name = vantrelcore::OSHelper::get_current_user_name();
     config.use_gpu = form.use_gpu_check->isChecked();
 
     // Set before the job starts: until the node has accepted the build, the command shows its
