@@ -123,6 +123,15 @@ bool OSHelper::open_web_page(const QUrl &url)
     return launcher ? launcher(url) : QDesktopServices::openUrl(url);
 }
 
+bool OSHelper::is_windows()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
 QString OSHelper::get_current_user_name()
 {
     return core_conf_glbl.current_username;

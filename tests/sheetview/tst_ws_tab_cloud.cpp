@@ -20,6 +20,7 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "support/log_capture.h"
+#include "vantrelcore/util.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>
@@ -1327,7 +1328,10 @@ private Q_SLOTS:
         tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out\\b.py"), false);
         QCOMPARE(f.pages.size(), 2);
         QVERIFY2(f.pages.at(0).endsWith(QStringLiteral("/doc/tree/out/a.ipynb node-1 notebook")), qPrintable(f.pages.at(0)));
-        QVERIFY2(f.pages.at(1).endsWith(QStringLiteral("/lab/tree/out/b.py node-1 notebook")), qPrintable(f.pages.at(1)));
+        // A backslash separates only on Windows; elsewhere it is part of the file's name.
+        const QString b_page = vantrelcore::OSHelper::is_windows() ? QStringLiteral("/lab/tree/out/b.py node-1 notebook")
+                                                                  : QStringLiteral("/lab/tree/out%5Cb.py node-1 notebook");
+        QVERIFY2(f.pages.at(1).endsWith(b_page), qPrintable(f.pages.at(1)));
 
         f.pages.clear();
         tab->wsm->node.reset();

@@ -11,6 +11,7 @@
 #include "modeldialogs/model_result_dialog.h"
 #include "modeldialogs/model_status_dialog.h"
 #include "sheetchrome/ws_tab_ui.h"
+#include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_request.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -250,7 +251,7 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
         // Both failed ends report first and then end the build, which makes the tab ready again.
         // The build ends with them as a whole (not only the tab's readiness): a build left marked
         // as running would keep the model command on its status dialog for good.
-        if (!vantrelcore::is_webs_error(result)) {
+        if (!vantrelcore::APIManager::is_webs_error(result)) {
             notify_thread_result(job);
             _end_model_build();
             return;
