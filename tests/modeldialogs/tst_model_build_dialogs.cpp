@@ -378,6 +378,19 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // A status source that fails while the dialog is built fails the building: the dialog's
+    // first refresh catches nothing.
+    void status_source_failing_at_construction()
+    {
+        int calls = 0;
+        const auto failing = [&calls]() -> std::pair<QString, QString> {
+            ++calls;
+            throw vantrelcore::VTLError(QStringLiteral("no status"));
+        };
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, ModelStatusDialog(nullptr, fixture.state.get(), failing));
+        QCOMPARE(calls, 1);
+    }
+
     // Status: the views follow the build; a log that grows is appended to the view.
     void status_views_and_flags_data()
     {
