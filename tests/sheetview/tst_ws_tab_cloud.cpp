@@ -23,6 +23,8 @@
 #include "vantrelcore/util.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <atomic>
 #include <QScopeGuard>
 #include <QHttpServer>
 #include <QLineEdit>
@@ -743,6 +745,43 @@ private Q_SLOTS:
         QVERIFY(f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("not uploaded")));
         // The job's own source was never touched by the sampling fields.
         QVERIFY(source->sampling_method.isEmpty());
+    }
+
+    // One reconfiguration at a time: a second one asked for while the first still runs is
+    // refused with a warning and leaves the first job in its slot; once it has ended a new one
+    // may start.
+    void one_reconfiguration_at_a_time()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QSemaphore gate;
+        std::atomic<bool> held{false};
+        const auto hold_first = [&gate, &held](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+            if (!held.exchange(true))
+                gate.tryAcquire(1, 20000);
+            return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("upload stopped"))};
+        };
+        f.scripted->set_handler(vantrelcore::GetFileStatusListRequest::KIND, hold_first);
+        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND, hold_first);
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.requires_cloud_upload = true});
+        const QPointer<vantrel::ReconfigureWorksheetThread> first = tab->reconfigure_worksheet_thread.data();
+        QVERIFY(first && first->isRunning());
+        f.shown.clear();
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.replicate = true});
+        QCOMPARE(f.box_texts().size(), 1);
+        QVERIFY2(f.box_texts().first().endsWith(
+                     QStringLiteral("This worksheet is already being reconfigured. Please wait until it completes.")),
+                 qPrintable(f.box_texts().first()));
+        QCOMPARE(tab->reconfigure_worksheet_thread.data(), first.data());
+        gate.release();
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY(f.replacements.isEmpty());
+        // The slot is free again: the next reconfiguration runs.
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.replicate = true});
+        QVERIFY(tab->reconfigure_worksheet_thread);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        QVERIFY(f.replacements.first().replicate);
     }
 
     // An upload asked for: its status at the start, then the outcome. Uploaded: the completion in
