@@ -1379,6 +1379,22 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A generated file whose path climbs out of the node's folder opens no page; the log says
+    // which file was left closed.
+    void exported_file_outside_the_node_folder_is_not_opened()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        testsupport::LogCapture capture(vantrelcore::LogLevel::WARNING);
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/code/../../../etc/passwd"));
+        capture.stop();
+        QVERIFY(f.pages.isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(capture.lines, QStringList{QStringLiteral("Not opened: the generated file lies outside the node's folder: "
+                                                           "/home/ubuntu/code/../../../etc/passwd")});
+    }
+
     // Without an active cloud the export stops at the cloud question, before its dialog.
     void code_export_without_a_cloud()
     {
