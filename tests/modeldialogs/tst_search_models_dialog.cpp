@@ -118,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("empty list") << "empty list" << true << true;
         QTest::newRow("failure") << "failure" << false << false;
         QTest::newRow("no worker") << "no worker" << false << false;
+        QTest::newRow("node call raises") << "raises" << false << false;
     }
 
     void search_job()
@@ -133,6 +134,9 @@ private Q_SLOTS:
         // Without a worker the request cannot go out: the job fails, nothing escapes it.
         if (answer == QLatin1String("no worker"))
             fixture.wsm->webs_client.reset();
+        // The request goes out and the call to the node raises.
+        if (answer == QLatin1String("raises"))
+            fixture.provider->set_throws(QStringLiteral("node-a"));
         SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm, {});
         QCOMPARE(job.max_results, 100);
         job.start();
@@ -149,6 +153,15 @@ private Q_SLOTS:
             QVERIFY2(job.op_result.details.contains(QStringLiteral("no worker")), qPrintable(job.op_result.details));
             return;
         }
+        if (answer == QLatin1String("raises")) {
+            QCOMPARE(sent.size(), 1);
+            QVERIFY(job.op_result.error);
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("Connection to node-a refused")), qPrintable(job.op_result.details));
+            return;
+        }
+        // The worker's own failure is what the owner reads, with its message.
+        if (answer == QLatin1String("failure"))
+            QCOMPARE(job.op_result.msg, QStringLiteral("registry unreachable"));
         // No filter given: none goes out, with the default count.
         QCOMPARE(last_sent().filter_string_b64, std::optional<QString>());
         QCOMPARE(last_sent().max_results, 100);
