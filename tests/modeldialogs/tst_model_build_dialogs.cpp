@@ -519,6 +519,12 @@ private Q_SLOTS:
         }
         QCOMPARE(errors.filter(QStringLiteral("Unknown tab id")).size(), 1);
         QVERIFY(dialog.ui.save_logs_button->isVisible());
+        // The timer's tick refreshes by itself: new log text reaches the view and its end.
+        const int before_tick = calls;
+        status.second = lines.join('\n') + QStringLiteral("\nfrom the tick");
+        QTRY_VERIFY_WITH_TIMEOUT(calls > before_tick, 10000);
+        QCOMPARE(dialog.ui.details_text_edit->toPlainText(), status.second);
+        QCOMPARE(dialog.ui.details_text_edit->verticalScrollBar()->value(), dialog.ui.details_text_edit->verticalScrollBar()->maximum());
         // Closed with the window's close button: no refresh any more.
         const int before = calls;
         dialog.close();
