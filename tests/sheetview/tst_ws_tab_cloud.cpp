@@ -1751,6 +1751,40 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first(), a);
         QCOMPARE(final_flow, QStringLiteral("Z >> ") + a->get_code_friendly_ws_name());
+        // Two open worksheets with the same id (the same file opened twice) are both listed.
+        auto twin = std::make_shared<vantrelcore::WorksheetManager>();
+        twin->ws->ws_uuid = QStringLiteral("A");
+        const auto [both, twin_flow] = WSTab::_get_final_dag_flow_details({a, twin}, QStringLiteral("A"));
+        QCOMPARE(both, (QList<WsmPtr>{a, twin}));
+        QCOMPARE(twin_flow, a->get_code_friendly_ws_name());
+    }
+
+    // Joins nested 500 deep are followed; one level more is taken for a loop.
+    void dag_flow_depth_limit_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("500 deep") << 500;
+        QTest::newRow("501 deep") << 501;
+    }
+    void dag_flow_depth_limit()
+    {
+        QFETCH(int, depth);
+        QList<WsmPtr> managers;
+        QStringList order;
+        for (int i = 0; i <= depth; ++i) {
+            auto wsm = std::make_shared<vantrelcore::WorksheetManager>();
+            wsm->ws->ws_uuid = QStringLiteral("W%1").arg(i);
+            wsm->ws->export_data_step = step(StepType::SAVE);
+            if (i < depth)
+                wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, QStringLiteral("W%1").arg(i + 1)}});
+            managers << wsm;
+            order.prepend(wsm->ws->ws_uuid);
+        }
+        if (depth > 500) {
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, WSTab::_generate_dag_flow(managers, QStringLiteral("W0")));
+            return;
+        }
+        QCOMPARE(WSTab::_generate_dag_flow(managers, QStringLiteral("W0")), order.join(QStringLiteral(" >> ")));
     }
 
     // The wait asks Airflow until it knows the pipeline, then the pipeline's page opens; after
