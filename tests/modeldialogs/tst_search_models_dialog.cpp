@@ -180,6 +180,9 @@ private Q_SLOTS:
         QTest::newRow("milliseconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6)) << " 3  (" + when + ") ";
         QTest::newRow("seconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6) / 1000) << " 3  (" + when + ") ";
         QTest::newRow("before 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2014, 12, 31, 23, 0)) << " 3  ";
+        const QString first = QLocale().toString(QDateTime(QDate(2015, 1, 1), QTime(0, 0)), QStringLiteral("MMM dd yyyy HH:mm"));
+        QTest::newRow("first moment of 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2015, 1, 1, 0, 0))
+                                              << " 3  (" + first + ") ";
         QTest::newRow("future") << std::optional<qint64>(3)
                                 << std::optional<qint64>(QDateTime::currentDateTime().addYears(2).toMSecsSinceEpoch()) << " 3  ";
         // A negative stamp reads as a time before 1970: the version alone, and no failure.
@@ -209,11 +212,12 @@ private Q_SLOTS:
         fixture.provider->set_response(SearchModelsRequest::KIND,
                                        found({{.model_name = "churn", .latest_v = 4, .latest_staging_v = 3, .latest_prod_v = 2},
                                               {.model_name = "<b>bold</b>", .latest_staging_v = 1},
-                                              {.model_name = "bare"}}));
+                                              {.model_name = "bare"},
+                                              {.model_name = "draft", .latest_v = 0}}));
         auto dialog = open();
         search(*dialog, "c");
         QCOMPARE(row_texts(dialog->ui.results_tree),
-                 QStringList({"churn  | 4  | 3  | 2  ", "<b>bold</b>  || 1  |", "bare  |||"}));
+                 QStringList({"churn  | 4  | 3  | 2  ", "<b>bold</b>  || 1  |", "bare  |||", "draft  |||"}));
         QCOMPARE(dialog->ui.v_to_use_label->text(), QStringLiteral("Please select a model, or"));
         QVERIFY(dialog->ui.v_to_use_label->isVisible());
         QVERIFY(!dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
@@ -225,7 +229,9 @@ private Q_SLOTS:
             QString current;
         } cases[] = {{0, "churn", {"production", "staging", "latest"}, "latest"},
                      {1, "<b>bold</b>", {"staging"}, "staging"},
-                     {2, "bare", {}, ""}};
+                     {2, "bare", {}, ""},
+                     // Version 0 shows no text but is a version all the same.
+                     {3, "draft", {"latest"}, "latest"}};
         for (const auto &c : cases) {
             dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(c.row));
             QCOMPARE(dialog->selected_model, std::optional<QString>(c.model));
