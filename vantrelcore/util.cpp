@@ -1,5 +1,6 @@
 #include "vantrelcore/util.h"
 
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
 
 #include <QDesktopServices>
@@ -120,6 +121,20 @@ bool OSHelper::open_web_page(const QUrl &url)
         launcher = launcher_storage();
     }
     return launcher ? launcher(url) : QDesktopServices::openUrl(url);
+}
+
+bool OSHelper::is_windows()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString OSHelper::get_current_user_name()
+{
+    return core_conf_glbl.current_username;
 }
 
 }  // namespace vantrelcore

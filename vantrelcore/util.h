@@ -36,6 +36,13 @@ public:
     static bool make_windows_file_hidden(const QString &file_path);
     // Replaces the hider; an empty one restores the system's.
     static void set_file_hider(FileHider hider);
+
+    // True on Windows, whose paths may use the backslash as separator.
+    static bool is_windows();
+
+    // The operating-system account's user name, as the core configuration read it once at
+    // start (USER, USERNAME, LOGNAME, else the home folder's name); tests name the user there.
+    static QString get_current_user_name();
 };
 
 }  // namespace vantrelcore

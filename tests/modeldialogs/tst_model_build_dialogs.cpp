@@ -351,6 +351,46 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.last().contains("AutoML Algorithms"));
     }
 
+    // A modeling type other than the form's two: the algorithm help keeps what it said, and the
+    // picker refuses with the type as shown, before any picker opens or the field changes.
+    void other_modeling_type_is_refused()
+    {
+        auto dialog = open_build();
+        const QString help_before = dialog->ui.limit_models_help_button->toolTip();
+        QVERIFY(help_before.contains(QStringLiteral("Classification AutoML Algorithms:")));
+        dialog->ui.limit_models_edit->setText(QStringLiteral("dt"));
+        dialog->ui.modeling_type_combo->addItem(QStringLiteral("Time Series"));
+        dialog->ui.modeling_type_combo->setCurrentText(QStringLiteral("Time Series"));
+        QCOMPARE(dialog->ui.limit_models_help_button->toolTip(), help_before);
+        QString raised;
+        bool users_error = false;
+        try {
+            dialog->_on_limit_models_select_button();
+        } catch (const vantrelcore::VTLError &error) {
+            raised = error.message();
+            users_error = dynamic_cast<const vantrelcore::VTLUserError *>(&error) != nullptr;
+        }
+        // A fault of the program, not of the user's input.
+        QVERIFY(!users_error);
+        QCOMPARE(raised, QStringLiteral("Model type not implemented: Time Series"));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(dialog->ui.limit_models_edit->text(), QStringLiteral("dt"));
+        QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
+    // A status source that fails while the dialog is built fails the building: the dialog's
+    // first refresh catches nothing.
+    void status_source_failing_at_construction()
+    {
+        int calls = 0;
+        const auto failing = [&calls]() -> std::pair<QString, QString> {
+            ++calls;
+            throw vantrelcore::VTLError(QStringLiteral("no status"));
+        };
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, ModelStatusDialog(nullptr, fixture.state.get(), failing));
+        QCOMPARE(calls, 1);
+    }
+
     // Status: the views follow the build; a log that grows is appended to the view.
     void status_views_and_flags_data()
     {
@@ -479,6 +519,12 @@ private Q_SLOTS:
         }
         QCOMPARE(errors.filter(QStringLiteral("Unknown tab id")).size(), 1);
         QVERIFY(dialog.ui.save_logs_button->isVisible());
+        // The timer's tick refreshes by itself: new log text reaches the view and its end.
+        const int before_tick = calls;
+        status.second = lines.join('\n') + QStringLiteral("\nfrom the tick");
+        QTRY_VERIFY_WITH_TIMEOUT(calls > before_tick, 10000);
+        QCOMPARE(dialog.ui.details_text_edit->toPlainText(), status.second);
+        QCOMPARE(dialog.ui.details_text_edit->verticalScrollBar()->value(), dialog.ui.details_text_edit->verticalScrollBar()->maximum());
         // Closed with the window's close button: no refresh any more.
         const int before = calls;
         dialog.close();

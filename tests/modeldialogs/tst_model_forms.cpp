@@ -731,11 +731,15 @@ private Q_SLOTS:
     {
         Built b = build(QStringLiteral("modelfinder"));
         vantrel::Ui_search_models_dialog &ui = *b.modelfinder;
-        b.dialog->show();
         QSignalSpy clicked(ui.search_button, &QPushButton::clicked);
+        // Before the dialog is shown it has no default button, so only the form's own wiring
+        // can turn the Return into a click.
+        QTest::keyClick(ui.model_name_edit, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        b.dialog->show();
         ui.model_name_edit->setFocus();
         QTest::keyClick(ui.model_name_edit, Qt::Key_Return);
-        QVERIFY(clicked.count() >= 1);
+        QVERIFY(clicked.count() >= 2);
         QSignalSpy finished(b.dialog.get(), &QDialog::finished);
         b.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));

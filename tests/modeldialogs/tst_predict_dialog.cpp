@@ -274,6 +274,10 @@ private Q_SLOTS:
         QCOMPARE(grid->count(), 0);
         for (QWidget *widget : row_widgets)
             QVERIFY(widget->isHidden());
+        // Emptied as they go: the labels' texts and the combos' items.
+        QVERIFY(qobject_cast<QLabel *>(row_widgets[0])->text().isEmpty());
+        QCOMPARE(qobject_cast<QComboBox *>(row_widgets[1])->count(), 0);
+        QVERIFY(qobject_cast<QLabel *>(row_widgets[2])->text().isEmpty());
         QVERIFY(dialog->feature_label_list.isEmpty() && dialog->feature_help_label_list.isEmpty());
     }
 
@@ -373,7 +377,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("signature_json");
         QTest::addColumn<QStringList>("features");
         QTest::addColumn<QStringList>("types");
-        QTest::addColumn<bool>("user_error");
+        QTest::addColumn<bool>("refused");  // the signature cannot be read: the model shown before stays
         QTest::newRow("two inputs") << signature({"age", "city"}) << QStringList{"age", "city"} << QStringList{"double", "double"} << false;
         QTest::newRow("none") << QString() << QStringList{} << QStringList{} << false;
         QTest::newRow("inputs not text") << "{\"inputs\": [{\"name\": \"age\", \"type\": \"long\"}]}" << QStringList{} << QStringList{} << false;
@@ -381,15 +385,17 @@ private Q_SLOTS:
             << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"city\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
             << QStringList{"age", "city"} << QStringList{"long"} << false;
         QTest::newRow("not json") << "{inputs" << QStringList{"before"} << QStringList{"double"} << true;
+        QTest::newRow("not an object") << "[1, 2]" << QStringList{"before"} << QStringList{"double"} << true;
     }
 
-    // A damaged signature is the user's error and leaves the model shown before.
+    // A damaged signature is a failure of what the registry sent, shown as a system error, and
+    // leaves the model shown before.
     void signatures()
     {
         QFETCH(QString, signature_json);
         QFETCH(QStringList, features);
         QFETCH(QStringList, types);
-        QFETCH(bool, user_error);
+        QFETCH(bool, refused);
         QList<NodeResponse> answers{meta_answer("before", signature({"before"})), meta_answer("churn", signature_json)};
         fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
                                       [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
@@ -412,10 +418,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->features_list, features);
         QCOMPARE(dialog->features_types_list, types);
         QCOMPARE(dialog->get_selected_features(), features);
-        QCOMPARE(dialog->ui.model_name_label->text(), user_error ? QStringLiteral("before") : QStringLiteral("churn"));
-        QCOMPARE(fixture.boxes->texts.size(), user_error ? 1 : 0);
-        if (user_error)
-            QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:"));
+        QCOMPARE(dialog->ui.model_name_label->text(), refused ? QStringLiteral("before") : QStringLiteral("churn"));
+        QCOMPARE(fixture.boxes->texts.size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY2(fixture.boxes->texts.first().startsWith("A system error occurred:\n\nThe model's signature could not be read: "),
+                     qPrintable(fixture.boxes->texts.first()));
         QVERIFY(dialog->ui.model_details_frame->isVisible());
         QVERIFY(dialog->ui.load_model_button->isEnabled());
         const auto sent = fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND);

@@ -118,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("empty list") << "empty list" << true << true;
         QTest::newRow("failure") << "failure" << false << false;
         QTest::newRow("no worker") << "no worker" << false << false;
+        QTest::newRow("node call raises") << "raises" << false << false;
     }
 
     void search_job()
@@ -133,6 +134,9 @@ private Q_SLOTS:
         // Without a worker the request cannot go out: the job fails, nothing escapes it.
         if (answer == QLatin1String("no worker"))
             fixture.wsm->webs_client.reset();
+        // The request goes out and the call to the node raises.
+        if (answer == QLatin1String("raises"))
+            fixture.provider->set_throws(QStringLiteral("node-a"));
         SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm, {});
         QCOMPARE(job.max_results, 100);
         job.start();
@@ -149,6 +153,15 @@ private Q_SLOTS:
             QVERIFY2(job.op_result.details.contains(QStringLiteral("no worker")), qPrintable(job.op_result.details));
             return;
         }
+        if (answer == QLatin1String("raises")) {
+            QCOMPARE(sent.size(), 1);
+            QVERIFY(job.op_result.error);
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("Connection to node-a refused")), qPrintable(job.op_result.details));
+            return;
+        }
+        // The worker's own failure is what the owner reads, with its message.
+        if (answer == QLatin1String("failure"))
+            QCOMPARE(job.op_result.msg, QStringLiteral("registry unreachable"));
         // No filter given: none goes out, with the default count.
         QCOMPARE(last_sent().filter_string_b64, std::optional<QString>());
         QCOMPARE(last_sent().max_results, 100);
@@ -167,6 +180,9 @@ private Q_SLOTS:
         QTest::newRow("milliseconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6)) << " 3  (" + when + ") ";
         QTest::newRow("seconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6) / 1000) << " 3  (" + when + ") ";
         QTest::newRow("before 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2014, 12, 31, 23, 0)) << " 3  ";
+        const QString first = QLocale().toString(QDateTime(QDate(2015, 1, 1), QTime(0, 0)), QStringLiteral("MMM dd yyyy HH:mm"));
+        QTest::newRow("first moment of 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2015, 1, 1, 0, 0))
+                                              << " 3  (" + first + ") ";
         QTest::newRow("future") << std::optional<qint64>(3)
                                 << std::optional<qint64>(QDateTime::currentDateTime().addYears(2).toMSecsSinceEpoch()) << " 3  ";
         // A negative stamp reads as a time before 1970: the version alone, and no failure.
@@ -196,11 +212,12 @@ private Q_SLOTS:
         fixture.provider->set_response(SearchModelsRequest::KIND,
                                        found({{.model_name = "churn", .latest_v = 4, .latest_staging_v = 3, .latest_prod_v = 2},
                                               {.model_name = "<b>bold</b>", .latest_staging_v = 1},
-                                              {.model_name = "bare"}}));
+                                              {.model_name = "bare"},
+                                              {.model_name = "draft", .latest_v = 0}}));
         auto dialog = open();
         search(*dialog, "c");
         QCOMPARE(row_texts(dialog->ui.results_tree),
-                 QStringList({"churn  | 4  | 3  | 2  ", "<b>bold</b>  || 1  |", "bare  |||"}));
+                 QStringList({"churn  | 4  | 3  | 2  ", "<b>bold</b>  || 1  |", "bare  |||", "draft  |||"}));
         QCOMPARE(dialog->ui.v_to_use_label->text(), QStringLiteral("Please select a model, or"));
         QVERIFY(dialog->ui.v_to_use_label->isVisible());
         QVERIFY(!dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
@@ -212,7 +229,9 @@ private Q_SLOTS:
             QString current;
         } cases[] = {{0, "churn", {"production", "staging", "latest"}, "latest"},
                      {1, "<b>bold</b>", {"staging"}, "staging"},
-                     {2, "bare", {}, ""}};
+                     {2, "bare", {}, ""},
+                     // Version 0 shows no text but is a version all the same.
+                     {3, "draft", {"latest"}, "latest"}};
         for (const auto &c : cases) {
             dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(c.row));
             QCOMPARE(dialog->selected_model, std::optional<QString>(c.model));

@@ -20,8 +20,11 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "support/log_capture.h"
+#include "vantrelcore/util.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <atomic>
 #include <QScopeGuard>
 #include <QHttpServer>
 #include <QLineEdit>
@@ -311,6 +314,41 @@ private Q_SLOTS:
             QVERIFY2(enabled(name), qPrintable(name));
     }
 
+    // The node commands look at the worksheet first: while it is busy they show the busy box
+    // alone, before the cloud is looked at (here none is set up) and before any dialog opens.
+    void node_commands_on_a_busy_worksheet_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("profile") << "profile";
+        QTest::newRow("predict") << "predict";
+        QTest::newRow("deploy") << "export_code";
+    }
+    void node_commands_on_a_busy_worksheet()
+    {
+        QFETCH(QString, command);
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QStringList dialogs;
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            dialogs << shown->metaObject()->className();
+            if (auto *dialog = qobject_cast<QDialog *>(shown))
+                dialog->reject();
+        });
+        tab->set_ready(false);
+        if (command == QLatin1String("profile"))
+            tab->on_profile();
+        else if (command == QLatin1String("predict"))
+            tab->on_predict();
+        else
+            tab->on_export_code();
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
+        QVERIFY(!tab->create_profile_thread && !tab->export_code_thread);
+        tab->set_ready(true);
+    }
+
     // "Worker" on a local worksheet: the upload, or, when its data came from a source this
     // computer does not hold (a worksheet saved from a node), the load from that source.
     void worker_on_a_local_worksheet_data()
@@ -460,6 +498,41 @@ private Q_SLOTS:
         // Opened for the whole configuration, the dialog never asks for the data to be uploaded.
         QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
                  qPrintable(f.box_texts().join(QLatin1Char('\n'))));
+    }
+
+    // New sampling settings chosen in the worker dialog, and nothing else: the worksheet is
+    // rebuilt on its own node with the settings the dialog shows, written into its source.
+    void worker_dialog_with_new_sampling_reconfigures_on_the_same_node()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QVariantMap before = tab->sampling_settings()->to_dict();
+        std::optional<vantrelcore::SamplingSettings> chosen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&chosen](vantrel::CloudWorkerConfigDialog *dialog) {
+            set_combo(dialog->findChild<QComboBox *>(QStringLiteral("sampling_technique_combobox")), QStringLiteral("Top"));
+            auto *rows = dialog->findChild<QLineEdit *>(QStringLiteral("read_rows_app_line_edit"));
+            QVERIFY(rows && rows->isEnabled());
+            rows->selectAll();
+            QTest::keyClicks(rows, QStringLiteral("2"));
+            chosen = *dialog->get_selected_sampling_settings();
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY(chosen);
+        QVERIFY(chosen->to_dict() != before);
+        QCOMPARE(chosen->sample_size_app, std::optional<qint64>(2));
+        QCOMPARE(f.replacements.size(), 1);
+        const Replacement &replacement = f.replacements.first();
+        QCOMPARE(replacement.node_name, QStringLiteral("node-1"));
+        QVERIFY(!replacement.replicate);
+        QVERIFY(replacement.sampling_settings);
+        QCOMPARE(replacement.sampling_settings->to_dict(), chosen->to_dict());
+        QVERIFY(replacement.conn_conf);
+        QCOMPARE(replacement.conn_conf->sampling_method, chosen->sampling_technique);
+        QCOMPARE(replacement.conn_conf->sample_size_app, std::optional<qint64>(2));
+        // The worksheet's own settings are not changed by the dialog.
+        QCOMPARE(tab->sampling_settings()->to_dict(), before);
     }
 
     // A new source for the load step chosen in the steps dialog rebuilds the worksheet from it,
@@ -672,6 +745,43 @@ private Q_SLOTS:
         QVERIFY(f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("not uploaded")));
         // The job's own source was never touched by the sampling fields.
         QVERIFY(source->sampling_method.isEmpty());
+    }
+
+    // One reconfiguration at a time: a second one asked for while the first still runs is
+    // refused with a warning and leaves the first job in its slot; once it has ended a new one
+    // may start.
+    void one_reconfiguration_at_a_time()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QSemaphore gate;
+        std::atomic<bool> held{false};
+        const auto hold_first = [&gate, &held](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+            if (!held.exchange(true))
+                gate.tryAcquire(1, 20000);
+            return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("upload stopped"))};
+        };
+        f.scripted->set_handler(vantrelcore::GetFileStatusListRequest::KIND, hold_first);
+        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND, hold_first);
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.requires_cloud_upload = true});
+        const QPointer<vantrel::ReconfigureWorksheetThread> first = tab->reconfigure_worksheet_thread.data();
+        QVERIFY(first && first->isRunning());
+        f.shown.clear();
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.replicate = true});
+        QCOMPARE(f.box_texts().size(), 1);
+        QVERIFY2(f.box_texts().first().endsWith(
+                     QStringLiteral("This worksheet is already being reconfigured. Please wait until it completes.")),
+                 qPrintable(f.box_texts().first()));
+        QCOMPARE(tab->reconfigure_worksheet_thread.data(), first.data());
+        gate.release();
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY(f.replacements.isEmpty());
+        // The slot is free again: the next reconfiguration runs.
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.replicate = true});
+        QVERIFY(tab->reconfigure_worksheet_thread);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        QVERIFY(f.replacements.first().replicate);
     }
 
     // An upload asked for: its status at the start, then the outcome. Uploaded: the completion in
@@ -1257,13 +1367,32 @@ private Q_SLOTS:
         tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out\\b.py"), false);
         QCOMPARE(f.pages.size(), 2);
         QVERIFY2(f.pages.at(0).endsWith(QStringLiteral("/doc/tree/out/a.ipynb node-1 notebook")), qPrintable(f.pages.at(0)));
-        QVERIFY2(f.pages.at(1).endsWith(QStringLiteral("/lab/tree/out/b.py node-1 notebook")), qPrintable(f.pages.at(1)));
+        // A backslash separates only on Windows; elsewhere it is part of the file's name.
+        const QString b_page = vantrelcore::OSHelper::is_windows() ? QStringLiteral("/lab/tree/out/b.py node-1 notebook")
+                                                                  : QStringLiteral("/lab/tree/out%5Cb.py node-1 notebook");
+        QVERIFY2(f.pages.at(1).endsWith(b_page), qPrintable(f.pages.at(1)));
 
         f.pages.clear();
         tab->wsm->node.reset();
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x/y.ipynb"));
         QVERIFY(f.pages.isEmpty());
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // A generated file whose path climbs out of the node's folder opens no page; the log says
+    // which file was left closed.
+    void exported_file_outside_the_node_folder_is_not_opened()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        testsupport::LogCapture capture(vantrelcore::LogLevel::WARNING);
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/code/../../../etc/passwd"));
+        capture.stop();
+        QVERIFY(f.pages.isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(capture.lines, QStringList{QStringLiteral("Not opened: the generated file lies outside the node's folder: "
+                                                           "/home/ubuntu/code/../../../etc/passwd")});
     }
 
     // Without an active cloud the export stops at the cloud question, before its dialog.
@@ -1325,6 +1454,52 @@ private Q_SLOTS:
         QCOMPARE(job.dag_flow, flow ? expected : QString());
     }
 
+    // The run order is written to the debug log twice, with the worksheets' ids and then with
+    // their code names, whenever the export takes the joined worksheets in; Jupyter alone
+    // builds no order and logs none.
+    void code_export_logs_its_flow_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("jupyter alone") << "jupyterCheckBox" << false;
+        QTest::newRow("python library") << "pythonLibCheckBox" << true;
+        QTest::newRow("airflow") << "airflowCheckBox" << true;
+    }
+    void code_export_logs_its_flow()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, logged);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+        WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
+        joined->wsm->ws->export_data_step = step(StepType::SAVE);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
+        when_shown<vantrel::CodeExportDialog>([&box](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check->objectName() == box);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            press_ok(dialog);
+        });
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            trigger(tab, QStringLiteral("export_code"));
+            QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
+                                    20000));
+        }
+        const QStringList flow_lines = debug_lines.filter(QStringLiteral("dependency graph"));
+        if (!logged) {
+            QCOMPARE(flow_lines, QStringList());
+            return;
+        }
+        QCOMPARE(flow_lines,
+                 (QStringList{QStringLiteral("Generated dependency graph with uuids: ") + joined->wsm->ws->ws_uuid + QStringLiteral(" >> ")
+                                  + tab->wsm->ws->ws_uuid,
+                              QStringLiteral("Final dependency graph: ") + joined->wsm->get_code_friendly_ws_name()
+                                  + QStringLiteral(" >> ") + tab->wsm->get_code_friendly_ws_name()}));
+    }
+
     // Code generated on several nodes: after the outcome's box, the box that says so.
     void code_on_several_nodes_is_reported_after_the_outcome()
     {
@@ -1365,6 +1540,8 @@ private Q_SLOTS:
             QFAIL("no loop error");
         } catch (const vantrelcore::VTLError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+            // A system error, as the loop guard reports it, not a refusal of the user's input.
+            QVERIFY(!dynamic_cast<const vantrelcore::VTLUserError *>(&error));
         }
         QVERIFY(!tab->export_code_thread);
         QVERIFY(tab->ready());
@@ -1574,6 +1751,40 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first(), a);
         QCOMPARE(final_flow, QStringLiteral("Z >> ") + a->get_code_friendly_ws_name());
+        // Two open worksheets with the same id (the same file opened twice) are both listed.
+        auto twin = std::make_shared<vantrelcore::WorksheetManager>();
+        twin->ws->ws_uuid = QStringLiteral("A");
+        const auto [both, twin_flow] = WSTab::_get_final_dag_flow_details({a, twin}, QStringLiteral("A"));
+        QCOMPARE(both, (QList<WsmPtr>{a, twin}));
+        QCOMPARE(twin_flow, a->get_code_friendly_ws_name());
+    }
+
+    // Joins nested 500 deep are followed; one level more is taken for a loop.
+    void dag_flow_depth_limit_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("500 deep") << 500;
+        QTest::newRow("501 deep") << 501;
+    }
+    void dag_flow_depth_limit()
+    {
+        QFETCH(int, depth);
+        QList<WsmPtr> managers;
+        QStringList order;
+        for (int i = 0; i <= depth; ++i) {
+            auto wsm = std::make_shared<vantrelcore::WorksheetManager>();
+            wsm->ws->ws_uuid = QStringLiteral("W%1").arg(i);
+            wsm->ws->export_data_step = step(StepType::SAVE);
+            if (i < depth)
+                wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, QStringLiteral("W%1").arg(i + 1)}});
+            managers << wsm;
+            order.prepend(wsm->ws->ws_uuid);
+        }
+        if (depth > 500) {
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, WSTab::_generate_dag_flow(managers, QStringLiteral("W0")));
+            return;
+        }
+        QCOMPARE(WSTab::_generate_dag_flow(managers, QStringLiteral("W0")), order.join(QStringLiteral(" >> ")));
     }
 
     // The wait asks Airflow until it knows the pipeline, then the pipeline's page opens; after

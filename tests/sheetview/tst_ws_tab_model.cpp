@@ -237,8 +237,17 @@ private Q_SLOTS:
         // The node goes away during the next build.
         f.shown.clear();
         f.script.answers << Answer{.kind = Answer::NODE_GONE, .percent = 5};
-        f.start_build();
-        QVERIFY(f.wait_build_end());
+        QList<vantrelcore::LogLevel> gone_levels;
+        {
+            testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+            vantrelcore::log_manager_glbl.get_logger().set_listener([&gone_levels](vantrelcore::LogLevel level, const QString &text) {
+                if (text == QLatin1String("No need to continue to check the model status."))
+                    gone_levels << level;
+            });
+            f.start_build();
+            QVERIFY(f.wait_build_end());
+        }
+        QCOMPARE(gone_levels, QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QCOMPARE(f.shown.size(), 1);
         QVERIFY(f.shown.first().text.contains(QStringLiteral("no longer available")));
         f.verify_idle_after_end();
@@ -276,6 +285,38 @@ private Q_SLOTS:
         }();
         QCOMPARE(activity.count(QStringLiteral("Creating model")), 4);
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
+    }
+
+    // A build that fails is reported while the tab is still busy with it; only after the box
+    // does the tab become usable again, with the build over.
+    void failed_builds_report_before_the_tab_is_free_data()
+    {
+        QTest::addColumn<bool>("connection");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused by the node") << false << "Could not build model";
+        QTest::newRow("connection lost") << true << "Too many web socket connection errors occurred.";
+    }
+    void failed_builds_report_before_the_tab_is_free()
+    {
+        QFETCH(bool, connection);
+        QFETCH(QString, text);
+        ModelFixture f;
+        // Eleven web-socket failures in a row pass the limit of ten.
+        f.script.answers = connection ? QList<Answer>(11, webs_failure()) : QList<Answer>{Answer{.kind = Answer::FAILURE}};
+        QStringList texts;
+        QList<bool> ready_when_shown;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            texts << box.text();
+            ready_when_shown << f.tab->ready();
+            return QMessageBox::Ok;
+        });
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.start_build();
+        QVERIFY(f.wait_build_end());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(text), qPrintable(texts.first()));
+        QCOMPARE(ready_when_shown, QList<bool>{false});
+        f.verify_idle_after_end();
     }
 
     // The notice of a build's start goes when the build ends, however it ends; Abort says what
@@ -763,6 +804,9 @@ private Q_SLOTS:
     void the_build_reads_the_dialog()
     {
         ModelFixture f;
+        const QString user_before = vantrelcore::core_conf_glbl.current_username;
+        const auto restore_user = qScopeGuard([user_before] { vantrelcore::core_conf_glbl.current_username = user_before; });
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ana");
         f.script.answers << Answer{.kind = Answer::FAILURE};
         when_shown<vantrel::BuildModelDialog>([](vantrel::BuildModelDialog *dialog) {
             set_combo(dialog->ui.target_combo, QStringLiteral("city"));
@@ -770,6 +814,9 @@ private Q_SLOTS:
             dialog->ui.log_exp_name_edit->clear();
             set_combo(dialog->ui.modeling_type_combo, QStringLiteral("Regression"));
             dialog->ui.explain_check->setChecked(true);
+            dialog->ui.use_gpu_check->setChecked(false);
+            dialog->ui.build_full_check->setChecked(false);
+            dialog->ui.training_samples_edit->setText(QStringLiteral("2"));
             press_ok(dialog);
         });
         trigger(f.tab, QStringLiteral("model"));
@@ -786,6 +833,11 @@ private Q_SLOTS:
         QVERIFY(!conf.value(QStringLiteral("excel_rows_to_export")).isValid()
                 || conf.value(QStringLiteral("excel_rows_to_export")).isNull());
         QVERIFY(conf.value(QStringLiteral("explain")).toBool());
+        QVERIFY(!conf.value(QStringLiteral("use_gpu")).toBool());
+        QVERIFY(!conf.value(QStringLiteral("build_full_fledged")).toBool());
+        QCOMPARE(conf.value(QStringLiteral("re_sample_size")).toLongLong(), 2);
+        // The operating-system account that asked for the build.
+        QCOMPARE(conf.value(QStringLiteral("user_name")).toString(), QStringLiteral("ana"));
         QVERIFY(f.wait_build_end());
         // A second start replaces the recorded build and the build job.
         const QPointer<vantrel::CreateAndCheckModelThread> first_job = f.tab->create_and_check_model_thread.data();

@@ -388,6 +388,30 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // A download that ended well but whose workbook is no longer in its folder when the handler
+    // runs: the user sees the system error with the trace, nothing lands and nothing is offered.
+    void excel_download_whose_file_is_gone()
+    {
+        PredictFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTemporaryDir empty;
+        const QString target = f.dir.filePath(QStringLiteral("model.xlsx"));
+        vantrel::DownloadFilesThread job(nullptr, f.state.get(), tab->wsm,
+                                         {NODE_MODEL_DIR + QStringLiteral("/excel_model.xlsx")}, empty.path(), NODE_MODEL_DIR,
+                                         {.dynamic_args = QVariantMap{{QStringLiteral("local_xl_path"), target}}});
+        job.op_result = vantrelcore::OPResult::ok();
+        tab->download_files_thread = &job;
+        f.shown.clear();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        tab->_xl_model_download_finished(&job);
+        QCOMPARE(f.box_titles(), QStringList{"Error"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not download Excel model."));
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("excel_model.xlsx")), qPrintable(f.shown.first().details));
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not download Excel model.")).size(), 1);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(f.opened.isEmpty());
+    }
+
     void newer_download_overtakes_the_running_one()
     {
         PredictFixture f;

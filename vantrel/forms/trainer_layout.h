@@ -8,6 +8,11 @@
 namespace vantrel {
 
 // setupUi names the window "build_model_dialog" whatever name it had before.
+// The generated setupUi orders a few statements its own way: it sets the focus order before the
+// retranslation and the button-box connections (none of which touches focus), and it adds the
+// two modeling types before the combo box's name, size policy and current text (setting the
+// current text to the first item then selects what is already selected). The finished tree,
+// its focus chain and its wiring are the same either way.
 class Ui_build_model_dialog : public ::Ui_build_model_dialog {
 public:
     void setupUi(QDialog *build_model_dialog)

@@ -7,6 +7,8 @@
 namespace vantrel {
 
 // setupUi names the window "model_status_dialog" whatever name it had before.
+// The generated setupUi opens the Summary page after wiring Ok rather than before; no signal
+// fires in between, so the dialog starts on the same page with the same connections.
 class Ui_model_status_dialog : public ::Ui_model_status_dialog {
 public:
     void setupUi(QDialog *model_status_dialog)

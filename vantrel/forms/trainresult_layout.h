@@ -7,6 +7,9 @@
 namespace vantrel {
 
 // setupUi names the window "model_result_dialog" whatever name it had before.
+// The generated setupUi names each object before its other settings and sets the four focus
+// pairs before the retranslation and the button-box wiring rather than last; none of those
+// steps reads a name or the focus chain, so the finished tree is the same.
 class Ui_model_result_dialog : public ::Ui_model_result_dialog {
 public:
     void setupUi(QDialog *model_result_dialog)

@@ -3,6 +3,7 @@
 #include "commonwidgets/pick_any_value_dialog.h"
 #include "shared/app_def.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QIntValidator>
@@ -177,10 +178,7 @@ void BuildModelDialog::_on_modeling_type_combo_changed()
 
 void BuildModelDialog::_on_model_name_edit_changed()
 {
-    // The operating-system user's name: the configuration reads it once at start (USER,
-    // USERNAME, LOGNAME, else the home folder's name) and nothing changes it afterwards, so
-    // tests can name the user there.
-    ui.log_exp_name_edit->setText(ui.model_name_edit->text() + QStringLiteral(" (") + vantrelcore::core_conf_glbl.current_username
+    ui.log_exp_name_edit->setText(ui.model_name_edit->text() + QStringLiteral(" (") + vantrelcore::OSHelper::get_current_user_name()
                                   + QLatin1Char(')'));
 }
 

@@ -198,20 +198,40 @@ void PredictDialog::_resize_dialog()
 
 void PredictDialog::_clean_model_details_widgets()
 {
-    // Hiding and taking widgets out of a grid cannot fail here, so there is no failure to log
-    // and the row lists are always emptied.
-    ui.open_model_ws_button->hide();
-    for (qsizetype i = 0; i < feature_label_list.size(); ++i) {
-        QList<QWidget *> row{feature_label_list[i], feature_combo_list.value(i)};
-        if (QLabel *help = feature_help_label_list.value(i))
-            row << help;
-        for (QWidget *widget : row) {
-            if (!widget)
-                continue;
-            widget->hide();
-            ui.params_grid_layout->removeWidget(widget);
-            widget->deleteLater();
+    // Hiding widgets and taking them out of a grid raise nothing in Qt, so neither guard below is
+    // reached by a test; they keep one row's failure from stopping the others, and the row lists
+    // are emptied in every case.
+    try {
+        ui.open_model_ws_button->hide();
+        for (qsizetype i = 0; i < feature_label_list.size(); ++i) {
+            QLabel *label = feature_label_list[i];
+            QComboBox *combo = feature_combo_list.value(i);
+            QLabel *help = feature_help_label_list.value(i);
+            if (label) {
+                label->setText(QString());
+                label->hide();
+            }
+            if (combo) {
+                combo->clear();
+                combo->hide();
+            }
+            if (help) {
+                help->setText(QString());
+                help->hide();
+            }
+            try {
+                for (QWidget *widget : {static_cast<QWidget *>(label), static_cast<QWidget *>(combo), static_cast<QWidget *>(help)}) {
+                    if (!widget)
+                        continue;
+                    ui.params_grid_layout->removeWidget(widget);
+                    widget->deleteLater();
+                }
+            } catch (...) {
+                logger.error(QStringLiteral("Could not remove feature widgets"), true);
+            }
         }
+    } catch (...) {
+        logger.error(QStringLiteral("Could not clear dynamic items for model"), true);
     }
     feature_label_list.clear();
     feature_combo_list.clear();
@@ -400,9 +420,11 @@ void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
         QJsonParseError parse_error{};
         const QJsonDocument signature = QJsonDocument::fromJson(config.model_signature_json.toUtf8(), &parse_error);
         if (parse_error.error != QJsonParseError::NoError || !signature.isObject()) {
+            // Shown here rather than thrown out of the job's finish handler; like any failure of
+            // data the registry sent, it is a system error, not the user's.
             alertbox->error({.msg = QStringLiteral("The model's signature could not be read: ")
-                                 + (signature.isObject() ? QString() : parse_error.errorString()),
-                             .user_error = true});
+                                 + (parse_error.error != QJsonParseError::NoError ? parse_error.errorString()
+                                                                                   : QStringLiteral("it is not a JSON object"))});
             return;
         }
         const QJsonValue inputs_text = signature.object().value(QStringLiteral("inputs"));

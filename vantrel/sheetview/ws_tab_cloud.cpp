@@ -246,6 +246,9 @@ void WSTab::_warn_user_if_there_is_low_capacity()
 {
     if (!node)
         return;
+    // The core engine keeps the two warning levels with the node's other capacity figures
+    // (NodeCapacity, shared with the Cloud Nodes tab's warnings) rather than among its general
+    // constants, so both places always warn at the same level.
     if (node->disk_free_percentage && *node->disk_free_percentage <= vantrelcore::NodeCapacity::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
         alertbox->warning(QStringLiteral("Your cloud node : ") + node->name
                           + QStringLiteral(" is running low on disk space. \nPlease free up some space to work with node "

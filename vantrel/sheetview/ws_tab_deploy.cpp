@@ -11,6 +11,7 @@
 #include "prepdialogs/code_export_dialog.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
+#include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/activity_text.h"
 
 #include <QCheckBox>
@@ -221,11 +222,13 @@ void WSTab::_on_open_node_file_with_notebook(const QString &path, bool use_simpl
     if (vantrelcore::LocalTestCloudNode::is_local(*file_node)) {
         // The local node's notebook server serves its own folder, not the user's home: the
         // address holds the path below that folder, with no separator left in front (a "//"
-        // would name another path to the server), and with "/" separators on every system.
+        // would name another path to the server). Only Windows separates with backslashes;
+        // elsewhere a backslash belongs to the file's name.
         const QString home = vantrelcore::LocalTestCloudNode::node_home() + QLatin1Char('/');
         if (relative.startsWith(home))
             relative = relative.mid(home.size());
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (vantrelcore::OSHelper::is_windows())
+            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     } else if (relative.startsWith(NODE_HOME)) {
         // Only the leading home folder goes: the same text further on is part of the file's own
         // path, and taking it out there would open another file.
@@ -247,7 +250,7 @@ void WSTab::_on_open_node_file_with_notebook(const QString &path, bool use_simpl
 QString WSTab::_generate_dag_flow(const QList<WsmPtr> &wsm_list, const QString &ws_uuid, bool parent, int iter_count)
 {
     if (iter_count > 500)
-        throw vantrelcore::VTLUserError(QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+        throw vantrelcore::VTLError(QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
     WsmPtr found;
     for (const WsmPtr &candidate : wsm_list)
         if (candidate && candidate->ws && candidate->ws->ws_uuid == ws_uuid) {
@@ -303,7 +306,8 @@ void WSTab::_open_airflow(const QString &dag_id)
     const CloudNodePtr dag_node = wsm ? wsm->node : nullptr;
     auto *job = new IsAirflowDagActiveThread(mainframe(), runtimecontext, QString(), dag_id, deferred_finish());
     // Airflow answers through the tunnel to the worksheet's node, found or opened on the
-    // job's thread.
+    // job's thread: the port the tunnel really listens on, not a default port that another
+    // tunnel, or none, may hold.
     std::function<std::optional<QString>(const CloudNodePtr &)> resolve = airflow_address_resolver;
     if (!resolve) {
         const std::shared_ptr<vantrelcore::TCPTunnelManager> tunnels = runtimecontext->tcp_tunnel_manager;

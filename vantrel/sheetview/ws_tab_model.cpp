@@ -11,9 +11,11 @@
 #include "modeldialogs/model_result_dialog.h"
 #include "modeldialogs/model_status_dialog.h"
 #include "sheetchrome/ws_tab_ui.h"
+#include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_request.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,8 +149,7 @@ void WSTab::_on_model()
     }
     config.sensitive_features = form.fairness_features_edit->text();
     config.explain = form.explain_check->isChecked();
-    // The operating-system account's user name, read once when the application starts.
-    config.user_name = vantrelcore::core_conf_glbl.current_username;
+    config.user_name = vantrelcore::OSHelper::get_current_user_name();
     config.use_gpu = form.use_gpu_check->isChecked();
 
     // Set before the job starts: until the node has accepted the build, the command shows its
@@ -247,18 +248,21 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
         return;
     const vantrelcore::OPResult &result = job->op_result;
     if (!result.success) {
-        if (!vantrelcore::is_webs_error(result)) {
-            _end_model_build();
+        // Both failed ends report first and then end the build, which makes the tab ready again.
+        // The build ends with them as a whole (not only the tab's readiness): a build left marked
+        // as running would keep the model command on its status dialog for good.
+        if (!vantrelcore::APIManager::is_webs_error(result)) {
             notify_thread_result(job);
+            _end_model_build();
             return;
         }
         const QString text = QStringLiteral("Web socket connection error: ") + result.msg + QLatin1Char('\n') + result.details;
         if (job->subsequent_webs_error_count > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
             logger.error(text);
-            _end_model_build();
             popup_error(QStringLiteral("Too many web socket connection errors occurred. Please make sure cloud node is "
                                        "healthy, reset/reboot if necessary and try again."),
                         {.details = result.msg + QLatin1Char('\n') + result.details, .title = QStringLiteral("Connection error")});
+            _end_model_build();
             return;
         }
         logger.warning(text);
@@ -365,7 +369,11 @@ std::optional<QString> WSTab::model_dir_jupyter_url(const ModelConfig &model_con
     const std::optional<QString> version = encoded_segment(model_config.version_name);
     if (!model || !version)
         return std::nullopt;
-    // The build log lies in the version's own folder of the node's model store.
+    // Our node keeps a version's build log beside its notebook, in the version's own folder;
+    // its MODEL_EXPERIMENT_DIR is the registry folder at the root of the model store, not a
+    // folder of each version. Asking for <version>/MODEL_EXPERIMENT_DIR/MODEL_LOG_FILE would
+    // open a page for a file that does not exist.
+    // The notebook's file name is the model configuration's constant in our core engine.
     const QString file = show_notebook ? ModelConfig::NOTEBOOK_FILE_NAME : CoreDef::MODEL_LOG_FILE;
     const QString view = show_notebook ? QStringLiteral("doc/") : QStringLiteral("lab/");
     return SERVICE_HOST + QLatin1Char('/') + view + QStringLiteral("tree/") + CoreDef::MODELS_DIR + QLatin1Char('/') + *model

@@ -109,6 +109,9 @@ public:
     OPResult kill_worker(const CloudNode &node, const QString &worker_id);
     OPResult kill_workers(const CloudNode &node, const QStringList &worker_id_list);
 
+    // True when a result is a failure of the connection to a worker rather than of the work.
+    static bool is_webs_error(const OPResult &op_result) { return vantrelcore::is_webs_error(op_result); }
+
     // Sends a request to the client's worker and returns the worker's answer; blocks. A provider
     // may throw; a client without a node is answered with a CONNECTION failure.
     NodeResponse get_response(const NodeRequest &request, const WebSocketClient &webs_client);
