@@ -129,6 +129,7 @@ private Q_SLOTS:
         QTest::newRow("source caption") << "source_header_label" << 1 << 0 << "Source:";
         QTest::newRow("source") << "source_label" << 1 << 1 << "";
         QTest::newRow("target caption") << "target_header_label" << 6 << 0 << "Target:";
+        QTest::newRow("target") << "target_label" << 6 << 1 << "";
         QTest::newRow("files caption") << "total_files_header_label" << 8 << 0 << "Total Files:";
         QTest::newRow("files") << "total_files_label" << 8 << 1 << "";
         QTest::newRow("size caption") << "total_size_header_label" << 9 << 0 << "Total Size:";
