@@ -110,6 +110,10 @@ private Q_SLOTS:
         QTest::newRow("not a code test answer") << false << "Could not test code" << false << "plain"
                                                 << "not a code test result";
         QTest::newRow("invalid base64") << false << "Could not test SQL" << true << "%%%" << "not valid Base64";
+        QTest::newRow("invalid UTF-8") << false << "Could not test code" << false
+                                       << QString::fromLatin1(QByteArray("a,b\n1,\xff\xfe\n").toBase64()) << "invalid UTF-8";
+        QTest::newRow("unreadable table") << false << "Could not test SQL" << true
+                                          << QString::fromLatin1(QByteArray("a\n1,2,3\n").toBase64()) << "the header has 1";
         QTest::newRow("connection lost") << false << "Could not test code" << false << "throw" << "connection lost";
     }
     void failures()
