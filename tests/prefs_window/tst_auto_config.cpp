@@ -149,6 +149,7 @@ private Q_SLOTS:
                                           << "Could not read cloud region from auto config file. Will skip.";
         QTest::newRow("no keys") << s + "other = 1" << true << "dialog" << "-" << "-" << "";
         QTest::newRow("empty access key") << s + "access_key =" << true << "dialog" << "" << "-" << "";
+        QTest::newRow("empty secret key") << s + "secret_key =" << true << "dialog" << "-" << "" << "";
         QTest::newRow("empty text") << "" << false << "" << "" << "" << "";
         QTest::newRow("other sections") << "# c\n[other]\naccess_key = " + ACCESS << false << "" << "" << "" << "";
         QTest::newRow("refused text") << s + keys + "access_key = again" << false << "" << "" << ""
@@ -189,6 +190,48 @@ private Q_SLOTS:
         for (const QString &value : {ACCESS, SECRET, QStringLiteral("mars-1"), QStringLiteral("a%b")})
             QVERIFY2(!f.log_text().contains(value), qPrintable(value));
         // The add-cloud-user dialog was cancelled: nothing is stored.
+        QVERIFY(f.conf().cloud_config_list.isEmpty());
+    }
+
+    // A settings dialog opened without a region hands none on when the text names no usable
+    // region, so the add-cloud-user dialog starts without one.
+    void opened_without_a_region_data()
+    {
+        QTest::addColumn<QString>("region_line");
+        QTest::addColumn<int>("log_lines");
+        QTest::newRow("no region in the text") << "" << 0;
+        QTest::newRow("unknown region") << "cloud_region = mars-1\n" << 1;
+    }
+    void opened_without_a_region()
+    {
+        QFETCH(QString, region_line);
+        QFETCH(int, log_lines);
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state, nullptr,
+                              QStringLiteral("[add_cloud_config]\n") + region_line + QStringLiteral("access_key = ") + ACCESS);
+        f.log_lines.clear();
+        dialog.handle_auto_config();
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QVERIFY(!f.dialog_calls.first().region);
+        QCOMPARE(f.dialog_calls.first().access_key, std::optional<QString>(ACCESS));
+        QCOMPARE(f.log_lines.size(), log_lines);
+    }
+
+    // An error out of the add-cloud-user dialog ends the handling with the one error line; the
+    // settings dialog is left as it was.
+    void add_dialog_error()
+    {
+        PrefsFixture f;
+        f.dialog_act = [] { throw vantrelcore::VTLError(QStringLiteral("dialog broke")); };
+        SettingsDialog dialog(nullptr, &f.state, nullptr, QStringLiteral("[add_cloud_config]\naccess_key = ") + ACCESS);
+        f.log_lines.clear();
+        dialog.handle_auto_config();
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(f.log_lines.size(), 1);
+        QCOMPARE(f.levels_of(QStringLiteral("Could not handle auto config file")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+        QVERIFY(!f.log_text().contains(ACCESS));
+        QVERIFY(dialog.nodepane);
         QVERIFY(f.conf().cloud_config_list.isEmpty());
     }
 
