@@ -30,6 +30,11 @@ Widget *host(SettingsTab *page, QVBoxLayout *&layout)
 SettingsMlflowTab::SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed)
     : SettingsTab(parent, runtimecontext), on_ui_changed(std::move(on_ui_changed))
 {
+    _create_widgets();
+}
+
+void SettingsMlflowTab::_create_widgets()
+{
     _prepare_page(QStringLiteral("settings_mlflow_tab"));
     mlflow_conf_widget = host<SettingsMlflowWidget>(this, main_vertical_layout);
 }
@@ -38,6 +43,11 @@ SettingsNetworkTab::SettingsNetworkTab(QWidget *parent, runtimecontext::AppState
                                        UiChanged on_ui_changed)
     : SettingsTab(parent, runtimecontext), on_ui_changed(std::move(on_ui_changed))
 {
+    _create_widgets();
+}
+
+void SettingsNetworkTab::_create_widgets()
+{
     _prepare_page(QStringLiteral("settings_network_tab"));
     network_widget = host<SettingsNetworkWidget>(this, main_vertical_layout);
 }
@@ -45,6 +55,11 @@ SettingsNetworkTab::SettingsNetworkTab(QWidget *parent, runtimecontext::AppState
 SettingsGeneralTab::SettingsGeneralTab(QWidget *parent, runtimecontext::AppState *runtimecontext,
                                        UiChanged on_ui_changed)
     : SettingsTab(parent, runtimecontext), on_ui_changed(std::move(on_ui_changed))
+{
+    _create_widgets();
+}
+
+void SettingsGeneralTab::_create_widgets()
 {
     _prepare_page(QStringLiteral("settings_general_tab"));
     settings_general_widget = host<SettingsGeneralWidget>(this, main_vertical_layout);

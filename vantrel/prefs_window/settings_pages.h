@@ -21,6 +21,10 @@ public:
     UiChanged on_ui_changed;
     QVBoxLayout *main_vertical_layout = nullptr;
     SettingsMlflowWidget *mlflow_conf_widget = nullptr;
+
+private:
+    // Builds the page once, from the constructor: the hosted widget above a spacer.
+    void _create_widgets();
 };
 
 class SettingsNetworkTab : public SettingsTab {
@@ -34,6 +38,10 @@ public:
     UiChanged on_ui_changed;
     QVBoxLayout *main_vertical_layout = nullptr;
     SettingsNetworkWidget *network_widget = nullptr;
+
+private:
+    // Builds the page once, from the constructor: the hosted widget above a spacer.
+    void _create_widgets();
 };
 
 class SettingsGeneralTab : public SettingsTab {
@@ -45,6 +53,10 @@ public:
     UiChanged on_ui_changed;
     QVBoxLayout *main_vertical_layout = nullptr;
     SettingsGeneralWidget *settings_general_widget = nullptr;
+
+private:
+    // Builds the page once, from the constructor: the hosted widget above a spacer.
+    void _create_widgets();
 };
 
 }  // namespace vantrel
