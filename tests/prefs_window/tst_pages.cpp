@@ -207,26 +207,50 @@ private Q_SLOTS:
         QCOMPARE(f.conf().mlflow.db_conn_str, QString());
     }
 
-    // Only the user ticks "Bypass SSL verification": typing a host never changes it.
-    void host_leaves_ssl_alone_data()
+    // "Bypass SSL verification" follows the typed host: an address made of dotted numbers or an
+    // emptied field unticks it; a host name never ticks it (only the user turns certificate
+    // checks off). Building the widget shows the stored flag whatever the stored host.
+    void host_rule_data()
     {
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<bool>("ticked");
-        QTest::newRow("address, ticked") << "10.0.0.1" << true;
-        QTest::newRow("name, unticked") << "proxy.example.com" << false;
-        QTest::newRow("address and port, unticked") << "10.0.0.1:8080" << false;
+        QTest::addColumn<QString>("stored_host");
+        QTest::addColumn<bool>("stored_tick");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("after_typing");
+        QTest::newRow("address over a ticked box") << "" << true << "10.0.0.1" << false;
+        QTest::newRow("two numbers") << "" << true << "10.1" << false;
+        QTest::newRow("name over a ticked box") << "" << true << "proxy.example.com" << true;
+        QTest::newRow("name over an unticked box") << "" << false << "proxy.example.com" << false;
+        QTest::newRow("dots only") << "" << true << "..." << true;
+        QTest::newRow("leading blank") << "" << true << " 10.0.0.1" << true;
+        QTest::newRow("stored address, ticked") << "10.0.0.1" << true << "" << true;
+        QTest::newRow("port typed after a stored address") << "10.0.0.1" << true << ":8080" << true;
+        QTest::newRow("digits added to a stored address") << "10.0.0.1" << true << "5" << false;
     }
-    void host_leaves_ssl_alone()
+    void host_rule()
     {
-        QFETCH(QString, host);
-        QFETCH(bool, ticked);
+        QFETCH(QString, stored_host);
+        QFETCH(bool, stored_tick);
+        QFETCH(QString, typed);
+        QFETCH(bool, after_typing);
         PrefsFixture f;
-        f.conf().network.disable_ssl_check = ticked;
+        f.conf().network.proxy_host = stored_host;
+        f.conf().network.disable_ssl_check = stored_tick;
         SettingsNetworkWidget widget(nullptr, &f.state);
-        QTest::keyClicks(widget.ui.proxy_host_edit, host);
-        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ticked);
-        widget.ui.proxy_host_edit->clear();
-        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), ticked);
+        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), stored_tick);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.ui.proxy_host_edit->setFocus();
+        widget.ui.proxy_host_edit->end(false);
+        QTest::keyClicks(widget.ui.proxy_host_edit, typed);
+        QCOMPARE(widget.ui.proxy_host_edit->text(), stored_host + typed);
+        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), after_typing);
+        // The user's own choice stands until the host changes again; emptying it unticks.
+        QTest::keyClick(widget.ui.proxy_disable_ssl_check, Qt::Key_Space);
+        QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), !after_typing);
+        widget.ui.proxy_host_edit->selectAll();
+        QTest::keyClick(widget.ui.proxy_host_edit, Qt::Key_Backspace);
+        QVERIFY(widget.ui.proxy_host_edit->text().isEmpty());
+        QVERIFY(!widget.ui.proxy_disable_ssl_check->isChecked());
     }
 
     void debug_switch_data()

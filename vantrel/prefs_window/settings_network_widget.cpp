@@ -9,8 +9,28 @@ SettingsNetworkWidget::SettingsNetworkWidget(QWidget *parent, runtimecontext::Ap
 {
     ui.setupUi(this);
     refresh_ui();
-    // Typing a host never ticks "Bypass SSL verification": turning certificate checks off must
-    // be the user's own choice, not a side effect of naming the proxy by its host name.
+    // Connected after the first filling, so the stored flag is shown as it was saved.
+    connect(ui.proxy_host_edit, &QLineEdit::textChanged, this, [this] { _on_proxy_host_edit(); });
+}
+
+void SettingsNetworkWidget::_on_proxy_host_edit()
+{
+    const QString host = ui.proxy_host_edit->text();
+    if (host.isEmpty()) {
+        ui.proxy_disable_ssl_check->setChecked(false);
+        return;
+    }
+    QString rest = host;
+    rest.remove(QLatin1Char('.'));
+    bool numeric = !rest.isEmpty();
+    for (const char32_t c : rest.toUcs4())
+        numeric = numeric && QChar::isNumber(c);
+    if (numeric) {
+        ui.proxy_disable_ssl_check->setChecked(false);
+        return;
+    }
+    // A host name never ticks the box: turning certificate checks off must be the user's own
+    // choice, not a side effect of naming the proxy by its host name.
 }
 
 void SettingsNetworkWidget::refresh_ui()

@@ -34,6 +34,9 @@ public:
     // assigning anything, when the form cannot be saved: a mismatched password is never
     // half-saved and applied.
     void save();
+    // Follows the typed proxy host: an emptied host or a dotted numeric address unticks "Bypass
+    // SSL verification"; a host name leaves the box as the user set it.
+    void _on_proxy_host_edit();
 
     runtimecontext::AppState *runtimecontext = nullptr;
     vantrelcore::CoreConf &core_conf;
