@@ -222,8 +222,12 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QCOMPARE(TabManager::status_timeout_msec(msg, given), expected);
         PagekeeperFixture f;
+        QVERIFY(!f.window->statusbar->hide_status_bar_timer->isActive());
         f.tm->show_status_bar(msg, given);
         QCOMPARE(f.window->statusbar->currentMessage(), msg);
+        // The bar hides itself after the time it was handed.
+        QVERIFY(f.window->statusbar->hide_status_bar_timer->isActive());
+        QCOMPARE(f.window->statusbar->hide_status_bar_timer->interval(), expected);
     }
 
     void settings_dialog()
