@@ -255,6 +255,8 @@ private Q_SLOTS:
 
         f.signals->on_settings(QStringLiteral("[auto]"));
         QVERIFY(last);
+        // Shown over the main window, which keeps it while the user works in it.
+        QCOMPARE(last->parentWidget(), static_cast<QWidget *>(f.window.get()));
         QCOMPARE(*last->exec_count, 0);
         QCOMPARE(*last->auto_config_count, 1);
         QVERIFY(last->isVisible());
