@@ -91,6 +91,8 @@ private Q_SLOTS:
         QTest::newRow("trailing tab column dropped") << "a\tb\t\n1\t2\t\n3\t4\t\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("empty row dropped") << "a\tb\n1\t2\n\t\n3\t4\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
+        // A data row is there when the text is read; emptying it afterwards still opens the sheet.
+        QTest::newRow("only empty fields") << "a\tb\n\t\n" << QStringList{} << 0;
         QTest::newRow("empty") << "" << QStringList{} << -1;
         // Text that is no table has nothing to paste; the details say what is wrong with it.
         QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: this row has 3 fields, the header has 2"} << -1;
