@@ -218,6 +218,22 @@ private Q_SLOTS:
         QLayoutItem *spacer = ui.gridLayout->itemAtPosition(2, 3);
         QVERIFY(spacer && spacer->spacerItem());
         QCOMPARE(spacer->spacerItem()->sizeHint(), QSize(1, 1));
+        // The spacer, not the fields, takes the width the form is given beyond theirs.
+        QCOMPARE(spacer->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.gridLayout->rowCount(), 4);
+        QCOMPARE(ui.gridLayout->columnCount(), 4);
+        QCOMPARE(ui.widget_vertical_Layout->count(), 1);
+        QCOMPARE(ui.widget_vertical_Layout->itemAt(0)->layout(), ui.gridLayout);
+        QCOMPARE(ui.buket_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.cloud_config_combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.bucket_combo->itemText(0), QString());
+        for (QWidget *widget : {static_cast<QWidget *>(ui.cloud_config_combo), static_cast<QWidget *>(ui.aws_access_key_edit),
+                                static_cast<QWidget *>(ui.buket_label), static_cast<QWidget *>(ui.browse_bucket_button)})
+            QCOMPARE(widget->parentWidget(), &host);
+        for (QWidget *widget : {static_cast<QWidget *>(ui.cloud_config_combo), static_cast<QWidget *>(ui.bucket_combo),
+                                static_cast<QWidget *>(ui.aws_secret_key_edit), static_cast<QWidget *>(ui.browse_bucket_button)})
+            QVERIFY2(widget->toolTip().isEmpty() == (widget != ui.browse_bucket_button), qPrintable(widget->objectName()));
         QCOMPARE(ui.widget_vertical_Layout->contentsMargins(), QMargins(20, 10, 5, 5));
         QCOMPARE(ui.buket_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.cloud_config_combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);

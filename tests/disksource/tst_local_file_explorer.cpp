@@ -152,6 +152,32 @@ private Q_SLOTS:
         QVERIFY(f.index_of(f.home.path()).isValid());
     }
 
+    // The Navigate section as the user meets it: titled "Navigate", at the top of the explorer
+    // area and held there, its tree filling what the section gets and never shorter than 200.
+    void the_navigate_section_as_built()
+    {
+        Fixture f;
+        f.explorer->create_widgets_and_event_handlers();
+        CollapsibleBox *box = f.explorer->navigate_widget_box;
+        QCOMPARE(box->toggle_button->text(), QStringLiteral("Navigate"));
+        QCOMPARE(box->parentWidget(), &f.page);
+        QCOMPARE(f.layout->indexOf(box), 0);
+        QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::Alignment(Qt::AlignTop));
+        QCOMPARE(f.layout->stretch(0), 0);
+        QTreeView *view = f.explorer->navigate_tree_view;
+        QCOMPARE(view->objectName(), QStringLiteral("navigate_tree_view"));
+        QCOMPARE(view->minimumHeight(), 200);
+        QCOMPARE(view->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(view->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(view->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        QVERIFY(!view->hasAutoScroll());
+        QVERIFY(!view->model());
+        QCOMPARE(f.explorer->navigate_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
+        QCOMPARE(f.explorer->navigate_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
+        QCOMPARE(f.explorer->navigate_v_layout->count(), 1);
+        QCOMPARE(f.explorer->navigate_v_layout->itemAt(0)->widget(), view);
+    }
+
     // The default folder is opened as deep as it exists, silently.
     void the_default_folder_opens_as_far_as_it_exists_data()
     {

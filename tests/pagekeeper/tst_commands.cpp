@@ -91,6 +91,8 @@ private Q_SLOTS:
         QTest::newRow("trailing tab column dropped") << "a\tb\t\n1\t2\t\n3\t4\t\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("empty row dropped") << "a\tb\n1\t2\n\t\n3\t4\n" << QStringList{"a", "b"} << 2;
         QTest::newRow("header only") << "a\tb\n" << QStringList{} << -1;
+        // A data row is there when the text is read; emptying it afterwards still opens the sheet.
+        QTest::newRow("only empty fields") << "a\tb\n\t\n" << QStringList{} << 0;
         QTest::newRow("empty") << "" << QStringList{} << -1;
         // Text that is no table has nothing to paste; the details say what is wrong with it.
         QTest::newRow("ragged") << "a\tb\n1\t2\n3\t4\t5\n" << QStringList{"clipboard: line 3: this row has 3 fields, the header has 2"} << -1;
@@ -222,8 +224,12 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QCOMPARE(TabManager::status_timeout_msec(msg, given), expected);
         PagekeeperFixture f;
+        QVERIFY(!f.window->statusbar->hide_status_bar_timer->isActive());
         f.tm->show_status_bar(msg, given);
         QCOMPARE(f.window->statusbar->currentMessage(), msg);
+        // The bar hides itself after the time it was handed.
+        QVERIFY(f.window->statusbar->hide_status_bar_timer->isActive());
+        QCOMPARE(f.window->statusbar->hide_status_bar_timer->interval(), expected);
     }
 
     void settings_dialog()
@@ -251,6 +257,8 @@ private Q_SLOTS:
 
         f.signals->on_settings(QStringLiteral("[auto]"));
         QVERIFY(last);
+        // Shown over the main window, which keeps it while the user works in it.
+        QCOMPARE(last->parentWidget(), static_cast<QWidget *>(f.window.get()));
         QCOMPARE(*last->exec_count, 0);
         QCOMPARE(*last->auto_config_count, 1);
         QVERIFY(last->isVisible());

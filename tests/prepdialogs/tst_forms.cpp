@@ -516,6 +516,174 @@ private Q_SLOTS:
         }
     }
 
+    // The sort and join forms as their dialogs get them: each object under its name and class,
+    // in its parent and place, with its text.
+    void sort_and_join_objects_data()
+    {
+        formstructure::add_object_columns();
+        formstructure::add_object_rows("ordering", {
+            {"SortDialog", "QDialog", "", "", "Sort"},
+            {"verticalLayout", "QVBoxLayout", "", "on SortDialog", ""},
+            {"horizontalLayout_1", "QHBoxLayout", "", "verticalLayout 1", ""},
+            {"label", "QLabel", "SortDialog", "horizontalLayout_1 1", "Sort by: "},
+            {"columnComboBox_1", "QComboBox", "SortDialog", "horizontalLayout_1 2", ""},
+            {"sortOrderComboBox_1", "QComboBox", "SortDialog", "horizontalLayout_1 3", "|Sort A to Z|Sort Z to A"},
+            {"horizontalLayout_2", "QHBoxLayout", "", "verticalLayout 2", ""},
+            {"label_2", "QLabel", "SortDialog", "horizontalLayout_2 1", "Then by:"},
+            {"columnComboBox_2", "QComboBox", "SortDialog", "horizontalLayout_2 2", ""},
+            {"sortOrderComboBox_2", "QComboBox", "SortDialog", "horizontalLayout_2 3", "|Sort A to Z|Sort Z to A"},
+            {"horizontalLayout_3", "QHBoxLayout", "", "verticalLayout 3", ""},
+            {"label_3", "QLabel", "SortDialog", "horizontalLayout_3 1", "Then by:"},
+            {"columnComboBox_3", "QComboBox", "SortDialog", "horizontalLayout_3 2", ""},
+            {"sortOrderComboBox_3", "QComboBox", "SortDialog", "horizontalLayout_3 3", "|Sort A to Z|Sort Z to A"},
+            {"horizontalLayout_4", "QHBoxLayout", "", "verticalLayout 4", ""},
+            {"label_4", "QLabel", "SortDialog", "horizontalLayout_4 1", "Then by:"},
+            {"columnComboBox_4", "QComboBox", "SortDialog", "horizontalLayout_4 2", ""},
+            {"sortOrderComboBox_4", "QComboBox", "SortDialog", "horizontalLayout_4 3", "|Sort A to Z|Sort Z to A"},
+            {"horizontalLayout_5", "QHBoxLayout", "", "verticalLayout 5", ""},
+            {"label_5", "QLabel", "SortDialog", "horizontalLayout_5 1", "Then by:"},
+            {"columnComboBox_5", "QComboBox", "SortDialog", "horizontalLayout_5 2", ""},
+            {"sortOrderComboBox_5", "QComboBox", "SortDialog", "horizontalLayout_5 3", "|Sort A to Z|Sort Z to A"},
+            {"buttonBox", "QDialogButtonBox", "SortDialog", "verticalLayout 6", "Ok,Cancel"},
+        });
+        formstructure::add_object_rows("merge", {
+            {"join_dialog", "QDialog", "", "", "Join"},
+            {"verticalLayout_2", "QVBoxLayout", "", "on join_dialog", ""},
+            {"gridLayout", "QGridLayout", "", "verticalLayout_2 1", ""},
+            {"left_ws_img_label", "QLabel", "join_dialog", "gridLayout 0,0 1x1", "img"},
+            {"right_col_title_label", "QLabel", "join_dialog", "gridLayout 4,4 1x1", "Right column"},
+            {"join_technique_label", "QLabel", "join_dialog", "gridLayout 4,2 1x1", "Join Style"},
+            {"left_col_combo", "QComboBox", "join_dialog", "gridLayout 5,0 1x1", ""},
+            {"join_technique_combo", "QComboBox", "join_dialog", "gridLayout 5,2 1x1",
+             "Left (Default)|Right|Inner (Intersection)|Outer (Union)|Cross (Cartesian)"},
+            {"right_col_combo", "QComboBox", "join_dialog", "gridLayout 5,4 1x1", ""},
+            {"right_ws_combo", "QComboBox", "join_dialog", "gridLayout 2,4 1x1", ""},
+            {"right_ws_img_label", "QLabel", "join_dialog", "gridLayout 0,4 1x1", "img"},
+            {"left_col_title_label", "QLabel", "join_dialog", "gridLayout 4,0 1x1", "Left column"},
+            {"left_ws_label", "QLabel", "join_dialog", "gridLayout 2,0 1x1", "Left Worksheet"},
+            {"join_technique_img_label", "QLabel", "join_dialog", "gridLayout 2,2 1x1", "img"},
+            {"advanced_button", "QToolButton", "join_dialog", "verticalLayout_2 3", "Advanced Options"},
+            {"advanced_options_widget", "QWidget", "join_dialog", "verticalLayout_2 4", ""},
+            {"verticalLayout", "QVBoxLayout", "", "on advanced_options_widget", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 1", ""},
+            {"suffix_label", "QLabel", "advanced_options_widget", "horizontalLayout 1", "Suffix for column name overlaps:"},
+            {"suffix_edit", "QLineEdit", "advanced_options_widget", "horizontalLayout 2", "_right|"},
+            {"add_summary_check", "QCheckBox", "advanced_options_widget", "verticalLayout 2", "Add summary column"},
+            {"notes_widget", "QWidget", "join_dialog", "verticalLayout_2 5", ""},
+            {"notes_widget_v_layout", "QVBoxLayout", "", "on notes_widget", ""},
+            {"notes_label", "QLabel", "notes_widget", "notes_widget_v_layout 1", "[notes]"},
+            {"button_box_h_layout", "QHBoxLayout", "", "verticalLayout_2 7", ""},
+            {"help_button", "QToolButton", "join_dialog", "button_box_h_layout 1", "?"},
+            {"buttonBox", "QDialogButtonBox", "join_dialog", "button_box_h_layout 2", "Ok,Cancel"},
+        });
+    }
+    void sort_and_join_objects()
+    {
+        QFETCH(QString, form);
+        auto dialog = build(form);
+        formstructure::check_object_row(dialog.get());
+    }
+
+    // Size rules, margins, spacers, alignments and the look of the join form's buttons.
+    void join_layout_and_looks()
+    {
+        QDialog dialog;
+        vantrel::Ui_join_dialog ui;
+        ui.setupUi(&dialog);
+        const QList<std::tuple<QWidget *, QSizePolicy::Policy, QSizePolicy::Policy>> policies{
+            {&dialog, QSizePolicy::Preferred, QSizePolicy::Minimum},
+            {ui.left_ws_img_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.right_col_title_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.join_technique_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.left_col_combo, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.join_technique_combo, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.right_col_combo, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.right_ws_combo, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.right_ws_img_label, QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.left_col_title_label, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.left_ws_label, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.join_technique_img_label, QSizePolicy::Fixed, QSizePolicy::Fixed},
+            {ui.suffix_label, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.suffix_edit, QSizePolicy::Preferred, QSizePolicy::Fixed},
+            {ui.add_summary_check, QSizePolicy::Preferred, QSizePolicy::Fixed}};
+        for (const auto &[widget, horizontal, vertical] : policies) {
+            QCOMPARE(widget->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(widget->sizePolicy().verticalPolicy(), vertical);
+            QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        }
+        QCOMPARE(dialog.minimumSize(), QSize(350, 0));
+
+        // A side left unset keeps what the style gives the own layout of a widget inside a
+        // window, or none when nested.
+        QWidget window;
+        auto *inner = new QWidget(&window);
+        const QMargins style_default = (new QVBoxLayout(inner))->contentsMargins();
+        QCOMPARE(ui.verticalLayout->contentsMargins(),
+                 QMargins(25, style_default.top(), style_default.right(), 0));
+        QCOMPARE(ui.button_box_h_layout->contentsMargins(), QMargins(0, 5, 0, 0));
+
+        const QList<std::tuple<QSpacerItem *, QSize, QSizePolicy::Policy, QSizePolicy::Policy>> spacers{
+            {ui.verticalLayout_2->itemAt(1)->spacerItem(), QSize(12, 12), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.verticalLayout_2->itemAt(5)->spacerItem(), QSize(1, 1), QSizePolicy::Minimum, QSizePolicy::Expanding},
+            {ui.gridLayout->itemAtPosition(1, 2)->spacerItem(), QSize(5, 5), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.gridLayout->itemAtPosition(3, 2)->spacerItem(), QSize(7, 7), QSizePolicy::Minimum, QSizePolicy::Fixed},
+            {ui.gridLayout->itemAtPosition(5, 1)->spacerItem(), QSize(40, 5), QSizePolicy::Fixed, QSizePolicy::Minimum},
+            {ui.gridLayout->itemAtPosition(5, 3)->spacerItem(), QSize(40, 5), QSizePolicy::Fixed, QSizePolicy::Minimum}};
+        for (const auto &[spacer, size, horizontal, vertical] : spacers) {
+            QVERIFY(spacer);
+            QCOMPARE(spacer->sizeHint(), size);
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), horizontal);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), vertical);
+        }
+        QCOMPARE(ui.verticalLayout_2->count(), 7);
+
+        const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+        const QList<std::pair<QWidget *, Qt::Alignment>> alignments{
+            {ui.left_ws_img_label, centred},          {ui.right_ws_img_label, centred},
+            {ui.left_ws_label, centred},              {ui.join_technique_img_label, centred},
+            {ui.right_ws_combo, centred},             {ui.left_col_title_label, Qt::AlignHCenter},
+            {ui.join_technique_label, Qt::AlignHCenter}, {ui.right_col_title_label, Qt::AlignHCenter},
+            {ui.left_col_combo, {}},                  {ui.join_technique_combo, {}},
+            {ui.right_col_combo, {}}};
+        for (const auto &[widget, alignment] : alignments)
+            QCOMPARE(ui.gridLayout->itemAt(ui.gridLayout->indexOf(widget))->alignment(), alignment);
+
+        QCOMPARE(ui.advanced_button->styleSheet(), QStringLiteral("border: none;"));
+        QCOMPARE(ui.advanced_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QVERIFY(!ui.advanced_button->isChecked());
+        QCOMPARE(ui.join_technique_combo->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
+        QVERIFY(ui.help_button->icon().isNull());
+    }
+
+    // Size rules of the sort form's rows and button box.
+    void sort_size_rules()
+    {
+        QDialog dialog;
+        OrderingLayout ui;
+        ui.setupUi(&dialog);
+        const QList<QLabel *> labels{ui.label, ui.label_2, ui.label_3, ui.label_4, ui.label_5};
+        const QList<QComboBox *> columns{ui.columnComboBox_1, ui.columnComboBox_2, ui.columnComboBox_3,
+                                         ui.columnComboBox_4, ui.columnComboBox_5};
+        const QList<QComboBox *> orders{ui.sortOrderComboBox_1, ui.sortOrderComboBox_2, ui.sortOrderComboBox_3,
+                                        ui.sortOrderComboBox_4, ui.sortOrderComboBox_5};
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(labels[row]->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(labels[row]->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(columns[row]->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+            QCOMPARE(columns[row]->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(columns[row]->maximumSize(), QSize(300, 16777215));
+            QCOMPARE(columns[row]->currentIndex(), -1);
+            QCOMPARE(orders[row]->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+            QCOMPARE(orders[row]->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(orders[row]->currentIndex(), 0);
+        }
+        QCOMPARE(ui.buttonBox->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.buttonBox->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
+    }
+
     // The code export form as its dialog gets it: each object under its name and class, in its
     // parent and place, with its text.
     void code_export_objects_data()

@@ -390,6 +390,16 @@ private Q_SLOTS:
         QVERIFY(!label.font().bold());
     }
 
+    // A highlight is the tab's animator's: the widget is marked, then given its own sheet back.
+    void highlight_marks_the_widget_for_a_while()
+    {
+        QLabel label(QStringLiteral("Rows"));
+        label.setStyleSheet(QStringLiteral("margin: 2px;"));
+        tab->highlight_widget(&label, 20);
+        QCOMPARE(label.styleSheet(), QStringLiteral("margin: 2px;color: blue; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QStringLiteral("margin: 2px;"));
+    }
+
     void open_local_file_asks_first()
     {
         QTemporaryDir dir;

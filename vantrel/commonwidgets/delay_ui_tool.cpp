@@ -16,6 +16,8 @@ void DelayUITool::delay_ui(double secs)
         // Under a millisecond, negative or not a number: nothing to wait for.
         if (!(msecs >= 1.0))
             return;
+        // A huge or infinite wait is capped so that the cast stays defined; the round limit
+        // ends such a call long before either deadline.
         const qint64 die_time = msecs > 1e12 ? static_cast<qint64>(1e12) : static_cast<qint64>(msecs);
         QElapsedTimer clock;
         clock.start();

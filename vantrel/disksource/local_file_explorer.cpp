@@ -76,6 +76,7 @@ void LocalFileExplorer::_set_default_key()
 
 bool LocalFileExplorer::_go_to_path(const QString &path)
 {
+    // Before the first listing there is no tree to look in: the path is simply not found.
     if (!_tree_model)
         return false;
     const QModelIndex index = _tree_model->find_by_key(path);
@@ -87,6 +88,8 @@ bool LocalFileExplorer::_go_to_path(const QString &path)
 
 void LocalFileExplorer::_on_browse()
 {
+    // Every caller builds the widgets first; a listing into a tree that does not exist yet
+    // would have nowhere to go, so it builds them rather than fail.
     if (!navigate_widget_box)
         create_widgets_and_event_handlers();
     get_tree_view_elements();
