@@ -196,6 +196,52 @@ private Q_SLOTS:
                 QVERIFY2(e.message().contains(n), qPrintable(e.message()));
         }
     }
+    // On a node's worker the polynomial interpolation fills the gaps inside a numeric column
+    // over the row positions; nothing before the first or after the last known value is guessed.
+    void polynomial_fills_gaps_on_the_node_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("type_name");
+        // y = x * x at x = 0..5: the parabola through the neighbours gives the square back.
+        QTest::newRow("squares") << QVariantList{0, 1, NA, 9, 16, NA} << "0.0|1.0|4.0|9.0|16.0|<NA>" << "float64";
+        QTest::newRow("long gap, decimals") << QVariantList{0.0, 1.0, NA, NA, 16.0, 25.0} << "0.0|1.0|4.0|9.0|16.0|25.0" << "float64";
+        QTest::newRow("two known values: a straight line") << QVariantList{NA, 2.0, NA, NA, 8.0, NA}
+                                                           << "<NA>|2.0|4.0|6.0|8.0|<NA>" << "float64";
+        QTest::newRow("one known value: nothing to fill") << QVariantList{NA, 3.0, NA} << "<NA>|3.0|<NA>" << "float64";
+        QTest::newRow("no missing value: unchanged") << QVariantList{1, 2, 3} << "1|2|3" << "int64";
+    }
+    void polynomial_fills_gaps_on_the_node()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QString, expected);
+        QFETCH(QString, type_name);
+        QVariantList keys;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            keys << QVariant(qlonglong(i + 1));
+        const DataFramePtr df = frame({{QStringLiteral("y"), col(values)}, {QStringLiteral("k"), col(keys)}});
+        Step step = missing_step(QStringLiteral("polynomial"), {});
+        step.run_on_node = true;
+        StepRunOptions options;
+        options.on_node = true;
+        const DataFramePtr out = run_step(*df, step, options);
+        QCOMPARE(texts(*out, QStringLiteral("y")), parts(expected));
+        QCOMPARE(out->type_name(QStringLiteral("y")), type_name);
+        QCOMPARE(texts(*out, QStringLiteral("k")), texts(*df, QStringLiteral("k")));
+    }
+    void polynomial_refuses_text_columns()
+    {
+        Step step = missing_step(QStringLiteral("polynomial"), {QStringLiteral("g")});
+        step.run_on_node = true;
+        StepRunOptions options;
+        options.on_node = true;
+        try {
+            run_step(*sample(), step, options);
+            QFAIL("no error");
+        } catch (const VTLUserError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Polynomial interpolation fills only numeric columns: column 'g' is of type object"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStepRows)

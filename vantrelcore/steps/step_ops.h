@@ -37,8 +37,9 @@ public:
 
     // ---- Rows.
     static DataFramePtr sort(const DataFrame &df, const QStringList &columns, const QList<bool> &ascending);
-    // technique: "delete", "average", "minimum", "maximum", "custom" ("polynomial" is refused:
-    // it runs only on a cloud node). An empty column list means every column.
+    // technique: "delete", "average", "minimum", "maximum", "custom" or "polynomial" (numeric
+    // columns only; the step runner keeps it off the local sample, as it runs only on a cloud
+    // node). An empty column list means every column.
     static DataFramePtr handle_missing(const DataFrame &df, const QString &technique, const QStringList &columns,
                                        const QVariant &custom_value);
 

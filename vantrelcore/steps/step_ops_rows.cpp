@@ -6,6 +6,7 @@
 #include "vantrelcore/steps/frame_gather.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vantrelcore {
 
@@ -42,6 +43,57 @@ ColumnPtr fill_with_double(const Column &col, double value)
     return Column::from_double(std::move(d), {}, col.dtype() == DType::FLOAT32 ? DType::FLOAT32 : DType::FLOAT64);
 }
 
+
+// Fills the missing values inside each gap of a numeric column from the second-order
+// polynomial through the gap's two bounding values and the nearer of their next known
+// neighbours, over the row positions (the frame must be in its natural order). With only two
+// known values around a gap the fill is a straight line. Values before the first and after the
+// last known value are never guessed: they stay missing.
+ColumnPtr fill_polynomial(const Column &col)
+{
+    std::vector<double> d = ColumnKeys::to_doubles(col);
+    const int64_t n = static_cast<int64_t>(d.size());
+    std::vector<int64_t> known;
+    for (int64_t i = 0; i < n; ++i)
+        if (!std::isnan(d[static_cast<size_t>(i)]))
+            known.push_back(i);
+    std::vector<uint8_t> valid(static_cast<size_t>(n), 0);
+    for (int64_t i : known)
+        valid[static_cast<size_t>(i)] = 1;
+    const auto y = [&d](int64_t i) { return d[static_cast<size_t>(i)]; };
+    for (size_t k = 0; k + 1 < known.size(); ++k) {
+        const int64_t a = known[k];
+        const int64_t b = known[k + 1];
+        if (b - a < 2)
+            continue;
+        std::optional<int64_t> c;
+        const std::optional<int64_t> before = k > 0 ? std::optional<int64_t>(known[k - 1]) : std::nullopt;
+        const std::optional<int64_t> after = k + 2 < known.size() ? std::optional<int64_t>(known[k + 2]) : std::nullopt;
+        if (before && after)
+            c = (a - *before <= *after - b) ? before : after;
+        else
+            c = before ? before : after;
+        for (int64_t x = a + 1; x < b; ++x) {
+            double value;
+            if (!c) {
+                value = y(a) + (y(b) - y(a)) * double(x - a) / double(b - a);
+            } else {
+                // Lagrange form of the parabola through a, b and c.
+                const double xa = double(a), xb = double(b), xc = double(*c), xx = double(x);
+                value = y(a) * (xx - xb) * (xx - xc) / ((xa - xb) * (xa - xc))
+                    + y(b) * (xx - xa) * (xx - xc) / ((xb - xa) * (xb - xc))
+                    + y(*c) * (xx - xa) * (xx - xb) / ((xc - xa) * (xc - xb));
+            }
+            d[static_cast<size_t>(x)] = value;
+            valid[static_cast<size_t>(x)] = 1;
+        }
+    }
+    for (int64_t i = 0; i < n; ++i)
+        if (!valid[static_cast<size_t>(i)])
+            d[static_cast<size_t>(i)] = 0;
+    return Column::from_double(std::move(d), std::move(valid), col.dtype() == DType::FLOAT32 ? DType::FLOAT32 : DType::FLOAT64);
+}
+
 }  // namespace
 
 DataFramePtr StepOps::sort(const DataFrame &df, const QStringList &columns, const QList<bool> &ascending)
@@ -61,11 +113,23 @@ DataFramePtr StepOps::handle_missing(const DataFrame &df, const QString &techniq
                                      const QVariant &custom_value)
 {
     const QString how = technique.toLower();
-    if (how == QLatin1String("polynomial"))
-        throw VTLError(QStringLiteral("Polynomial interpolation of missing values runs only on a cloud node"));
     QStringList names = columns.isEmpty() ? df.column_names() : columns;
     for (const QString &c : names)
         require_column(df, c);
+
+    if (how == QLatin1String("polynomial")) {
+        DataFramePtr out = std::make_shared<DataFrame>(df);
+        for (const QString &name : names) {
+            const ColumnPtr &col = df.column(name);
+            if (!col->has_nulls())
+                continue;
+            if (!dtype_is_numeric(col->dtype()))
+                throw VTLUserError(QStringLiteral("Polynomial interpolation fills only numeric columns: column '%1' is of type %2")
+                                       .arg(name, col->type_name()));
+            out = out->with_column(name, fill_polynomial(*col));
+        }
+        return out;
+    }
 
     if (how == QLatin1String("delete")) {
         const int64_t n = df.row_count();
