@@ -150,12 +150,16 @@ private Q_SLOTS:
             return;
         // save() raises the same text before it assigns anything.
         QString raised;
+        QString type_name;
         try {
             widget.save();
         } catch (const vantrelcore::VTLUserError &error) {
             raised = error.message();
+            type_name = vantrelcore::Err::type_name(error);
         }
         QCOMPARE(raised, fault);
+        // The error box names the error by its type.
+        QCOMPARE(type_name, QStringLiteral("ValueError"));
         QCOMPARE(f.conf().network.proxy_pwd, QString());
         QCOMPARE(f.conf().network.proxy_port, QString());
         QCOMPARE(f.conf().network.proxy_host, QString());

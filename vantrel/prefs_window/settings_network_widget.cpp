@@ -73,7 +73,7 @@ void SettingsNetworkWidget::save()
     // writes what its pages assigned even when a save raised, so a mismatched password would
     // otherwise be stored and applied while the user is told it was refused.
     if (const std::optional<QString> fault = verify())
-        throw vantrelcore::VTLUserError(*fault);
+        throw ValueError(*fault);
     auto &net = core_conf.network;
     net.aws_custom_vpc = ui.aws_vpc_edit->text();
     net.aws_custom_subnet = ui.aws_subnet_edit->text();

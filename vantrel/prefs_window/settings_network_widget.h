@@ -5,6 +5,7 @@
 
 #include "forms/proxy_layout.h"
 #include "vantrelcore/core_conf.h"
+#include "vantrelcore/core_def.h"
 
 #include <QWidget>
 
@@ -15,6 +16,13 @@ class AppState;
 }
 
 namespace vantrel {
+
+// A typed value the page cannot take. The handler of uncaught errors shows it by its type
+// name, so people read "ValueError" and the reason, not an internal class name.
+class ValueError : public vantrelcore::VTLUserError {
+public:
+    using VTLUserError::VTLUserError;
+};
 
 class SettingsNetworkWidget : public QWidget {
 public:
@@ -30,7 +38,7 @@ public:
     // Why the form cannot be saved (the two passwords differ, the port is neither empty nor a
     // number from 1 to 65535, or a port is given without a host); none when it can.
     std::optional<QString> verify() const;
-    // Assigns the form and applies the proxy; raises VTLUserError with verify()'s text, before
+    // Assigns the form and applies the proxy; raises ValueError with verify()'s text, before
     // assigning anything, when the form cannot be saved: a mismatched password is never
     // half-saved and applied.
     void save();
