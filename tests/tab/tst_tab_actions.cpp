@@ -275,6 +275,32 @@ private Q_SLOTS:
                  QStringList({"menu:File", "menu:menu_placeholder_for_tabs", "menu:Help"}));
     }
 
+    // Taking the tab's commands out of the shared chrome leaves the entries in their parents'
+    // menus and every visibility as it was; a second removal changes nothing.
+    void removing_actions_keeps_menu_entries_and_visibility()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.init();
+        TabAction *analyze = tab._find_action(QStringLiteral("analyze"));
+        TabAction *stats = tab._find_action(QStringLiteral("stats"));
+        TabAction *cell_menu = tab._find_action(QStringLiteral("cell_menu"));
+        QAction *copy_entry = tab._find_action(QStringLiteral("copy_cell"))->popup_action;
+
+        for (int round = 0; round < 2; ++round) {
+            tab.remove_actions();
+            QCOMPARE(object_names(fx.window->toolbar->actions()),
+                     QStringList({"action_explore", "action_placeholder_for_tabs", "action_settings"}));
+            QCOMPARE(analyze->popup_menu->actions(), QList<QAction *>({stats->popup_action.data()}));
+            QCOMPARE(analyze->main_menu->actions(), QList<QAction *>({stats->popup_action.data()}));
+            QCOMPARE(cell_menu->popup_menu->actions(), QList<QAction *>({copy_entry}));
+            QVERIFY(analyze->toolbar_action->isVisible());
+            QVERIFY(!stats->toolbar_action->isVisible());
+            QVERIFY(stats->popup_action->isVisible());
+            QVERIFY(!tab.back_toolbar_action->isVisible());
+        }
+    }
+
     void two_toolbar_levels_by_clicking()
     {
         TabFixture fx;
