@@ -227,6 +227,19 @@ private Q_SLOTS:
         QTest::keyClick(&editor, Qt::Key_Return);
         QCOMPARE(editor.toPlainText(), QStringLiteral("    SELECT a\n"));
     }
+
+    // The SQL editor leaves Tab to the plain editor: a tab character, not four spaces, and
+    // Backspace on an indented line removes one character.
+    void sql_editor_keeps_tab_and_backspace_plain()
+    {
+        VTLSQLTextEdit editor;
+        type_into(editor, QStringLiteral("SELECT"));
+        QTest::keyClick(&editor, Qt::Key_Tab);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("SELECT\t"));
+        type_into(editor, QStringLiteral("        "));
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("       "));
+    }
 };
 
 QTEST_MAIN(TestCodeTextEdit)

@@ -62,6 +62,23 @@ private Q_SLOTS:
         QCOMPARE(bar->currentMessage(), QStringLiteral("second"));
     }
 
+    // The newest deadline counts also when it is earlier: the first tick after it hides the
+    // bar, and the timer keeps the first message's interval.
+    void earlier_message_moves_the_deadline_back()
+    {
+        bar->showMessage(QStringLiteral("first"), 300);
+        const QDateTime first_deadline = bar->time_to_hide;
+        bar->showMessage(QStringLiteral("second"), 0);
+        QVERIFY(bar->time_to_hide < first_deadline);
+        QCOMPARE(bar->hide_status_bar_timer->interval(), 300);
+        QVERIFY(bar->isVisible());
+        QSignalSpy ticks(bar->hide_status_bar_timer, &QTimer::timeout);
+        QVERIFY(ticks.wait());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!bar->has_messages());
+        QVERIFY(!bar->hide_status_bar_timer->isActive());
+    }
+
     void zero_time_hides_on_the_next_pass()
     {
         bar->showMessage2(QStringLiteral("x"), 0, false);

@@ -295,6 +295,25 @@ private Q_SLOTS:
         QVERIFY(dialog.get_selected_items().isEmpty());
     }
 
+    // The selection comes in the order of the rows, whatever order the user ticked them in,
+    // and can still be read after Cancel.
+    void picked_values_keep_the_row_order_after_cancel()
+    {
+        PickAnyValueDialog dialog(nullptr, state,
+                                  {QStringLiteral("Gamma"), QStringLiteral("Alpha"), QStringLiteral("Beta")});
+        QListWidget *list = dialog.ui.listWidget;
+        QTimer::singleShot(0, &dialog, [&] {
+            list->setFocus();
+            for (int row : {2, 0}) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                QTest::keyClick(list, Qt::Key_Space);
+            }
+            QTest::mouseClick(dialog.ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(dialog.get_selected_items(), (QStringList{QStringLiteral("Gamma"), QStringLiteral("Beta")}));
+    }
+
     void nothing_ticked_gives_an_empty_list()
     {
         PickAnyValueDialog dialog(nullptr, state, {QStringLiteral("a"), QStringLiteral("b")}, QString());

@@ -275,6 +275,32 @@ private Q_SLOTS:
                  QStringList({"menu:File", "menu:menu_placeholder_for_tabs", "menu:Help"}));
     }
 
+    // Taking the tab's commands out of the shared chrome leaves the entries in their parents'
+    // menus and every visibility as it was; a second removal changes nothing.
+    void removing_actions_keeps_menu_entries_and_visibility()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.init();
+        TabAction *analyze = tab._find_action(QStringLiteral("analyze"));
+        TabAction *stats = tab._find_action(QStringLiteral("stats"));
+        TabAction *cell_menu = tab._find_action(QStringLiteral("cell_menu"));
+        QAction *copy_entry = tab._find_action(QStringLiteral("copy_cell"))->popup_action;
+
+        for (int round = 0; round < 2; ++round) {
+            tab.remove_actions();
+            QCOMPARE(object_names(fx.window->toolbar->actions()),
+                     QStringList({"action_explore", "action_placeholder_for_tabs", "action_settings"}));
+            QCOMPARE(analyze->popup_menu->actions(), QList<QAction *>({stats->popup_action.data()}));
+            QCOMPARE(analyze->main_menu->actions(), QList<QAction *>({stats->popup_action.data()}));
+            QCOMPARE(cell_menu->popup_menu->actions(), QList<QAction *>({copy_entry}));
+            QVERIFY(analyze->toolbar_action->isVisible());
+            QVERIFY(!stats->toolbar_action->isVisible());
+            QVERIFY(stats->popup_action->isVisible());
+            QVERIFY(!tab.back_toolbar_action->isVisible());
+        }
+    }
+
     void two_toolbar_levels_by_clicking()
     {
         TabFixture fx;
@@ -411,6 +437,87 @@ private Q_SLOTS:
         QCOMPARE(log.lines, QStringList({"Could not find popup for parent popup menu. Parent: root",
                                           "Could not find parent main menu. parent_name: nowhere. "
                                           "tab_action.name: entry"}));
+    }
+
+    // A child goes into the first namesake of the right kind only: a pop-up child into a
+    // "popup" action, a toolbar child into a "toolbar" or "both" action, a menu child into an
+    // action that has a main menu.
+    void parent_is_the_first_namesake_of_its_kind_data()
+    {
+        QTest::addColumn<QString>("child_location");
+        QTest::addColumn<QStringList>("parent_locations");
+        QTest::addColumn<bool>("into_main_menu");
+        QTest::newRow("pop-up child") << "popup" << QStringList{"both", "popup", "popup"} << false;
+        QTest::newRow("toolbar child") << "toolbar" << QStringList{"popup", "toolbar", "both"} << false;
+        QTest::newRow("menu child") << "main_menu" << QStringList{"popup", "main_menu", "both"} << true;
+    }
+    void parent_is_the_first_namesake_of_its_kind()
+    {
+        QFETCH(QString, child_location);
+        QFETCH(QStringList, parent_locations);
+        QFETCH(bool, into_main_menu);
+        TabFixture fx;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL, testsupport::Stderr::UNCHANGED);
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [&](SampleTab &t) {
+            for (const QString &location : parent_locations)
+                t.create_action(QStringLiteral("root"), {.on_action = [] {}, .location = location});
+            TabActionOptions child{.on_action = [] {}, .location = child_location};
+            if (child_location == QLatin1String("toolbar")) {
+                child.toolbar_parent_name = QStringLiteral("root");
+                child.popup_parent_name = QStringLiteral("entry");  // gives the child its entry
+            } else if (child_location == QLatin1String("popup")) {
+                child.popup_parent_name = QStringLiteral("root");
+            } else {
+                child.menu_parent_name = QStringLiteral("root");
+            }
+            t.create_action(QStringLiteral("child"), child);
+        };
+        tab.init();
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+        QAction *entry = tab._find_action(QStringLiteral("child"))->popup_action;
+        QVERIFY(entry);
+        for (int i = 0; i < parent_locations.size(); ++i) {
+            const TabAction &parent = *tab.tab_action_list[i];
+            const QList<QAction *> expected = i == 1 ? QList<QAction *>{entry} : QList<QAction *>{};
+            if (into_main_menu) {
+                QCOMPARE(parent.main_menu ? parent.main_menu->actions() : QList<QAction *>{}, expected);
+                QVERIFY(parent.popup_menu->actions().isEmpty());
+            } else {
+                QCOMPARE(parent.popup_menu->actions(), expected);
+            }
+        }
+    }
+
+    // A toolbar child whose parent does not exist is in no menu, stays hidden at the first
+    // level and shows only at the second level named after the missing parent.
+    void orphan_toolbar_child_shows_under_its_missing_parent_only()
+    {
+        TabFixture fx;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL, testsupport::Stderr::UNCHANGED);
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("run"), {.on_action = [] {}, .location = QStringLiteral("toolbar")});
+            t.create_action(QStringLiteral("orphan"), {.on_action = [] {}, .location = QStringLiteral("toolbar"),
+                                                       .toolbar_parent_name = QStringLiteral("missing"),
+                                                       .popup_parent_name = QStringLiteral("entry")});
+        };
+        tab.init();
+        QCOMPARE(log.lines, QStringList({"Could not find popup for parent toolbar menu. Parent: missing"}));
+        TabAction *run = tab._find_action(QStringLiteral("run"));
+        TabAction *orphan = tab._find_action(QStringLiteral("orphan"));
+        QVERIFY(run->popup_menu->actions().isEmpty());
+        QVERIFY(orphan->popup_action->associatedObjects().isEmpty());
+        QVERIFY(!orphan->toolbar_action->isVisible());
+
+        tab.reset_toolbar_actions();
+        QVERIFY(run->toolbar_action->isVisible());
+        QVERIFY(!orphan->toolbar_action->isVisible());
+
+        tab.show_toolbar_sub_menu(QStringLiteral("missing"));
+        QVERIFY(orphan->toolbar_action->isVisible());
+        QVERIFY(!run->toolbar_action->isVisible());
+        QVERIFY(tab.back_toolbar_action->isVisible());
     }
 
     void shortcut_clashes_are_reported_in_debug()

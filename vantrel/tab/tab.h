@@ -217,6 +217,8 @@ protected:
     static int _status_timeout(const QString &msg, std::optional<int> timeout_msec);
 
 private:
+    // The page, the Back action and the alert box, built before the subclass hooks run. The
+    // house rule would name it _create_widgets, which is already the subclass's hook.
     void _create_base_widgets();
     void _add_action_to_parent_popup(const QString &location, const QString &parent_name,
                                      TabAction *tab_action);
