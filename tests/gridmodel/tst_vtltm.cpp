@@ -162,6 +162,38 @@ private Q_SLOTS:
         QCOMPARE(v.toString(), text);
     }
 
+    // Long texts are shown as their first thousand characters and "…", in a text column and in
+    // a category column alike; a character of two UTF-16 units is never cut in half.
+    void long_texts_are_shown_shortened_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");  // two UTF-16 units
+        const QString x999 = QString(999, QLatin1Char('x'));
+        QTest::newRow("exactly the limit") << QString(1000, QLatin1Char('x')) << QString(1000, QLatin1Char('x'));
+        QTest::newRow("one past the limit") << QString(1001, QLatin1Char('x')) << x999 + QLatin1Char('x') + QChar(0x2026);
+        QTest::newRow("megabytes") << QString(3000000, QLatin1Char('x')) << x999 + QLatin1Char('x') + QChar(0x2026);
+        QTest::newRow("two-byte characters") << QString(5000, QChar(0xe9)) << QString(1000, QChar(0xe9)) + QChar(0x2026);
+        QTest::newRow("pair across the limit") << x999 + emoji + QStringLiteral("tail") << x999 + QChar(0x2026);
+        QTest::newRow("pair before the limit") << QString(998, QLatin1Char('x')) + emoji + QStringLiteral("tail")
+                                               << QString(998, QLatin1Char('x')) + emoji + QChar(0x2026);
+        QTest::newRow("pair at the end of a short text") << QString(998, QLatin1Char('x')) + emoji
+                                                         << QString(998, QLatin1Char('x')) + emoji;
+    }
+    void long_texts_are_shown_shortened()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        const std::string bytes = value.toStdString();
+        attach(std::make_unique<VTLTM>(VTLTMOptions{
+            .df = DataFrame::make({"s", "c"}, {Column::from_strings({bytes, "short"}),
+                                               Column::from_category({0, 1}, Column::from_strings({bytes, "short"}))})}));
+        QCOMPARE(cell(0, 0).toString(), shown);
+        QCOMPARE(cell(0, 1).toString(), shown);
+        QCOMPARE(cell(1, 0).toString(), QStringLiteral("short"));
+        QCOMPARE(cell(1, 1).toString(), QStringLiteral("short"));
+    }
+
     void alignment_icons_and_titles_by_type_data()
     {
         QTest::addColumn<int>("column");

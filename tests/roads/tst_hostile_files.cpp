@@ -5,6 +5,8 @@
 // refused before any reading (the read would never end).
 #include "road_fixture.h"
 
+#include <QClipboard>
+
 #include <sys/stat.h>
 
 using roads::RoadFixture;
@@ -96,6 +98,36 @@ private Q_SLOTS:
             if (!file.headers.isEmpty())
                 QCOMPARE(header_texts(table), file.headers);
         }
+    }
+
+    // A cell of megabytes is shown as its first thousand characters and a "…" (laying out the
+    // whole text at every paint held the window still for seconds), while Copy still puts the
+    // whole cell on the clipboard.
+    void a_cell_of_megabytes_is_shown_shortened_and_copied_whole()
+    {
+        RoadFixture f;
+        f.start();
+        const QByteArray cell = QByteArray("ab") + QByteArray(3000000, 'x');
+        vantrel::Prompt::queue_answer(
+            {.accepted = true, .value = QStringList{f.write_sample(QStringLiteral("huge.csv"), "a,b\n" + cell + ",1\ny,2\n")}});
+        f.pick_file_menu(QStringLiteral("open"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("huge"), 30000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QVERIFY(table && table->model());
+        const QString shown = table->model()->index(0, 0).data().toString();
+        QCOMPARE(shown, QStringLiteral("ab") + QString(998, QLatin1Char('x')) + QChar(0x2026));
+        QCOMPARE(table->model()->index(1, 0).data().toString(), QStringLiteral("y"));
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("1"));
+
+        QApplication::clipboard()->clear();
+        QAction *copy = f.window->findChild<QAction *>(QStringLiteral("action_main_copy"));
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1), QString::fromLatin1(cell) + QStringLiteral("\t1"));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantrel {
@@ -232,7 +233,18 @@ QVariant VTLTM::_cell_text(const ColumnReader &r, int64_t row) const
     case CellKind::BOOL: return r.b8[row] ? QStringLiteral("True") : QStringLiteral("False");
     case CellKind::TEXT: {
         const int64_t begin = r.offsets[row];
-        return QString::fromUtf8(r.text + begin, qsizetype(r.offsets[row + 1] - begin));
+        const qsizetype bytes = qsizetype(r.offsets[row + 1] - begin);
+        // A UTF-8 character takes at most four bytes, so this many bytes hold more characters
+        // than are shown; only they are decoded.
+        constexpr qsizetype decoded_max = 4 * SHOWN_TEXT_MAX_CHARS + 4;
+        QString text = QString::fromUtf8(r.text + begin, std::min(bytes, decoded_max));
+        if (text.size() <= SHOWN_TEXT_MAX_CHARS && bytes <= decoded_max)
+            return text;
+        qsizetype keep = SHOWN_TEXT_MAX_CHARS;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        return text + QChar(0x2026);
     }
     case CellKind::DATETIME: return QString::fromStdString(vantrelcore::ValueFormat::datetime_text(r.i64[row]));
     case CellKind::CATEGORY: {

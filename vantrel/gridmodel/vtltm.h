@@ -82,6 +82,11 @@ public:
     bool display_column_types = true;
     const NumberFormatUtil vtl_number_format_util;
 
+    // A text cell longer than this many characters is shown as its beginning followed by "…":
+    // the view lays out the whole text of a cell at every paint, which for a cell of megabytes
+    // holds the window still for seconds. Copy and export read the frame, not these texts.
+    static constexpr qsizetype SHOWN_TEXT_MAX_CHARS = 1000;
+
 protected:
     // Reads the worksheet's column view state and sort again (endResetModel() calls it).
     void resetInternalData() override;
