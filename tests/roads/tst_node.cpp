@@ -15,6 +15,16 @@ const QByteArray PEOPLE_CSV = "name,age,city\n"
                               "Cy,29,Oslo\n"
                               "Di,52,Nice\n";
 
+// y is x squared with three gaps: one inside, one at the end.
+const QByteArray SQUARES_CSV = "x,y\n"
+                               "0,0\n"
+                               "1,1\n"
+                               "2,\n"
+                               "3,9\n"
+                               "4,\n"
+                               "5,25\n"
+                               "6,\n";
+
 const QByteArray SALES_CSV = "item,day,price\n"
                              "Pen,2021-09-04,1.25\n"
                              "Ink,2021-09-05,2.5\n"
@@ -128,6 +138,32 @@ private Q_SLOTS:
         const QStringList steps = f.shown_steps();
         QCOMPARE(steps.size(), 2);
         QVERIFY2(steps.at(1).contains(QStringLiteral("Filter")), qPrintable(steps.join(QLatin1Char('|'))));
+    }
+
+    // Missing values filled by polynomial interpolation on a worksheet on the node: chosen in
+    // the Missing command's list for the selected column, the step runs on the node and the
+    // gaps inside the column show the parabola's values; the one after the last value stays.
+    void polynomial_interpolation_fills_the_gaps_on_the_node()
+    {
+        RoadFixture f({.with_node = true});
+        f.write_node_file(QStringLiteral("squares.csv"), SQUARES_CSV);
+        f.start();
+        open_node_file(f, QStringLiteral("squares.csv"), QStringLiteral("Pandas"));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        const qsizetype boxes_before = f.boxes.size();
+        vantrel::Prompt::queue_answer(
+            {.accepted = true, .value = QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});
+        f.pick_sheet_menu(QStringLiteral("missing"));
+        QTRY_VERIFY_WITH_TIMEOUT(column_texts(table, 1).value(2) != QString(), 60000);
+        QVERIFY(f.wait_quiet());
+        QVERIFY2(f.box_texts().mid(boxes_before).isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(column_texts(table, 1), (QStringList{"0", "1", "4", "9", "16", "25", ""}));
+        QCOMPARE(f.shown_steps().size(), 2);
+        QVERIFY2(f.shown_steps().at(1).contains(QStringLiteral("issing")), qPrintable(f.shown_steps().join(QLatin1Char('|'))));
     }
 
     // A step the DASK engine refuses (a formula function it lacks) is the user's error naming
