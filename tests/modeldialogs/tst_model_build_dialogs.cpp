@@ -179,9 +179,12 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QString, name);
         QFETCH(QString, type);
+        // Two rows, so that the count rule alone would answer otherwise for every column: the
+        // float has one value (Classification by count), the text and the flag two (Regression
+        // by count). Each answer below comes from the column's type.
         fixture.wsm->ws->df = frame({"total_amount", "customerID", "flag  set"},
-                                    {Column::from_double({1.5, 2.5, 3.5}), Column::from_qstrings({"a", "b", "c"}),
-                                     Column::from_bool({1, 0, 1})});
+                                    {Column::from_double({1.5, 1.5}), Column::from_qstrings({"a", "b"}),
+                                     Column::from_bool({1, 0})});
         BuildModelDialog dialog(nullptr, fixture.state.get(), fixture.wsm, tab);
         dialog.show();
         dialog.ui.modeling_type_combo->setCurrentText(type == "Regression" ? "Classification" : "Regression");

@@ -92,10 +92,11 @@ private:
     QTemporaryDir dir;
     QList<PredictDialog *> confirmed;
 
-    PredictDialog *open(const QStringList &columns = {"age", "income", "city"})
+    PredictDialog *open(const QStringList &columns = {"age", "income", "city"}, QWidget *parent = nullptr,
+                        const std::optional<QString> &tracking = std::nullopt)
     {
-        auto *dialog = new PredictDialog(nullptr, fixture.state.get(), fixture.wsm, 7, columns,
-                                         [this](PredictDialog &d) { confirmed << &d; });
+        auto *dialog = new PredictDialog(parent, fixture.state.get(), fixture.wsm, 7, columns,
+                                         [this](PredictDialog &d) { confirmed << &d; }, tracking);
         dialog->show();
         return dialog;
     }
@@ -229,7 +230,7 @@ private Q_SLOTS:
     void feature_rows_as_built()
     {
         std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}));
-        load_local(dialog.get(), write_file(dir, "rows.conf", conf_json("rows", {"age", "5"}, {"Age in years"})));
+        load_local(dialog.get(), write_file(dir, "rows.conf", conf_json("rows", {"age", "5"}, {"Age in years & months"})));
         QCOMPARE(dialog->feature_label_list.size(), 2);
         QCOMPARE(dialog->feature_help_label_list.size(), 2);
         QGridLayout *grid = dialog->ui.params_grid_layout;
@@ -254,14 +255,15 @@ private Q_SLOTS:
             QCOMPARE(items, QStringList({"", "age", "income", "city"}));
         }
         QCOMPARE(dialog->feature_label_list[1]->text(), QStringLiteral("5 : "));
-        QCOMPARE(dialog->feature_label_list[0]->toolTip(), QStringLiteral("Age in years"));
+        // The tool tip is the help text as written.
+        QCOMPARE(dialog->feature_label_list[0]->toolTip(), QStringLiteral("Age in years & months"));
         // The second feature has no help: no label, an empty tool tip, nothing in column 2.
         QVERIFY(dialog->feature_label_list[1]->toolTip().isEmpty());
         QVERIFY(!dialog->feature_help_label_list[1]);
         QVERIFY(!grid->itemAtPosition(1, 2));
         QLabel *help = dialog->feature_help_label_list[0];
         QCOMPARE(help->objectName(), QStringLiteral("field_help_label_0"));
-        QCOMPARE(help->text(), QStringLiteral("Age in years"));
+        QCOMPARE(help->text(), QStringLiteral("Age in years & months"));
         QVERIFY(help->wordWrap());
         QCOMPARE(help->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
         QCOMPARE(help->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -758,17 +760,24 @@ private Q_SLOTS:
                                        vantrelcore::SearchModelsResponse{.op_result = vantrelcore::OPResult::ok(),
                                                                          .model_search_results = results}
                                            .to_response());
-        std::unique_ptr<PredictDialog> dialog(open());
+        // The search dialog opens over the predict dialog's own parent, the main window, and
+        // searches the tracking address the predict dialog was given.
+        QWidget main_window;
+        std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}, &main_window, QStringLiteral("http://tracking:5000")));
         dialog->ui.model_path_line_edit->setText(QStringLiteral("typed"));
         // In the search dialog: Search, then pick the model and answer.
         bool searched = false;
+        QWidget *search_parent = nullptr;
+        std::optional<QString> search_tracking;
         auto *poll = new QTimer(dialog.get());
-        connect(poll, &QTimer::timeout, [poll, &searched, answer] {
+        connect(poll, &QTimer::timeout, [poll, &searched, &search_parent, &search_tracking, answer] {
             auto *search = dynamic_cast<SearchModelsDialog *>(QApplication::activeModalWidget());
             if (!search || !search->isVisible())
                 return;
             if (!searched) {
                 searched = true;
+                search_parent = search->parentWidget();
+                search_tracking = search->mlflow_tracking_uri;
                 QTest::mouseClick(search->ui.search_button, Qt::LeftButton);
                 return;
             }
@@ -794,12 +803,17 @@ private Q_SLOTS:
         });
         poll->start(10);
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QVERIFY(searched);
+        QCOMPARE(search_parent, &main_window);
+        QCOMPARE(search_tracking, std::optional<QString>(QStringLiteral("http://tracking:5000")));
         QCOMPARE(dialog->ui.model_path_line_edit->text(), path);
         QCOMPARE(dialog->open_mlflow_ui, accepted);
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(confirmed.size(), accepted ? 1 : 0);
         QCOMPARE(dialog->isVisible(), !accepted);
-        // Nothing is loaded until Load.
+        // Nothing is loaded until Load: no metadata job, no request to the node.
+        QVERIFY(!dialog->get_model_meta_thread);
+        QVERIFY(fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND).isEmpty());
         QVERIFY(!dialog->ui.model_details_frame->isVisible());
     }
 
@@ -812,7 +826,11 @@ private Q_SLOTS:
         QPointer<PredictDialog> guard(dialog);
         choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Storage (S3)"));
         dialog->release();
+        // The dialog takes its rule's size again before it hides.
+        const QSize sized = dialog->size();
+        dialog->resize(900, 700);
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->size(), sized);
         QCOMPARE(tabs.tasks.size(), 1);
         const ExploreTaskPtr task = tabs.tasks.first();
         QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
