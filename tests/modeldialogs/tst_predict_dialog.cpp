@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -622,6 +623,22 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:\n\nPlease provide an MLflow model URI"));
         QVERIFY(!dialog->get_model_meta_thread);
         QVERIFY(dialog->ui.load_model_button->isEnabled());
+    }
+
+    // Loading asks the node with the tracking address configured at the moment of the load,
+    // not with the one the dialog was opened with for the search.
+    void registry_load_uses_the_configured_tracking_address()
+    {
+        const QString before = vantrelcore::core_conf_glbl.mlflow.db_conn_str;
+        const auto restore = qScopeGuard([before] { vantrelcore::core_conf_glbl.mlflow.db_conn_str = before; });
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND, meta_answer("churn", signature({"age"})));
+        std::unique_ptr<PredictDialog> dialog(open({"age"}, nullptr, QStringLiteral("http://search-only:5000")));
+        vantrelcore::core_conf_glbl.mlflow.db_conn_str = QStringLiteral("postgresql://mlflow-host/mlflow");
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        const auto sent = fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(vantrelcore::GetModelMetaRequest::from_request({sent.last().kind, sent.last().fields}).mlflow_tracking_uri,
+                 std::optional<QString>(QStringLiteral("postgresql://mlflow-host/mlflow")));
     }
 
     // A second load while the first still runs: only the second one's model is shown.
