@@ -92,12 +92,17 @@ private:
     ModelDialogFixture fixture;
     QTemporaryDir dir;
     QList<PredictDialog *> confirmed;
+    QList<bool> accepted_and_hidden;  // the dialog's state as each callback saw it
 
     PredictDialog *open(const QStringList &columns = {"age", "income", "city"}, QWidget *parent = nullptr,
                         const std::optional<QString> &tracking = std::nullopt)
     {
         auto *dialog = new PredictDialog(parent, fixture.state.get(), fixture.wsm, 7, columns,
-                                         [this](PredictDialog &d) { confirmed << &d; }, tracking);
+                                         [this](PredictDialog &d) {
+                                             confirmed << &d;
+                                             accepted_and_hidden << (d.result() == QDialog::Accepted && d.isHidden());
+                                         },
+                                         tracking);
         dialog->show();
         return dialog;
     }
@@ -119,6 +124,7 @@ private Q_SLOTS:
     {
         fixture.begin();
         confirmed.clear();
+        accepted_and_hidden.clear();
     }
     void cleanup() { fixture.end(); }
 
@@ -915,6 +921,8 @@ private Q_SLOTS:
         press(dialog.get(), QDialogButtonBox::Ok);
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(confirmed.first(), dialog.get());
+        // The callback runs once the dialog is accepted and hidden.
+        QCOMPARE(accepted_and_hidden, QList<bool>{true});
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         // Escape rejects as Cancel does, without the callback.
         std::unique_ptr<PredictDialog> escaped(open());
