@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -107,6 +108,40 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.model_name_edit->text().isEmpty());
         QVERIFY(!dialog->ui.advanced_frame->isVisible());
         QVERIFY(dialog->ui.limit_models_help_button->toolTip().contains("Classification AutoML Algorithms:\nlr - "));
+        // The advanced button's text is one point larger than the form makes it; the picture
+        // fits 50 x 50.
+        QDialog plain;
+        vantrel::Ui_build_model_dialog form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog->ui.advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
+        const QPixmap picture = dialog->ui.header_img_label->pixmap();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() <= 50 && picture.height() <= 50 && (picture.width() == 50 || picture.height() == 50));
+    }
+
+    // Every "?" button shows its own help text, titled "Help".
+    void help_buttons_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *name : {"target_help_button", "modeling_type_help_button", "limit_models_help_button",
+                                 "training_samples_help_button", "build_full_help_button", "build_excel_help_button",
+                                 "log_experiment_help_button", "explain_help_button", "fairness_help_button", "gpu_help_button"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void help_buttons()
+    {
+        QFETCH(QString, button);
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        QTest::mouseRelease(dialog->ui.advanced_button, Qt::LeftButton);
+        auto *help = dialog->findChild<QToolButton *>(button);
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(!help->toolTip().isEmpty());
+        QTest::mouseClick(help, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->titles, QStringList{QStringLiteral("Help")});
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QVERIFY2(fixture.boxes->texts.first().contains(help->toolTip()), qPrintable(fixture.boxes->texts.first()));
     }
 
     // A worksheet without columns offers no target, and the advanced section still starts closed.
@@ -179,9 +214,12 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QString, name);
         QFETCH(QString, type);
+        // Two rows, so that the count rule alone would answer otherwise for every column: the
+        // float has one value (Classification by count), the text and the flag two (Regression
+        // by count). Each answer below comes from the column's type.
         fixture.wsm->ws->df = frame({"total_amount", "customerID", "flag  set"},
-                                    {Column::from_double({1.5, 2.5, 3.5}), Column::from_qstrings({"a", "b", "c"}),
-                                     Column::from_bool({1, 0, 1})});
+                                    {Column::from_double({1.5, 1.5}), Column::from_qstrings({"a", "b"}),
+                                     Column::from_bool({1, 0})});
         BuildModelDialog dialog(nullptr, fixture.state.get(), fixture.wsm, tab);
         dialog.show();
         dialog.ui.modeling_type_combo->setCurrentText(type == "Regression" ? "Classification" : "Regression");

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -91,11 +92,17 @@ private:
     ModelDialogFixture fixture;
     QTemporaryDir dir;
     QList<PredictDialog *> confirmed;
+    QList<bool> accepted_and_hidden;  // the dialog's state as each callback saw it
 
-    PredictDialog *open(const QStringList &columns = {"age", "income", "city"})
+    PredictDialog *open(const QStringList &columns = {"age", "income", "city"}, QWidget *parent = nullptr,
+                        const std::optional<QString> &tracking = std::nullopt)
     {
-        auto *dialog = new PredictDialog(nullptr, fixture.state.get(), fixture.wsm, 7, columns,
-                                         [this](PredictDialog &d) { confirmed << &d; });
+        auto *dialog = new PredictDialog(parent, fixture.state.get(), fixture.wsm, 7, columns,
+                                         [this](PredictDialog &d) {
+                                             confirmed << &d;
+                                             accepted_and_hidden << (d.result() == QDialog::Accepted && d.isHidden());
+                                         },
+                                         tracking);
         dialog->show();
         return dialog;
     }
@@ -117,6 +124,7 @@ private Q_SLOTS:
     {
         fixture.begin();
         confirmed.clear();
+        accepted_and_hidden.clear();
     }
     void cleanup() { fixture.end(); }
 
@@ -229,7 +237,7 @@ private Q_SLOTS:
     void feature_rows_as_built()
     {
         std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}));
-        load_local(dialog.get(), write_file(dir, "rows.conf", conf_json("rows", {"age", "5"}, {"Age in years"})));
+        load_local(dialog.get(), write_file(dir, "rows.conf", conf_json("rows", {"age", "5"}, {"Age in years & months"})));
         QCOMPARE(dialog->feature_label_list.size(), 2);
         QCOMPARE(dialog->feature_help_label_list.size(), 2);
         QGridLayout *grid = dialog->ui.params_grid_layout;
@@ -254,14 +262,15 @@ private Q_SLOTS:
             QCOMPARE(items, QStringList({"", "age", "income", "city"}));
         }
         QCOMPARE(dialog->feature_label_list[1]->text(), QStringLiteral("5 : "));
-        QCOMPARE(dialog->feature_label_list[0]->toolTip(), QStringLiteral("Age in years"));
+        // The tool tip is the help text as written.
+        QCOMPARE(dialog->feature_label_list[0]->toolTip(), QStringLiteral("Age in years & months"));
         // The second feature has no help: no label, an empty tool tip, nothing in column 2.
         QVERIFY(dialog->feature_label_list[1]->toolTip().isEmpty());
         QVERIFY(!dialog->feature_help_label_list[1]);
         QVERIFY(!grid->itemAtPosition(1, 2));
         QLabel *help = dialog->feature_help_label_list[0];
         QCOMPARE(help->objectName(), QStringLiteral("field_help_label_0"));
-        QCOMPARE(help->text(), QStringLiteral("Age in years"));
+        QCOMPARE(help->text(), QStringLiteral("Age in years & months"));
         QVERIFY(help->wordWrap());
         QCOMPARE(help->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
         QCOMPARE(help->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -622,6 +631,22 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.load_model_button->isEnabled());
     }
 
+    // Loading asks the node with the tracking address configured at the moment of the load,
+    // not with the one the dialog was opened with for the search.
+    void registry_load_uses_the_configured_tracking_address()
+    {
+        const QString before = vantrelcore::core_conf_glbl.mlflow.db_conn_str;
+        const auto restore = qScopeGuard([before] { vantrelcore::core_conf_glbl.mlflow.db_conn_str = before; });
+        fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND, meta_answer("churn", signature({"age"})));
+        std::unique_ptr<PredictDialog> dialog(open({"age"}, nullptr, QStringLiteral("http://search-only:5000")));
+        vantrelcore::core_conf_glbl.mlflow.db_conn_str = QStringLiteral("postgresql://mlflow-host/mlflow");
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        const auto sent = fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(vantrelcore::GetModelMetaRequest::from_request({sent.last().kind, sent.last().fields}).mlflow_tracking_uri,
+                 std::optional<QString>(QStringLiteral("postgresql://mlflow-host/mlflow")));
+    }
+
     // A second load while the first still runs: only the second one's model is shown.
     void stale_job_dropped()
     {
@@ -758,17 +783,24 @@ private Q_SLOTS:
                                        vantrelcore::SearchModelsResponse{.op_result = vantrelcore::OPResult::ok(),
                                                                          .model_search_results = results}
                                            .to_response());
-        std::unique_ptr<PredictDialog> dialog(open());
+        // The search dialog opens over the predict dialog's own parent, the main window, and
+        // searches the tracking address the predict dialog was given.
+        QWidget main_window;
+        std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}, &main_window, QStringLiteral("http://tracking:5000")));
         dialog->ui.model_path_line_edit->setText(QStringLiteral("typed"));
         // In the search dialog: Search, then pick the model and answer.
         bool searched = false;
+        QWidget *search_parent = nullptr;
+        std::optional<QString> search_tracking;
         auto *poll = new QTimer(dialog.get());
-        connect(poll, &QTimer::timeout, [poll, &searched, answer] {
+        connect(poll, &QTimer::timeout, [poll, &searched, &search_parent, &search_tracking, answer] {
             auto *search = dynamic_cast<SearchModelsDialog *>(QApplication::activeModalWidget());
             if (!search || !search->isVisible())
                 return;
             if (!searched) {
                 searched = true;
+                search_parent = search->parentWidget();
+                search_tracking = search->mlflow_tracking_uri;
                 QTest::mouseClick(search->ui.search_button, Qt::LeftButton);
                 return;
             }
@@ -794,12 +826,17 @@ private Q_SLOTS:
         });
         poll->start(10);
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QVERIFY(searched);
+        QCOMPARE(search_parent, &main_window);
+        QCOMPARE(search_tracking, std::optional<QString>(QStringLiteral("http://tracking:5000")));
         QCOMPARE(dialog->ui.model_path_line_edit->text(), path);
         QCOMPARE(dialog->open_mlflow_ui, accepted);
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(confirmed.size(), accepted ? 1 : 0);
         QCOMPARE(dialog->isVisible(), !accepted);
-        // Nothing is loaded until Load.
+        // Nothing is loaded until Load: no metadata job, no request to the node.
+        QVERIFY(!dialog->get_model_meta_thread);
+        QVERIFY(fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND).isEmpty());
         QVERIFY(!dialog->ui.model_details_frame->isVisible());
     }
 
@@ -812,7 +849,11 @@ private Q_SLOTS:
         QPointer<PredictDialog> guard(dialog);
         choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Storage (S3)"));
         dialog->release();
+        // The dialog takes its rule's size again before it hides.
+        const QSize sized = dialog->size();
+        dialog->resize(900, 700);
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
+        QCOMPARE(dialog->size(), sized);
         QCOMPARE(tabs.tasks.size(), 1);
         const ExploreTaskPtr task = tabs.tasks.first();
         QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
@@ -880,6 +921,8 @@ private Q_SLOTS:
         press(dialog.get(), QDialogButtonBox::Ok);
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(confirmed.first(), dialog.get());
+        // The callback runs once the dialog is accepted and hidden.
+        QCOMPARE(accepted_and_hidden, QList<bool>{true});
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         // Escape rejects as Cancel does, without the callback.
         std::unique_ptr<PredictDialog> escaped(open());

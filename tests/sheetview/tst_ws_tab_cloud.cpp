@@ -21,6 +21,7 @@
 #include "vantrelcore/conf/core_conf.h"
 #include "support/log_capture.h"
 #include "vantrelcore/util.h"
+#include "vantrelcore/sampling/eng_conf.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -1346,6 +1347,75 @@ private Q_SLOTS:
         if (fails)
             QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("no generator")),
                      qPrintable(f.shown.first().details));
+    }
+
+    // What the dialog's choices become: the dialog opens on the node's engine (pandas without
+    // one); the ticked engines go in their fixed order, whatever the order of ticking; the name
+    // loses its asterisks; both saving choices go as ticked.
+    void code_export_sends_the_choices_data()
+    {
+        QTest::addColumn<bool>("dask_node");
+        QTest::addColumn<QStringList>("ticked");  // in the order of ticking
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("save_conn");
+        QTest::addColumn<bool>("save_credentials");
+        QTest::addColumn<QString>("engine_at_open");
+        QTest::addColumn<QStringList>("engines");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("node without engine")
+            << false << QStringList{} << "a*b*" << true << false << "pandasCheckBox" << QStringList{"PANDAS"} << "ab";
+        QTest::newRow("dask node, more engines")
+            << true << QStringList{"sparkCheckBox", "pandasCheckBox"} << "" << false << true << "daskCheckBox"
+            << QStringList{"PANDAS", "DASK", "SPARK"} << "sales";
+    }
+    void code_export_sends_the_choices()
+    {
+        QFETCH(bool, dask_node);
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, typed);
+        QFETCH(bool, save_conn);
+        QFETCH(bool, save_credentials);
+        QFETCH(QString, engine_at_open);
+        QFETCH(QStringList, engines);
+        QFETCH(QString, name);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(), .fields = {{QStringLiteral("generated_file_paths"), QStringList{}}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->node_eng_conf = dask_node ? vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK) : nullptr;
+        f.shown.clear();
+        QStringList ticked_at_open;
+        when_shown<vantrel::CodeExportDialog>([&](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->pandasCheckBox, dialog->ui->daskCheckBox, dialog->ui->rapidsCheckBox,
+                                   dialog->ui->rapidsDaskCheckBox, dialog->ui->sparkCheckBox})
+                if (box->isChecked())
+                    ticked_at_open << box->objectName();
+            for (const QString &box : ticked)
+                dialog->findChild<QCheckBox *>(box)->setChecked(true);
+            dialog->ui->jupyterCheckBox->setChecked(true);
+            dialog->ui->pythonLibCheckBox->setChecked(false);
+            dialog->ui->airflowCheckBox->setChecked(false);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            dialog->ui->save_conn_to_file_check->setChecked(save_conn);
+            dialog->ui->save_cloud_credentials_check->setChecked(save_credentials);
+            if (!typed.isEmpty())
+                dialog->ui->export_name_edit->setText(typed);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        QCOMPARE(ticked_at_open, QStringList{engine_at_open});
+        QStringList sent_engines;
+        for (const auto &request : f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND)) {
+            const auto sent = vantrelcore::GenerateCodeRequest::from_request({request.kind, request.fields});
+            sent_engines << sent.engine;
+            QCOMPARE(sent.export_name, name);
+            QCOMPARE(sent.save_conn_in_files, save_conn);
+            QCOMPARE(sent.save_cloud_credentials, save_credentials);
+            QCOMPARE(sent.template_list, QStringList{QStringLiteral("JUPYTER")});
+        }
+        QCOMPARE(sent_engines, engines);
+        QTRY_COMPARE(f.shown.size(), 1);
     }
 
     // A generated file is opened on the worksheet's node. On the local test node the address

@@ -11,6 +11,7 @@
 #include "commonwidgets/vtl_status_bar.h"
 #include "sheetchrome/ws_tab_ui.h"
 #include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -610,10 +611,27 @@ private Q_SLOTS:
     }
 
     // A node that does not name the model's folder: the workbook is looked for in the node's
-    // home, models folder, model and version.
+    // home, models folder, model and version; the local test node's home is its own folder on
+    // this computer, in debug mode or not.
+    void excel_model_folder_built_from_the_names_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("cloud node") << false << false;
+        QTest::newRow("cloud node in debug mode") << false << true;
+        QTest::newRow("local test node") << true << false;
+        QTest::newRow("local test node in debug mode") << true << true;
+    }
     void excel_model_folder_built_from_the_names()
     {
+        QFETCH(bool, local);
+        QFETCH(bool, debug);
         ModelFixture f;
+        if (local)
+            f.node->instance_id = vantrelcore::LocalTestCloudNode::INSTANCE_ID;
+        const bool debug_before = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        const auto restore = qScopeGuard([debug_before] { vantrelcore::CoreDef::DEBUG = debug_before; });
         f.script.answers = {Answer{.percent = 10},
                             Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9,
                                    .no_model_dir = true}};
@@ -635,8 +653,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).size(), 1);
         const auto download = vantrelcore::DownloadFilesRequest::from_request(
             {vantrelcore::DownloadFilesRequest::KIND, f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).first().fields});
-        const QString folder = vantrelcore::CoreDef::NODE_HOME_PATH + QLatin1Char('/') + vantrelcore::CoreDef::MODELS_DIR
-                               + QStringLiteral("/city_prediction/v1");
+        const QString home = local ? vantrelcore::LocalTestCloudNode::node_home() : vantrelcore::CoreDef::NODE_HOME_PATH;
+        QVERIFY(vantrelcore::LocalTestCloudNode::node_home() != vantrelcore::CoreDef::NODE_HOME_PATH);
+        const QString folder = home + QLatin1Char('/') + vantrelcore::CoreDef::MODELS_DIR + QStringLiteral("/city_prediction/v1");
         QCOMPARE(download.node_path_list, QStringList{folder + QLatin1Char('/') + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
         QCOMPARE(download.node_path_to_cut, folder);
         QTRY_COMPARE(f.shown.size(), 1);

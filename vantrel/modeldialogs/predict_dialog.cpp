@@ -253,7 +253,7 @@ void PredictDialog::_display_features()
         label->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         label->setText(name + QStringLiteral(" : "));
-        label->setToolTip(help.toHtmlEscaped());
+        label->setToolTip(help);
         feature_label_list << label;
         ui.params_grid_layout->addWidget(label, row, 0, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
 

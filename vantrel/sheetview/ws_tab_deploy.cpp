@@ -96,7 +96,12 @@ QString WSTab::_checked_export_name(const QString &typed, const QString &fallbac
     name.remove(QLatin1Char('*'));
     if (name.isEmpty())
         name = fallback;
-    // The name becomes file names and the pipeline id on the node.
+    // The name becomes the folder of the generated files and the pipeline id on the node, so
+    // only a separator or a "."/".." would change where files land. Blanks are refused as well,
+    // although a worksheet name may hold them: the node's pipeline scheduler accepts only
+    // letters, digits, "_", "." and "-" in a pipeline id and would not load a pipeline named
+    // with a blank, and the node's code generator refuses such an export name for every
+    // template. Refusing it here tells the user before anything is generated.
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]+$"));
     if (!allowed.match(name).hasMatch() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw vantrelcore::VTLUserError(QStringLiteral("The export name may hold only letters, digits, \"_\", \".\" and \"-\": ")

@@ -267,6 +267,9 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
         }
         logger.warning(text);
     }
+    // The node's absence is looked at before the progress: the run that found the node gone
+    // brought no new state, so there is nothing new to show, and a build can only be reported
+    // complete by a node that answered.
     if (!job->node_is_active) {
         // A build whose node went away would otherwise stop without a word and leave the tab
         // busy for good: the build ends here, the tab is usable again and the user is told.
@@ -332,8 +335,11 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
         reg->start();
     }
     if (form.download_xl_check->isChecked()) {
-        // The node's own record of the model folder: on the local test node that is its folder,
-        // not a cloud node's home.
+        // The node's own record of the model folder comes first: it names the folder the node
+        // really wrote. Without it the folder is built from the node's home. The local test node
+        // serves its own folder on this computer (not the user's home folder), and it is that
+        // folder whether or not debug mode is on: a local node reached outside debug mode would
+        // otherwise be asked for a cloud node's home, where it keeps nothing.
         QString node_model_dir = built.model_dir;
         if (node_model_dir.isEmpty()) {
             const bool local = wsm->node && vantrelcore::LocalTestCloudNode::is_local(*wsm->node);
