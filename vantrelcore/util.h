@@ -36,6 +36,14 @@ public:
     static bool make_windows_file_hidden(const QString &file_path);
     // Replaces the hider; an empty one restores the system's.
     static void set_file_hider(FileHider hider);
+
+    // Which operating system the program runs on. Tests may pretend another one: the name
+    // given ("windows", "mac", "linux" or any other) replaces the real one; an empty name
+    // restores it.
+    static bool is_windows();
+    static bool is_mac();
+    static bool is_linux();
+    static void set_os_name(const QString &name);
 };
 
 }  // namespace vantrelcore

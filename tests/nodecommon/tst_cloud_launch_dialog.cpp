@@ -609,6 +609,26 @@ private Q_SLOTS:
         QCOMPARE(errors, errors_logged * 2);
     }
 
+    // The instance type warning: shown in red with its text, hidden with its text kept; OK and
+    // a type change hide it.
+    void instance_type_warning()
+    {
+        auto dialog = open();
+        QLabel *label = dialog->ui->instance_type_warning_label;
+        QVERIFY(!label->isVisible());
+        dialog->_show_instance_type_warning_message(QStringLiteral("Not in this region"));
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Not in this region"));
+        QCOMPARE(label->styleSheet(), QStringLiteral("color: red"));
+        choose(dialog->ui->instance_family_combo, QStringLiteral("Compute Optimized"));
+        QVERIFY(!label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Not in this region"));
+        dialog->_show_instance_type_warning_message(QStringLiteral("again"));
+        click_ok(*dialog);
+        QVERIFY(!label->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
     void incompatible_then_compatible_version()
     {
         auto dialog = open(QList<InstanceTemplate>{tmpl(QStringLiteral("new"), false, 9, QStringLiteral("23.0")),

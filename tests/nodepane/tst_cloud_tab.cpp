@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -1923,7 +1924,8 @@ private Q_SLOTS:
     }
     void terminal_unknown_os_and_ssh()
     {
-        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, CloudTab::terminal_command(QStringLiteral("beos"), QStringLiteral("/p")));
+        QVERIFY_THROWS_EXCEPTION(vantrel::cloud_tab_errors::SystemError,
+                                 CloudTab::terminal_command(QStringLiteral("beos"), QStringLiteral("/p")));
         CloudTabFixture f;
         CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
         n.dns_address = QStringLiteral("ec2-1-2-3-4.compute.example.com");
@@ -1938,6 +1940,65 @@ private Q_SLOTS:
         QFile script(file);
         QVERIFY(script.open(QIODevice::ReadOnly));
         QVERIFY(script.readAll().contains("ssh -o StrictHostKeyChecking=yes 'ubuntu@ec2-1-2-3-4.compute.example.com'"));
+    }
+
+    // The terminal follows the operating system the program runs on; on any other system the
+    // command file is written, nothing is started and the error names its type for the
+    // handler of uncaught errors. A terminal that cannot be started is an error too, and the
+    // status bar does not say it is opening.
+    void ssh_on_each_system_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("program");  // empty: nothing is started
+        QTest::addColumn<QString>("error");    // type and text; empty: none
+        QTest::newRow("linux") << "linux" << true << "gnome-terminal" << QString();
+        QTest::newRow("mac") << "mac" << true << "open" << QString();
+        QTest::newRow("windows") << "windows" << true << "cmd" << QString();
+        QTest::newRow("other system") << "beos" << true << QString()
+                                      << "SystemError: Don't know how to open ssh terminal for your OS";
+        QTest::newRow("terminal does not start") << "linux" << false << "gnome-terminal"
+                                                 << "VTLError: Could not open a terminal (gnome-terminal)";
+    }
+    void ssh_on_each_system()
+    {
+        QFETCH(QString, os);
+        QFETCH(bool, starts);
+        QFETCH(QString, program);
+        QFETCH(QString, error);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        n.dns_address = QStringLiteral("ec2-1-2-3-4.compute.example.com");
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        vantrelcore::OSHelper::set_os_name(os);
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_os_name(QString()); });
+        QStringList tried;
+        vantrel::CloudTab::set_detached_starter([&tried, starts](const QString &started_program, const QStringList &) {
+            tried << started_program;
+            return starts;
+        });
+        f.window->statusbar->clearMessage();
+        QString raised;
+        try {
+            f.tab->_on_ssh();
+        } catch (const std::exception &e) {
+            raised = vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+        QCOMPARE(raised, error);
+        QCOMPARE(tried, program.isEmpty() ? QStringList() : QStringList{program});
+        QCOMPARE(f.window->statusbar->currentMessage(), error.isEmpty() ? QStringLiteral("Opening terminal for node n1") : QString());
+        // The command file is written before the system is looked at.
+        bool written = false;
+        QDirIterator it(f.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("ubuntu@ec2-1-2-3-4.compute.example.com"))
+                written = true;
+        }
+        QVERIFY(written);
     }
 
     // Any selected node gets its terminal, ready or not; without a selection only the box.

@@ -31,6 +31,15 @@ namespace vantrel {
 
 class VTLCloudNodeTreeModel;
 
+namespace cloud_tab_errors {
+// The operating system offers nothing the tab knows how to open a terminal with. Its own
+// namespace: the name is what the handler of uncaught errors shows.
+class SystemError : public std::runtime_error {
+public:
+    explicit SystemError(const QString &msg) : std::runtime_error(msg.toStdString()) {}
+};
+}  // namespace cloud_tab_errors
+
 // What the user chose in the launch dialog.
 struct LaunchChoice {
     vantrelcore::CloudInstanceTypeDef instance_type_def;
@@ -113,8 +122,8 @@ public:
     // The developer instance file below a home folder.
     static QString dev_instance_file_path(const QString &home);
     // The program and arguments that open a terminal running `command_file` on an operating
-    // system ("windows", "mac", "linux"); throws VTLError "Don't know how to open ssh terminal
-    // for your OS" for any other.
+    // system ("windows", "mac", "linux"); throws SystemError "Don't know how to open ssh
+    // terminal for your OS" for any other.
     static std::pair<QString, QStringList> terminal_command(const QString &os_name, const QString &command_file);
 
     // Shows the launch dialog for the region and its templates; none when the user cancelled.

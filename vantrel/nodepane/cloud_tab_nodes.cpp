@@ -417,7 +417,7 @@ std::pair<QString, QStringList> CloudTab::terminal_command(const QString &os_nam
         return {QStringLiteral("gnome-terminal"),
                 {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), QStringLiteral("\"$1\"; exec bash"),
                  QStringLiteral("bash"), command_file}};
-    throw vantrelcore::VTLError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
+    throw cloud_tab_errors::SystemError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
 }
 
 void CloudTab::_on_ssh()
@@ -428,18 +428,18 @@ void CloudTab::_on_ssh()
         return;
     }
     const QString path = vantrelcore::InstanceFilesManager().save_ssh_connection_file(node->uuid, node->dns_address);
-    QString os_name = QStringLiteral("other");
-#if defined(Q_OS_WIN)
-    os_name = QStringLiteral("windows");
-#elif defined(Q_OS_MACOS)
-    os_name = QStringLiteral("mac");
-#elif defined(Q_OS_LINUX)
-    os_name = QStringLiteral("linux");
-#endif
+    const QString os_name = vantrelcore::OSHelper::is_windows() ? QStringLiteral("windows")
+                            : vantrelcore::OSHelper::is_mac()   ? QStringLiteral("mac")
+                            : vantrelcore::OSHelper::is_linux() ? QStringLiteral("linux")
+                                                                : QStringLiteral("other");
+    const auto [program, arguments] = terminal_command(os_name, path);
+    // The file is made executable and started with an argument list rather than through a
+    // command line for the shell, so that no character of its path can become a command.
     if (os_name != QStringLiteral("windows"))
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const auto [program, arguments] = terminal_command(os_name, path);
     const bool started = detached_starter() ? detached_starter()(program, arguments) : QProcess::startDetached(program, arguments);
+    // A terminal that could not be started is said so, not announced in the status bar as
+    // opening.
     if (!started)
         throw vantrelcore::VTLError(QStringLiteral("Could not open a terminal (%1)").arg(program));
     show_status_bar(QStringLiteral("Opening terminal for node ") + node->name);
