@@ -179,6 +179,8 @@ private Q_SLOTS:
         // The window's commands hidden while the tab has focus: paste stays.
         QCOMPARE(f.tab->get_mainframe_actions_to_hide(),
                  (QStringList{"copy", "save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+        // The same list without a tab.
+        QCOMPARE(CloudTab::mainframe_actions_to_hide(), f.tab->get_mainframe_actions_to_hide());
     }
 
     // The header row, and the launch button switched off and on while the menu entry stays.
@@ -1904,6 +1906,23 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("node_log"));
         QVERIFY(f.tab->node_logs_thread);
         QTRY_VERIFY(!f.tab->node_logs_thread);
+    }
+
+    // A finish without a log job in hand only logs the fault: no box, no status text, no
+    // window, and the tab stays ready for the next request.
+    void log_finish_without_a_job()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.boxes.texts.clear();
+        f.window->statusbar->clearMessage();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.tab->_on_node_log_finished();
+        QCOMPARE(log.lines.filter(QStringLiteral("no node_logs_thread")).size(), 1);
+        QVERIFY(f.boxes.texts.isEmpty());
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+        QVERIFY(!f.tab->node_logs_thread);
     }
 
     void terminal_commands_data()

@@ -40,7 +40,9 @@ public:
 };
 }  // namespace cloud_tab_errors
 
-// What the user chose in the launch dialog.
+// What the user chose in the launch dialog, read from it right after exec() in the order the
+// launch needs. The launch works on these choices rather than on the dialog itself, so that it
+// can run, and be tested, without a modal dialog on the screen.
 struct LaunchChoice {
     vantrelcore::CloudInstanceTypeDef instance_type_def;
     // None when the disk size field holds no number: the cloud decides.
@@ -57,6 +59,8 @@ public:
     ~CloudTab() override;
 
     std::shared_ptr<vantrelcore::CloudConf> _get_default_cloud_conf() const;
+    // The window's commands hidden while the tab has focus. The list needs no tab; the base
+    // asks for it through the instance, so the class-level form carries a name of its own.
     static QStringList mainframe_actions_to_hide();
     QStringList get_mainframe_actions_to_hide() const override { return mainframe_actions_to_hide(); }
     std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> get_tab_name_right_click_actions() override;
