@@ -754,6 +754,7 @@ private Q_SLOTS:
         f.cloud->clear_calls();
         bool answered = false;
         QWidget *dialog_parent = nullptr;
+        QImage dialog_icon;
         QStringList versions;
         QString chosen_type;
         QTimer poll;
@@ -765,6 +766,7 @@ private Q_SLOTS:
             poll.stop();
             answered = true;
             dialog_parent = dialog->parentWidget();
+            dialog_icon = dialog->windowIcon().pixmap(16, 16).toImage();
             for (int i = 0; i < dialog->ui->instance_template_combobox->count(); ++i)
                 versions << dialog->ui->instance_template_combobox->itemText(i);
             if (const auto type = dialog->selected_cloud_instance_type_def())
@@ -781,6 +783,8 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("launch"));
         QVERIFY(answered);
         QCOMPARE(dialog_parent, f.tab->tab_widget);
+        // The dialog carries the cloud icon.
+        QCOMPARE(dialog_icon, vantrel::icons_glbl.cloud_icon.pixmap(16, 16).toImage());
         QCOMPARE(versions, QStringList{QStringLiteral("base")});
         QVERIFY(!chosen_type.isEmpty());
         if (!accept) {
@@ -1010,7 +1014,7 @@ private Q_SLOTS:
         for (const auto &call : f.cloud->calls())
             if (call.name == QStringLiteral("wait_until_node_to_be_ready"))
                 QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")).toInt(),
-                         command == QStringLiteral("reset") ? 0 : vantrelcore::NodeDef::STARTING_NODE_INITIAL_SLEEP_SEC);
+                         command == QStringLiteral("reset") ? 0 : vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
         if (!box.isEmpty())
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QCOMPARE(closed, tunnel_closed);

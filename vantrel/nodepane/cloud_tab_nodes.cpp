@@ -107,7 +107,7 @@ void CloudTab::_on_start_node_finished(StartNodeThread *start_node_thread)
     const auto conf = _get_default_cloud_conf();
     start_wait_node_until_ready_thread(start_node_thread->region, start_node_thread->cloud_auth, start_node_thread->instance_id,
                                        conf ? conf->user_name : QString(), start_node_thread->node_name,
-                                       vantrelcore::NodeDef::STARTING_NODE_INITIAL_SLEEP_SEC);
+                                       vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
 }
 
 void CloudTab::_on_reset()
