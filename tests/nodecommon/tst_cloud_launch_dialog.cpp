@@ -247,6 +247,27 @@ private Q_SLOTS:
         QCOMPARE(form.verticalLayout->indexOf(form.advanced_options_widget), form.verticalLayout->indexOf(form.advanced_button) + 1);
         QCOMPARE(form.verticalLayout->indexOf(form.button_box), form.verticalLayout->count() - 1);
         QCOMPARE(form.advanced_options_gl->itemAtPosition(4, 1)->layout(), static_cast<QLayout *>(form.horizontalLayout_2));
+        // The four spacers: size and policies, where the form puts them.
+        const auto spacer = [](QLayout *layout, int index) { return layout->itemAt(index)->spacerItem(); };
+        struct Gap {
+            QSpacerItem *item;
+            QSize size;
+            QSizePolicy::Policy horizontal;
+            QSizePolicy::Policy vertical;
+        };
+        for (const Gap &gap : {Gap{spacer(form.launch_core_hl, 1), QSize(13, 13), QSizePolicy::Fixed, QSizePolicy::Minimum},
+                               Gap{spacer(form.verticalLayout, 1), QSize(12, 12), QSizePolicy::Minimum, QSizePolicy::Fixed},
+                               Gap{spacer(form.verticalLayout, 4), QSize(12, 12), QSizePolicy::Minimum, QSizePolicy::Fixed},
+                               Gap{spacer(form.horizontalLayout_2, 4), QSize(1, 1), QSizePolicy::Expanding, QSizePolicy::Minimum}}) {
+            QVERIFY(gap.item);
+            QCOMPARE(gap.item->sizeHint(), gap.size);
+            QCOMPARE(gap.item->sizePolicy().horizontalPolicy(), gap.horizontal);
+            QCOMPARE(gap.item->sizePolicy().verticalPolicy(), gap.vertical);
+        }
+        QCOMPARE(form.verticalLayout->itemAt(2)->widget(), form.node_features_label);
+        QCOMPARE(form.verticalLayout->itemAt(3)->widget(), form.instance_details_label);
+        QCOMPARE(form.launch_core_hl->itemAt(0)->widget(), form.header_img_label);
+        QCOMPARE(form.launch_core_hl->itemAt(2)->layout(), static_cast<QLayout *>(form.gridLayout));
     }
 
     void defaults_and_advanced_section()

@@ -136,9 +136,9 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
 {
     const auto conf = _get_default_cloud_conf();
     if (!conf) {
-        alertbox->error({.msg = QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
-                                               "your cloud credentials."),
-                         .user_error = true});
+        popup_error(QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
+                                   "your cloud credentials."),
+                    {.user_error = true});
         return;
     }
     const CloudRegionDefPtr region = selected_cloud_region_def();
@@ -172,7 +172,7 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
         core_conf->increment_cloud_latest_node_number();
     // The node version decides the wording and the first refresh; without one it counts as a CPU node.
     const bool is_gpu = choice.instance_template && choice.instance_template->is_gpu;
-    alertbox->success(QStringLiteral("Launching ") + (is_gpu ? QStringLiteral("GPU powered ") : QString()) + choice.node_name
+    popup_success(QStringLiteral("Launching ") + (is_gpu ? QStringLiteral("GPU powered ") : QString()) + choice.node_name
                       + QStringLiteral("!\n\nPlease hang tight..\nIt should be ready in around ")
                       + (is_gpu ? QStringLiteral("3-4 minutes.") : QStringLiteral("1-2 minutes.")));
     _refresh_nodes_async(30, is_gpu ? 8 : 4);

@@ -161,9 +161,12 @@ void CloudTab::_clean_dev_instance_info()
     // Emptied only when it is a regular file: never through a link, never created.
     if (!info.exists() || info.isSymLink() || !info.isFile())
         return;
+    // A file that is there but cannot be emptied is an error for the handler of uncaught
+    // errors. No test stages it: the suites may run as root, for whom no file mode refuses.
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw vantrelcore::VTLError(QStringLiteral("Could not empty %1: %2").arg(path, file.errorString()));
+    file.close();
 }
 
 void CloudTab::_start_stop_or_terminate(const std::shared_ptr<CloudNode> &node, bool terminate)
