@@ -734,6 +734,41 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(QString::fromUtf8(key_record.readAll())));
     }
 
+    // A region whose only node version does not suit the proposed type: the dialog offers no
+    // version and its OK still launches; the launch then counts as one of a CPU node.
+    void launch_without_a_node_version()
+    {
+        CloudTabFixture f;
+        vantrelcore::InstanceTemplate gpu_only{QStringLiteral("ami-g"), QStringLiteral("gpu image"), true};
+        gpu_only.min_app_version = gpu_only.rec_app_version = QStringLiteral("1.0.0");
+        f.cloud->set_templates({gpu_only});
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        int versions = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
+            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            versions = dialog->ui->instance_template_combobox->count();
+            QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        poll.start();
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(versions, 0);
+        QVERIFY2(f.boxes.texts.contains(QStringLiteral("Launching Node 1!\n\nPlease hang tight..\nIt should be ready in around 1-2 minutes.")),
+                 qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QVERIFY(f.tab->refresh_nodes_thread);
+        QCOMPARE(f.tab->refresh_nodes_thread->initial_sleep, std::optional<int>(4));
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        QVERIFY(f.cloud->call_names().contains(QStringLiteral("launch_node")));
+    }
+
     // The launch dialog itself, answered through its fields: accepted, the launch carries the
     // chosen type, version, name and disk size; cancelled, nothing is launched.
     void launch_through_the_dialog_data()
