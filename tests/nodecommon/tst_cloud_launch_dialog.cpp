@@ -519,6 +519,45 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->instance_details_label->text().contains(QStringLiteral("GPU")));
     }
 
+    // Choosing another type in the type list: the typed disk size gives way to the type's
+    // default, the node versions are listed afresh (the newest current again) and the details
+    // describe the new type.
+    void choosing_a_type()
+    {
+        const QList<InstanceTemplate> templates{tmpl(QStringLiteral("cpu-old"), false, 1), tmpl(QStringLiteral("cpu-new"), false, 5)};
+        auto dialog = open(templates);
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        choose(dialog->ui->instance_template_combobox, QStringLiteral("cpu-old"));
+        dialog->ui->disk_size_edit->clear();
+        QTest::keyClicks(dialog->ui->disk_size_edit, QStringLiteral("33"));
+        choose(dialog->ui->instance_type_combo, QStringLiteral("2x | m5.xlarge"));
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.xlarge"));
+        QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("100"));
+        QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("cpu-new"));
+        QCOMPARE(dialog->ui->instance_details_label->text(),
+                 CloudLaunchDialog::_get_instance_type_text(*dialog->selected_cloud_instance_type_def(), true));
+        QVERIFY(dialog->ui->instance_details_label->text().contains(QStringLiteral("m5.xlarge")));
+    }
+
+    // Development types are offered only while the development setting asks for them.
+    void development_types_data()
+    {
+        QTest::addColumn<bool>("use_development_ami");
+        QTest::newRow("setting off") << false;
+        QTest::newRow("setting on") << true;
+    }
+    void development_types()
+    {
+        QFETCH(bool, use_development_ami);
+        auto &setting = vantrelcore::core_conf_glbl.development_settings.use_development_ami;
+        const bool saved = setting;
+        const auto restore = qScopeGuard([&setting, saved] { setting = saved; });
+        setting = use_development_ami;
+        auto dialog = open();
+        QCOMPARE(combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("0.5x | t3.small")), use_development_ami);
+        QVERIFY(combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("1x | m5.large")));
+    }
+
     void family_without_types()
     {
         testsupport::BoxAnswers boxes;

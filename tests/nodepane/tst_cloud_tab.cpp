@@ -731,7 +731,11 @@ private Q_SLOTS:
         // The launch's private key is recorded with the node's files, for the SSH command later.
         QFile key_record(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(QStringLiteral("key_pair_path")));
         QVERIFY(key_record.open(QIODevice::ReadOnly));
-        QVERIFY(QFileInfo::exists(QString::fromUtf8(key_record.readAll())));
+        const QString key_path = QString::fromUtf8(key_record.readAll());
+        QVERIFY(QFileInfo::exists(key_path));
+        // The node is launched with that key pair and the chosen node version.
+        QCOMPARE(launch->args.value(QStringLiteral("key_pair_name")).toString(), QFileInfo(key_path).completeBaseName());
+        QCOMPARE(launch->args.value(QStringLiteral("template_id")).toString(), QStringLiteral("ami-1"));
     }
 
     // A region whose only node version does not suit the proposed type: the dialog offers no
@@ -1646,22 +1650,28 @@ private Q_SLOTS:
         // The percentage as the node reported it, every digit kept.
         CloudNode tight = f.node(QStringLiteral("i-4"), QStringLiteral("tight"));
         tight.free_mem_percentage = 4.123456789;
+        // Exactly at the memory threshold is low as well.
+        CloudNode edge = f.node(QStringLiteral("i-5"), QStringLiteral("edge"));
+        edge.free_mem_percentage = vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE;
+        edge.disk_free_percentage = vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE + 0.5;
         f.cloud->add_node(low);
         f.cloud->add_node(off);
         f.cloud->add_node(fine);
         f.cloud->add_node(tight);
+        f.cloud->add_node(edge);
         f.open_tab();
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
-                                             QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity")}));
+                                             QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity"),
+                                             QStringLiteral("Your cloud node : edge is running low on memory (% 10) \nPlease consider launching a new cloud node with more memory capacity")}));
         // Each a warning box under the warning's own title.
-        QCOMPARE(f.boxes.titles, QStringList(3, QStringLiteral("Warning")));
+        QCOMPARE(f.boxes.titles, QStringList(4, QStringLiteral("Warning")));
         // Nothing is remembered: the next pass warns again.
         f.boxes.texts.clear();
         f.trigger(QStringLiteral("reload"));
         f.wait_idle();
-        QCOMPARE(f.boxes.texts.size(), 3);
+        QCOMPARE(f.boxes.texts.size(), 4);
     }
 
     // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.
@@ -1818,16 +1828,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("typed_path");
-        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt");
-        QTest::newRow("failed: the answer shown, save cancelled") << false << QString();
+        QTest::addColumn<bool>("desktop_accepts");  // whether the desktop has an application for the file
+        QTest::addColumn<int>("handed_to_desktop");
+        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << 1;
+        // No suffix of the handler's own: the file is the path the dialog returned.
+        QTest::newRow("saved under the typed name") << true << QStringLiteral("node-log.txt") << true << 1;
+        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << 1;
+        // A script's name: written, but never handed to the desktop to run.
+        QTest::newRow("script name") << true << QStringLiteral("node-log.sh") << true << 0;
+        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << 0;
         // Empty path: the window is closed with OK, and no file is asked for.
-        QTest::newRow("closed with OK") << true << QString();
+        QTest::newRow("closed with OK") << true << QString() << true << 0;
     }
     void logs()
     {
         QFETCH(bool, success);
         QFETCH(QString, typed_path);
+        QFETCH(bool, desktop_accepts);
+        QFETCH(int, handed_to_desktop);
         CloudTabFixture f;
+        vantrelcore::OSHelper::set_launcher([&f, desktop_accepts](const QUrl &url) {
+            f.opened << url;
+            return desktop_accepts;
+        });
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
         f.cloud->set_logs(QStringLiteral("core\\nline"), QStringLiteral("audit"),
                           success ? OPResult::ok() : OPResult::fail(QStringLiteral("node unreachable"), QStringLiteral("timeout")));
@@ -1888,14 +1911,21 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline"));
-        QVERIFY(QFile::exists(path + QStringLiteral(".log")));
-        QFile saved(path + QStringLiteral(".log"));
+        // The save dialog asked for a log file.
+        const auto asked = vantrel::Prompt::requests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().kind, vantrel::Prompt::Kind::SaveFileName);
+        QCOMPARE(asked.first().filter, QStringLiteral("Log File (*.log)"));
+        QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), shown);
-        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + path + QStringLiteral(".log\n\nOpening file."));
-        QVERIFY(!QFile::exists(path));
-        QCOMPARE(f.opened.size(), 1);
-        QVERIFY(f.opened.first().toLocalFile().endsWith(QStringLiteral(".log")));
+        QCOMPARE(QDir(f.home.path()).entryList(QDir::Files), QStringList{typed_path});
+        // Whether or not the desktop could open it, the user is told where the log is.
+        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + path + QStringLiteral("\n\nOpening file."));
+        QCOMPARE(f.opened.size(), handed_to_desktop);
+        if (handed_to_desktop)
+            QCOMPARE(QFileInfo(f.opened.first().toLocalFile()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        QVERIFY(!f.tab->node_logs_thread);
     }
 
     // A log that cannot be written: the failure goes on to the application's handler, nothing is
@@ -2034,8 +2064,11 @@ private Q_SLOTS:
         vantrelcore::OSHelper::set_os_name(os);
         const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_os_name(QString()); });
         QStringList tried;
-        vantrel::CloudTab::set_detached_starter([&tried, starts](const QString &started_program, const QStringList &) {
+        QList<bool> executable_when_started;
+        vantrel::CloudTab::set_detached_starter([&tried, &executable_when_started, starts](const QString &started_program,
+                                                                                          const QStringList &arguments) {
             tried << started_program;
+            executable_when_started << QFileInfo(arguments.last()).isExecutable();
             return starts;
         });
         f.window->statusbar->clearMessage();
@@ -2047,6 +2080,9 @@ private Q_SLOTS:
         }
         QCOMPARE(raised, error);
         QCOMPARE(tried, program.isEmpty() ? QStringList() : QStringList{program});
+        // The file is made executable before the terminal runs it, except on Windows, where
+        // the one command runs the file as it is.
+        QCOMPARE(executable_when_started, program.isEmpty() ? QList<bool>() : QList<bool>{os != QLatin1String("windows")});
         QCOMPARE(f.window->statusbar->currentMessage(), error.isEmpty() ? QStringLiteral("Opening terminal for node n1") : QString());
         // The command file is written before the system is looked at.
         bool written = false;
@@ -2101,6 +2137,16 @@ private Q_SLOTS:
                                       const QString &tip) { events << QStringList{svc, url, node->name, tab_name, tip}.join(QLatin1Char('|')); });
         f.open_tab();
         f.wait_idle();
+        // Nothing selected: each handler answers with its message and opens nothing.
+        f.boxes.texts.clear();
+        f.trigger(QStringLiteral("notebook"));
+        f.trigger(QStringLiteral("mlflow"));
+        f.trigger(QStringLiteral("airflow"));
+        QTest::qWait(0);
+        QVERIFY(events.isEmpty());
+        QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Please select a cloud node which is ready to use Jupyter Notebook"),
+                                             QStringLiteral("Please select a cloud node which is ready to use Mlflow"),
+                                             QStringLiteral("Please select a cloud node which is ready to use Airflow")}));
         f.select(QStringLiteral("n1"));
         f.trigger(QStringLiteral("notebook"));
         f.trigger(QStringLiteral("mlflow"));

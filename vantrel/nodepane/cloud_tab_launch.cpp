@@ -181,6 +181,8 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
 void CloudTab::_on_launch_finished(LaunchNodeThread *thread)
 {
     notify_thread_result(thread);
+    // A success that names no node leaves nothing to wait for: it ends here like a failure
+    // rather than reading the instance id of a node that is not there.
     if (!thread->op_result.success || !thread->node) {
         logger.error(QStringLiteral("Launch was unsuccessful. Error msg : ") + thread->op_result.msg);
         return;

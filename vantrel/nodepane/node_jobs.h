@@ -42,7 +42,9 @@ protected:
 };
 
 // Closes the application's tunnels to the node, stops it (or terminates it) and lists the
-// nodes again.
+// nodes again. A terminate differs from a stop in its one vendor call only, so
+// TerminateNodeThread is a StopNodeThread that replaces that call (_end_node): the tunnel
+// closing, the id check and the refresh around it stay in one place.
 class StopNodeThread : public VTLThread {
 public:
     StopNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
