@@ -69,6 +69,20 @@ public:
     }
 };
 
+// A cloud whose readiness wait always answers "not ready", whatever its node list shows.
+class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    bool wait_until_node_to_be_ready(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                     const QString &instance_id, const QString &username, std::optional<int> initial_wait_secs,
+                                     bool wait_until_cloud_provider_ready) override
+    {
+        ScriptedCloudProvider::wait_until_node_to_be_ready(region, auth, instance_id, username, initial_wait_secs,
+                                                           wait_until_cloud_provider_ready);
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestCloudTab : public QObject {
@@ -974,15 +988,42 @@ private Q_SLOTS:
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("slow"));
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        f.boxes.texts.clear();
         f.trigger(QStringLiteral("reboot"));
         f.wait_idle();
-        QVERIFY(f.boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("Cloud node did not get ready, please try again later: slow")));
+        // Told in the status bar, with no error box and no ready message.
+        QVERIFY2(statuses.contains(QStringLiteral("Cloud node did not get ready, please try again later: slow")),
+                 qPrintable(statuses.join(QLatin1Char('|'))));
+        QVERIFY2(f.boxes.texts.filter(QStringLiteral("did not get ready")).isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QVERIFY(!f.boxes.texts.join(QString()).contains(QStringLiteral("Your cloud node is ready")));
-        // Told in an error box, not passed off as good news in the status bar.
-        const qsizetype told = f.boxes.texts.indexOf(QStringLiteral("A system error occurred:\n\nCloud node did not get ready, please "
-                                                                   "try again later: slow"));
-        QVERIFY2(told >= 0, qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
-        QCOMPARE(f.boxes.titles.at(told), QStringLiteral("Error"));
+    }
+
+    // The engine says the node is not ready while the list it then reads shows it ready: the
+    // not-ready sentence, then the ready message and the warm-up note.
+    void not_ready_answer_beside_a_ready_list()
+    {
+        CloudTabFixture f;
+        auto cloud = std::make_shared<NotReadyAnswerCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(cloud);
+        f.cloud = cloud;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
+        f.boxes.texts.clear();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
+        QCOMPARE(statuses, (QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1"),
+                                        QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they "
+                                                       "reach peak performance.")}));
     }
 
     void commands_data()

@@ -211,8 +211,7 @@ void CloudTab::_on_wait_for_node_after_launch_finished(WaitNodeUntilReadyThread 
     notify_thread_result(thread);
     _cloud_nodes_changed();
     // The list as the wait left it (the engine's wait reads it afresh when it ends), so the ready
-    // message follows the list, not the wait's answer. The test cloud answers "not ready" only
-    // with a list that agrees; a "not ready" answer beside a ready list is not staged in tests.
+    // message follows the list, not the wait's answer.
     const auto node = api_manager->cloud_manager->find_node_by_instance_id(thread->instance_id);
     bool ready = false;
     {

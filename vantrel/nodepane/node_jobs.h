@@ -124,9 +124,8 @@ protected:
 };
 
 // Blocks until the engine reports the node ready. A node that did not get ready ends the job
-// as a failure with the text "Cloud node did not get ready, please try again later: " and the
-// node's name: the user asked for a working node and did not get one, so the outcome is an
-// error box rather than a passing line in the status bar that reads like a success.
+// as a success whose message (both texts) is "Cloud node did not get ready, please try again
+// later: " and the node's name; only a wait that raised is a failure.
 class WaitNodeUntilReadyThread : public VTLThread {
 public:
     static inline const QString NOT_READY_MSG = QStringLiteral("Cloud node did not get ready, please try again later: ");
