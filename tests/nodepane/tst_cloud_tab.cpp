@@ -1870,23 +1870,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("typed_path");
         QTest::addColumn<bool>("desktop_accepts");  // whether the desktop has an application for the file
-        QTest::addColumn<int>("handed_to_desktop");
-        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << 1;
-        // No suffix of the handler's own: the file is the path the dialog returned.
-        QTest::newRow("saved under the typed name") << true << QStringLiteral("node-log.txt") << true << 1;
-        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << 1;
-        // A script's name: written, but never handed to the desktop to run.
-        QTest::newRow("script name") << true << QStringLiteral("node-log.sh") << true << 0;
-        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << 0;
+        QTest::addColumn<QString>("saved_name");
+        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log");
+        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt") << true << QStringLiteral("node-log.txt.log");
+        QTest::newRow("script name made a log") << true << QStringLiteral("node-log.sh") << true << QStringLiteral("node-log.sh.log");
+        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << QStringLiteral("node.log");
+        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << QString();
         // Empty path: the window is closed with OK, and no file is asked for.
-        QTest::newRow("closed with OK") << true << QString() << true << 0;
+        QTest::newRow("closed with OK") << true << QString() << true << QString();
     }
     void logs()
     {
         QFETCH(bool, success);
         QFETCH(QString, typed_path);
         QFETCH(bool, desktop_accepts);
-        QFETCH(int, handed_to_desktop);
+        QFETCH(QString, saved_name);
         CloudTabFixture f;
         vantrelcore::OSHelper::set_launcher([&f, desktop_accepts](const QUrl &url) {
             f.opened << url;
@@ -1957,15 +1955,15 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().kind, vantrel::Prompt::Kind::SaveFileName);
         QCOMPARE(asked.first().filter, QStringLiteral("Log File (*.log)"));
-        QFile saved(path);
+        const QString saved_path = f.home.filePath(saved_name);
+        QFile saved(saved_path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), shown);
-        QCOMPARE(QDir(f.home.path()).entryList(QDir::Files), QStringList{typed_path});
+        QCOMPARE(QDir(f.home.path()).entryList(QDir::Files), QStringList{saved_name});
         // Whether or not the desktop could open it, the user is told where the log is.
-        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + path + QStringLiteral("\n\nOpening file."));
-        QCOMPARE(f.opened.size(), handed_to_desktop);
-        if (handed_to_desktop)
-            QCOMPARE(QFileInfo(f.opened.first().toLocalFile()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + saved_path + QStringLiteral("\n\nOpening file."));
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(QFileInfo(f.opened.first().toLocalFile()).canonicalFilePath(), QFileInfo(saved_path).canonicalFilePath());
         QVERIFY(!f.tab->node_logs_thread);
     }
 

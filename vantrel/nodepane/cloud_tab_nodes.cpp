@@ -313,12 +313,14 @@ void CloudTab::_on_node_log_finished()
     if (dialog.exec() != QDialog::Accepted || !dialog.save_clicked)
         return;
     QString selected_filter;
-    // The file is written where the user said, suffix and all: the desktop is then asked to
-    // open it, and OSHelper::open_file never launches a program or a script, whatever name the
-    // node's text was saved under.
-    const QString path = Prompt::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Log File (*.log)"), &selected_filter);
+    QString path = Prompt::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Log File (*.log)"), &selected_filter);
     if (path.isEmpty())
         return;
+    // The node's text is handed to the desktop's default program afterwards: under a name of
+    // another kind (".html", ".sh" ...) that program could run or render it rather than show
+    // it, so the log suffix is made sure of before anything is written.
+    if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
+        path += QStringLiteral(".log");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(logs.toUtf8()) < 0 || !file.commit())
         throw vantrelcore::VTLError(QStringLiteral("Could not write the log to %1").arg(path));
