@@ -1297,19 +1297,34 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
     }
 
+    // A start or reboot the vendor refuses: the job's own error text in the box, no wait, and
+    // the list read again.
+    void failed_start_refreshes_the_list_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("start") << "start" << int(NodeState::STOPPED) << "A system error occurred:\n\nCould not start node";
+        QTest::newRow("reboot") << "reboot" << int(NodeState::RUNNING) << "A system error occurred:\n\nCould not reboot node";
+    }
     void failed_start_refreshes_the_list()
     {
+        QFETCH(QString, command);
+        QFETCH(int, state);
+        QFETCH(QString, box);
         CloudTabFixture f;
-        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState::STOPPED));
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState(state)));
         f.cloud->fail(QStringLiteral("start_node"), QStringLiteral("insufficient capacity"));
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
         f.cloud->clear_calls();
-        f.trigger(QStringLiteral("start"));
+        f.boxes.texts.clear();
+        f.trigger(command);
         QTRY_COMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         f.wait_idle();
-        QVERIFY(f.boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("Could not start node")));
+        QCOMPARE(f.boxes.texts, QStringList{box});
+        QVERIFY2(f.boxes.details.last().contains(QStringLiteral("insufficient capacity")), qPrintable(f.boxes.details.last()));
     }
 
     void dev_instance_file_emptied_only_when_regular()
