@@ -104,7 +104,7 @@ private Q_SLOTS:
         QComboBox *combo = f.tab->cloud_region_combo;
         QCOMPARE(combo->objectName(), QStringLiteral("aws_region_combobox"));
         QCOMPARE(combo->itemText(0), QStringLiteral("Please select"));
-        QCOMPARE(combo->currentText(), f.region->display_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
+        QCOMPARE(combo->currentText(), f.region->long_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("alpha")});
         // The region change and open asked together: one refresh job, one template fetch.
         QStringList calls = f.cloud->call_names();
@@ -276,14 +276,14 @@ private Q_SLOTS:
         // The settings hand over a definition of their own: the region is found by its name.
         f.signals->on_cloud_set_current_region(std::make_shared<vantrelcore::CloudRegionDef>(*other));
         f.wait_idle();
-        QCOMPARE(combo->currentText(), other->display_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
+        QCOMPARE(combo->currentText(), other->long_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
         f.cloud->clear_calls();
         const int regions = combo->count();
         f.signals->on_cloud_configuration_ready();
         f.wait_idle();
         // The regions are loaded again and the configuration's own region is chosen.
         QCOMPARE(combo->count(), regions);
-        QCOMPARE(combo->currentText(), f.region->display_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
+        QCOMPARE(combo->currentText(), f.region->long_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
         QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
     }
 
@@ -352,7 +352,7 @@ private Q_SLOTS:
         const auto local = vantrelcore::CloudRegions::local_region();
         QCOMPARE(combo->count(), 1 + int(vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).size()));
         for (int i = 1; i < combo->count(); ++i)
-            QVERIFY(!combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>()->cloud_name.toLower().startsWith(QStringLiteral("local")));
+            QVERIFY(!combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>()->cloud.toLower().startsWith(QStringLiteral("local")));
         const int before = combo->currentIndex();
         f.cloud->clear_calls();
         f.signals->on_cloud_set_current_region(local);

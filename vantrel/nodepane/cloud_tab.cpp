@@ -167,12 +167,11 @@ void CloudTab::_load_regions()
         const QSignalBlocker blocker(cloud_region_combo);
         cloud_region_combo->clear();
         cloud_region_combo->addItem(QStringLiteral("Please select"));
-        for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS)) {
-            // No local cloud is offered, whatever the letter case of its name (the region table
-            // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
-            if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
+        for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::region_list()) {
+            // No local cloud is offered, whatever the letter case of its name.
+            if (def->cloud.toLower().startsWith(QStringLiteral("local")))
                 continue;
-            cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
+            cloud_region_combo->addItem(def->long_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
                                         QVariant::fromValue(def));
         }
         if (selected)
@@ -193,7 +192,7 @@ void CloudTab::_set_current_region(const CloudRegionDefPtr &cloud_region_def)
     // definition of its own, read back from the saved configuration.
     for (int i = 1; i < cloud_region_combo->count(); ++i) {
         const auto def = cloud_region_combo->itemData(i).value<CloudRegionDefPtr>();
-        if (def && def->cloud_name == cloud_region_def->cloud_name && def->name == cloud_region_def->name) {
+        if (def && def->cloud == cloud_region_def->cloud && def->name == cloud_region_def->name) {
             cloud_region_combo->setCurrentIndex(i);
             return;
         }

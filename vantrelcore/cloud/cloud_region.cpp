@@ -42,6 +42,11 @@ QList<CloudRegionDefPtr> CloudRegions::regions(const QString &cloud_name)
     return {};
 }
 
+QList<CloudRegionDefPtr> CloudRegions::region_list()
+{
+    return aws_regions() + QList<CloudRegionDefPtr>{local_region()};
+}
+
 CloudRegionDefPtr CloudRegions::find(const QString &cloud_name, const QString &region_name)
 {
     for (const auto &region : regions(cloud_name)) {

@@ -11,9 +11,9 @@ namespace vantrelcore {
 
 class CloudRegionDef {
 public:
-    QString cloud_name;    // "AWS"
-    QString name;          // "us-east-1"
-    QString display_name;  // "US East (N. Virginia)"
+    QString cloud;      // "AWS"
+    QString name;       // "us-east-1"
+    QString long_name;  // "US East (N. Virginia)"
 };
 
 using CloudRegionDefPtr = std::shared_ptr<const CloudRegionDef>;
@@ -26,6 +26,8 @@ public:
 
     // Every region of the cloud, in the table's order; empty for an unknown cloud.
     static QList<CloudRegionDefPtr> regions(const QString &cloud_name);
+    // Every region of every cloud: the AWS table, then the local region.
+    static QList<CloudRegionDefPtr> region_list();
     // The region of that name; throws VTLError when the cloud or the region is unknown.
     static CloudRegionDefPtr find(const QString &cloud_name, const QString &region_name);
     // The region used when a configuration names none.
