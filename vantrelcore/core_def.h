@@ -38,6 +38,13 @@ struct CoreDef {
     // The engine's working folder on this computer (downloaded models go below it).
     static inline const QString WORKING_DIR = QDir::homePath() + QStringLiteral("/.vantrel");
 
+    // ---- Cloud nodes.
+    // A ready node at or below these free percentages (disk, memory) is warned about.
+    static constexpr double LOW_DISK_WARNING_LEVEL_PERCENTAGE = 10.0;
+    static constexpr double LOW_MEMORY_WARNING_LEVEL_PERCENTAGE = 10.0;
+    // How long the readiness wait first sleeps after a node was started or rebooted.
+    static constexpr int STARTING_NODE_INITIAL_SLEEP_SEC = 30;
+
     // ---- Models built on a node.
     // The algorithms a build chooses from, as "<short name> - <estimator>"; the short name (the
     // text before " -") is what a build's limit_to_models lists.

@@ -62,6 +62,55 @@ bool OSHelper::make_windows_file_hidden(const QString &file_path)
     return hider ? hider(file_path) : hide_with_the_file_system(file_path);
 }
 
+namespace {
+
+QString &os_name_storage()
+{
+    static QString name;
+    return name;
+}
+
+QString current_os_name()
+{
+    {
+        QMutexLocker lock(&launcher_mutex);
+        if (!os_name_storage().isEmpty())
+            return os_name_storage();
+    }
+#if defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("mac");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("linux");
+#else
+    return QStringLiteral("other");
+#endif
+}
+
+}  // namespace
+
+bool OSHelper::is_windows()
+{
+    return current_os_name() == QLatin1String("windows");
+}
+
+bool OSHelper::is_mac()
+{
+    return current_os_name() == QLatin1String("mac");
+}
+
+bool OSHelper::is_linux()
+{
+    return current_os_name() == QLatin1String("linux");
+}
+
+void OSHelper::set_os_name(const QString &name)
+{
+    QMutexLocker lock(&launcher_mutex);
+    os_name_storage() = name;
+}
+
 void OSHelper::set_launcher(Launcher launcher)
 {
     QMutexLocker lock(&launcher_mutex);
@@ -121,15 +170,6 @@ bool OSHelper::open_web_page(const QUrl &url)
         launcher = launcher_storage();
     }
     return launcher ? launcher(url) : QDesktopServices::openUrl(url);
-}
-
-bool OSHelper::is_windows()
-{
-#ifdef Q_OS_WIN
-    return true;
-#else
-    return false;
-#endif
 }
 
 QString OSHelper::get_current_user_name()

@@ -37,8 +37,13 @@ public:
     // Replaces the hider; an empty one restores the system's.
     static void set_file_hider(FileHider hider);
 
-    // True on Windows, whose paths may use the backslash as separator.
+    // Which operating system the program runs on. Tests may pretend another one: the name
+    // given ("windows", "mac", "linux" or any other) replaces the real one; an empty name
+    // restores it.
     static bool is_windows();
+    static bool is_mac();
+    static bool is_linux();
+    static void set_os_name(const QString &name);
 
     // The operating-system account's user name, as the core configuration read it once at
     // start (USER, USERNAME, LOGNAME, else the home folder's name); tests name the user there.

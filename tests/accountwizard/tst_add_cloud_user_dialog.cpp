@@ -352,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->i_will_enter_my_credentials_checkbox->isVisible());
         QVERIFY(!dialog->ui->aws_access_key_edit->isVisible());
         QCOMPARE(dialog->ui->cloud_region_combo->currentText(),
-                 region->display_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
+                 region->long_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
         QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
         QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
         QCOMPARE(dialog->ui->aws_access_key_edit->text(), QStringLiteral("AKIAGIVEN"));
@@ -874,7 +874,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->_selected_cloud_region_def());
         for (int i = 1; i < combo->count(); ++i) {
             const auto &region = regions.at(i - 1);
-            QCOMPARE(combo->itemText(i), region->display_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
+            QCOMPARE(combo->itemText(i), region->long_name + QStringLiteral("  [") + region->name + QStringLiteral("] "));
         }
     }
 

@@ -178,6 +178,98 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
+    // Size policies and limits as the form sets them (a dash in the table: Qt's default).
+    void form_sizes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("maximum");
+        const QSize none(0, 0);
+        const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QTest::newRow("header_img_label") << "header_img_label" << int(QSizePolicy::Fixed) << int(QSizePolicy::Preferred) << none << QSize(50, 50);
+        QTest::newRow("instance_family_label") << "instance_family_label" << int(QSizePolicy::Fixed) << int(QSizePolicy::Fixed) << none << unlimited;
+        QTest::newRow("instance_type_combo") << "instance_type_combo" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << QSize(200, 0) << unlimited;
+        QTest::newRow("instance_type_warning_label") << "instance_type_warning_label" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << none << unlimited;
+        QTest::newRow("node_features_label") << "node_features_label" << int(QSizePolicy::Fixed) << int(QSizePolicy::Fixed) << none << unlimited;
+        QTest::newRow("instance_details_label") << "instance_details_label" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << none << unlimited;
+        QTest::newRow("name_label") << "name_label" << int(QSizePolicy::Fixed) << int(QSizePolicy::Fixed) << QSize(0, 30) << unlimited;
+        QTest::newRow("name_edit") << "name_edit" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << none << unlimited;
+        QTest::newRow("disk_size_label") << "disk_size_label" << int(QSizePolicy::Fixed) << int(QSizePolicy::Fixed) << QSize(0, 30) << unlimited;
+        QTest::newRow("disk_size_edit") << "disk_size_edit" << int(QSizePolicy::Fixed) << int(QSizePolicy::Fixed) << none << QSize(50, QWIDGETSIZE_MAX);
+        QTest::newRow("auto_shutdown_line_edit") << "auto_shutdown_line_edit" << int(QSizePolicy::Minimum) << int(QSizePolicy::Fixed) << none << QSize(40, QWIDGETSIZE_MAX);
+        QTest::newRow("auto_shutdown_2_label") << "auto_shutdown_2_label" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << none << unlimited;
+    }
+    void form_sizes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, maximum);
+        QDialog dialog;
+        Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        auto *widget = dialog.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
+        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
+        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        QCOMPARE(widget->minimumSize(), minimum);
+        QCOMPARE(widget->maximumSize(), maximum);
+    }
+
+    void form_properties()
+    {
+        QDialog dialog;
+        Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        QCOMPARE(form.advanced_button->styleSheet(), QStringLiteral("border: none;"));
+        QCOMPARE(form.advanced_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QVERIFY(!form.advanced_button->isChecked());
+        QVERIFY(!form.instance_template_combobox->isEditable());
+        QCOMPARE(form.advanced_options_gl->contentsMargins().left(), 22);
+        QCOMPARE(form.button_box->orientation(), Qt::Horizontal);
+        QCOMPARE(form.button_box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(form.instance_details_label->text(), QStringLiteral("_instance_details"));
+        QCOMPARE(form.instance_template_warning_label->text(), QStringLiteral("_warning"));
+        QCOMPARE(form.name_edit->text(), QString());
+        for (auto [label, text] : {std::pair{form.instance_family_label, "Family:"}, {form.instance_type_label, "Cloud Node Type:"},
+                                   {form.node_features_label, "Cloud Node Features:"}, {form.instance_template_label, "Cloud Node Version:"},
+                                   {form.name_label, "Name (Optional):"}, {form.disk_size_label, "EBS disk size (GB):"},
+                                   {form.auto_shutdown_label, "Auto shutdown:"}, {form.auto_shutdown_1_label, "after"},
+                                   {form.auto_shutdown_2_label, "minutes of inactivity"}})
+            QCOMPARE(label->text(), QString::fromLatin1(text));
+        QCOMPARE(form.auto_shutdown_check->text(), QString());
+        // The advanced options sit in their own widget, under the advanced button, above the buttons.
+        QCOMPARE(form.verticalLayout->indexOf(form.advanced_options_widget), form.verticalLayout->indexOf(form.advanced_button) + 1);
+        QCOMPARE(form.verticalLayout->indexOf(form.button_box), form.verticalLayout->count() - 1);
+        QCOMPARE(form.advanced_options_gl->itemAtPosition(4, 1)->layout(), static_cast<QLayout *>(form.horizontalLayout_2));
+        // The four spacers: size and policies, where the form puts them.
+        const auto spacer = [](QLayout *layout, int index) { return layout->itemAt(index)->spacerItem(); };
+        struct Gap {
+            QSpacerItem *item;
+            QSize size;
+            QSizePolicy::Policy horizontal;
+            QSizePolicy::Policy vertical;
+        };
+        for (const Gap &gap : {Gap{spacer(form.launch_core_hl, 1), QSize(13, 13), QSizePolicy::Fixed, QSizePolicy::Minimum},
+                               Gap{spacer(form.verticalLayout, 1), QSize(12, 12), QSizePolicy::Minimum, QSizePolicy::Fixed},
+                               Gap{spacer(form.verticalLayout, 4), QSize(12, 12), QSizePolicy::Minimum, QSizePolicy::Fixed},
+                               Gap{spacer(form.horizontalLayout_2, 4), QSize(1, 1), QSizePolicy::Expanding, QSizePolicy::Minimum}}) {
+            QVERIFY(gap.item);
+            QCOMPARE(gap.item->sizeHint(), gap.size);
+            QCOMPARE(gap.item->sizePolicy().horizontalPolicy(), gap.horizontal);
+            QCOMPARE(gap.item->sizePolicy().verticalPolicy(), gap.vertical);
+        }
+        QCOMPARE(form.verticalLayout->itemAt(2)->widget(), form.node_features_label);
+        QCOMPARE(form.verticalLayout->itemAt(3)->widget(), form.instance_details_label);
+        QCOMPARE(form.launch_core_hl->itemAt(0)->widget(), form.header_img_label);
+        QCOMPARE(form.launch_core_hl->itemAt(2)->layout(), static_cast<QLayout *>(form.gridLayout));
+    }
+
     void defaults_and_advanced_section()
     {
         vantrelcore::core_conf_glbl.cloud_latest_node_number = 3;
@@ -268,13 +360,30 @@ private Q_SLOTS:
         QVERIFY(vantrelcore::user_node_conf_glbl.get_conf_text().contains(QStringLiteral("auto_shut_down_minutes = %1").arg(saved)));
     }
 
+    // Cancel, the Escape key and the window's close button all reject and store nothing.
+    void cancel_stores_nothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel button") << "cancel";
+        QTest::newRow("escape key") << "escape";
+        QTest::newRow("close button") << "close";
+    }
     void cancel_stores_nothing()
     {
+        QFETCH(QString, how);
         vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = 120;
         auto dialog = open();
         QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
         QTest::mouseClick(dialog->ui->auto_shutdown_check, Qt::LeftButton);
-        QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        dialog->ui->auto_shutdown_line_edit->clear();
+        QTest::keyClicks(dialog->ui->auto_shutdown_line_edit, QStringLiteral("45"));
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog->ui->auto_shutdown_line_edit, Qt::Key_Escape);
+        else
+            dialog->close();
+        QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
     }
@@ -309,10 +418,13 @@ private Q_SLOTS:
     void entered_disk_size_reads_the_text_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("size");  // INT_MIN: none
         QTest::newRow("blanks around") << " 30 " << 30;
-        QTest::newRow("decimal point") << "3.5" << -1;
-        QTest::newRow("blank inside") << "3 5" << -1;
+        QTest::newRow("decimal point") << "3.5" << INT_MIN;
+        QTest::newRow("blank inside") << "3 5" << INT_MIN;
+        QTest::newRow("leading minus") << "-7" << -7;
+        QTest::newRow("leading plus") << " +5" << 5;
+        QTest::newRow("two signs") << "--5" << INT_MIN;
     }
     void entered_disk_size_reads_the_text()
     {
@@ -321,7 +433,7 @@ private Q_SLOTS:
         auto dialog = open();
         dialog->ui->disk_size_edit->setValidator(nullptr);
         dialog->ui->disk_size_edit->setText(text);
-        QCOMPARE(dialog->entered_disk_size(), size < 0 ? std::nullopt : std::optional<int>(size));
+        QCOMPARE(dialog->entered_disk_size(), size == INT_MIN ? std::nullopt : std::optional<int>(size));
     }
 
     void type_texts_data()
@@ -407,6 +519,45 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->instance_details_label->text().contains(QStringLiteral("GPU")));
     }
 
+    // Choosing another type in the type list: the typed disk size gives way to the type's
+    // default, the node versions are listed afresh (the newest current again) and the details
+    // describe the new type.
+    void choosing_a_type()
+    {
+        const QList<InstanceTemplate> templates{tmpl(QStringLiteral("cpu-old"), false, 1), tmpl(QStringLiteral("cpu-new"), false, 5)};
+        auto dialog = open(templates);
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        choose(dialog->ui->instance_template_combobox, QStringLiteral("cpu-old"));
+        dialog->ui->disk_size_edit->clear();
+        QTest::keyClicks(dialog->ui->disk_size_edit, QStringLiteral("33"));
+        choose(dialog->ui->instance_type_combo, QStringLiteral("2x | m5.xlarge"));
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.xlarge"));
+        QCOMPARE(dialog->ui->disk_size_edit->text(), QStringLiteral("100"));
+        QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("cpu-new"));
+        QCOMPARE(dialog->ui->instance_details_label->text(),
+                 CloudLaunchDialog::_get_instance_type_text(*dialog->selected_cloud_instance_type_def(), true));
+        QVERIFY(dialog->ui->instance_details_label->text().contains(QStringLiteral("m5.xlarge")));
+    }
+
+    // Development types are offered only while the development setting asks for them.
+    void development_types_data()
+    {
+        QTest::addColumn<bool>("use_development_ami");
+        QTest::newRow("setting off") << false;
+        QTest::newRow("setting on") << true;
+    }
+    void development_types()
+    {
+        QFETCH(bool, use_development_ami);
+        auto &setting = vantrelcore::core_conf_glbl.development_settings.use_development_ami;
+        const bool saved = setting;
+        const auto restore = qScopeGuard([&setting, saved] { setting = saved; });
+        setting = use_development_ami;
+        auto dialog = open();
+        QCOMPARE(combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("0.5x | t3.small")), use_development_ami);
+        QVERIFY(combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("1x | m5.large")));
+    }
+
     void family_without_types()
     {
         testsupport::BoxAnswers boxes;
@@ -448,29 +599,31 @@ private Q_SLOTS:
         QCOMPARE(combo_texts(dialog->ui->instance_template_combobox), versions);
     }
 
-    void empty_version_list_keeps_the_dialog_open_data()
+    // No node version of the wanted kind is no reason to refuse: OK hands the caller a launch
+    // without a version, with the input as entered, and no version check has run.
+    void empty_version_list_still_accepts_data()
     {
         QTest::addColumn<bool>("no_templates");
         QTest::newRow("no templates at all") << true;
         QTest::newRow("only gpu templates for a cpu type") << false;
     }
-    void empty_version_list_keeps_the_dialog_open()
+    void empty_version_list_still_accepts()
     {
         QFETCH(bool, no_templates);
+        testsupport::BoxAnswers boxes;
+        vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes = 120;
         auto dialog = no_templates ? open(std::nullopt) : open(QList<InstanceTemplate>{tmpl(QStringLiteral("gpu"), true, 1)});
         QCOMPARE(dialog->ui->instance_template_combobox->count(), 0);
+        QVERIFY(!dialog->selected_instance_template());
         QVERIFY(dialog->ui->button_box->button(QDialogButtonBox::Ok)->isEnabled());
+        QVERIFY(!dialog->advanced_options_on());
         click_ok(*dialog);
-        QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->ui->instance_type_warning_label->isVisible());
-        QVERIFY(dialog->ui->instance_type_warning_label->text().contains(QStringLiteral("No cloud node version")));
-        // A type that has versions lets OK through.
-        if (!no_templates) {
-            choose(dialog->ui->instance_family_combo, QStringLiteral("GPU Accelerated"));
-            QVERIFY(!dialog->ui->instance_type_warning_label->isVisible());
-            click_ok(*dialog);
-            QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        }
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(!dialog->ui->instance_type_warning_label->isVisible());
+        QVERIFY(!dialog->selected_instance_template());
+        QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.large"));
+        QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
     }
 
     void version_check_data()
@@ -514,6 +667,26 @@ private Q_SLOTS:
         for (const QString &line : std::as_const(log.lines))
             errors += line.startsWith(QStringLiteral("Unable to parse and compare versions.")) ? 1 : 0;
         QCOMPARE(errors, errors_logged * 2);
+    }
+
+    // The instance type warning: shown in red with its text, hidden with its text kept; OK and
+    // a type change hide it.
+    void instance_type_warning()
+    {
+        auto dialog = open();
+        QLabel *label = dialog->ui->instance_type_warning_label;
+        QVERIFY(!label->isVisible());
+        dialog->_show_instance_type_warning_message(QStringLiteral("Not in this region"));
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Not in this region"));
+        QCOMPARE(label->styleSheet(), QStringLiteral("color: red"));
+        choose(dialog->ui->instance_family_combo, QStringLiteral("Compute Optimized"));
+        QVERIFY(!label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Not in this region"));
+        dialog->_show_instance_type_warning_message(QStringLiteral("again"));
+        click_ok(*dialog);
+        QVERIFY(!label->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
     }
 
     void incompatible_then_compatible_version()

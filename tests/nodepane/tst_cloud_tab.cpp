@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -68,6 +69,20 @@ public:
     }
 };
 
+// A cloud whose readiness wait always answers "not ready", whatever its node list shows.
+class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    bool wait_until_node_to_be_ready(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                     const QString &instance_id, const QString &username, std::optional<int> initial_wait_secs,
+                                     bool wait_until_cloud_provider_ready) override
+    {
+        ScriptedCloudProvider::wait_until_node_to_be_ready(region, auth, instance_id, username, initial_wait_secs,
+                                                           wait_until_cloud_provider_ready);
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestCloudTab : public QObject {
@@ -89,7 +104,7 @@ private Q_SLOTS:
         QComboBox *combo = f.tab->cloud_region_combo;
         QCOMPARE(combo->objectName(), QStringLiteral("aws_region_combobox"));
         QCOMPARE(combo->itemText(0), QStringLiteral("Please select"));
-        QCOMPARE(combo->currentText(), f.region->display_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
+        QCOMPARE(combo->currentText(), f.region->long_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("alpha")});
         // The region change and open asked together: one refresh job, one template fetch.
         QStringList calls = f.cloud->call_names();
@@ -178,6 +193,8 @@ private Q_SLOTS:
         // The window's commands hidden while the tab has focus: paste stays.
         QCOMPARE(f.tab->get_mainframe_actions_to_hide(),
                  (QStringList{"copy", "save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+        // The same list without a tab.
+        QCOMPARE(CloudTab::mainframe_actions_to_hide(), f.tab->get_mainframe_actions_to_hide());
     }
 
     // The header row, and the launch button switched off and on while the menu entry stays.
@@ -259,14 +276,14 @@ private Q_SLOTS:
         // The settings hand over a definition of their own: the region is found by its name.
         f.signals->on_cloud_set_current_region(std::make_shared<vantrelcore::CloudRegionDef>(*other));
         f.wait_idle();
-        QCOMPARE(combo->currentText(), other->display_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
+        QCOMPARE(combo->currentText(), other->long_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
         f.cloud->clear_calls();
         const int regions = combo->count();
         f.signals->on_cloud_configuration_ready();
         f.wait_idle();
         // The regions are loaded again and the configuration's own region is chosen.
         QCOMPARE(combo->count(), regions);
-        QCOMPARE(combo->currentText(), f.region->display_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
+        QCOMPARE(combo->currentText(), f.region->long_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
         QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
     }
 
@@ -335,7 +352,7 @@ private Q_SLOTS:
         const auto local = vantrelcore::CloudRegions::local_region();
         QCOMPARE(combo->count(), 1 + int(vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).size()));
         for (int i = 1; i < combo->count(); ++i)
-            QVERIFY(!combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>()->cloud_name.toLower().startsWith(QStringLiteral("local")));
+            QVERIFY(!combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>()->cloud.toLower().startsWith(QStringLiteral("local")));
         const int before = combo->currentIndex();
         f.cloud->clear_calls();
         f.signals->on_cloud_set_current_region(local);
@@ -728,7 +745,46 @@ private Q_SLOTS:
         // The launch's private key is recorded with the node's files, for the SSH command later.
         QFile key_record(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(QStringLiteral("key_pair_path")));
         QVERIFY(key_record.open(QIODevice::ReadOnly));
-        QVERIFY(QFileInfo::exists(QString::fromUtf8(key_record.readAll())));
+        const QString key_path = QString::fromUtf8(key_record.readAll());
+        QVERIFY(QFileInfo::exists(key_path));
+        // The node is launched with that key pair and the chosen node version.
+        QCOMPARE(launch->args.value(QStringLiteral("key_pair_name")).toString(), QFileInfo(key_path).completeBaseName());
+        QCOMPARE(launch->args.value(QStringLiteral("template_id")).toString(), QStringLiteral("ami-1"));
+    }
+
+    // A region whose only node version does not suit the proposed type: the dialog offers no
+    // version and its OK still launches; the launch then counts as one of a CPU node.
+    void launch_without_a_node_version()
+    {
+        CloudTabFixture f;
+        vantrelcore::InstanceTemplate gpu_only{QStringLiteral("ami-g"), QStringLiteral("gpu image"), true};
+        gpu_only.min_app_version = gpu_only.rec_app_version = QStringLiteral("1.0.0");
+        f.cloud->set_templates({gpu_only});
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        int versions = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
+            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            versions = dialog->ui->instance_template_combobox->count();
+            QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        poll.start();
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(versions, 0);
+        QVERIFY2(f.boxes.texts.contains(QStringLiteral("Launching Node 1!\n\nPlease hang tight..\nIt should be ready in around 1-2 minutes.")),
+                 qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QVERIFY(f.tab->refresh_nodes_thread);
+        QCOMPARE(f.tab->refresh_nodes_thread->initial_sleep, std::optional<int>(4));
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        QVERIFY(f.cloud->call_names().contains(QStringLiteral("launch_node")));
     }
 
     // The launch dialog itself, answered through its fields: accepted, the launch carries the
@@ -751,6 +807,7 @@ private Q_SLOTS:
         f.cloud->clear_calls();
         bool answered = false;
         QWidget *dialog_parent = nullptr;
+        QImage dialog_icon;
         QStringList versions;
         QString chosen_type;
         QTimer poll;
@@ -762,6 +819,7 @@ private Q_SLOTS:
             poll.stop();
             answered = true;
             dialog_parent = dialog->parentWidget();
+            dialog_icon = dialog->windowIcon().pixmap(16, 16).toImage();
             for (int i = 0; i < dialog->ui->instance_template_combobox->count(); ++i)
                 versions << dialog->ui->instance_template_combobox->itemText(i);
             if (const auto type = dialog->selected_cloud_instance_type_def())
@@ -778,6 +836,8 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("launch"));
         QVERIFY(answered);
         QCOMPARE(dialog_parent, f.tab->tab_widget);
+        // The dialog carries the cloud icon.
+        QCOMPARE(dialog_icon, vantrel::icons_glbl.cloud_icon.pixmap(16, 16).toImage());
         QCOMPARE(versions, QStringList{QStringLiteral("base")});
         QVERIFY(!chosen_type.isEmpty());
         if (!accept) {
@@ -928,15 +988,42 @@ private Q_SLOTS:
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("slow"));
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        f.boxes.texts.clear();
         f.trigger(QStringLiteral("reboot"));
         f.wait_idle();
-        QVERIFY(f.boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("Cloud node did not get ready, please try again later: slow")));
+        // Told in the status bar, with no error box and no ready message.
+        QVERIFY2(statuses.contains(QStringLiteral("Cloud node did not get ready, please try again later: slow")),
+                 qPrintable(statuses.join(QLatin1Char('|'))));
+        QVERIFY2(f.boxes.texts.filter(QStringLiteral("did not get ready")).isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QVERIFY(!f.boxes.texts.join(QString()).contains(QStringLiteral("Your cloud node is ready")));
-        // Told in an error box, not passed off as good news in the status bar.
-        const qsizetype told = f.boxes.texts.indexOf(QStringLiteral("A system error occurred:\n\nCloud node did not get ready, please "
-                                                                   "try again later: slow"));
-        QVERIFY2(told >= 0, qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
-        QCOMPARE(f.boxes.titles.at(told), QStringLiteral("Error"));
+    }
+
+    // The engine says the node is not ready while the list it then reads shows it ready: the
+    // not-ready sentence, then the ready message and the warm-up note.
+    void not_ready_answer_beside_a_ready_list()
+    {
+        CloudTabFixture f;
+        auto cloud = std::make_shared<NotReadyAnswerCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(cloud);
+        f.cloud = cloud;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
+        f.boxes.texts.clear();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
+        QCOMPARE(statuses, (QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1"),
+                                        QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they "
+                                                       "reach peak performance.")}));
     }
 
     void commands_data()
@@ -1007,7 +1094,7 @@ private Q_SLOTS:
         for (const auto &call : f.cloud->calls())
             if (call.name == QStringLiteral("wait_until_node_to_be_ready"))
                 QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")).toInt(),
-                         command == QStringLiteral("reset") ? 0 : vantrelcore::NodeDef::STARTING_NODE_INITIAL_SLEEP_SEC);
+                         command == QStringLiteral("reset") ? 0 : vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
         if (!box.isEmpty())
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         QCOMPARE(closed, tunnel_closed);
@@ -1210,19 +1297,34 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
     }
 
+    // A start or reboot the vendor refuses: the job's own error text in the box, no wait, and
+    // the list read again.
+    void failed_start_refreshes_the_list_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("start") << "start" << int(NodeState::STOPPED) << "A system error occurred:\n\nCould not start node";
+        QTest::newRow("reboot") << "reboot" << int(NodeState::RUNNING) << "A system error occurred:\n\nCould not reboot node";
+    }
     void failed_start_refreshes_the_list()
     {
+        QFETCH(QString, command);
+        QFETCH(int, state);
+        QFETCH(QString, box);
         CloudTabFixture f;
-        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState::STOPPED));
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState(state)));
         f.cloud->fail(QStringLiteral("start_node"), QStringLiteral("insufficient capacity"));
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
         f.cloud->clear_calls();
-        f.trigger(QStringLiteral("start"));
+        f.boxes.texts.clear();
+        f.trigger(command);
         QTRY_COMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         f.wait_idle();
-        QVERIFY(f.boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("Could not start node")));
+        QCOMPARE(f.boxes.texts, QStringList{box});
+        QVERIFY2(f.boxes.details.last().contains(QStringLiteral("insufficient capacity")), qPrintable(f.boxes.details.last()));
     }
 
     void dev_instance_file_emptied_only_when_regular()
@@ -1604,22 +1706,28 @@ private Q_SLOTS:
         // The percentage as the node reported it, every digit kept.
         CloudNode tight = f.node(QStringLiteral("i-4"), QStringLiteral("tight"));
         tight.free_mem_percentage = 4.123456789;
+        // Exactly at the memory threshold is low as well.
+        CloudNode edge = f.node(QStringLiteral("i-5"), QStringLiteral("edge"));
+        edge.free_mem_percentage = vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE;
+        edge.disk_free_percentage = vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE + 0.5;
         f.cloud->add_node(low);
         f.cloud->add_node(off);
         f.cloud->add_node(fine);
         f.cloud->add_node(tight);
+        f.cloud->add_node(edge);
         f.open_tab();
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
-                                             QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity")}));
+                                             QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity"),
+                                             QStringLiteral("Your cloud node : edge is running low on memory (% 10) \nPlease consider launching a new cloud node with more memory capacity")}));
         // Each a warning box under the warning's own title.
-        QCOMPARE(f.boxes.titles, QStringList(3, QStringLiteral("Warning")));
+        QCOMPARE(f.boxes.titles, QStringList(4, QStringLiteral("Warning")));
         // Nothing is remembered: the next pass warns again.
         f.boxes.texts.clear();
         f.trigger(QStringLiteral("reload"));
         f.wait_idle();
-        QCOMPARE(f.boxes.texts.size(), 3);
+        QCOMPARE(f.boxes.texts.size(), 4);
     }
 
     // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.
@@ -1776,16 +1884,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("typed_path");
-        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt");
-        QTest::newRow("failed: the answer shown, save cancelled") << false << QString();
+        QTest::addColumn<bool>("desktop_accepts");  // whether the desktop has an application for the file
+        QTest::addColumn<QString>("saved_name");
+        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log");
+        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt") << true << QStringLiteral("node-log.txt.log");
+        QTest::newRow("script name made a log") << true << QStringLiteral("node-log.sh") << true << QStringLiteral("node-log.sh.log");
+        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << QStringLiteral("node.log");
+        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << QString();
         // Empty path: the window is closed with OK, and no file is asked for.
-        QTest::newRow("closed with OK") << true << QString();
+        QTest::newRow("closed with OK") << true << QString() << true << QString();
     }
     void logs()
     {
         QFETCH(bool, success);
         QFETCH(QString, typed_path);
+        QFETCH(bool, desktop_accepts);
+        QFETCH(QString, saved_name);
         CloudTabFixture f;
+        vantrelcore::OSHelper::set_launcher([&f, desktop_accepts](const QUrl &url) {
+            f.opened << url;
+            return desktop_accepts;
+        });
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
         f.cloud->set_logs(QStringLiteral("core\\nline"), QStringLiteral("audit"),
                           success ? OPResult::ok() : OPResult::fail(QStringLiteral("node unreachable"), QStringLiteral("timeout")));
@@ -1846,14 +1965,21 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline"));
-        QVERIFY(QFile::exists(path + QStringLiteral(".log")));
-        QFile saved(path + QStringLiteral(".log"));
+        // The save dialog asked for a log file.
+        const auto asked = vantrel::Prompt::requests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().kind, vantrel::Prompt::Kind::SaveFileName);
+        QCOMPARE(asked.first().filter, QStringLiteral("Log File (*.log)"));
+        const QString saved_path = f.home.filePath(saved_name);
+        QFile saved(saved_path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), shown);
-        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + path + QStringLiteral(".log\n\nOpening file."));
-        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(f.home.path()).entryList(QDir::Files), QStringList{saved_name});
+        // Whether or not the desktop could open it, the user is told where the log is.
+        QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + saved_path + QStringLiteral("\n\nOpening file."));
         QCOMPARE(f.opened.size(), 1);
-        QVERIFY(f.opened.first().toLocalFile().endsWith(QStringLiteral(".log")));
+        QCOMPARE(QFileInfo(f.opened.first().toLocalFile()).canonicalFilePath(), QFileInfo(saved_path).canonicalFilePath());
+        QVERIFY(!f.tab->node_logs_thread);
     }
 
     // A log that cannot be written: the failure goes on to the application's handler, nothing is
@@ -1905,6 +2031,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.tab->node_logs_thread);
     }
 
+    // A finish without a log job in hand only logs the fault: no box, no status text, no
+    // window, and the tab stays ready for the next request.
+    void log_finish_without_a_job()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.boxes.texts.clear();
+        f.window->statusbar->clearMessage();
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.tab->_on_node_log_finished();
+        QCOMPARE(log.lines.filter(QStringLiteral("no node_logs_thread")).size(), 1);
+        QVERIFY(f.boxes.texts.isEmpty());
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+        QVERIFY(!f.tab->node_logs_thread);
+    }
+
     void terminal_commands_data()
     {
         QTest::addColumn<QString>("os");
@@ -1923,7 +2066,8 @@ private Q_SLOTS:
     }
     void terminal_unknown_os_and_ssh()
     {
-        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, CloudTab::terminal_command(QStringLiteral("beos"), QStringLiteral("/p")));
+        QVERIFY_THROWS_EXCEPTION(vantrel::cloud_tab_errors::SystemError,
+                                 CloudTab::terminal_command(QStringLiteral("beos"), QStringLiteral("/p")));
         CloudTabFixture f;
         CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
         n.dns_address = QStringLiteral("ec2-1-2-3-4.compute.example.com");
@@ -1938,6 +2082,71 @@ private Q_SLOTS:
         QFile script(file);
         QVERIFY(script.open(QIODevice::ReadOnly));
         QVERIFY(script.readAll().contains("ssh -o StrictHostKeyChecking=yes 'ubuntu@ec2-1-2-3-4.compute.example.com'"));
+    }
+
+    // The terminal follows the operating system the program runs on; on any other system the
+    // command file is written, nothing is started and the error names its type for the
+    // handler of uncaught errors. A terminal that cannot be started is an error too, and the
+    // status bar does not say it is opening.
+    void ssh_on_each_system_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("program");  // empty: nothing is started
+        QTest::addColumn<QString>("error");    // type and text; empty: none
+        QTest::newRow("linux") << "linux" << true << "gnome-terminal" << QString();
+        QTest::newRow("mac") << "mac" << true << "open" << QString();
+        QTest::newRow("windows") << "windows" << true << "cmd" << QString();
+        QTest::newRow("other system") << "beos" << true << QString()
+                                      << "SystemError: Don't know how to open ssh terminal for your OS";
+        QTest::newRow("terminal does not start") << "linux" << false << "gnome-terminal"
+                                                 << "VTLError: Could not open a terminal (gnome-terminal)";
+    }
+    void ssh_on_each_system()
+    {
+        QFETCH(QString, os);
+        QFETCH(bool, starts);
+        QFETCH(QString, program);
+        QFETCH(QString, error);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        n.dns_address = QStringLiteral("ec2-1-2-3-4.compute.example.com");
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        vantrelcore::OSHelper::set_os_name(os);
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_os_name(QString()); });
+        QStringList tried;
+        QList<bool> executable_when_started;
+        vantrel::CloudTab::set_detached_starter([&tried, &executable_when_started, starts](const QString &started_program,
+                                                                                          const QStringList &arguments) {
+            tried << started_program;
+            executable_when_started << QFileInfo(arguments.last()).isExecutable();
+            return starts;
+        });
+        f.window->statusbar->clearMessage();
+        QString raised;
+        try {
+            f.tab->_on_ssh();
+        } catch (const std::exception &e) {
+            raised = vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+        QCOMPARE(raised, error);
+        QCOMPARE(tried, program.isEmpty() ? QStringList() : QStringList{program});
+        // The file is made executable before the terminal runs it, except on Windows, where
+        // the one command runs the file as it is.
+        QCOMPARE(executable_when_started, program.isEmpty() ? QList<bool>() : QList<bool>{os != QLatin1String("windows")});
+        QCOMPARE(f.window->statusbar->currentMessage(), error.isEmpty() ? QStringLiteral("Opening terminal for node n1") : QString());
+        // The command file is written before the system is looked at.
+        bool written = false;
+        QDirIterator it(f.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("ubuntu@ec2-1-2-3-4.compute.example.com"))
+                written = true;
+        }
+        QVERIFY(written);
     }
 
     // Any selected node gets its terminal, ready or not; without a selection only the box.
@@ -1982,6 +2191,16 @@ private Q_SLOTS:
                                       const QString &tip) { events << QStringList{svc, url, node->name, tab_name, tip}.join(QLatin1Char('|')); });
         f.open_tab();
         f.wait_idle();
+        // Nothing selected: each handler answers with its message and opens nothing.
+        f.boxes.texts.clear();
+        f.trigger(QStringLiteral("notebook"));
+        f.trigger(QStringLiteral("mlflow"));
+        f.trigger(QStringLiteral("airflow"));
+        QTest::qWait(0);
+        QVERIFY(events.isEmpty());
+        QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Please select a cloud node which is ready to use Jupyter Notebook"),
+                                             QStringLiteral("Please select a cloud node which is ready to use Mlflow"),
+                                             QStringLiteral("Please select a cloud node which is ready to use Airflow")}));
         f.select(QStringLiteral("n1"));
         f.trigger(QStringLiteral("notebook"));
         f.trigger(QStringLiteral("mlflow"));

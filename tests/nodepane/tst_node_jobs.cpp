@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTest::newRow("raises") << "raises";
     }
     // The wait hands its initial wait unchanged to the engine; a node that never got ready is a
-    // failure carrying the not-ready sentence in both texts.
+    // success carrying the not-ready sentence in both texts.
     void wait_job()
     {
         QFETCH(QString, outcome);
@@ -331,7 +331,7 @@ private Q_SLOTS:
             QCOMPARE(job.success_msg, QStringLiteral("New Cloud Node is ready"));
             QCOMPARE(job.error_msg, QStringLiteral("Could not get cloud node ready"));
         } else if (outcome == QStringLiteral("not ready")) {
-            QVERIFY(!job.op_result.success);
+            QVERIFY(job.op_result.success);
             QCOMPARE(job.op_result.msg, not_ready);
             QCOMPARE(job.success_msg, not_ready);
             QCOMPARE(job.error_msg, not_ready);

@@ -240,7 +240,7 @@ private Q_SLOTS:
     void regions()
     {
         QVERIFY(CloudRegions::default_region());
-        QCOMPARE(CloudRegions::find(CloudRegions::AWS, QStringLiteral("eu-central-1"))->cloud_name, CloudRegions::AWS);
+        QCOMPARE(CloudRegions::find(CloudRegions::AWS, QStringLiteral("eu-central-1"))->cloud, CloudRegions::AWS);
         QVERIFY_THROWS_EXCEPTION(VTLError, CloudRegions::find(CloudRegions::AWS, QStringLiteral("nowhere-1")));
         QVERIFY(CloudRegions::regions(QStringLiteral("other")).isEmpty());
         QCOMPARE(CloudRegions::find(CloudRegions::LOCAL, QStringLiteral("local")), CloudRegions::local_region());

@@ -52,9 +52,9 @@ void AddCloudUserDialog::_load_regions()
     for (const vantrelcore::CloudRegionDefPtr &def : vantrelcore::CloudRegions::region_list()) {
         // No local cloud is offered, whatever the letter case of its name (the region table
         // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
-        if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
+        if (def->cloud.toLower().startsWith(QStringLiteral("local")))
             continue;
-        ui->cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
+        ui->cloud_region_combo->addItem(def->long_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
                                         QVariant::fromValue(def));
     }
     if (!region)
@@ -62,7 +62,7 @@ void AddCloudUserDialog::_load_regions()
     // Equal definitions count as the same region.
     for (int i = 1; i < ui->cloud_region_combo->count(); ++i) {
         const auto def = ui->cloud_region_combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>();
-        if (def && def->cloud_name == region->cloud_name && def->name == region->name) {
+        if (def && def->cloud == region->cloud && def->name == region->name) {
             ui->cloud_region_combo->setCurrentIndex(i);
             return;
         }

@@ -40,7 +40,7 @@ void CreateUserThread::_run()
     if (created_cloud_auth.access_key.isEmpty() || created_cloud_auth.secret_key.isEmpty())
         throw vantrelcore::VTLError(QStringLiteral("The cloud gave the new user no key pair"));
     vantrelcore::CloudConf cloud_conf;
-    cloud_conf.cloud_name = region->cloud_name;
+    cloud_conf.cloud_name = region->cloud;
     cloud_conf.cloud_region_def = region;
     cloud_conf.account_id = user.account_id;
     cloud_conf.user_name = user.username;

@@ -27,7 +27,7 @@ void SaveUserInfoThread::_run()
     if (!op_result.success)
         return;
     vantrelcore::CloudConf cloud_conf;
-    cloud_conf.cloud_name = region->cloud_name;
+    cloud_conf.cloud_name = region->cloud;
     cloud_conf.cloud_region_def = region;
     cloud_conf.account_id = user.account_id;
     cloud_conf.user_name = user.username;

@@ -14,12 +14,6 @@
 
 namespace vantrel {
 
-namespace {
-
-const QString NO_VERSION_WARNING = QStringLiteral("No cloud node version is available for this cloud node type");
-
-}  // namespace
-
 CloudLaunchDialog::CloudLaunchDialog(QWidget *parent, runtimecontext::AppState *runtimecontext,
                                      vantrelcore::CloudRegionDefPtr region,
                                      std::optional<QList<vantrelcore::InstanceTemplate>> instance_templates)
@@ -134,12 +128,6 @@ void CloudLaunchDialog::_on_ok()
     _hide_instance_type_warning_message();
     if (!selected_cloud_instance_type_def()) {
         alertbox->error({.msg = QStringLiteral("Please select a cloud node type"), .user_error = true});
-        return;
-    }
-    // A node cannot be made without a machine image: rather than hand the caller a launch
-    // that is bound to fail, the dialog stays open and says why.
-    if (!selected_instance_template()) {
-        _show_instance_type_warning_message(NO_VERSION_WARNING);
         return;
     }
     int minutes = -1;

@@ -13,8 +13,9 @@ void NodeCleanUp::clean_up_workers()
 {
     if (!cloud_manager)
         return;
-    // A copy: the list may change while requests block.
-    const QList<std::shared_ptr<vantrelcore::CloudNode>> nodes = cloud_manager->node_list;
+    // A copy taken under the list's lock: a refresh job may still replace the list while the
+    // requests block.
+    const QList<std::shared_ptr<vantrelcore::CloudNode>> nodes = cloud_manager->snapshot();
     for (const auto &node : nodes) {
         if (!node || !node->ready || node->worker_id_list.isEmpty())
             continue;

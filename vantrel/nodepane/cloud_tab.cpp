@@ -167,12 +167,11 @@ void CloudTab::_load_regions()
         const QSignalBlocker blocker(cloud_region_combo);
         cloud_region_combo->clear();
         cloud_region_combo->addItem(QStringLiteral("Please select"));
-        for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS)) {
-            // No local cloud is offered, whatever the letter case of its name (the region table
-            // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
-            if (def->cloud_name.toLower().startsWith(QStringLiteral("local")))
+        for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::region_list()) {
+            // No local cloud is offered, whatever the letter case of its name.
+            if (def->cloud.toLower().startsWith(QStringLiteral("local")))
                 continue;
-            cloud_region_combo->addItem(def->display_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
+            cloud_region_combo->addItem(def->long_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
                                         QVariant::fromValue(def));
         }
         if (selected)
@@ -193,7 +192,7 @@ void CloudTab::_set_current_region(const CloudRegionDefPtr &cloud_region_def)
     // definition of its own, read back from the saved configuration.
     for (int i = 1; i < cloud_region_combo->count(); ++i) {
         const auto def = cloud_region_combo->itemData(i).value<CloudRegionDefPtr>();
-        if (def && def->cloud_name == cloud_region_def->cloud_name && def->name == cloud_region_def->name) {
+        if (def && def->cloud == cloud_region_def->cloud && def->name == cloud_region_def->name) {
             cloud_region_combo->setCurrentIndex(i);
             return;
         }
@@ -353,10 +352,10 @@ void CloudTab::_warn_user_if_there_is_low_capacity()
             disk = node->disk_free_percentage;
             memory = node->free_mem_percentage;
         }
-        if (disk && *disk <= vantrelcore::NodeDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
+        if (disk && *disk <= vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
             alertbox->warning(QStringLiteral("Your cloud node : ") + name + QStringLiteral(" is running low on disk space. \n") +
                               QStringLiteral("Please free up some space to work with node as expected."));
-        if (memory && *memory <= vantrelcore::NodeDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
+        if (memory && *memory <= vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
             alertbox->warning(QStringLiteral("Your cloud node : ") + name + QStringLiteral(" is running low on memory (% ") +
                               QString::number(*memory, 'g', QLocale::FloatingPointShortest) + QStringLiteral(") \n") +
                               QStringLiteral("Please consider launching a new cloud node with more memory capacity"));

@@ -31,7 +31,18 @@ namespace vantrel {
 
 class VTLCloudNodeTreeModel;
 
-// What the user chose in the launch dialog.
+namespace cloud_tab_errors {
+// The operating system offers nothing the tab knows how to open a terminal with. Its own
+// namespace: the name is what the handler of uncaught errors shows.
+class SystemError : public std::runtime_error {
+public:
+    explicit SystemError(const QString &msg) : std::runtime_error(msg.toStdString()) {}
+};
+}  // namespace cloud_tab_errors
+
+// What the user chose in the launch dialog, read from it right after exec() in the order the
+// launch needs. The launch works on these choices rather than on the dialog itself, so that it
+// can run, and be tested, without a modal dialog on the screen.
 struct LaunchChoice {
     vantrelcore::CloudInstanceTypeDef instance_type_def;
     // None when the disk size field holds no number: the cloud decides.
@@ -48,6 +59,8 @@ public:
     ~CloudTab() override;
 
     std::shared_ptr<vantrelcore::CloudConf> _get_default_cloud_conf() const;
+    // The window's commands hidden while the tab has focus. The list needs no tab; the base
+    // asks for it through the instance, so the class-level form carries a name of its own.
     static QStringList mainframe_actions_to_hide();
     QStringList get_mainframe_actions_to_hide() const override { return mainframe_actions_to_hide(); }
     std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> get_tab_name_right_click_actions() override;
@@ -113,8 +126,8 @@ public:
     // The developer instance file below a home folder.
     static QString dev_instance_file_path(const QString &home);
     // The program and arguments that open a terminal running `command_file` on an operating
-    // system ("windows", "mac", "linux"); throws VTLError "Don't know how to open ssh terminal
-    // for your OS" for any other.
+    // system ("windows", "mac", "linux"); throws SystemError "Don't know how to open ssh
+    // terminal for your OS" for any other.
     static std::pair<QString, QStringList> terminal_command(const QString &os_name, const QString &command_file);
 
     // Shows the launch dialog for the region and its templates; none when the user cancelled.

@@ -136,9 +136,9 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
 {
     const auto conf = _get_default_cloud_conf();
     if (!conf) {
-        alertbox->error({.msg = QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
-                                               "your cloud credentials."),
-                         .user_error = true});
+        popup_error(QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
+                                   "your cloud credentials."),
+                    {.user_error = true});
         return;
     }
     const CloudRegionDefPtr region = selected_cloud_region_def();
@@ -172,7 +172,7 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
         core_conf->increment_cloud_latest_node_number();
     // The node version decides the wording and the first refresh; without one it counts as a CPU node.
     const bool is_gpu = choice.instance_template && choice.instance_template->is_gpu;
-    alertbox->success(QStringLiteral("Launching ") + (is_gpu ? QStringLiteral("GPU powered ") : QString()) + choice.node_name
+    popup_success(QStringLiteral("Launching ") + (is_gpu ? QStringLiteral("GPU powered ") : QString()) + choice.node_name
                       + QStringLiteral("!\n\nPlease hang tight..\nIt should be ready in around ")
                       + (is_gpu ? QStringLiteral("3-4 minutes.") : QStringLiteral("1-2 minutes.")));
     _refresh_nodes_async(30, is_gpu ? 8 : 4);
@@ -181,6 +181,8 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
 void CloudTab::_on_launch_finished(LaunchNodeThread *thread)
 {
     notify_thread_result(thread);
+    // A success that names no node leaves nothing to wait for: it ends here like a failure
+    // rather than reading the instance id of a node that is not there.
     if (!thread->op_result.success || !thread->node) {
         logger.error(QStringLiteral("Launch was unsuccessful. Error msg : ") + thread->op_result.msg);
         return;
@@ -209,8 +211,7 @@ void CloudTab::_on_wait_for_node_after_launch_finished(WaitNodeUntilReadyThread 
     notify_thread_result(thread);
     _cloud_nodes_changed();
     // The list as the wait left it (the engine's wait reads it afresh when it ends), so the ready
-    // message follows the list, not the wait's answer. The test cloud answers "not ready" only
-    // with a list that agrees; a "not ready" answer beside a ready list is not staged in tests.
+    // message follows the list, not the wait's answer.
     const auto node = api_manager->cloud_manager->find_node_by_instance_id(thread->instance_id);
     bool ready = false;
     {

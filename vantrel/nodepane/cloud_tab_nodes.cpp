@@ -107,7 +107,7 @@ void CloudTab::_on_start_node_finished(StartNodeThread *start_node_thread)
     const auto conf = _get_default_cloud_conf();
     start_wait_node_until_ready_thread(start_node_thread->region, start_node_thread->cloud_auth, start_node_thread->instance_id,
                                        conf ? conf->user_name : QString(), start_node_thread->node_name,
-                                       vantrelcore::NodeDef::STARTING_NODE_INITIAL_SLEEP_SEC);
+                                       vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
 }
 
 void CloudTab::_on_reset()
@@ -161,9 +161,12 @@ void CloudTab::_clean_dev_instance_info()
     // Emptied only when it is a regular file: never through a link, never created.
     if (!info.exists() || info.isSymLink() || !info.isFile())
         return;
+    // A file that is there but cannot be emptied is an error for the handler of uncaught
+    // errors. No test stages it: the suites may run as root, for whom no file mode refuses.
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw vantrelcore::VTLError(QStringLiteral("Could not empty %1: %2").arg(path, file.errorString()));
+    file.close();
 }
 
 void CloudTab::_start_stop_or_terminate(const std::shared_ptr<CloudNode> &node, bool terminate)
@@ -313,7 +316,9 @@ void CloudTab::_on_node_log_finished()
     QString path = Prompt::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("Log File (*.log)"), &selected_filter);
     if (path.isEmpty())
         return;
-    // The file is handed to the desktop afterwards: its suffix is fixed before it is written.
+    // The node's text is handed to the desktop's default program afterwards: under a name of
+    // another kind (".html", ".sh" ...) that program could run or render it rather than show
+    // it, so the log suffix is made sure of before anything is written.
     if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
         path += QStringLiteral(".log");
     QSaveFile file(path);
@@ -417,7 +422,7 @@ std::pair<QString, QStringList> CloudTab::terminal_command(const QString &os_nam
         return {QStringLiteral("gnome-terminal"),
                 {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"), QStringLiteral("\"$1\"; exec bash"),
                  QStringLiteral("bash"), command_file}};
-    throw vantrelcore::VTLError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
+    throw cloud_tab_errors::SystemError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
 }
 
 void CloudTab::_on_ssh()
@@ -428,18 +433,18 @@ void CloudTab::_on_ssh()
         return;
     }
     const QString path = vantrelcore::InstanceFilesManager().save_ssh_connection_file(node->uuid, node->dns_address);
-    QString os_name = QStringLiteral("other");
-#if defined(Q_OS_WIN)
-    os_name = QStringLiteral("windows");
-#elif defined(Q_OS_MACOS)
-    os_name = QStringLiteral("mac");
-#elif defined(Q_OS_LINUX)
-    os_name = QStringLiteral("linux");
-#endif
+    const QString os_name = vantrelcore::OSHelper::is_windows() ? QStringLiteral("windows")
+                            : vantrelcore::OSHelper::is_mac()   ? QStringLiteral("mac")
+                            : vantrelcore::OSHelper::is_linux() ? QStringLiteral("linux")
+                                                                : QStringLiteral("other");
+    const auto [program, arguments] = terminal_command(os_name, path);
+    // The file is made executable and started with an argument list rather than through a
+    // command line for the shell, so that no character of its path can become a command.
     if (os_name != QStringLiteral("windows"))
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const auto [program, arguments] = terminal_command(os_name, path);
     const bool started = detached_starter() ? detached_starter()(program, arguments) : QProcess::startDetached(program, arguments);
+    // A terminal that could not be started is said so, not announced in the status bar as
+    // opening.
     if (!started)
         throw vantrelcore::VTLError(QStringLiteral("Could not open a terminal (%1)").arg(program));
     show_status_bar(QStringLiteral("Opening terminal for node ") + node->name);

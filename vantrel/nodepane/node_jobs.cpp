@@ -171,12 +171,11 @@ void WaitNodeUntilReadyThread::_run()
                                                                 wait_until_cloud_provider_ready);
     if (ready)
         return;
+    // The wait itself worked; the node is just not ready yet. The outcome stays open, so the
+    // base makes it a success carrying the sentence, which asks the user to try again later.
     const QString text = NOT_READY_MSG + node_name.value_or(QString());
     error_msg = text;
     success_msg = text;
-    // A node that never got ready is a failure: reported as a success, the sentence would stand
-    // in the status bar like good news and slip by unseen. The user is told in an error box.
-    op_result = vantrelcore::OPResult::fail(text);
 }
 
 RestartNodeServiceThread::RestartNodeServiceThread(QObject *parent, runtimecontext::AppState *runtimecontext,

@@ -42,7 +42,9 @@ protected:
 };
 
 // Closes the application's tunnels to the node, stops it (or terminates it) and lists the
-// nodes again.
+// nodes again. A terminate differs from a stop in its one vendor call only, so
+// TerminateNodeThread is a StopNodeThread that replaces that call (_end_node): the tunnel
+// closing, the id check and the refresh around it stay in one place.
 class StopNodeThread : public VTLThread {
 public:
     StopNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
@@ -122,9 +124,8 @@ protected:
 };
 
 // Blocks until the engine reports the node ready. A node that did not get ready ends the job
-// as a failure with the text "Cloud node did not get ready, please try again later: " and the
-// node's name: the user asked for a working node and did not get one, so the outcome is an
-// error box rather than a passing line in the status bar that reads like a success.
+// as a success whose message (both texts) is "Cloud node did not get ready, please try again
+// later: " and the node's name; only a wait that raised is a failure.
 class WaitNodeUntilReadyThread : public VTLThread {
 public:
     static inline const QString NOT_READY_MSG = QStringLiteral("Cloud node did not get ready, please try again later: ");

@@ -28,6 +28,8 @@ public:
 };
 
 using CloudAuthPtr = std::shared_ptr<const CloudAuth>;
+// The credentials of an AWS user: the only kind of cloud credentials there is.
+using AWSCloudAuth = CloudAuth;
 
 // "****" and the last four characters of a key; the empty text for an empty key.
 QString mask_secret(const QString &secret);

@@ -24,7 +24,7 @@ void CloudManager::refresh_node_list(const CloudRegionDefPtr &region, const Clou
     QList<std::shared_ptr<CloudNode>> fresh;
     if (CoreDef::DEBUG)
         fresh << LocalTestNodeControl::listed_node();
-    const bool vendor_region = region && !region->cloud_name.startsWith(QStringLiteral("local"), Qt::CaseInsensitive);
+    const bool vendor_region = region && !region->cloud.startsWith(QStringLiteral("local"), Qt::CaseInsensitive);
     if (vendor_region) {
         if (!auth || !auth->is_valid())
             throw VTLError(QStringLiteral("The cloud configuration holds no usable credentials"));

@@ -271,7 +271,9 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
                     {QStringLiteral("wait_until_cloud_provider_ready"), request.wait_until_cloud_provider_ready},
                     {QStringLiteral("settings"), QStringList(request.instance_config.launch_settings.keys())},
                     {QStringLiteral("user_node_conf"), request.instance_config.launch_settings.value(QStringLiteral("user_node.conf"))},
-                    {QStringLiteral("instance_profile_name"), request.instance_config.instance_profile_name}}});
+                    {QStringLiteral("instance_profile_name"), request.instance_config.instance_profile_name},
+                    {QStringLiteral("key_pair_name"), request.instance_config.key_pair_name},
+                    {QStringLiteral("template_id"), request.instance_config.instance_template.template_id}}});
     if (const auto failure = _failure(QStringLiteral("launch_node")))
         return {nullptr, OPResult::fail(*failure)};
     Held held;

@@ -11,9 +11,9 @@ namespace vantrelcore {
 
 class CloudRegionDef {
 public:
-    QString cloud_name;    // "AWS"
-    QString name;          // "us-east-1"
-    QString display_name;  // "US East (N. Virginia)"
+    QString cloud;      // "AWS"
+    QString name;       // "us-east-1"
+    QString long_name;  // "US East (N. Virginia)"
 };
 
 using CloudRegionDefPtr = std::shared_ptr<const CloudRegionDef>;

@@ -1,6 +1,8 @@
 #pragma once
 // Fixed places on a cloud node's file system.
 
+#include "vantrelcore/core_def.h"
+
 #include <QString>
 
 namespace vantrelcore {
@@ -13,11 +15,10 @@ struct NodeDef {
     // for the usual node folder and stays inside any other one.
     static inline const QString UPLOAD_FOLDER_IN_NODE = QStringLiteral("/home/ubuntu/vantrel/uploads/");
     static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = QStringLiteral("uploads/");
-    // A ready node at or below these free percentages is warned about.
-    static constexpr double LOW_DISK_WARNING_LEVEL_PERCENTAGE = 10.0;
-    static constexpr double LOW_MEMORY_WARNING_LEVEL_PERCENTAGE = 10.0;
-    // How long the readiness wait first sleeps after a node was started or rebooted.
-    static constexpr int STARTING_NODE_INITIAL_SLEEP_SEC = 30;
+    // The node levels of the core's definitions, also reachable here with the node's places.
+    static constexpr double LOW_DISK_WARNING_LEVEL_PERCENTAGE = CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
+    static constexpr double LOW_MEMORY_WARNING_LEVEL_PERCENTAGE = CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE;
+    static constexpr int STARTING_NODE_INITIAL_SLEEP_SEC = CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC;
 };
 
 }  // namespace vantrelcore
