@@ -114,6 +114,24 @@ struct CloudFixture : NodeFixture {
 
 Step step(StepType type, const vantrelcore::StepParamDict &params = {}) { return Step(type, params); }
 
+// Two worksheets on the node, the second joined with the first (which has an export step), and
+// the code export dialog answered with only `box` ticked and no code view afterwards.
+std::pair<WSTab *, WSTab *> joined_export_on_node(CloudFixture &f, const QString &box)
+{
+    f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
+    WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
+    joined->wsm->ws->export_data_step = step(StepType::SAVE);
+    WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+    tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
+    when_shown<vantrel::CodeExportDialog>([box](vantrel::CodeExportDialog *dialog) {
+        for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+            check->setChecked(check->objectName() == box);
+        dialog->ui->view_exported_code_check->setChecked(false);
+        press_ok(dialog);
+    });
+    return {joined, tab};
+}
+
 // The cloud picture that the cloud boxes show instead of their standard one.
 QImage cloud_picture() { return QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(); }
 
@@ -1504,17 +1522,7 @@ private Q_SLOTS:
         QFETCH(int, taking_part);
         QFETCH(bool, flow);
         CloudFixture f;
-        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
-        WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
-        joined->wsm->ws->export_data_step = step(StepType::SAVE);
-        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
-        when_shown<vantrel::CodeExportDialog>([&box](vantrel::CodeExportDialog *dialog) {
-            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
-                check->setChecked(check->objectName() == box);
-            dialog->ui->view_exported_code_check->setChecked(false);
-            press_ok(dialog);
-        });
+        auto [joined, tab] = joined_export_on_node(f, box);
         trigger(tab, QStringLiteral("export_code"));
         QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
         const vantrel::ExportCodeThread &job = *tab->export_code_thread;
@@ -1540,17 +1548,7 @@ private Q_SLOTS:
         QFETCH(QString, box);
         QFETCH(bool, logged);
         CloudFixture f;
-        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND, {.op_result = vantrelcore::OPResult::ok()});
-        WSTab *joined = f.open_on_node(f.write_csv(QStringLiteral("rates.csv"), SALES_CSV));
-        joined->wsm->ws->export_data_step = step(StepType::SAVE);
-        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        tab->wsm->ws->step_list << step(StepType::JOIN, {{StepParam::RIGHT_WS_UUID, joined->wsm->ws->ws_uuid}});
-        when_shown<vantrel::CodeExportDialog>([&box](vantrel::CodeExportDialog *dialog) {
-            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
-                check->setChecked(check->objectName() == box);
-            dialog->ui->view_exported_code_check->setChecked(false);
-            press_ok(dialog);
-        });
+        auto [joined, tab] = joined_export_on_node(f, box);
         QStringList debug_lines;
         {
             testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
