@@ -583,7 +583,9 @@ private Q_SLOTS:
         auto wsm = node_wsm(make_node());
         ExportCodeThread job(nullptr, state, {wsm}, engines, templates, "sales_export", {.dag_flow = ""});
         QCOMPARE(job.has_airflow_export, templates.contains("AIRFLOW"));
+        testsupport::LogCapture debug_lines(vantrelcore::LogLevel::DEBUG_LEVEL);
         QVERIFY(run_job(&job));
+        debug_lines.stop();
         QCOMPARE(job.op_result.success, success);
         QCOMPARE(job.op_result.msg, msg);
         QCOMPARE(job.op_result.details, details);
@@ -595,6 +597,13 @@ private Q_SLOTS:
         QCOMPARE(job.result_file_list.count(QStringLiteral("/home/ubuntu/code/a.py")), 2 * answered);
         QCOMPARE(scripted->requests_of_kind(GenerateCodeRequest::KIND).size(), engines.size());
         QVERIFY(!job.generated_code_on_multiple_nodes);
+        // Each answered request is logged for debugging with the paths it gave.
+        const QStringList responses = debug_lines.lines.filter(QStringLiteral("Response : "));
+        QCOMPARE(responses.size(), answered);
+        for (const QString &line : responses) {
+            QVERIFY2(line.startsWith(QStringLiteral("Response : ")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("/home/ubuntu/code/a.ipynb")), qPrintable(line));
+        }
     }
 
     void export_code_that_raises_data()

@@ -305,6 +305,13 @@ public:
     void _quick_filter(const QString &op, const std::optional<QString> &col_name_to_use = std::nullopt,
                        const QVariant &value_to_use = {});
     std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
+    // The cell menu's quick filters on the last clicked cell.
+    void _on_filter_to_remove();
+    void _on_filter_to_show();
+    void _on_filter_to_show_l();
+    void _on_filter_to_show_le();
+    void _on_filter_to_show_g();
+    void _on_filter_to_show_ge();
     void _on_filter_hist_low();
     void _on_filter_hist_high();
     // Calls the receiver once, on the calling thread, with at most rows_to_return values.
