@@ -2022,6 +2022,30 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 4);
     }
 
+    // Figures computed before a step ran describe the data as it was: when they arrive after
+    // the step has started they are dropped, and the column is computed again from the data the
+    // step left.
+    void statistics_computed_before_a_step_are_dropped()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        // The job has counted all five rows of qty; its end is handled only once events are
+        // processed, that is after the filter below has started.
+        f.state->thread_manager->wait_for_running_threads(20000);
+        right_click(tab, 0, 2);
+        trigger(tab, QStringLiteral("filter_to_show_ge"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->df()->row_count(), 3);
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 3);
+        QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 3);
+    }
+
     // A job that ends after its worksheet was closed leaves the closed worksheet as it is.
     void statistics_of_a_closed_worksheet_are_dropped()
     {
