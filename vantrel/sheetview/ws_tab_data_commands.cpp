@@ -282,16 +282,16 @@ void WSTab::_copy_df()
             return;
         rows_to_copy = std::min<qint64>(answer, row_count);
     }
-    const QStringList selected = get_selected_columns(false, true);
+    const QStringList selected_columns = get_selected_columns(false, true);
     // Columns first, then rows: the text is built only for what is copied.
-    vantrelcore::DataFramePtr to_copy = selected.isEmpty() ? df : df->select(selected);
+    vantrelcore::DataFramePtr temp_df = selected_columns.isEmpty() ? df : df->select(selected_columns);
     if (rows_to_copy != row_count)
-        to_copy = to_copy->head(rows_to_copy);
-    QGuiApplication::clipboard()->setText(vantrelcore::TsvText::from_frame(*to_copy));
-    const QString col_count = selected.isEmpty()
+        temp_df = temp_df->head(rows_to_copy);
+    QGuiApplication::clipboard()->setText(vantrelcore::TsvText::from_frame(*temp_df));
+    const QString col_count_str = selected_columns.isEmpty()
         ? QStringLiteral(" ")
-        : QStringLiteral(" and ") + QString::number(selected.size()) + QStringLiteral(" columns ");
-    show_status_bar(QString::number(rows_to_copy) + QStringLiteral(" rows") + col_count
+        : QStringLiteral(" and ") + QString::number(selected_columns.size()) + QStringLiteral(" columns ");
+    show_status_bar(QString::number(rows_to_copy) + QStringLiteral(" rows") + col_count_str
                     + QStringLiteral("copied to the clipboard"));
 }
 
