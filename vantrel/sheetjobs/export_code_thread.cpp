@@ -52,9 +52,10 @@ ExportCodeThread::ExportCodeThread(QObject *parent, runtimecontext::AppState *ru
 
 std::optional<QVariantMap> ExportCodeThread::_get_instance_settings() const
 {
-    if (wsm_list.isEmpty() || !wsm_list.last())
+    const std::shared_ptr<vantrelcore::WorksheetManager> main_wsm = wsm_list.isEmpty() ? nullptr : wsm_list.last();
+    if (!main_wsm)
         return std::nullopt;
-    const std::shared_ptr<vantrelcore::CloudNode> node = node_of(wsm_list.last());
+    const std::shared_ptr<vantrelcore::CloudNode> node = node_of(main_wsm);
     const int disk_size = node->instance_type_def.gpu_cores > 0 ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size
                                                                  : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size;
     if (!runtimecontext || !runtimecontext->cloud_manager)
