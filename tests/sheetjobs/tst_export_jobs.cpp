@@ -600,6 +600,8 @@ private Q_SLOTS:
         // Each answered request is logged for debugging with the paths it gave.
         const QStringList responses = debug_lines.lines.filter(QStringLiteral("Response : "));
         QCOMPARE(responses.size(), answered);
+        QCOMPARE(debug_lines.levels_of(QStringLiteral("Response : ")),
+                 QList<vantrelcore::LogLevel>(answered, vantrelcore::LogLevel::DEBUG_LEVEL));
         for (const QString &line : responses) {
             QVERIFY2(line.startsWith(QStringLiteral("Response : ")), qPrintable(line));
             QVERIFY2(line.contains(QStringLiteral("/home/ubuntu/code/a.ipynb")), qPrintable(line));

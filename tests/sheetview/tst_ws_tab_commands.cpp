@@ -2202,6 +2202,7 @@ private Q_SLOTS:
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
         const QStringList histogram_lines = log.lines.filter(QStringLiteral("Cannot show histogram"));
         QCOMPARE(histogram_lines.size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Cannot show histogram")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         // The message, then the failure's trace.
         QVERIFY2(histogram_lines.first().startsWith(QStringLiteral("Cannot show histogram\nTraceback:\n")),
                  qPrintable(histogram_lines.first()));
