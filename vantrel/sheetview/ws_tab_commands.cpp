@@ -145,6 +145,7 @@ void WSTab::on_toggle_visible_column()
         }
     }
     wsm->set_col_view_stat_list(list);
+    // Widths after the model's reset, which resets the header's sections.
     refresh_model_view();
     restore_column_widths();
     ui->table_view->clearSelection();
