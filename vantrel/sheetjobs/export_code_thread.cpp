@@ -63,6 +63,8 @@ std::optional<QVariantMap> ExportCodeThread::_get_instance_settings() const
     const vantrelcore::CloudConfPtr conf = runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
     if (!conf)
         throw VTLError(QStringLiteral("There is no default cloud user configuration for the code export"));
+    // A QVariantMap keeps its keys sorted, not in the order they are put in: the node reads the
+    // settings by key, so the order carries no meaning on the wire.
     QVariantMap settings{{QStringLiteral("region_name"), node->region ? node->region->name : QString()},
                          {QStringLiteral("user_name"), conf->user_name},
                          {QStringLiteral("instance_type"), node->instance_type_def.instance_type},
