@@ -287,6 +287,8 @@ void WSTab::_copy_df()
     vantrelcore::DataFramePtr temp_df = selected_columns.isEmpty() ? df : df->select(selected_columns);
     if (rows_to_copy != row_count)
         temp_df = temp_df->head(rows_to_copy);
+    // The text ends its lines with line feeds; the clipboard gives each platform its own line
+    // separator (on Windows, Qt's clipboard writes each one as carriage return and line feed).
     QGuiApplication::clipboard()->setText(vantrelcore::TsvText::from_frame(*temp_df));
     const QString col_count_str = selected_columns.isEmpty()
         ? QStringLiteral(" ")
