@@ -2586,8 +2586,19 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), texts);
         QCOMPARE(f.box_titles(), QStringList(texts.size(), QStringLiteral("Error")));
-        // Every selected column was asked, whatever the answers before.
+        // Every selected column was asked, whatever the answers before: one box each, in select
+        // order, over the main window, starting on the column's current name.
         QCOMPARE(Prompt::requests().size(), columns.size());
+        const QStringList names{"city", "price", "qty"};
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const auto asked = Prompt::requests().at(i);
+            QCOMPARE(asked.kind, Prompt::Kind::Text);
+            QCOMPARE(asked.title, QStringLiteral("Rename Column"));
+            QCOMPARE(asked.label, QStringLiteral("New Column Name:"));
+            QCOMPARE(asked.value.toString(), names.at(columns.at(i)));
+            QCOMPARE(asked.echo_mode, QLineEdit::Normal);
+            QCOMPARE(asked.parent, static_cast<QWidget *>(tab->mainframe()));
+        }
         QStringList recorded;
         for (const Step &step : tab->wsm->step_list().mid(1))
             recorded << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
