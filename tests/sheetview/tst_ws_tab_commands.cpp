@@ -195,6 +195,10 @@ private Q_SLOTS:
         QTest::newRow("split two") << "split_column" << QList<int>{0, 1} << "Please select only one column to split.";
         QTest::newRow("one hot none") << "one_hot" << QList<int>{}
                                       << "Please select a column to create one hot encoding.";
+        QTest::newRow("one hot two") << "one_hot" << QList<int>{0, 1}
+                                     << "Please select only one column to create one hot encoding.";
+        QTest::newRow("categorical none") << "categorical_map" << QList<int>{}
+                                          << "Please select a column to create categorical mapping.";
         QTest::newRow("categorical two") << "categorical_map" << QList<int>{0, 1}
                                          << "Please select only one column to create categorical mapping.";
         QTest::newRow("show hide, nothing hidden") << "toggle_visible_column" << QList<int>{}
