@@ -96,6 +96,10 @@ OPResult::OPResult(const OPResultArgs &args)
         success = *args.success;
         error = !success;
         status = success ? STATUS_SUCCESS : STATUS_ERROR;
+    } else if (args.error.has_value()) {
+        error = *args.error;
+        success = !error;
+        status = error ? STATUS_ERROR : STATUS_SUCCESS;
     } else if (args.status == STATUS_SUCCESS) {
         success = true;
         status = STATUS_SUCCESS;

@@ -129,6 +129,9 @@ public:
 // Every member has a default initialiser, so designated initialisers may name any subset.
 struct OPResultArgs {
     std::optional<bool> success{};
+    // The outcome named the other way round: error=true is a failure, error=false a success.
+    // Ignored when success is given.
+    std::optional<bool> error{};
     QString msg{};
     QString details{};
     QString status{};  // "success", "error" or empty

@@ -291,6 +291,62 @@ private Q_SLOTS:
         QVERIFY(bubble_row->geometry().bottom() <= height - 5 - 1);
     }
 
+    // The outbound entry as narrow as its time, wider, and with a bubble lower than the gap
+    // beside it, each at the height it asks for: the time keeps its natural size at the right
+    // end while the gap on its left shrinks to nothing; the bubble stands at the right end of
+    // its row; the bubble row is never lower than the 10 pixels of that gap, plus the style's
+    // bottom margin under it. (More height than the entry asks for is never given: in the form
+    // as drawn, the box layout holds the non-expanding 1-pixel top spacer at its size and
+    // spreads spare height over the gaps between the rows, so the panel adds every entry with an
+    // alignment, and its own test checks that time and text stay together in a tall trail.)
+    void outbound_rows_at_narrow_and_wide_widths_data()
+    {
+        QTest::addColumn<int>("extra");  // width beyond what the rows need
+        QTest::addColumn<bool>("small_bubble");
+        QTest::newRow("as narrow as the time") << 0 << false;
+        QTest::newRow("wide") << 300 << false;
+        QTest::newRow("bubble lower than its gap") << 300 << true;
+    }
+    void outbound_rows_at_narrow_and_wide_widths()
+    {
+        QFETCH(int, extra);
+        QFETCH(bool, small_bubble);
+        // Laid out inside a holder, so that the width and height are exactly the ones given.
+        QWidget holder;
+        QWidget *widget = build_form(QStringLiteral("outgoingnote")).release();
+        widget->setParent(&holder);
+        auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
+        auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
+        QWidget *header = time->parentWidget();
+        QWidget *bubble_row = content->parentWidget();
+        if (small_bubble) {
+            QFont font = content->font();
+            font.setPixelSize(6);
+            content->setFont(font);
+            content->setStyleSheet(QString());
+            content->setText(QString());
+        }
+        const int width = 5 + std::max(time->sizeHint().width(), content->minimumSizeHint().width()) + extra + 5;
+        const int height = widget->sizeHint().height();
+        holder.resize(width, height);
+        widget->setGeometry(0, 0, width, height);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        widget->layout()->activate();
+        QCOMPARE(widget->size(), QSize(width, height));
+
+        QCOMPARE(time->size(), time->sizeHint());
+        QCOMPARE(time->geometry().right(), header->width() - 1);
+        QCOMPARE(time->geometry().left(), extra);  // all the spare width, and only that, left of the time
+        QCOMPARE(content->geometry().right(), bubble_row->width() - 1);
+        QCOMPARE(header->geometry().bottom() + 1 + widget->layout()->spacing(), bubble_row->geometry().top());
+        QCOMPARE(bubble_row->geometry().bottom(), height - 5 - 1);
+        if (small_bubble) {
+            QVERIFY2(content->sizeHint().height() < 10, qPrintable(QString::number(content->sizeHint().height())));
+            QCOMPARE(bubble_row->height(), 10 + bubble_row->layout()->contentsMargins().bottom());
+        }
+    }
+
     // The editor takes all the width the button leaves and never grows past 120 pixels.
     void editor_fills_the_comment_row()
     {

@@ -356,6 +356,39 @@ private Q_SLOTS:
         QCOMPARE(widget.ui.date_time_label->text(), QStringLiteral("2022-09-29 08:23:27"));
     }
 
+    void entry_widget_without_an_entry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("own comment") << "out"
+                                     << "background-color: rgb(217, 253, 211); border-radius: 10px; padding: 5px 5px 5px 5px;";
+        QTest::newRow("other's comment") << "in"
+                                         << "background-color: white; border-radius: 10px; padding: 5px 5px 5px 5px;";
+        QTest::newRow("activity") << "sys"
+                                  << "background-color: lightgray; border-radius: 5px; padding: 2px 2px 2px 2px;";
+    }
+
+    // Built without an entry, a widget keeps its form's sample texts and takes the colours of a
+    // successful entry.
+    void entry_widget_without_an_entry()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, style);
+        runtimecontext::AppState state;
+        std::unique_ptr<WSColabEntryWidget> widget;
+        if (kind == QLatin1String("out"))
+            widget = std::make_unique<WSColabOutboundMsgWidget>(nullptr, &state, std::nullopt);
+        else if (kind == QLatin1String("in"))
+            widget = std::make_unique<WSColabInboundMsgWidget>(nullptr, &state, std::nullopt);
+        else
+            widget = std::make_unique<WSColabActivityWidget>(nullptr, &state, std::nullopt);
+        QCOMPARE(widget->content_label()->text(), QStringLiteral("test"));
+        QCOMPARE(widget->content_label()->styleSheet(), style);
+        QCOMPARE(widget->findChild<QLabel *>(QStringLiteral("date_time_label"))->text(), QStringLiteral("2022-09-29 08:23:27"));
+        if (auto *inbound = dynamic_cast<WSColabInboundMsgWidget *>(widget.get()))
+            QCOMPARE(inbound->ui.username_label->text(), QStringLiteral("username_label"));
+    }
+
     void add_comment_data()
     {
         QTest::addColumn<QString>("typed");

@@ -583,7 +583,9 @@ private Q_SLOTS:
         auto wsm = node_wsm(make_node());
         ExportCodeThread job(nullptr, state, {wsm}, engines, templates, "sales_export", {.dag_flow = ""});
         QCOMPARE(job.has_airflow_export, templates.contains("AIRFLOW"));
+        testsupport::LogCapture debug_lines(vantrelcore::LogLevel::DEBUG_LEVEL);
         QVERIFY(run_job(&job));
+        debug_lines.stop();
         QCOMPARE(job.op_result.success, success);
         QCOMPARE(job.op_result.msg, msg);
         QCOMPARE(job.op_result.details, details);
@@ -593,8 +595,27 @@ private Q_SLOTS:
         const qsizetype answered = engines.size() - failing_engines.size();
         QCOMPARE(job.result_file_list.size(), 3 * answered);
         QCOMPARE(job.result_file_list.count(QStringLiteral("/home/ubuntu/code/a.py")), 2 * answered);
-        QCOMPARE(scripted->requests_of_kind(GenerateCodeRequest::KIND).size(), engines.size());
+        const auto sent = scripted->requests_of_kind(GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), engines.size());
+        // An empty pipeline flow (only a notebook exported) and the default flags reach every
+        // request as they were given.
+        for (const auto &r : sent) {
+            const auto request = sent_as<GenerateCodeRequest>(r);
+            QVERIFY(!request.dag_flow.isNull());
+            QVERIFY(request.dag_flow.isEmpty());
+            QVERIFY(request.save_conn_in_files);
+            QVERIFY(!request.save_cloud_credentials);
+        }
         QVERIFY(!job.generated_code_on_multiple_nodes);
+        // Each answered request is logged for debugging with the paths it gave.
+        const QStringList responses = debug_lines.lines.filter(QStringLiteral("Response : "));
+        QCOMPARE(responses.size(), answered);
+        QCOMPARE(debug_lines.levels_of(QStringLiteral("Response : ")),
+                 QList<vantrelcore::LogLevel>(answered, vantrelcore::LogLevel::DEBUG_LEVEL));
+        for (const QString &line : responses) {
+            QVERIFY2(line.startsWith(QStringLiteral("Response : ")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("/home/ubuntu/code/a.ipynb")), qPrintable(line));
+        }
     }
 
     void export_code_that_raises_data()
@@ -775,6 +796,7 @@ private Q_SLOTS:
         node_a->region = vantrelcore::CloudRegions::find(vantrelcore::CloudRegions::AWS, QStringLiteral("us-east-1"));
         QList<std::shared_ptr<WorksheetManager>> wsm_list{node_wsm(node_a), node_wsm(make_node("b", "i-b")), node_wsm(node_a)};
         wsm_list.first()->ws->export_data_step = delete_step("exported");
+        wsm_list.at(1)->ws->build_model_step = sort_step("modelled");
         ExportCodeThread job(nullptr, state, wsm_list, {"PANDAS"}, {"PYTHON_LIB", "AIRFLOW"}, "sales",
                              {.dag_flow = "a >> b", .save_conn_in_files = false, .save_cloud_credentials = credentials});
         QVERIFY(run_job(&job));
@@ -786,8 +808,14 @@ private Q_SLOTS:
         QVERIFY(!first.save_conn_in_files);
         QCOMPARE(first.save_cloud_credentials, credentials);
         QCOMPARE(first.template_list, (QStringList{"PYTHON_LIB", "AIRFLOW"}));
-        QVERIFY(first.export_data_step_dict);
-        QVERIFY(!sent_as<GenerateCodeRequest>(sent.at(1)).export_data_step_dict);
+        // Each worksheet hands on its own recorded export and model steps, none when it has none.
+        QCOMPARE(first.export_data_step_dict, std::optional<QVariantMap>(delete_step("exported").to_dict()));
+        QVERIFY(!first.build_model_step_dict);
+        const auto second = sent_as<GenerateCodeRequest>(sent.at(1));
+        QVERIFY(!second.export_data_step_dict);
+        QCOMPARE(second.build_model_step_dict, std::optional<QVariantMap>(sort_step("modelled").to_dict()));
+        const auto third = sent_as<GenerateCodeRequest>(sent.at(2));
+        QVERIFY(!third.export_data_step_dict && !third.build_model_step_dict);
         // The main (last) worksheet's node gives the settings.
         QVariantMap expected{{"region_name", "us-east-1"}, {"user_name", "ann"}, {"instance_type", "m5.large"},
                              {"disk_size", gpu_cores ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size}};

@@ -226,6 +226,7 @@ private Q_SLOTS:
         QVERIFY(run_job(&job));
         QVERIFY(!job.node_is_active);
         QVERIFY(log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
+        QCOMPARE(log.levels_of(CreateAndCheckModelThread::NODE_INACTIVE_MSG), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QVERIFY(scripted->requests().isEmpty());
         QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));
     }

@@ -170,6 +170,8 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(local_path));
         const QStringList finished = debug_lines.lines.filter(QStringLiteral("Upload local file : "));
         QCOMPARE(finished.size(), 1);
+        QCOMPARE(debug_lines.levels_of(QStringLiteral("Upload local file : ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY2(finished.first().endsWith(QStringLiteral(" to node  (") + *job.upload_node_file_path
                                            + QStringLiteral(") finished.")),
                  qPrintable(finished.first()));
@@ -238,6 +240,7 @@ private Q_SLOTS:
         run(job);
         warnings.stop();
         QCOMPARE(warnings.lines.size(), 1);
+        QCOMPARE(warnings.levels, QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QVERIFY2(warnings.lines.first().startsWith(QStringLiteral("conn_type : "))
                      && warnings.lines.first().endsWith(QStringLiteral(" is not available to upload to cloud. Skipping upload")),
                  qPrintable(warnings.lines.first()));

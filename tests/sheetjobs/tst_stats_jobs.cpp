@@ -74,6 +74,8 @@ private Q_SLOTS:
         QVERIFY(!job.col_stats);
         const QStringList entries = capture.lines.filter(QStringLiteral("Could not create col stats"));
         QCOMPARE(entries.size(), debug ? 1 : 0);
+        QCOMPARE(capture.levels_of(QStringLiteral("Could not create col stats")),
+                 debug ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL} : QList<vantrelcore::LogLevel>{});
         if (debug)
             QVERIFY2(entries.first().contains(QStringLiteral("gone")), qPrintable(entries.first()));
     }

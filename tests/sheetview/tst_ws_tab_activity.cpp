@@ -118,6 +118,31 @@ private Q_SLOTS:
         QVERIFY(clipboard->text().startsWith(QStringLiteral("city\tprice\tqty\n")));
     }
 
+    // With text selected in two entries of the shown panel, Copy takes the selection of the
+    // entry that stands first in the trail and ignores the later one.
+    void copy_takes_the_first_entry_with_a_selection()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->_find_action(QStringLiteral("activity"))->toolbar_action->trigger();
+        QVERIFY(panel->isVisible());
+        for (const QString &comment : {QStringLiteral("first remark"), QStringLiteral("second remark")}) {
+            QTest::keyClicks(panel->ui.msg_text_edit, comment);
+            QTest::mouseClick(panel->ui.add_msg_tool_button, Qt::LeftButton);
+        }
+        QVERIFY(panel->widgets.size() >= 2);
+        QLabel *earlier = panel->widgets.at(panel->widgets.size() - 2)->content_label();
+        QLabel *later = panel->widgets.last()->content_label();
+        later->setSelection(0, 6);
+        earlier->setSelection(0, 5);
+        QCOMPARE(later->selectedText(), QStringLiteral("second"));
+        QCOMPARE(earlier->selectedText(), QStringLiteral("first"));
+        tab->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Copied selected text in the Activity section.."));
+    }
+
     // A change of the worksheet puts the shown panel back on all entries; a panel left open on
     // a page behind another tab is not refilled.
     void a_change_refills_only_a_shown_panel()

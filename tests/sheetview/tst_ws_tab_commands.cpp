@@ -195,6 +195,10 @@ private Q_SLOTS:
         QTest::newRow("split two") << "split_column" << QList<int>{0, 1} << "Please select only one column to split.";
         QTest::newRow("one hot none") << "one_hot" << QList<int>{}
                                       << "Please select a column to create one hot encoding.";
+        QTest::newRow("one hot two") << "one_hot" << QList<int>{0, 1}
+                                     << "Please select only one column to create one hot encoding.";
+        QTest::newRow("categorical none") << "categorical_map" << QList<int>{}
+                                          << "Please select a column to create categorical mapping.";
         QTest::newRow("categorical two") << "categorical_map" << QList<int>{0, 1}
                                          << "Please select only one column to create categorical mapping.";
         QTest::newRow("show hide, nothing hidden") << "toggle_visible_column" << QList<int>{}
@@ -2022,6 +2026,30 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 4);
     }
 
+    // Figures computed before a step ran describe the data as it was: when they arrive after
+    // the step has started they are dropped, and the column is computed again from the data the
+    // step left.
+    void statistics_computed_before_a_step_are_dropped()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        // The job has counted all five rows of qty; its end is handled only once events are
+        // processed, that is after the filter below has started.
+        f.state->thread_manager->wait_for_running_threads(20000);
+        right_click(tab, 0, 2);
+        trigger(tab, QStringLiteral("filter_to_show_ge"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->df()->row_count(), 3);
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 3);
+        QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 3);
+    }
+
     // A job that ends after its worksheet was closed leaves the closed worksheet as it is.
     void statistics_of_a_closed_worksheet_are_dropped()
     {
@@ -2178,6 +2206,7 @@ private Q_SLOTS:
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
         const QStringList histogram_lines = log.lines.filter(QStringLiteral("Cannot show histogram"));
         QCOMPARE(histogram_lines.size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Cannot show histogram")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         // The message, then the failure's trace.
         QVERIFY2(histogram_lines.first().startsWith(QStringLiteral("Cannot show histogram\nTraceback:\n")),
                  qPrintable(histogram_lines.first()));
@@ -2561,8 +2590,19 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), texts);
         QCOMPARE(f.box_titles(), QStringList(texts.size(), QStringLiteral("Error")));
-        // Every selected column was asked, whatever the answers before.
+        // Every selected column was asked, whatever the answers before: one box each, in select
+        // order, over the main window, starting on the column's current name.
         QCOMPARE(Prompt::requests().size(), columns.size());
+        const QStringList names{"city", "price", "qty"};
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const auto asked = Prompt::requests().at(i);
+            QCOMPARE(asked.kind, Prompt::Kind::Text);
+            QCOMPARE(asked.title, QStringLiteral("Rename Column"));
+            QCOMPARE(asked.label, QStringLiteral("New Column Name:"));
+            QCOMPARE(asked.value.toString(), names.at(columns.at(i)));
+            QCOMPARE(asked.echo_mode, QLineEdit::Normal);
+            QCOMPARE(asked.parent, static_cast<QWidget *>(tab->mainframe()));
+        }
         QStringList recorded;
         for (const Step &step : tab->wsm->step_list().mid(1))
             recorded << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')

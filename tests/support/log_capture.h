@@ -26,9 +26,11 @@ public:
         auto &logger = vantrelcore::log_manager_glbl.get_logger();
         if (_quiet)
             logger.set_stderr_enabled(false);
-        logger.set_listener([&sink, min_level](vantrelcore::LogLevel level, const QString &text) {
-            if (level >= min_level)
+        logger.set_listener([this, &sink, min_level](vantrelcore::LogLevel level, const QString &text) {
+            if (level >= min_level) {
                 sink << text;
+                levels << level;
+            }
         });
     }
 
@@ -50,6 +52,19 @@ public:
     LogCapture &operator=(const LogCapture &) = delete;
 
     QStringList lines;
+    // The level of each captured entry, in the order captured (entry i of `lines` when the
+    // capture fills its own list).
+    QList<vantrelcore::LogLevel> levels;
+
+    // The levels of the captured entries of the own `lines` that contain `part`.
+    QList<vantrelcore::LogLevel> levels_of(const QString &part) const
+    {
+        QList<vantrelcore::LogLevel> out;
+        for (qsizetype i = 0; i < lines.size() && i < levels.size(); ++i)
+            if (lines.at(i).contains(part))
+                out << levels.at(i);
+        return out;
+    }
 
 private:
     bool _quiet;

@@ -25,6 +25,8 @@ private Q_SLOTS:
         QTest::newRow("success with message") << 2 << true << "success";
         QTest::newRow("status error") << 4 << false << "error";
         QTest::newRow("status success") << 5 << true << "success";
+        QTest::newRow("error set") << 6 << false << "error";
+        QTest::newRow("error cleared") << 7 << true << "success";
     }
     void constructor_forms()
     {
@@ -36,8 +38,10 @@ private Q_SLOTS:
             r = OPResult({.success = true, .msg = QStringLiteral("Load complete")});
         else if (form == 4)
             r = OPResult({.msg = QStringLiteral("m"), .details = QStringLiteral("d"), .status = QStringLiteral("error")});
-        else
+        else if (form == 5)
             r = OPResult({.msg = QStringLiteral("m"), .details = QStringLiteral("d"), .status = QStringLiteral("success")});
+        else
+            r = OPResult({.error = form == 6, .msg = QStringLiteral("m")});
         QCOMPARE(r.success, success);
         QCOMPARE(r.error, !success);
         QCOMPARE(r.status, status);

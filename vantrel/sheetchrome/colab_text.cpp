@@ -10,10 +10,6 @@ namespace vantrel::colab_text {
 
 namespace {
 
-// The time of every entry: "05 Mar 24, Tue 14:03:09" (day, month, year, weekday, 24-hour
-// time), in Qt's notation and the C locale's names.
-const QString DATE_STRING_PATTERN = QStringLiteral("dd MMM yy, ddd HH:mm:ss");
-
 QString escaped_lines(const QString &text)
 {
     QString html = text.toHtmlEscaped();

@@ -8,6 +8,11 @@
 
 namespace vantrel::colab_text {
 
+// The time format of every entry: day, abbreviated month, two-digit year, a comma and a blank,
+// abbreviated weekday, then the 24-hour time ("05 Mar 24, Tue 14:03:09"). Written in Qt's
+// date-time notation, since QDateTime formats the entries; the C locale's names are used.
+inline const QString DATE_STRING_PATTERN = QStringLiteral("dd MMM yy, ddd HH:mm:ss");
+
 // The time of an entry in local time, as "05 Mar 24, Tue 14:03:09" (English names whatever
 // the locale).
 QString entry_time_text(const QDateTime &time);

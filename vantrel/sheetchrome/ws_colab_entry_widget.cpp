@@ -9,7 +9,8 @@ namespace vantrel {
 
 WSColabEntryWidget::WSColabEntryWidget(QWidget *parent, runtimecontext::AppState *runtimecontext,
                                        std::optional<vantrelcore::ActivityLog> activity_log)
-    : QWidget(parent), runtimecontext(runtimecontext), activity_log(std::move(activity_log))
+    : QWidget(parent), runtimecontext(runtimecontext), logger(vantrelcore::log_manager_glbl.get_logger()),
+      activity_log(std::move(activity_log))
 {
 }
 
@@ -20,9 +21,9 @@ void WSColabEntryWidget::_show_entry(QLabel *date_time_label, QLabel *content_la
     if (!activity_log)
         return;
     // Entries come from other people and from nodes too: never read as markup.
-    colab_text::show_plain_text(content_label, activity_log->text);
-    if (activity_log->created_at.isValid())
-        date_time_label->setText(colab_text::entry_time_text(activity_log->created_at));
+    colab_text::show_plain_text(content_label, activity_log->activity_text());
+    if (activity_log->log_time().isValid())
+        date_time_label->setText(colab_text::entry_time_text(activity_log->log_time()));
 }
 
 void WSColabEntryWidget::_keep_wrapped_text_whole(QLabel *content_label)

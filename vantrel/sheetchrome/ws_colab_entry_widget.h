@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/worksheet/worksheet.h"
 
 namespace runtimecontext {
@@ -21,6 +22,8 @@ public:
     virtual QLabel *content_label() const = 0;
 
     runtimecontext::AppState *const runtimecontext;
+    // The core engine's logger.
+    vantrelcore::Logger &logger;
     const std::optional<vantrelcore::ActivityLog> activity_log;
 
 protected:

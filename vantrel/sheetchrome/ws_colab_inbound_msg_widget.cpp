@@ -13,7 +13,7 @@ WSColabInboundMsgWidget::WSColabInboundMsgWidget(QWidget *parent, runtimecontext
     _show_entry(ui.date_time_label, ui.content_label);
     _keep_wrapped_text_whole(ui.content_label);
     if (this->activity_log) {
-        const QString &name = this->activity_log->user_name;
+        const QString &name = this->activity_log->activity_username();
         // The author's name is someone else's text: escaped inside the bold markup.
         ui.username_label->setText(colab_text::bold_name_html(name.isNull() ? QStringLiteral("unknown user") : name));
     }

@@ -76,7 +76,9 @@ void WSColabWidget::_append_activity_widget(const vantrelcore::ActivityLog &acti
     else
         widget = new WSColabActivityWidget(this, runtimecontext, activity_log);
     // Added with an alignment, an entry gets the height it asks for and no more: the trail's
-    // spare height stays above the entries, never between an entry's time and its text.
+    // spare height stays above the entries, never between an entry's time and its text. The
+    // entry forms cannot take spare height themselves: their box layout holds the non-expanding
+    // top spacer at its 1 pixel and spreads any extra height over the gaps between the rows.
     ui.scroll_area_vl->setAlignment(Qt::AlignBottom);
     ui.scroll_area_vl->addWidget(widget, 0, Qt::AlignBottom);
     widgets << widget;

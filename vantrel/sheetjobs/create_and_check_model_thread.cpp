@@ -36,7 +36,8 @@ QString CreateAndCheckModelThread::get_last_summary_log_msg() const
     const QString summary = status_copy().first;
     if (summary.isEmpty())
         return msg;
-    msg = summary.split(QLatin1Char('\n')).last();
+    const QStringList summary_messages = summary.split(QLatin1Char('\n'));
+    msg = summary_messages.last();
     const QString seperator = QStringLiteral(" - ");
     const qsizetype at = msg.indexOf(seperator);
     if (!msg.isEmpty() && at >= 0)

@@ -52,9 +52,10 @@ ExportCodeThread::ExportCodeThread(QObject *parent, runtimecontext::AppState *ru
 
 std::optional<QVariantMap> ExportCodeThread::_get_instance_settings() const
 {
-    if (wsm_list.isEmpty() || !wsm_list.last())
+    const std::shared_ptr<vantrelcore::WorksheetManager> main_wsm = wsm_list.isEmpty() ? nullptr : wsm_list.last();
+    if (!main_wsm)
         return std::nullopt;
-    const std::shared_ptr<vantrelcore::CloudNode> node = node_of(wsm_list.last());
+    const std::shared_ptr<vantrelcore::CloudNode> node = node_of(main_wsm);
     const int disk_size = node->instance_type_def.gpu_cores > 0 ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size
                                                                  : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size;
     if (!runtimecontext || !runtimecontext->cloud_manager)
@@ -62,6 +63,8 @@ std::optional<QVariantMap> ExportCodeThread::_get_instance_settings() const
     const vantrelcore::CloudConfPtr conf = runtimecontext->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
     if (!conf)
         throw VTLError(QStringLiteral("There is no default cloud user configuration for the code export"));
+    // A QVariantMap keeps its keys sorted, not in the order they are put in: the node reads the
+    // settings by key, so the order carries no meaning on the wire.
     QVariantMap settings{{QStringLiteral("region_name"), node->region ? node->region->name : QString()},
                          {QStringLiteral("user_name"), conf->user_name},
                          {QStringLiteral("instance_type"), node->instance_type_def.instance_type},

@@ -37,7 +37,8 @@ void ExportDataThread::_run()
 {
     if (!output_conn_conf)
         throw VTLError(QStringLiteral("No destination was given for the export"));
-    if (dynamic_cast<const LocalFileConnConf *>(output_conn_conf.get()))
+    const bool output_local_file_conn_conf = dynamic_cast<const LocalFileConnConf *>(output_conn_conf.get()) != nullptr;
+    if (output_local_file_conn_conf)
         _export_to_local_file();
     else
         _export_on_node();

@@ -186,6 +186,9 @@ public:
     std::shared_ptr<vantrelcore::LocalFileConnConf> save_conn_conf;
     std::shared_ptr<vantrelcore::WorksheetManager> wsm;
     QList<vantrelcore::ColStats> col_stats_cache_list;
+    // Counts the emptyings of the cache: a statistics job started before the last one computed
+    // its figures on data a step has changed since.
+    int col_stats_cache_generation = 0;
     QString last_hist_col_name;
     std::unique_ptr<NumberFormatUtil> number_format_util;
     QList<vantrelcore::Step> undo_step_list;

@@ -254,13 +254,6 @@ void WSTab::reset_toolbar_actions()
     }
 }
 
-void WSTab::_on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
-void WSTab::_on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
-void WSTab::_on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
-void WSTab::_on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
-void WSTab::_on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
-void WSTab::_on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
-
 std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> WSTab::get_tab_name_right_click_actions()
 {
     return {QStringList{QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("rename")}, std::nullopt};

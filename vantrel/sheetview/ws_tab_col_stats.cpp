@@ -12,7 +12,11 @@
 
 namespace vantrel {
 
-void WSTab::clear_col_stats_cache() { col_stats_cache_list = {}; }
+void WSTab::clear_col_stats_cache()
+{
+    col_stats_cache_list = {};
+    ++col_stats_cache_generation;
+}
 
 void WSTab::_handle_col_stats_change()
 {
@@ -92,11 +96,15 @@ void WSTab::_start_col_stats_thread(const QString &selected_column_name)
 {
     auto *job = new ColStatsThread(mainframe(), runtimecontext, wsm, selected_column_name);
     // The handler runs only while this tab lives: a finished job of a closed tab touches nothing.
+    // Figures of a job started before a step run describe the data before that step: kept in
+    // the emptied cache they would be shown as the figures of the new data, so they are dropped
+    // (the step's end selects the column again, which computes it anew).
     QPointer<WSTab> self(this);
+    const int generation = col_stats_cache_generation;
     runtimecontext->thread_manager->start_dynamic_thread(
         job,
-        [self](QThread *finished) {
-            if (self && !self->deleted)
+        [self, generation](QThread *finished) {
+            if (self && !self->deleted && self->col_stats_cache_generation == generation)
                 self->_col_stats_thread_finished(static_cast<ColStatsThread *>(finished));
         },
         this);

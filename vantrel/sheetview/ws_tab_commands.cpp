@@ -49,6 +49,13 @@ void WSTab::on_sql()
     signals()->on_create_scriptpane(this, true);
 }
 
+void WSTab::_on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
+void WSTab::_on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
+void WSTab::_on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
+void WSTab::_on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
+void WSTab::_on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
+void WSTab::_on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
+
 // The histogram offer's operator and value come with the mini-histogram strip.
 // The mini-histogram offer: the column whose statistics it shows against the raw bin edge.
 // Both entries are disabled while the tab is busy, but the handlers are also reachable without
@@ -138,6 +145,7 @@ void WSTab::on_toggle_visible_column()
         }
     }
     wsm->set_col_view_stat_list(list);
+    // Widths after the model's reset, which resets the header's sections.
     refresh_model_view();
     restore_column_widths();
     ui->table_view->clearSelection();

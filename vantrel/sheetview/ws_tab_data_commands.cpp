@@ -129,9 +129,9 @@ void WSTab::on_join()
     dialog.init();
     if (!dialog.exec())
         return;
-    QString technique = dialog.ui->join_technique_combo->currentText().toLower();
-    if (technique.contains(QLatin1Char('(')))
-        technique = technique.left(technique.indexOf(QLatin1Char('('))).trimmed();
+    QString join_technique = dialog.ui->join_technique_combo->currentText().toLower();
+    if (join_technique.contains(QLatin1Char('(')))
+        join_technique = join_technique.left(join_technique.indexOf(QLatin1Char('('))).trimmed();
     // A worksheet without an engine configuration has no engine to warn about.
     const bool has_engine = node_eng_conf != nullptr;
     const VTLEng engine = has_engine ? node_eng_conf->eng_type : VTLEng::PANDAS;
@@ -141,24 +141,24 @@ void WSTab::on_join()
                                    .default_button = MsgBox::No})
             == MsgBox::Yes;
     };
-    if (technique == QLatin1String("right") && has_engine && (engine == VTLEng::RAPIDS || engine == VTLEng::RAPIDS_DASK)
+    if (join_technique == QLatin1String("right") && has_engine && (engine == VTLEng::RAPIDS || engine == VTLEng::RAPIDS_DASK)
         && !ask(QStringLiteral("Right Join?"),
                 engine_text + QStringLiteral(" might not execute right join..\n\nWould you like to try it anyways?")))
         return;
-    const bool cross = technique == QLatin1String("cross");
-    QString left_key = dialog.ui->left_col_combo->currentData().toString();
-    if (left_key.isEmpty() && !cross) {
+    const bool cross = join_technique == QLatin1String("cross");
+    QString left_key_col_name = dialog.ui->left_col_combo->currentData().toString();
+    if (left_key_col_name.isEmpty() && !cross) {
         popup_error(QStringLiteral("Please select left worksheet column to join on"), {.user_error = true});
         return;
     }
-    QString right_key = dialog.ui->right_col_combo->currentData().toString();
-    if (right_key.isEmpty() && !cross) {
+    QString right_key_col_name = dialog.ui->right_col_combo->currentData().toString();
+    if (right_key_col_name.isEmpty() && !cross) {
         popup_error(QStringLiteral("Please select right worksheet column to join on"), {.user_error = true});
         return;
     }
-    QString suffix = dialog.ui->suffix_edit->text();
-    if (suffix.isEmpty())
-        suffix = QStringLiteral("_right");
+    QString suffix_for_overlap = dialog.ui->suffix_edit->text();
+    if (suffix_for_overlap.isEmpty())
+        suffix_for_overlap = QStringLiteral("_right");
     const bool summary_column = dialog.ui->add_summary_check->isChecked();
     if (cross) {
         if (has_engine && engine != VTLEng::PANDAS
@@ -167,8 +167,8 @@ void WSTab::on_join()
                         + QStringLiteral(" engine might not execute Cross (Cartesian) join\n\nWould you like to try it "
                                          "anyways?")))
             return;
-        left_key.clear();
-        right_key.clear();
+        left_key_col_name.clear();
+        right_key_col_name.clear();
         if (!ask(QStringLiteral("Cross Join?"),
                  QStringLiteral("Cross (Cartesian) join is rarely used and will result in:\n( left rows count x right "
                                 "row count )\nnumber of rows, and quite often it will be too big to fit in memory.\n\n"
@@ -187,17 +187,17 @@ void WSTab::on_join()
         right_ws_uuid = other->ws->ws_uuid;
         right_ws_name = other->tab_name;
         right_df = other->ws->original_df ? other->ws->original_df : other->df();
-        QVariant conf_param;
+        QVariant right_conn_conf_param;
         if (other->ws->export_data_step)
-            conf_param = other->ws->export_data_step->param(StepParam::CONN_CONF);
+            right_conn_conf_param = other->ws->export_data_step->param(StepParam::CONN_CONF);
         else
             for (const Step &step : other->step_list())
                 if (step.step_type == StepType::LOAD) {
-                    conf_param = step.param(StepParam::CONN_CONF);
+                    right_conn_conf_param = step.param(StepParam::CONN_CONF);
                     break;
                 }
-        if (conf_param.isValid() && !conf_param.isNull()) {
-            right_conn_conf = vantrelcore::ConnConfFactory::create_or_get(conf_param);
+        if (right_conn_conf_param.isValid() && !right_conn_conf_param.isNull()) {
+            right_conn_conf = vantrelcore::ConnConfFactory::create_or_get(right_conn_conf_param);
             if (right_conn_conf)
                 break;
         }
@@ -227,10 +227,10 @@ void WSTab::on_join()
     Step step(StepType::JOIN, {{StepParam::CONN_CONF, QVariant::fromValue(right_conn_conf)},
                                {StepParam::RIGHT_WS_UUID, right_ws_uuid},
                                {StepParam::RIGHT_WS_NAME, right_ws_name},
-                               {StepParam::LEFT_KEY_COLUMN_NAME, left_key},
-                               {StepParam::RIGHT_KEY_COLUMN_NAME, right_key},
-                               {StepParam::JOIN_TECHNIQUE, technique},
-                               {StepParam::JOIN_SUFFIX_FOR_OVERLAP, suffix},
+                               {StepParam::LEFT_KEY_COLUMN_NAME, left_key_col_name},
+                               {StepParam::RIGHT_KEY_COLUMN_NAME, right_key_col_name},
+                               {StepParam::JOIN_TECHNIQUE, join_technique},
+                               {StepParam::JOIN_SUFFIX_FOR_OVERLAP, suffix_for_overlap},
                                {StepParam::JOIN_SUMMARY_COLUMN, summary_column}});
     if (node_eng_conf)
         step.step_params.insert(StepParam::NODE_ENG_CONF, QVariant::fromValue(node_eng_conf));
@@ -282,16 +282,18 @@ void WSTab::_copy_df()
             return;
         rows_to_copy = std::min<qint64>(answer, row_count);
     }
-    const QStringList selected = get_selected_columns(false, true);
+    const QStringList selected_columns = get_selected_columns(false, true);
     // Columns first, then rows: the text is built only for what is copied.
-    vantrelcore::DataFramePtr to_copy = selected.isEmpty() ? df : df->select(selected);
+    vantrelcore::DataFramePtr temp_df = selected_columns.isEmpty() ? df : df->select(selected_columns);
     if (rows_to_copy != row_count)
-        to_copy = to_copy->head(rows_to_copy);
-    QGuiApplication::clipboard()->setText(vantrelcore::TsvText::from_frame(*to_copy));
-    const QString col_count = selected.isEmpty()
+        temp_df = temp_df->head(rows_to_copy);
+    // The text ends its lines with line feeds; the clipboard gives each platform its own line
+    // separator (on Windows, Qt's clipboard writes each one as carriage return and line feed).
+    QGuiApplication::clipboard()->setText(vantrelcore::TsvText::from_frame(*temp_df));
+    const QString col_count_str = selected_columns.isEmpty()
         ? QStringLiteral(" ")
-        : QStringLiteral(" and ") + QString::number(selected.size()) + QStringLiteral(" columns ");
-    show_status_bar(QString::number(rows_to_copy) + QStringLiteral(" rows") + col_count
+        : QStringLiteral(" and ") + QString::number(selected_columns.size()) + QStringLiteral(" columns ");
+    show_status_bar(QString::number(rows_to_copy) + QStringLiteral(" rows") + col_count_str
                     + QStringLiteral("copied to the clipboard"));
 }
 

@@ -180,10 +180,10 @@ void WSTab::on_handle_missing()
 {
     if (!_ws_ready_check())
         return;
-    const QStringList selected = get_selected_columns(false);
+    const QStringList selected_col_list = get_selected_columns(false);
     QString technique = QStringLiteral("delete");
     QVariant custom_value;
-    if (selected.isEmpty()) {
+    if (selected_col_list.isEmpty()) {
         if (alertbox->question({.msg = QStringLiteral("No column selected. \n\nWould you like to handle missing values "
                                                       "for all columns?"),
                                 .title = QStringLiteral("Handle missing for all columns?"),
@@ -202,7 +202,7 @@ void WSTab::on_handle_missing()
             return;
         }
     } else {
-        const QStringList techniques{QStringLiteral("Delete rows with missing values"),
+        const QStringList technique_list{QStringLiteral("Delete rows with missing values"),
                                      QStringLiteral("Replace missing values with column average"),
                                      QStringLiteral("Replace missing values with column minimum"),
                                      QStringLiteral("Replace missing values with column maximum"),
@@ -210,7 +210,7 @@ void WSTab::on_handle_missing()
                                      QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")};
         bool ok = false;
         const QString chosen = Prompt::getItem(mainframe(), QStringLiteral("Handle missing values"),
-                                               QStringLiteral("Please select technique:"), techniques, 0, false, &ok)
+                                               QStringLiteral("Please select technique:"), technique_list, 0, false, &ok)
                                    .toLower();
         for (const char *keyword : {"delete", "average", "minimum", "maximum", "polynomial", "custom"})
             if (chosen.contains(QLatin1String(keyword))) {
@@ -225,7 +225,7 @@ void WSTab::on_handle_missing()
             return;
     }
     Step step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, technique},
-                                         {StepParam::COLUMN_LIST, QVariant(selected)},
+                                         {StepParam::COLUMN_LIST, QVariant(selected_col_list)},
                                          {StepParam::HANDLE_MISSING_CUSTOM_VALUE, custom_value}});
     if (technique == QLatin1String("polynomial")) {
         // The user gives the command again once the worksheet is on a node.

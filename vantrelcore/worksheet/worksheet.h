@@ -35,6 +35,13 @@ struct ActivityLog {
     QString user_name;
     QDateTime created_at;
 
+    // The names the activity trail reads an entry by.
+    const QString &activity_text() const { return text; }
+    // The author's name; a null text when the entry has none.
+    const QString &activity_username() const { return user_name; }
+    // The entry's time; an invalid date-time when it has none.
+    const QDateTime &log_time() const { return created_at; }
+
     bool is_comment() const { return log_type == TYPE_COMMENT; }
     bool is_sys_log() const { return log_type == TYPE_SYS_SUCCESS || log_type == TYPE_SYS_ERROR; }
     ActivityState activity_state() const
