@@ -15,6 +15,7 @@
 
 #include "sheetchrome/ws_tab_ui.h"
 #include "support/fake_main_win.h"
+#include "vantrelcore/worksheet/worksheet_manager.h"
 
 using namespace vantrel;
 
@@ -36,7 +37,7 @@ struct PageFixture : testsupport::AppStateFixture<Win> {
     {
         auto *page = new QWidget(window->tab_holder);
         window->tab_holder->addTab(page, QStringLiteral("sheet %1").arg(tab_id));
-        return new WSTabUI(page, state.get(), tab_id);
+        return new WSTabUI(page, state.get(), tab_id, [] {});
     }
     QList<QAction *> toolbar_entries() const { return window->toolbar->actions(); }
     // The page's strip on the shown toolbar with a histogram of five bars (vertical) or two
@@ -222,6 +223,32 @@ private Q_SLOTS:
         QVERIFY(ui->colab_widget->isVisible());
     }
 
+    // The page hands its owner's callback to the activity panel: a comment added there
+    // reaches the owner once, after it is in the worksheet's log.
+    void comment_reaches_the_owner()
+    {
+        PageFixture f;
+        auto *page = new QWidget(f.window->tab_holder);
+        f.window->tab_holder->addTab(page, QStringLiteral("sheet 2"));
+        auto wsm = std::make_shared<vantrelcore::WorksheetManager>();
+        qsizetype logged_when_told = -1;
+        int told = 0;
+        auto *ui = new WSTabUI(page, f.state.get(), 2, [&] {
+            ++told;
+            logged_when_told = wsm->activity_log_list().size();
+        });
+        ui->colab_widget->initialize(wsm);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        ui->right_section_widget->show();
+        QTRY_VERIFY(ui->colab_widget->ui.msg_text_edit->isVisible());
+        QTest::keyClicks(ui->colab_widget->ui.msg_text_edit, QStringLiteral("checked"));
+        QTest::mouseClick(ui->colab_widget->ui.add_msg_tool_button, Qt::LeftButton);
+        QCOMPARE(told, 1);
+        QCOMPARE(logged_when_told, qsizetype(1));
+        QCOMPARE(wsm->activity_log_list().at(0).text, QStringLiteral("checked"));
+    }
+
     // Each new page forgets the tab last pressed, also with other tabs open.
     void new_page_resets_the_pressed_tab()
     {
@@ -242,7 +269,7 @@ private Q_SLOTS:
         f.window->tab_holder->tabBar()->setProperty("previous_index", 2);
         f.state->tab_holder = nullptr;
         QWidget page;
-        WSTabUI ui(&page, f.state.get(), 7);
+        WSTabUI ui(&page, f.state.get(), 7, [] {});
         QVERIFY(ui.mini_hist);
         QVERIFY(ui.pivotSummaryFrame);
         QCOMPARE(ui.toolbar_spacer_right_most->size(), QSize(3, 1));

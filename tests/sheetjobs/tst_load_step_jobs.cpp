@@ -100,6 +100,25 @@ private Q_SLOTS:
             QCOMPARE(wsm->df()->row_count(), 4);
     }
 
+    // A load that raises ends with the job's own text, not the core's: the cause goes to the
+    // details and to one error entry of the log.
+    void loader_that_raises_reports_its_own_text()
+    {
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        install_scripted()->set_throws(QStringLiteral("down"));
+        QTemporaryDir tmp;
+        testsupport::write_file(tmp.filePath(QStringLiteral("sales.csv")), SALES_CSV);
+        auto wsm = std::make_shared<WorksheetManager>(vantrelcore::WorksheetManagerArgs{.node = make_node(QStringLiteral("down"))});
+        LoaderThread job(nullptr, state, wsm, std::make_shared<vantrelcore::LocalFileConnConf>(tmp.filePath(QStringLiteral("sales.csv"))),
+                         nullptr, {.success_msg = "Load complete", .error_msg = "Load failed"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Load failed"));
+        QVERIFY2(job.op_result.details.contains(QStringLiteral("Connection to down refused")), qPrintable(job.op_result.details));
+        QCOMPARE(log.levels_of(QStringLiteral("Load failed")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+        QVERIFY(!wsm->df());
+    }
+
     void loader_on_a_node_starts_a_worker_and_loads_there()
     {
         auto scripted = install_scripted();

@@ -48,7 +48,7 @@ public:
     // `parent` is the worksheet tab's page widget; `on_comment_entry` is called after the user
     // has added a comment to the worksheet.
     WSTabUI(QWidget *parent, runtimecontext::AppState *runtimecontext, int tab_id,
-            std::function<void()> on_comment_entry = {});
+            std::function<void()> on_comment_entry);
     ~WSTabUI() override;
 
     // The main window's shared widgets, read from the application state at each call.

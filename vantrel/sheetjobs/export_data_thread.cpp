@@ -83,9 +83,8 @@ void ExportDataThread::_export_on_node()
     QString new_worker_id;
     try {
         const vantrelcore::APIManager::CreateWorkerResult created = wsm->api_manager->create_worker(wsm->node);
-        // A failed creation that still names a worker gets it ended below. The node providers
-        // name no worker when they fail, so that path cannot be driven from outside.
-        new_worker_id = created.worker_id.isEmpty() ? QString() : created.worker_id;
+        // A failed creation that still names a worker gets it ended below.
+        new_worker_id = created.worker_id;
         op_result = created.op_result;
         if (!op_result.success || !created.webs_client) {
             op_result.success = false;

@@ -24,6 +24,9 @@ int http_get_status(const QUrl &url, const QByteArray &json_body, const std::fun
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
+    // Host, the body's type and length and the closing of the connection are the framing that
+    // any HTTP client gives a request with a JSON body; the job adds nothing of its own (no
+    // authentication, no further headers).
     QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
     if (url.port() > 0)
         request += ':' + QByteArray::number(url.port());

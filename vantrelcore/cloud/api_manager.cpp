@@ -137,7 +137,9 @@ APIManager::CreateWorkerResult APIManager::create_worker(const std::shared_ptr<C
     if (!result.success || worker_id.isEmpty()) {
         if (result.success)
             result = OPResult::fail(QStringLiteral("The node did not start a worker."));
-        return {nullptr, QString(), result};
+        // A worker the node started and named before reporting a failure would otherwise run
+        // on with nobody left who knows its id.
+        return {nullptr, worker_id, result};
     }
     return {std::make_shared<WebSocketClient>(node, worker_id), worker_id, result};
 }

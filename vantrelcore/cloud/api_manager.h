@@ -99,6 +99,7 @@ class APIManager {
 public:
     struct CreateWorkerResult {
         std::shared_ptr<WebSocketClient> webs_client;  // none on failure
+        // Also on failure when the node named a worker: the caller must end it.
         QString worker_id;
         OPResult op_result;
     };
