@@ -5,7 +5,6 @@
 #include "vantrelcore/stats/data_stats.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -100,8 +99,7 @@ QString profile_page(const QString &title, const DataFrame &df, const DataFrame 
 NodeResponse create_profile(NodeContext &context, const NodeCall &call)
 {
     const CreateProfileRequest request = CreateProfileRequest::from_request(call.request);
-    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
-    if (!id.match(request.profile_uuid).hasMatch())
+    if (!CreateProfileRequest::is_valid_uuid(request.profile_uuid))
         return {.op_result = OPResult::fail(QStringLiteral("The profile id may hold only letters, digits and \"-\""), {},
                                             OPResultErrorCode::INVALID_INPUT)};
     const auto worker = context.workers.find(call.worker_id);
@@ -130,7 +128,7 @@ NodeResponse create_profile(NodeContext &context, const NodeCall &call)
 
 QString NodeProfiles::profile_path(const QString &profile_uuid)
 {
-    return QStringLiteral("profiles/") + profile_uuid + QStringLiteral(".html");
+    return CreateProfileRequest::node_path(profile_uuid);
 }
 
 void NodeProfiles::register_handlers(NodeDispatcher &dispatcher)

@@ -1,9 +1,12 @@
 // The node road with the debug flag: the local test node serves Node File without a cloud
 // question, its folder is listed, a folder click says nothing, and a CSV there opens into a
-// worksheet on the node whose filter runs on the chosen engine and shows the right rows; a node
-// whose configuration names a Dask cluster runs a DASK worksheet on that cluster's workers.
+// worksheet on the node whose filter runs on the chosen engine and shows the right rows; its
+// profile, made on the node, opens in a tab of its own; a node whose configuration names a Dask
+// cluster runs a DASK worksheet on that cluster's workers.
 #include "road_fixture.h"
 #include "support/dask_cluster.h"
+
+#include <QTextBrowser>
 
 using roads::RoadFixture;
 
@@ -164,6 +167,33 @@ private Q_SLOTS:
         QCOMPARE(column_texts(table, 1), (QStringList{"0", "1", "4", "9", "16", "25", ""}));
         QCOMPARE(f.shown_steps().size(), 2);
         QVERIFY2(f.shown_steps().at(1).contains(QStringLiteral("issing")), qPrintable(f.shown_steps().join(QLatin1Char('|'))));
+    }
+
+    // Profile on a filtered worksheet: the user compares with the original data, and the tab
+    // that opens shows the page the node made, with the columns and their statistics.
+    void a_profile_made_on_the_node_is_shown()
+    {
+        RoadFixture f({.with_node = true});
+        f.write_node_file(QStringLiteral("people.csv"), PEOPLE_CSV);
+        f.start();
+        open_node_file(f, QStringLiteral("people.csv"), QStringLiteral("Pandas"));
+        f.filter_through_dialog(QStringLiteral("col[age] > 35"));
+        QVERIFY(f.wait_quiet());
+        const qsizetype boxes_before = f.boxes.size();
+        f.answers.insert(QStringLiteral("Compare to Original?"), QMessageBox::Yes);
+        f.pick_sheet_menu(QStringLiteral("profile"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("people.csv profile"), 60000);
+        QCOMPARE(f.box_titles().mid(boxes_before), QStringList{QStringLiteral("Compare to Original?")});
+        QTextBrowser *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = f.shown<QTextBrowser>(QStringLiteral("profile_text_browser")))
+                                     && page->toPlainText().contains(QStringLiteral("people.csv Profile")),
+                                 60000);
+        const QString shown = page->toPlainText();
+        for (const char *text : {"3 rows, 3 columns", "Compared with the original data", "Original: 4 rows, 3 columns",
+                                 "age", "count: 3", "mean: 43", "max: 52", "city", "3 distinct values"})
+            QVERIFY2(shown.contains(QLatin1String(text)), qPrintable(text + QStringLiteral(" in:\n") + shown));
+        QVERIFY(page->isReadOnly());
+        QCOMPARE(f.box_titles().mid(boxes_before), QStringList{QStringLiteral("Compare to Original?")});
     }
 
     // A step the DASK engine refuses (a formula function it lacks) is the user's error naming

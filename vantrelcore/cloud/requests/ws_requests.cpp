@@ -1,5 +1,7 @@
 #include "vantrelcore/cloud/requests/ws_requests.h"
 
+#include <QRegularExpression>
+
 namespace vantrelcore {
 
 namespace {
@@ -212,6 +214,17 @@ CreateProfileRequest CreateProfileRequest::from_request(const NodeRequest &reque
     const QVariantMap &f = request.fields;
     return {f.value(QStringLiteral("profile_uuid")).toString(), f.value(QStringLiteral("profile_title")).toString(),
             f.value(QStringLiteral("compare_to_original")).toBool()};
+}
+
+bool CreateProfileRequest::is_valid_uuid(const QString &profile_uuid)
+{
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    return id.match(profile_uuid).hasMatch();
+}
+
+QString CreateProfileRequest::node_path(const QString &profile_uuid)
+{
+    return QStringLiteral("profiles/") + profile_uuid + QStringLiteral(".html");
 }
 
 NodeRequest ExportXLModelRequest::to_request() const

@@ -146,6 +146,13 @@ struct CreateProfileRequest {
 
     NodeRequest to_request() const;
     static CreateProfileRequest from_request(const NodeRequest &request);
+
+    // The ids a node accepts: 1 to 64 letters, digits and "-", so that an id never names
+    // another file than its own page.
+    static bool is_valid_uuid(const QString &profile_uuid);
+    // Where the node keeps the page of a profile, relative to its folder: the node writes it
+    // there and the profile tab reads it back by its id.
+    static QString node_path(const QString &profile_uuid);
 };
 
 // Writes a built model as a spreadsheet on the node; the answer's "node_path" names it.
