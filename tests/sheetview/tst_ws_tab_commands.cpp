@@ -925,6 +925,14 @@ private Q_SLOTS:
         QCOMPARE(tab->table_cell_click_column_index, -1);
         QCOMPARE(tab->table_cell_click_row_index, -1);
         QVERIFY(f.shown.isEmpty());
+
+        // The cell forgotten, Change Values again: nothing is asked, said or recorded.
+        const qsizetype asked = Prompt::requests().size();
+        trigger(tab, QStringLiteral("change_value"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(Prompt::requests().size(), asked);
+        QCOMPARE(steps_after_load(tab), 2);
+        QVERIFY(f.shown.isEmpty());
     }
 
     // The split box starts on ","; what is confirmed goes to the step as it stands, an emptied
