@@ -2271,6 +2271,30 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "8", "20", "3.25", "15"}));
     }
 
+    // The worksheet became busy while the steps dialog was open: its OK replays nothing and
+    // says so with the busy box; the steps stay as they were.
+    void steps_dialog_ok_on_a_busy_worksheet()
+    {
+        SheetviewFixture f;
+        WSTab *tab = open_filtered_and_sorted(f);
+        QVERIFY(tab);
+        const QList<Step> before = tab->wsm->step_list();
+        const qsizetype logged_before = tab->wsm->activity_log_list().size();
+        vantrel::StepThread *const last_run = tab->step_thread;
+        when_shown<vantrel::StepsDialog>([tab](vantrel::StepsDialog *dialog) {
+            dialog->ui.stepsListWidget->setCurrentRow(1);
+            QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+            tab->set_ready(false);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("steps"));
+        tab->set_ready(true);
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(tab->wsm->step_list(), before);
+        QCOMPARE(tab->wsm->activity_log_list().size(), logged_before);
+        QCOMPARE(tab->step_thread.data(), last_run);
+    }
+
     // Code, SQL or user functions that come from a command file run only after the user agreed.
     void code_steps_from_a_file_are_confirmed_data()
     {
