@@ -1198,6 +1198,9 @@ private Q_SLOTS:
         QTest::newRow("stop, ssd, yes") << "stop" << 2 << true << QString() << "This cloud node has 2GB SSD" << "stop_node i-1" << true;
         QTest::newRow("stop fails") << "stop" << 0 << false << "quota exceeded" << "A system error occurred:\n\nCould not stop cloud node"
                                     << "stop_node i-1" << true;
+        // After the question answered Yes, the job's own error box.
+        QTest::newRow("terminate fails") << "terminate" << 0 << true << "instance locked"
+                                         << "A system error occurred:\n\nCould not terminate cloud node" << "terminate_node i-1" << true;
         QTest::newRow("reset refused") << "reset" << 0 << false << "service busy"
                                        << "A system error occurred:\n\nCould not reset cloud node service" << "restart_node_svc i-1" << false;
     }
@@ -1218,6 +1221,8 @@ private Q_SLOTS:
             f.cloud->fail(QStringLiteral("stop_node"), failure);
         if (!failure.isEmpty() && command == QStringLiteral("reset"))
             f.cloud->set_restart_result(OPResult::fail(failure));
+        if (!failure.isEmpty() && command == QStringLiteral("terminate"))
+            f.cloud->fail(QStringLiteral("terminate_node"), failure);
         bool closed = false;
         f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
                                                      .close = [&closed] { closed = true; }});
@@ -1236,7 +1241,7 @@ private Q_SLOTS:
         f.boxes.defaults.clear();
         f.boxes.answer = answer_yes ? QMessageBox::Yes : QMessageBox::No;
         f.trigger(command);
-        const bool watched = command == QStringLiteral("stop") && !first_call.isEmpty();
+        const bool watched = (command == QStringLiteral("stop") || command == QStringLiteral("terminate")) && !first_call.isEmpty();
         if (watched) {
             QTRY_VERIFY(f.tab->refresh_nodes_thread);
             QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(90));
@@ -1246,10 +1251,12 @@ private Q_SLOTS:
         f.wait_idle();
         const QStringList calls = f.cloud->call_names(true);
         QCOMPARE(calls.isEmpty() ? QString() : calls.first(), first_call);
+        // Terminate always asks first; the box of the row is the one after that question.
+        const QStringList shown = command == QStringLiteral("terminate") ? f.boxes.texts.mid(1) : f.boxes.texts;
         if (box.isEmpty())
-            QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
         else
-            QVERIFY2(!f.boxes.texts.isEmpty() && f.boxes.texts.first().startsWith(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+            QVERIFY2(!shown.isEmpty() && shown.first().startsWith(box), qPrintable(shown.join(QLatin1Char('|'))));
         if (ssd) {
             // The SSD question whole, with No as its default.
             QCOMPARE(f.boxes.titles.first(), QStringLiteral("Stopping cloud node with local SSD"));
