@@ -88,8 +88,9 @@ struct SheetviewFixture : TabFixture {
     }
 
     // A tab over a local file on the given node, opened and loaded.
-    vantrel::WSTab *open_on(const QString &path, const vantrel::CloudNodePtr &on_node,
-                            const QString &name = QStringLiteral("sales"))
+    // A worksheet tab on the file, in the window's tab area but not opened yet.
+    vantrel::WSTab *add_on(const QString &path, const vantrel::CloudNodePtr &on_node,
+                           const QString &name = QStringLiteral("sales"))
     {
         auto tab = vantrel::Tab::create<vantrel::WSTab>(
             vantrel::WSTabArgs{.tab_id = ++last_id,
@@ -100,6 +101,13 @@ struct SheetviewFixture : TabFixture {
         vantrel::WSTab *raw = tab.release();
         window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
         tabs.append(raw);
+        return raw;
+    }
+
+    vantrel::WSTab *open_on(const QString &path, const vantrel::CloudNodePtr &on_node,
+                            const QString &name = QStringLiteral("sales"))
+    {
+        vantrel::WSTab *raw = add_on(path, on_node, name);
         raw->open();
         wait_idle(raw);
         return raw;

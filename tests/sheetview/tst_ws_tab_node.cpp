@@ -708,15 +708,7 @@ private Q_SLOTS:
     void the_replacement_is_told_before_the_node_figures_are_asked_for()
     {
         NodeFixture f;
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 8,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), f.node);
         QList<bool> refresh_started_at_event;
         f.signals->connect_to_on_replace_sheetview_finished(
             f.window.get(), [&refresh_started_at_event, tab](int, int, bool, bool) {
