@@ -444,35 +444,59 @@ public:
 
     // Compresses the blocks in parallel and hands each to `out` in order, as soon as the
     // blocks before it are handed over: writing overlaps compressing, and each thread reuses
-    // its own buffers.
+    // its own buffers. Threads take runs of blocks of a MiB or a block, whichever is more: passing
+    // the turn wakes every waiting thread, which costs far more than compressing a few small
+    // blocks (blocks of a few bytes would spend minutes on it).
     void compress_all(FrameStore::Out &out)
     {
+        const uint64_t most_in_run = std::max<uint64_t>(_block, uint64_t(1) << 20);
+        std::vector<size_t> runs{0};
+        uint64_t run_bytes = 0;
+        for (size_t k = 0; k < _blocks.size(); ++k) {
+            run_bytes += _blocks[k].raw;
+            if (run_bytes >= most_in_run && k + 1 < _blocks.size()) {
+                runs.push_back(k + 1);
+                run_bytes = 0;
+            }
+        }
+        runs.push_back(_blocks.size());
         std::mutex lock;
         std::condition_variable turn;
         size_t next = 0;
         bool failed = false;
-        parallel_each(_blocks.size(), size_t(raw_bytes() / 8), [&](size_t i) {
+        parallel_each(runs.size() - 1, size_t(raw_bytes() / 8), [&](size_t r) {
             try {
-                OutBlock &blk = _blocks[i];
                 thread_local std::vector<char> laid_out;
                 thread_local std::vector<char> comp;
-                const char *raw = lay_out(_buffers[blk.buffer], blk, laid_out);
-                blk.comp_size = compress_into(comp, raw, size_t(blk.raw));
-                const uint32_t crc = crc_of(comp.data(), blk.comp_size);
+                thread_local std::vector<char> run;
+                thread_local std::vector<uint32_t> crcs;
+                run.clear();
+                crcs.clear();
+                for (size_t k = runs[r]; k < runs[r + 1]; ++k) {
+                    OutBlock &blk = _blocks[k];
+                    const char *raw = lay_out(_buffers[blk.buffer], blk, laid_out);
+                    blk.comp_size = compress_into(comp, raw, size_t(blk.raw));
+                    crcs.push_back(crc_of(comp.data(), blk.comp_size));
+                    run.insert(run.end(), comp.data(), comp.data() + blk.comp_size);
+                }
                 {
                     std::unique_lock<std::mutex> held(lock);
-                    turn.wait(held, [&] { return next == i || failed; });
+                    turn.wait(held, [&] { return next == r || failed; });
                     if (failed)
                         return;
                 }
-                out.write(comp.data(), blk.comp_size, crc);
+                size_t at = 0;
+                for (size_t k = runs[r]; k < runs[r + 1]; ++k) {
+                    out.write(run.data() + at, _blocks[k].comp_size, crcs[k - runs[r]]);
+                    at += size_t(_blocks[k].comp_size);
+                }
                 {
                     std::lock_guard<std::mutex> held(lock);
                     ++next;
                 }
                 turn.notify_all();
             } catch (...) {
-                // The blocks after this one wait for a turn that never comes: they stop.
+                // The runs after this one wait for a turn that never comes: they stop.
                 {
                     std::lock_guard<std::mutex> held(lock);
                     failed = true;
