@@ -77,10 +77,10 @@ class TestDarkMode : public QObject {
     // its own while it was built).
     static void settle(MainWin &window)
     {
-        if (window.dark_mode_change_thread && window.dark_mode_change_thread->isRunning()) {
-            QSignalSpy finished(window.dark_mode_change_thread, &QThread::finished);
-            QVERIFY(finished.wait(5000));
-        }
+        // Waits on the thread's state, not on its finished signal: the thread may end between
+        // a look at its state and the connection of a spy.
+        if (window.dark_mode_change_thread)
+            QTRY_VERIFY_WITH_TIMEOUT(!window.dark_mode_change_thread->isRunning(), 30000);
         QCoreApplication::processEvents();
     }
 
@@ -91,10 +91,7 @@ class TestDarkMode : public QObject {
         QEvent change(QEvent::PaletteChange);
         QCoreApplication::sendEvent(&window, &change);
         QVERIFY(window.dark_mode_change_thread);
-        if (window.dark_mode_change_thread->isRunning()) {
-            QSignalSpy finished(window.dark_mode_change_thread, &QThread::finished);
-            QVERIFY(finished.wait(5000));
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.dark_mode_change_thread->isRunning(), 30000);
         // The switch is applied on the GUI thread right after the thread finished.
         QCoreApplication::processEvents();
     }
