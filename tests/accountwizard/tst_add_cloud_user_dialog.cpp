@@ -594,6 +594,40 @@ private Q_SLOTS:
     }
 
     // Only non-empty keys reach their fields: an empty access key leaves its field alone.
+    // Right after construction, with or without local profiles: the new-user rows and the MFA
+    // device row are hidden and empty (the administrator box ticked), the two switches unticked,
+    // the status line hidden, the buttons and the help button usable.
+    void start_state_data()
+    {
+        QTest::addColumn<bool>("profiles");
+        QTest::newRow("typed keys") << false;
+        QTest::newRow("local profiles") << true;
+    }
+    void start_state()
+    {
+        QFETCH(bool, profiles);
+        if (profiles)
+            write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        auto dialog = make_dialog();
+        const Ui_AddCloudUserDialog &ui = *dialog->ui;
+        for (QWidget *w : QList<QWidget *>{ui.username_label, ui.username_edit, ui.email_label, ui.email_edit,
+                                           ui.is_vtl_admin_check, ui.mfa_label, ui.mfe_edit})
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QVERIFY(ui.username_edit->text().isEmpty());
+        QVERIFY(ui.email_edit->text().isEmpty());
+        QVERIFY(ui.mfe_edit->text().isEmpty());
+        QVERIFY(ui.is_vtl_admin_check->isChecked());
+        QVERIFY(ui.create_new_user_checkbox->isVisible() && !ui.create_new_user_checkbox->isChecked());
+        QVERIFY(ui.enable_mfa_check->isVisible() && !ui.enable_mfa_check->isChecked());
+        QVERIFY(!ui.process_status_label->isVisible());
+        QVERIFY(ui.button_box->isEnabled());
+        QVERIFY(ui.no_cloud_account_button->isVisible() && ui.no_cloud_account_button->isEnabled());
+        QVERIFY(ui.cloud_region_combo->isVisible() && ui.cloud_region_combo->isEnabled());
+        QCOMPARE(ui.aws_access_key_edit->isVisible(), !profiles);
+        QCOMPARE(ui.aws_local_profile_combobox->isVisible(), profiles);
+        QVERIFY(!dialog->save_user_info_thread && !dialog->create_user_thread);
+    }
+
     void only_given_keys_are_filled()
     {
         auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), nullptr, QString(), SECRET);

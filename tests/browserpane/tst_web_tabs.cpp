@@ -285,7 +285,16 @@ private Q_SLOTS:
         const QString target = dir.filePath(QStringLiteral("saved.csv"));
         Prompt::queue_answer({.value = target});
         FakeDownload accepted(&own_page, QStringLiteral("report.csv"));
-        tab->_on_download_requested(accepted);
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+            tab->_on_download_requested(accepted);
+            // Noted in the log at debug level, then asked in the main window's save dialog.
+            QCOMPARE(log.levels_of(QStringLiteral("Download requested")),
+                     QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        }
+        QCOMPARE(Prompt::requests().last().title, QStringLiteral("Save File"));
+        QCOMPARE(Prompt::requests().last().parent, static_cast<QWidget *>(tab->mainframe()));
+        QVERIFY(tab->mainframe());
         QVERIFY(accepted.accepted);
         QCOMPARE(accepted.target, target);
         QVERIFY(tab->downloading_file);

@@ -3,6 +3,7 @@
 // state, a failed run, the target paths and the progress bars.
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -255,6 +256,13 @@ private Q_SLOTS:
         QCOMPARE(view->itemDelegateForColumn(3)->parent(), static_cast<QObject *>(view));
         for (int column : {0, 1, 2})
             QVERIFY(!qobject_cast<ProgressDelegate *>(view->itemDelegateForColumn(column)));
+        // Path, size and date are as wide as what they show, not the header's default width.
+        QHeaderView *header = view->header();
+        for (int column : {0, 1, 2}) {
+            const int contents = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
+            QVERIFY2(contents > 0, qPrintable(QString::number(column)));
+            QCOMPARE(header->sectionSize(column), std::max(contents, header->sectionSizeHint(column)));
+        }
         QCOMPARE(tab->ui->total_files_label->text(), QStringLiteral("3"));
         QCOMPARE(tab->ui->total_size_label->text(), QStringLiteral("3 KB"));
         // Shown texts come from the definition when it has none.

@@ -219,6 +219,42 @@ private Q_SLOTS:
         QVERIFY(tab->has_changes());
     }
 
+    // The test row's controls as laid down: fixed-size label, choices and size field, buttons of
+    // their natural height with the pictures of their commands.
+    void test_row_controls()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        vantrel::IconManager &icons = vantrel::icons_glbl;
+        struct Control {
+            QString name;
+            QSizePolicy::Policy horizontal;
+            qint64 picture;  // 0: none
+        };
+        const QList<Control> controls{
+            {QStringLiteral("test_label"), QSizePolicy::Fixed, 0},
+            {QStringLiteral("sampling_combo"), QSizePolicy::Fixed, 0},
+            {QStringLiteral("sample_size_edit"), QSizePolicy::Fixed, 0},
+            {QStringLiteral("rows_label"), QSizePolicy::Fixed, 0},
+            {QStringLiteral("engine_combo"), QSizePolicy::Fixed, 0},
+            {QStringLiteral("test_button"), QSizePolicy::Preferred, icons.test_icon().cacheKey()},
+            {QStringLiteral("apply_button"), QSizePolicy::Preferred, icons.checked_icon().cacheKey()},
+            {QStringLiteral("cancel_button"), QSizePolicy::Preferred, icons.cancel_icon().cacheKey()},
+        };
+        for (const Control &control : controls) {
+            auto *widget = tab->tab_widget->findChild<QWidget *>(control.name);
+            QVERIFY2(widget, qPrintable(control.name));
+            QCOMPARE(widget->parentWidget(), tab->test_code_group_widget);
+            QCOMPARE(widget->sizePolicy().horizontalPolicy(), control.horizontal);
+            QCOMPARE(widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+            if (auto *button = qobject_cast<QPushButton *>(widget))
+                QCOMPARE(button->icon().cacheKey(), control.picture);
+        }
+    }
+
     // The tab's commands in the main window: the menu named after the kind with its picture,
     // Test, Apply and Cancel as toolbar buttons in that order, each with its picture and tool
     // tip; Shift+F10 belongs to the menu entry only.
@@ -480,10 +516,11 @@ private Q_SLOTS:
                             .is_sql = true,
                             .sql_table_name = QStringLiteral("sales"),
                             .error_msg = QStringLiteral("Could not test SQL")});
-        QSignalSpy finished(&job, &QThread::finished);
         testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
-        QVERIFY(finished.wait(60000));
+        // Waits on the thread itself: the job fails at once, so its finished signal may well
+        // come before a spy could start waiting for it.
+        QVERIFY(job.wait(60000));
         errors.stop();
         QCOMPARE(errors.lines.size(), 1);
         QVERIFY2(errors.lines.first().startsWith(QStringLiteral("Could not test SQL")) &&

@@ -165,6 +165,8 @@ void FileTransferTab::_on_transfer_ready()
     auto model = VTLFileTransferTreeModel::create(_convert_file_status_list_to_tree_elements(records));
     ui->file_transfer_tree_view->setModel(model.get());
     _file_model = std::move(model);
+    // The completion column keeps its width: it is the header's last section, which stretches
+    // over what the three before it leave.
     for (int column : {0, 1, 2})
         ui->file_transfer_tree_view->resizeColumnToContents(column);
     qint64 total = 0;

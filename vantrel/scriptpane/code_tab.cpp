@@ -157,6 +157,8 @@ void CodeTab::_create_widgets()
 
     vertical_layout->addWidget(splitter);
 
+    // The mode's texts and the connections belong to construction, but they need the widgets,
+    // which exist only once this hook has run (Tab::init(), after the constructor body).
     rows_label->setText(is_sql ? QStringLiteral("rows. ") : QStringLiteral("rows.   Run using:"));
     if (is_sql)
         engine_combo->hide();
