@@ -508,6 +508,47 @@ private Q_SLOTS:
             QVERIFY2(menus.contains(QString::fromLatin1(menu)), menu);
     }
 
+    // While a step runs, the sub-menu openers and the tab launchers are disabled with the other
+    // worksheet commands, on the toolbar and in the menus, and come back when the run has ended.
+    void launchers_are_disabled_while_steps_run_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("opened_first");  // the sub-menu the user opens to reach the button
+        QTest::newRow("analyze") << "analyze" << "";
+        QTest::newRow("data_prep") << "data_prep" << "";
+        QTest::newRow("graph") << "graph" << "analyze";
+        QTest::newRow("sql") << "sql" << "";
+        QTest::newRow("code") << "code" << "";
+    }
+    void launchers_are_disabled_while_steps_run()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, opened_first);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (!opened_first.isEmpty())
+            tab->_find_action(opened_first)->toolbar_action->trigger();
+        vantrel::TabAction *action = tab->_find_action(name);
+        QVERIFY(action);
+        // The toolbar button and, where the command has one, its menu entry. (A hidden button
+        // always reads as disabled in Qt, so the button is checked where the user sees it.)
+        QList<QAction *> entries{action->toolbar_action.data()};
+        if (action->popup_action)
+            entries << action->popup_action.data();
+        for (QAction *entry : std::as_const(entries)) {
+            QVERIFY(entry->isVisible());
+            QVERIFY(entry->isEnabled());
+        }
+        // The run's end comes through the event loop: until then the step is running.
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
+        QVERIFY(!tab->ready());
+        for (QAction *entry : std::as_const(entries))
+            QVERIFY(!entry->isEnabled());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        for (QAction *entry : std::as_const(entries))
+            QVERIFY(entry->isEnabled());
+    }
+
     // Which sources a worksheet can be made over without a node, and which of them save back
     // to the file they came from without asking.
     void construction_by_source_data()

@@ -1895,6 +1895,9 @@ private Q_SLOTS:
         QVERIFY2(f.shown.last().text.endsWith(QStringLiteral("Cannot locate the worksheet related to Airflow DAG.\n\nHave you "
                                                              "closed the worksheet?")),
                  qPrintable(f.shown.last().text));
+        // Closing the worksheet did not stop the wait: it went on asking until Airflow knew the
+        // pipeline (a 404 first, then the answer), while the tab's other jobs were stopped.
+        QCOMPARE(asked, 2);
     }
 };
 

@@ -1791,6 +1791,8 @@ private Q_SLOTS:
             QCOMPARE(asked.first().value.toInt(), 100000);
             QCOMPARE(asked.first().minimum.toInt(), 1);
             QCOMPARE(asked.first().maximum.toInt(), 100001);
+            QCOMPARE(asked.first().step.toInt(), 1000);
+            QCOMPARE(asked.first().parent, static_cast<QWidget *>(tab->mainframe()));
         }
         if (status.isEmpty()) {
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));

@@ -532,6 +532,34 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 0);
         QVERIFY(tab->ready());
     }
+
+    // The folder that file dialogs open in next is taken from the chosen name by Windows path
+    // rules on every system: either slash separates, a drive stays with its folder, and a
+    // drive's root keeps its separator. (A name with another ending is read by nobody, so only
+    // the folder changes.)
+    void chosen_folder_by_windows_path_rules_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("backslashes") << "C:\\Users\\me\\notes.txt" << "C:\\Users\\me";
+        QTest::newRow("mixed slashes") << "C:\\Users/me\\notes.txt" << "C:\\Users/me";
+        QTest::newRow("drive root") << "C:\\notes.txt" << "C:\\";
+        QTest::newRow("drive without folder") << "C:notes.txt" << "C:";
+        QTest::newRow("doubled separator") << "/data//notes.txt" << "/data";
+        QTest::newRow("root") << "/notes.txt" << "/";
+    }
+    void chosen_folder_by_windows_path_rules()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(QString, folder);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.xl_prep(tab, false, file_name);
+        QCOMPARE(f.state->last_used_folder, folder);
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(!tab->xl_import_thread);
+        QVERIFY(tab->ready());
+    }
 };
 
 QTEST_MAIN(TestWSTabRoundTrip)

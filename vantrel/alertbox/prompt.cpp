@@ -137,7 +137,7 @@ int Prompt::getInt(QWidget *parent, const QString &title, const QString &label, 
     if (!test_mode())
         return QInputDialog::getInt(parent, title, label, value, minValue, maxValue, step, ok, flags);
     const Answer a = _answer({.kind = Kind::Int, .parent = parent, .title = title, .label = label, .value = value,
-                              .minimum = minValue, .maximum = maxValue});
+                              .minimum = minValue, .maximum = maxValue, .step = step});
     set_ok(ok, a.accepted);
     return a.accepted ? qBound(minValue, a.value.toInt(), maxValue) : value;
 }
@@ -149,7 +149,8 @@ double Prompt::getDouble(QWidget *parent, const QString &title, const QString &l
     if (!test_mode())
         return QInputDialog::getDouble(parent, title, label, value, minValue, maxValue, decimals, ok, flags, step);
     const Answer a = _answer({.kind = Kind::Double, .parent = parent, .title = title, .label = label,
-                              .value = value, .minimum = minValue, .maximum = maxValue, .decimals = decimals});
+                              .value = value, .minimum = minValue, .maximum = maxValue, .decimals = decimals,
+                              .step = step});
     set_ok(ok, a.accepted);
     return a.accepted ? qBound(minValue, a.value.toDouble(), maxValue) : value;
 }

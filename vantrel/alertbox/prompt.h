@@ -49,6 +49,7 @@ public:
         QLineEdit::EchoMode echo_mode = QLineEdit::Normal;
         QSize size{};                          // a multi-line box's size, when the caller gave one
         std::optional<QString> cancel_text{};  // a multi-line box's own Cancel caption
+        QVariant step{};                       // a number box's step, when the caller gave one
     };
 
     // How a multi-line text box looks beyond Qt's defaults: its size (kept when invalid) and

@@ -25,17 +25,17 @@ using vantrelcore::VTLConn;
 
 namespace {
 
-// The last path component, "\" and "/" both separating, as on every system the file may come from.
+// The file name and the folder part of a path, split by Windows rules on every system the
+// file may come from: "\" and "/" both separate, a drive stays with its folder and a root keeps
+// its separator (the same split the model workbook's download uses).
 QString last_component(const QString &path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+    return XLModelThread::split_path(path).second;
 }
 
 QString folder_part(const QString &path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return cut < 0 ? QString() : path.left(cut == 0 ? 1 : cut);
+    return XLModelThread::split_path(path).first;
 }
 
 }  // namespace
