@@ -788,7 +788,8 @@ private Q_SLOTS:
     }
 
     // The launch dialog itself, answered through its fields: accepted, the launch carries the
-    // chosen type, version, name and disk size; cancelled, nothing is launched.
+    // chosen type, version, name and disk size and the cloud user's instance profile; cancelled,
+    // nothing is launched.
     void launch_through_the_dialog_data()
     {
         QTest::addColumn<bool>("accept");
@@ -799,6 +800,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, accept);
         CloudTabFixture f;
+        // This cloud user names an instance profile: the launch carries it, and the preferences
+        // are not asked to look for one.
+        QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
+        user.insert(QStringLiteral("instance_profile_name"), QStringLiteral("vantrel-node-role"));
+        vantrelcore::core_conf_glbl.cloud_config_list = {user};
         vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), false};
         base.min_app_version = base.rec_app_version = QStringLiteral("1.0.0");
         f.cloud->set_templates({base});
@@ -840,6 +846,7 @@ private Q_SLOTS:
         QCOMPARE(dialog_icon, vantrel::icons_glbl.cloud_icon.pixmap(16, 16).toImage());
         QCOMPARE(versions, QStringList{QStringLiteral("base")});
         QVERIFY(!chosen_type.isEmpty());
+        QCOMPARE(f.state->userprefs_center.refresh_count(), 0);
         if (!accept) {
             f.wait_idle();
             QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
@@ -854,6 +861,7 @@ private Q_SLOTS:
         QCOMPARE(launch->args.value(QStringLiteral("node_name")).toString(), QStringLiteral("etl box"));
         QCOMPARE(launch->args.value(QStringLiteral("instance_type")).toString(), chosen_type);
         QCOMPARE(launch->args.value(QStringLiteral("disk_size")), QVariant(37));
+        QCOMPARE(launch->args.value(QStringLiteral("instance_profile_name")).toString(), QStringLiteral("vantrel-node-role"));
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("etl box")});
     }
 
