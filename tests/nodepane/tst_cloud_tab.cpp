@@ -1459,10 +1459,17 @@ private Q_SLOTS:
     }
 
     // An auto-refresh whose first pass fails: the error box, then a restart after 10 seconds
-    // (the request gave no sleep) whose good pass shows nothing; each pass tells the
-    // application that the nodes changed.
+    // (the request gave no sleep, or one of 0) whose good pass shows nothing; each pass tells
+    // the application that the nodes changed.
+    void auto_refresh_reports_each_pass_data()
+    {
+        QTest::addColumn<int>("initial_sleep");  // -1: none given
+        QTest::newRow("no sleep given") << -1;
+        QTest::newRow("sleep of 0") << 0;
+    }
     void auto_refresh_reports_each_pass()
     {
+        QFETCH(int, initial_sleep);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
         f.open_tab();
@@ -1482,7 +1489,7 @@ private Q_SLOTS:
         f.cloud->fail(QStringLiteral("list_nodes"), QStringLiteral("request throttled"));
         f.boxes.texts.clear();
         f.boxes.details.clear();
-        f.tab->_refresh_nodes_async(90);
+        f.tab->_refresh_nodes_async(90, initial_sleep < 0 ? std::nullopt : std::optional<int>(initial_sleep));
         QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker lock(&sleeps_mutex); return !sleeps.isEmpty(); }()), 10000);
         {
             QMutexLocker lock(&sleeps_mutex);
