@@ -862,6 +862,8 @@ private Q_SLOTS:
         QCOMPARE(launch->args.value(QStringLiteral("instance_type")).toString(), chosen_type);
         QCOMPARE(launch->args.value(QStringLiteral("disk_size")), QVariant(37));
         QCOMPARE(launch->args.value(QStringLiteral("instance_profile_name")).toString(), QStringLiteral("vantrel-node-role"));
+        // The node version the dialog listed goes to the launch.
+        QCOMPARE(launch->args.value(QStringLiteral("template_id")).toString(), QStringLiteral("ami-1"));
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("etl box")});
     }
 
