@@ -1285,6 +1285,30 @@ private Q_SLOTS:
             QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
     }
 
+    // A reset asks the node's service with the user's reason; a refusal is shown with the
+    // node's details, and no wait follows.
+    void reset_refusal_shows_the_details()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->set_restart_result(OPResult::fail(QStringLiteral("service busy"), QStringLiteral("port 8080 still in use")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.details.clear();
+        f.trigger(QStringLiteral("reset"));
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.first().name, QStringLiteral("restart_node_svc"));
+        QCOMPARE(calls.first().args.value(QStringLiteral("reason")).toString(), QStringLiteral("Service restart requested by the user"));
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
+        QCOMPARE(f.boxes.texts.value(0), QStringLiteral("A system error occurred:\n\nCould not reset cloud node service"));
+        QVERIFY2(f.boxes.details.value(0).contains(QStringLiteral("port 8080 still in use")), qPrintable(f.boxes.details.value(0)));
+    }
+
     // A node command with no node chosen says so and asks nothing of the cloud.
     void command_without_a_node_data()
     {
