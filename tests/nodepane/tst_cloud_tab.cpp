@@ -69,6 +69,41 @@ public:
     }
 };
 
+// A cloud whose node listing and log reading, while `hold` is set, go on until their job is
+// asked to stop.
+class UntilStoppedCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::atomic<bool> hold{false};
+    // Lets the held calls go, asked to stop or not (a test that failed).
+    std::atomic<bool> give_up{false};
+    QSemaphore entered;
+    std::atomic<int> stopped{0};
+    QList<std::shared_ptr<CloudNode>> list_nodes(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                                 const QString &username) override
+    {
+        wait_for_stop();
+        return ScriptedCloudProvider::list_nodes(region, auth, username);
+    }
+    std::tuple<QString, QString, OPResult> view_logs(const CloudNode &node, int worker_id) override
+    {
+        wait_for_stop();
+        return ScriptedCloudProvider::view_logs(node, worker_id);
+    }
+
+private:
+    void wait_for_stop()
+    {
+        if (!hold)
+            return;
+        entered.release();
+        while (!QThread::currentThread()->isInterruptionRequested() && !give_up)
+            QThread::msleep(1);
+        if (QThread::currentThread()->isInterruptionRequested())
+            ++stopped;
+    }
+};
+
 // A cloud whose readiness wait always answers "not ready", whatever its node list shows.
 class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -1283,6 +1318,39 @@ private Q_SLOTS:
             QVERIFY(f.tab->api_manager->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->ready);
         if (command == QStringLiteral("reset"))
             QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
+    }
+
+    // Deleting the tab asks the jobs it holds to stop: the node list refresh and the log request.
+    void deleting_the_tab_stops_its_jobs()
+    {
+        CloudTabFixture f;
+        auto cloud = std::make_shared<UntilStoppedCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(cloud);
+        f.cloud = cloud;
+        const auto release = qScopeGuard([&cloud] { cloud->give_up = true; });
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        cloud->hold = true;
+        f.trigger(QStringLiteral("reload"));
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->refresh_nodes_thread);
+        QVERIFY(f.tab->node_logs_thread);
+        QVERIFY(cloud->entered.tryAcquire(2, 10000));
+        QCOMPARE(cloud->stopped.load(), 0);
+        // The log window of the ended request, should its finish come, is closed at once.
+        QTimer close;
+        close.setInterval(10);
+        connect(&close, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        close.start();
+        f.tab->delete_();
+        QTRY_COMPARE_WITH_TIMEOUT(cloud->stopped.load(), 2, 10000);
+        cloud->hold = false;
+        f.wait_idle();
     }
 
     // A reset asks the node's service with the user's reason; a refusal is shown with the
