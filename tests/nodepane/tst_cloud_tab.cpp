@@ -936,6 +936,27 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Launch was unsuccessful. Error msg : no capacity")});
     }
 
+    // A launch reported done without naming its node leaves nothing to wait for: it ends like a
+    // failed one, in the log, and no readiness wait starts.
+    void launch_done_without_a_node()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        vantrel::LaunchNodeThread job(f.tab->tab_widget, f.state.get(), f.tab->api_manager, f.region, conf->cloud_auth, {}, {},
+                                      conf->user_name, false, {}, QStringLiteral("Launching cloud node is successful"),
+                                      QStringLiteral("Could not launch cloud node"));
+        job.op_result = OPResult::ok(QStringLiteral("Launched"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.tab->_on_launch_finished(&job);
+        f.wait_idle();
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Launch was unsuccessful. Error msg : ")).size(), 1);
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
+    }
+
     // A wait ends like a launch: the ready box titled "Cloud node ready" and the warm-up note;
     // two waits for one node report twice.
     void readiness_reports()
