@@ -388,6 +388,19 @@ private Q_SLOTS:
         QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
     }
 
+    // OK asks nothing of the name: an emptied field is accepted and handed over empty.
+    void empty_name_is_accepted()
+    {
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        dialog->ui->name_edit->selectAll();
+        QTest::keyClick(dialog->ui->name_edit, Qt::Key_Backspace);
+        QCOMPARE(dialog->ui->name_edit->text(), QString());
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->entered_name(), QString());
+    }
+
     void disk_size_field_data()
     {
         QTest::addColumn<QString>("typed");
