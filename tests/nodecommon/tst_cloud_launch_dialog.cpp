@@ -388,6 +388,19 @@ private Q_SLOTS:
         QCOMPARE(vantrelcore::user_node_conf_glbl.user_settings.auto_shut_down_minutes, 120);
     }
 
+    // OK asks nothing of the name: an emptied field is accepted and handed over empty.
+    void empty_name_is_accepted()
+    {
+        auto dialog = open();
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        dialog->ui->name_edit->selectAll();
+        QTest::keyClick(dialog->ui->name_edit, Qt::Key_Backspace);
+        QCOMPARE(dialog->ui->name_edit->text(), QString());
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->entered_name(), QString());
+    }
+
     void disk_size_field_data()
     {
         QTest::addColumn<QString>("typed");
@@ -461,6 +474,9 @@ private Q_SLOTS:
         QTest::newRow("g5 and p3") << type("g5.xlarge", 1, 1, 8, 0, "~5~") << "1x | g5.xlarge"
                                    << "<ul><li><b>1x power g5.xlarge</b></li><li>4 Intel vCPUs</li><li>1 Nvidia A10 GPU</li>"
                                       "<li>8GB Memory</li><li>Up to 5Up to Gb network bandwidth</li></ul>";
+        QTest::newRow("p3 gpus") << type("p3.8xlarge", 16, 4, 244, 0, "10") << "16x | p3.8xlarge"
+                                 << "<ul><li><b>16x power p3.8xlarge</b></li><li>4 Intel vCPUs</li><li>4 Nvidia V100 GPUs</li>"
+                                    "<li>244GB Memory</li><li>10Gb network bandwidth</li></ul>";
     }
     void type_texts()
     {

@@ -69,6 +69,41 @@ public:
     }
 };
 
+// A cloud whose node listing and log reading, while `hold` is set, go on until their job is
+// asked to stop.
+class UntilStoppedCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::atomic<bool> hold{false};
+    // Lets the held calls go, asked to stop or not (a test that failed).
+    std::atomic<bool> give_up{false};
+    QSemaphore entered;
+    std::atomic<int> stopped{0};
+    QList<std::shared_ptr<CloudNode>> list_nodes(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                                 const QString &username) override
+    {
+        wait_for_stop();
+        return ScriptedCloudProvider::list_nodes(region, auth, username);
+    }
+    std::tuple<QString, QString, OPResult> view_logs(const CloudNode &node, int worker_id) override
+    {
+        wait_for_stop();
+        return ScriptedCloudProvider::view_logs(node, worker_id);
+    }
+
+private:
+    void wait_for_stop()
+    {
+        if (!hold)
+            return;
+        entered.release();
+        while (!QThread::currentThread()->isInterruptionRequested() && !give_up)
+            QThread::msleep(1);
+        if (QThread::currentThread()->isInterruptionRequested())
+            ++stopped;
+    }
+};
+
 // A cloud whose readiness wait always answers "not ready", whatever its node list shows.
 class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -788,7 +823,8 @@ private Q_SLOTS:
     }
 
     // The launch dialog itself, answered through its fields: accepted, the launch carries the
-    // chosen type, version, name and disk size; cancelled, nothing is launched.
+    // chosen type, version, name and disk size and the cloud user's instance profile; cancelled,
+    // nothing is launched.
     void launch_through_the_dialog_data()
     {
         QTest::addColumn<bool>("accept");
@@ -799,6 +835,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, accept);
         CloudTabFixture f;
+        // This cloud user names an instance profile: the launch carries it, and the preferences
+        // are not asked to look for one.
+        QVariantMap user = QVariant(vantrelcore::core_conf_glbl.cloud_config_list.first()).toMap();
+        user.insert(QStringLiteral("instance_profile_name"), QStringLiteral("vantrel-node-role"));
+        vantrelcore::core_conf_glbl.cloud_config_list = {user};
         vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), false};
         base.min_app_version = base.rec_app_version = QStringLiteral("1.0.0");
         f.cloud->set_templates({base});
@@ -840,6 +881,7 @@ private Q_SLOTS:
         QCOMPARE(dialog_icon, vantrel::icons_glbl.cloud_icon.pixmap(16, 16).toImage());
         QCOMPARE(versions, QStringList{QStringLiteral("base")});
         QVERIFY(!chosen_type.isEmpty());
+        QCOMPARE(f.state->userprefs_center.refresh_count(), 0);
         if (!accept) {
             f.wait_idle();
             QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
@@ -854,6 +896,9 @@ private Q_SLOTS:
         QCOMPARE(launch->args.value(QStringLiteral("node_name")).toString(), QStringLiteral("etl box"));
         QCOMPARE(launch->args.value(QStringLiteral("instance_type")).toString(), chosen_type);
         QCOMPARE(launch->args.value(QStringLiteral("disk_size")), QVariant(37));
+        QCOMPARE(launch->args.value(QStringLiteral("instance_profile_name")).toString(), QStringLiteral("vantrel-node-role"));
+        // The node version the dialog listed goes to the launch.
+        QCOMPARE(launch->args.value(QStringLiteral("template_id")).toString(), QStringLiteral("ami-1"));
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("etl box")});
     }
 
@@ -889,6 +934,27 @@ private Q_SLOTS:
         log.stop();
         QCOMPARE(log.lines.filter(QStringLiteral("Launch was unsuccessful. Error msg : ")),
                  QStringList{QStringLiteral("Launch was unsuccessful. Error msg : no capacity")});
+    }
+
+    // A launch reported done without naming its node leaves nothing to wait for: it ends like a
+    // failed one, in the log, and no readiness wait starts.
+    void launch_done_without_a_node()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        vantrel::LaunchNodeThread job(f.tab->tab_widget, f.state.get(), f.tab->api_manager, f.region, conf->cloud_auth, {}, {},
+                                      conf->user_name, false, {}, QStringLiteral("Launching cloud node is successful"),
+                                      QStringLiteral("Could not launch cloud node"));
+        job.op_result = OPResult::ok(QStringLiteral("Launched"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.tab->_on_launch_finished(&job);
+        f.wait_idle();
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Launch was unsuccessful. Error msg : ")).size(), 1);
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
     }
 
     // A wait ends like a launch: the ready box titled "Cloud node ready" and the warm-up note;
@@ -1275,6 +1341,63 @@ private Q_SLOTS:
             QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
     }
 
+    // Deleting the tab asks the jobs it holds to stop: the node list refresh and the log request.
+    void deleting_the_tab_stops_its_jobs()
+    {
+        CloudTabFixture f;
+        auto cloud = std::make_shared<UntilStoppedCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(cloud);
+        f.cloud = cloud;
+        const auto release = qScopeGuard([&cloud] { cloud->give_up = true; });
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        cloud->hold = true;
+        f.trigger(QStringLiteral("reload"));
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->refresh_nodes_thread);
+        QVERIFY(f.tab->node_logs_thread);
+        QVERIFY(cloud->entered.tryAcquire(2, 10000));
+        QCOMPARE(cloud->stopped.load(), 0);
+        // The log window of the ended request, should its finish come, is closed at once.
+        QTimer close;
+        close.setInterval(10);
+        connect(&close, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        close.start();
+        f.tab->delete_();
+        QTRY_COMPARE_WITH_TIMEOUT(cloud->stopped.load(), 2, 10000);
+        cloud->hold = false;
+        f.wait_idle();
+    }
+
+    // A reset asks the node's service with the user's reason; a refusal is shown with the
+    // node's details, and no wait follows.
+    void reset_refusal_shows_the_details()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->set_restart_result(OPResult::fail(QStringLiteral("service busy"), QStringLiteral("port 8080 still in use")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.details.clear();
+        f.trigger(QStringLiteral("reset"));
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.first().name, QStringLiteral("restart_node_svc"));
+        QCOMPARE(calls.first().args.value(QStringLiteral("reason")).toString(), QStringLiteral("Service restart requested by the user"));
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
+        QCOMPARE(f.boxes.texts.value(0), QStringLiteral("A system error occurred:\n\nCould not reset cloud node service"));
+        QVERIFY2(f.boxes.details.value(0).contains(QStringLiteral("port 8080 still in use")), qPrintable(f.boxes.details.value(0)));
+    }
+
     // A node command with no node chosen says so and asks nothing of the cloud.
     void command_without_a_node_data()
     {
@@ -1451,10 +1574,17 @@ private Q_SLOTS:
     }
 
     // An auto-refresh whose first pass fails: the error box, then a restart after 10 seconds
-    // (the request gave no sleep) whose good pass shows nothing; each pass tells the
-    // application that the nodes changed.
+    // (the request gave no sleep, or one of 0) whose good pass shows nothing; each pass tells
+    // the application that the nodes changed.
+    void auto_refresh_reports_each_pass_data()
+    {
+        QTest::addColumn<int>("initial_sleep");  // -1: none given
+        QTest::newRow("no sleep given") << -1;
+        QTest::newRow("sleep of 0") << 0;
+    }
     void auto_refresh_reports_each_pass()
     {
+        QFETCH(int, initial_sleep);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("alpha")));
         f.open_tab();
@@ -1474,7 +1604,7 @@ private Q_SLOTS:
         f.cloud->fail(QStringLiteral("list_nodes"), QStringLiteral("request throttled"));
         f.boxes.texts.clear();
         f.boxes.details.clear();
-        f.tab->_refresh_nodes_async(90);
+        f.tab->_refresh_nodes_async(90, initial_sleep < 0 ? std::nullopt : std::optional<int>(initial_sleep));
         QTRY_VERIFY_WITH_TIMEOUT(([&] { QMutexLocker lock(&sleeps_mutex); return !sleeps.isEmpty(); }()), 10000);
         {
             QMutexLocker lock(&sleeps_mutex);

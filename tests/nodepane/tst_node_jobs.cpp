@@ -34,6 +34,17 @@ vantrelcore::CloudAuthPtr auth()
     return a;
 }
 
+// A cloud whose launch answers with an outcome it never settled.
+class UnsettledLaunchCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const vantrelcore::LaunchNodeRequest &request) override
+    {
+        auto launched = ScriptedCloudProvider::launch_node(request);
+        return {launched.first, OPResult()};
+    }
+};
+
 }  // namespace
 
 class TestNodeJobs : public QObject {
@@ -297,6 +308,27 @@ private Q_SLOTS:
             QCOMPARE(job.op_result.msg, QStringLiteral("Could not launch cloud node"));
             QVERIFY(!job.node);
         }
+    }
+
+    // An outcome the engine left open is no launch: the job fails, and the node it named is kept
+    // for what it is worth.
+    void launch_job_with_an_unsettled_answer()
+    {
+        CloudTabFixture f;
+        auto cloud = std::make_shared<UnsettledLaunchCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(cloud);
+        vantrelcore::CloudInstanceTypeDef type;
+        type.instance_type = QStringLiteral("m5.large");
+        vantrelcore::CloudInstanceConfig config;
+        config.node_name = QStringLiteral("Node 4");
+        LaunchNodeThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region, auth(),
+                             type, config, QStringLiteral("analyst"), false, {}, QStringLiteral("Launching cloud node is successful"),
+                             QStringLiteral("Could not launch cloud node"));
+        run(job);
+        QVERIFY(!job.op_result.success);
+        QVERIFY(!job.op_result.is_unknown());
+        QCOMPARE(job.op_result.msg, QStringLiteral("The cloud did not say whether the node was launched"));
+        QVERIFY(job.node);
     }
 
     void wait_job_data()

@@ -304,7 +304,8 @@ void CloudTab::_on_node_log_finished()
     }
     notify_thread_result(job);
     show_status_bar(QStringLiteral("Completed loading cloud node logs"));
-    // A failed request still shows what the node answered, in place of the log.
+    // A failed answer still shows what the node said, in place of the log; a request that
+    // raised has no text at all, and its failure was reported just above.
     if (!job->node_logs)
         return;
     const QString logs = *job->node_logs;
@@ -400,6 +401,8 @@ void CloudTab::_on_replicate_node_finished(ReplicateNodeThread *thread)
         return;
     }
     const vantrelcore::OPResult &result = *thread->replicate_result;
+    // An answer that settled nothing (neither error nor success) is no success to announce;
+    // without messages of its own (a copy that raised) the details are the result's text.
     if (result.error || !result.success) {
         alertbox->error({.msg = QStringLiteral("Replication finished with errors. Check the details..."),
                          .details = result.msgs.isEmpty() ? result.full_text() : result.msgs.join(QLatin1Char('\n'))});
