@@ -344,6 +344,13 @@ private Q_SLOTS:
                                             << QStringList({"line 3: this row has 3 fields\nNone"}) << true;
         QTest::newRow("no success text") << QString() << true << "3 rows" << "3 rows" << ""
                                          << QStringList({"Could not generate intro_msg"}) << false;
+        // A message that begins with the job's own text already says it: no intro.
+        QTest::newRow("begins with the job's text") << "Load complete" << true << "Load complete: 3 rows"
+                                                    << "Load complete: 3 rows" << "" << QStringList() << false;
+        QTest::newRow("failure that begins with the job's text")
+            << "Load complete" << false << "Load failed: no such file" << ""
+            << "A system error occurred:\n\nLoad failed: no such file"
+            << QStringList({"Load failed: no such file\nNone"}) << false;
     }
 
     void finished_job_texts()
