@@ -227,6 +227,11 @@ private Q_SLOTS:
         tab->popup_op_result(OPResult({.success = true, .msg = QStringLiteral("Error 42 fixed")}));
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Success"));
+        // A failure without texts of its own is still shown when an intro is given.
+        tab->popup_op_result(OPResult({.status = OPResult::STATUS_ERROR}), QStringLiteral("Load failed"));
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[1].text, QStringLiteral("A system error occurred:\n\nLoad failed"));
     }
 
     void status_bar_display_time_data()
