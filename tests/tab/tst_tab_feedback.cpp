@@ -157,6 +157,16 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
     }
 
+    // What did not succeed counts as failed, also a result that never got an outcome.
+    void list_with_an_open_result_is_one_error_box()
+    {
+        tab->notify_op_result_list({ok(QStringLiteral("a")), OPResult(), ok(QStringLiteral("c"))});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\n- a\n- c\n"));
+        QVERIFY(status_text().isEmpty());
+    }
+
     void list_of_two_is_reported_one_by_one()
     {
         tab->notify_op_result_list({failed(QStringLiteral("first")), ok(QStringLiteral("second"))});
