@@ -163,6 +163,17 @@ private Q_SLOTS:
         QVERIFY(boxes.isEmpty());
     }
 
+    // A result without texts still has something to say when an intro is given: a box with the
+    // intro alone.
+    void popup_op_result_with_an_intro_alone()
+    {
+        VTLDialog dialog(nullptr, state);
+        dialog.popup_op_result(vantrelcore::OPResult::ok(), QStringLiteral("Saved sales.csv"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Success"));
+        QCOMPARE(boxes.first().text, QStringLiteral("Saved sales.csv"));
+    }
+
     void fix_dark_mode_only_in_the_dark()
     {
         VTLDialog dialog(nullptr, state);

@@ -248,10 +248,15 @@ private Q_SLOTS:
         QElapsedTimer since_construction;
         since_construction.start();
         TimingJob job(state, &since_construction);
+        const QDateTime built_at = job.start_time;
         QThread::msleep(150);
+        const QDateTime started_at = QDateTime::currentDateTime();
         QSignalSpy finished(&job, &QThread::finished);
         job.start();
         QTRY_COMPARE(finished.count(), 1);
+        // The start time itself is taken again when the run begins.
+        QVERIFY2(job.start_time >= started_at && job.start_time > built_at,
+                 qPrintable(job.start_time.toString(Qt::ISODateWithMs)));
         // The job began at least 150 ms after it was built; the count starts with the run.
         QVERIFY(job.passed >= 0);
         QVERIFY2(job.passed + 0.14 <= job.constructed_ago,

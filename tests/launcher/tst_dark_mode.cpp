@@ -167,6 +167,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("message");
         QTest::newRow("0") << QVariant(0) << true << false;
         QTest::newRow("1") << QVariant(1) << false << false;
+        // Only 0 means dark; any other number is light.
+        QTest::newRow("2") << QVariant(2) << false << false;
+        QTest::newRow("-1") << QVariant(-1) << false << false;
         QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << true << false;
         QTest::newRow("not a number") << QVariant(QStringLiteral("light")) << false << true;
         QTest::newRow("missing") << QVariant() << false << true;

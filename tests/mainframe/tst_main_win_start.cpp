@@ -77,7 +77,7 @@ private Q_SLOTS:
         Prompt::set_test_mode(true);
         boxes.install();
         for (const char *name : {"a.csv", "b.csv", "c.json", "tool.py", "run.exe", "lib.so", "x.dll", "Bundle.app",
-                                 "TOOL.PY", "start_app", "SETTINGS.VTL"})
+                                 "TOOL.PY", "start_app", "run_start_app", "SETTINGS.VTL"})
             touch(path(QString::fromLatin1(name)));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         // An auto-configuration file that cannot be read: a folder of that name.
@@ -109,6 +109,8 @@ private Q_SLOTS:
         QTest::newRow("app") << "Bundle.app" << false;
         QTest::newRow("capital suffix") << "TOOL.PY" << true;
         QTest::newRow("start script") << "start_app" << false;
+        // Any path that ends with the start script's name, not only the script itself.
+        QTest::newRow("ends with the start script's name") << "run_start_app" << false;
         QTest::newRow("missing") << "missing.csv" << false;
         QTest::newRow("folder") << "folder" << true;
         // The worksheet suffix in capitals is no configuration file: it is opened as a worksheet.

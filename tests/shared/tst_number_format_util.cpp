@@ -72,6 +72,9 @@ private Q_SLOTS:
             {"just below last limit", 9999998.75, false, ".", "9999998.75"},
             {"9999999 is last band", 9999999.0, false, ".", "9999999"},
             {"last band: 1 decimal", 12345678.96, false, ".", "12345679"},
+            // The last band starts at 9999999, not at 10000000: a value between the two already
+            // has one decimal (the exact tie goes to the even digit).
+            {"between 9999999 and 10000000: 1 decimal", 9999999.25, false, ".", "9999999.2"},
             {"negative: first band, no grouping", -5000.25, false, ".", "-5000.25"},
             {"negative large", -1234567.891, false, ".", "-1234567.891"},
             {"negative tiny", -0.000001, false, ".", "-0"},

@@ -125,6 +125,18 @@ private Q_SLOTS:
                                                << "a lazy dog jumped over the quick brown fox" << 0;
         QTest::newRow("200+ text, short key") << "a lazy dog jumped over the quick brown fox"
                                               << QString::fromLatin1(long_key_230) << 29;
+        // Where the rule begins: a key of 200 characters has popular characters, one of 199 has
+        // none; in a 200-character key a character is popular from its fourth occurrence on
+        // (more than 200 / 100 + 1 times). The x stand at the end of the key, where the empty run
+        // at the start of both texts cannot grow into them.
+        const auto key_with_x = [](int x_count, int length) {
+            return QString(length - x_count, QLatin1Char('b')) + QString(x_count, QLatin1Char('x'));
+        };
+        QTest::newRow("200 key, x four times: popular") << key_with_x(4, 200) << "x" << 0;
+        QTest::newRow("199 key, x four times: no popular") << key_with_x(4, 199) << "x" << 1;
+        QTest::newRow("200 key, x three times: not popular") << key_with_x(3, 200) << "x" << 1;
+        QTest::newRow("300 key, x four times: not popular") << key_with_x(4, 300) << "x" << 1;
+        QTest::newRow("300 key, x five times: popular") << key_with_x(5, 300) << "x" << 0;
     }
     void fuzzy_search()
     {

@@ -520,6 +520,32 @@ private Q_SLOTS:
         QVERIFY(tab.back_toolbar_action->isVisible());
     }
 
+    // An empty parent name counts as none at the first level: the button, hidden by the set-up
+    // like every toolbar child, comes back with the first level and goes at any second one.
+    void empty_toolbar_parent_name_is_first_level()
+    {
+        TabFixture fx;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL, testsupport::Stderr::UNCHANGED);
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [](SampleTab &t) {
+            t.create_action(QStringLiteral("unnamed_parent"),
+                            {.on_action = [] {}, .location = QStringLiteral("toolbar"),
+                             .toolbar_parent_name = QString(), .popup_parent_name = QStringLiteral("entry")});
+        };
+        tab.init();
+        TabAction *child = tab._find_action(QStringLiteral("unnamed_parent"));
+        QVERIFY(child->toolbar_parent_name.has_value());
+        QVERIFY(!child->toolbar_action->isVisible());
+        QCOMPARE(log.lines, QStringList({"Could not find popup for parent toolbar menu. Parent: "}));
+
+        tab.reset_toolbar_actions();
+        QVERIFY(child->toolbar_action->isVisible());
+        QVERIFY(!tab.back_toolbar_action->isVisible());
+
+        tab.show_toolbar_sub_menu(QStringLiteral("analyze"));
+        QVERIFY(!child->toolbar_action->isVisible());
+    }
+
     void shortcut_clashes_are_reported_in_debug()
     {
         TabFixture fx;

@@ -157,6 +157,16 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
     }
 
+    // What did not succeed counts as failed, also a result that never got an outcome.
+    void list_with_an_open_result_is_one_error_box()
+    {
+        tab->notify_op_result_list({ok(QStringLiteral("a")), OPResult(), ok(QStringLiteral("c"))});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\n- a\n- c\n"));
+        QVERIFY(status_text().isEmpty());
+    }
+
     void list_of_two_is_reported_one_by_one()
     {
         tab->notify_op_result_list({failed(QStringLiteral("first")), ok(QStringLiteral("second"))});
@@ -227,6 +237,11 @@ private Q_SLOTS:
         tab->popup_op_result(OPResult({.success = true, .msg = QStringLiteral("Error 42 fixed")}));
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QStringLiteral("Success"));
+        // A failure without texts of its own is still shown when an intro is given.
+        tab->popup_op_result(OPResult({.status = OPResult::STATUS_ERROR}), QStringLiteral("Load failed"));
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].title, QStringLiteral("Error"));
+        QCOMPARE(boxes[1].text, QStringLiteral("A system error occurred:\n\nLoad failed"));
     }
 
     void status_bar_display_time_data()
@@ -344,6 +359,13 @@ private Q_SLOTS:
                                             << QStringList({"line 3: this row has 3 fields\nNone"}) << true;
         QTest::newRow("no success text") << QString() << true << "3 rows" << "3 rows" << ""
                                          << QStringList({"Could not generate intro_msg"}) << false;
+        // A message that begins with the job's own text already says it: no intro.
+        QTest::newRow("begins with the job's text") << "Load complete" << true << "Load complete: 3 rows"
+                                                    << "Load complete: 3 rows" << "" << QStringList() << false;
+        QTest::newRow("failure that begins with the job's text")
+            << "Load complete" << false << "Load failed: no such file" << ""
+            << "A system error occurred:\n\nLoad failed: no such file"
+            << QStringList({"Load failed: no such file\nNone"}) << false;
     }
 
     void finished_job_texts()

@@ -20,7 +20,9 @@ vantrelcore::CloudConfManager *cloud_conf_manager_of(runtimecontext::AppState *s
     return state->cloud_manager->cloud_conf_manager.get();
 }
 
-// Six characters, each of them numeric (any script's digits count).
+// Six characters, each of them numeric (any script's digits count). "Numeric" is Unicode's
+// number categories: ideographic numerals, which Unicode files as letters with a numeric value,
+// are not taken, as no authenticator shows a code in them.
 bool is_acceptable_mfa_code(const QString &code)
 {
     const QList<uint> chars = code.toUcs4();
