@@ -676,6 +676,50 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // While a new load runs, Load stays disabled and the model shown before stays on screen;
+    // its worksheet button finds no worksheet for what is being asked, says so, and opens
+    // nothing. The finished load enables Load again.
+    void load_in_progress_keeps_the_shown_model()
+    {
+        QSemaphore release_second;
+        std::atomic<int> calls{0};
+        const QString b64 = QString::fromLatin1(QByteArray("worksheet bytes").toBase64());
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          if (calls.fetch_add(1) == 0)
+                                              return meta_answer("churn", signature({"age"}), b64);
+                                          release_second.tryAcquire(1, 20000);
+                                          return meta_answer("second", signature({"city"}), b64);
+                                      });
+        const auto releasing = qScopeGuard([&release_second] { release_second.release(); });
+        QList<QString> opened;
+        QObject context;
+        fixture.state->signals->connect_to_on_open_sheetview(&context, [&](const QString &path, const QString &, bool) {
+            opened << path;
+        });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/second/1"));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QTRY_COMPARE(calls.load(), 2);
+        QVERIFY(!dialog->ui.load_model_button->isEnabled());
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+        QCOMPARE(dialog->feature_combo_list.size(), 1);
+
+        QTest::mouseClick(dialog->ui.open_model_ws_button, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not retrieve worksheet")});
+        QVERIFY(opened.isEmpty());
+
+        release_second.release();
+        QVERIFY(wait_handled(dialog->get_model_meta_thread));
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+    }
+
     // The model's worksheet: checked, written readable by the user only and opened to be deleted
     // after opening; damaged data is refused.
     void model_worksheet_data()
