@@ -288,6 +288,29 @@ private Q_SLOTS:
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
     }
 
+    // A summary whose last line holds no message (it ends in a line break, or in " - ") leaves
+    // the progress bar with the opening text rather than with no text at all.
+    void progress_text_never_empty_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("ends in a line break") << QStringLiteral("10:00 - Reading data\n");
+        QTest::newRow("ends in the separator") << QStringLiteral("10:00 - Reading data\n10:01 - ");
+    }
+    void progress_text_never_empty()
+    {
+        QFETCH(QString, summary);
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 20, .summary = summary}, Answer{.kind = Answer::FAILURE, .hold = true}};
+        const auto releasing = qScopeGuard([&f] { f.script.gate.release(); });
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        QCOMPARE(f.tab->ui->progress_bar->value(), 20);
+        QCOMPARE(f.tab->ui->progress_bar->format(), QStringLiteral("Starting to build AI model"));
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
     // A build that fails is reported while the tab is still busy with it; only after the box
     // does the tab become usable again, with the build over.
     void failed_builds_report_before_the_tab_is_free_data()
