@@ -446,6 +446,10 @@ private Q_SLOTS:
         const int yes = QMessageBox::Yes;
         const QString xlsx = QStringLiteral("mine.xlsx");
         QTest::newRow("written") << xlsx << false << true << yes << QStringList{"Export completed"} << QByteArray("workbook 1");
+        // The question names what follows the last slash or backslash, whatever the system's own
+        // separator: here a file whose name holds a backslash.
+        QTest::newRow("name after a backslash") << QStringLiteral("sub\\mine.xlsx") << false << true << yes
+                                                << QStringList{"Export completed"} << QByteArray("workbook 1");
         QTest::newRow("existing replaced after yes")
             << xlsx << true << true << yes << QStringList{"Replace file?", "Export completed"} << QByteArray("workbook 1");
         QTest::newRow("existing kept after no") << xlsx << true << true << int(QMessageBox::No) << QStringList{"Replace file?"}
