@@ -676,6 +676,48 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // A registered model shows its description and proposes its target as the new column; in
+    // the dark theme its feature combos get readable text. Its worksheet button goes with each
+    // display: hidden for a model without a worksheet, and hidden by a change of location.
+    void registered_model_display_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light theme") << false;
+        QTest::newRow("dark theme") << true;
+    }
+    void registered_model_display()
+    {
+        QFETCH(bool, dark);
+        fixture.state->is_dark_mode = dark;
+        const auto restore = qScopeGuard([this] { fixture.state->is_dark_mode = false; });
+        const QString b64 = QString::fromLatin1(QByteArray("worksheet bytes").toBase64());
+        QList<NodeResponse> answers{meta_answer("churn", signature({"age", "city"}), b64), meta_answer("plain", signature({"age"})),
+                                    meta_answer("churn", signature({"age", "city"}), b64)};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
+        QCOMPARE(dialog->ui.model_description_label->text(), QStringLiteral("registered churn"));
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("churned"));
+        QCOMPARE(dialog->feature_combo_list.size(), 2);
+        for (const QComboBox *combo : std::as_const(dialog->feature_combo_list))
+            QCOMPARE(combo->styleSheet(), dark ? QStringLiteral("color: white;") : QString());
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+
+        load_registered(dialog.get(), QStringLiteral("models:/plain/1"));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("plain"));
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
+
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
+        QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
     // While a new load runs, Load stays disabled and the model shown before stays on screen;
     // its worksheet button finds no worksheet for what is being asked, says so, and opens
     // nothing. The finished load enables Load again.
