@@ -5,6 +5,7 @@
 #include "model_dialog_fixture.h"
 #include "support/log_capture.h"
 
+#include "glyphstore/icon_manager.h"
 #include "modeldialogs/search_models_dialog.h"
 
 #include <QLineEdit>
@@ -85,6 +86,10 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.v_to_use_label->isVisible());
         QVERIFY(!dialog->ui.v_to_use_combo->isVisible());
         QVERIFY(!dialog->ui.results_tree->rootIsDecorated());
+        // The window shows the MLflow picture.
+        QVERIFY(!dialog->windowIcon().isNull());
+        QCOMPARE(dialog->windowIcon().pixmap(16, 16).toImage(), icons_glbl.mlflow_icon().pixmap(16, 16).toImage());
+        QVERIFY(dialog->windowIcon().pixmap(16, 16).toImage() != icons_glbl.model_icon().pixmap(16, 16).toImage());
     }
 
     void filters_data()
