@@ -458,6 +458,26 @@ private Q_SLOTS:
         f.verify_plain_replica(tab, f.replacements.first());
     }
 
+    // A worksheet connected to its worker hands the worker's id to the configuration dialog,
+    // which shows that worker's status.
+    void worker_dialog_is_given_the_worker_id()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->wsm->webs_client);
+        const QString expected = tab->wsm->webs_client->worker_id;
+        QVERIFY(!expected.isEmpty());
+        std::optional<QString> worker_id;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&worker_id](vantrel::CloudWorkerConfigDialog *dialog) {
+            worker_id = dialog->worker_id;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(worker_id, std::optional<QString>(expected));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+    }
+
     // What the worker configuration does with the dialog's outcome.
     void worker_configuration_decides_data()
     {
