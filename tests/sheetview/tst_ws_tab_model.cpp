@@ -288,6 +288,33 @@ private Q_SLOTS:
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
     }
 
+    // The result dialog is told how long the build took, from its start to its completion.
+    void result_dialog_shows_the_build_duration()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9, .hold = true}};
+        const auto releasing = qScopeGuard([&f] { f.script.gate.release(); });
+        std::optional<qint64> seconds;
+        QString summary;
+        when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
+            seconds = dialog->total_seconds;
+            summary = dialog->ui.model_summary_label->text();
+            dialog->reject();
+        });
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        QVERIFY(f.tab->model_build_start_time);
+        // As if the build had been started two minutes and five seconds ago.
+        f.tab->model_build_start_time = QDateTime::currentDateTime().addSecs(-125);
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+        QTRY_VERIFY(seconds.has_value());
+        QVERIFY2(*seconds >= 125 && *seconds < 180, qPrintable(QString::number(*seconds)));
+        QVERIFY2(summary.startsWith(QStringLiteral("city prediction model build is completed in 2 minutes")), qPrintable(summary));
+        f.verify_idle_after_end();
+    }
+
     // A summary whose last line holds no message (it ends in a line break, or in " - ") leaves
     // the progress bar with the opening text rather than with no text at all.
     void progress_text_never_empty_data()
