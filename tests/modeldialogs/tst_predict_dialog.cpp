@@ -356,7 +356,11 @@ private Q_SLOTS:
         else if (!file.isEmpty())
             write_file(here, file, file == "broken.conf" ? QStringLiteral("{not json") : conf_json("churn", {"age", "city"}, {"Age in years"}, "ops@example.com"));
         std::unique_ptr<PredictDialog> dialog(open());
-        load_local(dialog.get(), typed.isEmpty() || typed.startsWith("nothing") ? typed : here.filePath(typed));
+        choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+        // The user made the dialog larger: a refused file brings it back to its rule's size.
+        dialog->resize(900, 700);
+        dialog->ui.model_path_line_edit->setText(typed.isEmpty() || typed.startsWith("nothing") ? typed : here.filePath(typed));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
         if (error.isEmpty()) {
             QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
         } else {
