@@ -458,6 +458,40 @@ private Q_SLOTS:
         f.verify_plain_replica(tab, f.replacements.first());
     }
 
+    // Another data source chosen in the worker dialog, and nothing else: the worksheet is
+    // rebuilt on its own node reading that source, with its steps carried; the source the
+    // dialog holds and the worksheet's own stay as they were.
+    void worker_dialog_with_another_source_reconfigures()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->wsm->ws->step_list.append(step(StepType::SORT, {{StepParam::COLUMN_LIST, QVariantList{"price"}}}));
+        const QVariantMap own_source = tab->conn_conf->to_dict(true);
+        const auto chosen = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"));
+        const QVariantMap chosen_before = chosen->to_dict(true);
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            // What the dialog's data-source button leaves once the user has picked a node file.
+            dialog->conn_conf = chosen;
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("change_data_source"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::CHANGE_DATA_SOURCE));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const Replacement &replacement = f.replacements.first();
+        QCOMPARE(replacement.node_name, QStringLiteral("node-1"));
+        QVERIFY(!replacement.replicate);
+        QCOMPARE(replacement.initial_steps, 1);
+        QVERIFY(replacement.conn_conf);
+        QCOMPARE(replacement.conn_conf->conn_type, vantrelcore::VTLConn::NODE_FILE);
+        QCOMPARE(replacement.conn_conf->text(QStringLiteral("file_path")), QStringLiteral("data/other.csv"));
+        QCOMPARE(chosen->to_dict(true), chosen_before);
+        QCOMPARE(tab->conn_conf->to_dict(true), own_source);
+    }
+
     // A worksheet connected to its worker hands the worker's id to the configuration dialog,
     // which shows that worker's status.
     void worker_dialog_is_given_the_worker_id()
