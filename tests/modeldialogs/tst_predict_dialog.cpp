@@ -722,6 +722,32 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // The metadata job belongs to the window the dialog opened over: the dialog may go while the
+    // node still answers, and the job then ends by itself, reporting to no one.
+    void metadata_job_outlives_its_dialog()
+    {
+        QSemaphore release;
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          release.tryAcquire(1, 20000);
+                                          return meta_answer("late", signature({"age"}));
+                                      });
+        const auto releasing = qScopeGuard([&release] { release.release(); });
+        QWidget main_window;
+        PredictDialog *dialog = open({"age"}, &main_window);
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/late/1"));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QPointer<GetModelMetaThread> job = dialog->get_model_meta_thread;
+        QVERIFY(job);
+        QCOMPARE(job->parent(), &main_window);
+        delete dialog;
+        QVERIFY(job);
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY(fixture.boxes->texts.isEmpty());
+        QVERIFY(confirmed.isEmpty());
+    }
+
     // While a new load runs, Load stays disabled and the model shown before stays on screen;
     // its worksheet button finds no worksheet for what is being asked, says so, and opens
     // nothing. The finished load enables Load again.

@@ -455,6 +455,32 @@ private Q_SLOTS:
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"late  | 1  ||"});
     }
 
+    // The search belongs to the window the dialog opened over, not to the dialog: the dialog
+    // may go while the node still answers, and the search then ends by itself, reporting to
+    // no one.
+    void search_outlives_its_dialog()
+    {
+        QSemaphore release;
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            release.tryAcquire(1, 20000);
+            return found({{.model_name = "late", .latest_v = 1}});
+        });
+        const auto releasing = qScopeGuard([&release] { release.release(); });
+        QWidget main_window;
+        auto *dialog = new SearchModelsDialog(&main_window, fixture.state.get(), fixture.wsm, QStringLiteral("http://tracking"));
+        dialog->show();
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QPointer<SearchModelsThread> job = dialog->search_models_thread;
+        QVERIFY(job);
+        QCOMPARE(job->parent(), &main_window);
+        delete dialog;
+        QVERIFY(job);
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
     void mlflow_ui_and_help()
     {
         auto dialog = open();
