@@ -1168,6 +1168,36 @@ private Q_SLOTS:
 
     // A profile the node could not build, or a call that raised on the way: the error box, a
     // failed activity entry, no profile tab.
+    // A tab renamed while its profile is being built: the activity entry and the profile tab
+    // take the new name, the profile itself keeps the title it was asked for with.
+    void profile_names_follow_a_rename()
+    {
+        CloudFixture f;
+        QSemaphore hold;
+        f.scripted->set_handler(vantrelcore::CreateProfileRequest::KIND,
+                                [&hold](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    hold.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        const auto releasing = qScopeGuard([&hold] { hold.release(); });
+        QStringList profiles;
+        f.state->signals->connect_to_on_create_reportpane(
+            f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        trigger(tab, QStringLiteral("profile"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).size(), 1);
+        tab->set_tab_name(QStringLiteral("renamed"));
+        hold.release();
+        QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 20000));
+        QCOMPARE(profiles, QStringList{QStringLiteral("renamed profile")});
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND)
+                     .first()
+                     .fields.value(QStringLiteral("profile_title"))
+                     .toString(),
+                 QStringLiteral("sales Profile"));
+        QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Creating renamed profile"));
+    }
+
     void failed_profile_opens_nothing_data()
     {
         QTest::addColumn<bool>("raises");
