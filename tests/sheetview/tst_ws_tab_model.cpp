@@ -288,6 +288,34 @@ private Q_SLOTS:
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
     }
 
+    // Each start records its own build with the worksheet and holds its own job: a second build
+    // replaces what the first left.
+    void a_second_start_replaces_the_first()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.kind = Answer::FAILURE}, Answer{.kind = Answer::FAILURE}};
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        QList<QPointer<vantrel::CreateAndCheckModelThread>> jobs;
+        QStringList recorded;
+        for (const QString &target : {QStringLiteral("city"), QStringLiteral("qty")}) {
+            when_shown<vantrel::BuildModelDialog>([target](vantrel::BuildModelDialog *dialog) {
+                set_combo(dialog->ui.target_combo, target);
+                dialog->ui.model_name_edit->clear();
+                press_ok(dialog);
+            });
+            trigger(f.tab, QStringLiteral("model"));
+            jobs << f.tab->create_and_check_model_thread;
+            QVERIFY(f.wait_build_end());
+            QVERIFY(f.tab->wsm->ws->build_model_step);
+            recorded << f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap()
+                            .value(QStringLiteral("model_name")).toString();
+        }
+        QCOMPARE(recorded, (QStringList{QStringLiteral("city prediction"), QStringLiteral("qty prediction")}));
+        QVERIFY(jobs.last());
+        QVERIFY(jobs.first() != jobs.last());
+        QCOMPARE(f.tab->create_and_check_model_thread, jobs.last());
+    }
+
     // The result dialog is told how long the build took, from its start to its completion.
     void result_dialog_shows_the_build_duration()
     {
