@@ -1451,6 +1451,43 @@ private Q_SLOTS:
                      qPrintable(f.shown.first().details));
     }
 
+    // The export's outcome box comes last: the tab is usable again and the generated files'
+    // pages have been asked for when it shows; a note on code spread over several nodes would
+    // follow it.
+    void code_export_outcome_after_its_pages()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("generated_file_paths"), QStringList{"/home/ubuntu/x/y.ipynb"}}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QList<std::pair<qsizetype, bool>> at_box;  // pages asked for, and the tab ready, at each box
+        vantrel::MsgBox::set_test_handler([&f, &at_box, tab](QMessageBox &box) {
+            at_box << std::make_pair(f.pages.size(), tab->ready());
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            return f.answer;
+        });
+        const auto restore = qScopeGuard([&f] {
+            vantrel::MsgBox::set_test_handler([&f](QMessageBox &box) {
+                f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+                return f.answer;
+            });
+        });
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(false);
+            dialog->ui->jupyterCheckBox->setChecked(true);
+            dialog->ui->view_exported_code_check->setChecked(true);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Code export completed.")), qPrintable(f.shown.first().text));
+        QCOMPARE(at_box, (QList<std::pair<qsizetype, bool>>{{1, true}}));
+        QCOMPARE(f.pages, QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook")});
+    }
+
     // What the dialog's choices become: the dialog opens on the node's engine (pandas without
     // one); the ticked engines go in their fixed order, whatever the order of ticking; the name
     // loses its asterisks; both saving choices go as ticked.
