@@ -425,6 +425,9 @@ private Q_SLOTS:
         const bool unreadable = QTest::currentDataTag() == QLatin1String("inputs not text")
                                 || QTest::currentDataTag() == QLatin1String("second without type");
         QCOMPARE(debug_lines.filter(QStringLiteral("Could not read model signature")).size(), unreadable ? 1 : 0);
+        for (qsizetype i = 0; i < debug_lines.size(); ++i)
+            if (debug_lines.at(i).contains(QStringLiteral("Could not read model signature")))
+                QCOMPARE(capture.levels.at(i), vantrelcore::LogLevel::DEBUG_LEVEL);
         QCOMPARE(dialog->size(), size_before);
         // No worksheet came with the model: nothing to open.
         QVERIFY(dialog->ui.open_model_ws_button->isHidden());

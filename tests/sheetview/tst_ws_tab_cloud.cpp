@@ -189,6 +189,8 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         trigger(tab, profile ? QStringLiteral("profile") : QStringLiteral("cloud_worker_config"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), manager_fails ? 1 : 0);
+        QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")),
+                 manager_fails ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING} : QList<vantrelcore::LogLevel>{});
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,

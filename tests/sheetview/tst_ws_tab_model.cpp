@@ -420,6 +420,7 @@ private Q_SLOTS:
         trigger(f.tab, QStringLiteral("model"));
         log.stop();
         QCOMPARE(log.lines.filter(QStringLiteral("Aborting model build")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Aborting model build")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
         // The worksheet is reloaded on its node, which ends the build with its worker.
