@@ -815,6 +815,40 @@ private Q_SLOTS:
         QVERIFY(!dialog.ui.mlflow_register_model_check->isChecked() && !dialog.ui.download_xl_check->isChecked());
     }
 
+    // Ticking any of the MLflow and notebook steps after removing all files unticks the removal;
+    // the other steps stay as they were.
+    void next_steps_untick_the_removal_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("MLflow page") << "mlflow_check";
+        QTest::newRow("register in MLflow") << "mlflow_register_model_check";
+        QTest::newRow("notebook") << "jupyter_check";
+    }
+    void next_steps_untick_the_removal()
+    {
+        QFETCH(QString, box);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.score = 0.5;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        dialog.ui.delete_all_check->click();
+        QVERIFY(dialog.ui.delete_all_check->isChecked());
+        auto *ticked = dialog.findChild<QCheckBox *>(box);
+        QVERIFY(ticked);
+        QTest::mouseClick(ticked, Qt::LeftButton);
+        QVERIFY(ticked->isChecked());
+        QVERIFY(!dialog.ui.delete_all_check->isChecked());
+        for (QCheckBox *other : {dialog.ui.mlflow_check, dialog.ui.mlflow_register_model_check, dialog.ui.jupyter_check,
+                                 dialog.ui.download_xl_check})
+            if (other != ticked)
+                QVERIFY2(!other->isChecked(), qPrintable(other->objectName()));
+        // Unticking it again leaves the removal unticked.
+        QTest::mouseClick(ticked, Qt::LeftButton);
+        QVERIFY(!ticked->isChecked() && !dialog.ui.delete_all_check->isChecked());
+    }
+
     // Without logged experiments both MLflow boxes are hidden and unticked.
     void mlflow_steps_need_logged_experiments()
     {
