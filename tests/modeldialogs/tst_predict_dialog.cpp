@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -829,6 +830,14 @@ private Q_SLOTS:
         QCOMPARE(tab, QStringLiteral("churn data prep"));
         QVERIFY(delete_after);
         QVERIFY(path.endsWith(vantrelcore::CoreDef::APP_FILE_TYPE));
+        // In the temporary folder, named by a fresh random (version 4) id in its plain form.
+        const QFileInfo written(path);
+        QCOMPARE(written.absolutePath(), QFileInfo(vantrelcore::CoreDef::TEMP_FOLDER).absoluteFilePath());
+        const QString id = written.fileName().chopped(vantrelcore::CoreDef::APP_FILE_TYPE.size());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                     .match(id)
+                     .hasMatch(),
+                 qPrintable(id));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("worksheet bytes"));
