@@ -104,6 +104,31 @@ private Q_SLOTS:
         }
     }
 
+    // The matching gives up after 10001 passes: every duplicate of the first feature costs a
+    // pass (its one good column is taken already), so a feature behind 10000 of them is still
+    // reached by the last pass and one behind 10001 is not.
+    void pass_limit_data()
+    {
+        QTest::addColumn<int>("duplicates");
+        QTest::addColumn<int>("last_column");
+        QTest::newRow("reached by the 10001st pass") << FeatureMatcher::MAX_PASSES << 1;
+        QTest::newRow("one pass too many") << FeatureMatcher::MAX_PASSES + 1 << -1;
+    }
+    void pass_limit()
+    {
+        QFETCH(int, duplicates);
+        QFETCH(int, last_column);
+        QStringList features;
+        for (int i = 0; i < duplicates; ++i)
+            features << QStringLiteral("aaaa");
+        features << QStringLiteral("zzzz");
+        const QList<int> chosen = FeatureMatcher::match(features, {QStringLiteral("aaaa"), QStringLiteral("zzzz")});
+        QCOMPARE(chosen.size(), features.size());
+        QCOMPARE(chosen.first(), 0);
+        QCOMPARE(chosen.count(0), 1);
+        QCOMPARE(chosen.last(), last_column);
+    }
+
     // One column per feature, best pairs first, nothing under the threshold.
     void greedy_pairs()
     {

@@ -98,7 +98,14 @@ private Q_SLOTS:
         const auto *validator = qobject_cast<const QIntValidator *>(dialog->ui.training_samples_edit->validator());
         QCOMPARE(validator->top(), top);
         QCOMPARE(validator->bottom(), 1);
+        QCOMPARE(validator->parent(), dialog->ui.training_samples_edit);
         QCOMPARE(dialog->ui.excel_rows_edit->text(), QStringLiteral("100"));
+        // The Excel rows keep to the spreadsheet's limit, whatever the worksheet's size.
+        const auto *excel_validator = qobject_cast<const QIntValidator *>(dialog->ui.excel_rows_edit->validator());
+        QVERIFY(excel_validator);
+        QCOMPARE(excel_validator->bottom(), 1);
+        QCOMPARE(qint64(excel_validator->top()), qint64(vantrelcore::CoreDef::MAX_EXCEL_ROWS));
+        QCOMPARE(excel_validator->parent(), dialog->ui.excel_rows_edit);
         QStringList targets;
         for (int i = 0; i < dialog->ui.target_combo->count(); ++i)
             targets << dialog->ui.target_combo->itemText(i);
@@ -298,6 +305,42 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Pick Classification AutoML Algorithms"));
         QCOMPARE(dialog->ui.limit_models_edit->text(), field);
+    }
+
+    // The sensitive-column picker lists the worksheet's columns in order; its answers replace
+    // the field likewise: nothing ticked empties it, Cancel keeps it.
+    void fairness_picker_answers_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("nothing ticked") << true << "";
+        QTest::newRow("cancelled") << false << "city, code";
+    }
+
+    void fairness_picker_answers()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QString, field);
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        dialog->ui.fairness_features_edit->setText(QStringLiteral("city, code"));
+        QStringList offered;
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, accepted, &offered] {
+            auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            for (int i = 0; i < picker->ui.listWidget->count(); ++i)
+                offered << picker->ui.listWidget->item(i)->text();
+            press(picker, accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        });
+        timer->start(5);
+        QTest::mouseClick(dialog->ui.fairness_lookup_button, Qt::LeftButton);
+        QCOMPARE(offered, fixture.wsm->ws->df->column_names());
+        QCOMPARE(dialog->ui.fairness_features_edit->text(), field);
+        QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
     void ok_refusals_data()
@@ -770,6 +813,40 @@ private Q_SLOTS:
         QVERIFY(!dialog.ui.delete_all_check->isChecked());
         QTest::mouseClick(dialog.ui.mlflow_register_model_check, Qt::LeftButton);
         QVERIFY(!dialog.ui.mlflow_register_model_check->isChecked() && !dialog.ui.download_xl_check->isChecked());
+    }
+
+    // Ticking any of the MLflow and notebook steps after removing all files unticks the removal;
+    // the other steps stay as they were.
+    void next_steps_untick_the_removal_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("MLflow page") << "mlflow_check";
+        QTest::newRow("register in MLflow") << "mlflow_register_model_check";
+        QTest::newRow("notebook") << "jupyter_check";
+    }
+    void next_steps_untick_the_removal()
+    {
+        QFETCH(QString, box);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.score = 0.5;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        dialog.ui.delete_all_check->click();
+        QVERIFY(dialog.ui.delete_all_check->isChecked());
+        auto *ticked = dialog.findChild<QCheckBox *>(box);
+        QVERIFY(ticked);
+        QTest::mouseClick(ticked, Qt::LeftButton);
+        QVERIFY(ticked->isChecked());
+        QVERIFY(!dialog.ui.delete_all_check->isChecked());
+        for (QCheckBox *other : {dialog.ui.mlflow_check, dialog.ui.mlflow_register_model_check, dialog.ui.jupyter_check,
+                                 dialog.ui.download_xl_check})
+            if (other != ticked)
+                QVERIFY2(!other->isChecked(), qPrintable(other->objectName()));
+        // Unticking it again leaves the removal unticked.
+        QTest::mouseClick(ticked, Qt::LeftButton);
+        QVERIFY(!ticked->isChecked() && !dialog.ui.delete_all_check->isChecked());
     }
 
     // Without logged experiments both MLflow boxes are hidden and unticked.

@@ -570,6 +570,7 @@ private Q_SLOTS:
         QVERIFY(ui.advanced_button->isCheckable() && !ui.advanced_button->isChecked());
         QCOMPARE(ui.advanced_button->arrowType(), Qt::RightArrow);
         QCOMPARE(ui.advanced_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(ui.advanced_button->styleSheet(), QStringLiteral("border: none;"));
         QCOMPARE(ui.modeling_type_combo->currentText(), QStringLiteral("Classification"));
         QCOMPARE(ui.modeling_type_combo->currentIndex(), 0);
         QVERIFY(ui.build_full_check->isChecked() && ui.log_exp_check->isChecked() && ui.use_gpu_check->isChecked());

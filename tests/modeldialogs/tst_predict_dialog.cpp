@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -356,7 +357,11 @@ private Q_SLOTS:
         else if (!file.isEmpty())
             write_file(here, file, file == "broken.conf" ? QStringLiteral("{not json") : conf_json("churn", {"age", "city"}, {"Age in years"}, "ops@example.com"));
         std::unique_ptr<PredictDialog> dialog(open());
-        load_local(dialog.get(), typed.isEmpty() || typed.startsWith("nothing") ? typed : here.filePath(typed));
+        choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+        // The user made the dialog larger: a refused file brings it back to its rule's size.
+        dialog->resize(900, 700);
+        dialog->ui.model_path_line_edit->setText(typed.isEmpty() || typed.startsWith("nothing") ? typed : here.filePath(typed));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
         if (error.isEmpty()) {
             QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
         } else {
@@ -421,6 +426,9 @@ private Q_SLOTS:
         const bool unreadable = QTest::currentDataTag() == QLatin1String("inputs not text")
                                 || QTest::currentDataTag() == QLatin1String("second without type");
         QCOMPARE(debug_lines.filter(QStringLiteral("Could not read model signature")).size(), unreadable ? 1 : 0);
+        for (qsizetype i = 0; i < debug_lines.size(); ++i)
+            if (debug_lines.at(i).contains(QStringLiteral("Could not read model signature")))
+                QCOMPARE(capture.levels.at(i), vantrelcore::LogLevel::DEBUG_LEVEL);
         QCOMPARE(dialog->size(), size_before);
         // No worksheet came with the model: nothing to open.
         QVERIFY(dialog->ui.open_model_ws_button->isHidden());
@@ -676,6 +684,118 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // A registered model shows its description and proposes its target as the new column; in
+    // the dark theme its feature combos get readable text. Its worksheet button goes with each
+    // display: hidden for a model without a worksheet, and hidden by a change of location.
+    void registered_model_display_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light theme") << false;
+        QTest::newRow("dark theme") << true;
+    }
+    void registered_model_display()
+    {
+        QFETCH(bool, dark);
+        fixture.state->is_dark_mode = dark;
+        const auto restore = qScopeGuard([this] { fixture.state->is_dark_mode = false; });
+        const QString b64 = QString::fromLatin1(QByteArray("worksheet bytes").toBase64());
+        QList<NodeResponse> answers{meta_answer("churn", signature({"age", "city"}), b64), meta_answer("plain", signature({"age"})),
+                                    meta_answer("churn", signature({"age", "city"}), b64)};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
+        QCOMPARE(dialog->ui.model_description_label->text(), QStringLiteral("registered churn"));
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("churned"));
+        QCOMPARE(dialog->feature_combo_list.size(), 2);
+        for (const QComboBox *combo : std::as_const(dialog->feature_combo_list))
+            QCOMPARE(combo->styleSheet(), dark ? QStringLiteral("color: white;") : QString());
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+
+        load_registered(dialog.get(), QStringLiteral("models:/plain/1"));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("plain"));
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
+
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
+        QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
+    // The metadata job belongs to the window the dialog opened over: the dialog may go while the
+    // node still answers, and the job then ends by itself, reporting to no one.
+    void metadata_job_outlives_its_dialog()
+    {
+        QSemaphore release;
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          release.tryAcquire(1, 20000);
+                                          return meta_answer("late", signature({"age"}));
+                                      });
+        const auto releasing = qScopeGuard([&release] { release.release(); });
+        QWidget main_window;
+        PredictDialog *dialog = open({"age"}, &main_window);
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/late/1"));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QPointer<GetModelMetaThread> job = dialog->get_model_meta_thread;
+        QVERIFY(job);
+        QCOMPARE(job->parent(), &main_window);
+        delete dialog;
+        QVERIFY(job);
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY(fixture.boxes->texts.isEmpty());
+        QVERIFY(confirmed.isEmpty());
+    }
+
+    // While a new load runs, Load stays disabled and the model shown before stays on screen;
+    // its worksheet button finds no worksheet for what is being asked, says so, and opens
+    // nothing. The finished load enables Load again.
+    void load_in_progress_keeps_the_shown_model()
+    {
+        QSemaphore release_second;
+        std::atomic<int> calls{0};
+        const QString b64 = QString::fromLatin1(QByteArray("worksheet bytes").toBase64());
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          if (calls.fetch_add(1) == 0)
+                                              return meta_answer("churn", signature({"age"}), b64);
+                                          release_second.tryAcquire(1, 20000);
+                                          return meta_answer("second", signature({"city"}), b64);
+                                      });
+        const auto releasing = qScopeGuard([&release_second] { release_second.release(); });
+        QList<QString> opened;
+        QObject context;
+        fixture.state->signals->connect_to_on_open_sheetview(&context, [&](const QString &path, const QString &, bool) {
+            opened << path;
+        });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/second/1"));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QTRY_COMPARE(calls.load(), 2);
+        QVERIFY(!dialog->ui.load_model_button->isEnabled());
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+        QCOMPARE(dialog->feature_combo_list.size(), 1);
+
+        QTest::mouseClick(dialog->ui.open_model_ws_button, Qt::LeftButton);
+        QCOMPARE(fixture.boxes->texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not retrieve worksheet")});
+        QVERIFY(opened.isEmpty());
+
+        release_second.release();
+        QVERIFY(wait_handled(dialog->get_model_meta_thread));
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+    }
+
     // The model's worksheet: checked, written readable by the user only and opened to be deleted
     // after opening; damaged data is refused.
     void model_worksheet_data()
@@ -710,6 +830,14 @@ private Q_SLOTS:
         QCOMPARE(tab, QStringLiteral("churn data prep"));
         QVERIFY(delete_after);
         QVERIFY(path.endsWith(vantrelcore::CoreDef::APP_FILE_TYPE));
+        // In the temporary folder, named by a fresh random (version 4) id in its plain form.
+        const QFileInfo written(path);
+        QCOMPARE(written.absolutePath(), QFileInfo(vantrelcore::CoreDef::TEMP_FOLDER).absoluteFilePath());
+        const QString id = written.fileName().chopped(vantrelcore::CoreDef::APP_FILE_TYPE.size());
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                     .match(id)
+                     .hasMatch(),
+                 qPrintable(id));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("worksheet bytes"));

@@ -5,6 +5,7 @@
 #include "model_dialog_fixture.h"
 #include "support/log_capture.h"
 
+#include "glyphstore/icon_manager.h"
 #include "modeldialogs/search_models_dialog.h"
 
 #include <QLineEdit>
@@ -85,6 +86,10 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.v_to_use_label->isVisible());
         QVERIFY(!dialog->ui.v_to_use_combo->isVisible());
         QVERIFY(!dialog->ui.results_tree->rootIsDecorated());
+        // The window shows the MLflow picture.
+        QVERIFY(!dialog->windowIcon().isNull());
+        QCOMPARE(dialog->windowIcon().pixmap(16, 16).toImage(), icons_glbl.mlflow_icon().pixmap(16, 16).toImage());
+        QVERIFY(dialog->windowIcon().pixmap(16, 16).toImage() != icons_glbl.model_icon().pixmap(16, 16).toImage());
     }
 
     void filters_data()
@@ -391,6 +396,40 @@ private Q_SLOTS:
         QCOMPARE(dialog->result(), 0);
     }
 
+    // A new search forgets the model chosen before: while it runs only its placeholder shows,
+    // with no choice, no version list and no OK.
+    void new_search_forgets_the_choice()
+    {
+        QSemaphore release_second;
+        std::atomic<int> calls{0};
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            if (calls.fetch_add(1) == 1)
+                release_second.tryAcquire(1, 20000);
+            return found({{.model_name = "churn", .latest_v = 4, .latest_prod_v = 2}});
+        });
+        const auto releasing = qScopeGuard([&release_second] { release_second.release(); });
+        auto dialog = open();
+        search(*dialog, "c");
+        dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(0));
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("churn")));
+        QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
+        QCOMPARE(dialog->ui.v_to_use_combo->count(), 2);
+
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QTRY_COMPARE(calls.load(), 2);
+        QVERIFY(!dialog->selected_model);
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"Searching models..|||"});
+        QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isHidden());
+        QVERIFY(dialog->ui.v_to_use_label->isHidden());
+        QVERIFY(dialog->ui.v_to_use_combo->isHidden());
+        QCOMPARE(dialog->ui.v_to_use_combo->count(), 0);
+        release_second.release();
+        QVERIFY(wait_handled(dialog->search_models_thread));
+        QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"churn  | 4  || 2  "});
+        QVERIFY(!dialog->selected_model);
+    }
+
     // The older search's outcome, a result or a failure, reaches neither the rows nor a box.
     void stale_search_dropped_data()
     {
@@ -448,6 +487,32 @@ private Q_SLOTS:
         release.release();
         QVERIFY(wait_handled(job));
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"late  | 1  ||"});
+    }
+
+    // The search belongs to the window the dialog opened over, not to the dialog: the dialog
+    // may go while the node still answers, and the search then ends by itself, reporting to
+    // no one.
+    void search_outlives_its_dialog()
+    {
+        QSemaphore release;
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            release.tryAcquire(1, 20000);
+            return found({{.model_name = "late", .latest_v = 1}});
+        });
+        const auto releasing = qScopeGuard([&release] { release.release(); });
+        QWidget main_window;
+        auto *dialog = new SearchModelsDialog(&main_window, fixture.state.get(), fixture.wsm, QStringLiteral("http://tracking"));
+        dialog->show();
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QPointer<SearchModelsThread> job = dialog->search_models_thread;
+        QVERIFY(job);
+        QCOMPARE(job->parent(), &main_window);
+        delete dialog;
+        QVERIFY(job);
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
     void mlflow_ui_and_help()

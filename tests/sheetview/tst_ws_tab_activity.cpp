@@ -174,6 +174,32 @@ private Q_SLOTS:
         QCOMPARE(panel->widgets.size(), listed);
     }
 
+    // A refill without a view keeps the view the panel shows: entries added meanwhile appear in
+    // it; a hidden panel is left as it is.
+    void a_refill_without_a_view_keeps_the_view()
+    {
+        SheetviewFixture f;
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->_find_action(QStringLiteral("view_user_comments_only"))->popup_action->trigger();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        const qsizetype before = panel->widgets.size();
+        tab->wsm->add_comment(QStringLiteral("looks right"));
+        tab->wsm->add_sys_log_success(QStringLiteral("Checked by hand"));
+        tab->_refresh_activity_pane();
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        QCOMPARE(panel->widgets.size(), before + 1);
+
+        tab->_find_action(QStringLiteral("activity"))->toolbar_action->trigger();
+        QVERIFY(!panel->isVisible());
+        tab->wsm->add_comment(QStringLiteral("one more"));
+        tab->_refresh_activity_pane(ColabTask::VIEW_ALL);
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        QCOMPARE(panel->widgets.size(), before + 1);
+    }
+
     // The Activity menu's view entries open the panel (also when it was closed) on their view.
     void view_entries_open_the_panel_on_their_view_data()
     {

@@ -189,6 +189,8 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         trigger(tab, profile ? QStringLiteral("profile") : QStringLiteral("cloud_worker_config"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), manager_fails ? 1 : 0);
+        QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")),
+                 manager_fails ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING} : QList<vantrelcore::LogLevel>{});
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,
@@ -456,6 +458,60 @@ private Q_SLOTS:
         QCOMPARE(f.replacements.size(), 1);
         QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-1"));
         f.verify_plain_replica(tab, f.replacements.first());
+    }
+
+    // Another data source chosen in the worker dialog, and nothing else: the worksheet is
+    // rebuilt on its own node reading that source, with its steps carried; the source the
+    // dialog holds and the worksheet's own stay as they were.
+    void worker_dialog_with_another_source_reconfigures()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->wsm->ws->step_list.append(step(StepType::SORT, {{StepParam::COLUMN_LIST, QVariantList{"price"}}}));
+        const QVariantMap own_source = tab->conn_conf->to_dict(true);
+        const auto chosen = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"));
+        const QVariantMap chosen_before = chosen->to_dict(true);
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            // What the dialog's data-source button leaves once the user has picked a node file.
+            dialog->conn_conf = chosen;
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("change_data_source"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::CHANGE_DATA_SOURCE));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const Replacement &replacement = f.replacements.first();
+        QCOMPARE(replacement.node_name, QStringLiteral("node-1"));
+        QVERIFY(!replacement.replicate);
+        QCOMPARE(replacement.initial_steps, 1);
+        QVERIFY(replacement.conn_conf);
+        QCOMPARE(replacement.conn_conf->conn_type, vantrelcore::VTLConn::NODE_FILE);
+        QCOMPARE(replacement.conn_conf->text(QStringLiteral("file_path")), QStringLiteral("data/other.csv"));
+        QCOMPARE(chosen->to_dict(true), chosen_before);
+        QCOMPARE(tab->conn_conf->to_dict(true), own_source);
+    }
+
+    // A worksheet connected to its worker hands the worker's id to the configuration dialog,
+    // which shows that worker's status.
+    void worker_dialog_is_given_the_worker_id()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->wsm->webs_client);
+        const QString expected = tab->wsm->webs_client->worker_id;
+        QVERIFY(!expected.isEmpty());
+        std::optional<QString> worker_id;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&worker_id](vantrel::CloudWorkerConfigDialog *dialog) {
+            worker_id = dialog->worker_id;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(worker_id, std::optional<QString>(expected));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 
     // What the worker configuration does with the dialog's outcome.
@@ -1114,6 +1170,36 @@ private Q_SLOTS:
 
     // A profile the node could not build, or a call that raised on the way: the error box, a
     // failed activity entry, no profile tab.
+    // A tab renamed while its profile is being built: the activity entry and the profile tab
+    // take the new name, the profile itself keeps the title it was asked for with.
+    void profile_names_follow_a_rename()
+    {
+        CloudFixture f;
+        QSemaphore hold;
+        f.scripted->set_handler(vantrelcore::CreateProfileRequest::KIND,
+                                [&hold](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    hold.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        const auto releasing = qScopeGuard([&hold] { hold.release(); });
+        QStringList profiles;
+        f.state->signals->connect_to_on_create_reportpane(
+            f.state.get(), [&profiles](const vantrel::CloudNodePtr &, const QString &name, const QString &) { profiles << name; });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        trigger(tab, QStringLiteral("profile"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).size(), 1);
+        tab->set_tab_name(QStringLiteral("renamed"));
+        hold.release();
+        QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 20000));
+        QCOMPARE(profiles, QStringList{QStringLiteral("renamed profile")});
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND)
+                     .first()
+                     .fields.value(QStringLiteral("profile_title"))
+                     .toString(),
+                 QStringLiteral("sales Profile"));
+        QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Creating renamed profile"));
+    }
+
     void failed_profile_opens_nothing_data()
     {
         QTest::addColumn<bool>("raises");
@@ -1365,6 +1451,43 @@ private Q_SLOTS:
         if (fails)
             QVERIFY2((f.shown.first().text + f.shown.first().details).contains(QStringLiteral("no generator")),
                      qPrintable(f.shown.first().details));
+    }
+
+    // The export's outcome box comes last: the tab is usable again and the generated files'
+    // pages have been asked for when it shows; a note on code spread over several nodes would
+    // follow it.
+    void code_export_outcome_after_its_pages()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("generated_file_paths"), QStringList{"/home/ubuntu/x/y.ipynb"}}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.shown.clear();
+        QList<std::pair<qsizetype, bool>> at_box;  // pages asked for, and the tab ready, at each box
+        vantrel::MsgBox::set_test_handler([&f, &at_box, tab](QMessageBox &box) {
+            at_box << std::make_pair(f.pages.size(), tab->ready());
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            return f.answer;
+        });
+        const auto restore = qScopeGuard([&f] {
+            vantrel::MsgBox::set_test_handler([&f](QMessageBox &box) {
+                f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+                return f.answer;
+            });
+        });
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(false);
+            dialog->ui->jupyterCheckBox->setChecked(true);
+            dialog->ui->view_exported_code_check->setChecked(true);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Code export completed.")), qPrintable(f.shown.first().text));
+        QCOMPARE(at_box, (QList<std::pair<qsizetype, bool>>{{1, true}}));
+        QCOMPARE(f.pages, QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook")});
     }
 
     // What the dialog's choices become: the dialog opens on the node's engine (pandas without

@@ -288,6 +288,84 @@ private Q_SLOTS:
         QCOMPARE(activity.count(QStringLiteral("Completed creating model")), 1);
     }
 
+    // Each start records its own build with the worksheet and holds its own job: a second build
+    // replaces what the first left.
+    void a_second_start_replaces_the_first()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.kind = Answer::FAILURE}, Answer{.kind = Answer::FAILURE}};
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        QList<QPointer<vantrel::CreateAndCheckModelThread>> jobs;
+        QStringList recorded;
+        for (const QString &target : {QStringLiteral("city"), QStringLiteral("qty")}) {
+            when_shown<vantrel::BuildModelDialog>([target](vantrel::BuildModelDialog *dialog) {
+                set_combo(dialog->ui.target_combo, target);
+                dialog->ui.model_name_edit->clear();
+                press_ok(dialog);
+            });
+            trigger(f.tab, QStringLiteral("model"));
+            jobs << f.tab->create_and_check_model_thread;
+            QVERIFY(f.wait_build_end());
+            QVERIFY(f.tab->wsm->ws->build_model_step);
+            recorded << f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap()
+                            .value(QStringLiteral("model_name")).toString();
+        }
+        QCOMPARE(recorded, (QStringList{QStringLiteral("city prediction"), QStringLiteral("qty prediction")}));
+        QVERIFY(jobs.last());
+        QVERIFY(jobs.first() != jobs.last());
+        QCOMPARE(f.tab->create_and_check_model_thread, jobs.last());
+    }
+
+    // The result dialog is told how long the build took, from its start to its completion.
+    void result_dialog_shows_the_build_duration()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9, .hold = true}};
+        const auto releasing = qScopeGuard([&f] { f.script.gate.release(); });
+        std::optional<qint64> seconds;
+        QString summary;
+        when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
+            seconds = dialog->total_seconds;
+            summary = dialog->ui.model_summary_label->text();
+            dialog->reject();
+        });
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        QVERIFY(f.tab->model_build_start_time);
+        // As if the build had been started two minutes and five seconds ago.
+        f.tab->model_build_start_time = QDateTime::currentDateTime().addSecs(-125);
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+        QTRY_VERIFY(seconds.has_value());
+        QVERIFY2(*seconds >= 125 && *seconds < 180, qPrintable(QString::number(*seconds)));
+        QVERIFY2(summary.startsWith(QStringLiteral("city prediction model build is completed in 2 minutes")), qPrintable(summary));
+        f.verify_idle_after_end();
+    }
+
+    // A summary whose last line holds no message (it ends in a line break, or in " - ") leaves
+    // the progress bar with the opening text rather than with no text at all.
+    void progress_text_never_empty_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("ends in a line break") << QStringLiteral("10:00 - Reading data\n");
+        QTest::newRow("ends in the separator") << QStringLiteral("10:00 - Reading data\n10:01 - ");
+    }
+    void progress_text_never_empty()
+    {
+        QFETCH(QString, summary);
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 20, .summary = summary}, Answer{.kind = Answer::FAILURE, .hold = true}};
+        const auto releasing = qScopeGuard([&f] { f.script.gate.release(); });
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        QCOMPARE(f.tab->ui->progress_bar->value(), 20);
+        QCOMPARE(f.tab->ui->progress_bar->format(), QStringLiteral("Starting to build AI model"));
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
     // A build that fails is reported while the tab is still busy with it; only after the box
     // does the tab become usable again, with the build over.
     void failed_builds_report_before_the_tab_is_free_data()
@@ -342,6 +420,7 @@ private Q_SLOTS:
         trigger(f.tab, QStringLiteral("model"));
         log.stop();
         QCOMPARE(log.lines.filter(QStringLiteral("Aborting model build")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Aborting model build")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
         // The worksheet is reloaded on its node, which ends the build with its worker.

@@ -245,6 +245,31 @@ private Q_SLOTS:
         }
     }
 
+    // The predict dialog opens over the main window for this worksheet: its tab to come back
+    // to, its columns to choose from and the configured tracking address for the model search.
+    void predict_dialog_is_given_the_worksheet()
+    {
+        PredictFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QWidget *parent = nullptr;
+        std::optional<int> tab_id;
+        QStringList columns;
+        std::optional<QString> tracking;
+        when_shown<PredictDialog>([&](PredictDialog *dialog) {
+            parent = dialog->parentWidget();
+            tab_id = dialog->parent_tab_id;
+            columns = dialog->arr_all_columns;
+            tracking = dialog->mlflow_tracking_uri;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("predict"));
+        QCOMPARE(parent, static_cast<QWidget *>(tab->mainframe()));
+        QCOMPARE(tab_id, std::optional<int>(tab->tab_id));
+        QCOMPARE(columns, tab->wsm->df()->column_names());
+        QCOMPARE(tracking, std::optional<QString>(MLFLOW_CONN));
+        QVERIFY(!last_prediction(tab));
+    }
+
     void failed_prediction_is_reported()
     {
         PredictFixture f;
@@ -446,6 +471,10 @@ private Q_SLOTS:
         const int yes = QMessageBox::Yes;
         const QString xlsx = QStringLiteral("mine.xlsx");
         QTest::newRow("written") << xlsx << false << true << yes << QStringList{"Export completed"} << QByteArray("workbook 1");
+        // The question names what follows the last slash or backslash, whatever the system's own
+        // separator: here a file whose name holds a backslash.
+        QTest::newRow("name after a backslash") << QStringLiteral("sub\\mine.xlsx") << false << true << yes
+                                                << QStringList{"Export completed"} << QByteArray("workbook 1");
         QTest::newRow("existing replaced after yes")
             << xlsx << true << true << yes << QStringList{"Replace file?", "Export completed"} << QByteArray("workbook 1");
         QTest::newRow("existing kept after no") << xlsx << true << true << int(QMessageBox::No) << QStringList{"Replace file?"}

@@ -317,7 +317,8 @@ void PredictDialog::_load_model_details()
         return;
     }
     // Errors are shown here rather than thrown: this runs in a button's slot, and an exception
-    // must not unwind through Qt's event loop. The box carries the same text.
+    // must not unwind through Qt's event loop. The box carries the same text, as the user's
+    // error: another location serves where this one cannot.
     if (is_s3_location()) {
         alertbox->error({.msg = QStringLiteral("Reading model metadata from S3 is not implemented yet"), .user_error = true});
         return;

@@ -410,6 +410,8 @@ public:
 
     // The open cloud worker configuration dialog; none while it is closed.
     QPointer<CloudWorkerConfigDialog> cloud_worker_config_prepdialogs;
+    // The same slot under the short name the cloud commands know it by.
+    QPointer<CloudWorkerConfigDialog> &cloud_worker_config_dlg = cloud_worker_config_prepdialogs;
     // The sampling settings as that dialog first showed them: a change is a change the user
     // made there, not the panel's own rounding of the values it shows.
     std::optional<vantrelcore::SamplingSettings> _shown_sampling_settings;
@@ -442,6 +444,8 @@ public:
     QPointer<CreateAndCheckModelThread> create_and_check_model_thread;
     QPointer<RegisterModelThread> register_model_thread;
     QPointer<ModelStatusDialog> model_build_status_prepdialogs;
+    // The same slot under the short name the model commands know it by.
+    QPointer<ModelStatusDialog> &model_build_status_dlg = model_build_status_prepdialogs;
     std::optional<QDateTime> model_build_start_time;
     // Set when a build's first job starts, before the node has accepted it.
     bool model_build_starting = false;

@@ -283,7 +283,12 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
     model_build_starting = false;
     building_model = true;
     const ModelConfig &config = job->model_config;
-    update_progress_bar(config.percent_complete == 0 ? 3 : config.percent_complete, job->get_last_summary_log_msg());
+    // A summary line without a message (a trailing line break, or nothing after " - ") would
+    // leave the bar without any text.
+    QString progress_text = job->get_last_summary_log_msg();
+    if (progress_text.isEmpty())
+        progress_text = QStringLiteral("Starting to build AI model");
+    update_progress_bar(config.percent_complete == 0 ? 3 : config.percent_complete, progress_text);
     ui->progress_bar->setVisible(true);
     if (!job->notified_user_on_start) {
         job->notified_user_on_start = true;
