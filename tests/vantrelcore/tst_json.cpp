@@ -30,6 +30,15 @@ private Q_SLOTS:
                                << "datetime64[ns],object" << QStringList{"<NA>|t", "2021-01-02 00:00:00|<NA>"};
         QTest::newRow("escapes") << QByteArray("[{\"a\": \"q\\\"\\\\\\n\\u00e9\\ud83d\\ude00\"}]") << "a" << "object"
                                  << QStringList{"q\"\\\né😀"};
+        // A surrogate without its other half is a replacement character; what follows it stays.
+        QTest::newRow("lone high surrogate before a letter") << QByteArray("[{\"a\": \"\\ud800\\u0041b\"}]") << "a" << "object"
+                                                             << QStringList{"\uFFFDAb"};
+        QTest::newRow("lone high surrogate before a pair") << QByteArray("[{\"a\": \"\\ud800\\ud83d\\ude00\"}]") << "a" << "object"
+                                                           << QStringList{"\uFFFD😀"};
+        QTest::newRow("two high surrogates") << QByteArray("[{\"a\": \"\\udbff\\udbffz\"}]") << "a" << "object"
+                                             << QStringList{"\uFFFD\uFFFDz"};
+        QTest::newRow("lone low surrogate") << QByteArray("[{\"a\": \"x\\udc00y\"}]") << "a" << "object"
+                                            << QStringList{"x\uFFFDy"};
         QTest::newRow("mixed kinds are text") << QByteArray("[{\"a\": 1}, {\"a\": \"x\"}, {\"a\": true}, {\"a\": 0.5}]") << "a"
                                               << "object" << QStringList{"1", "x", "True", "0.5"};
         QTest::newRow("nested values as json") << QByteArray("[{\"a\": {\"k\": [1, 2]}, \"b\": [ ]}]") << "a,b"

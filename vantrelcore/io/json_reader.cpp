@@ -299,12 +299,16 @@ private:
             case 'u': {
                 uint32_t cp = read_hex4();
                 if (cp >= 0xD800 && cp <= 0xDBFF && _p + 1 < _n && _d[_p] == '\\' && _d[_p + 1] == 'u') {
+                    const int64_t next = _p;
                     _p += 2;
                     const uint32_t lo = read_hex4();
-                    if (lo >= 0xDC00 && lo <= 0xDFFF)
+                    if (lo >= 0xDC00 && lo <= 0xDFFF) {
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    else
+                    } else {
+                        // Not the other half: the next escape is read again as a character of its own.
+                        _p = next;
                         cp = 0xFFFD;
+                    }
                 } else if (cp >= 0xD800 && cp <= 0xDFFF) {
                     cp = 0xFFFD;
                 }
