@@ -294,6 +294,64 @@ private Q_SLOTS:
         QCOMPARE(report.short_rows, short_rows);
     }
 
+    // Short rows under a wide header take no bytes for the cells they leave out: past the
+    // limit of such cells the file is refused before its columns are made, and below it the
+    // cells read as missing, whatever the pieces and the sampling.
+    void short_rows_under_a_wide_header_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qlonglong>("chunk");
+        QTest::newRow("past the limit") << 100000 << 2100 << int(SamplingMethod::ALL) << 0LL;
+        QTest::newRow("past the limit, pieces") << 100000 << 2100 << int(SamplingMethod::ALL) << 4096LL;
+        QTest::newRow("past the limit, top rows") << 100000 << 2100 << int(SamplingMethod::TOP) << 0LL;
+        QTest::newRow("past the limit, random rows") << 100000 << 2100 << int(SamplingMethod::RANDOM) << 4096LL;
+        QTest::newRow("below the limit") << 300 << 500 << int(SamplingMethod::ALL) << 0LL;
+        QTest::newRow("below the limit, pieces") << 300 << 500 << int(SamplingMethod::ALL) << 64LL;
+        QTest::newRow("below the limit, bottom rows") << 300 << 500 << int(SamplingMethod::BOTTOM) << 64LL;
+    }
+    void short_rows_under_a_wide_header()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(int, method);
+        QFETCH(qlonglong, chunk);
+        QByteArray csv = "c0";
+        for (int i = 1; i < columns; ++i)
+            csv += ",c" + QByteArray::number(i);
+        csv += "\n";
+        // Each row holds its own number and, every other row, a value in the third column.
+        for (int r = 0; r < rows; ++r)
+            csv += QByteArray::number(r) + (r % 2 ? ",,x\n" : "\n");
+        ReadReport report;
+        CsvReadOptions opt;
+        opt.sampling = {.method = SamplingMethod(method), .rows = rows, .seed = 1};
+        opt.chunk_bytes = chunk;
+        opt.report = &report;
+        const qint64 missing = qint64(rows) * columns - rows - rows / 2;
+        if (missing > 200000000) {
+            try {
+                CsvReader::read_bytes(csv, opt, QStringLiteral("short.csv"));
+                QFAIL("no error");
+            } catch (const DataReadError &e) {
+                QVERIFY2(e.problem().contains(QStringLiteral("beyond the limit of 200 million missing cells")), qPrintable(e.problem()));
+            }
+            return;
+        }
+        const auto df = CsvReader::read_bytes(csv, opt, QStringLiteral("short.csv"));
+        QCOMPARE(df->column_count(), columns);
+        QCOMPARE(df->row_count(), rows);
+        QCOMPARE(report.short_rows, qlonglong(rows));
+        QCOMPARE(df->type_names().value(0), QStringLiteral("int64"));
+        QCOMPARE(df->type_names().value(1), QStringLiteral("float64"));
+        QCOMPARE(df->type_names().value(2), QStringLiteral("object"));
+        QCOMPARE(df->column(1)->null_count(), rows);
+        QCOMPARE(df->column(2)->null_count(), rows - rows / 2);
+        QCOMPARE(df->column(columns - 1)->null_count(), rows);
+        QCOMPARE(df->cell_text(1, 2), QStringLiteral("x"));
+    }
+
     // A header of more names than the limit is refused with the count and the limit, and
     // without holding every name first.
     void header_wider_than_the_limit_data()

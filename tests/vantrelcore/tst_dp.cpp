@@ -281,6 +281,54 @@ private Q_SLOTS:
         QVERIFY2(result.msg.contains(expected), qPrintable(result.msg));
         QCOMPARE(dp, QString());
     }
+
+    // A few cells at far-apart places of an edited workbook are refused, quickly and without
+    // the rows and columns between them being made.
+    void import_of_far_apart_cells_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("data_rows");
+        QTest::addColumn<QByteArray>("original_rows");
+        QTest::addColumn<QString>("expected");
+        const QByteArray past_the_end = "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>";
+        QTest::newRow("a row past the end of a sheet") << past_the_end << QByteArray() << "a sheet of the workbook is damaged";
+        QTest::newRow("the original's row past the end") << QByteArray() << past_the_end << "a sheet of the workbook is damaged";
+        QTest::newRow("a row two billion down") << QByteArray("<row r=\"2000000000\"><c><v>1</v></c></row>") << QByteArray()
+                                                << "a sheet of the workbook is damaged";
+        QTest::newRow("a row after the last one") << QByteArray("<row r=\"1048576\"><c><v>1</v></c></row><row><c><v>2</v></c></row>")
+                                                  << QByteArray() << "a sheet of the workbook is damaged";
+        // The header reaches the last column and a last row makes the rows before it.
+        const QByteArray wide_and_long = "<row r=\"1\"><c r=\"XFD1\" t=\"inlineStr\"><is><t>far</t></is></c></row>"
+                                         "<row r=\"13000\"><c r=\"A13000\"><v>1</v></c></row>";
+        QTest::newRow("a grid of billions of cells") << wide_and_long << wide_and_long << "beyond the limit of 200 million cells";
+    }
+    void import_of_far_apart_cells_is_refused()
+    {
+        QFETCH(QByteArray, data_rows);
+        QFETCH(QByteArray, original_rows);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(std::make_shared<LocalFileConnConf>(kData + QStringLiteral("sales.csv"))).success);
+        const QString path = dir.filePath(QStringLiteral("prep.xlsx"));
+        QVERIFY(wsm.export_to_xl(XLExportArgs{.export_file_path = path, .sampling_method = QStringLiteral("TOP"),
+                                              .sample_size = 4, .for_xl_prep = true})
+                    .success);
+        for (const auto &[entry, rows] : {std::pair{"xl/worksheets/sheet1.xml", data_rows}, std::pair{"xl/worksheets/sheet3.xml", original_rows}}) {
+            if (rows.isEmpty())
+                continue;
+            QByteArray sheet = read_entry(path, entry);
+            QVERIFY(sheet.contains("</sheetData>"));
+            // The header row of the export is replaced when the rows bring their own.
+            if (rows.startsWith("<row r=\"1\">"))
+                sheet.remove(sheet.indexOf("<row r=\"1\""), sheet.indexOf("</row>") + 6 - sheet.indexOf("<row r=\"1\""));
+            sheet.replace("</sheetData>", rows + "</sheetData>");
+            QVERIFY(replace_entry(path, entry, sheet));
+        }
+        const auto [dp, errors, result] = wsm.import_from_xl(path);
+        QVERIFY(!result.success);
+        QVERIFY2(result.msg.contains(expected), qPrintable(result.msg));
+        QCOMPARE(dp, QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDp)

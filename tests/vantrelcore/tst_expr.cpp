@@ -203,6 +203,39 @@ private Q_SLOTS:
         QCOMPARE(kept(*df, ExprEngine::column_ref(QStringLiteral("a] + col[b")) + QStringLiteral(" == 100")), QStringLiteral("0,1"));
     }
 
+    // Thousands of references on a table of 100,000 columns read in one look-up each (instead of
+    // a comparison with every name, minutes in all), the names written raw with a "]" among
+    // them still found.
+    void references_on_a_wide_table()
+    {
+        QStringList names;
+        for (int i = 0; i < 100000; ++i)
+            names << QStringLiteral("column number %1").arg(i);
+        names << QStringLiteral("w]x") << QStringLiteral("b\\]");
+        QStringList parts, expected;
+        for (int i = 0; i < 20000; ++i) {
+            const QString name = i % 3 ? QStringLiteral("column number %1").arg(99999 - i) : QStringLiteral("unknown %1").arg(i);
+            parts << QStringLiteral("col[") + name + QLatin1Char(']');
+            expected << name;
+        }
+        parts << QStringLiteral("col[w]x]") << ExprEngine::column_ref(QStringLiteral("b\\]"));
+        expected << QStringLiteral("w]x") << QStringLiteral("b\\]");
+        const ExprNodePtr root = ExprParser::parse(QStringLiteral("CONCAT(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')'), names);
+        QStringList found;
+        std::vector<const ExprNode *> todo{root.get()};
+        while (!todo.empty()) {
+            const ExprNode *node = todo.back();
+            todo.pop_back();
+            if (node->kind == ExprNode::Kind::COLUMN)
+                found << node->text;
+            for (const auto &child : node->children)
+                todo.push_back(child.get());
+        }
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
     // The texts the filter dialog and the quick filter write parse to what they mean.
     void dialog_texts_data()
     {

@@ -186,6 +186,35 @@ private Q_SLOTS:
         }
     }
 
+    // A number beyond the range of doubles reads as infinity when it is too large and as zero
+    // when it is too small, whether its size is in the digits or in the exponent.
+    void numbers_beyond_the_range_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        const QString zeros(400, QLatin1Char('0'));
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("large exponent") << QStringLiteral("1e400") << inf;
+        QTest::newRow("small exponent") << QStringLiteral("-1e-400") << -0.0;
+        QTest::newRow("many leading zeros") << QStringLiteral("0.") + zeros + QStringLiteral("1") << 0.0;
+        QTest::newRow("negative, many leading zeros") << QStringLiteral("-0.") + zeros + QStringLiteral("5") << -0.0;
+        QTest::newRow("leading zeros and an exponent") << QStringLiteral(".") + zeros + QStringLiteral("1e5") << 0.0;
+        QTest::newRow("many digits, small exponent") << QStringLiteral("1") + zeros + QStringLiteral("e-10") << inf;
+        QTest::newRow("many digits, point") << QStringLiteral("-1") + zeros + QStringLiteral(".5") << -inf;
+        QTest::newRow("zeros before the digits") << QStringLiteral("000") + QStringLiteral("9") + zeros << inf;
+        QTest::newRow("huge negative exponent, many digits") << QStringLiteral("1") + zeros + QStringLiteral("e-99999999999999999999") << 0.0;
+        QTest::newRow("huge exponent, many zeros") << QStringLiteral("0.") + zeros + QStringLiteral("1e+99999999999999999999") << inf;
+    }
+    void numbers_beyond_the_range()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const std::optional<double> got = ValueFormat::parse_float(text.toStdString());
+        QVERIFY(got.has_value());
+        QCOMPARE(*got, value);
+        QCOMPARE(std::signbit(*got), std::signbit(value));
+    }
+
     void type_names_data()
     {
         QTest::addColumn<int>("type");

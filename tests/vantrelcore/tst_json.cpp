@@ -30,6 +30,15 @@ private Q_SLOTS:
                                << "datetime64[ns],object" << QStringList{"<NA>|t", "2021-01-02 00:00:00|<NA>"};
         QTest::newRow("escapes") << QByteArray("[{\"a\": \"q\\\"\\\\\\n\\u00e9\\ud83d\\ude00\"}]") << "a" << "object"
                                  << QStringList{"q\"\\\né😀"};
+        // A surrogate without its other half is a replacement character; what follows it stays.
+        QTest::newRow("lone high surrogate before a letter") << QByteArray("[{\"a\": \"\\ud800\\u0041b\"}]") << "a" << "object"
+                                                             << QStringList{"\uFFFDAb"};
+        QTest::newRow("lone high surrogate before a pair") << QByteArray("[{\"a\": \"\\ud800\\ud83d\\ude00\"}]") << "a" << "object"
+                                                           << QStringList{"\uFFFD😀"};
+        QTest::newRow("two high surrogates") << QByteArray("[{\"a\": \"\\udbff\\udbffz\"}]") << "a" << "object"
+                                             << QStringList{"\uFFFD\uFFFDz"};
+        QTest::newRow("lone low surrogate") << QByteArray("[{\"a\": \"x\\udc00y\"}]") << "a" << "object"
+                                            << QStringList{"x\uFFFDy"};
         QTest::newRow("mixed kinds are text") << QByteArray("[{\"a\": 1}, {\"a\": \"x\"}, {\"a\": true}, {\"a\": 0.5}]") << "a"
                                               << "object" << QStringList{"1", "x", "True", "0.5"};
         QTest::newRow("nested values as json") << QByteArray("[{\"a\": {\"k\": [1, 2]}, \"b\": [ ]}]") << "a,b"
@@ -93,6 +102,58 @@ private Q_SLOTS:
             QCOMPARE(e.line(), line);
             QCOMPARE(e.problem(), problem);
         }
+    }
+
+    // Records whose keys differ from one to the next make a column each, and every column a
+    // cell in every row: past the grid limit the file is refused before the grid is made.
+    void keys_that_never_repeat_are_refused_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("all rows") << 2100 << int(SamplingMethod::ALL) << true;
+        QTest::newRow("top rows") << 2100 << int(SamplingMethod::TOP) << true;
+        QTest::newRow("within the limit") << 300 << int(SamplingMethod::ALL) << false;
+    }
+    void keys_that_never_repeat_are_refused()
+    {
+        QFETCH(int, records);
+        QFETCH(int, method);
+        QFETCH(bool, refused);
+        QByteArray lines;
+        for (int r = 0; r < records; ++r) {
+            lines += '{';
+            for (int k = 0; k < 50; ++k)
+                lines += (k ? ",\"" : "\"") + QByteArray::number(r * 50 + k) + "\":1";
+            lines += "}\n";
+        }
+        JsonReadOptions opt;
+        opt.sampling = {.method = SamplingMethod(method), .rows = 2100};
+        try {
+            const DataFramePtr df = JsonReader::read_bytes(lines, opt, "keys.jsonl");
+            QVERIFY(!refused);
+            QCOMPARE(df->column_count(), records * 50);
+            QCOMPARE(df->row_count(), records);
+        } catch (const DataReadError &e) {
+            QVERIFY2(refused, qPrintable(e.message()));
+            QVERIFY2(e.problem().contains(QStringLiteral("beyond the limit of 200 million cells")), qPrintable(e.problem()));
+        }
+    }
+
+    // A record of very many keys is read in one pass over them, its repeated keys still
+    // keeping their last value.
+    void a_record_of_many_keys_is_read()
+    {
+        constexpr int keys = 100000;
+        QByteArray record = "{";
+        for (int k = 0; k < keys; ++k)
+            record += (k ? ",\"k" : "\"k") + QByteArray::number(k) + "\":" + QByteArray::number(k);
+        record += ",\"k0\":-1}";
+        const DataFramePtr df = JsonReader::read_bytes(record);
+        QCOMPARE(df->column_count(), keys);
+        QCOMPARE(df->row_count(), 1);
+        QCOMPARE(df->cell_text(0, 0), QStringLiteral("-1"));
+        QCOMPARE(df->cell_text(0, keys - 1), QString::number(keys - 1));
     }
 
     void malformed_file_names_file_and_line()

@@ -227,6 +227,59 @@ private Q_SLOTS:
         }
     }
 
+    // A shared string is stored once and each cell naming it holds a copy: past the limit of
+    // text the kept cells may hold the workbook is refused, however few bytes it takes.
+    void one_shared_string_in_many_cells_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cells_per_row");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("within the limit") << 10 << 1 << int(SamplingMethod::ALL) << 0 << false;
+        QTest::newRow("past the limit over many rows") << 20 << 1 << int(SamplingMethod::ALL) << 0 << true;
+        QTest::newRow("past the limit in one row") << 1 << 20 << int(SamplingMethod::ALL) << 0 << true;
+        QTest::newRow("many rows, few kept from the top") << 100 << 1 << int(SamplingMethod::TOP) << 5 << false;
+        QTest::newRow("many rows, few kept from the bottom") << 100 << 1 << int(SamplingMethod::BOTTOM) << 5 << false;
+        QTest::newRow("many rows, few kept at random") << 100 << 1 << int(SamplingMethod::RANDOM) << 5 << false;
+        QTest::newRow("too many kept from the bottom") << 100 << 1 << int(SamplingMethod::BOTTOM) << 20 << true;
+    }
+    void one_shared_string_in_many_cells()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cells_per_row);
+        QFETCH(int, method);
+        QFETCH(int, kept);
+        QFETCH(bool, refused);
+        const QByteArray text(64 << 10, 'a');
+        QByteArray sheet;
+        for (int r = 0; r < rows; ++r) {
+            sheet += "<row>";
+            for (int c = 0; c < cells_per_row; ++c)
+                sheet += "<c t=\"s\"><v>3</v></c>";
+            sheet += "</row>";
+        }
+        auto parts = workbook_parts(sheet, false);
+        parts[2].second.replace("</sst>", "<si><t>" + text + "</t></si></sst>");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("strings.xlsx");
+        write_zip(path, parts);
+        XlsxReadOptions opt;
+        opt.header = false;
+        opt.sampling = {.method = SamplingMethod(method), .rows = kept, .seed = 1};
+        opt.max_text_bytes = 1 << 20;
+        try {
+            const DataFramePtr df = XlsxReader::read_file(path, opt);
+            QVERIFY(!refused);
+            QCOMPARE(df->row_count(), kept ? kept : rows);
+            QCOMPARE(df->column_count(), cells_per_row);
+            QCOMPARE(df->cell_text(df->row_count() - 1, cells_per_row - 1), QString::fromLatin1(text));
+        } catch (const DataReadError &e) {
+            QVERIFY2(refused, qPrintable(e.message()));
+            QVERIFY2(e.problem().startsWith(QStringLiteral("the worksheet's cells hold more than 1 MB of text")), qPrintable(e.message()));
+        }
+    }
+
     void uncalculated_formulas_are_missing_values()
     {
         QTemporaryDir dir;

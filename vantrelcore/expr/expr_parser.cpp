@@ -1,5 +1,6 @@
 #include "vantrelcore/expr/expr_parser.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +60,14 @@ public:
         // Longest first, so that a name that continues another one wins.
         std::sort(_names.begin(), _names.end(),
                   [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        // Looked up once per reference: a long formula on a wide table must not compare every
+        // reference with every name.
+        _name_set = QSet<QString>(_names.cbegin(), _names.cend());
+        // Only a name holding "]" or "\\" can be written raw and still differ from what the
+        // escaped reading of the reference gives.
+        for (const QString &name : std::as_const(_names))
+            if (name.contains(QLatin1Char(']')) || name.contains(QLatin1Char('\\')))
+                _raw_names << name;
     }
 
     std::vector<Token> run()
@@ -224,12 +233,12 @@ private:
             name += c;
             ++e;
         }
-        if (closed && (_names.isEmpty() || _names.contains(name))) {
+        if (closed && (_names.isEmpty() || _name_set.contains(name))) {
             t.text = name;
             return e + 1;
         }
         // Not a known column: a name with a "]" that was written without escapes.
-        const int end = raw_match(_names);
+        const int end = raw_match(_raw_names);
         if (end >= 0)
             return end;
         if (!closed)
@@ -268,6 +277,8 @@ private:
 
     const QString &_text;
     QStringList _names;
+    QSet<QString> _name_set;
+    QStringList _raw_names;
 };
 
 class Parser {

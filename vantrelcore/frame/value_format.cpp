@@ -1,5 +1,6 @@
 #include "vantrelcore/frame/value_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -111,6 +112,43 @@ std::optional<double> plain_decimal(const char *b, const char *e)
     if (digits == 0 || digits > 15)
         return std::nullopt;
     return frac > 0 ? double(m) / kPow10[frac] : double(m);
+}
+
+// The power of ten of the first significant digit of a number written in decimal, with its
+// exponent: what tells a value too large for a double from one too small, whichever of the
+// digits and the exponent carries the size ("0.000...1", "1000...0e-10").
+int64_t decimal_magnitude(const char *b, const char *e)
+{
+    // Integer digits from the first significant one, or zeros after the point before it.
+    int64_t integer_digits = 0, leading_zeros = 0;
+    bool significant = false, after_point = false;
+    const char *p = b;
+    for (; p < e && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            after_point = true;
+        } else if (!significant && *p == '0') {
+            leading_zeros += after_point;
+        } else {
+            significant = true;
+            integer_digits += !after_point;
+        }
+    }
+    if (!significant)
+        return 0;
+    const int64_t magnitude = integer_digits > 0 ? integer_digits - 1 : -(leading_zeros + 1);
+    int64_t exponent = 0;
+    if (p < e) {
+        ++p;
+        const bool negative = p < e && *p == '-';
+        if (p < e && (*p == '-' || *p == '+'))
+            ++p;
+        // Saturates: an exponent past this is far beyond both ends of the double range.
+        for (; p < e && unsigned(*p - '0') < 10; ++p)
+            exponent = std::min<int64_t>(exponent * 10 + (*p - '0'), int64_t(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    return magnitude + exponent;
 }
 
 }  // namespace
@@ -233,11 +271,7 @@ std::optional<double> ValueFormat::parse_float(std::string_view s)
     auto res = std::from_chars(b, e, v, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
         // Underflow reads as zero, overflow as infinity, as Python's float() does.
-        bool has_exp_neg = false;
-        for (const char *p = b; p < e; ++p)
-            if ((*p == 'e' || *p == 'E') && p + 1 < e && p[1] == '-')
-                has_exp_neg = true;
-        v = has_exp_neg ? 0.0 : HUGE_VAL;
+        v = decimal_magnitude(b, e) >= 0 ? HUGE_VAL : 0.0;
     } else if (res.ec != std::errc() || res.ptr != e) {
         return std::nullopt;
     }

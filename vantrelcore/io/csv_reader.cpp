@@ -301,10 +301,17 @@ struct ChunkResult {
     QString err_column;  // null when the problem has no column
     QString err_problem;
     int64_t selected = 0;
-    // Kept records with fewer fields than the header.
+    // Kept records with fewer fields than the header; how many end after each number of
+    // fields (the columns from there on are missing), and the cells they leave out.
     int64_t short_records = 0;
+    std::vector<int64_t> short_ending_at;
+    int64_t missing_cells = 0;
     std::vector<ColScan> scans;
 };
+
+// The most cells that short records may leave out: they take no bytes in the file, so a few
+// kilobytes of short lines under a wide header would otherwise make a grid of any size.
+constexpr int64_t MAX_MISSING_CELLS = int64_t(200) * 1000 * 1000;
 
 struct ColumnOut {
     DType type = DType::OBJECT;
@@ -664,6 +671,8 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
         r.scans.assign(size_t(_ncols), ColScan());
         r.selected = 0;
         r.short_records = 0;
+        r.short_ending_at.assign(size_t(_ncols), 0);
+        r.missing_cells = 0;
         r.has_error = false;
     }
     if (pass == Pass::COUNT)
@@ -738,9 +747,16 @@ void CsvParse::chunk_pass(Pass pass, int64_t k)
             if (!check_record(fields, r, rec_nl, scratch))
                 break;
             ++r.selected;
-            r.short_records += fields.size() < size_t(_ncols);
-            for (int j = 0; j < _ncols; ++j) {
-                const Field &f = size_t(j) < fields.size() ? fields[size_t(j)] : MISSING_FIELD;
+            // The fields a short record leaves out are counted once per record here, and per
+            // column after the scan: a wide header costs the short records nothing.
+            const int present = int(std::min<size_t>(fields.size(), size_t(_ncols)));
+            if (present < _ncols) {
+                ++r.short_records;
+                ++r.short_ending_at[size_t(present)];
+                r.missing_cells += _ncols - present;
+            }
+            for (int j = 0; j < present; ++j) {
+                const Field &f = fields[size_t(j)];
                 ColScan &cs = r.scans[size_t(j)];
                 if (f.len == 0 && !f.quoted) {
                     ++cs.nulls;
@@ -944,6 +960,25 @@ DataFramePtr CsvParse::run()
                 fail(line_of_chunk(k) + r.err_nl, r.err_column, r.err_problem);
         }
         chunks = busy;
+    }
+    int64_t missing_cells = 0;
+    for (int64_t k : chunks)
+        missing_cells += _res[size_t(k)].missing_cells;
+    if (missing_cells > MAX_MISSING_CELLS)
+        fail(0, QString(),
+             QStringLiteral("rows with fewer fields than the header's %1 leave out %2 cells, beyond the limit of %3 million "
+                            "missing cells that can be loaded")
+                 .arg(_ncols)
+                 .arg(missing_cells)
+                 .arg(MAX_MISSING_CELLS / 1000000));
+    // The columns each chunk's short records leave out are missing values of those columns.
+    for (int64_t k : chunks) {
+        ChunkResult &r = _res[size_t(k)];
+        int64_t ended = 0;
+        for (int j = 0; j < _ncols && r.short_records > 0; ++j) {
+            ended += r.short_ending_at[size_t(j)];
+            r.scans[size_t(j)].nulls += ended;
+        }
     }
     if (_opt.report) {
         _opt.report->bytes_tokenized = 0;

@@ -13,6 +13,9 @@ namespace vantrelcore {
 
 namespace {
 
+// Largest grid of cells (columns by kept rows) the records may make, as for workbooks.
+constexpr int64_t MAX_GRID_CELLS = int64_t(200) * 1000 * 1000;
+
 // A recursive-descent reader of the JSON text, record by record.
 class JsonParse {
 public:
@@ -111,15 +114,19 @@ private:
                 skip_ws();
                 Cell cell = read_value();
                 const int col = _table.column_for(QString::fromStdString(key));
-                bool replaced = false;
-                for (auto &kv : rec)
-                    if (kv.first == col) {
-                        kv.second = std::move(cell);  // a repeated key: the last value counts
-                        replaced = true;
-                        break;
-                    }
-                if (!replaced)
+                // Where each column sits in this record, so that a record of many keys does not
+                // search itself once per key.
+                if (size_t(col) >= _record_of_col.size()) {
+                    _record_of_col.resize(size_t(col) + 1, -1);
+                    _place_of_col.resize(size_t(col) + 1, 0);
+                }
+                if (_record_of_col[size_t(col)] == _records) {
+                    rec[_place_of_col[size_t(col)]].second = std::move(cell);  // a repeated key: the last value counts
+                } else {
+                    _record_of_col[size_t(col)] = _records;
+                    _place_of_col[size_t(col)] = rec.size();
                     rec.emplace_back(col, std::move(cell));
+                }
                 skip_ws();
                 if (peek() == ',') {
                     ++_p;
@@ -129,7 +136,17 @@ private:
                 break;
             }
         }
+        ++_records;
         _table.add(std::move(rec));
+        // Keys that differ from record to record make a column each, and every column has a
+        // cell in every kept row.
+        const int64_t kept = _opt.sampling.keeps_all() ? _table.seen() : std::min(_table.seen(), _opt.sampling.rows);
+        if (int64_t(_table.column_count()) * kept > MAX_GRID_CELLS)
+            fail(QStringLiteral("the records' keys make %1 columns by at least %2 rows, beyond the limit of %3 million cells "
+                                "that can be loaded")
+                     .arg(_table.column_count())
+                     .arg(kept)
+                     .arg(MAX_GRID_CELLS / 1000000));
         if ((_table.seen() & 4095) == 0) {
             _opt.control.check();
             _opt.control.report(double(_p) / double(std::max<int64_t>(1, _n)));
@@ -282,12 +299,16 @@ private:
             case 'u': {
                 uint32_t cp = read_hex4();
                 if (cp >= 0xD800 && cp <= 0xDBFF && _p + 1 < _n && _d[_p] == '\\' && _d[_p + 1] == 'u') {
+                    const int64_t next = _p;
                     _p += 2;
                     const uint32_t lo = read_hex4();
-                    if (lo >= 0xDC00 && lo <= 0xDFFF)
+                    if (lo >= 0xDC00 && lo <= 0xDFFF) {
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    else
+                    } else {
+                        // Not the other half: the next escape is read again as a character of its own.
+                        _p = next;
                         cp = 0xFFFD;
+                    }
                 } else if (cp >= 0xD800 && cp <= 0xDFFF) {
                     cp = 0xFFFD;
                 }
@@ -367,6 +388,10 @@ private:
     const char *_d;
     int64_t _n;
     int64_t _p = 0;
+    // Records read so far, and for each column the last record that held it and its place there.
+    int64_t _records = 0;
+    std::vector<int64_t> _record_of_col;
+    std::vector<size_t> _place_of_col;
     const JsonReadOptions &_opt;
     QString _src;
     RecordTable _table;

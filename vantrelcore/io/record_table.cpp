@@ -30,15 +30,26 @@ int RecordTable::add_column(const QString &name)
     return pos;
 }
 
+int64_t RecordTable::text_bytes_of(const Record &record)
+{
+    int64_t bytes = 0;
+    for (const auto &kv : record)
+        bytes += int64_t(kv.second.s.size());
+    return bytes;
+}
+
 void RecordTable::add(Record &&record)
 {
     const int64_t slot = _sampler.offer();
     if (slot < 0)
         return;
-    if (slot == int64_t(_slots.size()))
+    _text_bytes += text_bytes_of(record);
+    if (slot == int64_t(_slots.size())) {
         _slots.push_back(std::move(record));
-    else
+    } else {
+        _text_bytes -= text_bytes_of(_slots[size_t(slot)]);
         _slots[size_t(slot)] = std::move(record);
+    }
 }
 
 namespace {

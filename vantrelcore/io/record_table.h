@@ -39,6 +39,9 @@ public:
     // Offers a record to the sampling; it is kept or dropped.
     void add(Record &&record);
     int64_t seen() const { return _sampler.seen(); }
+    // The bytes of text the kept records hold.
+    int64_t text_bytes() const { return _text_bytes; }
+    static int64_t text_bytes_of(const Record &record);
 
     // The frame of the kept records, in source order. Column names left empty become
     // "Unnamed: <position>"; repeated names get ".1", ".2", ...
@@ -49,6 +52,7 @@ private:
     QStringList _names;
     QHash<QString, int> _index;
     std::vector<Record> _slots;
+    int64_t _text_bytes = 0;
 };
 
 }  // namespace vantrelcore

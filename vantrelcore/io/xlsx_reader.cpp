@@ -254,6 +254,7 @@ DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &o
     QXmlStreamReader xml(data);
     bool header_done = !options.header;
     Record row;
+    int64_t row_text_bytes = 0;
     int next_col = 0;
     int64_t rows_read = 0;
     auto ensure_columns = [&](int upto) {
@@ -295,6 +296,7 @@ DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &o
                         xml.lineNumber());
         }
         row = Record();
+        row_text_bytes = 0;
         if ((++rows_read & 4095) == 0)
             options.control.check();
     };
@@ -383,6 +385,11 @@ DataFramePtr XlsxReader::read_file(const QString &path, const XlsxReadOptions &o
                 cell.d = *d;
             }
         }
+        row_text_bytes += int64_t(cell.s.size());
+        if (table.text_bytes() + row_text_bytes > options.max_text_bytes)
+            wb.fail(QStringLiteral("the worksheet's cells hold more than %1 MB of text, beyond the limit that can be loaded")
+                        .arg(options.max_text_bytes >> 20),
+                    xml.lineNumber());
         row.emplace_back(col, std::move(cell));
     }
     check_xml(wb, xml, sheet.part);

@@ -10,6 +10,7 @@
 // lacks its parts, a malformed part (with its line), an empty first sheet.
 
 #include <QString>
+#include <cstdint>
 
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/frame/progress_control.h"
@@ -23,6 +24,11 @@ struct XlsxReadOptions {
     // Without a header row the columns are named "0", "1", ...
     bool header = true;
     ProgressControl control;
+    // The most bytes of text the kept cells may hold: a shared string is written once and may
+    // be named by any number of cells, each of which holds a copy.
+    int64_t max_text_bytes = DEFAULT_MAX_TEXT_BYTES;
+
+    static constexpr int64_t DEFAULT_MAX_TEXT_BYTES = int64_t(2) << 30;
 };
 
 class XlsxReader {

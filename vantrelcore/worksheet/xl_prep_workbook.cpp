@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -80,9 +81,29 @@ QString sheet_xml(const QList<QStringList> &text_rows, const DataFrame *df)
 
 // ---- Reading
 
+// The cells of each row by column: only the cells the sheet holds take room, so that a cell
+// far to the right costs no more than one beside the first.
 struct Sheet {
-    QList<QStringList> rows;
+    QList<QMap<int, QString>> rows;
 };
+
+// The most rows a worksheet has.
+constexpr int SHEET_MAX_ROWS = 1048576;
+// The most cells of the exported sample that are compared with the edited ones, as many as a
+// workbook that is loaded may hold.
+constexpr qint64 MAX_COMPARED_CELLS = qint64(200) * 1000 * 1000;
+
+// A row's cells from the first column to its last one, blanks where it holds none.
+QStringList row_texts(const QMap<int, QString> &row)
+{
+    QStringList out;
+    if (row.isEmpty())
+        return out;
+    out.resize(row.lastKey() + 1);
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        out[it.key()] = it.value();
+    return out;
+}
 
 bool same_value(const QString &a, const QString &b)
 {
@@ -169,7 +190,7 @@ Sheet read_sheet(const QByteArray &xml, const QStringList &strings)
 {
     Sheet sheet;
     QXmlStreamReader r(xml);
-    QStringList *row = nullptr;
+    QMap<int, QString> *row = nullptr;
     while (!r.atEnd()) {
         r.readNext();
         if (!r.isStartElement())
@@ -177,13 +198,17 @@ Sheet read_sheet(const QByteArray &xml, const QStringList &strings)
         if (r.name() == QLatin1String("row")) {
             const int n = r.attributes().value(QLatin1String("r")).toInt();
             const int index = n > 0 ? n - 1 : int(sheet.rows.size());
+            // A row number past the end of a worksheet would have the rows before it made.
+            if (index >= SHEET_MAX_ROWS)
+                throw VTLError(QStringLiteral("a sheet of the workbook is damaged"));
             while (sheet.rows.size() <= index)
-                sheet.rows.append(QStringList());
+                sheet.rows.append(QMap<int, QString>());
             row = &sheet.rows[index];
         } else if (r.name() == QLatin1String("c") && row) {
             const QString ref = r.attributes().value(QLatin1String("r")).toString();
             const QString type = r.attributes().value(QLatin1String("t")).toString();
-            int col = ref.isEmpty() ? int(row->size()) : XlsxCommon::column_of_ref(ref);
+            const int next = row->isEmpty() ? 0 : row->lastKey() + 1;
+            int col = ref.isEmpty() ? next : XlsxCommon::column_of_ref(ref);
             QString value;
             while (!(r.isEndElement() && r.name() == QLatin1String("c")) && !r.atEnd()) {
                 r.readNext();
@@ -199,10 +224,8 @@ Sheet read_sheet(const QByteArray &xml, const QStringList &strings)
                 value = XlsxCommon::decode_escapes(value);
             }
             if (col < 0)
-                col = int(row->size());
-            while (row->size() <= col)
-                row->append(QString());
-            (*row)[col] = value;
+                col = next;
+            row->insert(col, value);
         }
     }
     if (r.hasError())
@@ -373,8 +396,8 @@ XLPrepResult XLPrepWorkbook::read(const QString &path)
     const Sheet &edit = sheets[DATA_SHEET];
     QStringList lines;
     QStringList warnings;
-    const QStringList h0 = orig.rows.value(0);
-    QStringList h1 = edit.rows.value(0);
+    const QStringList h0 = row_texts(orig.rows.value(0));
+    QStringList h1 = row_texts(edit.rows.value(0));
     while (!h1.isEmpty() && h1.last().isEmpty())
         h1.removeLast();
 
@@ -407,6 +430,14 @@ XLPrepResult XLPrepWorkbook::read(const QString &path)
 
     // Values of the columns that are still there, row by row.
     const qsizetype rows0 = orig.rows.size() - 1, rows1 = edit.rows.size() - 1;
+    // Every cell of the grid is compared: a few cells far apart must not make billions.
+    if (qint64(std::max<qsizetype>(rows0, 0)) * h0.size() > MAX_COMPARED_CELLS)
+        throw VTLError(QStringLiteral("Could not read %1: its sheets span %2 columns by %3 rows, beyond the limit of %4 million "
+                                      "cells that can be compared")
+                           .arg(QDir::toNativeSeparators(path))
+                           .arg(h0.size())
+                           .arg(rows0)
+                           .arg(MAX_COMPARED_CELLS / 1000000));
     if (rows0 != rows1) {
         warnings << QStringLiteral("warning: rows were added or deleted in the \"%1\" sheet; changes of rows are not turned "
                                    "into commands")
@@ -456,7 +487,7 @@ XLPrepResult XLPrepWorkbook::read(const QString &path)
 
     // The commands the user wrote in the dp sheet.
     if (sheets.contains(DP_SHEET))
-        for (const QStringList &row : sheets[DP_SHEET].rows) {
+        for (const QMap<int, QString> &row : sheets[DP_SHEET].rows) {
             const QString text = row.value(0).trimmed();
             if (!text.isEmpty() && !text.startsWith(QLatin1Char('#')))
                 lines << text;
