@@ -1310,6 +1310,32 @@ private Q_SLOTS:
         QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(dialog->ui->searchLineEdit));
     }
 
+    // Text that reads like markup (a tag or an entity before the first line break) stays as it
+    // was typed when Add writes the formula: it is a formula, never rich text.
+    void adding_keeps_markup_like_text_as_typed_data()
+    {
+        QTest::addColumn<QString>("typed_formula");  // typed into the formula box before Add
+        QTest::addColumn<QString>("value");          // typed into the first parameter of ABS
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tag in a typed formula") << "REPLACE(col[name], '<br>', ' ')" << "qty"
+                                                << "REPLACE(col[name], '<br>', ' ') + \nABS(col[qty])";
+        QTest::newRow("entity in a typed formula") << "'a &lt; b'" << "qty" << "'a &lt; b' + \nABS(col[qty])";
+        QTest::newRow("tag in the first call") << "" << "<b>x</b>" << "ABS('<b>x</b>')";
+    }
+    void adding_keeps_markup_like_text_as_typed()
+    {
+        QFETCH(QString, typed_formula);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QTest::keyClicks(dialog->ui->formulaTextEdit, typed_formula);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), typed_formula);
+        choose("MATH", "ABS");
+        type_param(0, value);
+        QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), expected);
+        QCOMPARE(dialog->get_formula_text(), QString(expected).remove(QLatin1Char('\n')));
+    }
+
     // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,
     // one marker per missing required parameter.
     void calls_from_the_parameter_rows()

@@ -393,8 +393,10 @@ void FormulaDialog::_on_add_function()
         return;
     QString potential_formula_name = potential_name;
     const QString current = ui->formulaTextEdit->toPlainText();
+    // Written as plain text: setText would take a formula holding a tag or an entity, such as
+    // '<br>' or '&lt;', for rich text and drop them from the formula.
     if (current.isEmpty()) {
-        ui->formulaTextEdit->setText(function_code);
+        ui->formulaTextEdit->setPlainText(function_code);
     } else {
         potential_formula_name = ui->newColumnNameLineEdit->text() + QLatin1Char('_') + potential_formula_name;
         const QTextCursor cursor = ui->formulaTextEdit->textCursor();
@@ -416,7 +418,7 @@ void FormulaDialog::_on_add_function()
             else
                 updated = append;
         }
-        ui->formulaTextEdit->setText(updated);
+        ui->formulaTextEdit->setPlainText(updated);
     }
     if (!new_column_name_edited_by_user)
         ui->newColumnNameLineEdit->setText(potential_formula_name.left(AppDef::MAX_CHAR_LEN_FOR_GENERATED_FORMULA_NAME));
