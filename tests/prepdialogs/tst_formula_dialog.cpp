@@ -13,6 +13,7 @@
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/pyrun/udf_store.h"
 #include "vantrelcore/util.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 
 #include <QComboBox>
@@ -1334,6 +1335,36 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), expected);
         QCOMPARE(dialog->get_formula_text(), QString(expected).remove(QLatin1Char('\n')));
+    }
+
+    // Values from the table and results of the user's code are shown as they stand: a cell that
+    // holds markup is not drawn as rich text in the parameter's test value nor in either result.
+    void values_with_markup_are_shown_as_they_stand()
+    {
+        const QString cell = QStringLiteral("<b>ant</b> &amp; bee");
+        dialog = std::make_unique<FormulaDialog>(
+            nullptr, &state, DataFrame::make({"name"}, {Column::from_qstrings({cell})}));
+        dialog->show();
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        choose("MATH", "ABS");
+        type_param(0, QStringLiteral("name"));
+        QLabel *test_value = dialog->arr_param_test_label.at(0);
+        QCOMPARE(test_value->text(), cell);
+        QVERIFY(shows_text_as_it_stands(test_value));
+
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[name]"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = ") + cell);
+        QVERIFY(shows_text_as_it_stands(dialog->ui->testFormulaResultLabel));
+
+        QTest::mouseClick(dialog->ui->addUDFPushButton, Qt::LeftButton);
+        dialog->udf_code_text_edit->setPlainText(
+            QStringLiteral("def udf_tagged(x: int) -> str:\n    return '<i>' + str(x) + '</i>'"));
+        dialog->ui->testUDFLineEdit->clear();
+        QTest::keyClicks(dialog->ui->testUDFLineEdit, QStringLiteral("udf_tagged(7)"));
+        QTest::mouseClick(dialog->ui->runUDFPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("<i>7</i>"));
+        QVERIFY(shows_text_as_it_stands(dialog->ui->udfTestResultLabel));
     }
 
     // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,

@@ -136,6 +136,8 @@ void FormulaDialog::_add_param_to_function_grid()
     h_pref_v_fixed_size_policy.setHeightForWidth(test_label->sizePolicy().hasHeightForWidth());
     test_label->setSizePolicy(h_pref_v_fixed_size_policy);
     test_label->setVisible(ui->testFunctionCheckBox->isChecked());
+    // The test value is a cell of the table: shown as it stands, never taken for rich text.
+    test_label->setTextFormat(Qt::PlainText);
     test_label->setProperty("Param_Name", name);
 
     combo->setProperty("Param_Type", data_type);
