@@ -7,6 +7,7 @@
 
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 #include "glyphstore/icon_manager.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -368,6 +369,29 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->cloud_node_details_frame->isVisible());
         QTest::mouseClick(dialog->ui->node_details_button, Qt::LeftButton);
         QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
+    }
+
+    // What the node and the data source say about themselves is shown as it stands: markup in a
+    // node's name, id or version, or in a file name, is text.
+    void node_and_source_texts_are_shown_as_they_stand()
+    {
+        auto node = make_node(QStringLiteral("<b>gpu</b>"));
+        node->version = QStringLiteral("<i>7.1</i>");
+        node->instance_type_def.instance_type = QStringLiteral("<u>m5</u>");
+        auto dialog = std::make_unique<CloudWorkerConfigDialog>(
+            nullptr, &state, [](CloudWorkerConfigDialog &) {}, 5,
+            std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("<b>data</b>.csv")),
+            std::make_shared<vantrelcore::SamplingSettings>(), Task::VIEW_NODE_DETAILS, node);
+        dialog->show();
+        QVERIFY(dialog->ui->data_source_label->text().contains(QLatin1String("<b>data</b>.csv")));
+        QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QStringLiteral("<b>gpu</b>"));
+        QCOMPARE(dialog->ui->instance_id_value_label->text(), QStringLiteral("i-<b>gpu</b>"));
+        QCOMPARE(dialog->ui->node_version_value_label->text(), QStringLiteral("<i>7.1</i>"));
+        QCOMPARE(dialog->ui->instance_type_value_label->text(), QStringLiteral("<u>m5</u>"));
+        for (QLabel *label : {dialog->ui->data_source_label, dialog->ui->cloud_node_name_value_label,
+                              dialog->ui->instance_id_value_label, dialog->ui->node_version_value_label,
+                              dialog->ui->instance_type_value_label})
+            QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
     }
 
     // Until the node has statistics the three figures keep what they show; the others follow the
