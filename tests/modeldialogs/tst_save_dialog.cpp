@@ -9,6 +9,7 @@
 #include "modeldialogs/save_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
+#include "support/label_texts.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -770,6 +771,34 @@ private Q_SLOTS:
                      + dask->friendly_desc() + QStringLiteral(" (will be ignored)"));
         dialog->show();
         QVERIFY(dialog->ui->warning_label->isVisible());
+    }
+
+    // Descriptions of the chosen source and destination and of the node are text from outside:
+    // markup in a file or node name is shown as it stands.
+    void source_and_node_texts_are_shown_as_they_stand()
+    {
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        auto node = make_node(QStringLiteral("a"));
+        node->name = QStringLiteral("<b>gpu</b> &amp; co");
+        const auto input = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("<b>in.csv"));
+        tab_manager->finish({.conn_conf = input, .node = node,
+                             .eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)});
+        dialog->show();
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        const auto output = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("<i>out.csv"));
+        tab_manager->finish({.conn_conf = output, .node = node});
+        dialog->show();
+        QCOMPARE(dialog->ui->input_conn_summary_label->text(), input->friendly_desc());
+        QCOMPARE(dialog->ui->output_conn_summary_label->text(), output->friendly_long_desc());
+        QVERIFY(dialog->ui->cloud_node_label->text().startsWith(node->short_desc() + QStringLiteral(" Cloud Node and ")));
+        for (QLabel *label : {dialog->ui->input_conn_summary_label, dialog->ui->output_conn_summary_label,
+                              dialog->ui->cloud_node_label}) {
+            QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+            QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
+        }
     }
 
     void unknown_values_fail_with_their_text()
