@@ -1367,6 +1367,23 @@ private Q_SLOTS:
         QVERIFY(shows_text_as_it_stands(dialog->ui->udfTestResultLabel));
     }
 
+    // A user-defined function's description comes from its own code: markup in it is shown as
+    // it stands in the details, which keep their lines.
+    void udf_details_with_markup_are_shown_as_they_stand()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_wrap"),
+                               QStringLiteral("def udf_wrap(x: str) -> str:\n    \"\"\"\n    Wraps x in <b> tags\n"
+                                              "    :param x: the text\n    \"\"\"\n    return '<b>' + x + '</b>'\n")));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_wrap")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("USER DEFINED (UDF)", "UDF_WRAP");
+        QLabel *details = dialog->ui->functionDescriptionLabel;
+        QVERIFY(details->isVisible());
+        QVERIFY2(details->text().startsWith(QLatin1String("Wraps x in <b> tags  \nReturn Type: ")), qPrintable(details->text()));
+        QVERIFY(shows_text_as_it_stands(details));
+    }
+
     // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,
     // one marker per missing required parameter.
     void calls_from_the_parameter_rows()

@@ -108,6 +108,8 @@ FormulaDialog::FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimec
     // them is text, not rich text.
     ui->testFormulaResultLabel->setTextFormat(Qt::PlainText);
     ui->udfTestResultLabel->setTextFormat(Qt::PlainText);
+    // A user-defined function's description is taken from its own code.
+    ui->functionDescriptionLabel->setTextFormat(Qt::PlainText);
     connect(ui->searchLineEdit, &QLineEdit::textChanged, this, &FormulaDialog::_on_search_text_changed);
 
     udf_code_text_edit = new VTLCodeTextEdit(ui->codePlaceholderFrame, true);
