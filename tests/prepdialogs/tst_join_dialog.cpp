@@ -265,6 +265,28 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
     }
 
+    // The dialog fits what it shows when it is built and after every choice of the right
+    // worksheet, the placeholder included.
+    void fits_its_contents_when_built_and_on_every_right_worksheet()
+    {
+        JoinDialog dialog(nullptr, &state, "left",
+                          {worksheet("left", {"id"}, {"id"}), worksheet("right", {"id", "name"}, {"id", "name"}, 3)});
+        // The form alone is drawn at another size, so the fit can be seen.
+        QDialog drawn;
+        vantrel::Ui_join_dialog form;
+        form.setupUi(&drawn);
+        QVERIFY(drawn.size() != dialog.sizeHint());
+        QCOMPARE(dialog.size(), dialog.sizeHint());
+        dialog.show();
+        dialog.ui->right_ws_combo->setFocus();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            dialog.resize(1400, 1100);
+            QTest::keyClick(dialog.ui->right_ws_combo, key);
+            QVERIFY2(dialog.width() < 1400 && dialog.height() < 1100, qPrintable(dialog.ui->right_ws_combo->currentText()));
+        }
+        QCOMPARE(dialog.ui->right_ws_combo->currentIndex(), 0);
+    }
+
     void advanced_button_toggles_the_options()
     {
         JoinDialog dialog(nullptr, &state, "left", {worksheet("left", {"id"}, {"id"})});
