@@ -394,6 +394,37 @@ private Q_SLOTS:
             QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
     }
 
+    // The dialog fits what it shows: when it opens for a move to the cloud (only the node
+    // choice left), after each press of the details button, and when it comes back from a
+    // data source choice.
+    void fits_what_it_shows()
+    {
+        auto full = open(Task::DEFAULT, make_node(QStringLiteral("A")));
+        auto upload = open(Task::UPLOAD_TO_CLOUD);
+        QVERIFY2(upload->height() < full->height(), qPrintable(QStringLiteral("%1 / %2").arg(upload->height()).arg(full->height())));
+
+        for (int press = 0; press < 2; ++press) {
+            full->resize(1400, 1100);
+            QTest::mouseClick(full->ui->node_details_button, Qt::LeftButton);
+            QVERIFY2(full->width() < 1400 && full->height() < 1100, qPrintable(QString::number(press)));
+        }
+
+        auto *dialog = open(Task::DEFAULT).release();
+        QPointer<CloudWorkerConfigDialog> guard(dialog);
+        QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        dialog->release();
+        dialog->resize(1400, 1100);
+        QSize back;
+        when_modal(dialog, [&](QDialog *) {
+            back = dialog->size();
+            press(dialog, QDialogButtonBox::Cancel);
+        });
+        tab_manager->finish({.cancelled = true});
+        QVERIFY2(back.width() < 1400 && back.height() < 1100, qPrintable(QStringLiteral("%1x%2").arg(back.width()).arg(back.height())));
+        QTRY_VERIFY(!guard);
+    }
+
     // Until the node has statistics the three figures keep what they show; the others follow the
     // node object at every call. The worksheet's node, not listed, marks no entry as current.
     void figures_without_statistics_keep_their_texts()
