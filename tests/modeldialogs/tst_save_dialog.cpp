@@ -773,6 +773,43 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->warning_label->isVisible());
     }
 
+    // The dialog fits what it shows after a change of operation, when the warning line comes
+    // and goes, and when it comes back from an explore task.
+    void fits_what_it_shows()
+    {
+        const auto fitted = [](const QWidget *d) { return d->width() < 1400 && d->height() < 1100; };
+        auto dialog = open(SaveMode::SAVE, true);
+        dialog->resize(1400, 1100);
+        choose(dialog->ui->operation_combo, QStringLiteral("Export Data"));
+        QVERIFY(fitted(dialog.get()));
+
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QComboBox *included = dialog->ui->include_data_sampling_combo;
+        choose(included, QStringLiteral("Include Bottom"));
+        dialog->resize(1400, 1100);
+        QTest::keyClick(included, Qt::Key_Down);  // "Do not include data": the warning comes
+        QCOMPARE(included->currentText(), QStringLiteral("Do not include data"));
+        QVERIFY(dialog->ui->warning_label->isVisible());
+        QVERIFY(fitted(dialog.get()));
+        dialog->resize(1400, 1100);
+        QTest::keyClick(included, Qt::Key_Up);  // back to "Include Bottom": the warning goes
+        QVERIFY(!dialog->ui->warning_label->isVisible());
+        QVERIFY(fitted(dialog.get()));
+
+        auto apply = open(SaveMode::APPLY_STEPS, true);
+        choose(apply->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        QVERIFY(!apply->isVisible());
+        apply->resize(1400, 1100);
+        QSize back;
+        when_modal(apply.get(), [&back](QDialog *d) {
+            back = d->size();
+            d->hide();
+        });
+        tab_manager->finish({.cancelled = true});
+        QVERIFY2(back.width() < 1400 && back.height() < 1100, qPrintable(QStringLiteral("%1x%2").arg(back.width()).arg(back.height())));
+    }
+
     // Descriptions of the chosen source and destination and of the node are text from outside:
     // markup in a file or node name is shown as it stands.
     void source_and_node_texts_are_shown_as_they_stand()
