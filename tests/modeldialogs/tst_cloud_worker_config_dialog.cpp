@@ -371,6 +371,29 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
     }
 
+    // The instance details and the capacity name the worksheet's node: region, name, id,
+    // instance type, state, version, cores and memory.
+    void instance_details_show_the_node()
+    {
+        auto node = make_node(QStringLiteral("gpu-box"));
+        auto region = std::make_shared<vantrelcore::CloudRegionDef>();
+        region->name = QStringLiteral("eu-west-2");
+        node->region = region;
+        node->state = vantrelcore::NodeState::RUNNING;
+        node->version = QStringLiteral("7.1");
+        node->instance_type_def.instance_type = QStringLiteral("g4dn.xlarge");
+        node->instance_type_def.gpu_cores = 1;
+        auto dialog = open(Task::VIEW_NODE_DETAILS, node);
+        const auto &ui = dialog->ui;
+        QCOMPARE((QStringList{ui->region_name_value_label->text(), ui->cloud_node_name_value_label->text(),
+                              ui->instance_id_value_label->text(), ui->instance_type_value_label->text(),
+                              ui->cloud_node_state_value_label->text(), ui->node_version_value_label->text(),
+                              ui->cpu_value_label->text(), ui->gpu_value_label->text(), ui->total_memory_value_label->text()}),
+                 (QStringList{"eu-west-2", "gpu-box", "i-gpu-box", "g4dn.xlarge",
+                              vantrelcore::to_display_state(vantrelcore::NodeState::RUNNING).value, "7.1", "4", "1", "16 GB"}));
+        QCOMPARE(ui->cloud_node_state_value_label->text(), QStringLiteral("Running"));
+    }
+
     // What the node and the data source say about themselves is shown as it stands: markup in a
     // node's name, id or version, or in a file name, is text.
     void node_and_source_texts_are_shown_as_they_stand()

@@ -773,6 +773,22 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->warning_label->isVisible());
     }
 
+    // A change of operation puts the input side back on its placeholder: an input chosen for
+    // Apply Steps is not handed on by a later Save.
+    void an_operation_change_forgets_the_chosen_input()
+    {
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("in.csv")),
+                             .node = make_node(QStringLiteral("a"))});
+        dialog->show();
+        QVERIFY(dialog->input_conn_conf());
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QCOMPARE(dialog->ui->input_data_combo->currentIndex(), 0);
+        QVERIFY(!dialog->input_conn_conf());
+    }
+
     // The dialog fits what it shows after a change of operation, when the warning line comes
     // and goes, and when it comes back from an explore task.
     void fits_what_it_shows()
