@@ -44,6 +44,15 @@ DataFramePtr sample_frame()
                             Column::from_category({0, 1, 0}, Column::from_qstrings({"A", "B"}))});
 }
 
+// The width the tree's rows need in a column (the view's own measure, which it keeps protected).
+int column_hint(const QTreeWidget *tree, int column)
+{
+    struct Access : QTreeWidget {
+        static int hint(const QTreeWidget *t, int c) { return (t->*(&Access::sizeHintForColumn))(c); }
+    };
+    return Access::hint(tree, column);
+}
+
 QTreeWidgetItem *find_function(QTreeWidget *tree, const QString &category, const QString &name)
 {
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -503,6 +512,49 @@ private Q_SLOTS:
             QVERIFY(items.first()->parent()->isExpanded());
             QCOMPARE(dialog->ui->addFunctionGroupBox->title(), selected);
         }
+    }
+
+    // The names fit their column, and the function a search finds is scrolled into view,
+    // also the last one of the longest category.
+    void names_fit_and_the_found_function_is_in_view()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QVERIFY(tree->columnWidth(0) >= column_hint(tree, 0));
+        QTreeWidgetItem *longest = tree->topLevelItem(0);
+        for (int i = 1; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->childCount() > longest->childCount())
+                longest = tree->topLevelItem(i);
+        QTreeWidgetItem *last = longest->child(longest->childCount() - 1);
+        dialog->resize(dialog->width(), dialog->minimumSizeHint().height());
+        QTest::keyClicks(dialog->ui->searchLineEdit, last->text(0).toLower());
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{last});
+        QCOMPARE(tree->currentItem(), last);
+        QVERIFY(longest->isExpanded());
+        const QRect shown = tree->visualItemRect(last);
+        QVERIFY2(tree->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("%1 rows, item at %2, viewport %3")
+                                .arg(longest->childCount())
+                                .arg(shown.top())
+                                .arg(tree->viewport()->height())));
+    }
+
+    // Choosing another function takes the type warning of the former one away.
+    void another_function_hides_the_type_warning()
+    {
+        choose("TEXT", "UPPER");
+        type_param(0, QStringLiteral("42"));
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        choose("MATH", "ABS");
+        QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
+    }
+
+    // Switched on, the formula test names what it uses: "Test using row #".
+    void formula_test_switch_names_the_row()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test using row #"));
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
     }
 
     // Rankings on a catalogue of known rows: ties go to the earlier row, the name wins only
@@ -1641,6 +1693,52 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().text, QStringLiteral("UDF UDF_MY_SINE() has been deleted"));
         QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
         UdfStore::remove(QStringLiteral("udf_other"));
+    }
+
+    // Editing a UDF puts its group in place of the search row, the tree, the add-function
+    // group, the final formula, Add UDF and OK; Cancel stays. Leaving it brings them back,
+    // but not the add-function group, which waits for a function to be chosen.
+    void udf_editing_mode_swaps_the_catalogue_for_the_editor()
+    {
+        const auto &ui = dialog->ui;
+        choose("MATH", "ABS");
+        QVERIFY(ui->addFunctionGroupBox->isVisible());
+        const QList<QWidget *> catalogue{ui->searchFrame, ui->functionsTreeWidget, ui->finalFormulaGroupBox,
+                                         ui->addUDFPushButton, ui->okPushButton};
+        const auto shown = [](const QList<QWidget *> &widgets) {
+            QList<bool> states;
+            for (const QWidget *w : widgets)
+                states << w->isVisible();
+            return states;
+        };
+        QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
+        QVERIFY(ui->udfGroupBox->isVisible());
+        QCOMPARE(shown(catalogue), QList<bool>(catalogue.size(), false));
+        QVERIFY(!ui->addFunctionGroupBox->isVisible());
+        QVERIFY(ui->cancelPushButton->isVisible());
+        QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
+        QVERIFY(!ui->udfGroupBox->isVisible());
+        QCOMPARE(shown(catalogue), QList<bool>(catalogue.size(), true));
+        QVERIFY(!ui->addFunctionGroupBox->isVisible());
+        QVERIFY(ui->cancelPushButton->isVisible());
+    }
+
+    // Deleting a UDF asks first, with No as the default answer; No keeps it.
+    void udf_delete_asks_with_no_as_the_default()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_keep"), QStringLiteral("def udf_keep(x):\n    return x\n")));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_keep")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("USER DEFINED (UDF)", "UDF_KEEP");
+        answers << QMessageBox::No;
+        QTest::mouseClick(dialog->ui->deleteUDFPushButton, Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Confirm deleting UDF"));
+        QCOMPARE(boxes.first().text,
+                 QStringLiteral("Are you sure that you want to delete the below User Defined Function?\nUDF_KEEP."));
+        QCOMPARE(boxes.first().default_button, QMessageBox::No);
+        QVERIFY(!UdfStore::get_code(QStringLiteral("udf_keep")).isEmpty());
     }
 
     // The editor's messages: an empty test line, a failing test expression, a code the engine
