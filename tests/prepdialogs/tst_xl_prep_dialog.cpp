@@ -144,6 +144,9 @@ private Q_SLOTS:
         QTest::newRow("chosen") << "200" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("more than the sheet") << "5000" << "/tmp/x.xlsx" << "export" << "ALL" << 1;
         QTest::newRow("blanks around") << " 200 " << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        // Lowered to the sheet's rows first, so the spreadsheet limit is no longer exceeded.
+        QTest::newRow("beyond the limit, more than the sheet")
+            << QString::number(CoreDef::MAX_EXCEL_ROWS + 1) << "/tmp/x.xlsx" << "export" << "ALL" << 1;
         QTest::newRow("zero") << "0" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("negative") << "-5" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
     }
