@@ -890,6 +890,7 @@ private Q_SLOTS:
         QTest::newRow("several minus signs before digits") << "--5" << "ABS(--5)" << "ABS_--5";
         QTest::newRow("minus sign before a truth value") << "-true" << "ABS(True)" << "ABS_-true";
         QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
+        QTest::newRow("a time with colons") << "12:30" << "ABS('12:30')" << "ABS_1230";
         QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
     }
     void typed_values_become_arguments()
@@ -1046,6 +1047,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test using row #"));
         QVERIFY(dialog->ui->testFunctionDetailsFrame->isVisible());
+        QVERIFY(dialog->ui->testFunctionResultLabel->isVisible());
         QVERIFY(dialog->arr_param_test_label[0]->isVisible());
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
         QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 2"));
