@@ -7,6 +7,7 @@
 
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 #include "glyphstore/icon_manager.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -368,6 +369,83 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->cloud_node_details_frame->isVisible());
         QTest::mouseClick(dialog->ui->node_details_button, Qt::LeftButton);
         QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
+    }
+
+    // The instance details and the capacity name the worksheet's node: region, name, id,
+    // instance type, state, version, cores and memory.
+    void instance_details_show_the_node()
+    {
+        auto node = make_node(QStringLiteral("gpu-box"));
+        auto region = std::make_shared<vantrelcore::CloudRegionDef>();
+        region->name = QStringLiteral("eu-west-2");
+        node->region = region;
+        node->state = vantrelcore::NodeState::RUNNING;
+        node->version = QStringLiteral("7.1");
+        node->instance_type_def.instance_type = QStringLiteral("g4dn.xlarge");
+        node->instance_type_def.gpu_cores = 1;
+        auto dialog = open(Task::VIEW_NODE_DETAILS, node);
+        const auto &ui = dialog->ui;
+        QCOMPARE((QStringList{ui->region_name_value_label->text(), ui->cloud_node_name_value_label->text(),
+                              ui->instance_id_value_label->text(), ui->instance_type_value_label->text(),
+                              ui->cloud_node_state_value_label->text(), ui->node_version_value_label->text(),
+                              ui->cpu_value_label->text(), ui->gpu_value_label->text(), ui->total_memory_value_label->text()}),
+                 (QStringList{"eu-west-2", "gpu-box", "i-gpu-box", "g4dn.xlarge",
+                              vantrelcore::to_display_state(vantrelcore::NodeState::RUNNING).value, "7.1", "4", "1", "16 GB"}));
+        QCOMPARE(ui->cloud_node_state_value_label->text(), QStringLiteral("Running"));
+    }
+
+    // What the node and the data source say about themselves is shown as it stands: markup in a
+    // node's name, id or version, or in a file name, is text.
+    void node_and_source_texts_are_shown_as_they_stand()
+    {
+        auto node = make_node(QStringLiteral("<b>gpu</b>"));
+        node->version = QStringLiteral("<i>7.1</i>");
+        node->instance_type_def.instance_type = QStringLiteral("<u>m5</u>");
+        auto dialog = std::make_unique<CloudWorkerConfigDialog>(
+            nullptr, &state, [](CloudWorkerConfigDialog &) {}, 5,
+            std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("<b>data</b>.csv")),
+            std::make_shared<vantrelcore::SamplingSettings>(), Task::VIEW_NODE_DETAILS, node);
+        dialog->show();
+        QVERIFY(dialog->ui->data_source_label->text().contains(QLatin1String("<b>data</b>.csv")));
+        QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QStringLiteral("<b>gpu</b>"));
+        QCOMPARE(dialog->ui->instance_id_value_label->text(), QStringLiteral("i-<b>gpu</b>"));
+        QCOMPARE(dialog->ui->node_version_value_label->text(), QStringLiteral("<i>7.1</i>"));
+        QCOMPARE(dialog->ui->instance_type_value_label->text(), QStringLiteral("<u>m5</u>"));
+        for (QLabel *label : {dialog->ui->data_source_label, dialog->ui->cloud_node_name_value_label,
+                              dialog->ui->instance_id_value_label, dialog->ui->node_version_value_label,
+                              dialog->ui->instance_type_value_label})
+            QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
+    }
+
+    // The dialog fits what it shows: when it opens for a move to the cloud (only the node
+    // choice left), after each press of the details button, and when it comes back from a
+    // data source choice.
+    void fits_what_it_shows()
+    {
+        auto full = open(Task::DEFAULT, make_node(QStringLiteral("A")));
+        auto upload = open(Task::UPLOAD_TO_CLOUD);
+        QVERIFY2(upload->height() < full->height(), qPrintable(QStringLiteral("%1 / %2").arg(upload->height()).arg(full->height())));
+
+        for (int press = 0; press < 2; ++press) {
+            full->resize(1400, 1100);
+            QTest::mouseClick(full->ui->node_details_button, Qt::LeftButton);
+            QVERIFY2(full->width() < 1400 && full->height() < 1100, qPrintable(QString::number(press)));
+        }
+
+        auto *dialog = open(Task::DEFAULT).release();
+        QPointer<CloudWorkerConfigDialog> guard(dialog);
+        QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        dialog->release();
+        dialog->resize(1400, 1100);
+        QSize back;
+        when_modal(dialog, [&](QDialog *) {
+            back = dialog->size();
+            press(dialog, QDialogButtonBox::Cancel);
+        });
+        tab_manager->finish({.cancelled = true});
+        QVERIFY2(back.width() < 1400 && back.height() < 1100, qPrintable(QStringLiteral("%1x%2").arg(back.width()).arg(back.height())));
+        QTRY_VERIFY(!guard);
     }
 
     // Until the node has statistics the three figures keep what they show; the others follow the

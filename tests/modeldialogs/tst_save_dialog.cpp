@@ -9,6 +9,7 @@
 #include "modeldialogs/save_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
+#include "support/label_texts.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -770,6 +771,87 @@ private Q_SLOTS:
                      + dask->friendly_desc() + QStringLiteral(" (will be ignored)"));
         dialog->show();
         QVERIFY(dialog->ui->warning_label->isVisible());
+    }
+
+    // A change of operation puts the input side back on its placeholder: an input chosen for
+    // Apply Steps is not handed on by a later Save.
+    void an_operation_change_forgets_the_chosen_input()
+    {
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("in.csv")),
+                             .node = make_node(QStringLiteral("a"))});
+        dialog->show();
+        QVERIFY(dialog->input_conn_conf());
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QCOMPARE(dialog->ui->input_data_combo->currentIndex(), 0);
+        QVERIFY(!dialog->input_conn_conf());
+    }
+
+    // The dialog fits what it shows after a change of operation, when the warning line comes
+    // and goes, and when it comes back from an explore task.
+    void fits_what_it_shows()
+    {
+        const auto fitted = [](const QWidget *d) { return d->width() < 1400 && d->height() < 1100; };
+        auto dialog = open(SaveMode::SAVE, true);
+        dialog->resize(1400, 1100);
+        choose(dialog->ui->operation_combo, QStringLiteral("Export Data"));
+        QVERIFY(fitted(dialog.get()));
+
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        QComboBox *included = dialog->ui->include_data_sampling_combo;
+        choose(included, QStringLiteral("Include Bottom"));
+        dialog->resize(1400, 1100);
+        QTest::keyClick(included, Qt::Key_Down);  // "Do not include data": the warning comes
+        QCOMPARE(included->currentText(), QStringLiteral("Do not include data"));
+        QVERIFY(dialog->ui->warning_label->isVisible());
+        QVERIFY(fitted(dialog.get()));
+        dialog->resize(1400, 1100);
+        QTest::keyClick(included, Qt::Key_Up);  // back to "Include Bottom": the warning goes
+        QVERIFY(!dialog->ui->warning_label->isVisible());
+        QVERIFY(fitted(dialog.get()));
+
+        auto apply = open(SaveMode::APPLY_STEPS, true);
+        choose(apply->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        QVERIFY(!apply->isVisible());
+        apply->resize(1400, 1100);
+        QSize back;
+        when_modal(apply.get(), [&back](QDialog *d) {
+            back = d->size();
+            d->hide();
+        });
+        tab_manager->finish({.cancelled = true});
+        QVERIFY2(back.width() < 1400 && back.height() < 1100, qPrintable(QStringLiteral("%1x%2").arg(back.width()).arg(back.height())));
+    }
+
+    // Descriptions of the chosen source and destination and of the node are text from outside:
+    // markup in a file or node name is shown as it stands.
+    void source_and_node_texts_are_shown_as_they_stand()
+    {
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        auto node = make_node(QStringLiteral("a"));
+        node->name = QStringLiteral("<b>gpu</b> &amp; co");
+        const auto input = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("<b>in.csv"));
+        tab_manager->finish({.conn_conf = input, .node = node,
+                             .eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)});
+        dialog->show();
+        choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        const auto output = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("<i>out.csv"));
+        tab_manager->finish({.conn_conf = output, .node = node});
+        dialog->show();
+        QCOMPARE(dialog->ui->input_conn_summary_label->text(), input->friendly_desc());
+        QCOMPARE(dialog->ui->output_conn_summary_label->text(), output->friendly_long_desc());
+        QVERIFY(dialog->ui->cloud_node_label->text().startsWith(node->short_desc() + QStringLiteral(" Cloud Node and ")));
+        for (QLabel *label : {dialog->ui->input_conn_summary_label, dialog->ui->output_conn_summary_label,
+                              dialog->ui->cloud_node_label}) {
+            QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+            QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
+        }
     }
 
     void unknown_values_fail_with_their_text()

@@ -126,6 +126,24 @@ private Q_SLOTS:
         QCOMPARE(template_states(dialog), templates);
     }
 
+    // Whichever engine was chosen before, a click leaves only the clicked engine's box checked.
+    void a_click_clears_the_engine_chosen_before_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("pandas") << int(VTLEng::PANDAS);
+        QTest::newRow("dask") << int(VTLEng::DASK);
+        QTest::newRow("rapids") << int(VTLEng::RAPIDS);
+        QTest::newRow("rapids with dask") << int(VTLEng::RAPIDS_DASK);
+    }
+    void a_click_clears_the_engine_chosen_before()
+    {
+        QFETCH(int, before);
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), VTLEng(before));
+        dialog.show();
+        QTest::mouseClick(dialog.ui->sparkPushButton, Qt::LeftButton);
+        QCOMPARE(engine_states(dialog), (QList<bool>{false, false, false, false, true}));
+    }
+
     // Each of the fifteen widgets selects its own row, starting from another choice in its
     // group so that a widget left unwired would show: engine rows start on Spark (Pandas for
     // the Spark widgets), template rows on the library (Jupyter for the library widgets).

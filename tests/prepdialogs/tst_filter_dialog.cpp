@@ -465,6 +465,35 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.filterValueLineEdit->isEnabled());
     }
 
+    // A value-free condition disables every value widget of the column's kind, the date-time
+    // editor and the pick button included; a value-taking condition enables them again.
+    void value_widgets_follow_the_condition_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("condition");  // a value-taking one, chosen after "Is Not Blank"
+        QTest::newRow("text") << "B" << "Contains";
+        QTest::newRow("date") << "D" << ">  Greater Than";
+        QTest::newRow("number") << "A" << "<= Less Than and Equal";
+    }
+    void value_widgets_follow_the_condition()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, condition);
+        auto dialog = make(column);
+        const auto enabled = [&dialog] {
+            return QList<bool>{dialog->ui.filterValueLineEdit->isEnabled(), dialog->ui.filterValueDateTimeEdit->isEnabled(),
+                               dialog->ui.pickValueToolButton->isEnabled()};
+        };
+        choose(dialog->ui.filterConditionComboBox, QStringLiteral("Is Not Blank"));
+        QCOMPARE(enabled(), (QList<bool>{false, false, false}));
+        QVERIFY(dialog->ui.filterValueLineEdit->text().isEmpty());
+        choose(dialog->ui.filterConditionComboBox, condition);
+        QCOMPARE(enabled(), (QList<bool>{true, true, true}));
+        // Shown and hidden follow the column, not the condition.
+        QCOMPARE(dialog->ui.filterValueDateTimeEdit->isVisible(), column == QLatin1String("D"));
+        QCOMPARE(dialog->ui.filterValueLineEdit->isVisible(), column != QLatin1String("D"));
+    }
+
     void expression_is_highlighted_without_formula_names()
     {
         auto dialog = make();

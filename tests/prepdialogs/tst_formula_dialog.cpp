@@ -13,6 +13,7 @@
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/pyrun/udf_store.h"
 #include "vantrelcore/util.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 
 #include <QComboBox>
@@ -41,6 +42,15 @@ DataFramePtr sample_frame()
                            {Column::from_double({1.5, 2.25, 40.0}), Column::from_int64({3, 4, 5}),
                             Column::from_qstrings({"ant", "bee", "cat"}), Column::from_qstrings({"Ann", "Bo", "Cy"}),
                             Column::from_category({0, 1, 0}, Column::from_qstrings({"A", "B"}))});
+}
+
+// The width the tree's rows need in a column (the view's own measure, which it keeps protected).
+int column_hint(const QTreeWidget *tree, int column)
+{
+    struct Access : QTreeWidget {
+        static int hint(const QTreeWidget *t, int c) { return (t->*(&Access::sizeHintForColumn))(c); }
+    };
+    return Access::hint(tree, column);
 }
 
 QTreeWidgetItem *find_function(QTreeWidget *tree, const QString &category, const QString &name)
@@ -504,6 +514,49 @@ private Q_SLOTS:
         }
     }
 
+    // The names fit their column, and the function a search finds is scrolled into view,
+    // also the last one of the longest category.
+    void names_fit_and_the_found_function_is_in_view()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QVERIFY(tree->columnWidth(0) >= column_hint(tree, 0));
+        QTreeWidgetItem *longest = tree->topLevelItem(0);
+        for (int i = 1; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->childCount() > longest->childCount())
+                longest = tree->topLevelItem(i);
+        QTreeWidgetItem *last = longest->child(longest->childCount() - 1);
+        dialog->resize(dialog->width(), dialog->minimumSizeHint().height());
+        QTest::keyClicks(dialog->ui->searchLineEdit, last->text(0).toLower());
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{last});
+        QCOMPARE(tree->currentItem(), last);
+        QVERIFY(longest->isExpanded());
+        const QRect shown = tree->visualItemRect(last);
+        QVERIFY2(tree->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("%1 rows, item at %2, viewport %3")
+                                .arg(longest->childCount())
+                                .arg(shown.top())
+                                .arg(tree->viewport()->height())));
+    }
+
+    // Choosing another function takes the type warning of the former one away.
+    void another_function_hides_the_type_warning()
+    {
+        choose("TEXT", "UPPER");
+        type_param(0, QStringLiteral("42"));
+        QVERIFY(dialog->ui->paramErrorLabel->isVisible());
+        choose("MATH", "ABS");
+        QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
+    }
+
+    // Switched on, the formula test names what it uses: "Test using row #".
+    void formula_test_switch_names_the_row()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test using row #"));
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaCheckBox->text(), QStringLiteral("Test"));
+    }
+
     // Rankings on a catalogue of known rows: ties go to the earlier row, the name wins only
     // when 1.2 times its relevance is greater, 0.6 is enough, a text of several words is one
     // string, and an exact name ends the walk at once.
@@ -837,6 +890,7 @@ private Q_SLOTS:
         QTest::newRow("several minus signs before digits") << "--5" << "ABS(--5)" << "ABS_--5";
         QTest::newRow("minus sign before a truth value") << "-true" << "ABS(True)" << "ABS_-true";
         QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
+        QTest::newRow("a time with colons") << "12:30" << "ABS('12:30')" << "ABS_1230";
         QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
     }
     void typed_values_become_arguments()
@@ -993,6 +1047,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test using row #"));
         QVERIFY(dialog->ui->testFunctionDetailsFrame->isVisible());
+        QVERIFY(dialog->ui->testFunctionResultLabel->isVisible());
         QVERIFY(dialog->arr_param_test_label[0]->isVisible());
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
         QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 2"));
@@ -1310,6 +1365,79 @@ private Q_SLOTS:
         QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(dialog->ui->searchLineEdit));
     }
 
+    // Text that reads like markup (a tag or an entity before the first line break) stays as it
+    // was typed when Add writes the formula: it is a formula, never rich text.
+    void adding_keeps_markup_like_text_as_typed_data()
+    {
+        QTest::addColumn<QString>("typed_formula");  // typed into the formula box before Add
+        QTest::addColumn<QString>("value");          // typed into the first parameter of ABS
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tag in a typed formula") << "REPLACE(col[name], '<br>', ' ')" << "qty"
+                                                << "REPLACE(col[name], '<br>', ' ') + \nABS(col[qty])";
+        QTest::newRow("entity in a typed formula") << "'a &lt; b'" << "qty" << "'a &lt; b' + \nABS(col[qty])";
+        QTest::newRow("tag in the first call") << "" << "<b>x</b>" << "ABS('<b>x</b>')";
+    }
+    void adding_keeps_markup_like_text_as_typed()
+    {
+        QFETCH(QString, typed_formula);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QTest::keyClicks(dialog->ui->formulaTextEdit, typed_formula);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), typed_formula);
+        choose("MATH", "ABS");
+        type_param(0, value);
+        QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), expected);
+        QCOMPARE(dialog->get_formula_text(), QString(expected).remove(QLatin1Char('\n')));
+    }
+
+    // Values from the table and results of the user's code are shown as they stand: a cell that
+    // holds markup is not drawn as rich text in the parameter's test value nor in either result.
+    void values_with_markup_are_shown_as_they_stand()
+    {
+        const QString cell = QStringLiteral("<b>ant</b> &amp; bee");
+        dialog = std::make_unique<FormulaDialog>(
+            nullptr, &state, DataFrame::make({"name"}, {Column::from_qstrings({cell})}));
+        dialog->show();
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        choose("MATH", "ABS");
+        type_param(0, QStringLiteral("name"));
+        QLabel *test_value = dialog->arr_param_test_label.at(0);
+        QCOMPARE(test_value->text(), cell);
+        QVERIFY(shows_text_as_it_stands(test_value));
+
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[name]"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = ") + cell);
+        QVERIFY(shows_text_as_it_stands(dialog->ui->testFormulaResultLabel));
+
+        QTest::mouseClick(dialog->ui->addUDFPushButton, Qt::LeftButton);
+        dialog->udf_code_text_edit->setPlainText(
+            QStringLiteral("def udf_tagged(x: int) -> str:\n    return '<i>' + str(x) + '</i>'"));
+        dialog->ui->testUDFLineEdit->clear();
+        QTest::keyClicks(dialog->ui->testUDFLineEdit, QStringLiteral("udf_tagged(7)"));
+        QTest::mouseClick(dialog->ui->runUDFPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("<i>7</i>"));
+        QVERIFY(shows_text_as_it_stands(dialog->ui->udfTestResultLabel));
+    }
+
+    // A user-defined function's description comes from its own code: markup in it is shown as
+    // it stands in the details, which keep their lines.
+    void udf_details_with_markup_are_shown_as_they_stand()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_wrap"),
+                               QStringLiteral("def udf_wrap(x: str) -> str:\n    \"\"\"\n    Wraps x in <b> tags\n"
+                                              "    :param x: the text\n    \"\"\"\n    return '<b>' + x + '</b>'\n")));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_wrap")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("USER DEFINED (UDF)", "UDF_WRAP");
+        QLabel *details = dialog->ui->functionDescriptionLabel;
+        QVERIFY(details->isVisible());
+        QVERIFY2(details->text().startsWith(QLatin1String("Wraps x in <b> tags  \nReturn Type: ")), qPrintable(details->text()));
+        QVERIFY(shows_text_as_it_stands(details));
+    }
+
     // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,
     // one marker per missing required parameter.
     void calls_from_the_parameter_rows()
@@ -1567,6 +1695,52 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().text, QStringLiteral("UDF UDF_MY_SINE() has been deleted"));
         QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
         UdfStore::remove(QStringLiteral("udf_other"));
+    }
+
+    // Editing a UDF puts its group in place of the search row, the tree, the add-function
+    // group, the final formula, Add UDF and OK; Cancel stays. Leaving it brings them back,
+    // but not the add-function group, which waits for a function to be chosen.
+    void udf_editing_mode_swaps_the_catalogue_for_the_editor()
+    {
+        const auto &ui = dialog->ui;
+        choose("MATH", "ABS");
+        QVERIFY(ui->addFunctionGroupBox->isVisible());
+        const QList<QWidget *> catalogue{ui->searchFrame, ui->functionsTreeWidget, ui->finalFormulaGroupBox,
+                                         ui->addUDFPushButton, ui->okPushButton};
+        const auto shown = [](const QList<QWidget *> &widgets) {
+            QList<bool> states;
+            for (const QWidget *w : widgets)
+                states << w->isVisible();
+            return states;
+        };
+        QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
+        QVERIFY(ui->udfGroupBox->isVisible());
+        QCOMPARE(shown(catalogue), QList<bool>(catalogue.size(), false));
+        QVERIFY(!ui->addFunctionGroupBox->isVisible());
+        QVERIFY(ui->cancelPushButton->isVisible());
+        QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
+        QVERIFY(!ui->udfGroupBox->isVisible());
+        QCOMPARE(shown(catalogue), QList<bool>(catalogue.size(), true));
+        QVERIFY(!ui->addFunctionGroupBox->isVisible());
+        QVERIFY(ui->cancelPushButton->isVisible());
+    }
+
+    // Deleting a UDF asks first, with No as the default answer; No keeps it.
+    void udf_delete_asks_with_no_as_the_default()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_keep"), QStringLiteral("def udf_keep(x):\n    return x\n")));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_keep")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("USER DEFINED (UDF)", "UDF_KEEP");
+        answers << QMessageBox::No;
+        QTest::mouseClick(dialog->ui->deleteUDFPushButton, Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Confirm deleting UDF"));
+        QCOMPARE(boxes.first().text,
+                 QStringLiteral("Are you sure that you want to delete the below User Defined Function?\nUDF_KEEP."));
+        QCOMPARE(boxes.first().default_button, QMessageBox::No);
+        QVERIFY(!UdfStore::get_code(QStringLiteral("udf_keep")).isEmpty());
     }
 
     // The editor's messages: an empty test line, a failing test expression, a code the engine

@@ -141,6 +141,10 @@ private Q_SLOTS:
             << "Scatter Plot" << QStringList{"age", "income", "", "region"} << ""
             << "Scatter Plot (X: age, Y: income, Size: None, Color: region)"
             << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region"};
+        QTest::newRow("scatter with size and colour")
+            << "Scatter Plot" << QStringList{"age", "income", "sales", "region"} << ""
+            << "Scatter Plot (X: age, Y: income, Size: sales, Color: region)"
+            << QStringList{"type=scatter", "x=age", "y=income", "s=sales", "c=region"};
         QTest::newRow("scatter without size and colour")
             << "Scatter Plot" << QStringList{"age", "income"} << ""
             << "Scatter Plot (X: age, Y: income, Size: None, Color: None)"

@@ -5,6 +5,7 @@
 #include "prepdialogs/join_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 #include "vantrelcore/frame/column.h"
 #include "vantrelcore/util.h"
@@ -95,6 +96,26 @@ private Q_SLOTS:
         dialog.ui->right_ws_combo->setCurrentIndex(1);
         QVERIFY2(dialog.ui->notes_label->text().startsWith("Please note: \n" + right_in_note + " has changes"),
                  qPrintable(dialog.ui->notes_label->text()));
+    }
+
+    // Tab names come from file names: markup in them is shown as it stands, in the left name
+    // and in the note that names the right worksheet.
+    void names_with_markup_are_shown_as_they_stand()
+    {
+        const QString left = QStringLiteral("<b>sales</b>");
+        const QString right = QStringLiteral("<i>costs</i> &amp;");
+        JoinDialog dialog(nullptr, &state, left,
+                          {worksheet(left, {"id"}, {"id"}, 1, true), worksheet(right, {"id"}, {"id"}, 2, false, true)});
+        dialog.show();
+        QCOMPARE(dialog.ui->left_ws_label->text(), left);
+        QVERIFY(shows_text_as_it_stands(dialog.ui->left_ws_label));
+        dialog.ui->right_ws_combo->setFocus();
+        QTest::keyClick(dialog.ui->right_ws_combo, Qt::Key_Down);
+        QCOMPARE(dialog.ui->right_ws_combo->currentText(), right);
+        QVERIFY(dialog.ui->notes_widget->isVisible());
+        QVERIFY2(dialog.ui->notes_label->text().startsWith("The last data export location of " + right + " will"),
+                 qPrintable(dialog.ui->notes_label->text()));
+        QVERIFY(shows_text_as_it_stands(dialog.ui->notes_label));
     }
 
     void right_worksheets_and_key_coupling()
@@ -242,6 +263,28 @@ private Q_SLOTS:
         vantrel::Ui_join_dialog form;
         form.setupUi(&plain);
         QCOMPARE(dialog.ui->advanced_button->font().pointSize(), form.advanced_button->font().pointSize() + 1);
+    }
+
+    // The dialog fits what it shows when it is built and after every choice of the right
+    // worksheet, the placeholder included.
+    void fits_its_contents_when_built_and_on_every_right_worksheet()
+    {
+        JoinDialog dialog(nullptr, &state, "left",
+                          {worksheet("left", {"id"}, {"id"}), worksheet("right", {"id", "name"}, {"id", "name"}, 3)});
+        // The form alone is drawn at another size, so the fit can be seen.
+        QDialog drawn;
+        vantrel::Ui_join_dialog form;
+        form.setupUi(&drawn);
+        QVERIFY(drawn.size() != dialog.sizeHint());
+        QCOMPARE(dialog.size(), dialog.sizeHint());
+        dialog.show();
+        dialog.ui->right_ws_combo->setFocus();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            dialog.resize(1400, 1100);
+            QTest::keyClick(dialog.ui->right_ws_combo, key);
+            QVERIFY2(dialog.width() < 1400 && dialog.height() < 1100, qPrintable(dialog.ui->right_ws_combo->currentText()));
+        }
+        QCOMPARE(dialog.ui->right_ws_combo->currentIndex(), 0);
     }
 
     void advanced_button_toggles_the_options()

@@ -98,6 +98,10 @@ private Q_SLOTS:
         QCOMPARE(image(combo->itemIcon(1)), image(icons_glbl.sampling_top_icon));
         QCOMPARE(image(combo->itemIcon(2)), image(icons_glbl.sampling_random_icon));
         QCOMPARE(image(combo->itemIcon(3)), image(icons_glbl.sampling_bottom_icon));
+        // Fitted to its contents once the headings are set: the form's own size is replaced.
+        QVERIFY(dialog.size() != plain.size());
+        QVERIFY2(dialog.width() <= plain.width() && dialog.height() <= plain.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
     }
 
     void save_all_beyond_the_sheet_limit_falls_back_to_random()
@@ -140,6 +144,9 @@ private Q_SLOTS:
         QTest::newRow("chosen") << "200" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("more than the sheet") << "5000" << "/tmp/x.xlsx" << "export" << "ALL" << 1;
         QTest::newRow("blanks around") << " 200 " << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        // Lowered to the sheet's rows first, so the spreadsheet limit is no longer exceeded.
+        QTest::newRow("beyond the limit, more than the sheet")
+            << QString::number(CoreDef::MAX_EXCEL_ROWS + 1) << "/tmp/x.xlsx" << "export" << "ALL" << 1;
         QTest::newRow("zero") << "0" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("negative") << "-5" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
     }

@@ -11,6 +11,7 @@
 #include "vantrelcore/conn/conn_conf.h"
 #include "vantrelcore/log_manager.h"
 
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -52,6 +53,12 @@ CloudWorkerConfigDialog::CloudWorkerConfigDialog(QWidget *parent, runtimecontext
     this->worker_id = std::move(worker_id);
     ui->header_img_label->setPixmap(QPixmap(QStringLiteral(":/rc/img/toolbar/cloud-worker-config.png"))
                                         .scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // What the data source and the node say about themselves (file names, node names, ids,
+    // versions) is text from outside: shown as it stands, never as rich text.
+    for (QLabel *label : {ui->data_source_label, ui->region_name_value_label, ui->cloud_node_name_value_label,
+                          ui->instance_id_value_label, ui->instance_type_value_label, ui->cloud_node_state_value_label,
+                          ui->node_version_value_label, ui->worker_id_value_label, ui->process_id_value_label})
+        label->setTextFormat(Qt::PlainText);
     change_font_size(ui->node_details_button, {.increment_size = 1});
     connect(ui->node_details_button, &QToolButton::pressed, this, &CloudWorkerConfigDialog::_on_node_details_button);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &CloudWorkerConfigDialog::_on_ok);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIntValidator>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -67,6 +68,11 @@ SaveDialog::SaveDialog(QWidget *parent, runtimecontext::AppState *runtimecontext
     change_font_size(ui->output_conn_summary_label, {.is_italic = true});
     change_font_size(ui->cloud_node_label, {.weight = QFont::Bold, .is_italic = true});
     change_font_size(ui->warning_label, {.is_bold = true, .weight = QFont::Bold});
+    // Paths and the descriptions of chosen sources, destinations and nodes are text from
+    // outside: shown as they stand, never as rich text.
+    for (QLabel *label : {ui->input_conn_summary_label, ui->output_conn_summary_label, ui->cloud_node_label,
+                          ui->warning_label})
+        label->setTextFormat(Qt::PlainText);
     this->parent_tab_id = parent_tab_id;
     this->tab_name = tab_name;
     this->on_dialog_ok = std::move(on_dialog_ok);

@@ -117,10 +117,11 @@ private:
     void _show_side_widgets(bool is_input);
     void _input_data_combo_changed();
     void _output_data_combo_changed();
-    void _handle_conn_widgets(bool is_input);
+    void _handle_conn_widgets(bool is_input, QComboBox *data_combo, QLabel *conn_summary_label, QLineEdit *conn_edit,
+                              QToolButton *conn_browse_button);
     void _input_conn_browse_button_clicked();
     void _output_conn_browse_button_clicked();
-    void _conn_browse_button_clicked(bool is_input);
+    void _conn_browse_button_clicked(bool is_input, QComboBox *data_combo);
     void _start_explore(bool is_input, std::optional<vantrelcore::VTLConn> conn_type = std::nullopt);
     std::optional<QString> _show_local_file_dialog();
     void _on_ok();

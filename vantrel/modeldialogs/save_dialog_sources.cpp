@@ -111,24 +111,40 @@ void SaveDialog::_show_side_widgets(bool is_input)
     side.browse_button->setVisible(type.has_value());
 }
 
-void SaveDialog::_input_data_combo_changed() { _handle_conn_widgets(true); }
-
-void SaveDialog::_output_data_combo_changed() { _handle_conn_widgets(false); }
-
-void SaveDialog::_input_conn_browse_button_clicked() { _conn_browse_button_clicked(true); }
-
-void SaveDialog::_output_conn_browse_button_clicked() { _conn_browse_button_clicked(false); }
-
-void SaveDialog::_handle_conn_widgets(bool is_input)
+void SaveDialog::_input_data_combo_changed()
 {
-    const Side side = _side(is_input);
-    side.summary_label->setText(PLEASE_CLICK);
-    side.edit->setPlaceholderText(QStringLiteral("Please type path or click ... to select"));
-    side.edit->clear();
-    _show_side_widgets(is_input);
-    const std::optional<VTLConn> type = _combo_conn_type(side.data_combo);
-    if (!type || *type == VTLConn::LOCAL_FILE)
+    _handle_conn_widgets(true, ui->input_data_combo, ui->input_conn_summary_label, ui->input_conn_edit,
+                         ui->input_conn_browse_button);
+}
+
+void SaveDialog::_output_data_combo_changed()
+{
+    _handle_conn_widgets(false, ui->output_data_combo, ui->output_conn_summary_label, ui->output_conn_edit,
+                         ui->output_conn_browse_button);
+}
+
+void SaveDialog::_input_conn_browse_button_clicked() { _conn_browse_button_clicked(true, ui->input_data_combo); }
+
+void SaveDialog::_output_conn_browse_button_clicked() { _conn_browse_button_clicked(false, ui->output_data_combo); }
+
+void SaveDialog::_handle_conn_widgets(bool is_input, QComboBox *data_combo, QLabel *conn_summary_label,
+                                      QLineEdit *conn_edit, QToolButton *conn_browse_button)
+{
+    conn_summary_label->hide();
+    conn_summary_label->setText(PLEASE_CLICK);
+    conn_edit->hide();
+    conn_edit->setPlaceholderText(QStringLiteral("Please type path or click ... to select"));
+    conn_edit->clear();
+    conn_browse_button->hide();
+    const std::optional<VTLConn> type = _combo_conn_type(data_combo);
+    if (!type)
         return;
+    conn_browse_button->show();
+    if (*type == VTLConn::LOCAL_FILE) {
+        conn_edit->show();
+        return;
+    }
+    conn_summary_label->show();
     if (!wsm->webs_client) {
         alertbox->error({.msg = NOT_SUPPORTED_FOR_LOCAL, .user_error = true});
         return;
@@ -136,10 +152,10 @@ void SaveDialog::_handle_conn_widgets(bool is_input)
     _start_explore(is_input, type);
 }
 
-void SaveDialog::_conn_browse_button_clicked(bool is_input)
+void SaveDialog::_conn_browse_button_clicked(bool is_input, QComboBox *data_combo)
 {
     // A worksheet is always saved to a local file, whatever the hidden combo holds.
-    const std::optional<VTLConn> type = save_mode ? std::nullopt : _combo_conn_type(_side(is_input).data_combo);
+    const std::optional<VTLConn> type = save_mode ? std::nullopt : _combo_conn_type(data_combo);
     _start_explore(is_input, type);
 }
 

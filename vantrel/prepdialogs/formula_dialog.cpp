@@ -104,6 +104,12 @@ FormulaDialog::FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimec
     ui->testFormulaUsingRowLineEdit->setMaximumWidth(row_field_width);
     connect(ui->testFormulaCheckBox, &QCheckBox::clicked, this, &FormulaDialog::_on_test_formula_checkbox_clicked);
     ui->testFormulaResultLabel->setText(QStringLiteral(" "));
+    // Results of the table's values and of the user's code are shown as they stand: markup in
+    // them is text, not rich text.
+    ui->testFormulaResultLabel->setTextFormat(Qt::PlainText);
+    ui->udfTestResultLabel->setTextFormat(Qt::PlainText);
+    // A user-defined function's description is taken from its own code.
+    ui->functionDescriptionLabel->setTextFormat(Qt::PlainText);
     connect(ui->searchLineEdit, &QLineEdit::textChanged, this, &FormulaDialog::_on_search_text_changed);
 
     udf_code_text_edit = new VTLCodeTextEdit(ui->codePlaceholderFrame, true);

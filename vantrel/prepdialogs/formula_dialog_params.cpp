@@ -136,6 +136,8 @@ void FormulaDialog::_add_param_to_function_grid()
     h_pref_v_fixed_size_policy.setHeightForWidth(test_label->sizePolicy().hasHeightForWidth());
     test_label->setSizePolicy(h_pref_v_fixed_size_policy);
     test_label->setVisible(ui->testFunctionCheckBox->isChecked());
+    // The test value is a cell of the table: shown as it stands, never taken for rich text.
+    test_label->setTextFormat(Qt::PlainText);
     test_label->setProperty("Param_Name", name);
 
     combo->setProperty("Param_Type", data_type);
@@ -393,8 +395,10 @@ void FormulaDialog::_on_add_function()
         return;
     QString potential_formula_name = potential_name;
     const QString current = ui->formulaTextEdit->toPlainText();
+    // Written as plain text: setText would take a formula holding a tag or an entity, such as
+    // '<br>' or '&lt;', for rich text and drop them from the formula.
     if (current.isEmpty()) {
-        ui->formulaTextEdit->setText(function_code);
+        ui->formulaTextEdit->setPlainText(function_code);
     } else {
         potential_formula_name = ui->newColumnNameLineEdit->text() + QLatin1Char('_') + potential_formula_name;
         const QTextCursor cursor = ui->formulaTextEdit->textCursor();
@@ -416,7 +420,7 @@ void FormulaDialog::_on_add_function()
             else
                 updated = append;
         }
-        ui->formulaTextEdit->setText(updated);
+        ui->formulaTextEdit->setPlainText(updated);
     }
     if (!new_column_name_edited_by_user)
         ui->newColumnNameLineEdit->setText(potential_formula_name.left(AppDef::MAX_CHAR_LEN_FOR_GENERATED_FORMULA_NAME));

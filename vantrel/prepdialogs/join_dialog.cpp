@@ -37,6 +37,9 @@ JoinDialog::JoinDialog(QWidget *parent, runtimecontext::AppState *runtimecontext
     set_picture(ui->left_ws_img_label, QStringLiteral(":/rc/img/other/table.png"));
     set_picture(ui->right_ws_img_label, QStringLiteral(":/rc/img/other/table.png"));
     set_picture(ui->join_technique_img_label, QStringLiteral(":/rc/img/toolbar/join.png"));
+    // Tab names come from file names and the user: shown as they stand, never as rich text.
+    ui->left_ws_label->setTextFormat(Qt::PlainText);
+    ui->notes_label->setTextFormat(Qt::PlainText);
     ui->left_ws_label->setText(tab_name_to_display);
     ui->left_col_combo->clear();
     ui->left_col_combo->addItem(PLEASE_SELECT);

@@ -33,6 +33,8 @@ public:
     bool advanced_options_on() const;
 
     std::unique_ptr<Ui_join_dialog> ui;
+    // The managers themselves are shared with the caller, so every right-worksheet change reads
+    // their current data; the list is a copy, which no one changes while the modal dialog runs.
     WsmList wsm_list;
     QString tab_name;
     QString tab_name_to_display;

@@ -43,6 +43,8 @@ public:
     ValuechooserLayout ui;
     UniqueValueProvider unique_value_provider;
     QString selected_column;
+    // The delivered values, sorted here. The dialog sorts its own copy (values are shared, so
+    // the copy is cheap); the provider's sequence is left in its order, which no caller reads.
     QVariantList unique_values;
 
 private:

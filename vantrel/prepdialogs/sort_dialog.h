@@ -28,7 +28,9 @@ public:
 
     std::unique_ptr<OrderingLayout> ui;
     QStringList arr_all_column_names;
-    // The preselected names until OK, then the chosen columns in row order.
+    // The preselected names until OK, then the chosen columns in row order. A copy of the
+    // caller's list, not the list itself: the sort command reads the result here after exec(),
+    // so no caller needs its own list to change with it.
     QStringList arr_selected_col_name;
     // True for ascending, one per chosen column after OK (five true values before).
     QList<bool> arr_asc;

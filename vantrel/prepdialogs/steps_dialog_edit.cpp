@@ -143,6 +143,8 @@ void StepsDialog::_edit_step_text(int step_id)
         editor.ui.secondPushButton->hide();
         editor.setWindowTitle(editor_title(type));
         QTextDocument *document = editor.ui.mainPlainTextEdit->document();
+        // Each highlighter is a child of the editor's document, which keeps it alive for the
+        // editor's life; no other reference to it is needed.
         if (type == StepType::RUN_FILTER)
             new VTLHighlighter(document, false);
         else if (type == StepType::RUN_FORMULA)
