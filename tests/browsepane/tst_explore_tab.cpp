@@ -1234,6 +1234,79 @@ private Q_SLOTS:
         vantrelcore::APIManager::set_provider(nullptr);
         QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/a%20b.ipynb"});
     }
+
+    // A tab that is gone hears no more of the application's events: a key announced afterwards
+    // fills no field, a double-click loads nothing, and its key operation answers with no key.
+    void a_deleted_tab_hears_no_more_events_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared") << false;
+        QTest::newRow("temporary") << true;
+    }
+    void a_deleted_tab_hears_no_more_events()
+    {
+        QFETCH(bool, temporary);
+        ExploreTabFixture f;
+        auto tab = Tab::create<ExploreTab>(4, QStringLiteral("Explore"), f.state.get(),
+                                           ExploreTask::make({.mode = temporary ? ExploreMode::SELECT_PATH : ExploreMode::LOAD,
+                                                              .default_conn_type = VTLConn::LOCAL_FILE,
+                                                              .temporary_task = temporary}));
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.focus(tab.get());
+        // Alive, the shared tab quick-loads the announced file once a sample exists.
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        f.signals->on_explore_select_key(f.data_dir + QStringLiteral("/orders.csv"));
+        QCOMPARE(tab->selected_key_line_edit->text(), f.data_dir + QStringLiteral("/orders.csv"));
+        const auto &key_of = temporary ? f.state->get_explorer_selected_key_temp : f.state->get_explorer_selected_key;
+        QCOMPARE(key_of(), f.data_dir + QStringLiteral("/orders.csv"));
+        if (!temporary) {
+            f.signals->on_quick_load();
+            QCOMPARE(f.endings.size(), 1);
+        }
+        f.endings.clear();
+        f.shown.clear();
+
+        // A handler left connected would run on the freed tab, which the sanitizer build reports.
+        tab.reset();
+        f.signals->on_explore_select_key(f.data_dir + QStringLiteral("/later.csv"));
+        f.signals->on_quick_load();
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(key_of(), QString());
+    }
+
+    // The Explore tab marks itself current for the previews while it has focus; a dialog's tab
+    // whose task has ended does nothing more when it gets focus again: the flag stays down and
+    // the type the list shows is not reset to the task's default.
+    void focus_marks_the_tab_current_until_its_task_has_ended()
+    {
+        ExploreTabFixture f;
+        ExploreTab *shared = f.open_tab(load_task());
+        QVERIFY(f.state->active_tab_is_explore);
+        shared->lost_focus();
+        QVERIFY(!f.state->active_tab_is_explore);
+        f.focus(shared);
+        QVERIFY(f.state->active_tab_is_explore);
+        shared->lost_focus();
+
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                                         .default_conn_type = VTLConn::LOCAL_FILE,
+                                                         .temporary_task = true}),
+                                      6);
+        QVERIFY(f.state->active_tab_is_explore);
+        QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn::LOCAL_FILE));
+        // The user picks another type; leaving the tab then ends the task as cancelled.
+        f.answer = QMessageBox::No;
+        temp->conn_type_list_widget->setCurrentRow(int(listed_types(temp).indexOf(VTLConn::POSTGRESQL)));
+        temp->lost_focus();
+        QCOMPARE(f.endings.size(), 1);
+        QVERIFY(f.endings.last().second->cancelled);
+        QVERIFY(!f.state->active_tab_is_explore);
+        f.focus(temp);
+        QVERIFY(!f.state->active_tab_is_explore);
+        QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn::POSTGRESQL));
+        QCOMPARE(f.endings.size(), 1);
+    }
 };
 
 QTEST_MAIN(TestExploreTab)

@@ -564,6 +564,37 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // A successful answer of another kind (no bucket list in it at all) is noted in the log as
+    // such; an answer that is a bucket list of none is not. Both reset the combo, without a box.
+    void successful_answers_without_buckets_data()
+    {
+        QTest::addColumn<bool>("another_kind");
+        QTest::newRow("an answer of another kind") << true;
+        QTest::newRow("a bucket list of none") << false;
+    }
+    void successful_answers_without_buckets()
+    {
+        QFETCH(bool, another_kind);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(QStringList{"b1"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 3);
+        if (another_kind)
+            f.scripted->set_response(BUCKETS, vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()});
+        else
+            f.set_buckets(std::nullopt);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
+        QVERIFY(QTest::qWaitFor([&f] { return f.state.thread_manager->running_threads().isEmpty(); }, 20000));
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")).size(),
+                 another_kind ? 1 : 0);
+        QCOMPARE(f.ui().bucket_combo->currentIndex(), -1);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // Two lists asked one after the other: the one asked last fills the combo, even when the
     // older answer arrives after it (it would offer buckets of credentials no longer chosen).
     void the_newest_bucket_list_wins()
