@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QToolBar>
 #include <QTreeView>
 #include <exception>
@@ -907,6 +908,36 @@ private Q_SLOTS:
         QCOMPARE(f.cloud_opened, 1);
         QCOMPARE(Prompt::requests().size(), 2);
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // Deleting the tab while a driver installer still runs on the node asks that job to stop and
+    // hides every command of the tab, in the tool bar and in the Explore menu.
+    void deleting_the_tab_stops_its_script_and_hides_its_commands()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::ORACLE);
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                                [release](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    release->tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
+        const QPointer<RunScriptThread> job = f.tab->run_script_thread;
+        QVERIFY(job && job->isRunning());
+        QVERIFY(!job->isInterruptionRequested());
+        f.state->thread_manager->kill_wait_msec = 0;
+
+        f.tab->delete_();
+        QVERIFY(job && job->isInterruptionRequested());
+        for (const auto &action : f.tab->tab_action_list) {
+            for (QAction *shown : {action->toolbar_action.data(), action->popup_action.data()})
+                if (shown)
+                    QVERIFY2(!shown->isVisible(), qPrintable(action->name));
+        }
     }
 };
 
