@@ -762,6 +762,42 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->last_browsed_bucket);
     }
 
+    // Browse takes the old preview away and opens the Navigate section once the listing has
+    // started, also after the user folded it; a browse that cannot start leaves the section folded
+    // and the bucket browsed last as it was.
+    void browse_hides_the_preview_and_opens_the_tree()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        CollapsibleBox *navigate = f.explorer->navigate_widget_box;
+        const auto fold = [&f, navigate] {
+            QTest::mouseClick(navigate->toggle_button, Qt::LeftButton);
+            QVERIFY(navigate->content_area->isHidden());
+            f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+            QVERIFY(f.preview->is_visible());
+        };
+        fold();
+        f.ui().bucket_combo->setEditText(QStringLiteral("b2"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QVERIFY(!f.preview->is_visible());
+        QVERIFY(navigate->content_area->isVisible());
+        QCOMPARE(navigate->toggle_button->arrowType(), Qt::DownArrow);
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b2")));
+        QTRY_COMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("conn_conf").toMap().value("s3_bucket").toString(),
+                     QStringLiteral("b2"));
+
+        fold();
+        f.ui().cloud_config_combo->setCurrentIndex(1);  // "I will enter my credentials", nothing typed
+        f.explorer->_cloud_config_combo_changed();
+        f.ui().bucket_combo->setEditText(QStringLiteral("b3"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(!f.preview->is_visible());
+        QVERIFY(navigate->content_area->isHidden());
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b2")));
+    }
+
     // Browse with typed credentials missing: the form's message in an error box, nothing listed,
     // the bucket browsed last and the tree kept.
     void browse_with_an_incomplete_form_lists_nothing()
