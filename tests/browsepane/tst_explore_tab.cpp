@@ -868,6 +868,40 @@ private Q_SLOTS:
         }
     }
 
+    // A place to save goes out with the node it lies on: the chosen cloud node for the node's
+    // files and for a database, none for a local file even while a node is chosen.
+    void save_results_carry_the_node_for_the_task_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("on_node");
+        QTest::newRow("node files") << int(VTLConn::NODE_FILE) << true;
+        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << false;
+        QTest::newRow("database") << int(VTLConn::SQLITE) << true;
+    }
+    void save_results_carry_the_node_for_the_task()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, on_node);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        f.state->current_ready_node = node;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn(type), .temporary_task = true}));
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+        if (auto *database = qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer()))
+            QTest::keyClicks(database->widget->ui.dynamic_field_line_edits.first(), QStringLiteral("data/music.db"));
+        f.shown.clear();
+        f.ok_with_key(tab, QStringLiteral("/out/a.csv"));
+        QVERIFY2(f.shown.isEmpty(), f.shown.isEmpty() ? "" : qPrintable(f.shown.first().text));
+        QCOMPARE(f.endings.size(), 1);
+        const ExploreResultPtr result = f.endings.first().second;
+        QVERIFY(result->conn_conf && !result->cancelled);
+        QCOMPARE(result->conn_conf->conn_type, VTLConn(type));
+        QCOMPARE(result->node, on_node ? node : nullptr);
+    }
+
     // A database's place to save takes any name: the key endings are not tested there.
     void save_to_a_database_takes_any_key()
     {
