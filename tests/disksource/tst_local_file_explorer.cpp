@@ -437,6 +437,27 @@ private Q_SLOTS:
         QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
         QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive").size(), 1);
     }
+
+    // A level that arrives for a folder no longer in the tree (a new folder asked for under a
+    // folder the user has just deleted, still the selected one) is dropped: no failure, the tree
+    // as the user sees it.
+    void a_level_for_a_deleted_folder_is_dropped()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/archive");
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/archive");
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/archive"));
+        f.explorer->on_delete();
+        QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
+        const int rows = f.explorer->tree_model()->rowCount(f.index_of(f.data_dir));
+        Prompt::queue_answer({.value = QStringLiteral("2024")});
+        f.explorer->on_new_folder();
+        QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
+        QVERIFY(!f.index_of(f.data_dir + "/archive/2024").isValid());
+        QCOMPARE(f.explorer->tree_model()->rowCount(f.index_of(f.data_dir)), rows);
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+    }
 };
 
 QTEST_MAIN(TestLocalFileExplorer)
