@@ -910,6 +910,40 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // Two installers started one after the other each report their own outcome, also when the
+    // first ends after the second has taken the tab's job slot.
+    void overlapping_runs_report_their_own_results()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::ORACLE);
+        f.shown.clear();
+        auto release_first = std::make_shared<QSemaphore>();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        f.scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                                [release_first, calls](const vantrelcore::CloudNode &, const QString &,
+                                                       const vantrelcore::NodeRequest &) {
+                                    if (++*calls == 1) {
+                                        release_first->tryAcquire(1, 20000);
+                                        return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("first failed"))};
+                                    }
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))};
+                                });
+        const auto let_go = qScopeGuard([release_first] { release_first->release(); });
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QTRY_COMPARE(calls->load(), 1);
+        const QPointer<RunScriptThread> first = f.tab->run_script_thread;
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QVERIFY(f.tab->run_script_thread != first);
+        QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing oracle driver."));
+        QVERIFY(f.shown.isEmpty());
+        release_first->release();
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.startsWith(
+                     QStringLiteral("A system error occurred:\n\nError occurred while installing oracle driver.\n\nfirst failed")),
+                 qPrintable(f.shown.first().text));
+    }
+
     // Deleting the tab while a driver installer still runs on the node asks that job to stop and
     // hides every command of the tab, in the tool bar and in the Explore menu.
     void deleting_the_tab_stops_its_script_and_hides_its_commands()
