@@ -524,6 +524,31 @@ private Q_SLOTS:
         QVERIFY2(!log.lines.filter(QStringLiteral("disk full")).isEmpty(), qPrintable(log.lines.join('\n')));
     }
 
+    // A folder request that breaks on its way is said like a folder the node did not make: the
+    // error box with the cause, no error escaping the command, and the folder listed again.
+    void a_broken_folder_request_is_reported()
+    {
+        Fixture f;
+        f.show_listed();
+        f.click(QStringLiteral("data/"));
+        f.wait_idle();
+        f.scripted->set_handler(vantrelcore::CreateFolderRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &,
+                                   const vantrelcore::NodeRequest &) -> vantrelcore::NodeResponse {
+                                    throw vantrelcore::VTLError(QStringLiteral("connection dropped"));
+                                });
+        const int listed = f.sent(LIST);
+        Prompt::queue_answer({.value = QStringLiteral("reports")});
+        f.explorer->on_new_folder();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().startsWith(
+                     QStringLiteral("A system error occurred:\n\nCouldn't create folder : data/reports. Check for details.|")),
+                 qPrintable(f.boxes.first()));
+        QVERIFY2(f.boxes.first().contains(QStringLiteral("connection dropped")), qPrintable(f.boxes.first()));
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
+        QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("data/"));
+    }
+
     void deleting_asks_the_node_data()
     {
         QTest::addColumn<QString>("key");
