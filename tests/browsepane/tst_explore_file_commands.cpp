@@ -12,6 +12,8 @@
 
 #include "eventhub/signal_registry.h"
 #include "browsepane/run_script_thread.h"
+#include "bucketsource/s3_explorer.h"
+#include "bucketsource/s3_widget.h"
 #include "explore_tab_fixture.h"
 #include "support/log_capture.h"
 #include "hierarchy_models/vtl_directory_tree_model.h"
@@ -908,6 +910,30 @@ private Q_SLOTS:
         QCOMPARE(f.cloud_opened, 1);
         QCOMPARE(Prompt::requests().size(), 2);
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // An upload into a bucket the form can no longer describe (the typed key taken away after
+    // browsing) is refused before the file dialog opens, with the form's own words.
+    void an_upload_to_an_undescribed_target_opens_no_dialog()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::S3);
+        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        QVERIFY(s3);
+        Ui_S3WidgetBase &ui = *s3->widget->ui;
+        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
+        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
+        ui.bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
+        QTRY_VERIFY(s3->tree_model());
+        f.click_key(s3, QStringLiteral("reports/2022/"));
+        ui.aws_access_key_edit->clear();
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease select or enter AWS access key id"});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.transfers.isEmpty());
     }
 
     // Two installers started one after the other each report their own outcome, also when the
