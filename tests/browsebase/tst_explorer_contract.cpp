@@ -1064,6 +1064,29 @@ private Q_SLOTS:
         QCOMPARE(row_keys(model), (QStringList{"data/", "a.csv"}));
         QVERIFY(data_element->children_loaded);
     }
+
+    // An explorer that goes takes itself out of the application state's explorer slots, so no
+    // reader is left pointing at it.
+    void an_explorer_that_goes_leaves_the_state_slots_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared tab's slot") << false;
+        QTest::newRow("temporary tab's slot") << true;
+    }
+    void an_explorer_that_goes_leaves_the_state_slots()
+    {
+        QFETCH(bool, temporary);
+        Fixture f;
+        auto other = std::make_unique<ProbeTreeExplorer>(ExplorerArgs{
+            &f.page, f.layout, f.preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr), &f.state, f.task});
+        IExploreConnections *&slot = temporary ? f.state.active_conn_explorer_temp : f.state.active_conn_explorer;
+        IExploreConnections *&other_slot = temporary ? f.state.active_conn_explorer : f.state.active_conn_explorer_temp;
+        slot = other.get();
+        other_slot = f.explorer.get();
+        other.reset();
+        QVERIFY(!slot);
+        QCOMPARE(other_slot, f.explorer.get());
+    }
 };
 
 QTEST_MAIN(TestExplorerContract)

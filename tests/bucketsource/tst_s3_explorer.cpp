@@ -12,6 +12,7 @@
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
+#include "browsebase/get_navigate_tree_view_elements_thread.h"
 #include "bucketsource/list_buckets_thread.h"
 #include "bucketsource/s3_explorer.h"
 #include "bucketsource/s3_widget.h"
@@ -939,6 +940,39 @@ private Q_SLOTS:
         QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
         QTest::qWait(20);
         QVERIFY(!f.index_of(QStringLiteral("raw/late.csv")).isValid());
+    }
+
+    // A bucket listing still on its way when the user picks another entry of the bucket combo
+    // is dropped with the tree it was for: the tree stays empty as the change left it.
+    void a_listing_in_flight_is_dropped_with_its_tree()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(QStringList{"b1", "b2"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 4);
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file("late.csv")});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QTRY_COMPARE(f.sent(LIST), 1);
+        QPointer<QObject> job;
+        for (QObject *child : f.state.thread_manager->children())
+            if (dynamic_cast<GetNavigateTreeViewElementsThread *>(child))
+                job = child;
+        QVERIFY(job);
+        // Asking for the bucket list again: the combo changes its entry and empties the tree.
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QVERIFY(!f.explorer->tree_model());
+        release->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY(!f.explorer->tree_model());
+        QVERIFY(!f.explorer->navigate_tree_view->model());
     }
 
     void clicks_preview_data_files_and_folders_data()
