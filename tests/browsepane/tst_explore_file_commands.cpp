@@ -913,7 +913,8 @@ private Q_SLOTS:
     }
 
     // An upload into a bucket the form can no longer describe (the typed key taken away after
-    // browsing) is refused before the file dialog opens, with the form's own words.
+    // browsing) is refused before the file dialog opens, with the form's own words; so is a
+    // download from it.
     void an_upload_to_an_undescribed_target_opens_no_dialog()
     {
         CommandsFixture f;
@@ -931,6 +932,14 @@ private Q_SLOTS:
         ui.aws_access_key_edit->clear();
         f.shown.clear();
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease select or enter AWS access key id"});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.transfers.isEmpty());
+
+        // A download from there has no source to record: said the same way, no folder dialog,
+        // nothing sent.
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
         QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease select or enter AWS access key id"});
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(f.transfers.isEmpty());
