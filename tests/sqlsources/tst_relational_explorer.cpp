@@ -481,6 +481,27 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // Leaving the database type folds both boxes as it hides them; showing it again opens both.
+    void hiding_folds_both_boxes_and_showing_opens_them()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        const QList<CollapsibleBox *> boxes{f.explorer->widget_box, f.explorer->sql_query_widget_box};
+        f.explorer->hide();
+        for (CollapsibleBox *box : boxes) {
+            QVERIFY(box->isHidden());
+            QVERIFY(box->content_area->isHidden());
+            QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+            QVERIFY(!box->toggle_button->isChecked());
+        }
+        f.explorer->display();
+        for (CollapsibleBox *box : boxes) {
+            QVERIFY(box->isVisible());
+            QVERIFY(box->content_area->isVisible());
+            QCOMPARE(box->toggle_button->arrowType(), Qt::DownArrow);
+        }
+    }
+
     // Both buttons leave a debug line: the query as it stood when Run Query was pressed, and the
     // kind of database whose connection is tested.
     void runs_and_tests_are_logged()
