@@ -763,6 +763,23 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->last_browsed_bucket);
     }
 
+    // Both sections open on every display, whatever the user folded before.
+    void display_opens_both_sections_again()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        const QList<CollapsibleBox *> boxes{f.explorer->widget_box, f.explorer->navigate_widget_box};
+        for (CollapsibleBox *box : boxes) {
+            QTest::mouseClick(box->toggle_button, Qt::LeftButton);
+            QVERIFY(box->content_area->isHidden());
+        }
+        f.explorer->display();
+        for (CollapsibleBox *box : boxes) {
+            QVERIFY(box->content_area->isVisible());
+            QCOMPARE(box->toggle_button->arrowType(), Qt::DownArrow);
+        }
+    }
+
     // Browse takes the old preview away and opens the Navigate section once the listing has
     // started, also after the user folded it; a browse that cannot start leaves the section folded
     // and the bucket browsed last as it was.
