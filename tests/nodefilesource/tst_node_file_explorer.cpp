@@ -197,6 +197,29 @@ private Q_SLOTS:
         QCOMPARE(reset, (QStringList{QStringLiteral("Resetting UI started"), QStringLiteral("Resetting UI finished")}));
     }
 
+    // Once listed, showing the section opens it (content shown, arrow down, header checked),
+    // also after the user folded it; hiding folds it again.
+    void showing_a_listed_section_opens_it()
+    {
+        Fixture f;
+        f.show_listed();
+        CollapsibleBox *box = f.explorer->navigate_widget_box;
+        const auto is_open = [box] {
+            return box->isVisible() && box->content_area->isVisible() && box->toggle_button->arrowType() == Qt::DownArrow
+                   && box->toggle_button->isChecked();
+        };
+        QVERIFY(is_open());
+        QTest::mouseClick(box->toggle_button, Qt::LeftButton);
+        QVERIFY(box->content_area->isHidden());
+        f.explorer->display();
+        QVERIFY(is_open());
+        f.explorer->hide();
+        QVERIFY(box->isHidden() && box->content_area->isHidden());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+        f.explorer->display();
+        QVERIFY(is_open());
+    }
+
     // Whatever the answer, no section is built and nothing is listed; Yes alone asks for a node.
     void browsing_without_a_node_asks_for_one_data()
     {
