@@ -1017,6 +1017,9 @@ private Q_SLOTS:
         QTest::newRow("node data") << node << "/home/ubuntu/data.parquet" << false << true << false << QString();
         QTest::newRow("node folder") << node << "/home/ubuntu/work/" << false << true << false << QString();
         QTest::newRow("node file without extension") << node << "/home/ubuntu/README" << false << true << false << QString();
+        // Any name ending in the seven letters "parquet" counts as data, with or without a dot.
+        QTest::newRow("node file ending in parquet") << node << "/home/ubuntu/sales.gparquet" << false << true << false
+                                                     << QString();
     }
     void a_double_click_routes_the_selection()
     {
