@@ -830,6 +830,29 @@ private Q_SLOTS:
                          ->ref->total_rows);
     }
 
+    // A stored row count makes the views repaint the tree; a key the tree does not hold stores
+    // nothing and repaints nothing.
+    void a_stored_count_repaints_the_tree()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("a.csv"), file("b.csv")}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        QSignalSpy repainted(f.explorer->tree_model(), &QAbstractItemModel::dataChanged);
+        f.explorer->on_preview_ready(QStringLiteral("gone.csv"), 30);
+        QCOMPARE(repainted.size(), 0);
+        f.explorer->_set_estimated_total_rows_for_key(QStringLiteral("b.csv"), 12);
+        QCOMPARE(repainted.size(), 1);
+        f.explorer->on_preview_ready(QStringLiteral("a.csv"), 40);
+        QCOMPARE(repainted.size(), 2);
+        // The whole tree is told: from the first top-level cell to the last.
+        const QModelIndex first = repainted.last().at(0).value<QModelIndex>();
+        const QModelIndex last = repainted.last().at(1).value<QModelIndex>();
+        QCOMPARE(first, f.explorer->tree_model()->index(0, 0));
+        QCOMPARE(last.row(), 1);
+        QCOMPARE(last.column(), f.explorer->tree_model()->columnCount() - 1);
+    }
+
     void delete_asks_and_removes_one_row()
     {
         Fixture f;
