@@ -4,6 +4,7 @@
 // chosen node and new folders. Typed secrets never reach the log.
 #include <QtTest>
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -990,6 +991,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.explorer->navigate_tree_view->model());
+    }
+
+    // A folder's level that arrives after the folder was opened fits the name, date and size
+    // columns to what it brought; the row-count column keeps its width.
+    void an_arriving_level_fits_the_columns()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file(QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv"))});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        QTreeView *view = f.explorer->navigate_tree_view;
+        const int listed = f.sent(LIST);
+        view->expand(f.index_of(QStringLiteral("raw/")));
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        release->release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv")).isValid());
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
     }
 
     void clicks_preview_data_files_and_folders_data()

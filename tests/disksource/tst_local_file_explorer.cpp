@@ -438,6 +438,24 @@ private Q_SLOTS:
         QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive").size(), 1);
     }
 
+    // A new top level fits the name, date and size columns to what it lists; the row-count
+    // column keeps its width.
+    void a_new_top_level_fits_the_columns()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        f.explorer->reload();
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+    }
+
     // A level that arrives for a folder no longer in the tree (a new folder asked for under a
     // folder the user has just deleted, still the selected one) is dropped: no failure, the tree
     // as the user sees it.

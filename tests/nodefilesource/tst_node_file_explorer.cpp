@@ -220,6 +220,34 @@ private Q_SLOTS:
         QVERIFY(is_open());
     }
 
+    // A folder's level that arrives after the folder was opened fits the name, date and size
+    // columns to what it brought; the row-count column keeps its width.
+    void an_arriving_level_fits_the_columns()
+    {
+        Fixture f;
+        f.show_listed();
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file(QStringLiteral("data/a_rather_long_file_name_for_the_name_column.csv"))});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->expand(f.index_of(QStringLiteral("data/")));
+        QTRY_COMPARE(f.sent(LIST), 2);
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        release->release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("data/a_rather_long_file_name_for_the_name_column.csv")).isValid());
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+    }
+
     // Whatever the answer, no section is built and nothing is listed; Yes alone asks for a node.
     void browsing_without_a_node_asks_for_one_data()
     {
