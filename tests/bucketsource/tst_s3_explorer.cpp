@@ -1126,6 +1126,20 @@ private Q_SLOTS:
         QVERIFY(f.explorer->widget_box->isHidden());
     }
 
+    // A change of the chosen node forgets the workers of nodes that are no longer ready; the
+    // next request for a ready node starts a new one.
+    void a_node_change_forgets_workers_of_nodes_no_longer_ready()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.contains(f.node->instance_id));
+        f.node->ready = false;
+        f.state.current_ready_node = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+    }
+
     void new_folders_and_no_deletion()
     {
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);

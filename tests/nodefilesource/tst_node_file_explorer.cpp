@@ -524,6 +524,19 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), 2);
     }
 
+    // A change of the chosen node forgets the workers of nodes that are no longer ready.
+    void a_node_change_forgets_workers_of_nodes_no_longer_ready()
+    {
+        Fixture f;
+        f.show_listed();
+        const QString first = f.state.current_ready_node->instance_id;
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.contains(first));
+        f.state.current_ready_node->ready = false;
+        f.state.current_ready_node = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+    }
+
     // A listing that arrives after the user picked another connection type fills the tree but
     // does not bring the section back.
     void a_listing_after_switching_away_stays_hidden()
