@@ -830,6 +830,29 @@ private Q_SLOTS:
                          ->ref->total_rows);
     }
 
+    // A stored row count makes the views repaint the tree; a key the tree does not hold stores
+    // nothing and repaints nothing.
+    void a_stored_count_repaints_the_tree()
+    {
+        Fixture f;
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, listing({file("a.csv"), file("b.csv")}));
+        f.explorer->get_tree_view_elements();
+        QTRY_VERIFY(f.explorer->tree_model());
+        QSignalSpy repainted(f.explorer->tree_model(), &QAbstractItemModel::dataChanged);
+        f.explorer->on_preview_ready(QStringLiteral("gone.csv"), 30);
+        QCOMPARE(repainted.size(), 0);
+        f.explorer->_set_estimated_total_rows_for_key(QStringLiteral("b.csv"), 12);
+        QCOMPARE(repainted.size(), 1);
+        f.explorer->on_preview_ready(QStringLiteral("a.csv"), 40);
+        QCOMPARE(repainted.size(), 2);
+        // The whole tree is told: from the first top-level cell to the last.
+        const QModelIndex first = repainted.last().at(0).value<QModelIndex>();
+        const QModelIndex last = repainted.last().at(1).value<QModelIndex>();
+        QCOMPARE(first, f.explorer->tree_model()->index(0, 0));
+        QCOMPARE(last.row(), 1);
+        QCOMPARE(last.column(), f.explorer->tree_model()->columnCount() - 1);
+    }
+
     void delete_asks_and_removes_one_row()
     {
         Fixture f;
@@ -984,6 +1007,108 @@ private Q_SLOTS:
         Prompt::queue_answer({.accepted = false});
         f.explorer->on_new_folder();
         QCOMPARE(f.explorer->created.size(), 1);
+    }
+
+    // A listing that never brings an answer back, because its request raised on the job's thread
+    // or the job had no worker client to ask, changes nothing: the tree keeps its rows, no box
+    // is shown and no failure text reaches the status bar.
+    void listings_without_an_answer_change_nothing_data()
+    {
+        QTest::addColumn<bool>("request_raises");  // else: the job runs without a worker client
+        QTest::newRow("the request raises") << true;
+        QTest::newRow("no worker client at run time") << false;
+    }
+    void listings_without_an_answer_change_nothing()
+    {
+        QFETCH(bool, request_raises);
+        Fixture f;
+        QVERIFY(f.list_and_select({folder("data/"), file("a.csv")}, -1));
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        const QModelIndex data = model->index(0, 0);
+        const VTLDirectoryTreeElementPtr data_element = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(data))->ref;
+        QStringList status;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        if (request_raises) {
+            // The worker is up; from now on every call to the node raises on its way.
+            f.scripted->set_throws(f.node->name);
+            QVERIFY(f.explorer->get_tree_view_elements(data_element->key, data_element->uuid));
+        } else {
+            auto *job = new GetNavigateTreeViewElementsThread(&f.page, &f.state, nullptr, f.explorer->api_manager,
+                                                              f.explorer->get_conn_conf().first, data_element->key,
+                                                              data_element->uuid);
+            job->node_instance_id = f.node->instance_id;
+            job->generation = f.explorer->tree_generation();
+            f.state.thread_manager->start_dynamic_thread(
+                job, [&f](QThread *finished) {
+                    f.explorer->_on_api_get_tree_view_elements(static_cast<GetNavigateTreeViewElementsThread *>(finished));
+                },
+                f.explorer.get());
+        }
+        // The job goes once its finish handler has run.
+        QPointer<QObject> job;
+        for (QObject *child : f.state.thread_manager->children())
+            if (dynamic_cast<GetNavigateTreeViewElementsThread *>(child))
+                job = child;
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QCOMPARE(f.explorer->tree_model(), model);
+        QCOMPARE(row_keys(model), (QStringList{"data/", "a.csv"}));
+        // The folder keeps its placeholder and stays to be listed at its next opening.
+        QCOMPARE(row_keys(model, data), QStringList{QString()});
+        QVERIFY(data_element->needs_load());
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY2(status.filter(QStringLiteral("Could not read tree elements")).isEmpty(), qPrintable(status.join('|')));
+        // Only the job with a worker client asked the node.
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), request_raises ? 2 : 1);
+    }
+
+    // A new folder made in a selected folder lists that folder again as a level of its own: its
+    // uuid goes with the request, and the answer replaces its children while the rest of the
+    // tree stays as it was.
+    void a_new_folder_in_a_selected_folder_lists_that_folder_again()
+    {
+        Fixture f;
+        QVERIFY(f.list_and_select({folder("data/"), file("a.csv")}, 0));
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        const VTLDirectoryTreeElementPtr data_element = f.explorer->selected_tree_element;
+        QCOMPARE(data_element->key, QStringLiteral("data/"));
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                 listing({file("data/old.csv"), folder("data/x/")}));
+        Prompt::queue_answer({.value = QStringLiteral("x")});
+        f.explorer->on_new_folder();
+        QCOMPARE(f.explorer->created, QStringList{"data/x"});
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
+        const QVariantMap sent = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields;
+        QCOMPARE(sent.value("prefix").toString(), QStringLiteral("data/"));
+        QCOMPARE(sent.value("element_uuid").toString(), data_element->uuid);
+        const QModelIndex data = model->index(0, 0);
+        QTRY_COMPARE(row_keys(model, data), (QStringList{"data/x/", "data/old.csv"}));
+        QCOMPARE(f.explorer->tree_model(), model);
+        QCOMPARE(row_keys(model), (QStringList{"data/", "a.csv"}));
+        QVERIFY(data_element->children_loaded);
+    }
+
+    // An explorer that goes takes itself out of the application state's explorer slots, so no
+    // reader is left pointing at it.
+    void an_explorer_that_goes_leaves_the_state_slots_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared tab's slot") << false;
+        QTest::newRow("temporary tab's slot") << true;
+    }
+    void an_explorer_that_goes_leaves_the_state_slots()
+    {
+        QFETCH(bool, temporary);
+        Fixture f;
+        auto other = std::make_unique<ProbeTreeExplorer>(ExplorerArgs{
+            &f.page, f.layout, f.preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr), &f.state, f.task});
+        IExploreConnections *&slot = temporary ? f.state.active_conn_explorer_temp : f.state.active_conn_explorer;
+        IExploreConnections *&other_slot = temporary ? f.state.active_conn_explorer : f.state.active_conn_explorer_temp;
+        slot = other.get();
+        other_slot = f.explorer.get();
+        other.reset();
+        QVERIFY(!slot);
+        QCOMPARE(other_slot, f.explorer.get());
     }
 };
 

@@ -5,12 +5,15 @@
 
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QToolBar>
 #include <QTreeView>
 #include <exception>
 
 #include "eventhub/signal_registry.h"
 #include "browsepane/run_script_thread.h"
+#include "bucketsource/s3_explorer.h"
+#include "bucketsource/s3_widget.h"
 #include "explore_tab_fixture.h"
 #include "support/log_capture.h"
 #include "hierarchy_models/vtl_directory_tree_model.h"
@@ -907,6 +910,103 @@ private Q_SLOTS:
         QCOMPARE(f.cloud_opened, 1);
         QCOMPARE(Prompt::requests().size(), 2);
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // An upload into a bucket the form can no longer describe (the typed key taken away after
+    // browsing) is refused before the file dialog opens, with the form's own words; so is a
+    // download from it.
+    void an_upload_to_an_undescribed_target_opens_no_dialog()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::S3);
+        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        QVERIFY(s3);
+        Ui_S3WidgetBase &ui = *s3->widget->ui;
+        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
+        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
+        ui.bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
+        QTRY_VERIFY(s3->tree_model());
+        f.click_key(s3, QStringLiteral("reports/2022/"));
+        ui.aws_access_key_edit->clear();
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease select or enter AWS access key id"});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.transfers.isEmpty());
+
+        // A download from there has no source to record: said the same way, no folder dialog,
+        // nothing sent.
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
+        QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease select or enter AWS access key id"});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.transfers.isEmpty());
+    }
+
+    // Two installers started one after the other each report their own outcome, also when the
+    // first ends after the second has taken the tab's job slot.
+    void overlapping_runs_report_their_own_results()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::ORACLE);
+        f.shown.clear();
+        auto release_first = std::make_shared<QSemaphore>();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        f.scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                                [release_first, calls](const vantrelcore::CloudNode &, const QString &,
+                                                       const vantrelcore::NodeRequest &) {
+                                    if (++*calls == 1) {
+                                        release_first->tryAcquire(1, 20000);
+                                        return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("first failed"))};
+                                    }
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))};
+                                });
+        const auto let_go = qScopeGuard([release_first] { release_first->release(); });
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QTRY_COMPARE(calls->load(), 1);
+        const QPointer<RunScriptThread> first = f.tab->run_script_thread;
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QVERIFY(f.tab->run_script_thread != first);
+        QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing oracle driver."));
+        QVERIFY(f.shown.isEmpty());
+        release_first->release();
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.startsWith(
+                     QStringLiteral("A system error occurred:\n\nError occurred while installing oracle driver.\n\nfirst failed")),
+                 qPrintable(f.shown.first().text));
+    }
+
+    // Deleting the tab while a driver installer still runs on the node asks that job to stop and
+    // hides every command of the tab, in the tool bar and in the Explore menu.
+    void deleting_the_tab_stops_its_script_and_hides_its_commands()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::ORACLE);
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                                [release](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    release->tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
+        const QPointer<RunScriptThread> job = f.tab->run_script_thread;
+        QVERIFY(job && job->isRunning());
+        QVERIFY(!job->isInterruptionRequested());
+        f.state->thread_manager->kill_wait_msec = 0;
+
+        f.tab->delete_();
+        QVERIFY(job && job->isInterruptionRequested());
+        for (const auto &action : f.tab->tab_action_list) {
+            for (QAction *shown : {action->toolbar_action.data(), action->popup_action.data()})
+                if (shown)
+                    QVERIFY2(!shown->isVisible(), qPrintable(action->name));
+        }
     }
 };
 

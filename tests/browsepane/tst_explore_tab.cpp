@@ -868,6 +868,40 @@ private Q_SLOTS:
         }
     }
 
+    // A place to save goes out with the node it lies on: the chosen cloud node for the node's
+    // files and for a database, none for a local file even while a node is chosen.
+    void save_results_carry_the_node_for_the_task_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("on_node");
+        QTest::newRow("node files") << int(VTLConn::NODE_FILE) << true;
+        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << false;
+        QTest::newRow("database") << int(VTLConn::SQLITE) << true;
+    }
+    void save_results_carry_the_node_for_the_task()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, on_node);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        f.state->current_ready_node = node;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn(type), .temporary_task = true}));
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+        if (auto *database = qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer()))
+            QTest::keyClicks(database->widget->ui.dynamic_field_line_edits.first(), QStringLiteral("data/music.db"));
+        f.shown.clear();
+        f.ok_with_key(tab, QStringLiteral("/out/a.csv"));
+        QVERIFY2(f.shown.isEmpty(), f.shown.isEmpty() ? "" : qPrintable(f.shown.first().text));
+        QCOMPARE(f.endings.size(), 1);
+        const ExploreResultPtr result = f.endings.first().second;
+        QVERIFY(result->conn_conf && !result->cancelled);
+        QCOMPARE(result->conn_conf->conn_type, VTLConn(type));
+        QCOMPARE(result->node, on_node ? node : nullptr);
+    }
+
     // A database's place to save takes any name: the key endings are not tested there.
     void save_to_a_database_takes_any_key()
     {
@@ -983,6 +1017,9 @@ private Q_SLOTS:
         QTest::newRow("node data") << node << "/home/ubuntu/data.parquet" << false << true << false << QString();
         QTest::newRow("node folder") << node << "/home/ubuntu/work/" << false << true << false << QString();
         QTest::newRow("node file without extension") << node << "/home/ubuntu/README" << false << true << false << QString();
+        // Any name ending in the seven letters "parquet" counts as data, with or without a dot.
+        QTest::newRow("node file ending in parquet") << node << "/home/ubuntu/sales.gparquet" << false << true << false
+                                                     << QString();
     }
     void a_double_click_routes_the_selection()
     {
@@ -1233,6 +1270,79 @@ private Q_SLOTS:
         tab->_on_open_node_file_with_notebook(node_home + QStringLiteral("/work/a b.ipynb"));
         vantrelcore::APIManager::set_provider(nullptr);
         QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/a%20b.ipynb"});
+    }
+
+    // A tab that is gone hears no more of the application's events: a key announced afterwards
+    // fills no field, a double-click loads nothing, and its key operation answers with no key.
+    void a_deleted_tab_hears_no_more_events_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared") << false;
+        QTest::newRow("temporary") << true;
+    }
+    void a_deleted_tab_hears_no_more_events()
+    {
+        QFETCH(bool, temporary);
+        ExploreTabFixture f;
+        auto tab = Tab::create<ExploreTab>(4, QStringLiteral("Explore"), f.state.get(),
+                                           ExploreTask::make({.mode = temporary ? ExploreMode::SELECT_PATH : ExploreMode::LOAD,
+                                                              .default_conn_type = VTLConn::LOCAL_FILE,
+                                                              .temporary_task = temporary}));
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.focus(tab.get());
+        // Alive, the shared tab quick-loads the announced file once a sample exists.
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        f.signals->on_explore_select_key(f.data_dir + QStringLiteral("/orders.csv"));
+        QCOMPARE(tab->selected_key_line_edit->text(), f.data_dir + QStringLiteral("/orders.csv"));
+        const auto &key_of = temporary ? f.state->get_explorer_selected_key_temp : f.state->get_explorer_selected_key;
+        QCOMPARE(key_of(), f.data_dir + QStringLiteral("/orders.csv"));
+        if (!temporary) {
+            f.signals->on_quick_load();
+            QCOMPARE(f.endings.size(), 1);
+        }
+        f.endings.clear();
+        f.shown.clear();
+
+        // A handler left connected would run on the freed tab, which the sanitizer build reports.
+        tab.reset();
+        f.signals->on_explore_select_key(f.data_dir + QStringLiteral("/later.csv"));
+        f.signals->on_quick_load();
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(key_of(), QString());
+    }
+
+    // The Explore tab marks itself current for the previews while it has focus; a dialog's tab
+    // whose task has ended does nothing more when it gets focus again: the flag stays down and
+    // the type the list shows is not reset to the task's default.
+    void focus_marks_the_tab_current_until_its_task_has_ended()
+    {
+        ExploreTabFixture f;
+        ExploreTab *shared = f.open_tab(load_task());
+        QVERIFY(f.state->active_tab_is_explore);
+        shared->lost_focus();
+        QVERIFY(!f.state->active_tab_is_explore);
+        f.focus(shared);
+        QVERIFY(f.state->active_tab_is_explore);
+        shared->lost_focus();
+
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                                         .default_conn_type = VTLConn::LOCAL_FILE,
+                                                         .temporary_task = true}),
+                                      6);
+        QVERIFY(f.state->active_tab_is_explore);
+        QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn::LOCAL_FILE));
+        // The user picks another type; leaving the tab then ends the task as cancelled.
+        f.answer = QMessageBox::No;
+        temp->conn_type_list_widget->setCurrentRow(int(listed_types(temp).indexOf(VTLConn::POSTGRESQL)));
+        temp->lost_focus();
+        QCOMPARE(f.endings.size(), 1);
+        QVERIFY(f.endings.last().second->cancelled);
+        QVERIFY(!f.state->active_tab_is_explore);
+        f.focus(temp);
+        QVERIFY(!f.state->active_tab_is_explore);
+        QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn::POSTGRESQL));
+        QCOMPARE(f.endings.size(), 1);
     }
 };
 

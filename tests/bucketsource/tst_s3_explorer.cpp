@@ -4,6 +4,7 @@
 // chosen node and new folders. Typed secrets never reach the log.
 #include <QtTest>
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -12,6 +13,7 @@
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
+#include "browsebase/get_navigate_tree_view_elements_thread.h"
 #include "bucketsource/list_buckets_thread.h"
 #include "bucketsource/s3_explorer.h"
 #include "bucketsource/s3_widget.h"
@@ -564,6 +566,37 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // A successful answer of another kind (no bucket list in it at all) is noted in the log as
+    // such; an answer that is a bucket list of none is not. Both reset the combo, without a box.
+    void successful_answers_without_buckets_data()
+    {
+        QTest::addColumn<bool>("another_kind");
+        QTest::newRow("an answer of another kind") << true;
+        QTest::newRow("a bucket list of none") << false;
+    }
+    void successful_answers_without_buckets()
+    {
+        QFETCH(bool, another_kind);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(QStringList{"b1"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 3);
+        if (another_kind)
+            f.scripted->set_response(BUCKETS, vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()});
+        else
+            f.set_buckets(std::nullopt);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
+        QVERIFY(QTest::qWaitFor([&f] { return f.state.thread_manager->running_threads().isEmpty(); }, 20000));
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")).size(),
+                 another_kind ? 1 : 0);
+        QCOMPARE(f.ui().bucket_combo->currentIndex(), -1);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // Two lists asked one after the other: the one asked last fills the combo, even when the
     // older answer arrives after it (it would offer buckets of credentials no longer chosen).
     void the_newest_bucket_list_wins()
@@ -731,6 +764,59 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->last_browsed_bucket);
     }
 
+    // Both sections open on every display, whatever the user folded before.
+    void display_opens_both_sections_again()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        const QList<CollapsibleBox *> boxes{f.explorer->widget_box, f.explorer->navigate_widget_box};
+        for (CollapsibleBox *box : boxes) {
+            QTest::mouseClick(box->toggle_button, Qt::LeftButton);
+            QVERIFY(box->content_area->isHidden());
+        }
+        f.explorer->display();
+        for (CollapsibleBox *box : boxes) {
+            QVERIFY(box->content_area->isVisible());
+            QCOMPARE(box->toggle_button->arrowType(), Qt::DownArrow);
+        }
+    }
+
+    // Browse takes the old preview away and opens the Navigate section once the listing has
+    // started, also after the user folded it; a browse that cannot start leaves the section folded
+    // and the bucket browsed last as it was.
+    void browse_hides_the_preview_and_opens_the_tree()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        CollapsibleBox *navigate = f.explorer->navigate_widget_box;
+        const auto fold = [&f, navigate] {
+            QTest::mouseClick(navigate->toggle_button, Qt::LeftButton);
+            QVERIFY(navigate->content_area->isHidden());
+            f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+            QVERIFY(f.preview->is_visible());
+        };
+        fold();
+        f.ui().bucket_combo->setEditText(QStringLiteral("b2"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QVERIFY(!f.preview->is_visible());
+        QVERIFY(navigate->content_area->isVisible());
+        QCOMPARE(navigate->toggle_button->arrowType(), Qt::DownArrow);
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b2")));
+        QTRY_COMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("conn_conf").toMap().value("s3_bucket").toString(),
+                     QStringLiteral("b2"));
+
+        fold();
+        f.ui().cloud_config_combo->setCurrentIndex(1);  // "I will enter my credentials", nothing typed
+        f.explorer->_cloud_config_combo_changed();
+        f.ui().bucket_combo->setEditText(QStringLiteral("b3"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(!f.preview->is_visible());
+        QVERIFY(navigate->content_area->isHidden());
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b2")));
+    }
+
     // Browse with typed credentials missing: the form's message in an error box, nothing listed,
     // the bucket browsed last and the tree kept.
     void browse_with_an_incomplete_form_lists_nothing()
@@ -874,6 +960,69 @@ private Q_SLOTS:
         QVERIFY(!f.index_of(QStringLiteral("raw/late.csv")).isValid());
     }
 
+    // A bucket listing still on its way when the user picks another entry of the bucket combo
+    // is dropped with the tree it was for: the tree stays empty as the change left it.
+    void a_listing_in_flight_is_dropped_with_its_tree()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.set_buckets(QStringList{"b1", "b2"});
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QTRY_COMPARE(f.ui().bucket_combo->count(), 4);
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file("late.csv")});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QTRY_COMPARE(f.sent(LIST), 1);
+        QPointer<QObject> job;
+        for (QObject *child : f.state.thread_manager->children())
+            if (dynamic_cast<GetNavigateTreeViewElementsThread *>(child))
+                job = child;
+        QVERIFY(job);
+        // Asking for the bucket list again: the combo changes its entry and empties the tree.
+        f.pick_bucket(S3Explorer::LOAD_BUCKETS);
+        QVERIFY(!f.explorer->tree_model());
+        release->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY(!f.explorer->tree_model());
+        QVERIFY(!f.explorer->navigate_tree_view->model());
+    }
+
+    // A folder's level that arrives after the folder was opened fits the name, date and size
+    // columns to what it brought; the row-count column keeps its width.
+    void an_arriving_level_fits_the_columns()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file(QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv"))});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        QTreeView *view = f.explorer->navigate_tree_view;
+        const int listed = f.sent(LIST);
+        view->expand(f.index_of(QStringLiteral("raw/")));
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        release->release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv")).isValid());
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+    }
+
     void clicks_preview_data_files_and_folders_data()
     {
         QTest::addColumn<int>("mode");
@@ -975,6 +1124,20 @@ private Q_SLOTS:
         f.state.active_conn_explorer = nullptr;
         f.signals.on_selected_cloud_node_changed();
         QVERIFY(f.explorer->widget_box->isHidden());
+    }
+
+    // A change of the chosen node forgets the workers of nodes that are no longer ready; the
+    // next request for a ready node starts a new one.
+    void a_node_change_forgets_workers_of_nodes_no_longer_ready()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.contains(f.node->instance_id));
+        f.node->ready = false;
+        f.state.current_ready_node = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
     }
 
     void new_folders_and_no_deletion()

@@ -437,6 +437,45 @@ private Q_SLOTS:
         QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
         QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive").size(), 1);
     }
+
+    // A new top level fits the name, date and size columns to what it lists; the row-count
+    // column keeps its width.
+    void a_new_top_level_fits_the_columns()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        f.explorer->reload();
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+    }
+
+    // A level that arrives for a folder no longer in the tree (a new folder asked for under a
+    // folder the user has just deleted, still the selected one) is dropped: no failure, the tree
+    // as the user sees it.
+    void a_level_for_a_deleted_folder_is_dropped()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/archive");
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/archive");
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/archive"));
+        f.explorer->on_delete();
+        QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
+        const int rows = f.explorer->tree_model()->rowCount(f.index_of(f.data_dir));
+        Prompt::queue_answer({.value = QStringLiteral("2024")});
+        f.explorer->on_new_folder();
+        QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
+        QVERIFY(!f.index_of(f.data_dir + "/archive/2024").isValid());
+        QCOMPARE(f.explorer->tree_model()->rowCount(f.index_of(f.data_dir)), rows);
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+    }
 };
 
 QTEST_MAIN(TestLocalFileExplorer)

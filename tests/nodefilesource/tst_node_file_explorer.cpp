@@ -197,6 +197,57 @@ private Q_SLOTS:
         QCOMPARE(reset, (QStringList{QStringLiteral("Resetting UI started"), QStringLiteral("Resetting UI finished")}));
     }
 
+    // Once listed, showing the section opens it (content shown, arrow down, header checked),
+    // also after the user folded it; hiding folds it again.
+    void showing_a_listed_section_opens_it()
+    {
+        Fixture f;
+        f.show_listed();
+        CollapsibleBox *box = f.explorer->navigate_widget_box;
+        const auto is_open = [box] {
+            return box->isVisible() && box->content_area->isVisible() && box->toggle_button->arrowType() == Qt::DownArrow
+                   && box->toggle_button->isChecked();
+        };
+        QVERIFY(is_open());
+        QTest::mouseClick(box->toggle_button, Qt::LeftButton);
+        QVERIFY(box->content_area->isHidden());
+        f.explorer->display();
+        QVERIFY(is_open());
+        f.explorer->hide();
+        QVERIFY(box->isHidden() && box->content_area->isHidden());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+        f.explorer->display();
+        QVERIFY(is_open());
+    }
+
+    // A folder's level that arrives after the folder was opened fits the name, date and size
+    // columns to what it brought; the row-count column keeps its width.
+    void an_arriving_level_fits_the_columns()
+    {
+        Fixture f;
+        f.show_listed();
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file(QStringLiteral("data/a_rather_long_file_name_for_the_name_column.csv"))});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->expand(f.index_of(QStringLiteral("data/")));
+        QTRY_COMPARE(f.sent(LIST), 2);
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        release->release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("data/a_rather_long_file_name_for_the_name_column.csv")).isValid());
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+    }
+
     // Whatever the answer, no section is built and nothing is listed; Yes alone asks for a node.
     void browsing_without_a_node_asks_for_one_data()
     {
@@ -473,6 +524,19 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), 2);
     }
 
+    // A change of the chosen node forgets the workers of nodes that are no longer ready.
+    void a_node_change_forgets_workers_of_nodes_no_longer_ready()
+    {
+        Fixture f;
+        f.show_listed();
+        const QString first = f.state.current_ready_node->instance_id;
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.contains(first));
+        f.state.current_ready_node->ready = false;
+        f.state.current_ready_node = nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+    }
+
     // A listing that arrives after the user picked another connection type fills the tree but
     // does not bring the section back.
     void a_listing_after_switching_away_stays_hidden()
@@ -522,6 +586,31 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().contains(QStringLiteral("disk full")));
         // The answer goes to the debug log as well.
         QVERIFY2(!log.lines.filter(QStringLiteral("disk full")).isEmpty(), qPrintable(log.lines.join('\n')));
+    }
+
+    // A folder request that breaks on its way is said like a folder the node did not make: the
+    // error box with the cause, no error escaping the command, and the folder listed again.
+    void a_broken_folder_request_is_reported()
+    {
+        Fixture f;
+        f.show_listed();
+        f.click(QStringLiteral("data/"));
+        f.wait_idle();
+        f.scripted->set_handler(vantrelcore::CreateFolderRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &,
+                                   const vantrelcore::NodeRequest &) -> vantrelcore::NodeResponse {
+                                    throw vantrelcore::VTLError(QStringLiteral("connection dropped"));
+                                });
+        const int listed = f.sent(LIST);
+        Prompt::queue_answer({.value = QStringLiteral("reports")});
+        f.explorer->on_new_folder();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().startsWith(
+                     QStringLiteral("A system error occurred:\n\nCouldn't create folder : data/reports. Check for details.|")),
+                 qPrintable(f.boxes.first()));
+        QVERIFY2(f.boxes.first().contains(QStringLiteral("connection dropped")), qPrintable(f.boxes.first()));
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
+        QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("data/"));
     }
 
     void deleting_asks_the_node_data()

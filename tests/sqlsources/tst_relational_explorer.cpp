@@ -2,6 +2,8 @@
 // sample queries, reading and validating the form, the connection test, the query run and its
 // errors, and destination table names that must never reach SQL text.
 #include <QtTest>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -450,6 +452,54 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.last().title, QStringLiteral("Error"));
         QVERIFY(button->isEnabled());
         QVERIFY(!f.explorer->test_relational_conn_thread);
+    }
+
+    // An explorer that goes while its connection test still waits for the node asks the job to
+    // stop and hears nothing of it afterwards: no box from an explorer that is gone.
+    void a_test_outliving_its_explorer_reports_nothing()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.fill_valid_form();
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(vantrelcore::TestRelationalConnRequest::KIND,
+                                [release](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    release->tryAcquire(1, 20000);
+                                    return NodeResponse{.op_result = OPResult::ok()};
+                                });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        QTest::mouseClick(f.explorer->widget->ui.test_connection_button, Qt::LeftButton);
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND).size(), 1);
+        const QPointer<TestRelationalConnThread> job = f.explorer->test_relational_conn_thread;
+        QVERIFY(job && job->isRunning());
+        f.state.thread_manager->kill_wait_msec = 0;
+        f.explorer.reset();
+        QVERIFY(job && job->isInterruptionRequested());
+        release->release();
+        QTRY_VERIFY(!job || job->isFinished());
+        QCoreApplication::processEvents();
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // Leaving the database type folds both boxes as it hides them; showing it again opens both.
+    void hiding_folds_both_boxes_and_showing_opens_them()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        const QList<CollapsibleBox *> boxes{f.explorer->widget_box, f.explorer->sql_query_widget_box};
+        f.explorer->hide();
+        for (CollapsibleBox *box : boxes) {
+            QVERIFY(box->isHidden());
+            QVERIFY(box->content_area->isHidden());
+            QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+            QVERIFY(!box->toggle_button->isChecked());
+        }
+        f.explorer->display();
+        for (CollapsibleBox *box : boxes) {
+            QVERIFY(box->isVisible());
+            QVERIFY(box->content_area->isVisible());
+            QCOMPARE(box->toggle_button->arrowType(), Qt::DownArrow);
+        }
     }
 
     // Both buttons leave a debug line: the query as it stood when Run Query was pressed, and the

@@ -70,6 +70,10 @@ private Q_SLOTS:
         QVERIFY(!ListBucketsResponse::from_response(NodeResponse{.op_result = OPResult::ok()}).buckets);
         QCOMPARE(ListBucketsResponse::from_response(ListBucketsResponse{OPResult::ok(), QStringList{}}.to_response()).buckets,
                  std::optional(QStringList{}));
+        // A list of none still names its field, so that it reads as a bucket list, of none.
+        const NodeResponse of_none = ListBucketsResponse{OPResult::ok(), std::nullopt}.to_response();
+        QVERIFY(of_none.fields.contains(QStringLiteral("bucket_list")));
+        QVERIFY(!ListBucketsResponse::from_response(of_none).buckets);
     }
 
     void the_scripted_provider_serves_a_typed_request()

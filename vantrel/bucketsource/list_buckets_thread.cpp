@@ -24,6 +24,11 @@ void ListBucketsThread::_run()
         op_result = response.op_result;
         return;
     }
+    // A successful answer of another kind carries no bucket list at all: it is no list of none.
+    if (!response.fields.contains(QStringLiteral("bucket_list"))) {
+        logger.debug(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse"));
+        return;
+    }
     list_buckets_response = vantrelcore::ListBucketsResponse::from_response(response);
 }
 

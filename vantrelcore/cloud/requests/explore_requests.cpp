@@ -176,8 +176,9 @@ ListBucketsRequest ListBucketsRequest::from_request(const NodeRequest &request)
 NodeResponse ListBucketsResponse::to_response() const
 {
     NodeResponse response{.op_result = op_result};
-    if (buckets)
-        response.fields.insert(QStringLiteral("bucket_list"), *buckets);
+    // A list of none still travels as a bucket list, so the reader can tell it from an answer of
+    // another kind.
+    response.fields.insert(QStringLiteral("bucket_list"), buckets ? QVariant(*buckets) : QVariant());
     return response;
 }
 
