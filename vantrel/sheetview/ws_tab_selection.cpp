@@ -139,7 +139,7 @@ void WSTab::_handle_column_selection()
         }
     } else if (column_clicked > -1) {
         if (drag_selecting) {
-            drag_selecting = false;
+;
         } else {
             const int target = column_clicked;
             select_only([target](int v) { return v == target; });
@@ -166,6 +166,9 @@ void WSTab::_highlight_selected_columns()
     view->clearSelection();
     if (end < start)
         return;
+    // The window is selected by model index, not by a one-pixel rectangle at the column's
+    // viewport position: a hidden column is 0 or 1 pixel wide, so such a rectangle would land
+    // on its neighbour, and columns or rows scrolled out of sight would cross no cell at all.
     QItemSelection selection;
     for (const ColViewStat &stat : list) {
         if (!stat.is_selected)
