@@ -201,6 +201,29 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A list appended to the node job after its last look at its queue (the runner found the
+    // job still running and left the list to it) goes out all the same: the job's finish
+    // handler starts the job again, and the node receives that list as a batch of its own.
+    void a_list_left_behind_by_the_ending_node_job_is_sent()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString kind = vantrelcore::RunStepListRequest::KIND;
+        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 1);
+        vantrel::StepOnNodeThread *job = tab->step_node_thread;
+        QVERIFY(job && job->isFinished());
+        // What the runner does while the job still runs: append the list and start nothing.
+        job->add_request({filter_step(QStringLiteral("col[qty] > 1"))}, false, false, {});
+        // Then the job's finish reaches the tab.
+        QVERIFY(job->on_finished_handler);
+        job->on_finished_handler();
+        QTRY_COMPARE_WITH_TIMEOUT(f.scripted->requests_of_kind(kind).size(), 2, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // The commands whose step runs on the node only: the polynomial interpolation of missing
     // values, and a group by while the node works on more rows than the application holds.
     void commands_that_send_their_step_to_the_node_data()
