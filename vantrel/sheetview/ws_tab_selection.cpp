@@ -139,7 +139,7 @@ void WSTab::_handle_column_selection()
         }
     } else if (column_clicked > -1) {
         if (drag_selecting) {
-;
+            drag_selecting = false;
         } else {
             const int target = column_clicked;
             select_only([target](int v) { return v == target; });
