@@ -86,6 +86,25 @@ private Q_SLOTS:
         QVERIFY(!a->back_toolbar_action->isVisible());
     }
 
+    // A tab left while its toolbar showed a sub-level comes back at its top level.
+    void a_tab_comes_back_at_its_top_level()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        f.add_probe(QStringLiteral("b"), false);
+        QAction *probe = a->_find_action(QStringLiteral("probe"))->toolbar_action;
+        QVERIFY(probe);
+        a->show_toolbar_sub_menu(QStringLiteral("probe"));
+        QVERIFY(a->back_toolbar_action->isVisible());
+        QVERIFY(!probe->isVisible());
+
+        click_title(f.window->tab_holder, 1);
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        QVERIFY(!a->back_toolbar_action->isVisible());
+        QVERIFY(probe->isVisible());
+    }
+
     void mainframe_actions_named_by_the_tab_are_hidden()
     {
         PagekeeperFixture f;
