@@ -124,6 +124,35 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("In-memory data 2"));
     }
 
+    // Each task handed to the shared Explore tab starts unanswered, also after an earlier task
+    // there was answered: leaving the tab then ends the new one too, cancelled, once.
+    void a_new_task_of_the_shared_tab_starts_unanswered()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        HandlerCalls first_calls;
+        HandlerCalls second_calls;
+        auto first =
+            ExploreTask::make({.mode = ExploreMode::SELECT_PATH, .task_complete_handler = first_calls.handler()});
+        f.signals->on_start_explore_task(first);
+        ExploreTab *explore = f.tm->single_explore_tab;
+        QVERIFY(explore);
+        QCOMPARE(f.tm->get_current_tab(), explore);
+        QTest::mouseClick(cancel_button(explore), Qt::LeftButton);
+        QCOMPARE(first_calls.calls.size(), 1);
+        QVERIFY(explore->is_hidden_tab);
+
+        auto second =
+            ExploreTask::make({.mode = ExploreMode::SELECT_PATH, .task_complete_handler = second_calls.handler()});
+        f.signals->on_start_explore_task(second);
+        QCOMPARE(f.tm->get_current_tab(), explore);
+        f.tm->_display_tab(sheet);
+        QCOMPARE(second_calls.calls.size(), 1);
+        QCOMPARE(second_calls.calls.first().first, second);
+        QVERIFY(second_calls.calls.first().second->cancelled);
+        QCOMPARE(first_calls.calls.size(), 1);
+    }
+
     void cancel_hides_the_shared_tab()
     {
         PagekeeperFixture f;

@@ -86,6 +86,45 @@ private Q_SLOTS:
         QVERIFY(!a->back_toolbar_action->isVisible());
     }
 
+    // A tab deleted without ever having had the focus takes the commands it put on the main
+    // window at its construction with it, although no change of page follows.
+    void a_deleted_background_tab_takes_its_commands_along()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
+        QAction *save = f.window->actions_by_name.value("save");
+        QAction *menu_anchor = f.window->menu_placeholder_for_tabs->menuAction();
+        const QString b_text = QStringLiteral("Probe ") + QString::number(b->tab_id);
+        QVERIFY(texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs).contains(b_text));
+        QVERIFY(texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor).contains(b_text));
+
+        f.tm->close_tab({.tab = b});
+        QCOMPARE(f.tm->get_current_tab(), a);
+        QVERIFY(!texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs).contains(b_text));
+        QCOMPARE(texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor),
+                 QStringList{QStringLiteral("Probe ") + QString::number(a->tab_id)});
+    }
+
+    // A tab left while its toolbar showed a sub-level comes back at its top level.
+    void a_tab_comes_back_at_its_top_level()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        f.add_probe(QStringLiteral("b"), false);
+        QAction *probe = a->_find_action(QStringLiteral("probe"))->toolbar_action;
+        QVERIFY(probe);
+        a->show_toolbar_sub_menu(QStringLiteral("probe"));
+        QVERIFY(a->back_toolbar_action->isVisible());
+        QVERIFY(!probe->isVisible());
+
+        click_title(f.window->tab_holder, 1);
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        QVERIFY(!a->back_toolbar_action->isVisible());
+        QVERIFY(probe->isVisible());
+    }
+
     void mainframe_actions_named_by_the_tab_are_hidden()
     {
         PagekeeperFixture f;

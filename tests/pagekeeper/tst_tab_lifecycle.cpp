@@ -619,6 +619,8 @@ private Q_SLOTS:
             return list;
         };
         QVERIFY(!texts(first).contains(QStringLiteral("Made from cars")));
+        // An empty text adds no entry.
+        QVERIFY(!texts(first).contains(QString()));
         QVERIFY(texts(second).contains(QStringLiteral("Made from cars")));
         // The given text is a success entry written by the system.
         for (const vantrelcore::ActivityLog &entry : second->wsm->activity_log_list()) {
@@ -1030,6 +1032,27 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("Tutorial"));
         QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()),
                  QStringLiteral("Vantrel AI tutorial"));
+    }
+
+    // A documentation tab whose page was taken out comes back with its page on the next
+    // request: the same tab, shown and current, without a new id.
+    void a_removed_documentation_page_comes_back()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("sales"));
+        f.signals->on_open_help(false);
+        auto *help = qobject_cast<HelpTab *>(f.tm->get_current_tab());
+        QVERIFY(help);
+        const int counter = f.tm->last_tab_id;
+        f.signals->on_remove_tab(help->tab_id);
+        QVERIFY(help->is_hidden_tab);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+
+        f.signals->on_open_help(false);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "Docs"}));
+        QCOMPARE(f.tm->get_current_tab(), help);
+        QVERIFY(!help->is_hidden_tab);
+        QCOMPARE(f.tm->last_tab_id, counter);
     }
 
     // Companion tabs of a worksheet with no selection and of one with a long name; the query tab.

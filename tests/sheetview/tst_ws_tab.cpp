@@ -210,6 +210,31 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), selected);
     }
 
+    // A Shift click extends from its anchor without picking the anchor again: the anchor keeps
+    // its earlier place in the read-out, before the columns the extension re-selects.
+    void shift_leaves_the_anchor_in_its_place_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("to the right") << QStringList{"3", "+0", "+1"} << QStringList{"d", "a", "c", "b"};
+        QTest::newRow("to the left") << QStringList{"0", "+3", "+2"} << QStringList{"a", "b", "d", "c"};
+    }
+    void shift_leaves_the_anchor_in_its_place()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        QTableView *view = tab->ui->table_view;
+        for (const QString &click : std::as_const(clicks)) {
+            const bool shift = click.startsWith(QLatin1Char('+'));
+            f.state->shift_pressed = shift;
+            click_header(view, click.right(1).toInt(), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false), selected);
+    }
+
     // A pending header index that matches no column selects nothing: a right click or a plain
     // click there empties the selection, a Ctrl or Shift click leaves it as it was. The index is
     // consumed either way.

@@ -201,6 +201,76 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A tab that waits for a node-only run gets its commands back when that run ends, also when
+    // a list without node-only steps ran locally meanwhile and joined the node job: the job's
+    // last list then had no node-only step, so no state job follows to do it.
+    void a_tab_waiting_for_the_node_gets_its_commands_back()
+    {
+        SheetviewFixture f;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(OPResult::ok());
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        auto batches = std::make_shared<std::atomic<int>>(0);
+        scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
+                              [gate, held, batches](const vantrelcore::CloudNode &, const QString &,
+                                                    const vantrelcore::NodeRequest &) {
+                                  if (batches->fetch_add(1) == 0) {
+                                      held->release();
+                                      gate->acquire();
+                                  }
+                                  return NodeResponse{.op_result = OPResult::ok()};
+                              });
+        vantrelcore::APIManager::set_provider(scripted);
+        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto release = qScopeGuard([gate] { gate->release(); });
+        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        QVERIFY(tab->ready());
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5"), true));
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QVERIFY(!tab->ready());
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
+        const QPointer<vantrel::StepThread> local_job = tab->step_thread.data();
+        QVERIFY(local_job);
+        QTRY_VERIFY_WITH_TIMEOUT(local_job->isFinished(), 10000);
+
+        release.dismiss();
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The commands can be used again.
+        QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
+        QTRY_VERIFY_WITH_TIMEOUT(undo->isEnabled(), 10000);
+        QVERIFY(tab->_find_action(QStringLiteral("filter_to_show"))->popup_action->isEnabled());
+    }
+
+    // A list appended to the node job after its last look at its queue (the runner found the
+    // job still running and left the list to it) goes out all the same: the job's finish
+    // handler starts the job again, and the node receives that list as a batch of its own.
+    void a_list_left_behind_by_the_ending_node_job_is_sent()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString kind = vantrelcore::RunStepListRequest::KIND;
+        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 1);
+        vantrel::StepOnNodeThread *job = tab->step_node_thread;
+        QVERIFY(job && job->isFinished());
+        // What the runner does while the job still runs: append the list and start nothing.
+        job->add_request({filter_step(QStringLiteral("col[qty] > 1"))}, false, false, {});
+        // Then the job's finish reaches the tab.
+        QVERIFY(job->on_finished_handler);
+        job->on_finished_handler();
+        QTRY_COMPARE_WITH_TIMEOUT(f.scripted->requests_of_kind(kind).size(), 2, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // The commands whose step runs on the node only: the polynomial interpolation of missing
     // values, and a group by while the node works on more rows than the application holds.
     void commands_that_send_their_step_to_the_node_data()

@@ -351,6 +351,9 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
         set_ready(false);
         state_job->start();
     } else if (waited) {
+        // The tab stays busy while it waits for a node-only run, also when a later list
+        // without node-only steps joined the job meanwhile; no state job follows that list, so
+        // the end of this run is what makes the tab ready.
         _set_ready_unless_waiting(job);
     }
     bool pending = false;

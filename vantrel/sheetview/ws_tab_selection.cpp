@@ -166,6 +166,9 @@ void WSTab::_highlight_selected_columns()
     view->clearSelection();
     if (end < start)
         return;
+    // The window is selected by model index, not by a one-pixel rectangle at the column's
+    // viewport position: a hidden column next to another hidden one is 0 pixels wide, so such
+    // a rectangle would land on its neighbour's cells instead of its own.
     QItemSelection selection;
     for (const ColViewStat &stat : list) {
         if (!stat.is_selected)
