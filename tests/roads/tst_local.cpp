@@ -95,6 +95,33 @@ private Q_SLOTS:
                  qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
+    // The save dialog takes any typed path; a folder that is not there is named as such, not as
+    // one the user may not write to.
+    void saving_into_a_missing_folder_says_so_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no such folder") << QStringLiteral("no such folder");
+        QTest::newRow("a file where the folder should be") << QStringLiteral("notes.txt");
+    }
+    void saving_into_a_missing_folder_says_so()
+    {
+        QFETCH(QString, folder);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        testsupport::write_file(f.home + QStringLiteral("/notes.txt"), "not a folder\n");
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        const QString target = f.home + QLatin1Char('/') + folder + QStringLiteral("/orders") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        const qsizetype boxes_before = f.boxes.size();
+        f.save_through_dialog(target);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
+        QVERIFY(f.wait_quiet());
+        const QString text = f.boxes.last().text;
+        QVERIFY2(text.contains(QStringLiteral("the folder does not exist")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("not writable")), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     void unreadable_files_are_the_users_errors_data()
     {
         QTest::addColumn<QByteArray>("bytes");
