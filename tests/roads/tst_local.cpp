@@ -204,6 +204,51 @@ private Q_SLOTS:
         QCOMPARE(header_texts(table), (QStringList{"id", "qty", "price"}));
         QCOMPARE(f.shown_steps().size(), 2);
     }
+
+    // Undo of a step that took a column away shows the column where it stood before, again
+    // after a redo and a second undo.
+    void undo_puts_a_taken_column_back_in_its_place_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("without");
+        QTest::newRow("first column") << 0 << QStringList{"city", "qty", "price"};
+        QTest::newRow("inner column") << 1 << QStringList{"id", "qty", "price"};
+        QTest::newRow("last column") << 3 << QStringList{"id", "city", "qty"};
+    }
+    void undo_puts_a_taken_column_back_in_its_place()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, without);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        const QStringList all{"id", "city", "qty", "price"};
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        QTest::keyClick(f.window.get(), Qt::Key_Delete);
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), without);
+
+        f.pick_sheet_menu(QStringLiteral("undo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), all);
+        QCOMPARE(column_texts(table, 1), (QStringList{"Oslo", "Lima", "Oslo", "Nice", "Lima"}));
+
+        f.pick_sheet_menu(QStringLiteral("redo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), without);
+        f.pick_sheet_menu(QStringLiteral("undo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), all);
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
 };
 
 QTEST_MAIN(TestLocalRoad)
