@@ -122,6 +122,40 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(target));
     }
 
+    // Save typed onto a file that is not a worksheet file, the worksheet's own data file among
+    // them: the file stays as it was, the user is told why, and the worksheet still loads it.
+    void saving_over_a_file_of_another_kind_keeps_it_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the data file the worksheet loads") << QStringLiteral("orders.csv");
+        QTest::newRow("another file") << QStringLiteral("notes.txt");
+    }
+    void saving_over_a_file_of_another_kind_keeps_it()
+    {
+        QFETCH(QString, name);
+        RoadFixture f;
+        const QString source = f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        const QString target = f.samples + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(target))
+            testsupport::write_file(target, "keep me\n");
+        const QByteArray before = testsupport::read_file(target);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        const qsizetype boxes_before = f.boxes.size();
+        f.save_through_dialog(target);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
+        QVERIFY(f.wait_quiet());
+        const QString text = f.boxes.last().text;
+        QVERIFY2(text.contains(QStringLiteral("is not a worksheet file")), qPrintable(text));
+        QCOMPARE(testsupport::read_file(target), before);
+        QCOMPARE(testsupport::read_file(source), ORDERS_CSV);
+        // The next step's auto-save does not write there either.
+        f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(testsupport::read_file(target), before);
+        QCOMPARE(column_texts(f.sheet_table(), 0), (QStringList{"1", "3", "4", "5"}));
+    }
+
     void unreadable_files_are_the_users_errors_data()
     {
         QTest::addColumn<QByteArray>("bytes");
