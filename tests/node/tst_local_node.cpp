@@ -215,6 +215,30 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.dir.path() + QStringLiteral("/elsewhere")));
     }
 
+    // A local target that cannot be written is named with the reason, not only the path.
+    void a_download_that_cannot_be_written_says_why()
+    {
+        LocalNodeFixture f;
+        QTemporaryDir local;
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("uploads"))));
+        testsupport::write_file(f.path(QStringLiteral("uploads/small.txt")), "hello");
+        // Where the download's folder should be there is a file.
+        testsupport::write_file(local.filePath(QStringLiteral("back")), "not a folder");
+        const auto down = transfer_def(f.node, false, f.path(QStringLiteral("uploads/small.txt")), f.path(QStringLiteral("uploads")),
+                                       local.filePath(QStringLiteral("back")));
+        FileTransferManager download(f.api, down);
+        QString message;
+        try {
+            download.transfer();
+        } catch (const VTLError &e) {
+            message = e.message();
+        }
+        const QString named = QStringLiteral("Could not write %1: ").arg(local.filePath(QStringLiteral("back/small.txt")));
+        QVERIFY2(message.startsWith(named), qPrintable(message));
+        QVERIFY2(message.mid(named.size()).trimmed().size() > 3, qPrintable(message));
+        QCOMPARE(testsupport::read_file(local.filePath(QStringLiteral("back"))), QByteArray("not a folder"));
+    }
+
     // Files of a chunk's size or a multiple of it, and empty ones, arrive whole both ways.
     void files_of_every_size_travel_whole_data()
     {

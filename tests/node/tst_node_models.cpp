@@ -39,6 +39,28 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(VTLError, f.api->download_files({QStringLiteral("../elsewhere")}, target.path(), QString(), false, false,
                                                                  *created.webs_client));
     }
+
+    // A file of the download that cannot be written locally is named with the reason.
+    void a_download_that_cannot_be_written_says_why()
+    {
+        LocalNodeFixture f;
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("out"))));
+        testsupport::write_file(f.path(QStringLiteral("out/a.txt")), "alpha");
+        const auto created = f.api->create_worker(f.node);
+        QTemporaryDir target;
+        // A folder stands where the file is to be written.
+        QVERIFY(QDir().mkpath(target.filePath(QStringLiteral("a.txt"))));
+        QString message;
+        try {
+            f.api->download_files({QStringLiteral("out")}, target.path(), f.path(QStringLiteral("out")), true, false, *created.webs_client);
+        } catch (const VTLError &e) {
+            message = e.message();
+        }
+        const QString named = QStringLiteral("Could not write %1: ").arg(target.filePath(QStringLiteral("a.txt")));
+        QVERIFY2(message.startsWith(named), qPrintable(message));
+        QVERIFY2(message.mid(named.size()).trimmed().size() > 3, qPrintable(message));
+        QVERIFY(QFileInfo(target.filePath(QStringLiteral("a.txt"))).isDir());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNodeModels)

@@ -95,6 +95,67 @@ private Q_SLOTS:
                  qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
+    // The save dialog takes any typed path; a folder that is not there is named as such, not as
+    // one the user may not write to.
+    void saving_into_a_missing_folder_says_so_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no such folder") << QStringLiteral("no such folder");
+        QTest::newRow("a file where the folder should be") << QStringLiteral("notes.txt");
+    }
+    void saving_into_a_missing_folder_says_so()
+    {
+        QFETCH(QString, folder);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        testsupport::write_file(f.home + QStringLiteral("/notes.txt"), "not a folder\n");
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        const QString target = f.home + QLatin1Char('/') + folder + QStringLiteral("/orders") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        const qsizetype boxes_before = f.boxes.size();
+        f.save_through_dialog(target);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
+        QVERIFY(f.wait_quiet());
+        const QString text = f.boxes.last().text;
+        QVERIFY2(text.contains(QStringLiteral("the folder does not exist")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("not writable")), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Save typed onto a file that is not a worksheet file, the worksheet's own data file among
+    // them: the file stays as it was, the user is told why, and the worksheet still loads it.
+    void saving_over_a_file_of_another_kind_keeps_it_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the data file the worksheet loads") << QStringLiteral("orders.csv");
+        QTest::newRow("another file") << QStringLiteral("notes.txt");
+    }
+    void saving_over_a_file_of_another_kind_keeps_it()
+    {
+        QFETCH(QString, name);
+        RoadFixture f;
+        const QString source = f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        const QString target = f.samples + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(target))
+            testsupport::write_file(target, "keep me\n");
+        const QByteArray before = testsupport::read_file(target);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        const qsizetype boxes_before = f.boxes.size();
+        f.save_through_dialog(target);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
+        QVERIFY(f.wait_quiet());
+        const QString text = f.boxes.last().text;
+        QVERIFY2(text.contains(QStringLiteral("is not a worksheet file")), qPrintable(text));
+        QCOMPARE(testsupport::read_file(target), before);
+        QCOMPARE(testsupport::read_file(source), ORDERS_CSV);
+        // The next step's auto-save does not write there either.
+        f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(testsupport::read_file(target), before);
+        QCOMPARE(column_texts(f.sheet_table(), 0), (QStringList{"1", "3", "4", "5"}));
+    }
+
     void unreadable_files_are_the_users_errors_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -176,6 +237,51 @@ private Q_SLOTS:
         QVERIFY(f.wait_quiet());
         QCOMPARE(header_texts(table), (QStringList{"id", "qty", "price"}));
         QCOMPARE(f.shown_steps().size(), 2);
+    }
+
+    // Undo of a step that took a column away shows the column where it stood before, again
+    // after a redo and a second undo.
+    void undo_puts_a_taken_column_back_in_its_place_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("without");
+        QTest::newRow("first column") << 0 << QStringList{"city", "qty", "price"};
+        QTest::newRow("inner column") << 1 << QStringList{"id", "qty", "price"};
+        QTest::newRow("last column") << 3 << QStringList{"id", "city", "qty"};
+    }
+    void undo_puts_a_taken_column_back_in_its_place()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, without);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        const QStringList all{"id", "city", "qty", "price"};
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        QTest::keyClick(f.window.get(), Qt::Key_Delete);
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), without);
+
+        f.pick_sheet_menu(QStringLiteral("undo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), all);
+        QCOMPARE(column_texts(table, 1), (QStringList{"Oslo", "Lima", "Oslo", "Nice", "Lima"}));
+
+        f.pick_sheet_menu(QStringLiteral("redo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), without);
+        f.pick_sheet_menu(QStringLiteral("undo"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), all);
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 };
 

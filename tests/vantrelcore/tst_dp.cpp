@@ -240,6 +240,33 @@ private Q_SLOTS:
         QVERIFY(wsm.get_unique_values(QStringLiteral("city")).contains(QStringLiteral("Bergen")));
     }
 
+    // A workbook for Excel Prep that cannot be made tells why, as the plain export does.
+    void xl_prep_export_names_why_it_cannot_write_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("folder missing") << QStringLiteral("missing/prep.xlsx");
+        QTest::newRow("a file where the folder should be") << QStringLiteral("notes.txt/prep.xlsx");
+    }
+    void xl_prep_export_names_why_it_cannot_write()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(std::make_shared<LocalFileConnConf>(kData + QStringLiteral("sales.csv"))).success);
+        const QString path = dir.filePath(relative);
+        const OPResult exported =
+            wsm.export_to_xl(XLExportArgs{.export_file_path = path, .sampling_method = QStringLiteral("all"), .for_xl_prep = true});
+        QVERIFY(!exported.success);
+        const QString named = QStringLiteral("Could not write %1: ").arg(QDir::toNativeSeparators(path));
+        QVERIFY2(exported.msg.contains(named), qPrintable(exported.msg));
+        // Some reason follows the name.
+        QVERIFY2(exported.msg.mid(exported.msg.indexOf(named) + named.size()).trimmed().size() > 3, qPrintable(exported.msg));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void partial_value_edits_are_warned()
     {
         QTemporaryDir dir;

@@ -207,6 +207,10 @@ public:
     // Set before a run that starts again from the loaded data, for the run to adopt once it
     // has finished: the column view state that matches its steps.
     std::optional<vantrelcore::ColViewStatList> col_view_after_replay;
+    // The column view state shown before each step run of this session began, by the place
+    // of the run's first step after the load: an undo of that step puts a column it took away
+    // back where it stood.
+    QMap<int, vantrelcore::ColViewStatList> col_views_before_step;
     std::optional<QList<vantrelcore::Step>> initial_steps;
     std::optional<int> replacing_current_tab_id;
     bool replicate = false;

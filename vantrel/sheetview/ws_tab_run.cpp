@@ -413,6 +413,44 @@ OPResult joined_issues(const QList<OPResult> &issues)
                      .status = failed ? OPResult::STATUS_ERROR : OPResult::STATUS_SUCCESS});
 }
 
+// `now` with every column of `before` that it lacks put back after the nearest column that
+// stood to its left in `before` and is still shown (first when none is); entries in view
+// order, numbered afresh. Only names and view places count: the engine's refresh matches
+// the entries to the data's columns by name.
+vantrelcore::ColViewStatList with_columns_back(const vantrelcore::ColViewStatList &now, const vantrelcore::ColViewStatList &before)
+{
+    const auto in_view_order = [](vantrelcore::ColViewStatList list) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const vantrelcore::ColViewStat &a, const vantrelcore::ColViewStat &b) { return a.view_index < b.view_index; });
+        return list;
+    };
+    vantrelcore::ColViewStatList order = in_view_order(now);
+    const vantrelcore::ColViewStatList old_order = in_view_order(before);
+    const auto place_of = [&order](const QString &name) -> qsizetype {
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (order[i].col_name == name)
+                return i;
+        return -1;
+    };
+    for (qsizetype k = 0; k < old_order.size(); ++k) {
+        if (place_of(old_order[k].col_name) >= 0)
+            continue;
+        qsizetype at = 0;
+        for (qsizetype left = k - 1; left >= 0; --left)
+            if (const qsizetype p = place_of(old_order[left].col_name); p >= 0) {
+                at = p + 1;
+                break;
+            }
+        vantrelcore::ColViewStat back = old_order[k];
+        back.is_selected = false;
+        back.select_order = -1;
+        order.insert(at, back);
+    }
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i].view_index = int(i);
+    return order;
+}
+
 QList<Step> steps_after_load(const QList<Step> &steps)
 {
     QList<Step> out;
@@ -438,6 +476,8 @@ void WSTab::_remember_col_view(const QList<Step> &step_list, const RunStepListOp
     }
     col_view_after_replay.reset();
     const int before = int(steps_after_load(wsm->step_list()).size());
+    col_views_before_step.erase(col_views_before_step.lowerBound(before), col_views_before_step.end());
+    col_views_before_step.insert(before, wsm->col_view_stat_list());
     // Steps appended here replace whatever followed this position before an undo.
     QMap<int, vantrelcore::ColViewStatList> views = wsm->col_views_before_rebuild();
     views.erase(views.lowerBound(before), views.end());
@@ -457,6 +497,11 @@ void WSTab::_plan_replay_col_view(const QList<Step> &new_steps)
     const QList<Step> old_list = steps_after_load(wsm->step_list());
     const QList<Step> new_list = steps_after_load(new_steps);
     const QMap<int, vantrelcore::ColViewStatList> old_views = wsm->col_views_before_rebuild();
+    // The states kept before each step hold only while the steps before them stay as they were.
+    const bool keeps_a_prefix =
+        new_list.size() <= old_list.size() && std::equal(new_list.begin(), new_list.end(), old_list.begin());
+    if (!keeps_a_prefix)
+        col_views_before_step.clear();
     // Each step of the new list that the old one already had, in order: where it was.
     QList<qsizetype> was_at(new_list.size(), -1);
     qsizetype from = 0;
@@ -490,8 +535,17 @@ void WSTab::_plan_replay_col_view(const QList<Step> &new_steps)
             col_view_after_replay = old_views.value(int(j));
             return;
         }
-    // The columns come from the same steps as now: the user's arrangement stays.
-    col_view_after_replay = wsm->col_view_stat_list();
+    // The columns come from the same steps as now: the user's arrangement stays. When the
+    // run drops the steps from some place on, a column they took away comes back where it
+    // stood before them.
+    vantrelcore::ColViewStatList view = wsm->col_view_stat_list();
+    const qsizetype kept = new_list.size();
+    if (keeps_a_prefix && kept < old_list.size()) {
+        if (const auto it = col_views_before_step.constFind(int(kept)); it != col_views_before_step.constEnd())
+            view = with_columns_back(view, *it);
+    }
+    col_views_before_step.erase(col_views_before_step.lowerBound(int(kept) + 1), col_views_before_step.end());
+    col_view_after_replay = view;
 }
 
 // Cached statistics of a renamed column take the new name. The remembered selection does not:

@@ -200,7 +200,7 @@ void APIManager::download_files(const QStringList &node_path_list, const QString
             throw VTLError(QStringLiteral("Could not create the folder of %1").arg(target));
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly) || out.write(file.value(QStringLiteral("content")).toByteArray()) < 0 || !out.commit())
-            throw VTLError(QStringLiteral("Could not write %1").arg(target));
+            throw VTLError(QStringLiteral("Could not write %1: %2").arg(target, out.errorString()));
     }
 }
 

@@ -229,7 +229,7 @@ void FileTransferManager::_copy(const FileStatus &source_file)
         QDir().mkpath(QFileInfo(target_path).absolutePath());
         local_target = std::make_unique<QSaveFile>(target_path);
         if (!local_target->open(QIODevice::WriteOnly))
-            throw VTLError(QStringLiteral("Could not write %1").arg(target_path));
+            throw VTLError(QStringLiteral("Could not write %1: %2").arg(target_path, local_target->errorString()));
     }
     qint64 offset = 0;
     QString remote_target = target_path;
@@ -264,7 +264,7 @@ void FileTransferManager::_copy(const FileStatus &source_file)
         }
         if (local_target) {
             if (local_target->write(chunk) != chunk.size())
-                throw VTLError(QStringLiteral("Could not write %1").arg(target_path));
+                throw VTLError(QStringLiteral("Could not write %1: %2").arg(target_path, local_target->errorString()));
         } else {
             const UploadFileChunkRequest request{target_path, offset, chunk, eof, target_conf};
             const NodeResponse response = checked(api_manager->get_response(request, client_of(def.target_node)),
@@ -279,7 +279,7 @@ void FileTransferManager::_copy(const FileStatus &source_file)
     }
     if (local_target) {
         if (!local_target->commit())
-            throw VTLError(QStringLiteral("Could not write %1").arg(target_path));
+            throw VTLError(QStringLiteral("Could not write %1: %2").arg(target_path, local_target->errorString()));
         handler.target_file_status_list << local_status(QFileInfo(target_path));
     } else {
         handler.target_file_status_list << FileStatus{remote_target, offset, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0};

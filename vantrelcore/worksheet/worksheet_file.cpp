@@ -78,6 +78,26 @@ QString file_label(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Why the file could not be created in its folder, as the user can act on it: a folder that is
+// missing is not one to which the user lacks rights.
+QString create_failure_reason(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("the folder does not exist");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("the folder is not writable");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    default:
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
 // Temporary files of saves running in this process, which a cleaning must leave alone.
 QMutex g_active_mutex;
 QSet<QString> g_active_tmp;
@@ -219,8 +239,10 @@ void WorksheetFile::write(const QString &path, const WorksheetFileContent &conte
         // the archive is written straight into it.
         fd = ::open(tmp_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                     FileReplace::temporary_mode(target_path, content.holds_secrets));
-        if (fd < 0)
-            throw VTLError(QStringLiteral("Could not write the worksheet file %1: the folder is not writable").arg(file_label(path)));
+        if (fd < 0) {
+            const int err = errno;
+            throw VTLError(QStringLiteral("Could not write the worksheet file %1: %2").arg(file_label(path), create_failure_reason(err)));
+        }
         // The data member comes first, stored (its blocks are compressed one by one),
         // so that a reader finds it right after the archive's first header. Data the format
         // cannot hold is refused before any of it is written.

@@ -698,6 +698,13 @@ OPResult WorksheetManager::save_ws(const ConnConfPtr &conn_conf, bool include_da
     const QString path = conn_conf->text(QStringLiteral("file_path"));
     if (path.isEmpty())
         return OPResult::fail(QStringLiteral("Please select destination to save"), {}, OPResultErrorCode::INVALID_INPUT);
+    // A worksheet written over a file of another kind (the very data file it loads, say) would
+    // destroy that file: only a worksheet file or a free name takes a save.
+    if (QFileInfo::exists(path) && !path.endsWith(CoreDef::APP_FILE_TYPE, Qt::CaseInsensitive))
+        return OPResult::fail(QStringLiteral("Could not save the worksheet: %1 already exists and is not a worksheet file (%2); "
+                                             "it is left as it was")
+                                  .arg(QDir::toNativeSeparators(path), CoreDef::APP_FILE_TYPE),
+                              {}, OPResultErrorCode::INVALID_INPUT);
     // A snapshot under the lock; the file is written without it.
     WorksheetFileContent content;
     {

@@ -351,8 +351,13 @@ void XLPrepWorkbook::write(const QString &path, const DataFrame &sample, const Q
         + QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     int err = 0;
     zip_t *zip = zip_open(QFile::encodeName(tmp_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!zip)
-        throw VTLError(QStringLiteral("Could not write %1: the folder is not writable").arg(QDir::toNativeSeparators(path)));
+    if (!zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString reason = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw VTLError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    }
     for (const auto &part : parts) {
         zip_source_t *src = zip_source_buffer(zip, part[1].constData(), zip_uint64_t(part[1].size()), 0);
         if (!src || zip_file_add(zip, part[0].constData(), src, ZIP_FL_OVERWRITE) < 0) {
@@ -363,10 +368,13 @@ void XLPrepWorkbook::write(const QString &path, const DataFrame &sample, const Q
             throw VTLError(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path)));
         }
     }
+    // The file itself is made only now: a folder that is missing or not writable fails here,
+    // and libzip's text says which.
     if (zip_close(zip) != 0) {
+        const QString reason = QString::fromLocal8Bit(zip_strerror(zip));
         zip_discard(zip);
         QFile::remove(tmp_path);
-        throw VTLError(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path)));
+        throw VTLError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), reason));
     }
     // The new workbook keeps the mode (and, where allowed, the owner) of the one it replaces.
     const int fd = ::open(QFile::encodeName(tmp_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
