@@ -95,64 +95,50 @@ private Q_SLOTS:
                  qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
-    // The save dialog takes any typed path; a folder that is not there is named as such, not as
-    // one the user may not write to.
-    void saving_into_a_missing_folder_says_so_data()
+    // The save dialog takes any typed path. A folder that is not there is named as such, not as
+    // one the user may not write to; a file that is not a worksheet file (the worksheet's own
+    // data file among them) is not overwritten. Either way the target stays as it was, the user
+    // is told why, and the next step's auto-save does not write there either.
+    void refused_saves_leave_the_target_as_it_was_data()
     {
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("no such folder") << QStringLiteral("no such folder");
-        QTest::newRow("a file where the folder should be") << QStringLiteral("notes.txt");
+        QTest::addColumn<QString>("target");  // below the sample folder, which holds notes.txt
+        QTest::addColumn<QString>("reason");
+        const QString worksheet = QStringLiteral("orders") + vantrelcore::CoreDef::APP_FILE_TYPE;
+        QTest::newRow("into no such folder") << QStringLiteral("no such folder/") + worksheet << QStringLiteral("the folder does not exist");
+        QTest::newRow("into a file where the folder should be") << QStringLiteral("notes.txt/") + worksheet
+                                                                << QStringLiteral("the folder does not exist");
+        QTest::newRow("over the data file the worksheet loads") << QStringLiteral("orders.csv") << QStringLiteral("is not a worksheet file");
+        QTest::newRow("over another file") << QStringLiteral("notes.txt") << QStringLiteral("is not a worksheet file");
     }
-    void saving_into_a_missing_folder_says_so()
+    void refused_saves_leave_the_target_as_it_was()
     {
-        QFETCH(QString, folder);
-        RoadFixture f;
-        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
-        testsupport::write_file(f.home + QStringLiteral("/notes.txt"), "not a folder\n");
-        f.start();
-        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
-        const QString target = f.home + QLatin1Char('/') + folder + QStringLiteral("/orders") + vantrelcore::CoreDef::APP_FILE_TYPE;
-        const qsizetype boxes_before = f.boxes.size();
-        f.save_through_dialog(target);
-        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
-        QVERIFY(f.wait_quiet());
-        const QString text = f.boxes.last().text;
-        QVERIFY2(text.contains(QStringLiteral("the folder does not exist")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("not writable")), qPrintable(text));
-        QVERIFY(!QFileInfo::exists(target));
-    }
-
-    // Save typed onto a file that is not a worksheet file, the worksheet's own data file among
-    // them: the file stays as it was, the user is told why, and the worksheet still loads it.
-    void saving_over_a_file_of_another_kind_keeps_it_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("the data file the worksheet loads") << QStringLiteral("orders.csv");
-        QTest::newRow("another file") << QStringLiteral("notes.txt");
-    }
-    void saving_over_a_file_of_another_kind_keeps_it()
-    {
-        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
         RoadFixture f;
         const QString source = f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
-        const QString target = f.samples + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(target))
-            testsupport::write_file(target, "keep me\n");
-        const QByteArray before = testsupport::read_file(target);
+        f.write_sample(QStringLiteral("notes.txt"), "keep me\n");
+        const QString path = f.samples + QLatin1Char('/') + target;
+        const bool existed = QFileInfo::exists(path);
+        const QByteArray before = existed ? testsupport::read_file(path) : QByteArray();
         f.start();
         QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         const qsizetype boxes_before = f.boxes.size();
-        f.save_through_dialog(target);
+        f.save_through_dialog(path);
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > boxes_before, 20000);
         QVERIFY(f.wait_quiet());
         const QString text = f.boxes.last().text;
-        QVERIFY2(text.contains(QStringLiteral("is not a worksheet file")), qPrintable(text));
-        QCOMPARE(testsupport::read_file(target), before);
-        QCOMPARE(testsupport::read_file(source), ORDERS_CSV);
-        // The next step's auto-save does not write there either.
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("not writable")), qPrintable(text));
+        const auto unchanged = [&] {
+            QCOMPARE(QFileInfo::exists(path), existed);
+            if (existed)
+                QCOMPARE(testsupport::read_file(path), before);
+            QCOMPARE(testsupport::read_file(source), ORDERS_CSV);
+        };
+        unchanged();
         f.filter_through_dialog(QStringLiteral("col[qty] > 1"));
         QVERIFY(f.wait_quiet());
-        QCOMPARE(testsupport::read_file(target), before);
+        unchanged();
         QCOMPARE(column_texts(f.sheet_table(), 0), (QStringList{"1", "3", "4", "5"}));
     }
 
