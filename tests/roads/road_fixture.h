@@ -319,6 +319,13 @@ public:
         if (twice)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     }
+    // A click on the header of the table's column `column`, as a user selects a column.
+    static void click_header(QTableView *table, int column)
+    {
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    }
     static QStringList top_level_texts(QAbstractItemView *view)
     {
         QStringList texts;

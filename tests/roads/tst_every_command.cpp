@@ -75,7 +75,8 @@ private Q_SLOTS:
             QAction *action = f.window->findChild<QAction *>(prefix + command);
             if (!action || !action->isEnabled())
                 continue;
-            // The second column is selected, as most commands want one.
+            // The second column is selected, as most commands want one: a click near the left
+            // end of its header (which, once the column is hidden, falls on the next one).
             const QPoint at(table->horizontalHeader()->sectionViewportPosition(1) + 5, 5);
             QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {}, at);
             const qsizetype boxes_before = f.boxes.size();

@@ -216,9 +216,7 @@ private Q_SLOTS:
         QVERIFY(table);
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QHeaderView *header = table->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        RoadFixture::click_header(table, 1);
         QTest::keyClick(f.window.get(), Qt::Key(key));
         QVERIFY(f.wait_quiet());
         QCOMPARE(header_texts(table), (QStringList{"id", "qty", "price"}));
@@ -248,9 +246,7 @@ private Q_SLOTS:
         const QStringList all{"id", "city", "qty", "price"};
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QHeaderView *header = table->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        RoadFixture::click_header(table, column);
         QTest::keyClick(f.window.get(), Qt::Key_Delete);
         QVERIFY(f.wait_quiet());
         QCOMPARE(header_texts(table), without);

@@ -154,9 +154,7 @@ private Q_SLOTS:
         open_node_file(f, QStringLiteral("squares.csv"), QStringLiteral("Pandas"));
         QTableView *table = f.sheet_table();
         QVERIFY(table);
-        QHeaderView *header = table->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        RoadFixture::click_header(table, 1);
         const qsizetype boxes_before = f.boxes.size();
         vantrel::Prompt::queue_answer(
             {.accepted = true, .value = QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});

@@ -51,9 +51,7 @@ private Q_SLOTS:
         QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
         QTableView *table = f.sheet_table();
         QCOMPARE(header_texts(table), COLUMNS);
-        QHeaderView *header = table->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2));
+        RoadFixture::click_header(table, 3);
         f.pick_sheet_menu(QStringLiteral("move_left_column"));
         QCOMPARE(header_texts(table), ARRANGED);
 

@@ -65,6 +65,17 @@ QString policy_of(const QWidget *widget)
 
 }  // namespace
 
+// Shows `widget` inside `holder` at exactly `size` and lays it out there.
+static void lay_out_at(QWidget &holder, QWidget *widget, QSize size)
+{
+    holder.resize(size);
+    widget->setGeometry(QRect(QPoint(0, 0), size));
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    widget->layout()->activate();
+    QCOMPARE(widget->size(), size);
+}
+
 class TestColabForms : public QObject {
     Q_OBJECT
 
@@ -255,12 +266,9 @@ private Q_SLOTS:
         const int header_width = author->sizeHint().width() + spacing + time->sizeHint().width();
         const int width = 5 + std::max(header_width, 202 + content->minimumSizeHint().width()) + extra + 5;
         const int height = widget->sizeHint().height();
-        holder.resize(width, height);
-        widget->setGeometry(0, 0, width, height);
-        holder.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&holder));
-        widget->layout()->activate();
-        QCOMPARE(widget->size(), QSize(width, height));
+        lay_out_at(holder, widget, QSize(width, height));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(header->width(), width - 10);
 
         QCOMPARE(author->geometry().left(), 0);
@@ -328,12 +336,9 @@ private Q_SLOTS:
         }
         const int width = 5 + std::max(time->sizeHint().width(), content->minimumSizeHint().width()) + extra + 5;
         const int height = widget->sizeHint().height();
-        holder.resize(width, height);
-        widget->setGeometry(0, 0, width, height);
-        holder.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&holder));
-        widget->layout()->activate();
-        QCOMPARE(widget->size(), QSize(width, height));
+        lay_out_at(holder, widget, QSize(width, height));
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(time->size(), time->sizeHint());
         QCOMPARE(time->geometry().right(), header->width() - 1);

@@ -42,6 +42,27 @@ public:
     using WSTab::_get_ws_state_finished;
 };
 
+// A node's step batches as `install` scripts them: the first one waits at `gate` (after
+// releasing `held`) until the test lets it go; `batches` counts the batches the node was sent.
+struct FirstBatchHeld {
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> held = std::make_shared<QSemaphore>();
+    std::shared_ptr<std::atomic<int>> batches = std::make_shared<std::atomic<int>>(0);
+
+    void install(vantrelcore::ScriptedNodeRequestProvider &scripted) const
+    {
+        scripted.set_handler(vantrelcore::RunStepListRequest::KIND,
+                             [gate = gate, held = held, batches = batches](const vantrelcore::CloudNode &, const QString &,
+                                                                           const vantrelcore::NodeRequest &) {
+                                 if (batches->fetch_add(1) == 0) {
+                                     held->release();
+                                     gate->acquire();
+                                 }
+                                 return NodeResponse{.op_result = OPResult::ok()};
+                             });
+    }
+};
+
 }  // namespace
 
 class TestWSTabNode : public QObject {
@@ -161,17 +182,9 @@ private Q_SLOTS:
                                NodeResponse{.op_result = OPResult::ok(),
                                             .df = vantrelcore::DataFrame::make(
                                                 {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
-        auto gate = std::make_shared<QSemaphore>();
-        auto held = std::make_shared<QSemaphore>();
-        auto batches = std::make_shared<std::atomic<int>>(0);
-        scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
-                              [gate, held, batches](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
-                                  if (batches->fetch_add(1) == 0) {
-                                      held->release();
-                                      gate->acquire();
-                                  }
-                                  return NodeResponse{.op_result = OPResult::ok()};
-                              });
+        const FirstBatchHeld node_batches;
+        node_batches.install(*scripted);
+        const auto &[gate, held, batches] = node_batches;
         vantrelcore::APIManager::set_provider(scripted);
         auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
         auto release = qScopeGuard([gate] { gate->release(); });
@@ -212,18 +225,9 @@ private Q_SLOTS:
         node->ready = true;
         auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
         scripted->set_create_worker_result(OPResult::ok());
-        auto gate = std::make_shared<QSemaphore>();
-        auto held = std::make_shared<QSemaphore>();
-        auto batches = std::make_shared<std::atomic<int>>(0);
-        scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
-                              [gate, held, batches](const vantrelcore::CloudNode &, const QString &,
-                                                    const vantrelcore::NodeRequest &) {
-                                  if (batches->fetch_add(1) == 0) {
-                                      held->release();
-                                      gate->acquire();
-                                  }
-                                  return NodeResponse{.op_result = OPResult::ok()};
-                              });
+        const FirstBatchHeld node_batches;
+        node_batches.install(*scripted);
+        const auto &[gate, held, batches] = node_batches;
         vantrelcore::APIManager::set_provider(scripted);
         auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
         auto release = qScopeGuard([gate] { gate->release(); });
