@@ -52,7 +52,7 @@ public:
 };
 
 // For tests: records every request and answers as scripted. Workers get the ids "worker-1",
-// "worker-2", ... A request is answered by the handler set for its kind, else by the response set
+// "worker-2", ... A request is answered by the response set for its kind, else by the handler set
 // for its kind, else with the result set for the node's name (success when none is set). A node
 // named in `set_throws` makes every call throw.
 class ScriptedNodeRequestProvider : public NodeRequestProvider {
