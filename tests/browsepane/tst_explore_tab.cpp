@@ -1197,6 +1197,12 @@ private Q_SLOTS:
         QTest::newRow("folder") << "work/" << false;
         QTest::newRow("no extension") << "README" << false;
         QTest::newRow("empty") << "" << false;
+        // "parquet" is excluded as an ending of seven letters, with or without a dot before it.
+        QTest::newRow("ending parquet without its dot") << "x.myparquet" << false;
+        // The endings are compared case-sensitively: DATA.CSV is not taken for data.
+        QTest::newRow("capital CSV") << "DATA.CSV" << true;
+        QTest::newRow("hidden file without extension") << "/home/ubuntu/.bashrc" << false;
+        QTest::newRow("dotted folder, file without extension") << "/home/ubuntu/run.d/notes" << false;
     }
     void notebook_pages_of_node_files()
     {

@@ -487,6 +487,41 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->get_conn_conf().first->to_log_text().contains(QStringLiteral("typed-secret")));
     }
 
+    // The bucket combo's fixed entries as the user reads and picks them: "[Load Buckets]" alone
+    // at first, then above the buckets with "[Please select or type]" current; picking the
+    // latter lists nothing, and typing either fixed text browses nothing.
+    void the_fixed_bucket_entries_as_the_user_reads_them()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        QComboBox *combo = f.ui().bucket_combo;
+        QCOMPARE(f.combo_texts(combo), QStringList{QStringLiteral("[Load Buckets]")});
+        QCOMPARE(combo->currentIndex(), -1);
+
+        f.set_buckets(QStringList{"b1", "b2"});
+        f.pick_bucket(QStringLiteral("[Load Buckets]"));
+        QTRY_COMPARE(f.combo_texts(combo), (QStringList{QStringLiteral("[Load Buckets]"),
+                                                         QStringLiteral("[Please select or type]"), "b1", "b2"}));
+        QCOMPARE(combo->currentText(), QStringLiteral("[Please select or type]"));
+        QCOMPARE(f.sent(BUCKETS), 1);
+
+        f.pick_bucket(QStringLiteral("b1"));
+        QTRY_VERIFY(f.explorer->tree_model());
+        f.pick_bucket(QStringLiteral("[Please select or type]"));
+        QVERIFY(!f.explorer->tree_model());
+        QCOMPARE(f.sent(BUCKETS), 1);
+        const int listed = f.sent(LIST);
+
+        for (const QString &typed : {QStringLiteral("[Load Buckets]"), QStringLiteral("[Please select or type]")}) {
+            f.boxes.clear();
+            combo->setEditText(typed);
+            QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+            QCOMPARE(f.boxes, QStringList{QStringLiteral("No bucket selected|An error occurred:\n\nPlease select or type a bucket to browse")});
+        }
+        QCOMPARE(f.sent(LIST), listed);
+        QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
+    }
+
     void the_bucket_list_data()
     {
         QTest::addColumn<bool>("answered");

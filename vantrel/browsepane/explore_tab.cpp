@@ -144,7 +144,9 @@ void ExploreTab::create_event_handlers()
 {
     connect(button_box, &QDialogButtonBox::accepted, this, &ExploreTab::_on_ok);
     connect(button_box, &QDialogButtonBox::rejected, this, &ExploreTab::_on_cancel);
-    // Enter in the key field confirms the typed key as OK does.
+    // Enter in the key field confirms the typed key as OK does. The page is no dialog, so its
+    // OK button is no default button: without this, Enter in the field that invites typing a
+    // key would do nothing at all.
     connect(selected_key_line_edit, &QLineEdit::returnPressed, this, [this] {
         if (QPushButton *ok = button_box->button(QDialogButtonBox::Ok); ok && ok->isEnabled())
             ok->click();

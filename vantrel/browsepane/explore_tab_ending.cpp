@@ -16,6 +16,7 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/file_path_util.h"
 #include "vantrelcore/local_file.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/sampling/sampling_settings.h"
@@ -26,18 +27,6 @@ namespace vantrel {
 using vantrelcore::CoreDef;
 using vantrelcore::LocalFileConnConf;
 using vantrelcore::VTLConn;
-
-namespace {
-
-// True when the path's last component has an extension (a dot that does not lead the name).
-bool has_extension(const QString &file_path)
-{
-    const QString name = file_path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 && dot < name.size() - 1;
-}
-
-}  // namespace
 
 ConnConfPtr ExploreTab::_usable_conn_conf(IExploreConnections *explorer, bool report_error)
 {
@@ -272,7 +261,7 @@ bool ExploreTab::_can_be_opened_with_notebook(const QString &file_path)
     if (file_path.endsWith(QStringLiteral(".csv")) || file_path.endsWith(QStringLiteral("parquet")) ||
         file_path.endsWith(QStringLiteral("/")))
         return false;
-    return has_extension(file_path);
+    return vantrelcore::FilePathUtil::has_extension(file_path);
 }
 
 void ExploreTab::_on_open_node_file_with_notebook(const QString &path)
