@@ -474,6 +474,10 @@ private Q_SLOTS:
         QTest::newRow("g5 and p3") << type("g5.xlarge", 1, 1, 8, 0, "~5~") << "1x | g5.xlarge"
                                    << "<ul><li><b>1x power g5.xlarge</b></li><li>4 Intel vCPUs</li><li>1 Nvidia A10 GPU</li>"
                                       "<li>8GB Memory</li><li>Up to 5Up to Gb network bandwidth</li></ul>";
+        // Figures far from 1 stay in plain decimal form: no exponent, whole or not.
+        QTest::newRow("tiny power, huge memory") << type("t4g.nano", 0.00005, 0, 2e15) << "0.00005x | t4g.nano"
+                                                 << "<ul><li><b>0.00005x power t4g.nano</b></li><li>4 Intel vCPUs</li>"
+                                                    "<li>2000000000000000GB Memory</li><li>10Gb network bandwidth</li></ul>";
         QTest::newRow("p3 gpus") << type("p3.8xlarge", 16, 4, 244, 0, "10") << "16x | p3.8xlarge"
                                  << "<ul><li><b>16x power p3.8xlarge</b></li><li>4 Intel vCPUs</li><li>4 Nvidia V100 GPUs</li>"
                                     "<li>244GB Memory</li><li>10Gb network bandwidth</li></ul>";

@@ -1851,20 +1851,25 @@ private Q_SLOTS:
         f.cloud->add_node(off);
         f.cloud->add_node(fine);
         f.cloud->add_node(tight);
+        // A tiny percentage in plain decimal form, not with an exponent.
+        CloudNode sliver = f.node(QStringLiteral("i-6"), QStringLiteral("sliver"));
+        sliver.free_mem_percentage = 0.00005;
         f.cloud->add_node(edge);
+        f.cloud->add_node(sliver);
         f.open_tab();
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
                                              QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity"),
-                                             QStringLiteral("Your cloud node : edge is running low on memory (% 10) \nPlease consider launching a new cloud node with more memory capacity")}));
+                                             QStringLiteral("Your cloud node : edge is running low on memory (% 10) \nPlease consider launching a new cloud node with more memory capacity"),
+                                             QStringLiteral("Your cloud node : sliver is running low on memory (% 0.00005) \nPlease consider launching a new cloud node with more memory capacity")}));
         // Each a warning box under the warning's own title.
-        QCOMPARE(f.boxes.titles, QStringList(4, QStringLiteral("Warning")));
+        QCOMPARE(f.boxes.titles, QStringList(5, QStringLiteral("Warning")));
         // Nothing is remembered: the next pass warns again.
         f.boxes.texts.clear();
         f.trigger(QStringLiteral("reload"));
         f.wait_idle();
-        QCOMPARE(f.boxes.texts.size(), 4);
+        QCOMPARE(f.boxes.texts.size(), 5);
     }
 
     // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.

@@ -526,6 +526,42 @@ private Q_SLOTS:
         f.verify_idle_after_end();
     }
 
+    // Abort pressed in a status dialog that outlived its build (it was saving its log when the
+    // build ended): there is no build left to abort, so the worksheet is not rebuilt and
+    // nothing is said.
+    void abort_after_the_build_has_ended()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10}, Answer{.percent = 50, .hold = true},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9}};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        int result_dialogs = 0;
+        when_shown<vantrel::ModelResultDialog>([&result_dialogs](vantrel::ModelResultDialog *dialog) {
+            ++result_dialogs;
+            dialog->reject();
+        });
+        std::optional<bool> open_after_end;
+        when_shown<vantrel::ModelStatusDialog>([&](vantrel::ModelStatusDialog *dialog) {
+            dialog->saving_logs = true;
+            f.script.gate.release();
+            QVERIFY(f.wait_build_end());
+            open_after_end = dialog->isVisible();
+            dialog->saving_logs = false;
+            QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
+        });
+        f.status_messages.clear();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        trigger(f.tab, QStringLiteral("model"));
+        log.stop();
+        QCOMPARE(open_after_end, std::optional<bool>(true));
+        QCOMPARE(result_dialogs, 1);
+        QVERIFY(log.lines.filter(QStringLiteral("Aborting model build")).isEmpty());
+        QVERIFY2(!f.status_messages.join('|').contains(QStringLiteral("Aborting")), qPrintable(f.status_messages.join('|')));
+        QVERIFY(!f.tab->reconfigure_worksheet_thread);
+        f.verify_idle_after_end();
+    }
+
     // The low-memory question before the build dialog: when it is asked and what No does.
     void start_refusals_data()
     {

@@ -11,12 +11,13 @@ namespace vantrel {
 
 namespace {
 
-// A figure written whole when it is whole (2.0 as 2), else in its shortest exact form.
+// A figure written whole when it is whole (2.0 as 2), else in its shortest exact form; always
+// in plain decimal form, never with an exponent (0.00005, not 5e-05).
 QString figure(double value)
 {
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString gpu_name(const QString &instance_type)

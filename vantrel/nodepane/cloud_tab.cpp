@@ -355,9 +355,10 @@ void CloudTab::_warn_user_if_there_is_low_capacity()
         if (disk && *disk <= vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
             alertbox->warning(QStringLiteral("Your cloud node : ") + name + QStringLiteral(" is running low on disk space. \n") +
                               QStringLiteral("Please free up some space to work with node as expected."));
+        // The percentage as the node reported it, every digit kept, in plain decimal form.
         if (memory && *memory <= vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
             alertbox->warning(QStringLiteral("Your cloud node : ") + name + QStringLiteral(" is running low on memory (% ") +
-                              QString::number(*memory, 'g', QLocale::FloatingPointShortest) + QStringLiteral(") \n") +
+                              QString::number(*memory, 'f', QLocale::FloatingPointShortest) + QStringLiteral(") \n") +
                               QStringLiteral("Please consider launching a new cloud node with more memory capacity"));
     }
 }

@@ -95,7 +95,9 @@ public:
     std::shared_ptr<CloudNode> source_node;
     std::shared_ptr<CloudNode> target_node;
     // The engine's result; none until it gave one (also when it gave none at all). A call that
-    // raised leaves a failure carrying the exception.
+    // raised leaves a failure carrying the exception. It has a member of its own because the
+    // base's op_result is a value that every job has from its construction and the base settles
+    // after _run: it cannot stand for "no result yet", which the finish handler tells apart.
     std::optional<vantrelcore::OPResult> replicate_result;
 
 protected:

@@ -302,6 +302,9 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
 
     wsm->add_sys_log_success(QStringLiteral("Completed creating model"));
     const qint64 duration = model_build_start_time ? model_build_start_time->secsTo(QDateTime::currentDateTime()) : 0;
+    // The end of the build also closes its status dialog (unless it is saving its log), here,
+    // before the error boxes, and also when no model came out: left open, the dialog would go
+    // on polling and showing a build that is over, behind or after the boxes that report it.
     _end_model_build();
     QString error_text;
     if (!config.errors.isEmpty())
