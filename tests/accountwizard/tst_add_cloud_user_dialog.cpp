@@ -551,6 +551,38 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVisible());
     }
 
+    // A failed create job's box: its details are the result's messages, one per line; a result
+    // without messages gives its message instead.
+    void create_failure_details_data()
+    {
+        QTest::addColumn<QStringList>("msgs");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("messages") << QStringList{"user name taken", "policy not attached"}
+                                  << "user name taken\npolicy not attached";
+        QTest::newRow("no messages") << QStringList{} << "denied by the cloud";
+    }
+    void create_failure_details()
+    {
+        QFETCH(QStringList, msgs);
+        QFETCH(QString, details);
+        OPResult failure = OPResult::fail(QStringLiteral("denied by the cloud"));
+        failure.msgs = msgs;
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, failure);
+        testsupport::BoxAnswers boxes;
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("analyst"));
+        QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(boxes.details, QStringList{details});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->create_user_thread);
+    }
+
     // A usable local profile: stored by its name, without keys; keys handed to the dialog and
     // left in the hidden fields are neither required nor read; the MFA device goes with it.
     void profile_is_saved_by_name()

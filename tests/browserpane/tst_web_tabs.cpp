@@ -505,6 +505,57 @@ private Q_SLOTS:
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
     }
 
+    // Every web page tab asks the icon set for its header picture each time: once the set is
+    // rebuilt (a change of theme does that), the tab shows the new picture.
+    void header_icon_follows_the_icon_set_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("web page") << "web" << "browser";
+        QTest::newRow("help") << "help" << "help";
+        QTest::newRow("tutorial") << "tutorial" << "tutorial";
+        QTest::newRow("jupyter") << "jupyter_lab" << "jupyter";
+        QTest::newRow("mlflow") << "mlflow" << "mlflow";
+        QTest::newRow("airflow") << "airflow" << "airflow";
+        QTest::newRow("other service") << "other" << "browser";
+    }
+    void header_icon_follows_the_icon_set()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, icon);
+        WebFixture f;
+        WebPageTab *tab = nullptr;
+        ExtSvcTab *service = nullptr;
+        if (kind == QLatin1String("web"))
+            tab = f.make<WebPageTab>(3, QStringLiteral("page"), f.state.get());
+        else if (kind == QLatin1String("help"))
+            tab = f.make<HelpTab>(3, QStringLiteral("Docs"), f.state.get());
+        else if (kind == QLatin1String("tutorial"))
+            tab = f.make<TutorialTab>(3, QStringLiteral("Tutorial"), f.state.get());
+        else
+            tab = service = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = kind,
+                                                              .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                              .node = std::make_shared<CloudNode>(),
+                                                              .tab_id = 3,
+                                                              .tab_name = QStringLiteral("svc"),
+                                                              .runtimecontext = f.state.get()});
+        const auto expected = [&icon] {
+            return icon == QLatin1String("help")       ? icons_glbl.help_icon
+                   : icon == QLatin1String("tutorial") ? icons_glbl.tutorial_icon()
+                   : icon == QLatin1String("jupyter")  ? icons_glbl.jupyter_icon()
+                   : icon == QLatin1String("mlflow")   ? icons_glbl.mlflow_icon()
+                   : icon == QLatin1String("airflow")  ? icons_glbl.airflow_icon()
+                                                       : icons_glbl.browser_icon();
+        };
+        const qint64 before = tab->icon()->cacheKey();
+        QCOMPARE(before, expected().cacheKey());
+        icons_glbl.reset_icons();
+        QVERIFY(expected().cacheKey() != before);
+        QCOMPARE(tab->icon()->cacheKey(), expected().cacheKey());
+        if (service)
+            QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
     // Closing a node service page while its tunnel is still being made stops the job; the page
     // that is gone shows nothing afterwards, neither a box nor a browser.
     void closing_stops_the_tunnel_job()

@@ -219,6 +219,27 @@ private Q_SLOTS:
         QVERIFY(tab->has_changes());
     }
 
+    // The header's picture is asked of the icon set each time: once the set is rebuilt (a change
+    // of theme does that), the tab shows the new picture.
+    void header_icon_follows_the_icon_set_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("python") << false;
+        QTest::newRow("sql") << true;
+    }
+    void header_icon_follows_the_icon_set()
+    {
+        QFETCH(bool, is_sql);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        const qint64 before = tab->icon()->cacheKey();
+        vantrel::icons_glbl.reset_icons();
+        const QIcon now = is_sql ? vantrel::icons_glbl.sql_icon() : vantrel::icons_glbl.code_icon();
+        QVERIFY(now.cacheKey() != before);
+        QCOMPARE(tab->icon()->cacheKey(), now.cacheKey());
+    }
+
     // The test row's controls as laid down: fixed-size label, choices and size field, buttons of
     // their natural height with the pictures of their commands.
     void test_row_controls()
