@@ -185,6 +185,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tab->create_tunnel_for_ext_svc_thread->isFinished(), 60000);
     }
 
+    // Once the first page is there, showing another address loads it in the same view and keeps
+    // the loading label away; the tab remembers the new address.
+    void next_address_keeps_the_label_away()
+    {
+        PageServer server;
+        QVERIFY(server.port > 0);
+        WebFixture f(true);
+        auto *tab = f.make<WebPageTab>(11, QStringLiteral("page"), f.state.get(), server.url());
+        show_tab(tab);
+        QVERIFY(open_and_load(tab));
+        QVERIFY(tab->label_working->isHidden());
+        QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+        const QString next = server.url(QStringLiteral("/?next"));
+        tab->display_web_page(next);
+        QCOMPARE(tab->web_url, next);
+        QVERIFY(tab->label_working->isHidden());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(view_of(tab)->url().toString(), next);
+        QVERIFY(tab->label_working->isHidden());
+        QVERIFY(!tab->web_view->isHidden());
+        QVERIFY(f.launched.isEmpty());
+        QVERIFY(f.removed.isEmpty());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // A first load that fails takes the loading label away all the same.
     void failed_load_removes_the_label()
     {
