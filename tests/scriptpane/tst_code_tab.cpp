@@ -592,6 +592,34 @@ private Q_SLOTS:
         QCOMPARE(tab->test_code_thread->sample_size.has_value(), sampling != QLatin1String("All"));
     }
 
+    // The sample size is not checked by the tab: a negative one reaches the job, whose sampling
+    // refuses it. That is the job's own failure: its error text as the message, the cause in
+    // the details and in the error log; the table keeps what it showed.
+    void sampling_failure_is_the_jobs_own()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QStringList before = f.header_titles(tab->code_result_table_view);
+        tab->sample_size_edit->selectAll();
+        QTest::keyClick(tab->sample_size_edit, Qt::Key_Delete);
+        QTest::keyClicks(tab->sample_size_edit, QStringLiteral("-5"));
+        testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
+        QVERIFY(f.test_and_wait(tab));
+        errors.stop();
+        QCOMPARE(tab->test_code_thread->sample_size, std::optional<qint64>(-5));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Code error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("Could not test code"));
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("sample size of 0 or more")),
+                 qPrintable(f.shown.first().details));
+        QCOMPARE(errors.lines.filter(QStringLiteral("Could not test code")).size(), 1);
+        QVERIFY(!tab->test_code_thread->test_df);
+        QCOMPARE(f.header_titles(tab->code_result_table_view), before);
+        QVERIFY(sheet->ready());
+        QVERIFY(tab->code_result_table_view->isEnabled());
+    }
+
     // Test is refused while the worksheet is busy, while the tab's own test runs, and for
     // Python without a function.
     void refusals()
