@@ -904,6 +904,10 @@ private Q_SLOTS:
         pick_region(*dialog);
         QTest::mouseClick(dialog->ui->no_cloud_account_button, Qt::LeftButton);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Cloud account needed")});
+        // The cloud picture stands in place of the question mark.
+        const QImage cloud_picture = QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage();
+        QVERIFY(!cloud_picture.isNull());
+        QCOMPARE(boxes.pictures.first(), cloud_picture);
         QCOMPARE(boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(boxes.defaults.first(), QMessageBox::Yes);
         // The dialog is left as it was.
