@@ -556,6 +556,42 @@ private Q_SLOTS:
             QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
     }
 
+    // While any web page tab has focus the main window hides the same eight commands, paste and
+    // the toolbar's save among them; the node service and documentation tabs inherit the list.
+    void hidden_main_window_actions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("web page") << "web";
+        QTest::newRow("help") << "help";
+        QTest::newRow("tutorial") << "tutorial";
+        QTest::newRow("service") << "service";
+    }
+    void hidden_main_window_actions()
+    {
+        QFETCH(QString, kind);
+        WebFixture f;
+        Tab *tab = nullptr;
+        ExtSvcTab *service = nullptr;
+        if (kind == QLatin1String("web"))
+            tab = f.make<WebPageTab>(3, QStringLiteral("page"), f.state.get());
+        else if (kind == QLatin1String("help"))
+            tab = f.make<HelpTab>(3, QStringLiteral("Docs"), f.state.get());
+        else if (kind == QLatin1String("tutorial"))
+            tab = f.make<TutorialTab>(3, QStringLiteral("Tutorial"), f.state.get());
+        else
+            tab = service = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = QStringLiteral("mlflow"),
+                                                              .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                              .node = std::make_shared<CloudNode>(),
+                                                              .tab_id = 3,
+                                                              .tab_name = QStringLiteral("svc"),
+                                                              .runtimecontext = f.state.get()});
+        const QStringList expected{"copy", "paste", "save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"};
+        QCOMPARE(tab->get_mainframe_actions_to_hide(), expected);
+        QCOMPARE(WebPageTab::mainframe_actions_to_hide(), expected);
+        if (service)
+            QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
     // Closing a node service page while its tunnel is still being made stops the job; the page
     // that is gone shows nothing afterwards, neither a box nor a browser.
     void closing_stops_the_tunnel_job()

@@ -227,6 +227,8 @@ private Q_SLOTS:
         QCOMPARE(tab->icon()->cacheKey(), expected.cacheKey());
         // Before the listing: empty list, Start disabled.
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        // The tab offers no commands of its own in the main window: only its button.
+        QVERIFY(tab->tab_action_list.empty());
         QVERIFY(!tab->ui->file_transfer_tree_view->model());
         // Without a definition the picture is the download one.
         const auto kept = tab->file_transfer_def;
