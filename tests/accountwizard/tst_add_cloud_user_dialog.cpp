@@ -477,6 +477,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->process_status_label->text(),
                  create ? QStringLiteral("Creating new user and saving your settings..") : QStringLiteral("Saving your settings.."));
         QTRY_VERIFY(!dialog->is_working());
+        // The job belongs to the dialog; the dialog keeps a create job and lets a save job go.
+        if (create)
+            QCOMPARE(dialog->create_user_thread->parent(), static_cast<QObject *>(dialog.get()));
+        QVERIFY(!dialog->save_user_info_thread);
         // What the jobs and the dialog write, all at debug level: a failed step ends the job's
         // entries there.
         const QStringList steps{QStringLiteral("Running CreateUserThread"),
@@ -994,6 +998,9 @@ private Q_SLOTS:
         click_ok(*dialog);
         QVERIFY(held->entered.tryAcquire(1, 10000));
         QCOMPARE(dialog->ui->process_status_label->text(), QStringLiteral("Saving your settings.."));
+        // The running save job belongs to the dialog.
+        QVERIFY(dialog->save_user_info_thread);
+        QCOMPARE(dialog->save_user_info_thread->parent(), static_cast<QObject *>(dialog.get()));
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         dialog->close();
         QVERIFY(dialog->isVisible());

@@ -391,6 +391,9 @@ private Q_SLOTS:
         // The finish handler can run a moment before the thread has wound down.
         QTRY_VERIFY(tab->transfer_thread->isFinished());
         QVERIFY(f.boxes.isEmpty());
+        // Both jobs belong to the tab's page, so they go with the tab.
+        QCOMPARE(tab->get_ready_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
+        QCOMPARE(tab->transfer_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
         QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
         QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 5000);
         QVERIFY(tab->transfer_thread->op_result.success);

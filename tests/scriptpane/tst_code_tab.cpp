@@ -401,6 +401,8 @@ private Q_SLOTS:
         QVERIFY(tab->code_result_table_view->isEnabled());
         QVERIFY(sheet->ready());
         QVERIFY(tab->test_button->isEnabled());
+        // The job belongs to the tab's page, so it goes with the tab.
+        QCOMPARE(tab->test_code_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
 
         // Code that prints and then fails: its error, in a warning titled after the kind with the
         // tab's picture and the failure's details; the table keeps the last result and the
