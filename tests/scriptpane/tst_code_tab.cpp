@@ -191,6 +191,8 @@ private Q_SLOTS:
         QCOMPARE(tab->code_result_table_view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(tab->code_result_table_view->verticalHeader()->defaultSectionSize(), 18);
         QCOMPARE(tab->console_text_edit->frameShape(), QFrame::NoFrame);
+        QCOMPARE(tab->console_text_edit->frameShadow(), QFrame::Plain);
+        QVERIFY(!tab->console_text_edit->backgroundVisible());
 
         // The header's picture follows the language; a local worksheet offers no node.
         QCOMPARE(tab->icon()->cacheKey(), (is_sql ? vantrel::icons_glbl.sql_icon()
