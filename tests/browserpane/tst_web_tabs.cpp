@@ -310,6 +310,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().size(), 2);
             QVERIFY(!tab->starting_download);
             QCOMPARE(log.lines.filter(QStringLiteral("Download requested, but still active. Skipping")).size(), 1);
+            QCOMPARE(log.levels_of(QStringLiteral("Download requested, but still active. Skipping")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
             tab->starting_download = true;
             FakeDownload third(&own_page, QStringLiteral("third.csv"));
             tab->_on_download_requested(third);
@@ -317,6 +318,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().size(), 2);
             QVERIFY(tab->starting_download);
             QCOMPARE(log.lines.filter(QStringLiteral("User has already started a download file process")).size(), 1);
+            QCOMPARE(log.levels_of(QStringLiteral("User has already started a download file process")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
             tab->starting_download = false;
         }
 
@@ -404,6 +406,7 @@ private Q_SLOTS:
         FakeDownload request(&own_page, QStringLiteral("report.csv"));
         tab->_on_download_requested(request);
         QCOMPARE(log.lines.filter(QStringLiteral("Web browser not enabled")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Web browser not enabled")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(!request.accepted);
         QVERIFY(!request.state_handler);

@@ -933,6 +933,7 @@ private Q_SLOTS:
         tab->_on_table_double_clicked(99);
         QCOMPARE(tab->current_code(), before);
         QCOMPARE(log.lines.filter(QStringLiteral("Could not handle double click on col 99")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Could not handle double click on col 99")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         // The entry carries the failure's trace.
         const QString entry = log.lines.filter(QStringLiteral("Could not handle double click on col 99")).first();
         QVERIFY2(entry.contains(QStringLiteral("Traceback")) && entry.contains(QStringLiteral("No column at this position")),
