@@ -678,6 +678,25 @@ private Q_SLOTS:
         QCOMPARE(tab->console_text_edit->toPlainText(), before);
     }
 
+    // A test meant for the cloud node asks for the cloud first: with the worksheet tab removed
+    // and no cloud set up, the user gets the cloud question alone, and nothing starts.
+    void node_check_comes_first()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        sheet->is_hidden_tab = true;
+        const QString console = tab->console_text_edit->toPlainText();
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Cloud required")});
+        QVERIFY(!tab->test_code_thread);
+        QVERIFY(!tab->is_testing());
+        QCOMPARE(tab->console_text_edit->toPlainText(), console);
+    }
+
     // Closing the tab while its test runs stops the test and frees the worksheet.
     void closing_stops_the_test()
     {
