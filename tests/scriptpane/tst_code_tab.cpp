@@ -697,6 +697,38 @@ private Q_SLOTS:
         QCOMPARE(tab->console_text_edit->toPlainText(), console);
     }
 
+    // The checks of Test come in their order and the first that fails is the one told: the
+    // removed worksheet before the missing function, the missing function before the size.
+    void refusal_order_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("removed worksheet first") << true << "abc"
+                                                 << "Cannot test code since the parent worksheet tab is removed.";
+        QTest::newRow("missing function before the size") << false << "abc"
+                                                          << "Please have at least one data processing function";
+    }
+    void refusal_order()
+    {
+        QFETCH(bool, removed);
+        QFETCH(QString, size);
+        QFETCH(QString, told);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        f.type_code(tab, QStringLiteral("x = 1\n"));
+        tab->sample_size_edit->selectAll();
+        QTest::keyClick(tab->sample_size_edit, Qt::Key_Delete);
+        QTest::keyClicks(tab->sample_size_edit, size);
+        sheet->is_hidden_tab = removed;
+        f.shown.clear();
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(told), qPrintable(f.shown.first().text));
+        QVERIFY(!tab->test_code_thread);
+    }
+
     // Closing the tab while its test runs stops the test and frees the worksheet.
     void closing_stops_the_test()
     {
