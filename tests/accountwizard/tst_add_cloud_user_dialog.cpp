@@ -477,6 +477,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->process_status_label->text(),
                  create ? QStringLiteral("Creating new user and saving your settings..") : QStringLiteral("Saving your settings.."));
         QTRY_VERIFY(!dialog->is_working());
+        // The job belongs to the dialog; the dialog keeps a create job and lets a save job go.
+        if (create)
+            QCOMPARE(dialog->create_user_thread->parent(), static_cast<QObject *>(dialog.get()));
+        QVERIFY(!dialog->save_user_info_thread);
         // What the jobs and the dialog write, all at debug level: a failed step ends the job's
         // entries there.
         const QStringList steps{QStringLiteral("Running CreateUserThread"),
@@ -549,6 +553,38 @@ private Q_SLOTS:
         QVERIFY(conf->profile.isEmpty());
         QVERIFY(conf->mfa_device.isEmpty());
         QVERIFY(!dialog->isVisible());
+    }
+
+    // A failed create job's box: its details are the result's messages, one per line; a result
+    // without messages gives its message instead.
+    void create_failure_details_data()
+    {
+        QTest::addColumn<QStringList>("msgs");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("messages") << QStringList{"user name taken", "policy not attached"}
+                                  << "user name taken\npolicy not attached";
+        QTest::newRow("no messages") << QStringList{} << "denied by the cloud";
+    }
+    void create_failure_details()
+    {
+        QFETCH(QStringList, msgs);
+        QFETCH(QString, details);
+        OPResult failure = OPResult::fail(QStringLiteral("denied by the cloud"));
+        failure.msgs = msgs;
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, failure);
+        testsupport::BoxAnswers boxes;
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+        QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("analyst"));
+        QTest::keyClicks(dialog->ui->email_edit, QStringLiteral("a@example.com"));
+        click_ok(*dialog);
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(boxes.details, QStringList{details});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->create_user_thread);
     }
 
     // A usable local profile: stored by its name, without keys; keys handed to the dialog and
@@ -872,6 +908,10 @@ private Q_SLOTS:
         pick_region(*dialog);
         QTest::mouseClick(dialog->ui->no_cloud_account_button, Qt::LeftButton);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Cloud account needed")});
+        // The cloud picture stands in place of the question mark.
+        const QImage cloud_picture = QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage();
+        QVERIFY(!cloud_picture.isNull());
+        QCOMPARE(boxes.pictures.first(), cloud_picture);
         QCOMPARE(boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(boxes.defaults.first(), QMessageBox::Yes);
         // The dialog is left as it was.
@@ -958,6 +998,9 @@ private Q_SLOTS:
         click_ok(*dialog);
         QVERIFY(held->entered.tryAcquire(1, 10000));
         QCOMPARE(dialog->ui->process_status_label->text(), QStringLiteral("Saving your settings.."));
+        // The running save job belongs to the dialog.
+        QVERIFY(dialog->save_user_info_thread);
+        QCOMPARE(dialog->save_user_info_thread->parent(), static_cast<QObject *>(dialog.get()));
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         dialog->close();
         QVERIFY(dialog->isVisible());

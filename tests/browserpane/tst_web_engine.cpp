@@ -156,6 +156,39 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->url().toString(), server.url(), 60000);
     }
 
+    // The four page commands stand in the main window's toolbar too, each with its own picture,
+    // in the order Back, Forward, Reload, Open in browser; only the page menu's Reload entry
+    // carries Ctrl+R.
+    void page_commands_in_the_toolbar()
+    {
+        WebFixture f(true);
+        auto *tab = f.make<WebPageTab>(12, QStringLiteral("page"), f.state.get());
+        QVERIFY(tab->has_web_view());
+        const QStringList names{"back", "forward", "reload", "open_in_browser"};
+        const QStringList texts{"Back", "Forward", "Reload", "Open in browser"};
+        const QList<qint64> pictures{vantrel::icons_glbl.undo_icon().cacheKey(), vantrel::icons_glbl.redo_icon().cacheKey(),
+                                     vantrel::icons_glbl.reload_icon().cacheKey(),
+                                     vantrel::icons_glbl.browser_icon().cacheKey()};
+        QList<QAction *> buttons;
+        for (int i = 0; i < names.size(); ++i) {
+            vantrel::TabAction *action = tab->_find_action(names.at(i));
+            QVERIFY2(action && action->toolbar_action && action->popup_action, qPrintable(names.at(i)));
+            QCOMPARE(action->toolbar_action->text(), texts.at(i));
+            QCOMPARE(action->toolbar_action->icon().cacheKey(), pictures.at(i));
+            QCOMPARE(action->popup_action->icon().cacheKey(), pictures.at(i));
+            QVERIFY(action->toolbar_action->shortcut().isEmpty());
+            QCOMPARE(action->popup_action->shortcut(),
+                     names.at(i) == QLatin1String("reload") ? QKeySequence(QStringLiteral("Ctrl+R")) : QKeySequence());
+            buttons << action->toolbar_action;
+        }
+        const QList<QAction *> bar = f.window->toolbar->actions();
+        const qsizetype first = bar.indexOf(buttons.first());
+        QVERIFY(first >= 0);
+        QCOMPARE(bar.mid(first, 4), buttons);
+        // The page menu itself has no button of its own.
+        QVERIFY(!tab->_find_action(QStringLiteral("web_menu"))->toolbar_action);
+    }
+
     // A Jupyter Lab page's title menu offers Reload and Open in browser only; other service
     // pages offer all four commands.
     void service_page_title_menu_data()
@@ -183,6 +216,31 @@ private Q_SLOTS:
             entries << action->text();
         QTEST(entries, "entries");
         QTRY_VERIFY_WITH_TIMEOUT(tab->create_tunnel_for_ext_svc_thread->isFinished(), 60000);
+    }
+
+    // Once the first page is there, showing another address loads it in the same view and keeps
+    // the loading label away; the tab remembers the new address.
+    void next_address_keeps_the_label_away()
+    {
+        PageServer server;
+        QVERIFY(server.port > 0);
+        WebFixture f(true);
+        auto *tab = f.make<WebPageTab>(11, QStringLiteral("page"), f.state.get(), server.url());
+        show_tab(tab);
+        QVERIFY(open_and_load(tab));
+        QVERIFY(tab->label_working->isHidden());
+        QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+        const QString next = server.url(QStringLiteral("/?next"));
+        tab->display_web_page(next);
+        QCOMPARE(tab->web_url, next);
+        QVERIFY(tab->label_working->isHidden());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(view_of(tab)->url().toString(), next);
+        QVERIFY(tab->label_working->isHidden());
+        QVERIFY(!tab->web_view->isHidden());
+        QVERIFY(f.launched.isEmpty());
+        QVERIFY(f.removed.isEmpty());
+        QVERIFY(f.boxes.isEmpty());
     }
 
     // A first load that fails takes the loading label away all the same.

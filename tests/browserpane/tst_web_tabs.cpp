@@ -310,6 +310,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().size(), 2);
             QVERIFY(!tab->starting_download);
             QCOMPARE(log.lines.filter(QStringLiteral("Download requested, but still active. Skipping")).size(), 1);
+            QCOMPARE(log.levels_of(QStringLiteral("Download requested, but still active. Skipping")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
             tab->starting_download = true;
             FakeDownload third(&own_page, QStringLiteral("third.csv"));
             tab->_on_download_requested(third);
@@ -317,6 +318,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().size(), 2);
             QVERIFY(tab->starting_download);
             QCOMPARE(log.lines.filter(QStringLiteral("User has already started a download file process")).size(), 1);
+            QCOMPARE(log.levels_of(QStringLiteral("User has already started a download file process")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
             tab->starting_download = false;
         }
 
@@ -404,6 +406,7 @@ private Q_SLOTS:
         FakeDownload request(&own_page, QStringLiteral("report.csv"));
         tab->_on_download_requested(request);
         QCOMPARE(log.lines.filter(QStringLiteral("Web browser not enabled")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Web browser not enabled")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(!request.accepted);
         QVERIFY(!request.state_handler);
@@ -503,6 +506,93 @@ private Q_SLOTS:
         QVERIFY(tab->get_tab_name_right_click_actions().second->isEmpty());
         QCOMPARE(tab->create_tunnel_for_ext_svc_thread->svc_name, svc);
         QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
+    // Every web page tab asks the icon set for its header picture each time: once the set is
+    // rebuilt (a change of theme does that), the tab shows the new picture.
+    void header_icon_follows_the_icon_set_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("web page") << "web" << "browser";
+        QTest::newRow("help") << "help" << "help";
+        QTest::newRow("tutorial") << "tutorial" << "tutorial";
+        QTest::newRow("jupyter") << "jupyter_lab" << "jupyter";
+        QTest::newRow("mlflow") << "mlflow" << "mlflow";
+        QTest::newRow("airflow") << "airflow" << "airflow";
+        QTest::newRow("other service") << "other" << "browser";
+    }
+    void header_icon_follows_the_icon_set()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, icon);
+        WebFixture f;
+        WebPageTab *tab = nullptr;
+        ExtSvcTab *service = nullptr;
+        if (kind == QLatin1String("web"))
+            tab = f.make<WebPageTab>(3, QStringLiteral("page"), f.state.get());
+        else if (kind == QLatin1String("help"))
+            tab = f.make<HelpTab>(3, QStringLiteral("Docs"), f.state.get());
+        else if (kind == QLatin1String("tutorial"))
+            tab = f.make<TutorialTab>(3, QStringLiteral("Tutorial"), f.state.get());
+        else
+            tab = service = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = kind,
+                                                              .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                              .node = std::make_shared<CloudNode>(),
+                                                              .tab_id = 3,
+                                                              .tab_name = QStringLiteral("svc"),
+                                                              .runtimecontext = f.state.get()});
+        const auto expected = [&icon] {
+            return icon == QLatin1String("help")       ? icons_glbl.help_icon
+                   : icon == QLatin1String("tutorial") ? icons_glbl.tutorial_icon()
+                   : icon == QLatin1String("jupyter")  ? icons_glbl.jupyter_icon()
+                   : icon == QLatin1String("mlflow")   ? icons_glbl.mlflow_icon()
+                   : icon == QLatin1String("airflow")  ? icons_glbl.airflow_icon()
+                                                       : icons_glbl.browser_icon();
+        };
+        const qint64 before = tab->icon()->cacheKey();
+        QCOMPARE(before, expected().cacheKey());
+        icons_glbl.reset_icons();
+        QVERIFY(expected().cacheKey() != before);
+        QCOMPARE(tab->icon()->cacheKey(), expected().cacheKey());
+        if (service)
+            QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
+    }
+
+    // While any web page tab has focus the main window hides the same eight commands, paste and
+    // the toolbar's save among them; the node service and documentation tabs inherit the list.
+    void hidden_main_window_actions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("web page") << "web";
+        QTest::newRow("help") << "help";
+        QTest::newRow("tutorial") << "tutorial";
+        QTest::newRow("service") << "service";
+    }
+    void hidden_main_window_actions()
+    {
+        QFETCH(QString, kind);
+        WebFixture f;
+        Tab *tab = nullptr;
+        ExtSvcTab *service = nullptr;
+        if (kind == QLatin1String("web"))
+            tab = f.make<WebPageTab>(3, QStringLiteral("page"), f.state.get());
+        else if (kind == QLatin1String("help"))
+            tab = f.make<HelpTab>(3, QStringLiteral("Docs"), f.state.get());
+        else if (kind == QLatin1String("tutorial"))
+            tab = f.make<TutorialTab>(3, QStringLiteral("Tutorial"), f.state.get());
+        else
+            tab = service = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = QStringLiteral("mlflow"),
+                                                              .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                              .node = std::make_shared<CloudNode>(),
+                                                              .tab_id = 3,
+                                                              .tab_name = QStringLiteral("svc"),
+                                                              .runtimecontext = f.state.get()});
+        const QStringList expected{"copy", "paste", "save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"};
+        QCOMPARE(tab->get_mainframe_actions_to_hide(), expected);
+        QCOMPARE(WebPageTab::mainframe_actions_to_hide(), expected);
+        if (service)
+            QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
     }
 
     // Closing a node service page while its tunnel is still being made stops the job; the page

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QtTest>
+#include <atomic>
 #include <thread>
 
 #include "alertbox/msg_box.h"
@@ -226,6 +227,8 @@ private Q_SLOTS:
         QCOMPARE(tab->icon()->cacheKey(), expected.cacheKey());
         // Before the listing: empty list, Start disabled.
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        // The tab offers no commands of its own in the main window: only its button.
+        QVERIFY(tab->tab_action_list.empty());
         QVERIFY(!tab->ui->file_transfer_tree_view->model());
         // Without a definition the picture is the download one.
         const auto kept = tab->file_transfer_def;
@@ -388,6 +391,9 @@ private Q_SLOTS:
         // The finish handler can run a moment before the thread has wound down.
         QTRY_VERIFY(tab->transfer_thread->isFinished());
         QVERIFY(f.boxes.isEmpty());
+        // Both jobs belong to the tab's page, so they go with the tab.
+        QCOMPARE(tab->get_ready_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
+        QCOMPARE(tab->transfer_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
         QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 100.0}));
         QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 5000);
         QVERIFY(tab->transfer_thread->op_result.success);
@@ -429,6 +435,52 @@ private Q_SLOTS:
         QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
         const auto sent = scripted->requests_of_kind(vantrelcore::UploadFileChunkRequest::KIND);
         QVERIFY(sent.last().fields.value(QStringLiteral("abort")).toBool());
+    }
+
+    // Closing the tab while its files are still being listed stops the listing; the tab that is
+    // gone lists nothing and reports nothing afterwards.
+    void closing_stops_the_preparation()
+    {
+        TransferFixture f;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(scripted);
+        const auto unset = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        std::atomic<bool> entered = false;
+        std::atomic<bool> stopped = false;
+        // The node answers the listing only once the job is asked to stop.
+        scripted->set_handler(vantrelcore::GetFileStatusListRequest::KIND,
+                              [&entered, &stopped](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                  entered = true;
+                                  while (!QThread::currentThread()->isInterruptionRequested())
+                                      QThread::msleep(5);
+                                  stopped = true;
+                                  return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                              });
+        auto def = std::make_shared<FileTransferDef>();
+        def->source_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("down/"));
+        def->source_node = std::make_shared<vantrelcore::CloudNode>();
+        def->source_path_list = {QStringLiteral("down/a.csv")};
+        def->target_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();
+        def->target_dir_path = f.target.path();
+        FileTransferTab *tab = f.make(def);
+        QVERIFY(tab->open());
+        QTRY_VERIFY(entered.load());
+        QPointer<GetReadyThread> job = tab->get_ready_thread;
+        // Should closing not stop it, the job is let go here, so that a failure does not hang.
+        const auto let_go = qScopeGuard([&job] {
+            if (job) {
+                job->requestInterruption();
+                job->wait();
+            }
+        });
+        f.tabs.removeOne(tab);
+        tab->delete_();
+        QVERIFY(stopped.load());
+        delete tab->tab_widget;
+        delete tab;
+        QTRY_VERIFY(!job || job->isFinished());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
     }
 
     void failed_run_enables_start_again()

@@ -225,6 +225,8 @@ private Q_SLOTS:
         f.state.cloud_manager->cloud_conf_manager = manager;
         QVERIFY(f.refresh_waits.isEmpty());
         QVERIFY(f.announced_regions.isEmpty());
+        // The failure came after the choice was assigned: the new default stays assigned.
+        QCOMPARE(f.conf().cloud.default_config_index, 1);
     }
 
     // A new user with no cloud configuration sets a proxy and saves: nothing about the cloud

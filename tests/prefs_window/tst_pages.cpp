@@ -353,6 +353,21 @@ private Q_SLOTS:
         QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
     }
 
+    // Blanks typed before or after the MLflow texts are kept: what the user typed is stored.
+    void mlflow_texts_keep_their_blanks()
+    {
+        PrefsFixture f;
+        QWidget top;
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        QVERIFY(focus(&top, widget->ui.db_connection_str_line_edit));
+        QTest::keyClicks(widget->ui.db_connection_str_line_edit, QStringLiteral("  sqlite:///tmp/mlflow.db "));
+        QVERIFY(focus(&top, widget->ui.s3_uri_line_edit));
+        QTest::keyClicks(widget->ui.s3_uri_line_edit, QStringLiteral(" s3://bucket/ "));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, QStringLiteral("  sqlite:///tmp/mlflow.db "));
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral(" s3://bucket/ "));
+    }
+
     // After Save the file holds neither the proxy password nor the connection text in clear.
     void secrets_stay_encrypted()
     {

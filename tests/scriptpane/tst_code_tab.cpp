@@ -191,6 +191,8 @@ private Q_SLOTS:
         QCOMPARE(tab->code_result_table_view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(tab->code_result_table_view->verticalHeader()->defaultSectionSize(), 18);
         QCOMPARE(tab->console_text_edit->frameShape(), QFrame::NoFrame);
+        QCOMPARE(tab->console_text_edit->frameShadow(), QFrame::Plain);
+        QVERIFY(!tab->console_text_edit->backgroundVisible());
 
         // The header's picture follows the language; a local worksheet offers no node.
         QCOMPARE(tab->icon()->cacheKey(), (is_sql ? vantrel::icons_glbl.sql_icon()
@@ -217,6 +219,27 @@ private Q_SLOTS:
         tab->set_current_code(QString());
         QVERIFY(tab->code_text_edit->toPlainText().isEmpty());
         QVERIFY(tab->has_changes());
+    }
+
+    // The header's picture is asked of the icon set each time: once the set is rebuilt (a change
+    // of theme does that), the tab shows the new picture.
+    void header_icon_follows_the_icon_set_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("python") << false;
+        QTest::newRow("sql") << true;
+    }
+    void header_icon_follows_the_icon_set()
+    {
+        QFETCH(bool, is_sql);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        const qint64 before = tab->icon()->cacheKey();
+        vantrel::icons_glbl.reset_icons();
+        const QIcon now = is_sql ? vantrel::icons_glbl.sql_icon() : vantrel::icons_glbl.code_icon();
+        QVERIFY(now.cacheKey() != before);
+        QCOMPARE(tab->icon()->cacheKey(), now.cacheKey());
     }
 
     // The test row's controls as laid down: fixed-size label, choices and size field, buttons of
@@ -380,6 +403,8 @@ private Q_SLOTS:
         QVERIFY(tab->code_result_table_view->isEnabled());
         QVERIFY(sheet->ready());
         QVERIFY(tab->test_button->isEnabled());
+        // The job belongs to the tab's page, so it goes with the tab.
+        QCOMPARE(tab->test_code_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
 
         // Code that prints and then fails: its error, in a warning titled after the kind with the
         // tab's picture and the failure's details; the table keeps the last result and the
@@ -571,6 +596,34 @@ private Q_SLOTS:
         QCOMPARE(tab->test_code_thread->sample_size.has_value(), sampling != QLatin1String("All"));
     }
 
+    // The sample size is not checked by the tab: a negative one reaches the job, whose sampling
+    // refuses it. That is the job's own failure: its error text as the message, the cause in
+    // the details and in the error log; the table keeps what it showed.
+    void sampling_failure_is_the_jobs_own()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QStringList before = f.header_titles(tab->code_result_table_view);
+        tab->sample_size_edit->selectAll();
+        QTest::keyClick(tab->sample_size_edit, Qt::Key_Delete);
+        QTest::keyClicks(tab->sample_size_edit, QStringLiteral("-5"));
+        testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
+        QVERIFY(f.test_and_wait(tab));
+        errors.stop();
+        QCOMPARE(tab->test_code_thread->sample_size, std::optional<qint64>(-5));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Code error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("Could not test code"));
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("sample size of 0 or more")),
+                 qPrintable(f.shown.first().details));
+        QCOMPARE(errors.lines.filter(QStringLiteral("Could not test code")).size(), 1);
+        QVERIFY(!tab->test_code_thread->test_df);
+        QCOMPARE(f.header_titles(tab->code_result_table_view), before);
+        QVERIFY(sheet->ready());
+        QVERIFY(tab->code_result_table_view->isEnabled());
+    }
+
     // Test is refused while the worksheet is busy, while the tab's own test runs, and for
     // Python without a function.
     void refusals()
@@ -623,6 +676,57 @@ private Q_SLOTS:
         QVERIFY(!tab->is_testing());
         QVERIFY(sheet->ready());
         QCOMPARE(tab->console_text_edit->toPlainText(), before);
+    }
+
+    // A test meant for the cloud node asks for the cloud first: with the worksheet tab removed
+    // and no cloud set up, the user gets the cloud question alone, and nothing starts.
+    void node_check_comes_first()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        sheet->is_hidden_tab = true;
+        const QString console = tab->console_text_edit->toPlainText();
+        f.shown.clear();
+        f.answer = QMessageBox::No;
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Cloud required")});
+        QVERIFY(!tab->test_code_thread);
+        QVERIFY(!tab->is_testing());
+        QCOMPARE(tab->console_text_edit->toPlainText(), console);
+    }
+
+    // The checks of Test come in their order and the first that fails is the one told: the
+    // removed worksheet before the missing function, the missing function before the size.
+    void refusal_order_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("removed worksheet first") << true << "abc"
+                                                 << "Cannot test code since the parent worksheet tab is removed.";
+        QTest::newRow("missing function before the size") << false << "abc"
+                                                          << "Please have at least one data processing function";
+    }
+    void refusal_order()
+    {
+        QFETCH(bool, removed);
+        QFETCH(QString, size);
+        QFETCH(QString, told);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        f.type_code(tab, QStringLiteral("x = 1\n"));
+        tab->sample_size_edit->selectAll();
+        QTest::keyClick(tab->sample_size_edit, Qt::Key_Delete);
+        QTest::keyClicks(tab->sample_size_edit, size);
+        sheet->is_hidden_tab = removed;
+        f.shown.clear();
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(told), qPrintable(f.shown.first().text));
+        QVERIFY(!tab->test_code_thread);
     }
 
     // Closing the tab while its test runs stops the test and frees the worksheet.
@@ -880,6 +984,7 @@ private Q_SLOTS:
         tab->_on_table_double_clicked(99);
         QCOMPARE(tab->current_code(), before);
         QCOMPARE(log.lines.filter(QStringLiteral("Could not handle double click on col 99")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Could not handle double click on col 99")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         // The entry carries the failure's trace.
         const QString entry = log.lines.filter(QStringLiteral("Could not handle double click on col 99")).first();
         QVERIFY2(entry.contains(QStringLiteral("Traceback")) && entry.contains(QStringLiteral("No column at this position")),

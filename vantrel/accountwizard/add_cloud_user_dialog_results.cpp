@@ -170,6 +170,9 @@ void AddCloudUserDialog::_create_user_thread_finished()
         close();
         return;
     }
+    // The details are the result's messages. Our user manager reports a failure in its message
+    // alone and leaves the list empty; without the message the box would then give the user
+    // nothing to check.
     alertbox->error({.msg = QStringLiteral("We couldn't create a user for you. \n Please check details"),
                      .details = create_user_thread->op_result.msgs.isEmpty() ? create_user_thread->op_result.msg
                                                                              : create_user_thread->op_result.msgs.join(QLatin1Char('\n'))});
