@@ -327,6 +327,28 @@ private Q_SLOTS:
         QCOMPARE(window->action_cloud->text(), QStringLiteral("Cloud"));
     }
 
+    // The Save drop-down and the tab-title menu: their titles and parents, and the tool tips
+    // of their entries shown. (The drop-down's menu action is the toolbar's Save button, whose
+    // text "Save" is then the menu's title.)
+    void popup_menus_show_tool_tips_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("save drop-down") << "save" << "Save";
+        QTest::newRow("tab-title menu") << "tab" << "MenuTabHolderWidget";
+    }
+    void popup_menus_show_tool_tips()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        const bool save = menu == QStringLiteral("save");
+        QMenu *popup = save ? window->popup_menu_save : window->popup_menu_tab_widget;
+        QVERIFY(popup);
+        QCOMPARE(popup->title(), title);
+        QCOMPARE(popup->parent(), save ? static_cast<QObject *>(window->toolbar) : window->tab_holder);
+        QVERIFY(popup->toolTipsVisible());
+    }
+
     void actions_with_names_and_shortcuts_data()
     {
         QTest::addColumn<QString>("object_name");
