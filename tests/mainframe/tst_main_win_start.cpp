@@ -327,6 +327,8 @@ private Q_SLOTS:
                 order << QStringLiteral("tutorial after %1 sign-in prompts").arg(sign_in_prompts() - prompts_before);
             return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
         };
+        // Boxes that come while the window goes must not reach this test's records.
+        const auto restore = qScopeGuard([this] { boxes.answer = nullptr; });
         Prompt::queue_answer({.accepted = false});
         window->_delayed_start_tasks();
 
