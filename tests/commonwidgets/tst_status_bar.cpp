@@ -87,6 +87,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!bar->isVisible());
     }
 
+    // On the label path an empty message only empties the label: the hidden bar stays hidden
+    // and no hiding is scheduled.
+    void empty_label_message_leaves_the_bar_hidden()
+    {
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000, false);
+        QVERIFY(bar->isVisible());
+        bar->clear_messages_and_hide();
+        bar->hide_status_bar_timer->stop();
+        bar->showMessage2(QString(), 60000, false);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(bar->status_label->text().isEmpty());
+        QVERIFY(!bar->hide_status_bar_timer->isActive());
+    }
+
     void floating_label_sits_in_the_bottom_right_corner()
     {
         const QString message = QStringLiteral("Rows: 1,024  Mean: 3.5");

@@ -208,6 +208,49 @@ private Q_SLOTS:
         dialog.change_font_size(nullptr, {.increment_size = 1});  // logged, never raised
     }
 
+    // Each setting given alone is applied, and nothing else of the font changes.
+    void change_font_size_applies_each_setting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("italic") << "italic";
+        QTest::newRow("weight") << "weight";
+        QTest::newRow("family") << "family";
+        QTest::newRow("not bold") << "not bold";
+        QTest::newRow("smaller") << "smaller";
+    }
+    void change_font_size_applies_each_setting()
+    {
+        QFETCH(QString, setting);
+        VTLDialog dialog(nullptr, state);
+        QLabel label;
+        QFont font = label.font();
+        font.setPointSize(12);
+        font.setBold(true);
+        font.setFamily(QStringLiteral("Sans"));
+        label.setFont(font);
+        QFont expected = font;
+        VTLDialog::FontChange change;
+        if (setting == QStringLiteral("italic")) {
+            change.is_italic = true;
+            expected.setItalic(true);
+        } else if (setting == QStringLiteral("weight")) {
+            change.weight = QFont::Light;
+            expected.setWeight(QFont::Light);
+        } else if (setting == QStringLiteral("family")) {
+            change.family = QStringLiteral("Serif");
+            expected.setFamily(QStringLiteral("Serif"));
+        } else if (setting == QStringLiteral("not bold")) {
+            change.is_bold = false;
+            expected.setBold(false);
+        } else {
+            change.decrement_size = 2;
+            expected.setPointSize(10);
+        }
+        QVERIFY(expected != font);
+        dialog.change_font_size(&label, change);
+        QCOMPARE(label.font(), expected);
+    }
+
     // The cosmetic operations never raise: the font change logs a warning, the dark-mode fix
     // an error entry only while debugging.
     void cosmetic_failures_are_logged_data()

@@ -101,6 +101,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(home + QStringLiteral("/samples/data")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.csv")});
     }
 
+    // Only the first "supporting_files/" of a name is dropped, also when a later one stands
+    // deeper in the path.
+    void only_the_first_prefix_is_dropped()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("vantrel"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {
+            {"supporting_files/docs/supporting_files/d.txt", "d"},
+        }));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::unpack_supporting_files(home);
+        QCOMPARE(read_file(home + QStringLiteral("/docs/supporting_files/d.txt")), QByteArray("d"));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/supporting_files")));
+        QVERIFY(stderr_lines.isEmpty());
+    }
+
     // A member whose data is damaged fails while it is copied: its line goes to standard
     // error, the members around it are still unpacked, and the file in its place is neither
     // left half written nor emptied.

@@ -6,6 +6,7 @@
 #include "vantrelcore/util.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +224,51 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text,
                  QStringLiteral("App logs saved to : ") + dir.filePath(written) + QStringLiteral("\n\nOpening file."));
+    }
+
+    // A save target that cannot be written is a failure of the command: it goes to the
+    // exception hook, and nothing is handed to the desktop or confirmed as saved.
+    void unwritable_target_reaches_the_exception_hook()
+    {
+        const QString log_path = write_log(dir.filePath(QStringLiteral("hook.log")), "one line\n");
+        const QString old_conf_path = vantrelcore::core_conf_glbl.log_path;
+        vantrelcore::core_conf_glbl.log_path = log_path;
+        const QString target = dir.filePath(QStringLiteral("no_such_folder/saved.log"));
+
+        RecordingStarter starter;
+        BoxAnswers boxes;
+        boxes.install();
+        Prompt::set_test_mode(true);
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &origin) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const vantrelcore::VTLError &e) {
+                reported << origin + QStringLiteral(": ") + e.message();
+            } catch (...) {
+                reported << origin + QStringLiteral(": another error");
+            }
+        });
+        set_main_win_hooks({.show_activity_log = [](QWidget *, runtimecontext::AppState *, const QString &,
+                                                    const QString &) { return true; }});
+        {
+            auto window = make_main_win(&starter);
+            Prompt::queue_answer({.value = target});
+            window->action_app_log_menu->trigger();
+        }
+        set_main_win_hooks({});
+        SignalRegistry::set_exception_hook({});
+        Prompt::set_test_mode(false);
+        BoxAnswers::uninstall();
+        vantrelcore::core_conf_glbl.log_path = old_conf_path;
+
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().startsWith(QStringLiteral("action_main_app_log_0: Could not save the application log to ")
+                                             + target),
+                 qPrintable(reported.first()));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(boxes.opened.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
     }
 };
 

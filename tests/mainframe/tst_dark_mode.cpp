@@ -108,6 +108,36 @@ private Q_SLOTS:
         Prompt::set_test_mode(false);
     }
 
+    // The window takes the mode it is built in, and the shared icons follow before anything is
+    // built from them: the column-type icon shows the image of that mode.
+    void window_built_in_its_mode_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void window_built_in_its_mode()
+    {
+        QFETCH(bool, dark);
+        const auto image_of = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+        const QImage light_image = image_of(QIcon(QStringLiteral(":/rc/img/mini/abc.png")));
+        const QImage dark_image = image_of(QIcon(QStringLiteral(":/rc/img/mini/abc_dark.png")));
+        QVERIFY(!light_image.isNull() && !dark_image.isNull());
+        QVERIFY(light_image != dark_image);
+        // The icons stand in the other mode before the window is built.
+        icons_glbl.is_dark_mode = !dark;
+        icons_glbl.reset_icons();
+        QCOMPARE(image_of(icons_glbl.txt_icon), dark ? light_image : dark_image);
+
+        RecordingStarter starter;
+        auto window = make_main_win(&starter, nullptr, dark);
+        QCOMPARE(window->is_dark_mode, dark);
+        QCOMPARE(window->icons, &icons_glbl);
+        QCOMPARE(icons_glbl.is_dark_mode, dark);
+        QCOMPARE(image_of(icons_glbl.txt_icon), dark ? dark_image : light_image);
+        settle(*window);
+    }
+
     void change_to_dark_and_back()
     {
         RecordingStarter starter;

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include "vantrelcore/sdk_interaction.h"
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -114,6 +115,39 @@ private Q_SLOTS:
         QCOMPARE(window->runtimecontext->mainframe, window.get());
         QCOMPARE(window->runtimecontext->tab_holder, window->tab_holder);
         QVERIFY(window->runtimecontext->signals != nullptr);
+    }
+
+    // The core library's yes-or-no questions reach the user as a message box: the window gives
+    // its application state the question callback that shows one.
+    void core_questions_reach_a_message_box_data()
+    {
+        QTest::addColumn<bool>("default_yes");
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("No over a default Yes") << true << int(QMessageBox::No) << false;
+        QTest::newRow("Yes over a default No") << false << int(QMessageBox::Yes) << true;
+    }
+    void core_questions_reach_a_message_box()
+    {
+        QFETCH(bool, default_yes);
+        QFETCH(int, clicked);
+        QFETCH(bool, answer);
+        vantrelcore::SdkInteraction *sdk = window->runtimecontext->app_sdk_interaction.get();
+        QVERIFY(sdk);
+        boxes.seen.clear();
+        boxes.answer = [clicked](QMessageBox &) { return static_cast<QMessageBox::StandardButton>(clicked); };
+        // The later tests count their own boxes from none.
+        const auto restore = qScopeGuard([this] {
+            boxes.answer = nullptr;
+            boxes.seen.clear();
+        });
+        QCOMPARE(sdk->yes_no_question(QStringLiteral("Terminate the node?"), default_yes), answer);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("Terminate the node?"));
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("Question"));
+        QCOMPARE(boxes.seen.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.seen.first().default_button, default_yes ? QMessageBox::Yes : QMessageBox::No);
+        QCOMPARE(boxes.seen.first().parent, nullptr);
     }
 
     // The settings of the widget tree as built, one by one.
@@ -291,6 +325,28 @@ private Q_SLOTS:
         QCOMPARE(action_texts(window->popup_menu_save->actions()),
                  (QStringList{"Save As", "Export Data", "Apply Steps to Other Data"}));
         QCOMPARE(window->action_cloud->text(), QStringLiteral("Cloud"));
+    }
+
+    // The Save drop-down and the tab-title menu: their titles and parents, and the tool tips
+    // of their entries shown. (The drop-down's menu action is the toolbar's Save button, whose
+    // text "Save" is then the menu's title.)
+    void popup_menus_show_tool_tips_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("save drop-down") << "save" << "Save";
+        QTest::newRow("tab-title menu") << "tab" << "MenuTabHolderWidget";
+    }
+    void popup_menus_show_tool_tips()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        const bool save = menu == QStringLiteral("save");
+        QMenu *popup = save ? window->popup_menu_save : window->popup_menu_tab_widget;
+        QVERIFY(popup);
+        QCOMPARE(popup->title(), title);
+        QCOMPARE(popup->parent(), save ? static_cast<QObject *>(window->toolbar) : window->tab_holder);
+        QVERIFY(popup->toolTipsVisible());
     }
 
     void actions_with_names_and_shortcuts_data()

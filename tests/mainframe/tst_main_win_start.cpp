@@ -3,12 +3,17 @@
 #include "main_win_fixture.h"
 
 #include "browsepane/explore_tab.h"
+#include "disksource/local_file_explorer.h"
+#include "foldbox/collapsible_box.h"
 #include "prefs_window/settings_hooks.h"
 #include "userprefs/app_conf.h"
+#include "vantrelcore/cloud/cloud_manager.h"
+#include "vantrelcore/conf/core_conf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -278,6 +283,63 @@ private Q_SLOTS:
         QTRY_VERIFY(boxes.titles().contains(QStringLiteral("Tutorial")));
         QCOMPARE(explore->conn_type_list_widget->currentRow(), 0);
         QVERIFY(log.events.filter(QStringLiteral("open:")).isEmpty());
+    }
+
+    // The four start steps in their order: the Explore tab shows the sample folder, the files
+    // named at start open, the sign-in asks for its code (cancelled here), and only then comes the
+    // tutorial offer.
+    void start_sequence_runs_its_steps_in_order()
+    {
+        QTemporaryDir conf_dir;
+        QVERIFY(conf_dir.isValid());
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                   {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                   {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                                   {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                                   {QStringLiteral("mfa_device"), QStringLiteral("arn:aws:iam::1:mfa/a")},
+                                                   {QStringLiteral("region"), QStringLiteral("us-east-1")}}};
+        core_conf.cloud.default_config_index = 0;
+        auto window = make_main_win(&starter);
+        window->runtimecontext->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        window->command_line_args = {QStringLiteral("vantrel"), path("a.csv")};
+        ExploreTab *explore = window->pagekeeper->single_explore_tab;
+        QVERIFY(explore && explore->conn_type_list_widget->count() > 1);
+        explore->conn_type_list_widget->setCurrentRow(1);
+
+        const auto sign_in_prompts = [] {
+            qsizetype count = 0;
+            for (const Prompt::Request &request : Prompt::requests())
+                count += request.title == QStringLiteral("Multi-factor Authentication") ? 1 : 0;
+            return count;
+        };
+        const qsizetype prompts_before = sign_in_prompts();
+        QStringList order;
+        QObject context;
+        window->runtimecontext->signals->connect_to_on_open_sheetview(
+            &context, [&](const QString &file, const QString &, bool) {
+                order << QStringLiteral("open %1 after %2 sign-in prompts")
+                             .arg(QFileInfo(file).fileName())
+                             .arg(sign_in_prompts() - prompts_before);
+            });
+        boxes.answer = [&](QMessageBox &box) {
+            if (box.windowTitle() == QStringLiteral("Tutorial"))
+                order << QStringLiteral("tutorial after %1 sign-in prompts").arg(sign_in_prompts() - prompts_before);
+            return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        };
+        // Boxes that come while the window goes must not reach this test's records.
+        const auto restore = qScopeGuard([this] { boxes.answer = nullptr; });
+        Prompt::queue_answer({.accepted = false});
+        window->_delayed_start_tasks();
+
+        QCOMPARE(order, (QStringList{QStringLiteral("open a.csv after 0 sign-in prompts"),
+                                     QStringLiteral("tutorial after 1 sign-in prompts")}));
+        // The sample folder was listed in the local-file explorer, not only its row chosen.
+        QCOMPARE(explore->conn_type_list_widget->currentRow(), 0);
+        auto *local = qobject_cast<LocalFileExplorer *>(explore->active_conn_explorer());
+        QVERIFY(local);
+        QVERIFY(local->navigate_widget_box);
+        QVERIFY(!local->navigate_widget_box->isHidden());
     }
 
     // The development sample opens as a worksheet tab named "boston" when it is there.

@@ -256,6 +256,35 @@ private Q_SLOTS:
         QCOMPARE(tab->state(), TabState::READY);
     }
 
+    // A command's own menu in the menu bar that is open when the tab goes is closed as well.
+    void delete_closes_an_open_main_menu()
+    {
+        TabFixture fx;
+        auto tab = Tab::create<SampleTab>(9, QStringLiteral("Sheet"), fx.state.get());
+        TabAction *analyze = tab->_find_action(QStringLiteral("analyze"));
+        QVERIFY(analyze && analyze->main_menu);
+        fx.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.window.get()));
+        analyze->main_menu->popup(fx.window->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(analyze->main_menu->isVisible());
+        tab->delete_();
+        QVERIFY(!analyze->main_menu->isVisible());
+    }
+
+    // Renaming shows the whole new name in the page's header, while the tab keeps it shortened.
+    void header_shows_the_whole_new_name()
+    {
+        TabFixture fx;
+        auto tab = Tab::create<SampleTab>(3, QStringLiteral("Sheet"), fx.state.get());
+        const int index = fx.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        const QString forty = QStringLiteral("quarterly_sales_by_region_and_product_v2");
+        QCOMPARE(forty.size(), 40);
+        tab->update_tab_name(forty);
+        QCOMPARE(fx.window->tab_holder->tabText(index), forty);
+        QCOMPARE(tab->tab_name(), forty.left(18) + QStringLiteral("..") + forty.right(10));
+        fx.window->tab_holder->removeTab(index);
+    }
+
     // A command whose modal box runs the events that close its tab (as the end of a replace
     // does): the tab and its page outlive the box's loop and go once the command returns.
     void a_tab_closed_inside_its_command_goes_after_it()

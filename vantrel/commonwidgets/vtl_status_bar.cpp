@@ -106,6 +106,8 @@ void VTLStatusBar::set_timer_to_hide(int msecs)
         if (!hide_status_bar_timer->isActive())
             hide_status_bar_timer->start(qMax(0, msecs));
     } catch (...) {
+        // Neither the date arithmetic nor starting the timer raises in practice, so no test
+        // reaches this line; were it to happen, nothing is left on screen without a way to hide.
         clear_messages_and_hide();
     }
 }

@@ -78,6 +78,8 @@ void WidgetAnimator::reset_style_sheet(QWidget *widget, const QString &original_
         if (widget)
             widget->setStyleSheet(original_style_sheet);
     } catch (...) {
+        // Setting a style sheet does not raise, so no test reaches this line; it only keeps a
+        // cosmetic restore from ever reaching the caller.
         logger.debug(QStringLiteral("Could not change stylesheet"), true);
     }
 }
