@@ -246,6 +246,9 @@ private Q_SLOTS:
         f.explorer->display();
         QCOMPARE(f.layout->stretch(0), 0);
         QCOMPARE(f.layout->stretch(1), 1);
+        // Both boxes keep to the top of their places.
+        QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::Alignment(Qt::AlignTop));
+        QCOMPARE(f.layout->itemAt(1)->alignment(), Qt::Alignment(Qt::AlignTop));
         QCOMPARE(f.explorer->sql_query_widget->objectName(), QStringLiteral("sql_query_widget"));
         QCOMPARE(f.explorer->sql_query_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
         QCOMPARE(f.explorer->sql_query_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
@@ -283,6 +286,8 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.explorer->display();
         QCOMPARE(log.lines.filter(QStringLiteral("Unhandled Explore mode!")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Unhandled Explore mode!")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QVERIFY(f.explorer->widget_box->isVisible());
         QVERIFY(!f.explorer->sql_query_widget_box->isVisible());
         QVERIFY(f.explorer->widget->ui.target_table_line_edit->isVisible());
@@ -521,6 +526,10 @@ private Q_SLOTS:
         QVERIFY2(log.lines.contains(QStringLiteral("Query: select 1")), qPrintable(log.lines.join(QLatin1Char('|'))));
         QVERIFY2(log.lines.contains(QStringLiteral("Testing connection for ") + f.explorer->get_name()),
                  qPrintable(log.lines.join(QLatin1Char('|'))));
+        // Both at debug level, not above.
+        QCOMPARE(log.levels_of(QStringLiteral("Query: select 1")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(log.levels_of(QStringLiteral("Testing connection for ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
     }
 
     void connection_test_stops_early_and_gives_the_button_back()
