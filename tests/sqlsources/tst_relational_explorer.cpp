@@ -233,6 +233,19 @@ private Q_SLOTS:
         }
     }
 
+    // The explore tab asks every explorer for its name before it builds any widgets; an explorer
+    // asked to build without one refuses and builds nothing.
+    void building_without_a_name_is_refused()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->name.reset();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->create_widgets_and_event_handlers());
+        QVERIFY(!f.explorer->widget_box);
+        QVERIFY(!f.explorer->widget);
+        QVERIFY(!f.explorer->sql_query_widget_box);
+        QCOMPARE(f.layout->count(), 1);  // only the fixture's stretch
+    }
+
     // The boxes' places and parts; hiding before building hides the preview; the saving name
     // carries the local date; an unknown mode only warns; the inert operations change nothing.
     void display_edges_and_inert_operations()
