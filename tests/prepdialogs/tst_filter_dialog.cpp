@@ -317,6 +317,44 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.filterValueLineEdit->isVisible());
     }
 
+    // OK in the picker with no value ticked (also after ticking and unticking "Select All")
+    // leaves the value and the shown value widget as they were.
+    void a_picker_closed_without_a_value_changes_nothing_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<int>("select_all_clicks");
+        QTest::newRow("text column") << "B" << QVariant(QStringLiteral("b")) << 0;
+        QTest::newRow("number column, select all undone") << "A" << QVariant(qlonglong(7)) << 2;
+        QTest::newRow("date column") << "D" << QVariant() << 0;
+    }
+    void a_picker_closed_without_a_value_changes_nothing()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, cell);
+        QFETCH(int, select_all_clicks);
+        BoxRecorder recorder;
+        auto dialog = make(column, cell);
+        const QString value_before = dialog->ui.filterValueLineEdit->text();
+        const QString date_before = dialog->ui.filterValueDateTimeEdit->text();
+        const bool date_shown = dialog->ui.filterValueDateTimeEdit->isVisible();
+        int result = -1;
+        auto watcher = testsupport::when_modal<PickUniqueValueDialog>(
+            [&result, select_all_clicks](PickUniqueValueDialog *picker) {
+                for (int click = 0; click < select_all_clicks; ++click)
+                    testsupport::click_check_box(picker->ui.listWidget, 0);
+                QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                result = picker->result();
+            });
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(recorder.boxes.isEmpty());
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), value_before);
+        QCOMPARE(dialog->ui.filterValueDateTimeEdit->isVisible(), date_shown);
+        QCOMPARE(dialog->ui.filterValueLineEdit->isVisible(), !date_shown);
+        QCOMPARE(dialog->ui.filterValueDateTimeEdit->text(), date_before);
+    }
+
     void a_failing_provider_is_reported_and_changes_nothing()
     {
         BoxRecorder recorder;

@@ -143,6 +143,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         dialog.ui->right_ws_combo->setCurrentIndex(2);
         QCOMPARE(log.lines.filter(QStringLiteral("Joining to a ws in UI and original_df is None?")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Joining to a ws in UI")), QList<LogLevel>{LogLevel::WARNING});
         QCOMPARE(items(dialog.ui->right_col_combo), (QStringList{"Please Select", "x"}));
         dialog.ui->right_ws_combo->setCurrentIndex(0);
         QCOMPARE(items(dialog.ui->right_col_combo), QStringList{"Please Select"});
@@ -242,6 +243,26 @@ private Q_SLOTS:
         dialog.ui->right_ws_combo->setCurrentIndex(1);
         QCOMPARE(dialog.ui->notes_label->text(), starts);
         QCOMPARE(dialog.ui->notes_widget->isVisible(), !starts.isEmpty());
+    }
+
+    // The worksheets are read when the right worksheet changes, not when the dialog opens; back
+    // on the placeholder the note goes with the worksheet and only the placeholder key is left.
+    void the_placeholder_takes_the_note_away()
+    {
+        const auto right = worksheet("right", {"id"}, {"id"}, 1);
+        const JoinDialog::WsmList list{worksheet("left", {"id"}, {"id"}), right};
+        JoinDialog dialog(nullptr, &state, "left", list, QStringLiteral("id"));
+        dialog.show();
+        right->ws->step_list = QList<Step>(2);  // changed after the dialog opened
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QVERIFY(dialog.ui->notes_label->text().startsWith(QStringLiteral("Please note: \nright has changes")));
+        QVERIFY(dialog.ui->notes_widget->isVisible());
+        QCOMPARE(dialog.ui->right_col_combo->currentData().toString(), QStringLiteral("id"));
+        dialog.ui->right_ws_combo->setCurrentIndex(0);
+        QCOMPARE(dialog.ui->notes_label->text(), QString());
+        QVERIFY(!dialog.ui->notes_widget->isVisible());
+        QCOMPARE(items(dialog.ui->right_col_combo), QStringList{"Please Select"});
+        QVERIFY(!dialog.ui->right_col_combo->currentData().isValid());
     }
 
     // The three pictures fit 32 x 32 with their proportions kept; the advanced button is one

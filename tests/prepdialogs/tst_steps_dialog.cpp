@@ -374,6 +374,30 @@ private Q_SLOTS:
         QCOMPARE(original.at(row), sample_steps().at(row));
     }
 
+    // A code step may carry its block as plain code: the editor shows it as it stands, and the
+    // edited block is stored in Base64 and marked so, so that the step runs what was typed.
+    void plain_code_block_is_shown_and_stored_encoded()
+    {
+        QList<Step> steps = sample_steps();
+        steps[3] = Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, kCode}, {StepParam::CODE_BLOCK_IS_ENCODED, false}});
+        auto dialog = make(steps);
+        click_row(dialog->ui.stepsListWidget, 3);
+        const QString typed = QStringLiteral("def clean(df):\n    return df.tail(2)");
+        QString seen;
+        auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
+            seen = editor->ui.mainPlainTextEdit->toPlainText();
+            editor->ui.mainPlainTextEdit->setPlainText(typed);
+            QTest::mouseClick(editor->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QCOMPARE(seen, kCode);
+        const Step &step = dialog->updated_step_list.at(3);
+        QCOMPARE(step.param(StepParam::CODE_BLOCK).toString(), QString::fromLatin1(typed.toUtf8().toBase64()));
+        QCOMPARE(step.param(StepParam::CODE_BLOCK_IS_ENCODED).toBool(), true);
+        QCOMPARE(step.decoded_code(), typed);
+        QVERIFY(dialog->change_made);
+    }
+
     void unchanged_or_cancelled_edit_changes_nothing_data()
     {
         QTest::addColumn<int>("button");
@@ -721,6 +745,30 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
         // A completion after the dialog is gone does nothing.
         task->task_complete_handler(task, ExploreResult::make({.cancelled = true}));
+    }
+
+    // The caller lets the dialog go as soon as exec() returns; while its new source is being
+    // chosen it stays, also once pending deletions have run, and it goes when it is closed.
+    void a_released_dialog_waits_for_its_new_source()
+    {
+        ExploreTaskPtr task;
+        state->signals->connect_to_on_start_explore_task(state, [&](const ExploreTaskPtr &t) { task = t; });
+        auto *dialog = new StepsDialog(nullptr, state, sample_steps(), on_ok(), QString(), 7);
+        QPointer<StepsDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [dialog] {
+            click_row(dialog->ui.stepsListWidget, 0);
+            QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        });
+        QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+        QVERIFY(task);
+        dialog->release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard);
+        task->task_complete_handler(task, ExploreResult::make({.cancelled = true}));
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(ok_calls, 0);
+        QTRY_VERIFY(guard.isNull());
     }
 
     void review_of_a_command_text()

@@ -143,6 +143,9 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << "200" << "" << "" << "TOP" << 1;
         QTest::newRow("chosen") << "200" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("more than the sheet") << "5000" << "/tmp/x.xlsx" << "export" << "ALL" << 1;
+        // The count is lowered only when it is greater than the sheet's rows.
+        QTest::newRow("as many as the sheet") << "3000" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        QTest::newRow("one more than the sheet") << "3001" << "/tmp/x.xlsx" << "export" << "ALL" << 1;
         QTest::newRow("blanks around") << " 200 " << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         // Lowered to the sheet's rows first, so the spreadsheet limit is no longer exceeded.
         QTest::newRow("beyond the limit, more than the sheet")

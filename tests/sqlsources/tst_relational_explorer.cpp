@@ -233,6 +233,19 @@ private Q_SLOTS:
         }
     }
 
+    // The explore tab asks every explorer for its name before it builds any widgets; an explorer
+    // asked to build without one refuses and builds nothing.
+    void building_without_a_name_is_refused()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->name.reset();
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.explorer->create_widgets_and_event_handlers());
+        QVERIFY(!f.explorer->widget_box);
+        QVERIFY(!f.explorer->widget);
+        QVERIFY(!f.explorer->sql_query_widget_box);
+        QCOMPARE(f.layout->count(), 1);  // only the fixture's stretch
+    }
+
     // The boxes' places and parts; hiding before building hides the preview; the saving name
     // carries the local date; an unknown mode only warns; the inert operations change nothing.
     void display_edges_and_inert_operations()
@@ -246,6 +259,9 @@ private Q_SLOTS:
         f.explorer->display();
         QCOMPARE(f.layout->stretch(0), 0);
         QCOMPARE(f.layout->stretch(1), 1);
+        // Both boxes keep to the top of their places.
+        QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::Alignment(Qt::AlignTop));
+        QCOMPARE(f.layout->itemAt(1)->alignment(), Qt::Alignment(Qt::AlignTop));
         QCOMPARE(f.explorer->sql_query_widget->objectName(), QStringLiteral("sql_query_widget"));
         QCOMPARE(f.explorer->sql_query_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
         QCOMPARE(f.explorer->sql_query_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
@@ -283,6 +299,8 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.explorer->display();
         QCOMPARE(log.lines.filter(QStringLiteral("Unhandled Explore mode!")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Unhandled Explore mode!")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QVERIFY(f.explorer->widget_box->isVisible());
         QVERIFY(!f.explorer->sql_query_widget_box->isVisible());
         QVERIFY(f.explorer->widget->ui.target_table_line_edit->isVisible());
@@ -521,6 +539,10 @@ private Q_SLOTS:
         QVERIFY2(log.lines.contains(QStringLiteral("Query: select 1")), qPrintable(log.lines.join(QLatin1Char('|'))));
         QVERIFY2(log.lines.contains(QStringLiteral("Testing connection for ") + f.explorer->get_name()),
                  qPrintable(log.lines.join(QLatin1Char('|'))));
+        // Both at debug level, not above.
+        QCOMPARE(log.levels_of(QStringLiteral("Query: select 1")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(log.levels_of(QStringLiteral("Testing connection for ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
     }
 
     void connection_test_stops_early_and_gives_the_button_back()

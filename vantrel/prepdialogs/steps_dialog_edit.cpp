@@ -128,6 +128,9 @@ void StepsDialog::_edit_step_text(int step_id)
             throw VTLError(QStringLiteral("The step has no %1 parameter").arg(StepParams::name(StepParam::TABLE_NAME)));
         table = step.param(StepParam::TABLE_NAME).toString();
     }
+    // Our engine also keeps plain code blocks (CODE_BLOCK_IS_ENCODED false, as a code tab's test
+    // run writes them); decoding those as Base64 would show nonsense, so the block is shown as the
+    // step itself reads it.
     const QString opening_text = is_code ? step.decoded_code() : step.param(param).toString();
     if (type == StepType::RUN_FORMULA) {
         udf_codes.clear();
@@ -179,6 +182,8 @@ void StepsDialog::_edit_step_text(int step_id)
     }
 
     if (type == StepType::RUN_CODE) {
+        // Stored in Base64 whatever the block was before, and marked so: a plain block keeping its
+        // old mark would run the Base64 text as code.
         step.step_params.insert(StepParam::CODE_BLOCK, Step::encode_code(text));
         step.step_params.insert(StepParam::CODE_BLOCK_IS_ENCODED, true);
     } else if (type == StepType::NODE_RUN_SQL) {

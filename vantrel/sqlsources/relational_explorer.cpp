@@ -39,6 +39,8 @@ void RelationalExplorer::create_widgets_and_event_handlers()
 {
     if (widget_box)
         return;
+    // The explore tab asks every explorer for its name first. Refused with an error rather than
+    // asserted, so that a release build cannot title the box with no name.
     if (!name)
         throw vantrelcore::VTLError(QStringLiteral("The explorer's name must be known before its widgets are built"));
 
