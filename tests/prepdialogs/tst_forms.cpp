@@ -25,7 +25,10 @@
 #include <QScrollBar>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QTreeWidget>
 #include <QPushButton>
 #include <QGroupBox>
@@ -1320,6 +1323,85 @@ private Q_SLOTS:
         QCOMPARE(ui.testUDFLineEdit->text(), QStringLiteral("udf_my_sine(123)"));
     }
 
+    // The final formula box as built: the formula editor's starting document and its editing
+    // defaults, the test row's layout, the bottom buttons' state, and a long result that wraps
+    // and takes the row's spare width.
+    void formula_final_box_as_built()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        QTextEdit *formula = ui.formulaTextEdit;
+
+        // An empty document whose one paragraph and body font are those of the form.
+        QTextDocument *document = formula->document();
+        QCOMPARE(document->blockCount(), 1);
+        QVERIFY(document->toPlainText().isEmpty());
+        const QTextCharFormat start = QTextCursor(document).charFormat();
+        QCOMPARE(start.fontPointSize(), 13.0);
+        QCOMPARE(start.fontWeight(), 400);
+        QVERIFY(!start.fontItalic());
+        QVERIFY2(start.fontFamilies().toStringList().contains(QStringLiteral(".AppleSystemUIFont")),
+                 qPrintable(start.fontFamilies().toStringList().join(QLatin1Char(','))));
+        const QTextBlockFormat paragraph = document->begin().blockFormat();
+        QCOMPARE(paragraph.topMargin(), 0.0);
+        QCOMPARE(paragraph.bottomMargin(), 0.0);
+        QCOMPARE(paragraph.leftMargin(), 0.0);
+        QCOMPARE(paragraph.rightMargin(), 0.0);
+        QCOMPARE(paragraph.indent(), 0);
+        QCOMPARE(paragraph.textIndent(), 0.0);
+
+        // Lines wrap at the editor's width, it can be edited, and Tab is typed as text.
+        QCOMPARE(formula->lineWrapMode(), QTextEdit::WidgetWidth);
+        QVERIFY(!formula->isReadOnly());
+        QVERIFY(!formula->tabChangesFocus());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClicks(formula, QStringLiteral("a"));
+        QTest::keyClick(formula, Qt::Key_Tab);
+        QTest::keyClicks(formula, QStringLiteral("b"));
+        QCOMPARE(formula->toPlainText(), QStringLiteral("a\tb"));
+        formula->clear();
+
+        // The test row keeps no margin of its own, on any side.
+        QDialog reference;
+        auto *outer = new QVBoxLayout(&reference);
+        auto *grid = new QGridLayout;
+        outer->addLayout(grid);
+        auto *nested = new QHBoxLayout;
+        grid->addLayout(nested, 1, 2);
+        QMargins expected = nested->contentsMargins();
+        expected.setLeft(0);
+        QCOMPARE(ui.testFormulaHorizontalLayout->contentsMargins(), expected);
+
+        // The five bottom buttons start shown and enabled; none is made the default, and each
+        // keeps the auto-default a dialog's push button gets from Qt.
+        QDialog plain;
+        const bool auto_default = (new QPushButton(&plain))->autoDefault();
+        for (QPushButton *button : {ui.addUDFPushButton, ui.editUDFPushButton, ui.deleteUDFPushButton,
+                                    ui.cancelPushButton, ui.okPushButton}) {
+            QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(button->objectName()));
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+            QCOMPARE(button->autoDefault(), auto_default);
+        }
+
+        // A long result wraps onto several lines, and the result label takes the width the
+        // dialog gains while the name field keeps its own.
+        QLabel *result = ui.testFormulaResultLabel;
+        dialog.layout()->activate();
+        const int one_line = result->height();
+        const int name_width = ui.newColumnNameLineEdit->width();
+        const int result_width = result->width();
+        dialog.resize(dialog.width() + 200, dialog.height());
+        dialog.layout()->activate();
+        QCOMPARE(result->width(), result_width + 200);
+        QCOMPARE(ui.newColumnNameLineEdit->width(), name_width);
+        result->setText(QStringList(40, QStringLiteral("result")).join(QLatin1Char(' ')));
+        QTRY_VERIFY2(result->height() > one_line,
+                     qPrintable(QStringLiteral("%1 <= %2").arg(result->height()).arg(one_line)));
+        QCOMPARE(result->geometry().right(), ui.formulaGridLayout->geometry().right());
+    }
+
     // The code export form lays the button box and the outer frame over their siblings.
     void code_export_raises_the_buttons_and_the_frame()
     {
@@ -1357,7 +1439,10 @@ private Q_SLOTS:
             << QStringList{"searchLineEdit", "runUDFPushButton", "testUDFLineEdit", "registerUDFPushButton",
                            "ignoreUDFPushButton", "functionsTreeWidget", "addFunctionPushButton", "param1ComboBox",
                            "paramTest1LineEdit", "testFunctionCheckBox", "testFunctionUsingRowLineEdit",
-                           "prevRowTestFuncToolButton", "nextRowTestFuncToolButton"};
+                           "prevRowTestFuncToolButton", "nextRowTestFuncToolButton", "formulaTextEdit",
+                           "testFormulaCheckBox", "testFormulaUsingRowLineEdit", "prevRowTestFormulaToolButton",
+                           "nextRowTestFormulaToolButton", "newColumnNameLineEdit", "addUDFPushButton",
+                           "editUDFPushButton", "deleteUDFPushButton", "cancelPushButton", "okPushButton"};
     }
     void focus_follows_creation_order()
     {
@@ -1748,6 +1833,86 @@ private Q_SLOTS:
         dialog.resize(200, dialog.height());
         dialog.layout()->activate();
         QCOMPARE(ui.summary_label_2->width(), width);
+    }
+
+    // The about form as its dialog gets it: each object under its name and class, in its parent
+    // and place, with its text (the link block's text is read as shown, below).
+    void about_objects_data()
+    {
+        formstructure::add_object_columns();
+        formstructure::add_object_rows("credits", {
+            {"about_dialog", "QDialog", "", "", "About Vantrel AI"},
+            {"verticalLayout", "QVBoxLayout", "", "on about_dialog", ""},
+            {"top_horizontal_layout", "QHBoxLayout", "", "verticalLayout 1", ""},
+            {"head_img_vertica_layout", "QVBoxLayout", "", "top_horizontal_layout 1", ""},
+            {"header_img_label", "QLabel", "about_dialog", "head_img_vertica_layout 1", "header_img"},
+            {"summary_vertical_layout", "QVBoxLayout", "", "top_horizontal_layout 2", ""},
+            {"header_label", "QLabel", "about_dialog", "summary_vertical_layout 1", "About vantrel"},
+            {"buttonBox", "QDialogButtonBox", "about_dialog", "verticalLayout 5", "Ok"},
+        });
+    }
+    void about_objects()
+    {
+        auto dialog = build(QStringLiteral("credits"));
+        formstructure::check_object_row(dialog.get());
+    }
+
+    // The about form's margins and spacers, and its link block as the user reads it: three
+    // centred paragraphs, the first a "Visit" link to the site it names.
+    void about_margins_spacers_and_paragraphs()
+    {
+        QDialog dialog;
+        vantrel::Ui_about_dialog ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), QMargins(20, 20, 15, 20));
+        // Sides left unset on a nested layout keep none.
+        QCOMPARE(ui.head_img_vertica_layout->contentsMargins(), QMargins(0, 0, 5, 10));
+        QCOMPARE(ui.top_horizontal_layout->contentsMargins(), QMargins());
+        QCOMPARE(ui.summary_vertical_layout->contentsMargins(), QMargins());
+        QDialog plain;
+        const int default_spacing = (new QVBoxLayout(&plain))->spacing();
+        QCOMPARE(ui.verticalLayout->spacing(), default_spacing);
+        QCOMPARE(ui.verticalLayout->count(), 5);
+        QCOMPARE(ui.verticalLayout->itemAt(2)->widget(), ui.summary_label_2);
+        const QList<std::tuple<int, QSize>> spacers{{1, QSize(5, 5)}, {3, QSize(20, 20)}};
+        for (const auto &[index, size] : spacers) {
+            QSpacerItem *spacer = ui.verticalLayout->itemAt(index)->spacerItem();
+            QVERIFY2(spacer, qPrintable(QString::number(index)));
+            QCOMPARE(spacer->sizeHint(), size);
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        }
+        for (int i = 0; i < ui.verticalLayout->count(); ++i)
+            QCOMPARE(ui.verticalLayout->stretch(i), 0);
+
+        QTextDocument shown;
+        shown.setHtml(ui.summary_label_2->text());
+        QCOMPARE(shown.blockCount(), 3);
+        QStringList lines;
+        for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+            QCOMPARE(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+            lines << block.text();
+        }
+        QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("Report Issue | Request Feature | Feedback | Other Questions"),
+                                            QStringLiteral("View Vantrel AI and other open source licenses")}));
+        QVERIFY2(lines.first().startsWith(QLatin1String("Visit ")), qPrintable(lines.first()));
+        // The first paragraph is one link whose text names the site it leads to.
+        QTextCursor first(shown.begin());
+        first.movePosition(QTextCursor::Right);
+        const QUrl home(first.charFormat().anchorHref());
+        QVERIFY2(first.charFormat().isAnchor(), qPrintable(lines.first()));
+        QCOMPARE(lines.first(), QStringLiteral("Visit ") + home.host());
+        // Every visible text but the separators is a link.
+        int links = 0;
+        for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().isAnchor())
+                    ++links;
+                else
+                    QCOMPARE(fragment.text(), QStringLiteral(" | "));
+            }
+        QCOMPARE(links, 6);
     }
 
     void about_links_open_outside()
