@@ -33,8 +33,6 @@ public:
     bool advanced_options_on() const;
 
     std::unique_ptr<Ui_join_dialog> ui;
-    // The managers themselves are shared with the caller, so every right-worksheet change reads
-    // their current data; the list is a copy, which no one changes while the modal dialog runs.
     // A copy of the caller's list, which the caller builds for this dialog and changes no more;
     // the managers themselves are shared, so each right-worksheet change reads their current data.
     WsmList wsm_list;
