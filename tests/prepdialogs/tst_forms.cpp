@@ -1624,6 +1624,9 @@ private Q_SLOTS:
         QCOMPARE(ui.right_ws_combo->count(), 0);
         QCOMPARE(ui.join_technique_combo->currentIndex(), 0);
         QCOMPARE(ui.join_technique_combo->currentText(), QStringLiteral("Left (Default)"));
+        // The join command reads the style by its text: no entry carries data.
+        for (int i = 0; i < ui.join_technique_combo->count(); ++i)
+            QVERIFY2(!ui.join_technique_combo->itemData(i).isValid(), qPrintable(ui.join_technique_combo->itemText(i)));
         QCOMPARE(dialog.minimumHeight(), 0);
 
         dialog.resize(350, 900);

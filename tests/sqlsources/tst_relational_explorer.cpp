@@ -613,6 +613,7 @@ private Q_SLOTS:
         QCOMPARE(panel.run_query_button->objectName(), QStringLiteral("run_query_button"));
         QCOMPARE(panel.run_query_button->text(), QStringLiteral("Run Query"));
         for (QWidget *child : std::initializer_list<QWidget *>{panel.sql_query_text_edit, panel.run_query_button}) {
+            QVERIFY2(!child->isHidden() && child->isEnabled(), qPrintable(child->objectName()));
             QCOMPARE(child->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(child->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         }
