@@ -596,7 +596,8 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.pick_bucket(S3Explorer::LOAD_BUCKETS);
         QTRY_COMPARE(f.sent(BUCKETS), 1);
-        QTRY_VERIFY(!log.lines.filter(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")).isEmpty());
+        QTRY_COMPARE(log.levels_of(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")),
+                     QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
         QVERIFY(f.boxes.isEmpty());
     }
@@ -960,12 +961,17 @@ private Q_SLOTS:
         f.pick_bucket(S3Explorer::PLEASE_SELECT_OR_TYPE);
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.preview->is_visible());
-        // The bucket browsed last is not browsed again by choosing it.
+        // The bucket browsed last is not browsed again by choosing it: a listing would have said
+        // so on the status bar as it started, before its request reached the node.
         f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QStringList started;
+        QObject listening;
+        f.signals.connect_to_on_show_status_bar(&listening, [&started](const QString &msg, int) { started << msg; });
         f.pick_bucket(QStringLiteral("b1"));
+        QCOMPARE(started, QStringList());
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.preview->is_visible());
-        QTRY_COMPARE(f.sent(LIST), 2);
+        QCOMPARE(f.sent(LIST), 2);
         f.explorer->reload();
         QTRY_VERIFY(f.explorer->tree_model());
         QCOMPARE(f.sent(LIST), 3);
