@@ -449,6 +449,9 @@ private Q_SLOTS:
         QTest::newRow("node not ready") << "node" << ""
                                         << "Node does not exist or not ready. Aborting to get object storage meta."
                                         << int(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QTest::newRow("no node chosen") << "no node" << ""
+                                        << "Node does not exist or not ready. Aborting to get object storage meta."
+                                        << int(vantrelcore::LogLevel::DEBUG_LEVEL);
         QTest::newRow("failure while starting") << "throw" << ""
                                                 << "Exception occurred while getting object storage meta. prefix: None "
                                                    "element_uuid: None"
@@ -465,6 +468,8 @@ private Q_SLOTS:
             f.explorer->conn_error = QStringLiteral("Choose a file first");
         else if (cause == QLatin1String("node"))
             f.node->ready = false;
+        else if (cause == QLatin1String("no node"))
+            f.state.current_ready_node = nullptr;
         else
             f.explorer->conn_throws = true;
         QStringList status;
