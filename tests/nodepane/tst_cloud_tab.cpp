@@ -316,10 +316,15 @@ private Q_SLOTS:
         const int regions = combo->count();
         f.signals->on_cloud_configuration_ready();
         f.wait_idle();
-        // The regions are loaded again and the configuration's own region is chosen.
+        // The regions are loaded again and the configuration's own region is chosen; then the
+        // nodes are listed, of that region and no other.
         QCOMPARE(combo->count(), regions);
         QCOMPARE(combo->currentText(), f.region->long_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
-        QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
+        QStringList listed_regions;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QLatin1String("list_nodes"))
+                listed_regions << call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(listed_regions, QStringList{f.region->name});
     }
 
     // Before open neither the region box nor the application events reach the tab.
