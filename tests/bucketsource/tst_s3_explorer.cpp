@@ -950,10 +950,15 @@ private Q_SLOTS:
         QTRY_COMPARE(f.sent(LIST), 2);
         QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("raw/"));
 
-        // Opened again once listed, the folder shows what it has.
+        // Opened again once listed, the folder shows what it has: no listing starts (one would
+        // say so on the status bar as it started, before its request reached the node).
         QTRY_COMPARE(f.explorer->tree_model()->rowCount(raw), 4);
+        QStringList started;
+        QObject listening;
+        f.signals.connect_to_on_show_status_bar(&listening, [&started](const QString &msg, int) { started << msg; });
         f.explorer->navigate_tree_view->collapse(raw);
         f.explorer->navigate_tree_view->expand(raw);
+        QCOMPARE(started, QStringList());
         QCOMPARE(f.sent(LIST), 2);
 
         // Back to the placeholder entry: the tree and the preview go and nothing is listed.
@@ -961,12 +966,9 @@ private Q_SLOTS:
         f.pick_bucket(S3Explorer::PLEASE_SELECT_OR_TYPE);
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.preview->is_visible());
-        // The bucket browsed last is not browsed again by choosing it: a listing would have said
-        // so on the status bar as it started, before its request reached the node.
+        // The bucket browsed last is not browsed again by choosing it: no listing starts, here
+        // or at the placeholder entry.
         f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
-        QStringList started;
-        QObject listening;
-        f.signals.connect_to_on_show_status_bar(&listening, [&started](const QString &msg, int) { started << msg; });
         f.pick_bucket(QStringLiteral("b1"));
         QCOMPARE(started, QStringList());
         QVERIFY(!f.explorer->tree_model());
