@@ -444,23 +444,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("configuration error") << "conf" << "Choose a file first" << "";
+        QTest::addColumn<int>("level");  // the level of the logged line
+        QTest::newRow("configuration error") << "conf" << "Choose a file first" << "" << 0;
         QTest::newRow("node not ready") << "node" << ""
-                                        << "Node does not exist or not ready. Aborting to get object storage meta.";
+                                        << "Node does not exist or not ready. Aborting to get object storage meta."
+                                        << int(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QTest::newRow("no node chosen") << "no node" << ""
+                                        << "Node does not exist or not ready. Aborting to get object storage meta."
+                                        << int(vantrelcore::LogLevel::DEBUG_LEVEL);
         QTest::newRow("failure while starting") << "throw" << ""
                                                 << "Exception occurred while getting object storage meta. prefix: None "
-                                                   "element_uuid: None";
+                                                   "element_uuid: None"
+                                                << int(vantrelcore::LogLevel::ERROR_LEVEL);
     }
     void listing_that_cannot_start()
     {
         QFETCH(QString, cause);
         QFETCH(QString, box);
         QFETCH(QString, logged);
+        QFETCH(int, level);
         Fixture f;
         if (cause == QLatin1String("conf"))
             f.explorer->conn_error = QStringLiteral("Choose a file first");
         else if (cause == QLatin1String("node"))
             f.node->ready = false;
+        else if (cause == QLatin1String("no node"))
+            f.state.current_ready_node = nullptr;
         else
             f.explorer->conn_throws = true;
         QStringList status;
@@ -474,7 +483,7 @@ private Q_SLOTS:
         if (!box.isEmpty())
             QVERIFY2(f.boxes.first().contains(box), qPrintable(f.boxes.first()));
         if (!logged.isEmpty())
-            QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+            QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel(level)});
         QVERIFY(!f.explorer->tree_model());
     }
 

@@ -409,6 +409,14 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
         // The source copied before is kept.
         QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
+        // Without a ready node the node question comes first, before the type is looked at.
+        f.state->current_ready_node = nullptr;
+        f.answer = QMessageBox::No;
+        f.shown.clear();
+        f.tab->copy();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
     }
 
     // Copy in the local files passes the node check but records nothing without a ready node:
@@ -810,6 +818,14 @@ private Q_SLOTS:
         f.tab->copy();
         f.choose(VTLConn::SQLITE);
         auto *sqlite = f.tab->active_conn_explorer();
+        // While its form is not usable, Paste stops at the explorer's own error, before the type
+        // is looked at: the form's box, then the same text as the command's error.
+        const QString form_error = QStringLiteral("Database File Path field is not valid.\nError: Database File Path is required.");
+        f.shown.clear();
+        f.tab->paste();
+        QCOMPARE(f.box_texts(), (QStringList{QStringLiteral("An error occurred:\n\n") + form_error,
+                                             QStringLiteral("A system error occurred:\n\n") + form_error}));
+        QVERIFY(f.transfers.isEmpty());
         QTest::keyClicks(qobject_cast<SqLiteExplorer *>(sqlite)->widget->ui.dynamic_field_line_edits.first(),
                          QStringLiteral("data/music.db"));
         QVERIFY(sqlite->get_conn_conf().second.isEmpty());

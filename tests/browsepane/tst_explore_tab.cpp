@@ -300,7 +300,14 @@ private Q_SLOTS:
             QVERIFY2(!temp->_find_action(hidden)->popup_action->isVisible(), qPrintable(hidden));
         }
         QVERIFY(temp->selected_key_line_edit->isVisible());
+        // Prepared again while the title stands in the tool bar (shown once the bar has laid it
+        // out): it is not put in a second time.
+        QTRY_VERIFY(temp->toolbar_title->isVisible());
+        QAction *title_action = temp->toolbar_title_action;
+        const qsizetype tool_bar_actions = f.window->toolbar->actions().size();
         temp->reset_toolbar_actions();
+        QCOMPARE(temp->toolbar_title_action, title_action);
+        QCOMPARE(f.window->toolbar->actions().size(), tool_bar_actions);
         QCOMPARE(f.window->toolbar->actions().count(temp->toolbar_title_action), 1);
         // The temporary tab has slots of its own.
         QVERIFY(f.state->active_conn_explorer_temp && f.state->active_conn_explorer_temp != f.state->active_conn_explorer);

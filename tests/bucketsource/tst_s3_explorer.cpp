@@ -596,7 +596,8 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.pick_bucket(S3Explorer::LOAD_BUCKETS);
         QTRY_COMPARE(f.sent(BUCKETS), 1);
-        QTRY_VERIFY(!log.lines.filter(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")).isEmpty());
+        QTRY_COMPARE(log.levels_of(QStringLiteral("response for S3 ListBucketsThread is not ListBucketsResponse")),
+                     QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QTRY_COMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
         QVERIFY(f.boxes.isEmpty());
     }
@@ -949,10 +950,15 @@ private Q_SLOTS:
         QTRY_COMPARE(f.sent(LIST), 2);
         QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("raw/"));
 
-        // Opened again once listed, the folder shows what it has.
+        // Opened again once listed, the folder shows what it has: no listing starts (one would
+        // say so on the status bar as it started, before its request reached the node).
         QTRY_COMPARE(f.explorer->tree_model()->rowCount(raw), 4);
+        QStringList started;
+        QObject listening;
+        f.signals.connect_to_on_show_status_bar(&listening, [&started](const QString &msg, int) { started << msg; });
         f.explorer->navigate_tree_view->collapse(raw);
         f.explorer->navigate_tree_view->expand(raw);
+        QCOMPARE(started, QStringList());
         QCOMPARE(f.sent(LIST), 2);
 
         // Back to the placeholder entry: the tree and the preview go and nothing is listed.
@@ -960,12 +966,14 @@ private Q_SLOTS:
         f.pick_bucket(S3Explorer::PLEASE_SELECT_OR_TYPE);
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.preview->is_visible());
-        // The bucket browsed last is not browsed again by choosing it.
+        // The bucket browsed last is not browsed again by choosing it: no listing starts, here
+        // or at the placeholder entry.
         f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
         f.pick_bucket(QStringLiteral("b1"));
+        QCOMPARE(started, QStringList());
         QVERIFY(!f.explorer->tree_model());
         QVERIFY(!f.preview->is_visible());
-        QTRY_COMPARE(f.sent(LIST), 2);
+        QCOMPARE(f.sent(LIST), 2);
         f.explorer->reload();
         QTRY_VERIFY(f.explorer->tree_model());
         QCOMPARE(f.sent(LIST), 3);

@@ -316,10 +316,15 @@ private Q_SLOTS:
         const int regions = combo->count();
         f.signals->on_cloud_configuration_ready();
         f.wait_idle();
-        // The regions are loaded again and the configuration's own region is chosen.
+        // The regions are loaded again and the configuration's own region is chosen; then the
+        // nodes are listed, of that region and no other.
         QCOMPARE(combo->count(), regions);
         QCOMPARE(combo->currentText(), f.region->long_name + QStringLiteral("  [") + f.region->name + QStringLiteral("] "));
-        QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
+        QStringList listed_regions;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QLatin1String("list_nodes"))
+                listed_regions << call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(listed_regions, QStringList{f.region->name});
     }
 
     // Before open neither the region box nor the application events reach the tab.
@@ -1774,6 +1779,56 @@ private Q_SLOTS:
             f.tab->api_manager->cloud_manager->node_list.removeFirst();
         }
         QVERIFY(!f.tab->_get_selected_node());
+    }
+
+    // Each row reads its node's own figures, each in its own column: a figure shown under
+    // another column's header (free memory as total memory, GPUs as CPUs) is caught.
+    void node_rows_show_their_nodes_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("reported");  // the node has reported its memory, disk and workers
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("ready, figures reported")
+            << int(NodeState::RUNNING) << true << true
+            << QStringList{"Running", "Ready!", "alpha", "g4dn.xlarge", "4", "1", "16.0 GB", "6.5 GB", "40.5",
+                           "100 GB", "30.5 GB", "30", "3", "i-1"};
+        QTest::newRow("running, not ready yet")
+            << int(NodeState::RUNNING) << false << false
+            << QStringList{"Running", "Waiting..", "alpha", "g4dn.xlarge", "4", "1", "16.0 GB", "", "", "", "", "", "0", "i-1"};
+        QTest::newRow("stopped")
+            << int(NodeState::STOPPED) << false << false
+            << QStringList{"Stopped", "", "alpha", "g4dn.xlarge", "4", "1", "16.0 GB", "", "", "", "", "", "0", "i-1"};
+    }
+    void node_rows_show_their_nodes()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, ready);
+        QFETCH(bool, reported);
+        QFETCH(QStringList, cells);
+        CloudTabFixture f;
+        CloudNode node = f.node(QStringLiteral("i-1"), QStringLiteral("alpha"), NodeState(state));
+        node.instance_type_def.instance_type = QStringLiteral("g4dn.xlarge");
+        node.instance_type_def.cpu_cores = 4;
+        node.instance_type_def.gpu_cores = 1;
+        node.instance_type_def.memory_gb = 16;
+        if (reported) {
+            node.free_mem_gb = 6.5;
+            node.free_mem_percentage = 40.5;
+            node.disk_total = qint64(100) * 1073741824;
+            node.disk_free = qint64(61) * 1073741824 / 2;
+            node.disk_free_percentage = 30.0;
+            node.workers_count = 3;
+        }
+        f.cloud->add_node(node, ready);
+        f.open_tab();
+        f.wait_idle();
+        QAbstractItemModel *model = f.tab->nodes_tree_view->model();
+        QCOMPARE(model->rowCount(), 1);
+        QStringList shown;
+        for (int column = 0; column < model->columnCount(); ++column)
+            shown << model->index(0, column).data().toString();
+        QCOMPARE(shown, cells);
     }
 
     // An empty list: the fourteen headers, no row, and the widths stay as they were; with rows

@@ -57,12 +57,17 @@ private Q_SLOTS:
         QTest::newRow("start") << false;
         QTest::newRow("reboot") << true;
     }
-    // The engine gets the reboot flag, never the node's name, and the list is read after it.
+    // The engine gets the reboot flag, never the node's name, and the list is read after it;
+    // the node's tunnels are left as they are.
     void start_job()
     {
         QFETCH(bool, reboot);
+        bool tunnel_closed = false;  // outlives the fixture, whose tunnel manager closes what is left
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState::STOPPED));
+        for (const QString &key : {CloudTabFixture::uuid_of(QStringLiteral("i-1")), QStringLiteral("i-1")})
+            f.state->tcp_tunnel_manager->add_tcp_tunnel(
+                {.node_uuid = key, .remote_port = 8888, .local_port = 38888, .close = [&tunnel_closed] { tunnel_closed = true; }});
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
         StartNodeThread job(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"), QStringLiteral("analyst"),
                             QStringLiteral("my node"), true, reboot);
@@ -77,6 +82,8 @@ private Q_SLOTS:
             QVERIFY(value.toString() != QStringLiteral("my node"));
         QCOMPARE(calls[1].args.value(QStringLiteral("region")).toString(), f.region->name);
         QCOMPARE(calls[1].args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+        QVERIFY(!tunnel_closed);
+        QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 2);
         // Built from its required arguments alone.
         StartNodeThread bare(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"), QStringLiteral("analyst"));
         QVERIFY(!bare.node_name);

@@ -1950,19 +1950,23 @@ private Q_SLOTS:
         QCOMPARE(twin_flow, a->get_code_friendly_ws_name());
     }
 
-    // Joins nested 500 deep are followed; one level more is taken for a loop.
+    // Joins nested 500 deep are followed; one level more is taken for a loop, before the
+    // worksheet of that level is looked for (also when it is not open).
     void dag_flow_depth_limit_data()
     {
         QTest::addColumn<int>("depth");
-        QTest::newRow("500 deep") << 500;
-        QTest::newRow("501 deep") << 501;
+        QTest::addColumn<bool>("last_open");  // the worksheet joined deepest is open
+        QTest::newRow("500 deep") << 500 << true;
+        QTest::newRow("501 deep") << 501 << true;
+        QTest::newRow("501 deep, the last one not open") << 501 << false;
     }
     void dag_flow_depth_limit()
     {
         QFETCH(int, depth);
+        QFETCH(bool, last_open);
         QList<WsmPtr> managers;
         QStringList order;
-        for (int i = 0; i <= depth; ++i) {
+        for (int i = 0; i <= (last_open ? depth : depth - 1); ++i) {
             auto wsm = std::make_shared<vantrelcore::WorksheetManager>();
             wsm->ws->ws_uuid = QStringLiteral("W%1").arg(i);
             wsm->ws->export_data_step = step(StepType::SAVE);

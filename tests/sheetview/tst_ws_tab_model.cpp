@@ -197,9 +197,15 @@ private Q_SLOTS:
                      .value(QStringLiteral("model_name")).toString(),
                  QStringLiteral("city prediction"));
 
+        // The notice is given once per build: with the bar cleared, the polls that follow the
+        // first leave it empty.
+        QCOMPARE(f.status_messages.count(NOTICE), 1);
+        f.state->statusbar->clearMessage();
+
         // Ten web-socket failures pass; the answer after them goes on with the build.
         f.script.gate.release();
         QVERIFY(QTest::qWaitFor([&] { return f.tab->ui->progress_bar->value() == 40; }, 20000));
+        QCOMPARE(f.status_messages.count(NOTICE), 1);
         QCOMPARE(f.tab->ui->progress_bar->format(), QStringLiteral("Training lr"));
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(f.tab->_get_current_model_build_status().first, QStringLiteral("10:00 - Reading data\n10:01 - Training lr"));

@@ -45,6 +45,8 @@ public:
                                         const std::optional<QString> &element_uuid = std::nullopt);
     void _on_api_get_tree_view_elements(GetNavigateTreeViewElementsThread *thread);
     // Folders first (each group in the order given), an unlisted folder with a placeholder child.
+    // It sorts its own copy of the records: no caller reads them afterwards, and a caller's list
+    // keeps the order it had.
     static QList<VTLDirectoryTreeElementPtr> _convert_to_tree_element_list(
         QList<vantrelcore::ObjectStorageMeta> cloud_node_file_meta_list);
     void _set_estimated_total_rows_for_key(const QString &key, std::optional<int64_t> total_rows);

@@ -310,6 +310,8 @@ void ExploreTab::_change_actions_and_widgets_visibility()
 
 QAction *ExploreTab::_toolbar_open_action() const
 {
+    // The Explore tab does not link the main window's library, so it cannot name the window's
+    // action_open member: it finds the tool-bar Open action by its object name instead.
     return mainframe() ? mainframe()->findChild<QAction *>(QStringLiteral("action_main_open_1")) : nullptr;
 }
 
@@ -322,10 +324,13 @@ void ExploreTab::reset_toolbar_actions()
         return;
     signals()->on_mainframe_toggle_toolbar_action_visibility(false);
     change_actions_visibility(false);
+    // The title counts as standing in the tool bar only while an action holds it there: a
+    // label shown with no action (it is a child of the main window) is still put in the bar.
     if (toolbar_title_action && toolbar_title->isVisible())
         return;
     toolbar_title->setText(explore_task->toolbar_title);
     toolbar_title->setVisible(true);
+    // A window whose tool bar has no Open action still shows the title, at the bar's end.
     if (QAction *open_action = _toolbar_open_action(); open_action && toolbar()->actions().contains(open_action))
         toolbar_title_action = toolbar()->insertWidget(open_action, toolbar_title);
     else

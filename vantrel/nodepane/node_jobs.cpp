@@ -82,6 +82,8 @@ NodeLogsThread::NodeLogsThread(QObject *parent, runtimecontext::AppState *runtim
 
 void NodeLogsThread::_run()
 {
+    // The engine's answer is a typed triple (core log, audit log, result): an answer of two or
+    // four items cannot reach this job, so there is no count to check here.
     auto [core_log, audit_log, result] = api_manager->view_logs(*node, 0);
     op_result = result;
     if (op_result.success) {
