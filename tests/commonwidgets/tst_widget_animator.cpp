@@ -4,6 +4,8 @@
 #include "commonwidgets/delay_ui_tool.h"
 #include "commonwidgets/widget_animator.h"
 #include "runtimecontext/app_state.h"
+#include "support/stream_capture.h"
+#include "vantrelcore/core_def.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -11,10 +13,38 @@
 #include <QLabel>
 #include <QThread>
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 using vantrel::WidgetAnimator;
+
+namespace {
+
+// An event dispatcher whose event processing fails, as a broken platform integration's
+// would; everything else it is asked does nothing.
+class FailingDispatcher : public QAbstractEventDispatcher {
+public:
+    std::atomic<int> rounds{0};
+    bool processEvents(QEventLoop::ProcessEventsFlags) override
+    {
+        ++rounds;
+        throw std::runtime_error("the event queue is gone");
+    }
+    void registerSocketNotifier(QSocketNotifier *) override {}
+    void unregisterSocketNotifier(QSocketNotifier *) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
+    bool unregisterTimer(int) override { return false; }
+    bool unregisterTimers(QObject *) override { return false; }
+    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
+}  // namespace
 
 class TestWidgetAnimator : public QObject {
     Q_OBJECT
@@ -186,6 +216,48 @@ private Q_SLOTS:
         QCOMPARE(rounds.load(), 31);
         // No round waits for events to come.
         QCOMPARE(waits.load(), 0);
+    }
+
+    // Event processing that fails ends the wait at once; the call returns normally and only
+    // with the engine's debug flag says so on standard error, the message glued to the text.
+    void delay_ui_survives_failing_event_processing_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("debug flag clear") << false;
+        QTest::newRow("debug flag set") << true;
+    }
+    void delay_ui_survives_failing_event_processing()
+    {
+        QFETCH(bool, debug);
+        const bool saved_debug = vantrelcore::CoreDef::DEBUG;
+        vantrelcore::CoreDef::DEBUG = debug;
+        const auto restore = qScopeGuard([saved_debug] { vantrelcore::CoreDef::DEBUG = saved_debug; });
+        std::atomic<bool> returned{false};
+        std::atomic<int> rounds{-1};
+        auto *dispatcher = new FailingDispatcher;  // the thread owns and deletes it
+        std::unique_ptr<QThread> worker(QThread::create([&returned, &rounds] {
+            try {
+                vantrel::DelayUITool::delay_ui(3600);
+                returned = true;
+            } catch (...) {
+            }
+            rounds = static_cast<FailingDispatcher *>(QAbstractEventDispatcher::instance())->rounds.load();
+        }));
+        worker->setEventDispatcher(dispatcher);
+        QString err;
+        {
+            testsupport::StreamCapture err_capture(STDERR_FILENO);
+            worker->start();
+            QVERIFY(worker->wait(60000));
+            err = err_capture.text();
+        }
+        QVERIFY(returned);
+        // The first failing round ends the wait.
+        QCOMPARE(rounds.load(), 1);
+        const QString line = QStringLiteral("Could not delay UIthe event queue is gone\n");
+        QCOMPARE(err.count(line), debug ? 1 : 0);
+        if (!debug)
+            QVERIFY2(!err.contains(QStringLiteral("Could not delay UI")), qPrintable(err));
     }
 };
 

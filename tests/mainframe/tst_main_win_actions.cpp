@@ -796,7 +796,11 @@ private Q_SLOTS:
             bar->setProperty("previous_index", QStringLiteral("not a number"));
             QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
         }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Cannot read previous_index")).size(), 1);
+        const QStringList unreadable = debug_lines.filter(QStringLiteral("Cannot read previous_index"));
+        QCOMPARE(unreadable.size(), 1);
+        // The entry carries the failure's details: what the property held instead.
+        QVERIFY2(unreadable.first().contains(QStringLiteral("previous_index holds \"not a number\"")),
+                 qPrintable(unreadable.first()));
         QCOMPARE(bar->property("previous_index").toInt(), -1);
         QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
         window->popup_menu_tab_widget->hide();

@@ -172,6 +172,39 @@ private Q_SLOTS:
         QVERIFY(provider->requests().isEmpty());
     }
 
+    // Cancel ends the flow wherever it comes in a series: no further prompt, no request, no
+    // box, and the window stays open.
+    void cancel_ends_the_flow_data()
+    {
+        QTest::addColumn<int>("rejected_before");
+        QTest::newRow("first prompt") << 0;
+        QTest::newRow("fourth prompt") << 3;
+    }
+    void cancel_ends_the_flow()
+    {
+        QFETCH(int, rejected_before);
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < rejected_before; ++i)
+            Prompt::queue_answer({.value = QStringLiteral("12")});
+        Prompt::queue_answer({.accepted = false});
+        // Answers the flow must not reach.
+        Prompt::queue_answer({.value = QStringLiteral("123456")});
+        QStringList debug_lines;
+        {
+            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
+            window->_execute_mfa_if_needed();
+        }
+        QCOMPARE(mfa_prompts(), rejected_before + 1);
+        QCOMPARE(debug_lines.filter(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")).size(),
+                 1);
+        QVERIFY(!window->_get_security_token_thread);
+        QVERIFY(provider->requests().isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(window->isVisible());
+    }
+
     void six_rejected_codes_end_the_series()
     {
         configure(DEVICE, QStringLiteral("us-east-1"));

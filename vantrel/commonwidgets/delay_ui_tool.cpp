@@ -29,8 +29,8 @@ void DelayUITool::delay_ui(double secs)
                 break;
         }
     } catch (...) {
-        // Reached only if an event handler lets an exception out through Qt's event loop,
-        // which Qt does not support; no test provokes it.
+        // Reached when event processing itself fails (a broken event dispatcher, or an
+        // exception let out of an event handler); the wait simply ends.
         if (vantrelcore::CoreDef::DEBUG)
             std::fprintf(stderr, "Could not delay UI%s\n", qPrintable(vantrelcore::Err::get_err_msg()));
     }

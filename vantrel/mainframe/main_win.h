@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSizePolicy>
 #include <QStringList>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -208,6 +209,7 @@ private:
     void _run_start_step(const char *step_name, const std::function<void()> &step);
     void _report_failure(const QString &msg);
     void _end_jobs();
+    static int _read_previous_index(const QTabBar *tab_bar);
 
     bool _shutdown_done = false;
     // Set once the window is being destroyed: no new detection starts then.

@@ -95,6 +95,18 @@ void MainWin::keyReleaseEvent(QKeyEvent *event)
         runtimecontext->ctl_pressed = false;
 }
 
+// The pending index of a middle or right press; raises when the property holds no integer.
+int MainWin::_read_previous_index(const QTabBar *tab_bar)
+{
+    const QVariant value = tab_bar->property("previous_index");
+    bool readable = false;
+    const int previous_index = value.toInt(&readable);
+    if (!readable)
+        throw vantrelcore::VTLError(QStringLiteral("previous_index holds \"%1\" (%2), not an integer")
+                                        .arg(value.toString(), QString::fromLatin1(value.typeName())));
+    return previous_index;
+}
+
 bool MainWin::eventFilter(QObject *event_object, QEvent *event)
 {
     if (!tab_holder || event_object != tab_holder->tabBar())
@@ -110,10 +122,11 @@ bool MainWin::eventFilter(QObject *event_object, QEvent *event)
         tab_bar->setProperty("previous_index", index);
         return true;
     }
-    bool readable = false;
-    int previous_index = tab_bar->property("previous_index").toInt(&readable);
-    if (!readable) {
-        logger.debug(QStringLiteral("Cannot read previous_index"));
+    int previous_index = index;
+    try {
+        previous_index = _read_previous_index(tab_bar);
+    } catch (...) {
+        logger.debug(QStringLiteral("Cannot read previous_index"), true);
         previous_index = index;
     }
     if (index != -1 && index == previous_index) {
