@@ -46,15 +46,23 @@ struct AppStateHooks {
     std::function<void(class AppState &)> cloud_configuration_ready;
 };
 
-// The user preferences service of the application: here only a counter of the refreshes asked
-// for, which nothing waits on. Any thread.
+// The user preferences service of the application: here only a record of the refreshes asked
+// for (how many, and the wait the latest one asked for), which nothing waits on. Any thread.
 class UserprefsCenter {
 public:
-    void refresh_async() { ++_refresh_count; }
+    // Asks for a refresh once `wait_before_running_in_secs` have passed; the caller never waits.
+    void refresh_async(int wait_before_running_in_secs = 0)
+    {
+        _last_wait_secs = wait_before_running_in_secs;
+        ++_refresh_count;
+    }
     int refresh_count() const { return _refresh_count; }
+    // The wait of the latest request; -1 before any.
+    int last_wait_secs() const { return _last_wait_secs; }
 
 private:
     std::atomic<int> _refresh_count{0};
+    std::atomic<int> _last_wait_secs{-1};
 };
 
 class AppState : public QObject {

@@ -925,7 +925,7 @@ private Q_SLOTS:
                                                      "free.\n\nWould you like to view the cloud setup guide?"));
         QCOMPARE(opened.size(), pages);
         if (pages)
-            QCOMPARE(opened.first(), QUrl(vantrelcore::VTLDocsPageUrl::cloud_setup_guide()));
+            QCOMPARE(opened.first(), QUrl(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION()));
         QVERIFY(dialog->isVisible());
     }
 

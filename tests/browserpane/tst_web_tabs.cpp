@@ -2,6 +2,7 @@
 // the documentation addresses and our documentation server, the download guards through a
 // small request, and the node service page's start arguments, port and failures.
 #include <atomic>
+#include <stdexcept>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -389,6 +390,42 @@ private Q_SLOTS:
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + program);
 
 
+    }
+
+    // A save dialog that fails passes its error on to the caller: the request is left alone,
+    // the tab no longer counts as asking and handles its next request as usual.
+    void download_dialog_failure()
+    {
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(8, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->web_browser_enabled = true;  // as with the engine: this tab's page is own_page
+        tab->download_origin = &own_page;
+
+        Prompt::queue_answer({.failure = QStringLiteral("the dialog could not be shown")});
+        FakeDownload failing(&own_page, QStringLiteral("report.csv"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, tab->_on_download_requested(failing));
+        QVERIFY(!tab->starting_download);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+        QVERIFY(!failing.accepted);
+        QVERIFY(!failing.state_handler);
+        QVERIFY(failing.target.isEmpty());
+
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.csv"));
+        Prompt::queue_answer({.value = target});
+        FakeDownload next(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(next);
+        QCOMPARE(Prompt::requests().size(), 2);
+        QVERIFY(next.accepted);
+        QCOMPARE(next.target, target);
+        QVERIFY(tab->downloading_file);
+        QVERIFY(!tab->starting_download);
+        next.state_handler(WebDownload::State::CANCELLED);
+        QVERIFY(!tab->downloading_file);
     }
 
     // A tab without the web engine refuses a download with a warning in the log; the user sees

@@ -315,6 +315,45 @@ private Q_SLOTS:
         QVERIFY(!tab->transfer_thread);
     }
 
+    // The totals cover exactly the listed records: a file chosen twice is listed and counted
+    // twice, and files that all have zero bytes leave the size empty, as no files do. Only an
+    // empty file starts complete.
+    void totals_cover_the_listed_records_data()
+    {
+        QTest::addColumn<QStringList>("files");  // name=bytes, under the source folder
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("size_text");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("one file chosen twice")
+            << QStringList{"a.csv=300"} << QStringList{"a.csv", "a.csv"} << 2 << "600 bytes" << 0.0;
+        QTest::newRow("only empty files")
+            << QStringList{"zeros/e1.csv=0", "zeros/e2.csv=0"} << QStringList{"zeros"} << 2 << "" << 100.0;
+    }
+    void totals_cover_the_listed_records()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, chosen);
+        QFETCH(int, rows);
+        QFETCH(QString, size_text);
+        QFETCH(double, percent);
+        TransferFixture f;
+        for (const QString &file : files)
+            f.file(file.section(QLatin1Char('='), 0, 0), file.section(QLatin1Char('='), 1).toLongLong());
+        QStringList paths;
+        for (const QString &name : chosen)
+            paths << f.source.filePath(name);
+        FileTransferTab *tab = f.open(f.local_def(paths));
+        QVERIFY(tab);
+        QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
+        QVERIFY(tab->file_model());
+        QCOMPARE(tab->file_model()->rowCount(), rows);
+        QCOMPARE(tab->ui->total_files_label->text(), QString::number(rows));
+        QCOMPARE(tab->ui->total_size_label->text(), size_text);
+        QCOMPARE(TransferFixture::percentages(tab), QList<double>(rows, percent));
+        QVERIFY(tab->ui->start_transfer_button->isEnabled());
+    }
+
     void failed_preparation_keeps_start_disabled()
     {
         TransferFixture f;

@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(p.ui().config_combobox->count(), stored ? 4 : 0);
         // The guide link leads to our own guide; the sign-up link to AWS.
         const QString desc = p.ui().create_aws_acct_desc->text();
-        QVERIFY(desc.contains(vantrelcore::VTLDocsPageUrl::cloud_setup_guide().toHtmlEscaped()));
+        QVERIFY(desc.contains(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION().toHtmlEscaped()));
         QVERIFY(desc.contains(QStringLiteral("https://portal.aws.amazon.com/billing/signup")));
     }
 
@@ -212,6 +212,23 @@ private Q_SLOTS:
         QCOMPARE(f.refresh_waits, QList<int>{5});
     }
 
+    // With the application's own hooks, saving reaches the application state's preferences
+    // service with the wait of 5 seconds, once per save.
+    void save_asks_the_preferences_to_refresh()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        SettingsHooks::install({});
+        QCOMPARE(f.state.userprefs_center.refresh_count(), 0);
+        p.page.on_save();
+        QCOMPARE(f.state.userprefs_center.refresh_count(), 1);
+        QCOMPARE(f.state.userprefs_center.last_wait_secs(), 5);
+        p.page.on_save();
+        QCOMPARE(f.state.userprefs_center.refresh_count(), 2);
+        QVERIFY(f.refresh_waits.isEmpty());
+    }
+
     // A failed save of the cloud users asks for no refresh of the preferences.
     void failed_save_requests_no_refresh()
     {
@@ -303,7 +320,7 @@ private Q_SLOTS:
         p.page.show();
         f.log_lines.clear();
         QTest::mouseClick(p.page.help_button, Qt::LeftButton);
-        QCOMPARE(f.opened_urls, QList<QUrl>{QUrl(vantrelcore::VTLDocsPageUrl::cloud_setup_guide())});
+        QCOMPARE(f.opened_urls, QList<QUrl>{QUrl(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION())});
         // Nothing else: no line in the log, no box, no change of the page.
         QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
         QVERIFY(f.boxes.texts.isEmpty());

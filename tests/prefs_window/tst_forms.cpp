@@ -540,6 +540,8 @@ private Q_SLOTS:
         QVERIFY(ui.network_img_label->text().isEmpty());
         QCOMPARE(ui.network_header_widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(!ui.network_img_label->pixmap().isNull());
+        // The picture keeps its own size: the label does not scale it.
+        QVERIFY(!ui.network_img_label->hasScaledContents());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
         QCOMPARE(ui.license_header_hl_2->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 20));
         QVERIFY(!ui.network_header_label->wordWrap());

@@ -144,7 +144,7 @@ void AddCloudUserDialog::_on_no_cloud_account_button()
 
 void AddCloudUserDialog::_open_setup_guide()
 {
-    vantrelcore::OSHelper::open_url(vantrelcore::VTLDocsPageUrl::cloud_setup_guide());
+    vantrelcore::OSHelper::open_url(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION());
 }
 
 void AddCloudUserDialog::_change_visibility_access_key_controls(bool visible)

@@ -23,7 +23,7 @@ void SettingsCloudTab::on_save()
 
 void SettingsCloudTab::_on_help()
 {
-    vantrelcore::OSHelper::open_url(vantrelcore::VTLDocsPageUrl::cloud_setup_guide());
+    vantrelcore::OSHelper::open_url(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION());
 }
 
 void SettingsCloudTab::_create_widgets()

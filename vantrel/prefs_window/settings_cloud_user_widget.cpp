@@ -21,7 +21,7 @@ SettingsCloudUserWidget::SettingsCloudUserWidget(QWidget *parent, runtimecontext
       core_conf(vantrelcore::core_conf_glbl)
 {
     ui.setupUi(this);
-    const QString guide = vantrelcore::VTLDocsPageUrl::cloud_setup_guide();
+    const QString guide = vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION();
     if (!guide.isEmpty())
         ui.create_aws_acct_desc->setText(
             ui.create_aws_acct_desc->text().replace(FORM_GUIDE_URL, QString(guide).toHtmlEscaped()));

@@ -21,10 +21,9 @@ SettingsHooks SettingsHooks::defaults()
     hooks.create_add_cloud_user_dialog = [](const AddCloudUserDialogArgs &a) -> std::unique_ptr<QDialog> {
         return std::make_unique<AddCloudUserDialog>(a.parent, a.runtimecontext, a.region, a.access_key, a.secret_key);
     };
-    // The application state's refresh takes no wait yet: it only counts the requests.
-    hooks.refresh_async = [](runtimecontext::AppState *state, int) {
+    hooks.refresh_async = [](runtimecontext::AppState *state, int wait_before_running_in_secs) {
         if (state)
-            state->userprefs_center.refresh_async();
+            state->userprefs_center.refresh_async(wait_before_running_in_secs);
     };
     return hooks;
 }

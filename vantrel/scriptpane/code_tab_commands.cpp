@@ -187,6 +187,8 @@ void CodeTab::_on_apply()
 {
     if (run_on_node() && !_node_active_check())
         return;
+    // A worksheet object that no longer exists has no tab the code could go to: the tab
+    // manager would find none for it and only note that in its log.
     if (!parent_sheetview)
         return;
     // The tab manager deletes this tab while handling the event: nothing may follow it.

@@ -106,7 +106,7 @@ QString VTLDocsPageUrl::tutorial_start()
     return b.isEmpty() ? b : b + QStringLiteral("tutorial/start/");
 }
 
-QString VTLDocsPageUrl::cloud_setup_guide()
+QString VTLDocsPageUrl::CLOUD_ACTIVATION()
 {
     const QString b = base();
     return b.isEmpty() ? b : b + QStringLiteral("guides/cloud-setup/");

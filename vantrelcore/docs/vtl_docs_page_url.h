@@ -14,8 +14,9 @@ public:
     static QString root();
     // The tutorial's first page.
     static QString tutorial_start();
-    // The cloud set-up guide.
-    static QString cloud_setup_guide();
+    // The cloud set-up guide. A function, not a constant: the address holds the built-in
+    // server's port, which is known only once the server listens.
+    static QString CLOUD_ACTIVATION();
     // The page on joining worksheets.
     static QString join_help();
 
