@@ -178,6 +178,21 @@ private Q_SLOTS:
         QCOMPARE(panel.maximumSize(), QSize(240, 52));
     }
 
+    // The one value of a constant column stands in the pair that a two-valued column hid: it is
+    // shown again.
+    void constant_column_after_a_two_valued_one_shows_its_value()
+    {
+        MiniHist panel(nullptr);
+        show(panel, stats_of(Column::from_bool({1, 0, 1, 1, 0})));
+        QVERIFY(panel.left2Label->isHidden());
+        QVERIFY(panel.left2ValueLabel->isHidden());
+        show(panel, stats_of(Column::from_double({7, 7, 7})));
+        QCOMPARE(slots_of(panel).at(1), (QPair<QString, QString>{"", "7"}));
+        QVERIFY(!panel.left2Label->isHidden());
+        QVERIFY(!panel.left2ValueLabel->isHidden());
+        QCOMPARE(panel.maximumSize(), QSize(240, 52));
+    }
+
     void boolean_value_at_one_half_reads_false()
     {
         MiniHist panel(nullptr);

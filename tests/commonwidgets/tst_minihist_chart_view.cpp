@@ -88,6 +88,23 @@ private Q_SLOTS:
         QCOMPARE(view.chart()->margins(), QMargins(0, 0, 0, 0));
     }
 
+    // The chart fills its small place edge to edge, animates its bars and keeps a fixed height.
+    void chart_without_margins_and_animated()
+    {
+        ViewFixture f;
+        QChart *chart = f.view->chart();
+        // (The chart's own contents and window-frame margins start at 0 in Qt already.)
+        qreal left = -1, top = -1, right = -1, bottom = -1;
+        chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+        QCOMPARE((QList<qreal>{left, top, right, bottom}), (QList<qreal>{0, 0, 0, 0}));
+        QCOMPARE(chart->animationOptions(), QChart::AllAnimations);
+        const QSizePolicy policy = chart->sizePolicy();
+        QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(policy.verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+    }
+
     void background_follows_the_theme_at_construction_data()
     {
         QTest::addColumn<Theme>("theme");

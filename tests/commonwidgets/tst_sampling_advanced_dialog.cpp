@@ -91,6 +91,10 @@ private Q_SLOTS:
         QVERIFY(ui.run_steps_only_on_cloud_checkbox->isChecked());
         QCOMPARE(settings->engine, VTLEng::DASK);
         QVERIFY(!dialog->windowIcon().isNull());
+        // The settings icon, not any other of the set (the technique entries carry theirs).
+        const QImage shown = dialog->windowIcon().pixmap(QSize(16, 16)).toImage();
+        QCOMPARE(shown, icons_glbl.settings_icon.pixmap(QSize(16, 16)).toImage());
+        QVERIFY(shown != icons_glbl.sampling_all_icon.pixmap(QSize(16, 16)).toImage());
     }
 
     void technique_in_another_letter_case_matches_no_entry()

@@ -305,6 +305,32 @@ private Q_SLOTS:
         QCOMPARE(title(2), QString("A"));
     }
 
+    // Two states on one view column: the first of them names the frame column shown there and
+    // its type icon; any of them hidden hides the title and the cells.
+    void two_states_on_one_view_column_data()
+    {
+        QTest::addColumn<bool>("second_hidden");
+        QTest::addColumn<QString>("shown_title");
+        QTest::addColumn<QString>("shown_cell");
+        QTest::newRow("both shown") << false << "A" << "1";
+        QTest::newRow("the second hidden") << true << "" << "";
+    }
+    void two_states_on_one_view_column()
+    {
+        QFETCH(bool, second_hidden);
+        QFETCH(QString, shown_title);
+        QFETCH(QString, shown_cell);
+        // A and B both claim view column 1, C is at 0; view column 2 has no state.
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({1, 1, 0}, {false, second_hidden, false}), {}});
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
+        QCOMPARE(title(0), QString("C"));
+        QCOMPARE(title(1), shown_title);
+        QCOMPARE(cell(0, 1).toString(), shown_cell);
+        QCOMPARE(icon_key(1), icons_glbl.int_icon.cacheKey());
+        QCOMPARE(cell(0, 1, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(title(2), QString("C"));
+    }
+
     void sort_arrows_data()
     {
         QTest::addColumn<QList<Step>>("steps");

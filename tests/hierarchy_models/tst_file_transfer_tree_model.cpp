@@ -126,6 +126,18 @@ private Q_SLOTS:
         QVERIFY(!model->all_completed());
     }
 
+    // A file one byte short of its size is not complete yet, however close to 100 its share is.
+    void a_file_one_byte_short_is_not_complete()
+    {
+        model->increment_completed_size("/data/a.csv", 1024);
+        model->increment_completed_size("/data/big.parquet", 3 * 1048576 - 1);
+        files[3]->increment_completed_size(2048);
+        QVERIFY(percentage(2) > 99.9999 && percentage(2) < 100.0);
+        QVERIFY(!model->all_completed());
+        model->increment_completed_size("/data/big.parquet", 1);
+        QVERIFY(model->all_completed());
+    }
+
     void find_by_file_path()
     {
         QCOMPARE(model->find_by_file_path("/data/a.csv"), model->index(0, 0));

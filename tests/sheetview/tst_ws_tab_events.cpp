@@ -645,6 +645,45 @@ private Q_SLOTS:
         QCOMPARE(reopened->wsm->step_list().size(), 1);
     }
 
+    // Once a saved worksheet has loaded, the Worker menu follows what the file holds: data that
+    // came from a node file is offered again from there, data from a local file for upload.
+    void a_loaded_worksheet_offers_the_worker_entries_of_its_source_data()
+    {
+        QTest::addColumn<bool>("from_node_file");
+        QTest::newRow("data from a node file") << true;
+        QTest::newRow("data from a local file") << false;
+    }
+    void a_loaded_worksheet_offers_the_worker_entries_of_its_source()
+    {
+        QFETCH(bool, from_node_file);
+        SheetviewFixture f;
+        f.activate_cloud();
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (from_node_file)
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+                vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
+        const QString saved = f.dir.filePath(QStringLiteral("sales.vtl"));
+        tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(saved));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(!tab->save_ws_thread);
+
+        f.answer = QMessageBox::No;
+        WSTab *reopened = f.add_on(saved, nullptr, QStringLiteral("reopened"));
+        // Before its load the worksheet holds no steps: its data can only be uploaded.
+        reopened->reset_toolbar_actions();
+        QAction *upload = reopened->_find_action(QStringLiteral("upload_to_cloud"))->popup_action;
+        QAction *fresh = reopened->_find_action(QStringLiteral("load_from_original"))->popup_action;
+        QVERIFY(upload->isVisible());
+        QVERIFY(!fresh->isVisible());
+        reopened->open();
+        QVERIFY(SheetviewFixture::wait_idle(reopened));
+        QCOMPARE(reopened->ui->table_view->model()->rowCount(), 5);
+        QCOMPARE(f.box_titles(), from_node_file ? QStringList{"Load data from its original source?"} : QStringList{});
+        QCOMPARE(fresh->isVisible(), from_node_file);
+        QCOMPARE(upload->isVisible(), !from_node_file);
+        QVERIFY(!reopened->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->isVisible());
+    }
+
     // The readiness switch leaves the worker and activity buttons as they were, and moves the
     // histogram's two filter entries with every other action.
     void readiness_leaves_worker_and_activity_alone()
@@ -994,6 +1033,25 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(), (QStringList{"a", "c"}));
         QCOMPARE(orders(), (QMap<QString, int>{{"a", 0}, {"c", 1}}));
         QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
+    }
+
+    // The restored selection is numbered from 0 also after clicks have used up order numbers.
+    void restored_selection_is_numbered_from_zero_after_clicks()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n5,6,7,8\n"));
+        // Picked, then dropped again with Ctrl: nothing is selected, a number is used up.
+        select_columns(f, tab, {3, 3});
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QCOMPARE(tab->select_order_last_used, 1);
+        tab->arr_prev_selected_columns_ordered = {QStringLiteral("c"), QStringLiteral("a")};
+        QCOMPARE(tab->select_previously_selected_columns(), 2);
+        QMap<QString, int> orders;
+        for (const auto &stat : tab->wsm->col_view_stat_list())
+            if (stat.is_selected)
+                orders[stat.col_name] = stat.select_order;
+        QCOMPARE(orders, (QMap<QString, int>{{"c", 0}, {"a", 1}}));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"c", "a"}));
     }
 
     // The highlight of a selected column covers the rows around the top row, up to the last row.

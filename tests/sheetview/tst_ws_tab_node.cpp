@@ -1,6 +1,7 @@
 // A worksheet attached to a cloud node, against the scripted node request provider: a step
 // that only the node can run brings the node's data back; a failed node batch is reported and
 // the next batch resends the whole list.
+#include <QFile>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -104,6 +105,38 @@ private Q_SLOTS:
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
         }));
+    }
+
+    // The node's data taking the place of the sample is a change like a local run: the
+    // worksheet is auto-saved and its title marked as edited.
+    void the_nodes_data_is_recorded_as_an_unsaved_change()
+    {
+        NodeFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            NodeResponse{.op_result = OPResult::ok(),
+                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const int page = f.window->tab_holder->indexOf(tab->tab_widget);
+        QCOMPARE(f.window->tab_holder->tabText(page), QStringLiteral("sales"));
+        // The suite's home folder outlives a run: no copy of an earlier one may count here.
+        const QString copy = tab->_get_autosave_path();
+        QFile::remove(copy);
+        QVERIFY(!tab->has_changes());
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 100"), true));
+        QVERIFY(!tab->step_thread);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(tab->has_changes());
+        QCOMPARE(f.window->tab_holder->tabText(page), QStringLiteral("sales *"));
+        QVERIFY(f.shown.isEmpty());
     }
 
     // A worksheet whose sampling asks for steps on the cloud only runs every step on its node:
@@ -212,6 +245,67 @@ private Q_SLOTS:
         QVERIFY2(told.contains(QStringLiteral("first text")), qPrintable(told.join(QLatin1Char('|'))));
         QVERIFY2(!told.join(QLatin1Char('|')).contains(QStringLiteral("second text")), qPrintable(told.join(QLatin1Char('|'))));
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // A node-only list that joined a running node job left the tab ready. Once the node has run
+    // it, the tab waits for the node's state and data: a command is refused until the rows came.
+    void a_joined_node_only_list_waits_for_the_nodes_rows()
+    {
+        SheetviewFixture f;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        scripted->set_create_worker_result(OPResult::ok());
+        scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(),
+                                            .df = vantrelcore::DataFrame::make(
+                                                {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
+        const FirstBatchHeld node_batches;
+        node_batches.install(*scripted);
+        const auto &[gate, held, batches] = node_batches;
+        vantrelcore::APIManager::set_provider(scripted);
+        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto release = qScopeGuard([gate] { gate->release(); });
+        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        QVERIFY(tab->ready());
+        // From here on the node's state answer waits until the test lets it go.
+        auto state_gate = std::make_shared<QSemaphore>();
+        auto state_held = std::make_shared<QSemaphore>();
+        auto state_asked = std::make_shared<std::atomic<int>>(0);
+        scripted->set_handler(vantrelcore::GetWSStateRequest::KIND,
+                              [state_gate, state_held, state_asked](const vantrelcore::CloudNode &, const QString &,
+                                                                    const vantrelcore::NodeRequest &) {
+                                  if (state_asked->fetch_add(1) == 0) {
+                                      state_held->release();
+                                      state_gate->acquire();
+                                  }
+                                  NodeResponse state{.op_result = OPResult::ok()};
+                                  vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+                                  return state;
+                              });
+        auto release_state = qScopeGuard([state_gate] { state_gate->release(); });
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->ready(), 10000);
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 100"), true));
+        QVERIFY(tab->ready());
+        release.dismiss();
+        gate->release();
+        // The node ran the joined list; its state is being asked for.
+        QVERIFY(QTest::qWaitFor([state_held] { return state_held->tryAcquire(); }, 10000));
+        QVERIFY(!tab->ready());
+        QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
+        QVERIFY(!undo->isEnabled());
+        tab->on_undo();
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        release_state.dismiss();
+        state_gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(column_texts(tab->ui->table_view, 0), QStringList{"Rome"}, 20000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
     }
 
     // A tab that waits for a node-only run gets its commands back when that run ends, also when
