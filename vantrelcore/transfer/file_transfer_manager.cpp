@@ -5,6 +5,7 @@
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/conn_conf.h"
 #include "vantrelcore/frame/frame_errors.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -278,7 +279,7 @@ void FileTransferManager::_copy(const FileStatus &source_file)
             break;
     }
     if (local_target) {
-        if (!local_target->commit())
+        if (!SaveFileUtil::commit(*local_target))
             throw VTLError(QStringLiteral("Could not write %1: %2").arg(target_path, local_target->errorString()));
         handler.target_file_status_list << local_status(QFileInfo(target_path));
     } else {
