@@ -1,6 +1,7 @@
 #include "node_model_store.h"
 
 #include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -196,7 +197,7 @@ void NodeModelStore::_write_registry(const QJsonObject &registry) const
     if (!_paths.make_folders(QFileInfo(path).absolutePath()))
         throw VTLError(QStringLiteral("Could not make the MLflow folder of the node"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(registry).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(registry).toJson()) < 0 || !vantrelcore::SaveFileUtil::commit(file))
         throw VTLError(QStringLiteral("Could not write the MLflow registry of the node"));
 }
 

@@ -10,6 +10,7 @@
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/io/csv_writer.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/worksheet/source_loader.h"
 
@@ -282,7 +283,7 @@ bool tell_preload(const QTemporaryDir &folder, const Preload &preload)
     QJsonObject told = preload.model;
     told.insert(QStringLiteral("rows"), preload.rows);
     QSaveFile file(folder.filePath(QStringLiteral("preload.json")));
-    return file.open(QIODevice::WriteOnly) && file.write(json_bytes(told)) >= 0 && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(json_bytes(told)) >= 0 && vantrelcore::SaveFileUtil::commit(file);
 }
 
 // Keeps one model program started, unless one is; with a `preload`, one that loads that model

@@ -1,6 +1,7 @@
 #include "node_profiles.h"
 
 #include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/stats/data_stats.h"
 
@@ -119,7 +120,7 @@ NodeResponse create_profile(NodeContext &context, const NodeCall &call)
     if (!file.open(QIODevice::WriteOnly))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
     file.write(profile_page(request.profile_title, *df, original.get()).toUtf8());
-    if (!file.commit())
+    if (!vantrelcore::SaveFileUtil::commit(file))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the profile"))};
     return {.op_result = OPResult::ok(QStringLiteral("Profile created")), .fields = {{QStringLiteral("node_path"), path}}};
 }

@@ -9,6 +9,7 @@
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/frame_errors.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/pyrun/python_runner.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -720,7 +721,7 @@ NodeResponse generate_templates(NodeContext &context, const NodeCall &call, cons
         if (generated.private_file)
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.write(generated.content.toUtf8());
-        if (!file.commit())
+        if (!vantrelcore::SaveFileUtil::commit(file))
             return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
         paths << path;
     }
@@ -748,7 +749,7 @@ NodeResponse generate_code(NodeContext &context, const NodeCall &call)
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
     const auto ws = worker->dask_worksheet();
     file.write(python_script(name, engine, ws ? ws->steps : worker->wsm->step_list()).toUtf8());
-    if (!file.commit())
+    if (!vantrelcore::SaveFileUtil::commit(file))
         return {.op_result = OPResult::fail(QStringLiteral("Could not write the code file"))};
     return {.op_result = OPResult::ok(), .fields = {{QStringLiteral("generated_file_paths"), QStringList{path}}}};
 }

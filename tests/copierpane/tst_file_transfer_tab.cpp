@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "alertbox/msg_box.h"
@@ -21,6 +22,7 @@
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "hierarchy_models/vtl_file_transfer_tree_model.h"
+#include "support/file_size_limit.h"
 #include "support/file_test_util.h"
 #include "support/log_capture.h"
 #include "tab/tab_fixture.h"
@@ -522,17 +524,35 @@ private Q_SLOTS:
         QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
     }
 
+    void failed_run_enables_start_again_data()
+    {
+        QTest::addColumn<bool>("disk_full");
+        QTest::newRow("the source file is gone") << false;
+        // The file's bytes all arrive, but the disk has no room to keep them.
+        QTest::newRow("the target disk is full") << true;
+    }
     void failed_run_enables_start_again()
     {
+        QFETCH(bool, disk_full);
         TransferFixture f;
-        const QString a = f.file(QStringLiteral("a.csv"), 100);
+        const QString a = f.file(QStringLiteral("a.csv"), 5000);
         FileTransferTab *tab = f.open(f.local_def({a}));
         QVERIFY(tab);
-        QVERIFY(QFile::remove(a));
+        if (!disk_full)
+            QVERIFY(QFile::remove(a));
         testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
-        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
-        QTRY_VERIFY(tab->ui->start_transfer_button->isEnabled());
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (disk_full) {
+                full.emplace(1000);
+                if (!full->active)
+                    QSKIP("this system cannot limit the size of a file");
+            }
+            QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+            QTRY_VERIFY(tab->ui->start_transfer_button->isEnabled());
+        }
         errors.stop();
+        QVERIFY(!QFileInfo::exists(f.target.filePath(QStringLiteral("a.csv"))));
         // The job logs its error text with the cause; the rows keep what they had reached.
         QVERIFY(!errors.lines.filter(QStringLiteral("Could not transfer file")).isEmpty());
         QCOMPARE(tab->transfer_thread->op_result.msg, QStringLiteral("Could not transfer file"));

@@ -2,6 +2,7 @@
 // and whole-file atomic saves.
 #include <QtTest>
 
+#include "support/file_size_limit.h"
 #include "support/file_test_util.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conf/conf_base.h"
@@ -227,6 +228,27 @@ private Q_SLOTS:
         keys.config[QStringLiteral("general")][QStringLiteral("a = b")] = QStringLiteral("1");
         QVERIFY_THROWS_EXCEPTION(ConfError, keys._save());
         QCOMPARE(read_file(path), QByteArray("[general]\nname = kept\n"));
+    }
+
+    // A disk that fills up while the file is written: the save raises saying why, and the old
+    // file stays whole (not a cut copy of the new text in its place).
+    void save_on_a_full_disk_raises_and_keeps_old_file()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("test.conf"));
+        const QByteArray old_text = "[general]\nname = old\n\n";
+        write_file(path, old_text);
+        TestConf conf(dir.path());
+        conf.init();
+        conf.config[QStringLiteral("general")][QStringLiteral("name")] = QStringLiteral("a new name longer than the room left");
+        {
+            testsupport::FileSizeLimit full(old_text.size());
+            if (!full.active)
+                QSKIP("this system cannot limit the size of a file");
+            QVERIFY_THROWS_EXCEPTION(ConfError, conf._save());
+        }
+        QCOMPARE(read_file(path), old_text);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.conf")});
     }
 };
 

@@ -2,6 +2,7 @@
 #include "launcher/app_starter.h"
 
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,7 +184,7 @@ void AppStarter::unpack_supporting_files(const QString &app_path)
                 if (out.write(buffer, got) != got)
                     throw vantrelcore::VTLError(out.errorString());
             }
-            if (!out.commit())
+            if (!vantrelcore::SaveFileUtil::commit(out))
                 throw vantrelcore::VTLError(out.errorString());
         } catch (const std::exception &e) {
             print_line(true, QStringLiteral("Could not extract ") + name + QStringLiteral(" from supporting_files.zip. ")

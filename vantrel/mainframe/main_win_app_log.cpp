@@ -8,6 +8,7 @@
 #include "shared/app_def.h"
 #include "vantrelcore/core_conf.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/util.h"
 
 #include <QFile>
@@ -95,7 +96,7 @@ void MainWin::_on_app_log()
     if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
         path += QStringLiteral(".log");
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(logs.toUtf8()) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(logs.toUtf8()) < 0 || !vantrelcore::SaveFileUtil::commit(out))
         throw VTLError(QStringLiteral("Could not save the application log to ") + path + QStringLiteral(": ") +
                        out.errorString());
     try {

@@ -4,6 +4,7 @@
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/util.h"
 
 #include <QCloseEvent>
@@ -145,7 +146,7 @@ void ModelStatusDialog::_on_save_logs_button()
     const QByteArray bytes = current_details.toUtf8();
     // A log that cannot be written is said so here, where the user can pick another place,
     // instead of ending the save as an uncaught error.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !vantrelcore::SaveFileUtil::commit(file)) {
         alertbox->error({.msg = QStringLiteral("Could not save the model build log to : ") + path + QStringLiteral("\n\n") + file.errorString(),
                          .user_error = true});
         return;

@@ -11,6 +11,7 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/util.h"
 
 #include <QDir>
@@ -323,8 +324,8 @@ void CloudTab::_on_node_log_finished()
     if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
         path += QStringLiteral(".log");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(logs.toUtf8()) < 0 || !file.commit())
-        throw vantrelcore::VTLError(QStringLiteral("Could not write the log to %1").arg(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(logs.toUtf8()) < 0 || !vantrelcore::SaveFileUtil::commit(file))
+        throw vantrelcore::VTLError(QStringLiteral("Could not write the log to %1: %2").arg(path, file.errorString()));
     try {
         vantrelcore::OSHelper::open_file(path);
     } catch (const std::exception &) {

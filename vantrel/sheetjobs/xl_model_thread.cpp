@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include "vantrelcore/io/save_file_util.h"
 
 namespace vantrel {
 
@@ -61,7 +62,7 @@ void XLModelThread::_run()
         throw vantrelcore::VTLError(QStringLiteral("The download from the cloud node did not produce %1").arg(node_name));
     // Replaces a file already at xl_path in one step, once the new one is complete.
     QSaveFile target(xl_path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit())
+    if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !vantrelcore::SaveFileUtil::commit(target))
         throw vantrelcore::VTLError(QStringLiteral("Could not write %1: %2").arg(xl_path, target.errorString()));
 }
 

@@ -10,6 +10,7 @@
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/activity_text.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -78,13 +80,14 @@ void WSTab::on_activity_log()
                                                  QStringLiteral("Text File (*.txt);;Markdown (*.md)"), &selected_filter);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // Written beside the file and put in its place once every byte is on the disk: a full disk
+    // leaves the earlier file as it was, and the failure says why.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw vantrelcore::VTLError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
     const QString text = vantrelcore::ActivityText::get_activity_text(wsm->activity_log_list(), path_suffix(path) == QLatin1String(".md"));
-    if (file.write(text.toUtf8()) < 0)
+    if (file.write(text.toUtf8()) < 0 || !vantrelcore::SaveFileUtil::commit(file))
         throw vantrelcore::VTLError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
-    file.close();
     show_status_bar(QStringLiteral("Saved activity log to ") + path);
 }
 

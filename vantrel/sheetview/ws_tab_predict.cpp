@@ -9,6 +9,7 @@
 #include "modeldialogs/predict_dialog.h"
 #include "vantrelcore/cloud/mlflow_conn.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,7 +246,7 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
             return;
         // The old file is replaced in one step once the new one is complete beside it.
         QSaveFile target(destination);
-        if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !target.commit())
+        if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !vantrelcore::SaveFileUtil::commit(target))
             throw vantrelcore::VTLError(QStringLiteral("Could not write ") + destination + QStringLiteral(": ")
                                         + target.errorString());
         source.close();

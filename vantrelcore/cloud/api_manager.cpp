@@ -4,6 +4,7 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 
 #include "vantrelcore/cloud/requests/ws_requests.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,7 +200,7 @@ void APIManager::download_files(const QStringList &node_path_list, const QString
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throw VTLError(QStringLiteral("Could not create the folder of %1").arg(target));
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(file.value(QStringLiteral("content")).toByteArray()) < 0 || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.value(QStringLiteral("content")).toByteArray()) < 0 || !SaveFileUtil::commit(out))
             throw VTLError(QStringLiteral("Could not write %1: %2").arg(target, out.errorString()));
     }
 }

@@ -3,6 +3,7 @@
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -16,7 +17,7 @@ void write_private_file(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         throw VTLError(QStringLiteral("Could not write %1").arg(path));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !SaveFileUtil::commit(file))
         throw VTLError(QStringLiteral("Could not write %1").arg(path));
 }
 

@@ -1,5 +1,6 @@
 #include "vantrelcore/conf/conf_base.h"
 
+#include "vantrelcore/io/save_file_util.h"
 #include "vantrelcore/log_manager.h"
 
 #include <QDir>
@@ -290,7 +291,7 @@ void ConfBase::_save()
         file.cancelWriting();
         throw ConfError(QStringLiteral("Could not write the configuration file %1: %2").arg(path, why));
     }
-    if (!file.commit())
+    if (!SaveFileUtil::commit(file))
         throw ConfError(QStringLiteral("Could not write the configuration file %1: %2").arg(path, file.errorString()));
 }
 

@@ -1,4 +1,5 @@
 #include "vantrelcore/conf/secret_box.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ void write_new_key(const QString &path, const QByteArray &key)
     }
 #else
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(key) != key.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(key) != key.size() || !SaveFileUtil::commit(file))
         throw ConfError(QStringLiteral("Could not write the key file %1").arg(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vantrelcore/frame/value_format.h"
+#include "vantrelcore/io/save_file_util.h"
 
 namespace vantrelcore {
 
@@ -174,7 +175,7 @@ void CsvWriter::write_file(const DataFrame &df, const QString &path, const CsvWr
         if (n > 0)
             options.control.report(double(std::min(n, r + step)) / double(n));
     }
-    if (!file.commit())
+    if (!SaveFileUtil::commit(file))
         throw DataWriteError(QStringLiteral("%1: the file cannot be written: %2").arg(path, file.errorString()));
 }
 

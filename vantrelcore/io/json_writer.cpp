@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "vantrelcore/frame/value_format.h"
+#include "vantrelcore/io/save_file_util.h"
 
 namespace vantrelcore {
 
@@ -150,7 +151,7 @@ void JsonWriter::write_file(const DataFrame &df, const QString &path, const Json
     }
     if (!options.lines)
         out += "\n]\n";
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.commit())
+    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !SaveFileUtil::commit(file))
         throw failed();
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include "vantrelcore/io/save_file_util.h"
 
 namespace vantrelcore {
 
@@ -91,7 +92,7 @@ bool UdfStore::save(const QString &name, const QString &code)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(code.toUtf8());
-    return f.commit();
+    return SaveFileUtil::commit(f);
 }
 
 bool UdfStore::remove(const QString &name)

@@ -5,6 +5,7 @@
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/conn/conn_conf.h"
 #include "vantrelcore/frame/frame_errors.h"
+#include "vantrelcore/io/save_file_util.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -272,14 +273,16 @@ void FileTransferManager::_copy(const FileStatus &source_file)
             remote_target = response.value(QStringLiteral("node_path")).toString();
         }
         offset += chunk.size();
+        // The last bytes count as transferred once the file is in place: a file that the disk
+        // has no room for never shows as complete.
+        if (eof && local_target && !SaveFileUtil::commit(*local_target))
+            throw VTLError(QStringLiteral("Could not write %1: %2").arg(target_path, local_target->errorString()));
         if (_progress && !chunk.isEmpty())
             _progress(source_file.file_path, chunk.size());
         if (eof)
             break;
     }
     if (local_target) {
-        if (!local_target->commit())
-            throw VTLError(QStringLiteral("Could not write %1: %2").arg(target_path, local_target->errorString()));
         handler.target_file_status_list << local_status(QFileInfo(target_path));
     } else {
         handler.target_file_status_list << FileStatus{remote_target, offset, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0};
