@@ -443,8 +443,10 @@ NodeResponse NodeS3::upload_chunk(NodeContext &context, const NodeCall &call)
     }
     if (request.offset != file.size())
         return {.op_result = OPResult::fail(QStringLiteral("The upload of %1 lost a chunk").arg(key), {}, OPResultErrorCode::INVALID_INPUT)};
-    if (!file.seek(request.offset) || file.write(request.data) != request.data.size())
-        return {.op_result = OPResult::fail(QStringLiteral("Could not stage the upload of %1").arg(key))};
+    // A small chunk only reaches the buffer here; the flush is what meets a full disk, and a
+    // chunk not kept must not be sent on as the end of the object.
+    if (!file.seek(request.offset) || file.write(request.data) != request.data.size() || !file.flush())
+        return {.op_result = OPResult::fail(QStringLiteral("Could not stage the upload of %1: %2").arg(key, file.errorString()))};
     file.close();
     if (request.last) {
         // The staged file goes whatever the outcome.

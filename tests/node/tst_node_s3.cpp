@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "local_node_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/file_test_util.h"
 
 #include "vantrelcore/cloud/requests/explore_requests.h"
@@ -14,6 +15,8 @@
 
 #include <QDirIterator>
 #include <QProcess>
+
+#include <optional>
 
 using namespace vantrelcore;
 using testsupport::LocalNodeFixture;
@@ -171,6 +174,7 @@ private:
     QTemporaryDir dir;
     QProcess server;
     std::unique_ptr<LocalNodeFixture> f;
+    int port = 0;
 
     NodeResponse list(const QString &prefix)
     {
@@ -192,7 +196,7 @@ private Q_SLOTS:
         server.start(QStringLiteral("/usr/bin/python3"), {dir.filePath(QStringLiteral("fake_s3.py")), store, ACCESS_KEY});
         QVERIFY(server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 30000);
-        const int port = server.readLine().trimmed().toInt();
+        port = server.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         f = std::make_unique<LocalNodeFixture>();
         testsupport::write_file(f->path(QStringLiteral("node.conf")), QStringLiteral("[s3]\nendpoint_url=http://127.0.0.1:%1\n").arg(port).toUtf8());
@@ -367,6 +371,33 @@ private Q_SLOTS:
             const QString path = it.next();
             QVERIFY2(!testsupport::read_file(path).contains(SECRET_KEY.toUtf8()), qPrintable(path));
         }
+    }
+
+    // A node whose disk fills up while the last, small chunk of an upload is staged: the chunk
+    // cannot be kept, so the upload fails and no cut-short object reaches the bucket.
+    void an_upload_staged_on_a_full_disk_fails()
+    {
+        const auto back_to_the_suite_node = qScopeGuard([this] { APIManager::set_provider(f->provider); });
+        std::optional<testsupport::FileSizeLimit> full;
+        std::unique_ptr<LocalNodeFixture> g;
+        {
+            // The node inherits the limit when it starts, at its first request.
+            full.emplace(qint64(1) << 20);
+            if (!full->active)
+                QSKIP("the file size limit cannot be set here");
+            g = std::make_unique<LocalNodeFixture>();
+            testsupport::write_file(g->path(QStringLiteral("node.conf")), QStringLiteral("[s3]\nendpoint_url=http://127.0.0.1:%1\n").arg(port).toUtf8());
+        }
+        const QByteArray first((qint64(1) << 20) - 4096, 'a');
+        const QByteArray last(8192, 'b');
+        const QString key = QStringLiteral("full/cut.csv");
+        const OPResult staged = g->api->get_op_result(UploadFileChunkRequest{key, 0, first, false, s3_form(QStringLiteral("archive"))}, g->client());
+        QVERIFY2(staged.success, qPrintable(staged.full_text()));
+        const OPResult put = g->api->get_op_result(UploadFileChunkRequest{key, qint64(first.size()), last, true, s3_form(QStringLiteral("archive"))}, g->client());
+        QVERIFY(!put.success);
+        QVERIFY2(put.msg.contains(QLatin1String("Could not stage the upload of full/cut.csv")), qPrintable(put.full_text()));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("store/archive/full/cut.csv"))));
+        g.reset();
     }
 };
 
