@@ -174,6 +174,9 @@ private Q_SLOTS:
         QCOMPARE(tab->active_conn_explorer(), tab->connection_explorers.at(1).get());
         (temporary ? f.state->active_conn_explorer : f.state->active_conn_explorer_temp) = nullptr;
 
+        // Made as the tab manager makes it, with no state: the tab's own default, not the base's.
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
+        QVERIFY(!tab->ready());
         QVERIFY(tab->open());
         QVERIFY(tab->open(std::nullopt));
         QVERIFY(tab->open(QVariantMap{{QStringLiteral("any"), 1}}));

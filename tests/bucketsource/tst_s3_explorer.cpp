@@ -777,6 +777,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("reload") << "reload";
+        QTest::newRow("browse button") << "browse button";
         QTest::newRow("bucket change") << "bucket change";
     }
     void without_a_node_nothing_is_listed()
@@ -791,6 +792,9 @@ private Q_SLOTS:
         if (how == QLatin1String("reload")) {
             f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
             f.explorer->reload();
+        } else if (how == QLatin1String("browse button")) {
+            f.ui().bucket_combo->setEditText(QStringLiteral("b1"));
+            QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
         } else {
             f.pick_bucket(QStringLiteral("b2"));
         }

@@ -121,6 +121,33 @@ private Q_SLOTS:
         QVERIFY(bar->hide_status_bar_timer->isActive());
     }
 
+    // The window colour is read for every floating message: a switch between the light and the
+    // dark palette shows in the next one.
+    void floating_label_follows_the_palette_data()
+    {
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::newRow("light to dark") << QColor(240, 240, 240) << QColor(30, 31, 34);
+        QTest::newRow("dark to light") << QColor(30, 31, 34) << QColor(250, 250, 250);
+    }
+    void floating_label_follows_the_palette()
+    {
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        const auto sheet = [](const QColor &c) {
+            return QStringLiteral("background-color: rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+        };
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Window, first);
+        bar->setPalette(palette);
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        QCOMPARE(bar->floating_status_label->styleSheet(), sheet(first));
+        palette.setColor(QPalette::Window, second);
+        bar->setPalette(palette);
+        bar->showMessage2(QStringLiteral("Mean: 4.5"), 60000);
+        QCOMPARE(bar->floating_status_label->styleSheet(), sheet(second));
+    }
+
     void click_hides_the_floating_label_but_keeps_its_text()
     {
         bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);

@@ -163,6 +163,12 @@ private Q_SLOTS:
         Q_EMIT widget.ui.table_view->horizontalHeader()->sectionPressed(0);
         QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [2024] "));
 
+        // A name that looks like markup is summarised as written, not drawn as markup.
+        widget.update_df(QString(), frame("<b>bold</b>,city\n3,x\n"));
+        Q_EMIT widget.ui.table_view->horizontalHeader()->sectionPressed(0);
+        QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [<b>bold</b>] "));
+        QCOMPARE(widget.ui.selected_columns_label->textFormat(), Qt::PlainText);
+
         widget.update_df(QStringLiteral("just text"));
         QVERIFY(!widget.ui.text_edit->isHidden() && widget.ui.text_edit->isEnabled());
         QVERIFY(widget.ui.table_view->isHidden() && !widget.ui.table_view->isEnabled());

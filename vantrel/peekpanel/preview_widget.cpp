@@ -12,6 +12,9 @@ PreviewWidget::PreviewWidget(QWidget *parent_widget, vantrelcore::DataFramePtr f
 {
     ui.setupUi(this);
     ui.selected_columns_label->hide();
+    // The summary repeats column names from the user's file: they are shown as written, never
+    // taken as markup.
+    ui.selected_columns_label->setTextFormat(Qt::PlainText);
     connect(ui.read_all_columns_check, &QCheckBox::clicked, this, &PreviewWidget::_on_read_all_check_box);
     select_columns_message = ui.selected_columns_label->text();
     ui.table_view->setSelectionMode(QAbstractItemView::NoSelection);
