@@ -928,6 +928,25 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // A database explorer has no folders: New Folder reached while one is shown (its action is
+    // hidden then, but the handler is still reachable) is a fault that goes to the handler of
+    // uncaught errors, asks for no name and makes nothing.
+    void new_folder_on_a_database_explorer_is_refused()
+    {
+        CommandsFixture f;
+        f.choose(VTLConn::SQLITE);
+        f.shown.clear();
+        QAction *action = f.tab->_find_action(ExploreTab::ACTION_NAME_NEW_FOLDER)->popup_action;
+        QVERIFY(!action->isVisible());
+        action->trigger();
+        QCOMPARE(f.errors.size(), 1);
+        QVERIFY2(f.errors.first().contains(QStringLiteral("New folders are only supported by folder-tree explorers")),
+                 qPrintable(f.errors.first()));
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND).isEmpty());
+    }
+
     // An upload into a bucket the form can no longer describe (the typed key taken away after
     // browsing) is refused before the file dialog opens, with the form's own words; so is a
     // download from it.
