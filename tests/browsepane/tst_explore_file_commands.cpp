@@ -928,6 +928,74 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // In a bucket, both go through the current node: the bucket folder is the upload's target and
+    // the download's source, described by the bucket's own configuration.
+    void upload_and_download_with_a_bucket()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::S3);
+        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        QVERIFY(s3);
+        Ui_S3WidgetBase &ui = *s3->widget->ui;
+        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
+        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
+        ui.bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
+        QTRY_VERIFY(s3->tree_model());
+        f.click_key(s3, QStringLiteral("reports/2022/"));
+        f.shown.clear();
+
+        const QStringList two{"/data/in/a.csv", "/data/in/b.csv"};
+        Prompt::queue_answer({.accepted = true, .value = two});
+        f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.transfers.size(), 1);
+        const FileTransferDefPtr up = f.transfers.last();
+        QCOMPARE(up->source_path_list, two);
+        QCOMPARE(up->source_path_to_cut, QStringLiteral("/data/in"));
+        QCOMPARE(local_path_of(up->source_conn_conf), QString());
+        QVERIFY(!up->source_node);
+        QVERIFY(up->target_conn_conf && up->target_conn_conf->conn_type == VTLConn::S3);
+        QCOMPARE(up->target_node, f.node);
+        QCOMPARE(up->target_dir_path, QStringLiteral("reports/2022/"));
+        QVERIFY(!up->skip_unmodified_files);
+
+        Prompt::queue_answer({.accepted = true, .value = QStringLiteral("/home/me/got")});
+        f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.transfers.size(), 2);
+        const FileTransferDefPtr down = f.transfers.last();
+        QCOMPARE(down->source_path_list, QStringList{"reports/2022/"});
+        QCOMPARE(down->source_path_to_cut, QStringLiteral("reports"));
+        QVERIFY(down->source_conn_conf && down->source_conn_conf->conn_type == VTLConn::S3);
+        QCOMPARE(down->source_node, f.node);
+        QCOMPARE(local_path_of(down->target_conn_conf), QString());
+        QVERIFY(!down->target_node);
+        QCOMPARE(down->target_dir_path, QStringLiteral("/home/me/got"));
+        QVERIFY(!down->skip_unmodified_files);
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // A database explorer has no folders: New Folder reached while one is shown (its action is
+    // hidden then, but the handler is still reachable) is a fault that goes to the handler of
+    // uncaught errors, asks for no name and makes nothing.
+    void new_folder_on_a_database_explorer_is_refused()
+    {
+        CommandsFixture f;
+        f.choose(VTLConn::SQLITE);
+        f.shown.clear();
+        QAction *action = f.tab->_find_action(ExploreTab::ACTION_NAME_NEW_FOLDER)->popup_action;
+        QVERIFY(!action->isVisible());
+        action->trigger();
+        QCOMPARE(f.errors.size(), 1);
+        QVERIFY2(f.errors.first().contains(QStringLiteral("New folders are only supported by folder-tree explorers")),
+                 qPrintable(f.errors.first()));
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND).isEmpty());
+    }
+
     // An upload into a bucket the form can no longer describe (the typed key taken away after
     // browsing) is refused before the file dialog opens, with the form's own words; so is a
     // download from it.

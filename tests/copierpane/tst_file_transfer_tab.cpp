@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -612,6 +614,55 @@ private Q_SLOTS:
         QCOMPARE(bar->maximum, 100);
         QCOMPARE(bar->progress, int(value));
         QVERIFY(bar->textVisible);
+    }
+
+    // What a cell shows: nothing at all below 1 (not even the selection's highlight that the
+    // default item painting would give), else exactly the style's bar, with no widget.
+    void progress_cells_as_painted_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("progress");  // 0: the cell stays empty
+        QTest::newRow("zero") << 0.0 << 0;
+        QTest::newRow("below one") << 0.7 << 0;
+        QTest::newRow("truncated") << 42.9 << 42;
+        QTest::newRow("beyond") << 130.0 << 130;
+    }
+    void progress_cells_as_painted()
+    {
+        QFETCH(double, value);
+        QFETCH(int, progress);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), value, Qt::DisplayRole);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 80, 18);
+        option.state = QStyle::State_Enabled | QStyle::State_Selected;
+        option.palette.setColor(QPalette::Highlight, Qt::red);
+        const auto blank = [] {
+            QImage image(80, 18, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+
+        ProgressDelegate delegate;
+        QImage painted = blank();
+        {
+            QPainter painter(&painted);
+            delegate.paint(&painter, option, model.index(0, 0));
+        }
+        QImage expected = blank();
+        if (progress > 0) {
+            QStyleOptionProgressBar bar;
+            bar.rect = option.rect;
+            bar.minimum = 0;
+            bar.maximum = 100;
+            bar.progress = progress;
+            bar.text = QString::number(progress) + QLatin1Char('%');
+            bar.textVisible = true;
+            QPainter painter(&expected);
+            QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, &painter);
+            QVERIFY(expected != blank());
+        }
+        QCOMPARE(painted, expected);
     }
 };
 

@@ -300,6 +300,33 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(home + QStringLiteral("/mine.txt")));
     }
 
+    // A home folder that cannot be made (here a file stands where its parent folder should be)
+    // reaches the caller, and nothing is unpacked anywhere.
+    void uncreatable_home_folder_reaches_the_caller()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        const QString not_a_folder = root.filePath(QStringLiteral("plain_file"));
+        QFile blocker(not_a_folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        blocker.close();
+        qputenv("HOME", not_a_folder.toLocal8Bit());
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {{"supporting_files/samples/a.txt", "a"}}));
+        AppStarter::set_library_dir(lib.path());
+        QString why;
+        try {
+            AppStarter::verify_create_folders();
+        } catch (const vantrelcore::VTLError &error) {
+            why = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(why.contains(QDir(not_a_folder).filePath(QStringLiteral("vantrel"))), qPrintable(why));
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("plain_file")});
+        QCOMPARE(read_file(not_a_folder), QByteArray("x"));
+        QVERIFY(stderr_lines.isEmpty());
+    }
+
     // The tests run from the build tree: a development run, not a packaged build.
     void a_run_from_the_build_tree_is_not_frozen() { QVERIFY(!AppStarter::is_frozen()); }
 
