@@ -117,7 +117,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         const QString mismatch = SettingsNetworkWidget::PASSWORD_MISMATCH_MSG;
         const QString bad_port = SettingsNetworkWidget::BAD_PORT_MSG;
-        const QString no_host = SettingsNetworkWidget::NO_HOST_MSG;
         const QString host = QStringLiteral("proxy.example.com");
         QTest::newRow("empty") << "" << "" << "" << "" << "";
         QTest::newRow("same passwords") << host << "1" << "pw" << "pw" << "";
@@ -128,8 +127,9 @@ private Q_SLOTS:
         QTest::newRow("port 65536") << host << "65536" << "" << "" << bad_port;
         QTest::newRow("port letters") << host << "80a" << "" << "" << bad_port;
         QTest::newRow("port negative") << host << "-1" << "" << "" << bad_port;
-        QTest::newRow("port without host") << "" << "3128" << "" << "" << no_host;
-        QTest::newRow("port, blank host") << "  " << "3128" << "" << "" << no_host;
+        // A port alone is kept as typed; it names no proxy until a host is given.
+        QTest::newRow("port without host") << "" << "3128" << "" << "" << "";
+        QTest::newRow("bad port without host") << "" << "80a" << "" << "" << bad_port;
         QTest::newRow("host without port") << host << "" << "" << "" << "";
     }
     void verify()
@@ -165,19 +165,18 @@ private Q_SLOTS:
         QCOMPARE(f.conf().network.proxy_host, QString());
     }
 
-    // Save refuses a proxy port without a host and a connection text that is no database
-    // address, naming the field; nothing is stored and the dialog stays open.
+    // Save stores the MLflow connection text and a lone proxy port as typed: neither page checks
+    // them. Only a port that is no number from 1 to 65535 is refused, naming it, and then nothing
+    // is stored and the dialog stays open.
     void save_refuses_unusable_fields_data()
     {
         QTest::addColumn<QString>("field");  // object name of the line edit typed into
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("named");  // the field the error names; empty: saved
-        QTest::newRow("port alone") << "proxy_port_edit" << "3128" << "Proxy Host";
-        QTest::newRow("any text as connection") << "db_connection_str_line_edit" << "my database" << "Mlflow DB Connection String";
-        QTest::newRow("host and path only") << "db_connection_str_line_edit" << "db.example.com/mlflow"
-                                            << "Mlflow DB Connection String";
-        QTest::newRow("unknown scheme") << "db_connection_str_line_edit" << "http://u:Secr3t@h/db"
-                                        << "Mlflow DB Connection String";
+        QTest::newRow("port alone") << "proxy_port_edit" << "3128" << "";
+        QTest::newRow("port of letters") << "proxy_port_edit" << "80a" << "proxy port";
+        QTest::newRow("any text as connection") << "db_connection_str_line_edit" << "my database" << "";
+        QTest::newRow("unknown scheme") << "db_connection_str_line_edit" << "http://u:Secr3t@h/db" << "";
         QTest::newRow("postgresql address") << "db_connection_str_line_edit" << "postgresql+psycopg2://u:pw@h:5432/db" << "";
         QTest::newRow("sqlite address") << "db_connection_str_line_edit" << "sqlite:///tmp/mlflow.db" << "";
     }
@@ -197,7 +196,9 @@ private Q_SLOTS:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QVERIFY(f.boxes.texts.isEmpty());
             f.restart();
-            QCOMPARE(f.conf().mlflow.db_conn_str, typed);
+            const bool port = field == QLatin1String("proxy_port_edit");
+            QCOMPARE(port ? f.conf().network.proxy_port : f.conf().mlflow.db_conn_str, typed);
+            QCOMPARE(port ? f.conf().mlflow.db_conn_str : f.conf().network.proxy_port, QString());
             return;
         }
         QVERIFY(dialog.isVisible());

@@ -348,8 +348,8 @@ private Q_SLOTS:
             hosted = mlflow->mlflow_conf_widget;
             handed = mlflow->mlflow_conf_widget->runtimecontext;
             main_layout = mlflow->main_vertical_layout;
+            // Any text is taken: the page checks nothing.
             type_into(mlflow->mlflow_conf_widget->ui.db_connection_str_line_edit, QStringLiteral("my database"));
-            fault = SettingsMlflowWidget::BAD_DB_CONN_MSG;
         } else if (page == QLatin1String("Network")) {
             auto *network = new SettingsNetworkTab(nullptr, &f.state, count);
             tab.reset(network);
@@ -382,9 +382,9 @@ private Q_SLOTS:
         QCOMPARE(raised, fault);
         QVERIFY(tab->verify());
         QCOMPARE(changed, 0);
-        // Nothing of a refused form was assigned.
+        // Nothing of a refused form was assigned; the MLflow text was taken as typed.
         QCOMPARE(f.conf().network.proxy_pwd, QString());
-        QCOMPARE(f.conf().mlflow.db_conn_str, QString());
+        QCOMPARE(f.conf().mlflow.db_conn_str, page == QLatin1String("Mlflow") ? QStringLiteral("my database") : QString());
     }
 
     // A page that refused keeps the dialog open; Cancel then closes it as Rejected and undoes

@@ -3,7 +3,6 @@
 #include "vantrelcore/core_def.h"
 
 #include <QEvent>
-#include <QRegularExpression>
 
 namespace vantrel {
 
@@ -25,26 +24,8 @@ void SettingsMlflowWidget::refresh_ui()
     ui.s3_uri_line_edit->setText(core_conf.mlflow.artifacts_uri);
 }
 
-std::optional<QString> SettingsMlflowWidget::verify() const
-{
-    // A text that is no database address is handed to the nodes' tracking servers, which then
-    // cannot start; it is refused here, while the user can still correct it.
-    const QString text = _db_conn_str.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    // The databases an MLflow tracking store runs on, with an optional driver, then the rest of
-    // the address without blanks.
-    static const QRegularExpression address(
-        QStringLiteral("^(postgresql|mysql|mssql|sqlite)(\\+[A-Za-z0-9_]+)?://\\S+$"));
-    return address.match(text).hasMatch() ? std::nullopt : std::optional<QString>(BAD_DB_CONN_MSG);
-}
-
 void SettingsMlflowWidget::save()
 {
-    // Refused before anything is assigned: the dialog writes what its pages assigned even when
-    // a save raised.
-    if (const std::optional<QString> fault = verify())
-        throw vantrelcore::VTLUserError(*fault);
     core_conf.mlflow.db_conn_str = _db_conn_str;
     core_conf.mlflow.artifacts_uri = ui.s3_uri_line_edit->text();
 }

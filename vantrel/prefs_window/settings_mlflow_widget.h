@@ -21,16 +21,9 @@ class SettingsMlflowWidget : public QWidget {
 public:
     SettingsMlflowWidget(QWidget *parent, runtimecontext::AppState *runtimecontext);
 
-    static inline const QString BAD_DB_CONN_MSG = QStringLiteral(
-        "Mlflow DB Connection String must be empty or a database address such as "
-        "postgresql://user:password@host:5432/mlflow (postgresql, mysql, mssql or sqlite)");
-
     void refresh_ui();
-    // Why the form cannot be saved (a connection text that is no database address); none when
-    // it can. The message never repeats the text, which may hold a password.
-    std::optional<QString> verify() const;
-    // Assigns the form; raises VTLUserError with verify()'s text, before assigning anything, when
-    // the form cannot be saved.
+    // Assigns the form as typed. Nothing is checked here: a connection text that no tracking
+    // server can use is reported by the node that tries it.
     void save();
 
     // The connection text as typed (the field may show it masked).

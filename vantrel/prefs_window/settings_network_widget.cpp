@@ -52,17 +52,14 @@ std::optional<QString> SettingsNetworkWidget::verify() const
 {
     if (ui.proxy_password_edit->text() != ui.proxy_password_repeat_edit->text())
         return PASSWORD_MISMATCH_MSG;
-    // A port that is no number from 1 to 65535 can never reach a proxy: stored, it would only
-    // make applying the proxy fail later, away from the field the user could correct.
+    // A port that is no number from 1 to 65535 is refused by the core when it applies the
+    // proxy, after the form was assigned: checked first, so that a refused port is not stored.
     const QString port = ui.proxy_port_edit->text().trimmed();
     if (!port.isEmpty()) {
         bool ok = false;
         const int number = port.toInt(&ok);
         if (!ok || number < 1 || number > 65535)
             return BAD_PORT_MSG;
-        // A port alone names no proxy: it would be stored and never used.
-        if (ui.proxy_host_edit->text().trimmed().isEmpty())
-            return NO_HOST_MSG;
     }
     return std::nullopt;
 }

@@ -29,14 +29,12 @@ public:
     static inline const QString PASSWORD_MISMATCH_MSG =
         QStringLiteral("Your network proxy passwords do not match. Please enter again");
     static inline const QString BAD_PORT_MSG = QStringLiteral("The proxy port must be a number from 1 to 65535");
-    static inline const QString NO_HOST_MSG =
-        QStringLiteral("Proxy Host is empty, but a Proxy Port is given. Please enter the proxy host or clear the port");
 
     SettingsNetworkWidget(QWidget *parent, runtimecontext::AppState *runtimecontext);
 
     void refresh_ui();
-    // Why the form cannot be saved (the two passwords differ, the port is neither empty nor a
-    // number from 1 to 65535, or a port is given without a host); none when it can.
+    // Why the form cannot be saved (the two passwords differ, or the port is neither empty nor a
+    // number from 1 to 65535); none when it can.
     std::optional<QString> verify() const;
     // Assigns the form and applies the proxy; raises ValueError with verify()'s text, before
     // assigning anything, when the form cannot be saved: a mismatched password is never
