@@ -1187,6 +1187,12 @@ private Q_SLOTS:
                                                      << QStringList{"city", "price", "qty"}
                                                      << QStringList{"4", "2", "8", "3", "5"}
                                                      << QStringList{"Overwrite column"};
+        // The name is handed on as typed, blanks included.
+        QTest::newRow("name with outer blanks") << QStringList{"col[qty] + 1"} << " net qty " << true
+                                                << QVariantMap{{"NEW_COLUMN_NAME", " net qty "},
+                                                               {"FORMULA_EXPRESSION", "col[qty] + 1"}}
+                                                << QStringList{"city", "price", "qty", " net qty "}
+                                                << QStringList{"4", "2", "8", "3", "5"} << QStringList{};
         QTest::newRow("cancelled") << QStringList{"col[qty] + 1"} << "more" << false << QVariantMap{}
                                    << QStringList{"city", "price", "qty"} << QStringList{"3", "1", "7", "2", "4"}
                                    << QStringList{};
