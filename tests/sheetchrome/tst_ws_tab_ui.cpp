@@ -505,6 +505,44 @@ private Q_SLOTS:
         QCOMPARE(menu->pos(), QPoint(265, 155));
     }
 
+    // Leaving the worksheet and coming back gives the offers their neutral text again, with the
+    // strip hidden; the operators and values of the last bar click stay, and the menu still
+    // holds the two offers. Also when the page comes back twice.
+    void offer_after_coming_back_keeps_the_last_click_data()
+    {
+        QTest::addColumn<int>("visits");
+        QTest::newRow("one visit away") << 1;
+        QTest::newRow("two visits away") << 2;
+    }
+    void offer_after_coming_back_keeps_the_last_click()
+    {
+        QFETCH(int, visits);
+        PageFixture f;
+        WSTabUI *ui = f.add_page(9);
+        MiniHistChartView *view = f.show_histogram(ui, QStringLiteral("five"));
+        QVERIFY(view);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, 2));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, 2));
+        QMenu *menu = ui->popup_menu_mini_hist;
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to keep >= ") + formatted(*ui, FIVE_EDGES.at(2)));
+
+        for (int i = 0; i < visits; ++i) {
+            ui->remove_actions();
+            ui->insert_actions();
+        }
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to show x"));
+        QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to show x"));
+        QVERIFY(!ui->mini_hist_action->isVisible());
+        QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral(">="));
+        QVERIFY(ui->mini_hist_filter_action_low_val == FIVE_EDGES.at(2));
+        QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral("<"));
+        QVERIFY(ui->mini_hist_filter_action_high_val == FIVE_EDGES.at(3));
+        QCOMPARE(ui->popup_menu_mini_hist->actions(),
+                 (QList<QAction *>{ui->action_filter_hist_show_low, ui->action_filter_hist_show_high}));
+    }
+
     void press_beside_the_bars_does_nothing_data()
     {
         QTest::addColumn<bool>("vertical");

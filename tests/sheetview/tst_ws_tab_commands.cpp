@@ -1187,6 +1187,12 @@ private Q_SLOTS:
                                                      << QStringList{"city", "price", "qty"}
                                                      << QStringList{"4", "2", "8", "3", "5"}
                                                      << QStringList{"Overwrite column"};
+        // The name is handed on as typed, blanks included.
+        QTest::newRow("name with outer blanks") << QStringList{"col[qty] + 1"} << " net qty " << true
+                                                << QVariantMap{{"NEW_COLUMN_NAME", " net qty "},
+                                                               {"FORMULA_EXPRESSION", "col[qty] + 1"}}
+                                                << QStringList{"city", "price", "qty", " net qty "}
+                                                << QStringList{"4", "2", "8", "3", "5"} << QStringList{};
         QTest::newRow("cancelled") << QStringList{"col[qty] + 1"} << "more" << false << QVariantMap{}
                                    << QStringList{"city", "price", "qty"} << QStringList{"3", "1", "7", "2", "4"}
                                    << QStringList{};
@@ -1753,6 +1759,52 @@ private Q_SLOTS:
         tab->copy();
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("a\tb\tc\n")));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows copied to the clipboard"));
+    }
+
+    // Hidden columns that are selected together with visible ones are not copied: the copy
+    // takes the selected visible columns, and counts only them. With only hidden columns
+    // selected, the whole worksheet is copied.
+    void copy_leaves_out_hidden_selected_columns_data()
+    {
+        QTest::addColumn<bool>("visible_too");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("visible and hidden selected")
+            << true << "a\td\n1\t4\n" << "1 rows and 2 columns copied to the clipboard";
+        QTest::newRow("only hidden selected") << false << "a\tb\tc\td\n1\t2\t3\t4\n" << "1 rows copied to the clipboard";
+    }
+    void copy_leaves_out_hidden_selected_columns()
+    {
+        QFETCH(bool, visible_too);
+        QFETCH(QString, text);
+        QFETCH(QString, status);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        select_columns(f, tab, {1, 2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        // Shift from a to d selects the hidden run between them too.
+        select_columns(f, tab, {0});
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        f.state->shift_pressed = true;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"a", "b", "c", "d"}));
+        if (!visible_too) {
+            auto list = tab->wsm->col_view_stat_list();
+            for (auto &stat : list)
+                if (stat.col_name == QLatin1String("a") || stat.col_name == QLatin1String("d")) {
+                    stat.is_selected = false;
+                    stat.select_order = -1;
+                }
+            tab->wsm->set_col_view_stat_list(list);
+            QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"b", "c"}));
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        tab->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(f.state->statusbar->currentMessage(), status);
+        QVERIFY(f.shown.isEmpty());
     }
 
     // Above the copy limit the user is asked how many rows to copy, the limit proposed; at the
