@@ -614,6 +614,22 @@ private Q_SLOTS:
         QCOMPARE(calls, before);
     }
 
+    // The two pages the dialog knows switch the log buttons and log nothing.
+    void known_pages_log_nothing()
+    {
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [] { return std::pair<QString, QString>("s", "d"); });
+        dialog.show();
+        QStringList logged;
+        {
+            testsupport::LogCapture capture(logged, vantrelcore::LogLevel::WARNING);
+            dialog.ui.tab_holder->setCurrentIndex(1);
+            QVERIFY(dialog.ui.save_logs_button->isVisible() && dialog.ui.open_log_folder_button->isVisible());
+            dialog.ui.tab_holder->setCurrentIndex(0);
+            QVERIFY(dialog.ui.save_logs_button->isHidden() && dialog.ui.open_log_folder_button->isHidden());
+        }
+        QCOMPARE(logged, QStringList());
+    }
+
     void save_log_data()
     {
         QTest::addColumn<QString>("answer");
