@@ -692,6 +692,10 @@ private Q_SLOTS:
     {
         choose("MATH", "ROUND");
         const QList<QComboBox *> old_combos = dialog->arr_param_combo;
+        // A row put into the grid is shown from the event loop: wait for it, so that the check
+        // below sees the rows hidden by the rebuild and not rows never shown.
+        QTRY_VERIFY(old_combos.first()->isVisible() && dialog->arr_param_label.first()->isVisible());
+        const QList<QLabel *> old_labels = dialog->arr_param_label + dialog->arr_param_test_label;
         QCOMPARE(dialog->arr_param_label[1]->toolTip(),
                  QStringLiteral("Decimal places, 0 when not given (") +
                      dialog->arr_param_combo[1]->property("Param_Type").toString() + QLatin1Char(')'));
@@ -708,6 +712,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_param_combo[0]->objectName(), QStringLiteral("param_combo_0"));
         QVERIFY(!old_combos.contains(dialog->arr_param_combo[0]));
         for (QComboBox *old : old_combos) {
+            QVERIFY(!old->isVisible());
+            QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
+        }
+        for (QLabel *old : old_labels) {
             QVERIFY(!old->isVisible());
             QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
         }
