@@ -9,6 +9,7 @@
 #include "modeldialogs/search_models_dialog.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -280,6 +281,9 @@ private Q_SLOTS:
         QCOMPARE(grid->itemAtPosition(0, 2)->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
         const QList<QWidget *> row_widgets{dialog->feature_label_list[0], dialog->feature_combo_list[0], help,
                                            dialog->feature_label_list[1], dialog->feature_combo_list[1]};
+        // Rows put into a grid are shown from the event loop: wait for them, so that the clean-up
+        // below is seen hiding rows that were on screen.
+        QTRY_VERIFY(std::all_of(row_widgets.cbegin(), row_widgets.cend(), [](QWidget *w) { return w->isVisible(); }));
         choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
         QCOMPARE(grid->count(), 0);
         for (QWidget *widget : row_widgets)
