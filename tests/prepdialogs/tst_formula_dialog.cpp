@@ -687,6 +687,30 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
     }
 
+    // Every parameter combo offers its placeholder and then the table's columns in table order;
+    // in the dark theme the combos get readable text.
+    void parameter_combos_offer_every_column_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light theme") << false;
+        QTest::newRow("dark theme") << true;
+    }
+    void parameter_combos_offer_every_column()
+    {
+        QFETCH(bool, dark);
+        state.is_dark_mode = dark;
+        const auto restore = qScopeGuard([this] { state.is_dark_mode = false; });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("MATH", "ROUND");
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        const QStringList columns{"price", "qty", "name", "First Name", "grade"};
+        QCOMPARE(item_texts(dialog->arr_param_combo[0]), QStringList{FormulaDialog::SELECT_OR_TYPE} + columns);
+        QCOMPARE(item_texts(dialog->arr_param_combo[1]), QStringList{FormulaDialog::SELECT_OR_TYPE_OPTIONAL} + columns);
+        for (QComboBox *combo : dialog->arr_param_combo)
+            QCOMPARE(combo->styleSheet(), dark ? QStringLiteral("color: white;") : QString());
+    }
+
     // Each chosen function gets new rows; the earlier rows leave the grid and stay hidden.
     void another_function_replaces_the_rows()
     {
