@@ -203,6 +203,40 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->output_data_combo->findData(int(VTLConn::IN_MEMORY)) < 0);
     }
 
+    // Both data combos list their placeholder, then each connection type once, in the engine's
+    // order, with the type as its data: after opening and after every refill of a mode change.
+    void data_combos_list_each_type_once()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::EXPORT_DATA, true);
+        const auto expected = [](bool with_local) {
+            QStringList rows;
+            for (const VTLConn type : vantrelcore::VTLConns::all()) {
+                if (type == VTLConn::IN_MEMORY || (type == VTLConn::LOCAL_FILE && !with_local))
+                    continue;
+                rows << type_name(type) + QStringLiteral("=") + QString::number(int(type));
+            }
+            return rows;
+        };
+        const auto listed = [](const QComboBox *combo, const QString &placeholder) {
+            QStringList rows;
+            if (combo->itemText(0) != placeholder || combo->itemData(0).isValid())
+                rows << QStringLiteral("bad placeholder: ") + combo->itemText(0);
+            for (int i = 1; i < combo->count(); ++i)
+                rows << combo->itemText(i) + QStringLiteral("=") + QString::number(combo->itemData(i).toInt());
+            return rows;
+        };
+        const struct {
+            SaveMode mode;
+            bool with_local;
+        } steps[] = {{SaveMode::EXPORT_DATA, true}, {SaveMode::APPLY_STEPS, false}, {SaveMode::EXPORT_DATA, true}};
+        for (const auto &step : steps) {
+            dialog->ui->operation_combo->setCurrentIndex(int(step.mode));
+            QCOMPARE(listed(dialog->ui->input_data_combo, QStringLiteral("Please select source")), expected(step.with_local));
+            QCOMPARE(listed(dialog->ui->output_data_combo, QStringLiteral("Please select destination")), expected(step.with_local));
+        }
+    }
+
     // The operation list: one item per mode, by position, with its text, icon and value; a
     // shown do-not-include warning goes with a change of operation, the choice stays.
     void operation_items_and_the_warning_on_a_switch()
