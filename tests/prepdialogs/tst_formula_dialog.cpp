@@ -711,6 +711,24 @@ private Q_SLOTS:
             QCOMPARE(combo->styleSheet(), dark ? QStringLiteral("color: white;") : QString());
     }
 
+    // A parameter row's name, value and test value stand side by side in one grid row.
+    void parameter_rows_share_their_grid_row()
+    {
+        choose("MATH", "ROUND");
+        QGridLayout *grid = dialog->ui->addFunctionGridLayout;
+        const auto cell = [grid](QWidget *widget) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+            return QList<int>{row, column, rows, columns};
+        };
+        for (qsizetype i = 0; i < dialog->arr_param_combo.size(); ++i) {
+            const int row = cell(dialog->arr_param_combo[i]).first();
+            QCOMPARE(cell(dialog->arr_param_label[i]), (QList<int>{row, 0, 1, 1}));
+            QCOMPARE(cell(dialog->arr_param_combo[i]), (QList<int>{row, 1, 1, 1}));
+            QCOMPARE(cell(dialog->arr_param_test_label[i]), (QList<int>{row, 2, 1, 1}));
+        }
+    }
+
     // Each chosen function gets new rows; the earlier rows leave the grid and stay hidden.
     void another_function_replaces_the_rows()
     {
