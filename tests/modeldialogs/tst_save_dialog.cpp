@@ -220,10 +220,14 @@ private Q_SLOTS:
         };
         const auto listed = [](const QComboBox *combo, const QString &placeholder) {
             QStringList rows;
-            if (combo->itemText(0) != placeholder || combo->itemData(0).isValid())
+            if (combo->itemText(0) != placeholder || combo->itemData(0).isValid() || !combo->itemIcon(0).isNull())
                 rows << QStringLiteral("bad placeholder: ") + combo->itemText(0);
-            for (int i = 1; i < combo->count(); ++i)
+            for (int i = 1; i < combo->count(); ++i) {
                 rows << combo->itemText(i) + QStringLiteral("=") + QString::number(combo->itemData(i).toInt());
+                // Every type shows its picture.
+                if (combo->itemIcon(i).isNull())
+                    rows << QStringLiteral("no icon: ") + combo->itemText(i);
+            }
             return rows;
         };
         const struct {
@@ -683,6 +687,28 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QString());
         QCOMPARE(edit->placeholderText(), QStringLiteral("Please type path or click ... to select"));
         QCOMPARE(combo->currentIndex(), type < 0 ? 0 : combo->findData(type));
+    }
+
+    // A new choice in a data combo starts its side afresh: a summary shown for the earlier type,
+    // with whatever text it had, is hidden and reset; the placeholder hides the whole row.
+    void side_forgets_the_previous_choice()
+    {
+        testsupport::BoxAnswers answers;
+        auto dialog = open(SaveMode::EXPORT_DATA, false);
+        QComboBox *combo = dialog->ui->output_data_combo;
+        QLabel *summary = dialog->ui->output_conn_summary_label;
+        choose(combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY(summary->isVisible());
+        summary->setText(QStringLiteral("s3://bucket/old.csv"));
+        choose(combo, type_name(VTLConn::LOCAL_FILE));
+        QVERIFY(summary->isHidden());
+        QCOMPARE(summary->text(), QStringLiteral("Please click ... to select"));
+        QVERIFY(dialog->ui->output_conn_edit->isVisible());
+        choose(combo, combo->itemText(0));
+        QVERIFY(summary->isHidden());
+        QVERIFY(dialog->ui->output_conn_edit->isHidden());
+        QVERIFY(dialog->ui->output_conn_browse_button->isHidden());
     }
 
     // A file, not a folder, where the application folder belongs: nothing is created and the
