@@ -3,6 +3,7 @@
 // their pre-matched columns, the path pickers, the model worksheet and OK.
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 
 #include "modeldialogs/predict_dialog.h"
@@ -728,6 +729,30 @@ private Q_SLOTS:
         choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
         QVERIFY(dialog->ui.open_model_ws_button->isHidden());
         QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
+    // Names, descriptions, features and help come from files and nodes: each label shows them as
+    // they stand, markup and all.
+    void model_texts_are_shown_as_they_stand()
+    {
+        std::unique_ptr<PredictDialog> dialog(open({"age", "city"}));
+        const QJsonObject conf{{"name", "<b>churn</b>"},
+                               {"desc", "Predicts <b>churn</b>"},
+                               {"contact", "<a href=\"x\">ann</a>"},
+                               {"predicted_label_name", "churn_pred"},
+                               {"features_list", QJsonArray{"<u>age</u>"}},
+                               {"features_help_list", QJsonArray{"<i>years</i> &amp; months"}},
+                               {"model_dir", "models/churn/1"}};
+        load_local(dialog.get(), write_file(dir, "marked.conf", QString::fromUtf8(QJsonDocument(conf).toJson())));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("<b>churn</b>"));
+        QCOMPARE(dialog->ui.model_description_label->text(),
+                 QStringLiteral("Predicts <b>churn</b>\nContact: <a href=\"x\">ann</a>"));
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QTRY_VERIFY(dialog->feature_label_list[0]->isVisible() && dialog->feature_help_label_list[0]->isVisible());
+        for (QLabel *label : {dialog->ui.model_name_label, dialog->ui.model_description_label, dialog->feature_label_list[0],
+                              dialog->feature_help_label_list[0]})
+            QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
     }
 
     // The metadata job belongs to the window the dialog opened over: the dialog may go while the
