@@ -12,6 +12,7 @@
 #include "support/label_texts.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
@@ -616,6 +617,33 @@ private Q_SLOTS:
         QCOMPARE(accepted.size(), 1);
         // Finally closed and released: the dialog goes.
         QTRY_VERIFY(!guard);
+    }
+
+    // An accepted input shows its short description in both its summary and its path field, and
+    // its combo follows the type that was chosen in the explore tab.
+    void input_explore_fills_its_side()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        QCOMPARE(tab_manager->tasks.first()->tag, QStringLiteral("input"));
+        QVERIFY(!dialog->isVisible());
+        const auto conf = std::make_shared<vantrelcore::SqLiteConnConf>();
+        QString summary, edit;
+        int combo_type = -2;
+        when_modal(dialog.get(), [&](QDialog *d) {
+            summary = dialog->ui->input_conn_summary_label->text();
+            edit = dialog->ui->input_conn_edit->text();
+            combo_type = dialog->ui->input_data_combo->currentData().toInt();
+            d->hide();
+        });
+        tab_manager->finish({.conn_conf = conf});
+        QCOMPARE(summary, conf->friendly_desc());
+        QCOMPARE(edit, conf->friendly_desc());
+        QCOMPARE(combo_type, int(VTLConn::SQLITE));
+        QCOMPARE(dialog->input_conn_conf(), vantrelcore::ConnConfPtr(conf));
+        QCOMPARE(tab_manager->tasks.size(), 1);
     }
 
     // What a data combo's choice shows on its side, and what it starts.
