@@ -731,6 +731,35 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // A second local model replaces the rows of the first; a file that fails its check afterwards
+    // keeps what was shown (name and rows) inside the hidden details.
+    void local_models_in_a_row()
+    {
+        std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}));
+        load_local(dialog.get(), write_file(dir, "first.conf", conf_json("first", {"age", "city"})));
+        QCOMPARE(dialog->feature_label_list.size(), 2);
+        // Loaded over it, with the location left as it is.
+        const auto load_again = [&dialog](const QString &path) {
+            dialog->ui.model_path_line_edit->setText(path);
+            QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        };
+        load_again(write_file(dir, "second.conf", conf_json("second", {"income"})));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QCOMPARE(dialog->feature_combo_list.size(), 1);
+        QCOMPARE(dialog->feature_label_list[0]->text(), QStringLiteral("income : "));
+        QCOMPARE(dialog->ui.params_grid_layout->count(), 2);
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+
+        load_again(write_file(dir, "broken.conf", conf_json("broken", {})));
+        QVERIFY(dialog->ui.model_details_frame->isHidden());
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("second_pred"));
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QCOMPARE(dialog->feature_label_list[0]->text(), QStringLiteral("income : "));
+        QCOMPARE(dialog->size(), QSize(600, 180));
+    }
+
     // Names, descriptions, features and help come from files and nodes: each label shows them as
     // they stand, markup and all.
     void model_texts_are_shown_as_they_stand()
