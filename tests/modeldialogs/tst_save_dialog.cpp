@@ -755,6 +755,24 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(file.fileName()).isFile());
     }
 
+    // A home folder under which the application folder cannot be made (the home is a file): the
+    // failure ends the construction with the file system's error, for the opener to report.
+    void app_folder_that_cannot_be_made_fails_the_dialog()
+    {
+        QTemporaryDir other_home;
+        const QString blocking = QDir(other_home.path()).filePath(QStringLiteral("home_is_a_file"));
+        QFile file(blocking);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray home_before = qgetenv("HOME");
+        qputenv("HOME", blocking.toUtf8());
+        const auto restore = qScopeGuard([home_before] { qputenv("HOME", home_before); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 SaveDialog(nullptr, &state, wsm(false), 7, QStringLiteral("sales"), SaveMode::SAVE,
+                                            [](SaveDialog &) {}, 10));
+        QVERIFY(QFileInfo(blocking).isFile());
+    }
+
     void ok_refusals_data()
     {
         QTest::addColumn<QString>("refusal");
