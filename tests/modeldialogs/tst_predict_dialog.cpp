@@ -403,6 +403,9 @@ private Q_SLOTS:
         QTest::newRow("second without type")
             << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"city\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
             << QStringList{"age", "city"} << QStringList{"long"} << false;
+        QTest::newRow("second without name")
+            << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
+            << QStringList{"age"} << QStringList{"long"} << false;
         QTest::newRow("not json") << "{inputs" << QStringList{"before"} << QStringList{"double"} << true;
         QTest::newRow("not an object") << "[1, 2]" << QStringList{"before"} << QStringList{"double"} << true;
     }
@@ -429,7 +432,8 @@ private Q_SLOTS:
         capture.stop();
         // Unreadable inputs are logged once; the model is still shown, at the same size.
         const bool unreadable = QTest::currentDataTag() == QLatin1String("inputs not text")
-                                || QTest::currentDataTag() == QLatin1String("second without type");
+                                || QTest::currentDataTag() == QLatin1String("second without type")
+                                || QTest::currentDataTag() == QLatin1String("second without name");
         QCOMPARE(debug_lines.filter(QStringLiteral("Could not read model signature")).size(), unreadable ? 1 : 0);
         for (qsizetype i = 0; i < debug_lines.size(); ++i)
             if (debug_lines.at(i).contains(QStringLiteral("Could not read model signature")))
@@ -631,6 +635,25 @@ private Q_SLOTS:
         QCOMPARE(std::get<vantrelcore::ModelConfig>(dialog->model_conf).model_name, QStringLiteral("before"));
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
         QVERIFY(dialog->ui.model_details_frame->isVisible());
+    }
+
+    // A registry answer whose model has no name is refused like one without a model: the model
+    // shown before stays, with its name and rows.
+    void nameless_model_keeps_the_shown_one()
+    {
+        QList<NodeResponse> answers{meta_answer("before", signature({"age"})), meta_answer(QString(), signature({"x", "y"}))};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open({"age", "x", "y"}));
+        load_registered(dialog.get(), QStringLiteral("models:/before/1"));
+        load_registered(dialog.get(), QStringLiteral("models:/nameless/1"));
+        QCOMPARE(fixture.boxes->texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not load AI model metadata from Mlflow.")});
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
+        QCOMPARE(dialog->features_list, QStringList{"age"});
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QCOMPARE(std::get<vantrelcore::ModelConfig>(dialog->model_conf).model_name, QStringLiteral("before"));
     }
 
     void blank_uri_asks_for_one()
