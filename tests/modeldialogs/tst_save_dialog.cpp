@@ -322,6 +322,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->include_data, include_data);
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), rows);
         QCOMPARE(dialog->ui->include_data_rows_edit->isVisible(), include_data);
+        QCOMPARE(dialog->ui->include_data_rows_label->isVisible(), include_data);
         QCOMPARE(dialog->ui->warning_label->isVisible(), !include_data);
         const auto conf = dialog->output_conn_conf();
         QVERIFY(conf);
