@@ -1043,6 +1043,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(confirmed.size(), accepted ? 1 : 0);
         QCOMPARE(dialog->isVisible(), !accepted);
+        // The registry answers the pick: no file dialog follows.
+        QVERIFY(Prompt::requests().isEmpty());
         // Nothing is loaded until Load: no metadata job, no request to the node.
         QVERIFY(!dialog->get_model_meta_thread);
         QVERIFY(fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND).isEmpty());
@@ -1064,6 +1066,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
         QCOMPARE(dialog->size(), sized);
         QCOMPARE(tabs.tasks.size(), 1);
+        // The explore tab answers the pick: no file dialog follows.
+        QVERIFY(Prompt::requests().isEmpty());
         const ExploreTaskPtr task = tabs.tasks.first();
         QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
         QCOMPARE(task->tab_id, std::optional<int>(7));
