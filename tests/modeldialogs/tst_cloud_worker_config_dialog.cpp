@@ -508,18 +508,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("pid");
         QTest::addColumn<QString>("memory");
-        QTest::newRow("none") << false << "" << "";
-        QTest::newRow("zero") << true << "0" << QString::fromStdString(TextUtil::bytes_to_text(0));
+        QTest::addColumn<qint64>("used_bytes");  // what the worker reports
+        QTest::newRow("none") << false << "" << "" << qint64(0);
+        QTest::newRow("zero") << true << "0" << QString::fromStdString(TextUtil::bytes_to_text(0)) << qint64(0);
+        QTest::newRow("figures") << true << "4321" << QString::fromStdString(TextUtil::bytes_to_text(5242880)) << qint64(5242880);
     }
     void worker_status()
     {
         QFETCH(bool, answered);
         QFETCH(QString, pid);
         QFETCH(QString, memory);
+        QFETCH(qint64, used_bytes);
         if (answered)
             provider->set_response(vantrelcore::WorkerStatRequest::KIND,
                                    {.op_result = vantrelcore::OPResult::ok(),
-                                    .fields = {{QStringLiteral("pid"), 0}, {QStringLiteral("used_bytes"), 0}}});
+                                    .fields = {{QStringLiteral("pid"), pid.toLongLong()}, {QStringLiteral("used_bytes"), used_bytes}}});
         else
             provider->set_response(vantrelcore::WorkerStatRequest::KIND,
                                    {.op_result = vantrelcore::OPResult::fail(QStringLiteral("no such worker"))});
