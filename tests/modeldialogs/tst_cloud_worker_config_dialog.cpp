@@ -5,6 +5,7 @@
 
 #include <QLabel>
 
+#include "commonwidgets/sampling_row_count.h"
 #include "commonwidgets/sampling_settings_widget.h"
 #include "dialog_driving.h"
 #include "support/label_texts.h"
@@ -90,6 +91,20 @@ private Q_SLOTS:
         accepted.clear();
     }
     void cleanup() { vantrelcore::APIManager::set_provider(nullptr); }
+
+    // The sampling settings the worksheet hands over are the ones shown and the ones read back.
+    void sampling_settings_are_shown_and_read_back()
+    {
+        auto settings = std::make_shared<vantrelcore::SamplingSettings>();
+        settings->sample_size_app = 1234;
+        CloudWorkerConfigDialog dialog(nullptr, &state, [](CloudWorkerConfigDialog &) {}, 5,
+                                       std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")), settings,
+                                       Task::DEFAULT);
+        dialog.show();
+        QCOMPARE(dialog.get_selected_sampling_settings(), vantrelcore::SamplingSettingsPtr(settings));
+        QVERIFY(dialog.sampling_settings_widget);
+        QCOMPARE(dialog.sampling_settings_widget->ui.read_rows_app_line_edit->text(), SamplingRowCount::to_text(1234));
+    }
 
     void window_shows_the_cloud_icon()
     {
@@ -493,18 +508,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("pid");
         QTest::addColumn<QString>("memory");
-        QTest::newRow("none") << false << "" << "";
-        QTest::newRow("zero") << true << "0" << QString::fromStdString(TextUtil::bytes_to_text(0));
+        QTest::addColumn<qint64>("used_bytes");  // what the worker reports
+        QTest::newRow("none") << false << "" << "" << qint64(0);
+        QTest::newRow("zero") << true << "0" << QString::fromStdString(TextUtil::bytes_to_text(0)) << qint64(0);
+        QTest::newRow("figures") << true << "4321" << QString::fromStdString(TextUtil::bytes_to_text(5242880)) << qint64(5242880);
     }
     void worker_status()
     {
         QFETCH(bool, answered);
         QFETCH(QString, pid);
         QFETCH(QString, memory);
+        QFETCH(qint64, used_bytes);
         if (answered)
             provider->set_response(vantrelcore::WorkerStatRequest::KIND,
                                    {.op_result = vantrelcore::OPResult::ok(),
-                                    .fields = {{QStringLiteral("pid"), 0}, {QStringLiteral("used_bytes"), 0}}});
+                                    .fields = {{QStringLiteral("pid"), pid.toLongLong()}, {QStringLiteral("used_bytes"), used_bytes}}});
         else
             provider->set_response(vantrelcore::WorkerStatRequest::KIND,
                                    {.op_result = vantrelcore::OPResult::fail(QStringLiteral("no such worker"))});

@@ -3,6 +3,7 @@
 // the saved log, the result's duration and score texts and its next steps.
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 
 #include "commonwidgets/pick_any_value_dialog.h"
@@ -613,6 +614,22 @@ private Q_SLOTS:
         QCOMPARE(calls, before);
     }
 
+    // The two pages the dialog knows switch the log buttons and log nothing.
+    void known_pages_log_nothing()
+    {
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [] { return std::pair<QString, QString>("s", "d"); });
+        dialog.show();
+        QStringList logged;
+        {
+            testsupport::LogCapture capture(logged, vantrelcore::LogLevel::WARNING);
+            dialog.ui.tab_holder->setCurrentIndex(1);
+            QVERIFY(dialog.ui.save_logs_button->isVisible() && dialog.ui.open_log_folder_button->isVisible());
+            dialog.ui.tab_holder->setCurrentIndex(0);
+            QVERIFY(dialog.ui.save_logs_button->isHidden() && dialog.ui.open_log_folder_button->isHidden());
+        }
+        QCOMPARE(logged, QStringList());
+    }
+
     void save_log_data()
     {
         QTest::addColumn<QString>("answer");
@@ -733,6 +750,10 @@ private Q_SLOTS:
             << "<b>Accuracy</b> of the model is <b>50%</b>." << "What is Accuracy%?" << false;
         QTest::newRow("regression excel only") << "REGRESSION" << std::optional<double>() << std::optional<double>(12.5)
             << "Mean Absolute Error (<b>MAE</b>) of the Excel model is <b>12.5</b>." << "What is MAE?" << true;
+        QTest::newRow("classification excel only") << "classification" << std::optional<double>() << std::optional<double>(0.875)
+            << "<b>Accuracy</b> of the Excel model is <b>87.5%</b>." << "What is Accuracy%?" << true;
+        QTest::newRow("regression full only") << "Regression" << std::optional<double>(0.25) << std::optional<double>()
+            << "Mean Absolute Error (<b>MAE</b>) of the model is <b>0.25</b>." << "What is MAE?" << false;
         QTest::newRow("regression both") << "regression" << std::optional<double>(3.25) << std::optional<double>(4.0)
             << "Mean Absolute Error (<b>MAE</b>) of the full fledged model is <b>3.25</b>, and the MAE for the Excel model is <b>4</b>."
             << "What is MAE?" << true;
@@ -778,6 +799,74 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
+    }
+
+    // A problem type that is neither classification nor regression gets no score text and no
+    // help text; the help button keeps the form's caption.
+    void other_problem_type_shows_no_scores()
+    {
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.problem_type = QStringLiteral("clustering");
+        config.score = 0.5;
+        config.excel_score = 0.25;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QDialog plain;
+        vantrel::Ui_model_result_dialog form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog.ui.help_button->text(), form.help_button->text());
+        QCOMPARE(dialog.ui.model_summary_label_2->text(), QString());
+        QVERIFY(dialog.help_text.isEmpty());
+        QVERIFY(dialog.ui.download_xl_check->isVisible());
+    }
+
+    // The dialog opens with the download path row hidden and the removal row gone; the model's
+    // name, which comes from the node, is shown as it stands, markup and all.
+    void opens_with_the_path_row_hidden_and_the_name_as_it_stands()
+    {
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("<b>Churn</b> &amp; co");
+        config.problem_type = QStringLiteral("CLASSIFICATION");
+        config.excel_score = 0.5;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 45);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.ui.download_xl_check->isVisible());
+        QVERIFY(dialog.ui.xl_path_frame->isHidden());
+        QVERIFY(dialog.ui.line->isHidden());
+        QVERIFY(dialog.ui.not_good_enough_label->isHidden());
+        QCOMPARE(dialog.ui.model_summary_label->text(),
+                 QStringLiteral("<b>Churn</b> &amp; co model build is completed in 45 seconds."));
+        QVERIFY(shows_text_as_it_stands(dialog.ui.model_summary_label));
+    }
+
+    // Ticking the removal unticks all four other steps, the registration included; unticking
+    // the removal leaves every other box as it is.
+    void removal_unticks_every_other_step()
+    {
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.excel_score = 0.5;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        const QList<QCheckBox *> steps{dialog.ui.download_xl_check, dialog.ui.mlflow_check,
+                                       dialog.ui.mlflow_register_model_check, dialog.ui.jupyter_check};
+        for (QCheckBox *step : steps)
+            QTest::mouseClick(step, Qt::LeftButton);
+        dialog.ui.delete_all_check->click();
+        for (QCheckBox *step : steps)
+            QVERIFY2(!step->isChecked(), qPrintable(step->objectName()));
+        QVERIFY(dialog.ui.xl_path_frame->isHidden());
+        // Ticked again with the removal still ticked by hand: unticking the removal moves nothing.
+        for (QCheckBox *step : steps)
+            step->setChecked(true);
+        dialog.ui.delete_all_check->setChecked(true);
+        dialog.ui.delete_all_check->click();
+        QVERIFY(!dialog.ui.delete_all_check->isChecked());
+        for (QCheckBox *step : steps)
+            QVERIFY2(step->isChecked(), qPrintable(step->objectName()));
     }
 
     // Removing all files excludes every other next step and the other way round; unticking

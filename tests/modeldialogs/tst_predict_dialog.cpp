@@ -3,12 +3,14 @@
 // their pre-matched columns, the path pickers, the model worksheet and OK.
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
+#include "support/label_texts.h"
 #include "support/log_capture.h"
 
 #include "modeldialogs/predict_dialog.h"
 #include "modeldialogs/search_models_dialog.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -280,6 +282,9 @@ private Q_SLOTS:
         QCOMPARE(grid->itemAtPosition(0, 2)->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
         const QList<QWidget *> row_widgets{dialog->feature_label_list[0], dialog->feature_combo_list[0], help,
                                            dialog->feature_label_list[1], dialog->feature_combo_list[1]};
+        // Rows put into a grid are shown from the event loop: wait for them, so that the clean-up
+        // below is seen hiding rows that were on screen.
+        QTRY_VERIFY(std::all_of(row_widgets.cbegin(), row_widgets.cend(), [](QWidget *w) { return w->isVisible(); }));
         choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
         QCOMPARE(grid->count(), 0);
         for (QWidget *widget : row_widgets)
@@ -398,6 +403,9 @@ private Q_SLOTS:
         QTest::newRow("second without type")
             << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"city\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
             << QStringList{"age", "city"} << QStringList{"long"} << false;
+        QTest::newRow("second without name")
+            << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
+            << QStringList{"age"} << QStringList{"long"} << false;
         QTest::newRow("not json") << "{inputs" << QStringList{"before"} << QStringList{"double"} << true;
         QTest::newRow("not an object") << "[1, 2]" << QStringList{"before"} << QStringList{"double"} << true;
     }
@@ -424,7 +432,8 @@ private Q_SLOTS:
         capture.stop();
         // Unreadable inputs are logged once; the model is still shown, at the same size.
         const bool unreadable = QTest::currentDataTag() == QLatin1String("inputs not text")
-                                || QTest::currentDataTag() == QLatin1String("second without type");
+                                || QTest::currentDataTag() == QLatin1String("second without type")
+                                || QTest::currentDataTag() == QLatin1String("second without name");
         QCOMPARE(debug_lines.filter(QStringLiteral("Could not read model signature")).size(), unreadable ? 1 : 0);
         for (qsizetype i = 0; i < debug_lines.size(); ++i)
             if (debug_lines.at(i).contains(QStringLiteral("Could not read model signature")))
@@ -628,6 +637,25 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.model_details_frame->isVisible());
     }
 
+    // A registry answer whose model has no name is refused like one without a model: the model
+    // shown before stays, with its name and rows.
+    void nameless_model_keeps_the_shown_one()
+    {
+        QList<NodeResponse> answers{meta_answer("before", signature({"age"})), meta_answer(QString(), signature({"x", "y"}))};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        std::unique_ptr<PredictDialog> dialog(open({"age", "x", "y"}));
+        load_registered(dialog.get(), QStringLiteral("models:/before/1"));
+        load_registered(dialog.get(), QStringLiteral("models:/nameless/1"));
+        QCOMPARE(fixture.boxes->texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not load AI model metadata from Mlflow.")});
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
+        QCOMPARE(dialog->features_list, QStringList{"age"});
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QCOMPARE(std::get<vantrelcore::ModelConfig>(dialog->model_conf).model_name, QStringLiteral("before"));
+    }
+
     void blank_uri_asks_for_one()
     {
         std::unique_ptr<PredictDialog> dialog(open());
@@ -724,6 +752,59 @@ private Q_SLOTS:
         choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
         QVERIFY(dialog->ui.open_model_ws_button->isHidden());
         QVERIFY(fixture.boxes->texts.isEmpty());
+    }
+
+    // A second local model replaces the rows of the first; a file that fails its check afterwards
+    // keeps what was shown (name and rows) inside the hidden details.
+    void local_models_in_a_row()
+    {
+        std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}));
+        load_local(dialog.get(), write_file(dir, "first.conf", conf_json("first", {"age", "city"})));
+        QCOMPARE(dialog->feature_label_list.size(), 2);
+        // Loaded over it, with the location left as it is.
+        const auto load_again = [&dialog](const QString &path) {
+            dialog->ui.model_path_line_edit->setText(path);
+            QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        };
+        load_again(write_file(dir, "second.conf", conf_json("second", {"income"})));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QCOMPARE(dialog->feature_combo_list.size(), 1);
+        QCOMPARE(dialog->feature_label_list[0]->text(), QStringLiteral("income : "));
+        QCOMPARE(dialog->ui.params_grid_layout->count(), 2);
+        QVERIFY(dialog->ui.model_details_frame->isVisible());
+
+        load_again(write_file(dir, "broken.conf", conf_json("broken", {})));
+        QVERIFY(dialog->ui.model_details_frame->isHidden());
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        QCOMPARE(dialog->ui.predicted_label_name_line_edit->text(), QStringLiteral("second_pred"));
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QCOMPARE(dialog->feature_label_list[0]->text(), QStringLiteral("income : "));
+        QCOMPARE(dialog->size(), QSize(600, 180));
+    }
+
+    // Names, descriptions, features and help come from files and nodes: each label shows them as
+    // they stand, markup and all.
+    void model_texts_are_shown_as_they_stand()
+    {
+        std::unique_ptr<PredictDialog> dialog(open({"age", "city"}));
+        const QJsonObject conf{{"name", "<b>churn</b>"},
+                               {"desc", "Predicts <b>churn</b>"},
+                               {"contact", "<a href=\"x\">ann</a>"},
+                               {"predicted_label_name", "churn_pred"},
+                               {"features_list", QJsonArray{"<u>age</u>"}},
+                               {"features_help_list", QJsonArray{"<i>years</i> &amp; months"}},
+                               {"model_dir", "models/churn/1"}};
+        load_local(dialog.get(), write_file(dir, "marked.conf", QString::fromUtf8(QJsonDocument(conf).toJson())));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("<b>churn</b>"));
+        QCOMPARE(dialog->ui.model_description_label->text(),
+                 QStringLiteral("Predicts <b>churn</b>\nContact: <a href=\"x\">ann</a>"));
+        QCOMPARE(dialog->feature_label_list.size(), 1);
+        QTRY_VERIFY(dialog->feature_label_list[0]->isVisible() && dialog->feature_help_label_list[0]->isVisible());
+        for (QLabel *label : {dialog->ui.model_name_label, dialog->ui.model_description_label, dialog->feature_label_list[0],
+                              dialog->feature_help_label_list[0]})
+            QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
     }
 
     // The metadata job belongs to the window the dialog opened over: the dialog may go while the
@@ -962,6 +1043,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(confirmed.size(), accepted ? 1 : 0);
         QCOMPARE(dialog->isVisible(), !accepted);
+        // The registry answers the pick: no file dialog follows.
+        QVERIFY(Prompt::requests().isEmpty());
         // Nothing is loaded until Load: no metadata job, no request to the node.
         QVERIFY(!dialog->get_model_meta_thread);
         QVERIFY(fixture.provider->requests_of_kind(vantrelcore::GetModelMetaRequest::KIND).isEmpty());
@@ -983,6 +1066,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
         QCOMPARE(dialog->size(), sized);
         QCOMPARE(tabs.tasks.size(), 1);
+        // The explore tab answers the pick: no file dialog follows.
+        QVERIFY(Prompt::requests().isEmpty());
         const ExploreTaskPtr task = tabs.tasks.first();
         QCOMPARE(task->mode, ExploreMode::SELECT_PATH);
         QCOMPARE(task->tab_id, std::optional<int>(7));

@@ -12,6 +12,7 @@
 #include "support/label_texts.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
@@ -203,6 +204,44 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->output_data_combo->findData(int(VTLConn::IN_MEMORY)) < 0);
     }
 
+    // Both data combos list their placeholder, then each connection type once, in the engine's
+    // order, with the type as its data: after opening and after every refill of a mode change.
+    void data_combos_list_each_type_once()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::EXPORT_DATA, true);
+        const auto expected = [](bool with_local) {
+            QStringList rows;
+            for (const VTLConn type : vantrelcore::VTLConns::all()) {
+                if (type == VTLConn::IN_MEMORY || (type == VTLConn::LOCAL_FILE && !with_local))
+                    continue;
+                rows << type_name(type) + QStringLiteral("=") + QString::number(int(type));
+            }
+            return rows;
+        };
+        const auto listed = [](const QComboBox *combo, const QString &placeholder) {
+            QStringList rows;
+            if (combo->itemText(0) != placeholder || combo->itemData(0).isValid() || !combo->itemIcon(0).isNull())
+                rows << QStringLiteral("bad placeholder: ") + combo->itemText(0);
+            for (int i = 1; i < combo->count(); ++i) {
+                rows << combo->itemText(i) + QStringLiteral("=") + QString::number(combo->itemData(i).toInt());
+                // Every type shows its picture.
+                if (combo->itemIcon(i).isNull())
+                    rows << QStringLiteral("no icon: ") + combo->itemText(i);
+            }
+            return rows;
+        };
+        const struct {
+            SaveMode mode;
+            bool with_local;
+        } steps[] = {{SaveMode::EXPORT_DATA, true}, {SaveMode::APPLY_STEPS, false}, {SaveMode::EXPORT_DATA, true}};
+        for (const auto &step : steps) {
+            dialog->ui->operation_combo->setCurrentIndex(int(step.mode));
+            QCOMPARE(listed(dialog->ui->input_data_combo, QStringLiteral("Please select source")), expected(step.with_local));
+            QCOMPARE(listed(dialog->ui->output_data_combo, QStringLiteral("Please select destination")), expected(step.with_local));
+        }
+    }
+
     // The operation list: one item per mode, by position, with its text, icon and value; a
     // shown do-not-include warning goes with a change of operation, the choice stays.
     void operation_items_and_the_warning_on_a_switch()
@@ -283,6 +322,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->include_data, include_data);
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), rows);
         QCOMPARE(dialog->ui->include_data_rows_edit->isVisible(), include_data);
+        QCOMPARE(dialog->ui->include_data_rows_label->isVisible(), include_data);
         QCOMPARE(dialog->ui->warning_label->isVisible(), !include_data);
         const auto conf = dialog->output_conn_conf();
         QVERIFY(conf);
@@ -580,6 +620,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
     }
 
+    // An accepted input shows its short description in both its summary and its path field, and
+    // its combo follows the type that was chosen in the explore tab.
+    void input_explore_fills_its_side()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::APPLY_STEPS, true);
+        choose(dialog->ui->input_data_combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        QCOMPARE(tab_manager->tasks.first()->tag, QStringLiteral("input"));
+        QVERIFY(!dialog->isVisible());
+        const auto conf = std::make_shared<vantrelcore::SqLiteConnConf>();
+        QString summary, edit;
+        int combo_type = -2;
+        when_modal(dialog.get(), [&](QDialog *d) {
+            summary = dialog->ui->input_conn_summary_label->text();
+            edit = dialog->ui->input_conn_edit->text();
+            combo_type = dialog->ui->input_data_combo->currentData().toInt();
+            d->hide();
+        });
+        tab_manager->finish({.conn_conf = conf});
+        QCOMPARE(summary, conf->friendly_desc());
+        QCOMPARE(edit, conf->friendly_desc());
+        QCOMPARE(combo_type, int(VTLConn::SQLITE));
+        QCOMPARE(dialog->input_conn_conf(), vantrelcore::ConnConfPtr(conf));
+        QCOMPARE(tab_manager->tasks.size(), 1);
+    }
+
     // What a data combo's choice shows on its side, and what it starts.
     void side_follows_the_chosen_type_data()
     {
@@ -651,6 +718,28 @@ private Q_SLOTS:
         QCOMPARE(combo->currentIndex(), type < 0 ? 0 : combo->findData(type));
     }
 
+    // A new choice in a data combo starts its side afresh: a summary shown for the earlier type,
+    // with whatever text it had, is hidden and reset; the placeholder hides the whole row.
+    void side_forgets_the_previous_choice()
+    {
+        testsupport::BoxAnswers answers;
+        auto dialog = open(SaveMode::EXPORT_DATA, false);
+        QComboBox *combo = dialog->ui->output_data_combo;
+        QLabel *summary = dialog->ui->output_conn_summary_label;
+        choose(combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY(summary->isVisible());
+        summary->setText(QStringLiteral("s3://bucket/old.csv"));
+        choose(combo, type_name(VTLConn::LOCAL_FILE));
+        QVERIFY(summary->isHidden());
+        QCOMPARE(summary->text(), QStringLiteral("Please click ... to select"));
+        QVERIFY(dialog->ui->output_conn_edit->isVisible());
+        choose(combo, combo->itemText(0));
+        QVERIFY(summary->isHidden());
+        QVERIFY(dialog->ui->output_conn_edit->isHidden());
+        QVERIFY(dialog->ui->output_conn_browse_button->isHidden());
+    }
+
     // A file, not a folder, where the application folder belongs: nothing is created and the
     // default path is still offered under that name.
     void app_folder_name_taken_by_a_file()
@@ -665,6 +754,24 @@ private Q_SLOTS:
         auto dialog = open(SaveMode::SAVE, false);
         QCOMPARE(dialog->ui->output_conn_edit->text(), QDir::toNativeSeparators(file.fileName() + QStringLiteral("/sales.vtl")));
         QVERIFY(QFileInfo(file.fileName()).isFile());
+    }
+
+    // A home folder under which the application folder cannot be made (the home is a file): the
+    // failure ends the construction with the file system's error, for the opener to report.
+    void app_folder_that_cannot_be_made_fails_the_dialog()
+    {
+        QTemporaryDir other_home;
+        const QString blocking = QDir(other_home.path()).filePath(QStringLiteral("home_is_a_file"));
+        QFile file(blocking);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray home_before = qgetenv("HOME");
+        qputenv("HOME", blocking.toUtf8());
+        const auto restore = qScopeGuard([home_before] { qputenv("HOME", home_before); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 SaveDialog(nullptr, &state, wsm(false), 7, QStringLiteral("sales"), SaveMode::SAVE,
+                                            [](SaveDialog &) {}, 10));
+        QVERIFY(QFileInfo(blocking).isFile());
     }
 
     void ok_refusals_data()

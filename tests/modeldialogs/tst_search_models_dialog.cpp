@@ -8,6 +8,7 @@
 #include "glyphstore/icon_manager.h"
 #include "modeldialogs/search_models_dialog.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -40,6 +41,16 @@ QStringList row_texts(const QTreeWidget *tree)
         rows << cells.join('|');
     }
     return rows;
+}
+
+// Whether a column of the tree is as wide as its contents (or its header) need: the measure the
+// view takes when it fits a column, which it keeps protected.
+bool column_fits(const QTreeWidget *tree, int column)
+{
+    struct Access : QTreeWidget {
+        static int hint(const QTreeWidget *t, int c) { return (t->*(&Access::sizeHintForColumn))(c); }
+    };
+    return tree->columnWidth(column) == std::max(Access::hint(tree, column), tree->header()->sectionSizeHint(column));
 }
 
 // Milliseconds of a local time.
@@ -428,6 +439,55 @@ private Q_SLOTS:
         QVERIFY(wait_handled(dialog->search_models_thread));
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"churn  | 4  || 2  "});
         QVERIFY(!dialog->selected_model);
+    }
+
+    // Each state's rows fit their columns: the placeholder while searching, "No model found"
+    // (with the label hidden), and every column of the results; a failed search is shown in its
+    // box and reported nowhere else.
+    void each_state_fits_its_rows()
+    {
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&](std::exception_ptr, const QString &where) { reported << where; });
+        const auto restore_hook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        QSemaphore release_first;
+        std::atomic<int> calls{0};
+        fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+            const int call = calls.fetch_add(1);
+            if (call == 0) {
+                release_first.tryAcquire(1, 20000);
+                return found({});
+            }
+            if (call == 1)
+                return found({{.model_name = "a model with a rather long registered name", .latest_v = 12345,
+                               .latest_staging_v = 678, .latest_prod_v = 9}});
+            return SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response();
+        });
+        const auto releasing = qScopeGuard([&release_first] { release_first.release(); });
+        auto dialog = open();
+        QTreeWidget *tree = dialog->ui.results_tree;
+        QTest::mouseClick(dialog->ui.search_button, Qt::LeftButton);
+        QTRY_COMPARE(calls.load(), 1);
+        QCOMPARE(row_texts(tree), QStringList{"Searching models..|||"});
+        QVERIFY(column_fits(tree, 0));
+        release_first.release();
+        QVERIFY(wait_handled(dialog->search_models_thread));
+        QCOMPARE(row_texts(tree), QStringList{"No model found..  |||"});
+        QVERIFY(column_fits(tree, 0));
+        QVERIFY(dialog->ui.v_to_use_label->isHidden());
+
+        search(*dialog, QString());
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        // The last column also takes the rest of the width (the header stretches it).
+        const int fitted = tree->header()->stretchLastSection() ? tree->columnCount() - 1 : tree->columnCount();
+        QCOMPARE(fitted, 3);
+        for (int column = 0; column < fitted; ++column)
+            QVERIFY2(column_fits(tree, column), qPrintable(QString::number(column)));
+
+        search(*dialog, QString());
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QCOMPARE(reported, QStringList());
     }
 
     // The older search's outcome, a result or a failure, reaches neither the rows nor a box.

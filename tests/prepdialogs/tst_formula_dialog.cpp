@@ -687,11 +687,57 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
     }
 
+    // Every parameter combo offers its placeholder and then the table's columns in table order;
+    // in the dark theme the combos get readable text.
+    void parameter_combos_offer_every_column_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light theme") << false;
+        QTest::newRow("dark theme") << true;
+    }
+    void parameter_combos_offer_every_column()
+    {
+        QFETCH(bool, dark);
+        state.is_dark_mode = dark;
+        const auto restore = qScopeGuard([this] { state.is_dark_mode = false; });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("MATH", "ROUND");
+        QCOMPARE(dialog->arr_param_combo.size(), 2);
+        const QStringList columns{"price", "qty", "name", "First Name", "grade"};
+        QCOMPARE(item_texts(dialog->arr_param_combo[0]), QStringList{FormulaDialog::SELECT_OR_TYPE} + columns);
+        QCOMPARE(item_texts(dialog->arr_param_combo[1]), QStringList{FormulaDialog::SELECT_OR_TYPE_OPTIONAL} + columns);
+        for (QComboBox *combo : dialog->arr_param_combo)
+            QCOMPARE(combo->styleSheet(), dark ? QStringLiteral("color: white;") : QString());
+    }
+
+    // A parameter row's name, value and test value stand side by side in one grid row.
+    void parameter_rows_share_their_grid_row()
+    {
+        choose("MATH", "ROUND");
+        QGridLayout *grid = dialog->ui->addFunctionGridLayout;
+        const auto cell = [grid](QWidget *widget) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+            return QList<int>{row, column, rows, columns};
+        };
+        for (qsizetype i = 0; i < dialog->arr_param_combo.size(); ++i) {
+            const int row = cell(dialog->arr_param_combo[i]).first();
+            QCOMPARE(cell(dialog->arr_param_label[i]), (QList<int>{row, 0, 1, 1}));
+            QCOMPARE(cell(dialog->arr_param_combo[i]), (QList<int>{row, 1, 1, 1}));
+            QCOMPARE(cell(dialog->arr_param_test_label[i]), (QList<int>{row, 2, 1, 1}));
+        }
+    }
+
     // Each chosen function gets new rows; the earlier rows leave the grid and stay hidden.
     void another_function_replaces_the_rows()
     {
         choose("MATH", "ROUND");
         const QList<QComboBox *> old_combos = dialog->arr_param_combo;
+        // A row put into the grid is shown from the event loop: wait for it, so that the check
+        // below sees the rows hidden by the rebuild and not rows never shown.
+        QTRY_VERIFY(old_combos.first()->isVisible() && dialog->arr_param_label.first()->isVisible());
+        const QList<QLabel *> old_labels = dialog->arr_param_label + dialog->arr_param_test_label;
         QCOMPARE(dialog->arr_param_label[1]->toolTip(),
                  QStringLiteral("Decimal places, 0 when not given (") +
                      dialog->arr_param_combo[1]->property("Param_Type").toString() + QLatin1Char(')'));
@@ -708,6 +754,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_param_combo[0]->objectName(), QStringLiteral("param_combo_0"));
         QVERIFY(!old_combos.contains(dialog->arr_param_combo[0]));
         for (QComboBox *old : old_combos) {
+            QVERIFY(!old->isVisible());
+            QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
+        }
+        for (QLabel *old : old_labels) {
             QVERIFY(!old->isVisible());
             QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
         }
@@ -1135,6 +1185,9 @@ private Q_SLOTS:
         QTest::newRow("previous below zero") << 10 << "-3" << -1 << "-3";
         QTest::newRow("next below zero") << 10 << "-3" << 1 << "-2";
         QTest::newRow("next in an empty table") << 0 << "0" << 1 << "0";
+        QTest::newRow("previous with letters") << 10 << "ab" << -1 << "ab";
+        QTest::newRow("next with letters") << 10 << "ab" << 1 << "ab";
+        QTest::newRow("next with an empty field") << 10 << "" << 1 << "";
     }
     void row_buttons_stay_within_the_table()
     {
@@ -1165,6 +1218,62 @@ private Q_SLOTS:
         }
         if (shown == QLatin1String("4"))
             QCOMPARE(sized.ui->testFormulaResultLabel->text(), QStringLiteral(" = 105"));
+    }
+
+    // A formula row that is no number evaluates nothing: the result shown stays and the list of
+    // used functions too. Emptying the formula with the test on leaves the blank result.
+    void formula_test_without_a_row_or_a_formula()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[qty] * 2"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 6"));
+        dialog->ui->testFormulaResultLabel->setText(QStringLiteral("kept"));
+        QTest::keyClicks(dialog->ui->testFormulaUsingRowLineEdit, QStringLiteral("x"));
+        QCOMPARE(dialog->ui->testFormulaUsingRowLineEdit->text(), QStringLiteral("0x"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral("kept"));
+        // The formula changes while the row is no number: still nothing is evaluated.
+        dialog->arr_used_udf = {QStringLiteral("def udf_kept(x):\n    return x\n")};
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_KEPT(col[qty]) * 2"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral("kept"));
+        QCOMPARE(dialog->arr_used_udf, QStringList{QStringLiteral("def udf_kept(x):\n    return x\n")});
+        QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
+
+        dialog->ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("1"));
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[qty]"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 4"));
+        dialog->ui->formulaTextEdit->clear();
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+    }
+
+    // A function without parameters is tested again when its row changes: a row that becomes a
+    // number after a field that was none shows the result.
+    void function_without_parameters_follows_its_row()
+    {
+        choose("DATE TIME", "NOW");
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("x"));
+        const QString before = dialog->ui->testFunctionResultLabel->text();
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), before);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("1"));
+        QVERIFY2(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("NOW() = ")),
+                 qPrintable(dialog->ui->testFunctionResultLabel->text()));
+    }
+
+    // A function test of a user-defined function fills the list of used functions with that
+    // function's code, as the formula test does.
+    void function_test_of_a_udf_lists_its_code()
+    {
+        const QString stored = QStringLiteral("def udf_twice(x):\n    return x * 2\n");
+        QVERIFY(UdfStore::save(QStringLiteral("udf_twice"), stored));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_twice")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        dialog->arr_used_udf = {QStringLiteral("def udf_other(x):\n    return x\n")};
+        choose("USER DEFINED (UDF)", "UDF_TWICE");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("UDF_TWICE(col[qty]) = 6"));
+        QCOMPARE(dialog->arr_used_udf, QStringList{stored});
     }
 
     // A missing value shows as nothing after the equals sign; a switched-off test evaluates
@@ -1723,6 +1832,45 @@ private Q_SLOTS:
         QCOMPARE(shown(catalogue), QList<bool>(catalogue.size(), true));
         QVERIFY(!ui->addFunctionGroupBox->isVisible());
         QVERIFY(ui->cancelPushButton->isVisible());
+    }
+
+    // Edit UDF puts the stored code of the chosen function into the editor, whatever it held, and
+    // hides Edit and Delete with the catalogue; Add UDF after it starts a new function again, so
+    // saving under a stored name asks first.
+    void udf_edit_opens_the_stored_code_and_add_starts_anew()
+    {
+        const QString stored = QStringLiteral("def udf_twice(x):\n    return x * 2\n");
+        QVERIFY(UdfStore::save(QStringLiteral("udf_twice"), stored));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_twice")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        const auto &ui = dialog->ui;
+        QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_draft(x):\n    return x\n"));
+        QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
+
+        choose("USER DEFINED (UDF)", "UDF_TWICE");
+        QVERIFY(ui->editUDFPushButton->isVisible() && ui->deleteUDFPushButton->isVisible());
+        QTest::mouseClick(ui->editUDFPushButton, Qt::LeftButton);
+        QVERIFY(ui->udfGroupBox->isVisible());
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), stored);
+        QVERIFY(dialog->edit_udf_mode);
+        QVERIFY(!ui->editUDFPushButton->isVisible());
+        QVERIFY(!ui->deleteUDFPushButton->isVisible());
+
+        QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
+        QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
+        QVERIFY(!dialog->edit_udf_mode);
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_twice(x):\n    return x * 3\n"));
+        boxes.clear();
+        answers << QMessageBox::No;
+        QTest::mouseClick(ui->registerUDFPushButton, Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Overwrite UDF?"));
+        QCOMPARE(boxes.first().text, QStringLiteral("UDF_TWICE already exists.\nWould you like to overwrite?"));
+        QCOMPARE(UdfStore::get_code(QStringLiteral("udf_twice")), stored);
+        QVERIFY(ui->udfGroupBox->isVisible());
     }
 
     // Deleting a UDF asks first, with No as the default answer; No keeps it.

@@ -177,6 +177,8 @@ void ModelResultDialog::_on_xl_path_button()
         return;
     if (runtimecontext)
         runtimecontext->last_used_folder = QFileInfo(path).absolutePath();
+    // The suffix is added at once, not only on OK: the path shown is the file the worksheet will
+    // write, and the desktop is later handed only a file with the ending we expect.
     ui.xl_path_edit->setText(with_xlsx(path));
 }
 
