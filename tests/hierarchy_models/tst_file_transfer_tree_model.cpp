@@ -152,9 +152,14 @@ private Q_SLOTS:
         model = M::create({});
         QAbstractItemModelTester check(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
         QVERIFY(model->all_completed());
         model->increment_completed_size("/data/a.csv", 10);
+        model->reset_file_transfer_rates();
+        // Nothing to announce: no row holds the path, and there are no rows to clear.
         QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(model->all_completed());
         QVERIFY(!model->find_by_file_path("/data/a.csv").isValid());
     }
 

@@ -1,6 +1,7 @@
 // Making, closing, deleting and replacing tabs: placeholders, questions about unsaved work,
 // the open-tab limit over live tabs, tabs that cannot open, applied code and replacements.
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -1056,6 +1057,37 @@ private Q_SLOTS:
     }
 
     // Companion tabs of a worksheet with no selection and of one with a long name; the query tab.
+    // Code applied from the registry to a closed worksheet: the refusal is left to the
+    // application's handler of uncaught errors, which names it by its kind; the code tab stays.
+    void applying_code_to_a_closed_worksheet_reaches_the_error_handler()
+    {
+        PagekeeperFixture f;
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        });
+        const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        f.signals->on_create_scriptpane(sheet, false);
+        Tab *code_tab = f.tm->get_current_tab();
+        QVERIFY(qobject_cast<CodeTab *>(code_tab));
+        const int code_id = code_tab->tab_id;
+        const int sheet_id = sheet->tab_id;
+        f.tm->close_tab({.tab = sheet});
+        f.signals->on_apply_code(sheet_id, code_id, QStringLiteral("df = df"), false, QString(), false);
+        QCOMPARE(reported, QStringList{QStringLiteral("MemoryError: Cannot apply code to removed worksheet tab. Please "
+                                                      "load data into a new worksheet and try again.")});
+        QVERIFY(sheet->applied_code.isEmpty());
+        QCOMPARE(f.tm->get_tab(code_id), code_tab);
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     void companion_tabs_without_selection_and_with_long_names()
     {
         PagekeeperFixture f;

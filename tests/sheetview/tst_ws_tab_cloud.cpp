@@ -514,6 +514,55 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 
+    // Each entry of the Worker menu, on a worksheet that offers it, opens the worker dialog laid
+    // out for its own task.
+    void worker_entries_open_the_dialog_for_their_task_data()
+    {
+        using Task = vantrel::CloudWorkerConfigTask;
+        QTest::addColumn<QString>("worksheet");  // "local", "node file source" or "on node"
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("task");
+        QTest::newRow("Upload To Cloud") << "local" << "upload_to_cloud" << int(Task::UPLOAD_TO_CLOUD);
+        QTest::newRow("Load fresh data") << "node file source" << "load_from_original" << int(Task::LOAD_FROM_ORIGINAL_SOURCE);
+        QTest::newRow("Replicate") << "on node" << "replicate" << int(Task::REPLICATE);
+        QTest::newRow("Change Data Source") << "on node" << "change_data_source" << int(Task::CHANGE_DATA_SOURCE);
+        QTest::newRow("Change Sampling") << "on node" << "change_sampling_settings" << int(Task::CHANGE_SAMPLING_SETTINGS);
+        QTest::newRow("Change Data Engine") << "on node" << "change_engine" << int(Task::CHANGE_ENGINE);
+        QTest::newRow("Change Cloud Node") << "on node" << "change_node" << int(Task::CHANGE_NODE);
+        QTest::newRow("View Cloud Node Details") << "on node" << "view_node_details" << int(Task::VIEW_NODE_DETAILS);
+    }
+    void worker_entries_open_the_dialog_for_their_task()
+    {
+        QFETCH(QString, worksheet);
+        QFETCH(QString, action);
+        QFETCH(int, task);
+        CloudFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        const bool on_node = worksheet == QLatin1String("on node");
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        if (worksheet == QLatin1String("node file source")) {
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+                vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
+            tab->reset_toolbar_actions();
+        }
+        QVERIFY(tab->_find_action(action)->popup_action->isVisible());
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        int dialogs = 0;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            ++dialogs;
+            dialog->reject();
+        });
+        trigger(tab, action);
+        QCOMPARE(dialogs, 1);
+        QVERIFY(seen);
+        QCOMPARE(int(*seen), task);
+        QVERIFY(f.replacements.isEmpty());
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+    }
+
     // What the worker configuration does with the dialog's outcome.
     void worker_configuration_decides_data()
     {
