@@ -4,6 +4,7 @@
 #include "support/log_capture.h"
 
 #include "browsepane/explore_tab.h"
+#include "prepdialogs/about_dialog.h"
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
@@ -13,6 +14,7 @@
 #include "userprefs/app_conf.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -562,6 +564,62 @@ private Q_SLOTS:
         boxes.seen.clear();
     }
 
+    // Open starts in the folder last used by the program and leaves that folder as it was:
+    // only the commands that save a file move it.
+    void open_starts_in_the_last_used_folder_and_keeps_it()
+    {
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        const QString start = QStringLiteral("/data/last used");
+        const QString before = window->runtimecontext->last_used_folder;
+        window->runtimecontext->last_used_folder = start;
+        const auto restore = qScopeGuard([this, before] { window->runtimecontext->last_used_folder = before; });
+        Prompt::queue_answer({.accepted = true, .value = QStringList{QStringLiteral("/elsewhere/sales.csv")}});
+        const qsizetype asked = Prompt::requests().size();
+        const qsizetype shown = boxes.seen.size();
+        window->action_open_menu->trigger();
+        QCOMPARE(Prompt::requests().size(), asked + 1);
+        QCOMPARE(Prompt::requests().last().dir, start);
+        QCOMPARE(log.events, QStringList{QStringLiteral("open:/elsewhere/sales.csv")});
+        QCOMPARE(window->runtimecontext->last_used_folder, start);
+        // The worksheet finds no file and says so; the next test starts without its box.
+        QTRY_COMPARE(boxes.seen.size(), shown + 1);
+        boxes.seen.clear();
+    }
+
+    // About, from the menu and from the toolbar, shows the about box modally over this window.
+    void about_shows_the_about_box_over_the_window()
+    {
+        for (QAction *action : {window->action_about_menu, window->action_about}) {
+            // What the open box showed, read before it is closed (a failed check inside the
+            // timer would leave the box open).
+            QStringList titles;
+            QWidget *parent = nullptr;
+            bool modal = false;
+            QString header;
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [&] {
+                auto *about = dynamic_cast<AboutDialog *>(QApplication::activeModalWidget());
+                if (!about)
+                    return;
+                closer.stop();
+                titles << about->windowTitle();
+                parent = about->parentWidget();
+                modal = about->isModal();
+                header = about->ui->header_label->text();
+                QTest::mouseClick(about->ui->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            closer.start(10);
+            action->trigger();
+            closer.stop();
+            QCOMPARE(titles, QStringList{QStringLiteral("About Vantrel AI")});
+            QCOMPARE(parent, static_cast<QWidget *>(window.get()));
+            QVERIFY(modal);
+            QCOMPARE(header, QStringLiteral("Vantrel AI version ") + QString::fromLatin1(AppDef::APP_VERSION));
+            QVERIFY(!window->findChild<AboutDialog *>());
+        }
+    }
+
     // A command that fails inside a menu action's slot hands its error to the exception hook
     // (which shows it); nothing is thrown out of the slot.
     void failing_commands_reach_the_exception_hook_data()
@@ -845,6 +903,25 @@ private Q_SLOTS:
         QVERIFY(window->pagekeeper->single_nodepane);
         QCOMPARE(window->pagekeeper->get_current_tab_id(), int(AppDef::TAB_ID_CLOUD));
         QCOMPARE(window->tab_holder->tabText(window->tab_holder->currentIndex()), QStringLiteral("Cloud Nodes"));
+    }
+
+    // Paste goes to the tab manager, which reads the clipboard: an empty one has nothing to
+    // paste, and the current tab is not asked to copy.
+    void paste_reaches_the_tab_manager()
+    {
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("pasting"),
+                                           window->runtimecontext);
+        CopyingTab *pasting = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), pasting);
+        QGuiApplication::clipboard()->clear();
+        const qsizetype shown = boxes.seen.size();
+        window->action_paste_menu->trigger();
+        QTRY_COMPARE(boxes.seen.size(), shown + 1);
+        QVERIFY2(boxes.seen.last().text.contains(QStringLiteral("Nothing to paste")), qPrintable(boxes.seen.last().text));
+        QCOMPARE(pasting->copies, 0);
+        QCOMPARE(window->pagekeeper->get_current_tab(), pasting);
+        boxes.seen.clear();
     }
 
     void save_commands_pass_their_modes()

@@ -120,18 +120,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("modal");
-        QTest::newRow("sort") << "ordering" << "SortDialog" << "Sort" << QSize(466, 279) << true;
-        QTest::newRow("join") << "merge" << "join_dialog" << "Join" << QSize(350, 426) << false;
-        QTest::newRow("steps") << "recipe" << "StepsDialog" << "Steps" << QSize(986, 643) << true;
+        QTest::addColumn<int>("buttons");
+        const int ok_cancel = int(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QTest::newRow("sort") << "ordering" << "SortDialog" << "Sort" << QSize(466, 279) << true << ok_cancel;
+        QTest::newRow("join") << "merge" << "join_dialog" << "Join" << QSize(350, 426) << false << ok_cancel;
+        QTest::newRow("steps") << "recipe" << "StepsDialog" << "Steps" << QSize(986, 643) << true << ok_cancel;
         QTest::newRow("pick values") << "valuechooser" << "PickValuesDialog" << "Pick Values" << QSize(384, 467)
-                                     << false;
+                                     << false << ok_cancel;
         QTest::newRow("spreadsheet") << "spreadsheet" << "XLPrepDialog" << "Prepare data with Excel or Google Sheets"
-                                     << QSize(611, 649) << false;
+                                     << QSize(611, 649) << false << int(QDialogButtonBox::Cancel);
         QTest::newRow("activity log") << "journal" << "ActivityLogDialog" << "Activity Log" << QSize(1370, 668)
-                                      << false;
-        QTest::newRow("about") << "credits" << "about_dialog" << "About Vantrel AI" << QSize(395, 236) << false;
+                                      << false << int(QDialogButtonBox::Ok | QDialogButtonBox::Save);
+        QTest::newRow("about") << "credits" << "about_dialog" << "About Vantrel AI" << QSize(395, 236) << false
+                               << int(QDialogButtonBox::Ok);
         QTest::newRow("code export") << "scriptout" << "CodeExportDialog" << "Code Export" << QSize(490, 584)
-                                     << false;
+                                     << false << ok_cancel;
     }
     void window()
     {
@@ -146,7 +149,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->size(), size);
         QCOMPARE(dialog->isModal(), modal);
         QCOMPARE(dialog->windowModality(), modal ? Qt::ApplicationModal : Qt::NonModal);
-        QVERIFY(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")));
+        auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        // Exactly these buttons: a form with Cancel only never accepts, one with OK only never rejects.
+        QFETCH(int, buttons);
+        QCOMPARE(int(box->standardButtons()), buttons);
+        QCOMPARE(box->orientation(), Qt::Horizontal);
     }
 
     // Texts, tool tips and items that the dialogs and their users rely on.

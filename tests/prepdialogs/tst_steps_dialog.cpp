@@ -339,8 +339,10 @@ private Q_SLOTS:
         QListWidget *list = dialog->ui.stepsListWidget;
         click_row(list, row);
         QString seen;
+        bool first_button_hidden = false;
         auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
             seen = editor->ui.mainPlainTextEdit->toPlainText();
+            first_button_hidden = editor->ui.firstPushButton->isHidden();
             QCOMPARE(editor->windowTitle(), title);
             QCOMPARE(editor->size(), QSize(600, 400));
             QCOMPARE(editor->ui.mainPlainTextEdit->wordWrapMode() != QTextOption::NoWrap, wraps);
@@ -350,6 +352,8 @@ private Q_SLOTS:
         });
         QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
         QCOMPARE(seen, shown);
+        // Only the formula step, which carries user-defined functions, offers a button of the form.
+        QCOMPARE(first_button_hidden, title != QLatin1String("Edit Formula Step"));
         QVERIFY(recorder.boxes.isEmpty());
 
         const Step &step = dialog->updated_step_list.at(row);

@@ -78,6 +78,8 @@ void SettingsNetworkWidget::save()
     net.proxy_port = ui.proxy_port_edit->text();
     net.proxy_user = ui.proxy_user_edit->text();
     net.proxy_pwd = ui.proxy_password_edit->text();
+    // Kept as typed: our configuration file stores texts verbatim (no "%" interpolation), so
+    // doubling each "%" here would show the user a changed text after a restart.
     net.proxy_custom_ssh = ui.proxy_custom_ssh_edit->text();
     net.disable_ssl_check = ui.proxy_disable_ssl_check->isChecked();
     // The dialog writes the file once every page is saved.
