@@ -64,6 +64,37 @@ struct FirstBatchHeld {
     }
 };
 
+// A ready node "node-1" whose provider makes workers and holds the first step batch until the
+// test lets it go; installed while the fixture lives, and the batch is let go at its end.
+struct HeldBatchFixture : SheetviewFixture {
+    HeldBatchFixture()
+    {
+        node->name = QStringLiteral("node-1");
+        node->ready = true;
+        scripted->set_create_worker_result(OPResult::ok());
+        node_batches.install(*scripted);
+        vantrelcore::APIManager::set_provider(scripted);
+    }
+    ~HeldBatchFixture()
+    {
+        node_batches.gate->release();
+        vantrelcore::APIManager::set_provider(nullptr);
+    }
+    // The node's data, when asked for: one row, Rome.
+    void node_sends_rome() const
+    {
+        scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(),
+                                            .df = vantrelcore::DataFrame::make(
+                                                {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
+    }
+    WSTab *open_sales() { return open_on(write_csv(QStringLiteral("sales.csv"), SALES_CSV), node); }
+
+    std::shared_ptr<vantrelcore::CloudNode> node = std::make_shared<vantrelcore::CloudNode>();
+    std::shared_ptr<vantrelcore::ScriptedNodeRequestProvider> scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+    const FirstBatchHeld node_batches;
+};
+
 }  // namespace
 
 class TestWSTabNode : public QObject {
@@ -202,26 +233,13 @@ private Q_SLOTS:
     // with the job's next batch; the job keeps the success text of the request that made it.
     void node_only_request_joins_the_running_node_job()
     {
-        SheetviewFixture f;
-        auto node = std::make_shared<vantrelcore::CloudNode>();
-        node->name = QStringLiteral("node-1");
-        node->ready = true;
-        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
-        scripted->set_create_worker_result(OPResult::ok());
+        HeldBatchFixture f;
         NodeResponse state{.op_result = OPResult::ok()};
         vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        scripted->set_response(vantrelcore::GetDFRequest::KIND,
-                               NodeResponse{.op_result = OPResult::ok(),
-                                            .df = vantrelcore::DataFrame::make(
-                                                {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
-        const FirstBatchHeld node_batches;
-        node_batches.install(*scripted);
-        const auto &[gate, held, batches] = node_batches;
-        vantrelcore::APIManager::set_provider(scripted);
-        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
-        auto release = qScopeGuard([gate] { gate->release(); });
-        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.node_sends_rome();
+        const auto &[gate, held, batches] = f.node_batches;
+        WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
         QStringList told;
         QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(),
@@ -236,7 +254,6 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 100"), true), false, QStringLiteral("second text"));
         QVERIFY(tab->ready());
         QCOMPARE(tab->step_thread.data(), local_job.data());
-        release.dismiss();
         gate->release();
         QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
         // The tab stays ready while the node works: wait for the node's rows instead.
@@ -251,39 +268,26 @@ private Q_SLOTS:
     // it, the tab waits for the node's state and data: a command is refused until the rows came.
     void a_joined_node_only_list_waits_for_the_nodes_rows()
     {
-        SheetviewFixture f;
-        auto node = std::make_shared<vantrelcore::CloudNode>();
-        node->name = QStringLiteral("node-1");
-        node->ready = true;
-        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
-        scripted->set_create_worker_result(OPResult::ok());
-        scripted->set_response(vantrelcore::GetDFRequest::KIND,
-                               NodeResponse{.op_result = OPResult::ok(),
-                                            .df = vantrelcore::DataFrame::make(
-                                                {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Rome"})})});
-        const FirstBatchHeld node_batches;
-        node_batches.install(*scripted);
-        const auto &[gate, held, batches] = node_batches;
-        vantrelcore::APIManager::set_provider(scripted);
-        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
-        auto release = qScopeGuard([gate] { gate->release(); });
-        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        HeldBatchFixture f;
+        f.node_sends_rome();
+        const auto &[gate, held, batches] = f.node_batches;
+        WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
         // From here on the node's state answer waits until the test lets it go.
         auto state_gate = std::make_shared<QSemaphore>();
         auto state_held = std::make_shared<QSemaphore>();
         auto state_asked = std::make_shared<std::atomic<int>>(0);
-        scripted->set_handler(vantrelcore::GetWSStateRequest::KIND,
-                              [state_gate, state_held, state_asked](const vantrelcore::CloudNode &, const QString &,
-                                                                    const vantrelcore::NodeRequest &) {
-                                  if (state_asked->fetch_add(1) == 0) {
-                                      state_held->release();
-                                      state_gate->acquire();
-                                  }
-                                  NodeResponse state{.op_result = OPResult::ok()};
-                                  vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-                                  return state;
-                              });
+        f.scripted->set_handler(vantrelcore::GetWSStateRequest::KIND,
+                                [state_gate, state_held, state_asked](const vantrelcore::CloudNode &, const QString &,
+                                                                      const vantrelcore::NodeRequest &) {
+                                    if (state_asked->fetch_add(1) == 0) {
+                                        state_held->release();
+                                        state_gate->acquire();
+                                    }
+                                    NodeResponse state{.op_result = OPResult::ok()};
+                                    vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+                                    return state;
+                                });
         auto release_state = qScopeGuard([state_gate] { state_gate->release(); });
 
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
@@ -291,7 +295,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tab->ready(), 10000);
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 100"), true));
         QVERIFY(tab->ready());
-        release.dismiss();
         gate->release();
         // The node ran the joined list; its state is being asked for.
         QVERIFY(QTest::qWaitFor([state_held] { return state_held->tryAcquire(); }, 10000));
@@ -313,19 +316,9 @@ private Q_SLOTS:
     // last list then had no node-only step, so no state job follows to do it.
     void a_tab_waiting_for_the_node_gets_its_commands_back()
     {
-        SheetviewFixture f;
-        auto node = std::make_shared<vantrelcore::CloudNode>();
-        node->name = QStringLiteral("node-1");
-        node->ready = true;
-        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
-        scripted->set_create_worker_result(OPResult::ok());
-        const FirstBatchHeld node_batches;
-        node_batches.install(*scripted);
-        const auto &[gate, held, batches] = node_batches;
-        vantrelcore::APIManager::set_provider(scripted);
-        auto no_provider = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
-        auto release = qScopeGuard([gate] { gate->release(); });
-        WSTab *tab = f.open_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), node);
+        HeldBatchFixture f;
+        const auto &[gate, held, batches] = f.node_batches;
+        WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
 
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5"), true));
@@ -336,7 +329,6 @@ private Q_SLOTS:
         QVERIFY(local_job);
         QTRY_VERIFY_WITH_TIMEOUT(local_job->isFinished(), 10000);
 
-        release.dismiss();
         gate->release();
         QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
         QVERIFY(SheetviewFixture::wait_idle(tab));
@@ -592,7 +584,6 @@ private Q_SLOTS:
         QVERIFY(!tab->ready());
         tab->on_undo();
         QCOMPARE(f.box_titles(), QStringList{"Busy"});
-        release.dismiss();
         gate->release();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->ready());
