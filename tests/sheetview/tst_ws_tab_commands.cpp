@@ -106,6 +106,33 @@ WSTab *open_filtered_and_sorted(SheetviewFixture &f)
     return SheetviewFixture::wait_idle(tab) ? tab : nullptr;
 }
 
+// A worksheet of four columns a to d with b and c hidden. A Shift click from a to d selects the
+// hidden run between them too (`after_shift` gets that selection); without `visible_too`, a and
+// d are then taken out of the selection, which leaves the hidden b and c selected alone.
+WSTab *four_columns_with_the_middle_hidden(SheetviewFixture &f, bool visible_too, QStringList *after_shift)
+{
+    WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+    select_columns(f, tab, {1, 2});
+    tab->_find_action(QStringLiteral("toggle_visible_column"))->popup_action->trigger();
+    select_columns(f, tab, {0});
+    QHeaderView *header = tab->ui->table_view->horizontalHeader();
+    f.state->shift_pressed = true;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+    f.state->shift_pressed = false;
+    *after_shift = tab->get_selected_columns(false, false);
+    if (!visible_too) {
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list)
+            if (stat.col_name == QLatin1String("a") || stat.col_name == QLatin1String("d")) {
+                stat.is_selected = false;
+                stat.select_order = -1;
+            }
+        tab->wsm->set_col_view_stat_list(list);
+    }
+    return tab;
+}
+
 }  // namespace
 
 class TestWSTabCommands : public QObject {
@@ -1779,27 +1806,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, status);
         SheetviewFixture f;
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
-        select_columns(f, tab, {1, 2});
-        trigger(tab, QStringLiteral("toggle_visible_column"));
-        // Shift from a to d selects the hidden run between them too.
-        select_columns(f, tab, {0});
-        QHeaderView *header = tab->ui->table_view->horizontalHeader();
-        f.state->shift_pressed = true;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
-        f.state->shift_pressed = false;
-        QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"a", "b", "c", "d"}));
-        if (!visible_too) {
-            auto list = tab->wsm->col_view_stat_list();
-            for (auto &stat : list)
-                if (stat.col_name == QLatin1String("a") || stat.col_name == QLatin1String("d")) {
-                    stat.is_selected = false;
-                    stat.select_order = -1;
-                }
-            tab->wsm->set_col_view_stat_list(list);
-            QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"b", "c"}));
-        }
+        QStringList after_shift;
+        WSTab *tab = four_columns_with_the_middle_hidden(f, visible_too, &after_shift);
+        QCOMPARE(after_shift, (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(tab->get_selected_columns(false, false), (visible_too ? after_shift : QStringList{"b", "c"}));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         tab->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
@@ -2731,29 +2741,10 @@ private Q_SLOTS:
         QFETCH(QStringList, texts);
         QFETCH(QStringList, columns_after);
         SheetviewFixture f;
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
-        select_columns(f, tab, {1, 2});
-        trigger(tab, QStringLiteral("toggle_visible_column"));
-        // Shift from a to d selects the hidden run between them too.
-        select_columns(f, tab, {0});
-        QHeaderView *header = tab->ui->table_view->horizontalHeader();
-        f.state->shift_pressed = true;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
-        f.state->shift_pressed = false;
-        QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"a", "b", "c", "d"}));
-        if (!visible_too) {
-            // Ctrl-clicks on a and d leave the hidden b and c selected alone.
-            select_columns(f, tab, {});
-            auto list = tab->wsm->col_view_stat_list();
-            for (auto &stat : list)
-                if (stat.col_name == QLatin1String("a") || stat.col_name == QLatin1String("d")) {
-                    stat.is_selected = false;
-                    stat.select_order = -1;
-                }
-            tab->wsm->set_col_view_stat_list(list);
-            QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"b", "c"}));
-        }
+        QStringList after_shift;
+        WSTab *tab = four_columns_with_the_middle_hidden(f, visible_too, &after_shift);
+        QCOMPARE(after_shift, (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(tab->get_selected_columns(false, false), (visible_too ? after_shift : QStringList{"b", "c"}));
         trigger(tab, QStringLiteral("delete_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), texts);
