@@ -13,6 +13,18 @@
 #include "sheetview_fixture.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/steps/step.h"
+#include "support/log_capture.h"
+
+namespace {
+
+// An entry of the activity trail that has no text label of its own.
+class LabellessEntry : public vantrel::WSColabEntryWidget {
+public:
+    explicit LabellessEntry(runtimecontext::AppState *state) : WSColabEntryWidget(nullptr, state, std::nullopt) {}
+    QLabel *content_label() const override { return nullptr; }
+};
+
+}  // namespace
 
 using vantrel::ColabTask;
 using vantrel::WSTab;
@@ -116,6 +128,40 @@ private Q_SLOTS:
         QVERIFY(panel->isVisible());
         tab->copy();
         QVERIFY(clipboard->text().startsWith(QStringLiteral("city\tprice\tqty\n")));
+    }
+
+    // An entry the trail holds without a text label is logged and passed over; the selection in
+    // a later entry is still the one copied.
+    void copy_passes_over_an_entry_without_a_text_label_data()
+    {
+        QTest::addColumn<bool>("no_widget");
+        QTest::newRow("entry without a label") << false;
+        QTest::newRow("no entry at all") << true;
+    }
+    void copy_passes_over_an_entry_without_a_text_label()
+    {
+        QFETCH(bool, no_widget);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->_find_action(QStringLiteral("activity"))->toolbar_action->trigger();
+        QVERIFY(panel->isVisible());
+        QTest::keyClicks(panel->ui.msg_text_edit, QStringLiteral("check the prices"));
+        QTest::mouseClick(panel->ui.add_msg_tool_button, Qt::LeftButton);
+        QLabel *label = panel->widgets.last()->content_label();
+        label->setSelection(6, 3);
+        LabellessEntry labelless(f.state.get());
+        panel->widgets.prepend(no_widget ? nullptr : &labelless);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        tab->copy();
+        log.stop();
+        panel->widgets.removeFirst();
+        QCOMPARE(log.lines, QStringList{QStringLiteral("Collaboration widget does not have child ui.content_label")});
+        QCOMPARE(log.levels, QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Copied selected text in the Activity section.."));
+        QVERIFY(f.shown.isEmpty());
     }
 
     // With text selected in two entries of the shown panel, Copy takes the selection of the

@@ -893,6 +893,9 @@ private Q_SLOTS:
         QTest::newRow("abc") << 2 << "abc" << QVariant(QStringLiteral("abc"));
         QTest::newRow("inf") << 1 << "inf" << QVariant(QStringLiteral("inf"));
         QTest::newRow("nan") << 1 << "nan" << QVariant(QStringLiteral("nan"));
+        // Whole, but beyond what a 64-bit integer holds: the double, not a wrapped integer.
+        QTest::newRow("beyond 64-bit integers") << 2 << "12345678901234567890" << QVariant(12345678901234567890.0);
+        QTest::newRow("negative beyond 64-bit integers") << 2 << "-1e19" << QVariant(-1e19);
     }
     void value_change_reads_the_typed_text_by_column_type()
     {
@@ -1881,6 +1884,89 @@ private Q_SLOTS:
         tab->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\tc\n1\t2\t3\n"));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("1 rows copied to the clipboard"));
+    }
+
+    // A value that would break the tab-separated layout is enclosed in double quotes, inner
+    // quotes doubled; other values, and empty ones, stand as they are.
+    void copy_quotes_values_that_need_it_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line break") << QByteArray("a,b\n\"x\ny\",1\n") << "a\tb\n\"x\ny\"\t1\n";
+        QTest::newRow("line break and quote") << QByteArray("a,b\n\"say \"\"hi\"\"\nnow\",1\n")
+                                              << "a\tb\n\"say \"\"hi\"\"\nnow\"\t1\n";
+        QTest::newRow("comma needs nothing") << QByteArray("a,b\n\"x,y\",\n") << "a\tb\nx,y\t\n";
+    }
+    void copy_quotes_values_that_need_it()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, text);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("quoted.csv"), csv));
+        QCOMPARE(tab->wsm->df()->row_count(), int64_t(1));
+        tab->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("1 rows copied to the clipboard"));
+    }
+
+    // The source worksheet is ready again before its job's outcome is told and before the new
+    // worksheet is asked for; the success text stands in the status bar when the new one opens.
+    void quick_results_find_the_worksheet_ready_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("stats") << "stats" << false << "Quick stat generated";
+        QTest::newRow("stats fail") << "stats" << true << "Could not generate quick stat";
+        QTest::newRow("pivot") << "pivot" << false << "Quick pivot generated";
+        QTest::newRow("pivot fails") << "pivot" << true << "Could not generate quick pivot";
+    }
+    void quick_results_find_the_worksheet_ready()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, fails);
+        QFETCH(QString, reported);
+        // Declared before the fixture, so that they outlive the handlers that write to them.
+        QList<bool> ready_when_told;
+        QList<bool> ready_when_opened;
+        QStringList status_when_opened;
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&](const vantrel::DataFramePtr &, const QString &, const QString &) {
+                ready_when_opened << tab->ready();
+                status_when_opened << f.state->statusbar->currentMessage();
+            });
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            if (box.text().contains(reported))
+                ready_when_told << tab->ready();
+            return QMessageBox::Ok;
+        });
+        const auto data = tab->wsm->ws->df;
+        if (action == QLatin1String("stats") && fails)
+            tab->wsm->ws->df.reset();
+        if (action == QLatin1String("pivot")) {
+            when_shown<vantrel::QuickPivotDialog>([fails](vantrel::QuickPivotDialog *dialog) {
+                set_combo(dialog->ui->summaryColumnComboBox, QStringLiteral("price"));
+                set_combo(dialog->ui->groupByL1ComboBox, QStringLiteral("city"));
+                if (fails) {
+                    dialog->ui->summaryMethodComboBox->addItem(QStringLiteral("mode"));
+                    set_combo(dialog->ui->summaryMethodComboBox, QStringLiteral("mode"));
+                }
+                press_ok(dialog);
+            });
+        }
+        trigger(tab, action);
+        QVERIFY(!tab->ready());
+        QTRY_COMPARE(ready_when_told.size() + ready_when_opened.size(), 1);
+        tab->wsm->ws->df = data;
+        if (fails) {
+            QCOMPARE(ready_when_told, QList<bool>{true});
+        } else {
+            QCOMPARE(ready_when_opened, QList<bool>{true});
+            QCOMPARE(status_when_opened, QStringList{reported});
+        }
+        QVERIFY(tab->ready());
     }
 
     void quick_stats_and_pivot_open_new_worksheets()

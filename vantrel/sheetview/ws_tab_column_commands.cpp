@@ -307,6 +307,9 @@ QVariant WSTab::_new_value_for_column(const QString &text, const QString &type_n
     const double value = digits.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return text;
+    // A whole number is handed on as an integer while a 64-bit integer holds it; beyond that
+    // range no integer type of ours can carry it, and the double (which already holds the
+    // rounded value an integer taken from it would have) goes on instead of an overflowed one.
     if (value == std::floor(value) && std::fabs(value) < 9.2e18)
         return QVariant(qint64(value));
     return value;

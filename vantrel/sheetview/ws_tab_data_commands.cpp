@@ -273,6 +273,7 @@ void WSTab::_copy_df()
     qint64 rows_to_copy = row_count;
     if (row_count > AppDef::COPY_ROWS_ASK_IF_BIGGER) {
         bool ok = false;
+        // The number input counts in int: a longer worksheet offers at most that many rows.
         const int maximum = int(std::min<qint64>(row_count, std::numeric_limits<int>::max()));
         const int answer = Prompt::getInt(mainframe(), QStringLiteral("Copy Worksheet content"),
                                           QStringLiteral("Worksheet has ") + QString::number(row_count)
