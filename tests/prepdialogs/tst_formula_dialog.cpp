@@ -1741,9 +1741,12 @@ private Q_SLOTS:
         dialog->ui->runUDFPushButton->click();
         QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("-0.45990349")),
                  qPrintable(dialog->ui->udfTestResultLabel->text()));
+        const QString tested = dialog->ui->udfTestResultLabel->text();
         dialog->ui->registerUDFPushButton->click();
         QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
         QCOMPARE(boxes.last().text, QStringLiteral("UDF_MY_SINE() has been saved."));
+        // The label still shows the last test's result after the save.
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), tested);
         QVERIFY(!dialog->ui->udfGroupBox->isVisible());
         QVERIFY(dialog->ui->functionsTreeWidget->isVisible());
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
@@ -1917,6 +1920,15 @@ private Q_SLOTS:
         QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error: ")),
                  qPrintable(dialog->ui->udfTestResultLabel->text()));
         QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+        // The empty test line is noticed only once the code has run and passed validation.
+        const QString refused = dialog->ui->udfTestResultLabel->text();
+        dialog->ui->testUDFLineEdit->clear();
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), refused);
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_my_sine(x):\n    return x\n\nraise ValueError('bad')\n"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_my_sine('x')"));
 
         // A failing last line is selected to the end of the text.
         dialog->udf_code_text_edit->setPlainText(
@@ -1925,8 +1937,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
         QVERIFY(dialog->ui->udfGroupBox->isVisible());
 
+        const QString failure = dialog->ui->udfTestResultLabel->text();
         dialog->ui->ignoreUDFPushButton->click();
         QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        // The result label keeps its text across the mode change.
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), failure);
         QVERIFY(dialog->ui->finalFormulaGroupBox->isVisible());
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
         QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
