@@ -1741,9 +1741,12 @@ private Q_SLOTS:
         dialog->ui->runUDFPushButton->click();
         QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("-0.45990349")),
                  qPrintable(dialog->ui->udfTestResultLabel->text()));
+        const QString tested = dialog->ui->udfTestResultLabel->text();
         dialog->ui->registerUDFPushButton->click();
         QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
         QCOMPARE(boxes.last().text, QStringLiteral("UDF_MY_SINE() has been saved."));
+        // The label still shows the last test's result after the save.
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), tested);
         QVERIFY(!dialog->ui->udfGroupBox->isVisible());
         QVERIFY(dialog->ui->functionsTreeWidget->isVisible());
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
@@ -1917,6 +1920,15 @@ private Q_SLOTS:
         QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error: ")),
                  qPrintable(dialog->ui->udfTestResultLabel->text()));
         QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+        // The empty test line is noticed only once the code has run and passed validation.
+        const QString refused = dialog->ui->udfTestResultLabel->text();
+        dialog->ui->testUDFLineEdit->clear();
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), refused);
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_my_sine(x):\n    return x\n\nraise ValueError('bad')\n"));
+        dialog->ui->runUDFPushButton->click();
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
+        dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_my_sine('x')"));
 
         // A failing last line is selected to the end of the text.
         dialog->udf_code_text_edit->setPlainText(
@@ -1925,8 +1937,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), QStringLiteral("raise ValueError('bad')"));
         QVERIFY(dialog->ui->udfGroupBox->isVisible());
 
+        const QString failure = dialog->ui->udfTestResultLabel->text();
         dialog->ui->ignoreUDFPushButton->click();
         QVERIFY(!dialog->ui->udfGroupBox->isVisible());
+        // The result label keeps its text across the mode change.
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), failure);
         QVERIFY(dialog->ui->finalFormulaGroupBox->isVisible());
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
         QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
@@ -1982,6 +1997,49 @@ private Q_SLOTS:
         }
         QCOMPARE(boxes.size(), shown);
         QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
+    }
+
+    // A failure text selects the code line it names: the first "line " up to the next ")",
+    // the number read with blanks and a sign allowed; a line outside the code selects all of it;
+    // any other text only goes into the result label and leaves the cursor where it was.
+    void udf_failure_text_selects_the_line_it_names_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("selected");  // "-" for no selection at all
+        const QString all = QStringLiteral("first\nsecond\nthird").replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+        QTest::newRow("first line") << "NameError (line 1): x" << "first";
+        QTest::newRow("middle line") << "NameError (line 2): x" << "second";
+        QTest::newRow("last line, to the end") << "NameError (line 3): x" << "third";
+        QTest::newRow("blanks and a sign") << "NameError (line  +2 ): x" << "second";
+        QTest::newRow("first mention wins") << "E (line 1): see line 3) and (line 2)" << "first";
+        QTest::newRow("line 0") << "E (line 0): x" << all;
+        QTest::newRow("below 0") << "E (line -2): x" << all;
+        QTest::newRow("beyond the last") << "E (line 9): x" << all;
+        QTest::newRow("no line") << "ValueError: bad input" << "-";
+        QTest::newRow("no bracket after it") << "ValueError (line 2: bad" << "-";
+        QTest::newRow("no number") << "ValueError (line two): bad" << "-";
+        QTest::newRow("bracket before it only") << "ValueError) at line 2" << "-";
+    }
+    void udf_failure_text_selects_the_line_it_names()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, selected);
+        dialog->ui->addUDFPushButton->click();
+        const QString code = QStringLiteral("first\nsecond\nthird");
+        dialog->udf_code_text_edit->setPlainText(code);
+        QTextCursor cursor = dialog->udf_code_text_edit->textCursor();
+        cursor.setPosition(4);
+        dialog->udf_code_text_edit->setTextCursor(cursor);
+        dialog->_highlight_error(code, failure);
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), failure);
+        const QTextCursor after = dialog->udf_code_text_edit->textCursor();
+        if (selected == QLatin1String("-")) {
+            QVERIFY(!after.hasSelection());
+            QCOMPARE(after.position(), 4);
+        } else {
+            QCOMPARE(after.selectedText(), selected);
+        }
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), code);
     }
 
     // A function whose stored file went away cannot be deleted: the box says so.

@@ -25,6 +25,8 @@ class QLabel;
 class QLineEdit;
 class QTreeWidgetItem;
 
+class TestFormulaDialog;
+
 namespace vantrel {
 
 class VTLCodeTextEdit;
@@ -135,6 +137,9 @@ private:
 
     // The name of the stored function being edited (lower case), empty for a new one.
     QString _edited_udf_name;
+
+    // Failure texts of forms the engine never writes reach the line selection only from there.
+    friend class ::TestFormulaDialog;
 };
 
 }  // namespace vantrel

@@ -180,8 +180,9 @@ void FormulaDialog::_on_ignore_udf()
 
 // The line comes from the engine's failure summary, "<Error> (line N): ...". A failure that names
 // no line (the interpreter cannot be started) only shows its text. The other odd forms (no ")"
-// after "line ", no number, a line outside the code) are never produced by that summary, so no
-// test can reach them; they are simply handled below.
+// after "line ", no number, a line outside the code) are never written by that summary, but any
+// text is read the same way: the first "line " up to the next ")", a line outside the code
+// selecting all of it.
 void FormulaDialog::_highlight_error(const QString &udf_code, const QString &err_details)
 {
     ui->udfTestResultLabel->setText(err_details);

@@ -114,7 +114,9 @@ public:
     static bool is_webs_error(const OPResult &op_result) { return vantrelcore::is_webs_error(op_result); }
 
     // Sends a request to the client's worker and returns the worker's answer; blocks. A provider
-    // may throw; a client without a node is answered with a CONNECTION failure.
+    // may throw; a client without a node is answered with a CONNECTION failure. Every caller
+    // passes the request first and the client second: one order, so that no call site can swap
+    // the two by accident.
     NodeResponse get_response(const NodeRequest &request, const WebSocketClient &webs_client);
     template <typename R>
     NodeResponse get_response(const R &request, const WebSocketClient &webs_client)
