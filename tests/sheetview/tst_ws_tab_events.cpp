@@ -957,8 +957,9 @@ private Q_SLOTS:
         tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
             .output_conn_conf = nullptr, .save_mode = save_mode, .export_data_mode = !save_mode});
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("\n\nPlease select destination to save")),
-                 qPrintable(f.shown.first().text));
+        // A plain error box of the tab: the system-error wording under the default title.
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nPlease select destination to save"));
         QVERIFY(!tab->save_ws_thread);
         QVERIFY(!tab->export_data_thread);
         QVERIFY(!tab->wsm->ws->export_data_step.has_value());

@@ -848,7 +848,9 @@ private Q_SLOTS:
         tab->set_ready(false);
         export_to(QStringLiteral("busy.csv"));
         QCOMPARE(f.box_texts().size(), 1);
-        QVERIFY(f.box_texts().first().endsWith(QStringLiteral("Worksheet is still busy with other operations.\n\nPlease wait for the worksheet to be free before exporting data.")));
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.box_texts().first(), QStringLiteral("A system error occurred:\n\nWorksheet is still busy with other operations.\n\nPlease wait "
+                                                       "for the worksheet to be free before exporting data."));
         QVERIFY(!tab->export_data_thread);
         QVERIFY(!tab->wsm->ws->export_data_step.has_value());
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).isEmpty());
