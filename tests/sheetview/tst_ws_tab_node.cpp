@@ -64,6 +64,18 @@ struct FirstBatchHeld {
     }
 };
 
+// The node answers that its worksheet is free and, asked for its data, sends one column "city".
+void node_is_free_and_sends(vantrelcore::ScriptedNodeRequestProvider &scripted, const QStringList &cities)
+{
+    NodeResponse state{.op_result = OPResult::ok()};
+    vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+    scripted.set_response(vantrelcore::GetWSStateRequest::KIND, state);
+    scripted.set_response(vantrelcore::GetDFRequest::KIND,
+                          NodeResponse{.op_result = OPResult::ok(),
+                                       .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                                          {vantrelcore::Column::from_qstrings(cities)})});
+}
+
 // A ready node "node-1" whose provider makes workers and holds the first step batch until the
 // test lets it go; installed while the fixture lives, and the batch is let go at its end.
 struct HeldBatchFixture : SheetviewFixture {
@@ -105,14 +117,7 @@ private Q_SLOTS:
     {
         NodeFixture f;
         // The node answers that its worksheet is free and sends its data: two rows.
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.scripted->set_response(
-            vantrelcore::GetDFRequest::KIND,
-            NodeResponse{.op_result = OPResult::ok(),
-                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
-                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
 
@@ -143,14 +148,7 @@ private Q_SLOTS:
     void the_nodes_data_is_recorded_as_an_unsaved_change()
     {
         NodeFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.scripted->set_response(
-            vantrelcore::GetDFRequest::KIND,
-            NodeResponse{.op_result = OPResult::ok(),
-                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
-                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const int page = f.window->tab_holder->indexOf(tab->tab_widget);
         QCOMPARE(f.window->tab_holder->tabText(page), QStringLiteral("sales"));
@@ -175,14 +173,7 @@ private Q_SLOTS:
     void steps_only_on_the_cloud_run_on_the_node()
     {
         NodeFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.scripted->set_response(
-            vantrelcore::GetDFRequest::KIND,
-            NodeResponse{.op_result = OPResult::ok(),
-                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
-                                                            {vantrelcore::Column::from_qstrings({"Lima"})})});
+        node_is_free_and_sends(*f.scripted, {"Lima"});
         auto settings = std::make_shared<vantrelcore::SamplingSettings>();
         settings->run_steps_only_on_cloud = true;
         auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
@@ -383,14 +374,7 @@ private Q_SLOTS:
         QFETCH(bool, waiting_told);
         NodeFixture f;
         f.activate_cloud();
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.scripted->set_response(
-            vantrelcore::GetDFRequest::KIND,
-            NodeResponse{.op_result = OPResult::ok(),
-                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
-                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->wsm->ws->sampling_settings.sample_size_app = 500;
         tab->wsm->ws->sampling_settings.sample_size_node = node_rows;
@@ -465,14 +449,7 @@ private Q_SLOTS:
     void node_data_fetch_uses_the_sampling_and_resets_the_column_view()
     {
         NodeFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.scripted->set_response(
-            vantrelcore::GetDFRequest::KIND,
-            NodeResponse{.op_result = OPResult::ok(),
-                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
-                                                            {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
         auto settings = std::make_shared<vantrelcore::SamplingSettings>();
         settings->sample_size_app = 3;
         settings->sampling_technique = QStringLiteral("Random");
@@ -902,14 +879,7 @@ private Q_SLOTS:
         QFETCH(bool, node_only);
         QFETCH(QStringList, lines);
         NodeFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.scripted->set_response(
-            vantrelcore::GetDFRequest::KIND,
-            NodeResponse{.op_result = OPResult::ok(),
-                         .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
-                                                            {vantrelcore::Column::from_qstrings({"Oslo"})})});
+        node_is_free_and_sends(*f.scripted, {"Oslo"});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QStringList all_lines{"Does not have node only step. Running local only",
                                     "Has node, syncing step. Has node only step:False",
