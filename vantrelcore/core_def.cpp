@@ -19,6 +19,9 @@ bool CoreDef::read_debug_flag_from_env()
 QString CoreDef::model_algo_short_name(const QString &entry)
 {
     const qsizetype at = entry.indexOf(QLatin1String(" -"));
+    // Trimmed: the build dialog checks each comma-separated name of its limit field trimmed, so
+    // a name that kept a blank from its entry would be written by the picker and then refused.
+    // For the lists above, whose entries are "<short> - <estimator>", this changes nothing.
     return (at >= 0 ? entry.left(at) : entry).trimmed();
 }
 

@@ -106,11 +106,17 @@ void BuildModelDialog::_update_limit_models_button_help()
 void BuildModelDialog::_on_limit_models_select_button()
 {
     const QString type = ui.modeling_type_combo->currentText();
-    const QStringList algos = current_algo_list();
-    if (algos.isEmpty())
+    // Decided by the type itself, not by an empty list: a known type keeps its own picker
+    // whatever its list holds.
+    QString word;
+    if (type.toLower() == QLatin1String("classification"))
+        word = QStringLiteral("Classification");
+    else if (type.toLower() == QLatin1String("regression"))
+        word = QStringLiteral("Regression");
+    else
         throw vantrelcore::VTLError(QStringLiteral("Model type not implemented: ") + type);
-    const QString word = type.toLower() == QLatin1String("classification") ? QStringLiteral("Classification") : QStringLiteral("Regression");
-    PickAnyValueDialog picker(this, runtimecontext, algos, QStringLiteral("Pick ") + word + QStringLiteral(" AutoML Algorithms"));
+    PickAnyValueDialog picker(this, runtimecontext, current_algo_list(),
+                              QStringLiteral("Pick ") + word + QStringLiteral(" AutoML Algorithms"));
     if (picker.exec() != QDialog::Accepted)
         return;
     QStringList names;
