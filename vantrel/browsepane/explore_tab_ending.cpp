@@ -247,6 +247,8 @@ void ExploreTab::_on_quick_load()
                          .user_error = true});
         return;
     }
+    // A copy of the preview's settings, as on OK: the panel goes on editing its own object after
+    // the worksheet has been asked for.
     explore_result = ExploreResult::make({.conn_conf = conn_conf,
                                           .node = _get_node_for_explore_task(conn_conf),
                                           .eng_conf = eng_conf,
