@@ -163,6 +163,12 @@ private Q_SLOTS:
         QVERIFY(!dialog.ui.target_combo->currentData(Qt::UserRole).isValid());
         QVERIFY(!dialog.advanced_options_on());
         QVERIFY(!dialog.ui.advanced_frame->isVisible());
+        // No rows: the field shows the row count itself, and its range still starts at 1.
+        QCOMPARE(dialog.ui.training_samples_edit->text(), QStringLiteral("0"));
+        const auto *validator = qobject_cast<const QIntValidator *>(dialog.ui.training_samples_edit->validator());
+        QVERIFY(validator);
+        QCOMPARE(validator->bottom(), 1);
+        QCOMPARE(validator->top(), 1);
     }
 
     void type_rule_data()

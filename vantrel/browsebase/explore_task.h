@@ -53,6 +53,9 @@ public:
     using CompleteHandler = std::function<void(const ExploreTaskPtr &, const ExploreResultPtr &)>;
 
     struct Args {
+        // Every requester names its mode. It has a default only because the arguments form a
+        // record written with designated initialisers, and C++ cannot make one member of such
+        // a record required; a member left without a default would be a silent zero, no mode.
         ExploreMode mode = ExploreMode::LOAD;
         std::optional<int> tab_id{};
         CompleteHandler task_complete_handler{};
@@ -67,7 +70,9 @@ public:
         bool temporary_task = false;
     };
 
-    // Throws std::invalid_argument when both connection-type lists are given.
+    // Throws std::invalid_argument when both connection-type lists are given. It is a check of
+    // the requester's code, but not an assert(): that would abort the whole program, and would
+    // vanish from release builds; the exception reaches the requester's caller with the message.
     explicit ExploreTask(const Args &args)
         : mode(args.mode), tab_id(args.tab_id), task_complete_handler(args.task_complete_handler),
           allowed_file_type_list(args.allowed_file_type_list),

@@ -20,7 +20,9 @@ namespace vantrel {
 // op_result, and on finish unregisters and then calls its finish handler on the GUI
 // thread. The handler uses the job's Qt parent as its context: once the owner is gone
 // it is not called. Jobs stop cooperatively: _run() checks isInterruptionRequested()
-// in its loops and between core calls.
+// in its loops and between core calls. Owners never call terminate(): it would end a job
+// in the middle of a core call, with the engine's locks held and a worksheet, a file or a
+// configuration half written, and nothing left to report the stop to the finish handler.
 class VTLThread : public QThread {
 public:
     VTLThread(QObject *parent, runtimecontext::AppState *runtimecontext,

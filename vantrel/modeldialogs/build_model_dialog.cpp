@@ -50,6 +50,8 @@ BuildModelDialog::BuildModelDialog(QWidget *parent, runtimecontext::AppState *ru
     connect(ui.fairness_lookup_button, &QToolButton::clicked, this, &BuildModelDialog::_on_fairness_lookup_button);
 
     const qint64 rows = _row_count();
+    // The range ends at the row count, but never below its own start: for an empty worksheet a
+    // range of 1 to 0 would refuse every key, so the field keeps 1 to 1 (OK still refuses it).
     ui.training_samples_edit->setValidator(
         new QIntValidator(1, static_cast<int>(std::clamp<qint64>(rows, 1, std::numeric_limits<int>::max())), ui.training_samples_edit));
     ui.training_samples_edit->setText(QString::number(rows > AppDef::RECOMMENDED_TRAINING_SIZE ? AppDef::RECOMMENDED_TRAINING_SIZE : rows));
