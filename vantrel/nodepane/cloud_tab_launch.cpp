@@ -144,6 +144,11 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
     const CloudRegionDefPtr region = selected_cloud_region_def();
     // The launch settings carry a private key: they go to the launch job only, never to a log.
     const vantrelcore::SSLPackage package = vantrelcore::SSLSessionManager().get_final_package();
+    const QMap<QString, QString> launch_settings{
+        {QStringLiteral("srv.crt"), QString::fromUtf8(package.server_cert)},
+        {QStringLiteral("srv.key"), QString::fromUtf8(package.server_key)},
+        {QStringLiteral("app_ca.crt"), QString::fromUtf8(package.app_ca_cert)},
+        {QStringLiteral("user_node.conf"), user_node_conf->get_conf_text()}};
     const auto [key_pair_name, key_path, created] =
         vantrelcore::KeyPairManager(core_conf->get_key_pairs_dir()).get_latest_key_pair_name_and_path(region, conf->cloud_auth, conf->user_name);
     Q_UNUSED(created);
@@ -154,10 +159,7 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
         instance_config.instance_template = *choice.instance_template;
     instance_config.key_pair_name = key_pair_name;
     instance_config.instance_profile_name = _get_instance_profile_name();
-    instance_config.launch_settings = {{QStringLiteral("srv.crt"), QString::fromUtf8(package.server_cert)},
-                                       {QStringLiteral("srv.key"), QString::fromUtf8(package.server_key)},
-                                       {QStringLiteral("app_ca.crt"), QString::fromUtf8(package.app_ca_cert)},
-                                       {QStringLiteral("user_node.conf"), user_node_conf->get_conf_text()}};
+    instance_config.launch_settings = launch_settings;
     vantrelcore::InstanceFilesManager().save_certificates(instance_config.uuid, package.server_root_ca, package.app_user_cert,
                                                           key_path);
     show_status_bar(QStringLiteral("Launching ") + choice.node_name);

@@ -70,40 +70,6 @@ protected:
     void _end_node() override;
 };
 
-// Reads a node's logs and makes one text of them for display.
-class NodeLogsThread : public VTLThread {
-public:
-    NodeLogsThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
-                   std::shared_ptr<CloudNode> node, std::function<void()> on_finished = {}, const QString &success_msg = {},
-                   const QString &error_msg = {});
-    std::shared_ptr<APIManager> api_manager;
-    std::shared_ptr<CloudNode> node;
-    // The text for display; none until _run has set it.
-    std::optional<QString> node_logs;
-
-protected:
-    void _run() override;
-};
-
-// Copies the user files of a running node onto another node.
-class ReplicateNodeThread : public VTLThread {
-public:
-    ReplicateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
-                        std::shared_ptr<CloudNode> source_node, std::shared_ptr<CloudNode> target_node,
-                        std::function<void()> on_finished = {}, const QString &success_msg = {}, const QString &error_msg = {});
-    std::shared_ptr<APIManager> api_manager;
-    std::shared_ptr<CloudNode> source_node;
-    std::shared_ptr<CloudNode> target_node;
-    // The engine's result; none until it gave one (also when it gave none at all). A call that
-    // raised leaves a failure carrying the exception. It has a member of its own because the
-    // base's op_result is a value that every job has from its construction and the base settles
-    // after _run: it cannot stand for "no result yet", which the finish handler tells apart.
-    std::optional<vantrelcore::OPResult> replicate_result;
-
-protected:
-    void _run() override;
-};
-
 // Creates a node from the launch dialog's choices.
 class LaunchNodeThread : public VTLThread {
 public:
@@ -150,21 +116,6 @@ protected:
     void _run() override;
 };
 
-// Restarts the application's service on a node (the tab's reset).
-class RestartNodeServiceThread : public VTLThread {
-public:
-    static inline const QString REASON = QStringLiteral("Service restart requested by the user");
-
-    RestartNodeServiceThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
-                             std::shared_ptr<CloudNode> node, std::function<void()> on_finished = {},
-                             const QString &success_msg = {}, const QString &error_msg = {});
-    std::shared_ptr<APIManager> api_manager;
-    std::shared_ptr<CloudNode> node;
-
-protected:
-    void _run() override;
-};
-
 // Fetches the node templates the vendor offers in a region.
 class GetInstanceTemplatesThread : public VTLThread {
 public:
@@ -175,6 +126,21 @@ public:
     CloudAuthPtr cloud_auth;
     bool is_public = true;
     std::optional<QList<vantrelcore::InstanceTemplate>> instance_templates;
+
+protected:
+    void _run() override;
+};
+
+// Reads a node's logs and makes one text of them for display.
+class NodeLogsThread : public VTLThread {
+public:
+    NodeLogsThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                   std::shared_ptr<CloudNode> node, std::function<void()> on_finished = {}, const QString &success_msg = {},
+                   const QString &error_msg = {});
+    std::shared_ptr<APIManager> api_manager;
+    std::shared_ptr<CloudNode> node;
+    // The text for display; none until _run has set it.
+    std::optional<QString> node_logs;
 
 protected:
     void _run() override;
@@ -198,6 +164,40 @@ public:
 
     // How the pass sleeps; tests replace it so that nothing waits on the clock.
     static inline std::function<void(QThread &, int seconds)> sleeper;
+
+protected:
+    void _run() override;
+};
+
+// Copies the user files of a running node onto another node.
+class ReplicateNodeThread : public VTLThread {
+public:
+    ReplicateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                        std::shared_ptr<CloudNode> source_node, std::shared_ptr<CloudNode> target_node,
+                        std::function<void()> on_finished = {}, const QString &success_msg = {}, const QString &error_msg = {});
+    std::shared_ptr<APIManager> api_manager;
+    std::shared_ptr<CloudNode> source_node;
+    std::shared_ptr<CloudNode> target_node;
+    // The engine's result; none until it gave one (also when it gave none at all). A call that
+    // raised leaves a failure carrying the exception. It has a member of its own because the
+    // base's op_result is a value that every job has from its construction and the base settles
+    // after _run: it cannot stand for "no result yet", which the finish handler tells apart.
+    std::optional<vantrelcore::OPResult> replicate_result;
+
+protected:
+    void _run() override;
+};
+
+// Restarts the application's service on a node (the tab's reset).
+class RestartNodeServiceThread : public VTLThread {
+public:
+    static inline const QString REASON = QStringLiteral("Service restart requested by the user");
+
+    RestartNodeServiceThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                             std::shared_ptr<CloudNode> node, std::function<void()> on_finished = {},
+                             const QString &success_msg = {}, const QString &error_msg = {});
+    std::shared_ptr<APIManager> api_manager;
+    std::shared_ptr<CloudNode> node;
 
 protected:
     void _run() override;
