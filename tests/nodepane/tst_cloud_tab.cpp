@@ -104,6 +104,26 @@ private:
     }
 };
 
+// A cloud whose replications each wait until the test lets them go; the copy to "i-3" fails.
+class HoldingReplicationCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    QSemaphore entered;
+    QSemaphore release;
+    std::optional<OPResult> replicate_node(const CloudNode &source_node, const CloudNode &target_node) override
+    {
+        ScriptedCloudProvider::replicate_node(source_node, target_node);
+        entered.release();
+        release.acquire();
+        if (target_node.instance_id == QLatin1String("i-3")) {
+            OPResult failed = OPResult::fail(QStringLiteral("Replication failed"));
+            failed.msgs = QStringList{QStringLiteral("copy to i-3 failed")};
+            return failed;
+        }
+        return OPResult::ok();
+    }
+};
+
 // A cloud whose readiness wait always answers "not ready", whatever its node list shows.
 class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -2075,6 +2095,46 @@ private Q_SLOTS:
         QCOMPARE(f.opened.size(), guides);
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+    }
+
+    // A second replication asked for while the first still copies: both run at once and each
+    // reports its own outcome.
+    void replications_run_side_by_side()
+    {
+        CloudTabFixture f;
+        auto held = std::make_shared<HoldingReplicationCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(held);
+        f.cloud = held;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("good")));
+        f.cloud->add_node(f.node(QStringLiteral("i-3"), QStringLiteral("bad")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("source"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.details.clear();
+        const auto let_go = qScopeGuard([&held] { held->release.release(2); });
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("good (i-2)")});
+        f.trigger(QStringLiteral("replicate"));
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("bad (i-3)")});
+        f.trigger(QStringLiteral("replicate"));
+        // Both copies are under way before either may end.
+        QVERIFY(held->entered.tryAcquire(2, 10000));
+        QVERIFY(f.boxes.texts.isEmpty());
+        held->release.release(2);
+        f.wait_idle();
+        QStringList targets;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QLatin1String("replicate_node"))
+                targets << call.args.value(QStringLiteral("target")).toString();
+        targets.sort();
+        QCOMPARE(targets, (QStringList{"i-2", "i-3"}));
+        QCOMPARE(f.boxes.texts.size(), 2);
+        const qsizetype failed_at = f.boxes.texts.first().endsWith(QStringLiteral("Check the details...")) ? 0 : 1;
+        QVERIFY(f.boxes.texts.at(failed_at).endsWith(QStringLiteral("Replication finished with errors. Check the details...")));
+        QVERIFY2(f.boxes.details.at(failed_at).contains(QStringLiteral("copy to i-3 failed")), qPrintable(f.boxes.details.at(failed_at)));
+        QVERIFY(f.boxes.texts.at(1 - failed_at).endsWith(QStringLiteral("Replicating finished successfully")));
     }
 
     void logs_data()

@@ -5,6 +5,7 @@
 #include "prepdialogs/activity_log_dialog.h"
 #include "runtimecontext/app_state.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -69,11 +70,28 @@ private Q_SLOTS:
         QCOMPARE(dialog.activity_log, QString());
     }
 
-    void escape_rejects_without_save()
+    // Esc, or the window's close button (a close event from the window system): rejected,
+    // and Save was not asked for.
+    void leaving_without_a_button_rejects_data()
     {
+        QTest::addColumn<bool>("by_close_button");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("close button") << true;
+    }
+    void leaving_without_a_button_rejects()
+    {
+        QFETCH(bool, by_close_button);
         ActivityLogDialog dialog(nullptr, state, QStringLiteral("text"));
-        QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        QTimer::singleShot(0, &dialog, [&] {
+            if (by_close_button) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&dialog, &close);
+            } else {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            }
+        });
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(dialog.isHidden());
         QVERIFY(!dialog.save_clicked);
     }
 };

@@ -471,6 +471,42 @@ private Q_SLOTS:
         QCOMPARE(hidden_columns(tab), QStringList{"b"});
     }
 
+    // A hidden column that is still selected moves like a visible one, in both directions;
+    // the visible columns keep their order.
+    void hidden_selected_column_moves_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("places_after");
+        QTest::newRow("right") << "move_right_column" << QStringList{"a", "c", "b", "d"};
+        QTest::newRow("left") << "move_left_column" << QStringList{"b", "a", "c", "d"};
+    }
+    void hidden_selected_column_moves()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, places_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_hidden = stat.col_name == QLatin1String("b");
+            stat.is_selected = stat.is_hidden;
+            stat.select_order = stat.is_selected ? 0 : -1;
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        tab->refresh_model_view();
+        tab->restore_column_widths();
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "c", "d"}));
+        trigger(tab, action);
+        QStringList places(4);
+        for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+            places[stat.view_index] = stat.col_name;
+        QCOMPARE(places, places_after);
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"a", "c", "d"}));
+        QCOMPARE(hidden_columns(tab), QStringList{"b"});
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     // Hidden columns leave the grid and keep their place through a step run; showing them again
     // brings back the widths they had.
     // A run of hidden columns shows as one 1-pixel line at its right end; a visible column
