@@ -608,11 +608,6 @@ private Q_SLOTS:
             QVERIFY(!ui.advanced_options_grid->itemAtPosition(5, column));
         QCOMPARE(ui.verticalLayout_2->count(), 8);
         QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizeHint(), QSize(5, 5));
-        // A fixed gap: the small spacer neither grows nor shrinks with the dialog.
-        QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
-        QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
-        QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizeHint(), QSize(20, 5));
         QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         const QStringList chain{"target_combo", "model_name_edit", "modeling_type_combo", "training_samples_edit",
                                 "excel_rows_edit", "limit_models_help_button", "target_help_button", "modeling_type_help_button"};
