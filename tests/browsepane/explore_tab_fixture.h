@@ -37,6 +37,7 @@ struct ShownBox {
     QString text;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
     QImage picture;  // the box's own picture, null with a standard icon
+    qsizetype endings_before = -1;  // explore endings already sent when the box showed
 };
 
 struct ExploreTabFixture : testsupport::AppStateFixture<ExploreMainWin> {
@@ -51,7 +52,8 @@ struct ExploreTabFixture : testsupport::AppStateFixture<ExploreMainWin> {
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             shown.append({box.windowTitle(), box.text(),
                           box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
-                          box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage()});
+                          box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage(),
+                          endings.size()});
             return answer;
         });
         vantrel::Prompt::set_test_mode(true);

@@ -770,6 +770,50 @@ private Q_SLOTS:
         QCOMPARE(second->eng_conf->eng_type, vantrelcore::VTLEng::DASK);
         QCOMPARE(f.shown.last().text, QStringLiteral("Ignoring engine : DASK \nOnly Pandas engine is supported for Local files. "));
         QCOMPARE(f.shown.last().title, QStringLiteral("Warning"));
+        // The warning comes after the result has gone out, not before.
+        QCOMPARE(f.shown.last().endings_before, qsizetype(2));
+    }
+
+    // Only a local data file read with another engine than Pandas is warned about: a worksheet
+    // file, the Pandas engine, no engine and every other source take the choice silently.
+    void engine_warning_by_source_and_engine_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("engine");  // -1: none chosen
+        QTest::addColumn<QString>("warned");  // the engine's name in the box; empty: no box
+        const int local = int(VTLConn::LOCAL_FILE);
+        QTest::newRow("local csv, dask") << local << "/d/a.csv" << int(vantrelcore::VTLEng::DASK) << "DASK";
+        QTest::newRow("local csv, spark") << local << "/d/a.csv" << int(vantrelcore::VTLEng::SPARK) << "SPARK";
+        QTest::newRow("local csv, pandas") << local << "/d/a.csv" << int(vantrelcore::VTLEng::PANDAS) << "";
+        QTest::newRow("local csv, no engine") << local << "/d/a.csv" << -1 << "";
+        QTest::newRow("local worksheet, dask")
+            << local << QStringLiteral("/d/a") + vantrelcore::CoreDef::APP_FILE_TYPE << int(vantrelcore::VTLEng::DASK) << "";
+        QTest::newRow("node file, dask") << int(VTLConn::NODE_FILE) << "data/a.csv" << int(vantrelcore::VTLEng::DASK) << "";
+    }
+    void engine_warning_by_source_and_engine()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, path);
+        QFETCH(int, engine);
+        QFETCH(QString, warned);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        f.shown.clear();
+        vantrelcore::ConnConfPtr conf;
+        if (VTLConn(type) == VTLConn::LOCAL_FILE)
+            conf = std::make_shared<vantrelcore::LocalFileConnConf>(path);
+        else
+            conf = std::make_shared<vantrelcore::NodeFileConnConf>(path);
+        tab->_warn_user_if_incompatible_engine_selected(
+            conf, engine < 0 ? std::nullopt : std::optional<vantrelcore::VTLEng>(vantrelcore::VTLEng(engine)));
+        QCOMPARE(f.shown.size(), warned.isEmpty() ? 0 : 1);
+        if (!warned.isEmpty()) {
+            QCOMPARE(f.shown.first().text, QStringLiteral("Ignoring engine : ") + warned +
+                                               QStringLiteral(" \nOnly Pandas engine is supported for Local files. "));
+            QCOMPARE(f.shown.first().title, QStringLiteral("Warning"));
+        }
+        QVERIFY(f.endings.isEmpty());
     }
 
     // The chosen sampling goes into the local file's configuration with the application's row

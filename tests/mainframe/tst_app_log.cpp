@@ -134,12 +134,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");  // empty: the file dialog is cancelled
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("system_opens");  // whether the desktop opens the saved file
-        QTest::newRow("OK") << false << "" << "" << true;
-        QTest::newRow("save, cancel") << true << "" << "" << true;
-        QTest::newRow("save") << true << "saved.log" << "saved.log" << true;
-        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log" << true;
+        QTest::addColumn<bool>("long_log");  // a log past the limit, shown cut with its header
+        QTest::newRow("OK") << false << "" << "" << true << false;
+        QTest::newRow("save, cancel") << true << "" << "" << true << false;
+        QTest::newRow("save") << true << "saved.log" << "saved.log" << true << false;
+        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log" << true << false;
         // Saved all the same; no error and no confirmation.
-        QTest::newRow("save, the desktop cannot open it") << true << "unopened.log" << "unopened.log" << false;
+        QTest::newRow("save, the desktop cannot open it") << true << "unopened.log" << "unopened.log" << false << false;
+        // What is saved is what was shown: the header and the tail, not the whole log.
+        QTest::newRow("save a cut log") << true << "cut.log" << "cut.log" << true << true;
     }
     void viewer_shows_and_saves()
     {
@@ -147,10 +150,13 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QFETCH(bool, system_opens);
+        QFETCH(bool, long_log);
         vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
         const QString old_path = logger.log_path();
         const QString log_path = dir.filePath(QStringLiteral("viewer.log"));
         QFile::remove(log_path);
+        if (long_log)
+            QVERIFY(!write_log(log_path, ascii_log(MAX + 2048) + "\n").isEmpty());
         logger.set_log_path(log_path);
         vantrelcore::core_conf_glbl.log_path = log_path;
         logger.info(QStringLiteral("line for the viewer"));
@@ -209,6 +215,8 @@ private Q_SLOTS:
 
         QCOMPARE(shown_title, QStringLiteral("Vantrel AI Application Log"));
         QVERIFY(shown_text.contains(QStringLiteral("line for the viewer")));
+        QCOMPARE(shown_text.startsWith(QStringLiteral("Truncated top of log, displaying bottom 25 KBytes only.\n")),
+                 long_log);
         if (written.isEmpty()) {
             QVERIFY(opened.isEmpty());
             return;

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QToolButton>
 
 #include "commonwidgets/sampling_row_count.h"
 #include "commonwidgets/sampling_settings_widget.h"
@@ -20,6 +21,7 @@
 #include "vantrelcore/sampling/sampling_settings.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -501,6 +503,36 @@ private Q_SLOTS:
         QTest::mouseRelease(dialog->ui->node_details_button, Qt::LeftButton);
         QVERIFY(dialog->is_node_details_visible());
         QVERIFY(dialog->ui->cloud_node_details_frame->isVisible());
+    }
+
+    // Each press turns the section over and fits the dialog to it: two presses give back the
+    // state and the height the dialog had before.
+    void two_presses_of_the_details_button_restore_the_section_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::newRow("opened collapsed") << int(Task::DEFAULT);
+        QTest::newRow("opened expanded") << int(Task::VIEW_NODE_DETAILS);
+    }
+    void two_presses_of_the_details_button_restore_the_section()
+    {
+        QFETCH(int, task);
+        auto dialog = open(Task(task), make_node(QStringLiteral("A")));
+        QToolButton *button = dialog->ui->node_details_button;
+        const bool open_before = dialog->is_node_details_visible();
+        QCOMPARE(open_before, Task(task) == Task::VIEW_NODE_DETAILS);
+        const int height_before = dialog->height();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(dialog->is_node_details_visible(), !open_before);
+        QCOMPARE(dialog->ui->cloud_node_details_frame->isVisible(), !open_before);
+        QCOMPARE(button->arrowType(), open_before ? Qt::RightArrow : Qt::DownArrow);
+        const int height_turned = dialog->height();
+        QVERIFY2(open_before ? height_turned < height_before : height_turned > height_before,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(height_before).arg(height_turned)));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(dialog->is_node_details_visible(), open_before);
+        QCOMPARE(dialog->ui->cloud_node_details_frame->isVisible(), open_before);
+        QCOMPARE(button->arrowType(), open_before ? Qt::DownArrow : Qt::RightArrow);
+        QCOMPARE(dialog->height(), height_before);
     }
 
     void worker_status_data()

@@ -157,6 +157,16 @@ private Q_SLOTS:
                  dialog->ui->testFunctionResultLabel, dialog->ui->testFormulaFrame, dialog->ui->udfGroupBox,
                  dialog->ui->editUDFPushButton, dialog->ui->deleteUDFPushButton})
             QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        // The form's design-time parameter row is out of reach on the form object, and stays
+        // hidden when the function box around it shows.
+        QVERIFY(!dialog->ui->param1Label && !dialog->ui->param1ComboBox && !dialog->ui->paramTest1LineEdit);
+        dialog->ui->addFunctionGroupBox->show();
+        for (const char *name : {"param1Label", "param1ComboBox", "paramTest1LineEdit"}) {
+            QWidget *design_row_widget = dialog->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(design_row_widget, name);
+            QVERIFY2(!design_row_widget->isVisible(), name);
+        }
+        dialog->ui->addFunctionGroupBox->hide();
         for (QWidget *shown : std::initializer_list<QWidget *>{
                  dialog->ui->searchLineEdit, dialog->ui->functionsTreeWidget, dialog->ui->formulaTextEdit,
                  dialog->ui->testFormulaCheckBox, dialog->ui->newColumnNameLineEdit, dialog->ui->addUDFPushButton,

@@ -236,6 +236,7 @@ bool ExploreTab::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+// Not static: the tab manager asks whichever tab became current, through the base's virtual.
 QStringList ExploreTab::get_mainframe_actions_to_hide() const
 {
     return {QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("save_toolbar"),
