@@ -158,6 +158,9 @@ public:
                          OPResultErrorCode code = OPResultErrorCode::UNKNOWN);
     // A failure built inside a catch block, carrying the exception being handled.
     static OPResult from_current_exception(const QString &msg);
+    // The result a node worker reported in its JSON text form: missing keys read as their
+    // defaults; a text that is no JSON object reads as a failure whose details hold the text.
+    static OPResult from_json(const QString &text);
 
     bool success = false;
     bool error = false;

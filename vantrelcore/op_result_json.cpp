@@ -39,4 +39,9 @@ OPResult op_result_from_json(const QString &text)
     return r;
 }
 
+OPResult OPResult::from_json(const QString &text)
+{
+    return op_result_from_json(text);
+}
+
 }  // namespace vantrelcore

@@ -430,6 +430,48 @@ private Q_SLOTS:
                  QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
     }
 
+    // The result form's size policies (horizontal, vertical), stretch 0 each, and the path
+    // row's frame; nothing starts hidden or disabled, the path row and the predict choice
+    // included, until the dialog changes them.
+    void trainresult_size_policies_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        const int fixed = QSizePolicy::Fixed, preferred = QSizePolicy::Preferred, minimum = QSizePolicy::Minimum;
+        QTest::newRow("header_img_label") << "header_img_label" << fixed << fixed;
+        QTest::newRow("header_label") << "header_label" << preferred << fixed;
+        QTest::newRow("model_summary_label") << "model_summary_label" << preferred << fixed;
+        QTest::newRow("model_summary_label_2") << "model_summary_label_2" << preferred << fixed;
+        QTest::newRow("actions_group_box") << "actions_group_box" << preferred << fixed;
+        QTest::newRow("download_xl_check") << "download_xl_check" << minimum << fixed;
+        QTest::newRow("xl_path_frame") << "xl_path_frame" << preferred << fixed;
+        QTest::newRow("xl_path_label") << "xl_path_label" << minimum << fixed;
+        QTest::newRow("help_button") << "help_button" << minimum << fixed;
+    }
+    void trainresult_size_policies()
+    {
+        QFETCH(QString, object);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        Built b = build(QStringLiteral("trainresult"));
+        auto *widget = b.dialog->findChild<QWidget *>(object);
+        QVERIFY2(widget, qPrintable(object));
+        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
+        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
+        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        vantrel::Ui_model_result_dialog &ui = *b.trainresult;
+        QCOMPARE(ui.xl_path_frame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.xl_path_frame->frameShadow(), QFrame::Raised);
+        QCOMPARE(spacer_at(ui.verticalLayout, 3)->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(spacer_at(ui.horizontalLayout, 2)->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        for (QWidget *child : b.dialog->findChildren<QWidget *>()) {
+            QVERIFY2(!child->isHidden(), qPrintable(child->objectName()));
+            QVERIFY2(child->isEnabled(), qPrintable(child->objectName()));
+        }
+    }
+
     // Widening the dialog: the image column keeps its width and the summary column beside it
     // takes the extra width.
     void trainresult_when_widened()

@@ -60,6 +60,54 @@ private Q_SLOTS:
         QCOMPARE(r.details, QStringLiteral("VTLError: disk is full"));
     }
 
+    // A worker's result read back from its JSON text: what the text says, defaults for what it
+    // leaves out, and a failure carrying the text when it is no JSON object.
+    void result_from_json_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("msgs");
+        QTest::addColumn<int>("error_code");
+        QTest::newRow("full success") << R"({"success":true,"error":false,"msg":"saved","details":"3 rows","msgs":["a","b"],"status":"success","error_code":0})"
+                                      << true << "success" << "saved" << "3 rows" << QStringList{"a", "b"}
+                                      << int(OPResultErrorCode::NONE);
+        QTest::newRow("failure with code") << R"({"success":false,"msg":"no access","error_code":)"
+                                                  + QString::number(int(OPResultErrorCode::ACCESS_DENIED)) + "}"
+                                           << false << "error" << "no access" << "" << QStringList{}
+                                           << int(OPResultErrorCode::ACCESS_DENIED);
+        QTest::newRow("success without status") << R"({"success":true})" << true << "success" << "" << ""
+                                                << QStringList{} << int(OPResultErrorCode::NONE);
+        QTest::newRow("empty object") << "{}" << false << "error" << "" << "" << QStringList{}
+                                      << int(OPResultErrorCode::NONE);
+        QTest::newRow("no JSON") << "worker crashed" << false << "error"
+                                 << "The cloud node reported a result that could not be read" << "worker crashed"
+                                 << QStringList{} << int(OPResultErrorCode::UNKNOWN);
+        QTest::newRow("JSON list") << "[1,2]" << false << "error"
+                                   << "The cloud node reported a result that could not be read" << "[1,2]"
+                                   << QStringList{} << int(OPResultErrorCode::UNKNOWN);
+    }
+    void result_from_json()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, success);
+        QFETCH(QString, status);
+        QFETCH(QString, msg);
+        QFETCH(QString, details);
+        QFETCH(QStringList, msgs);
+        QFETCH(int, error_code);
+        const OPResult r = OPResult::from_json(text);
+        QCOMPARE(r.success, success);
+        QCOMPARE(r.error, !success);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.msg, msg);
+        QCOMPARE(r.details, details);
+        QCOMPARE(r.msgs, msgs);
+        QCOMPARE(int(r.error_code), error_code);
+    }
+
     void traceback_lists_nested_causes()
     {
         QString trace;
