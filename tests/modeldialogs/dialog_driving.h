@@ -49,6 +49,24 @@ inline void when_modal(QDialog *expected, std::function<void(QDialog *)> act)
     timer->start();
 }
 
+// Runs `act` on the first dialog of kind D that becomes the active modal window: for a dialog
+// that the code under test makes and shows itself.
+template <typename D>
+void when_modal_of(std::function<void(D *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto *dialog = dynamic_cast<D *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
 // What the tab manager is asked while a dialog picks a source or destination.
 struct TabManagerStandIn {
     explicit TabManagerStandIn(vantrel::SignalRegistry *signals)

@@ -298,17 +298,10 @@ private Q_SLOTS:
         QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
         dialog->ui.limit_models_edit->setText(QStringLiteral("rf, lr"));
         QString title;
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, accepted, &title] {
-            auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
-            if (!picker)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        when_modal_of<PickAnyValueDialog>([accepted, &title](PickAnyValueDialog *picker) {
             title = picker->windowTitle();
             press(picker, accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
         });
-        timer->start(5);
         QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Pick Classification AutoML Algorithms"));
         QCOMPARE(dialog->ui.limit_models_edit->text(), field);
@@ -332,18 +325,11 @@ private Q_SLOTS:
         QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
         dialog->ui.fairness_features_edit->setText(QStringLiteral("city, code"));
         QStringList offered;
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, accepted, &offered] {
-            auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
-            if (!picker)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        when_modal_of<PickAnyValueDialog>([accepted, &offered](PickAnyValueDialog *picker) {
             for (int i = 0; i < picker->ui.listWidget->count(); ++i)
                 offered << picker->ui.listWidget->item(i)->text();
             press(picker, accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
         });
-        timer->start(5);
         QTest::mouseClick(dialog->ui.fairness_lookup_button, Qt::LeftButton);
         QCOMPARE(offered, fixture.wsm->ws->df->column_names());
         QCOMPARE(dialog->ui.fairness_features_edit->text(), field);
@@ -403,13 +389,7 @@ private Q_SLOTS:
         // The algorithm picker keeps short names in list order.
         QStringList picker_titles;
         auto pick = [&picker_titles](const QStringList &tick_prefixes) {
-            auto *timer = new QTimer;
-            QObject::connect(timer, &QTimer::timeout, [timer, tick_prefixes, &picker_titles] {
-                auto *picker = dynamic_cast<PickAnyValueDialog *>(QApplication::activeModalWidget());
-                if (!picker)
-                    return;
-                timer->stop();
-                timer->deleteLater();
+            when_modal_of<PickAnyValueDialog>([tick_prefixes, &picker_titles](PickAnyValueDialog *picker) {
                 picker_titles << picker->windowTitle();
                 for (int i = picker->ui.listWidget->count() - 1; i >= 0; --i)
                     for (const QString &p : tick_prefixes)
@@ -417,7 +397,6 @@ private Q_SLOTS:
                             picker->ui.listWidget->item(i)->setCheckState(Qt::Checked);
                 press(picker, QDialogButtonBox::Ok);
             });
-            timer->start(5);
         };
         pick({"dt - ", "lr - "});
         QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);

@@ -79,6 +79,17 @@ QStringList tab_chain(QWidget *first, int count, const QStringList &among)
 const char *const TARGET_HELP = "Target (objective) is the column that you would like to build the model for.\n\nAfter you build "
                                 "a model based on past data, you can predict the future with unseen data.";
 
+// The named widget's size policy, with no stretch either way.
+void policy_is(QWidget *dialog, const QString &object, int horizontal, int vertical)
+{
+    auto *widget = dialog->findChild<QWidget *>(object);
+    QVERIFY2(widget, qPrintable(object));
+    QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
+    QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
+    QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+    QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+}
+
 }  // namespace
 
 class TestModelForms : public QObject {
@@ -455,12 +466,9 @@ private Q_SLOTS:
         QFETCH(int, horizontal);
         QFETCH(int, vertical);
         Built b = build(QStringLiteral("trainresult"));
-        auto *widget = b.dialog->findChild<QWidget *>(object);
-        QVERIFY2(widget, qPrintable(object));
-        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
-        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
-        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
-        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        policy_is(b.dialog.get(), object, horizontal, vertical);
+        if (QTest::currentTestFailed())
+            return;
         vantrel::Ui_model_result_dialog &ui = *b.trainresult;
         QCOMPARE(ui.xl_path_frame->frameShape(), QFrame::NoFrame);
         QCOMPARE(ui.xl_path_frame->frameShadow(), QFrame::Raised);
@@ -691,12 +699,9 @@ private Q_SLOTS:
         QFETCH(int, horizontal);
         QFETCH(int, vertical);
         Built b = build(QStringLiteral("trainer"));
-        auto *widget = b.dialog->findChild<QWidget *>(object);
-        QVERIFY2(widget, qPrintable(object));
-        QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
-        QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
-        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
-        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+        policy_is(b.dialog.get(), object, horizontal, vertical);
+        if (QTest::currentTestFailed())
+            return;
         // And the frame, the fixed gap, the two-item type list and the ImhNone hint.
         vantrel::Ui_build_model_dialog &ui = *b.trainer;
         QCOMPARE(ui.advanced_frame->frameShape(), QFrame::NoFrame);
