@@ -247,7 +247,17 @@ private Q_SLOTS:
         const auto exports = scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND);
         QCOMPARE(exports.size(), 1);
         QCOMPARE(sent_as<vantrelcore::ExportXLModelRequest>(exports.at(0)).num_rows, 100);
-        QCOMPARE(scripted->requests_of_kind(DownloadFilesRequest::KIND).size(), node_path.isEmpty() ? 0 : 1);
+        const auto downloads = scripted->requests_of_kind(DownloadFilesRequest::KIND);
+        QCOMPARE(downloads.size(), node_path.isEmpty() ? 0 : 1);
+        if (downloads.isEmpty())
+            return;
+        // Only the node file, cut at its own folder so that it lands under its bare name, and
+        // fetched afresh: no folder walk, no skipping of a file that looks unchanged.
+        const auto download = sent_as<DownloadFilesRequest>(downloads.at(0));
+        QCOMPARE(download.node_path_list, QStringList{node_path});
+        QCOMPARE(download.node_path_to_cut, XLModelThread::split_path(node_path).first);
+        QVERIFY(!download.recursive);
+        QVERIFY(!download.skip_unmodified_files);
     }
 
     void xl_model_failures_keep_the_file_data()
@@ -583,6 +593,8 @@ private Q_SLOTS:
         auto wsm = node_wsm(make_node());
         ExportCodeThread job(nullptr, state, {wsm}, engines, templates, "sales_export", {.dag_flow = ""});
         QCOMPARE(job.has_airflow_export, templates.contains("AIRFLOW"));
+        // Left out, the code is opened once it is generated.
+        QVERIFY(job.view_exported_code_after_complete);
         testsupport::LogCapture debug_lines(vantrelcore::LogLevel::DEBUG_LEVEL);
         QVERIFY(run_job(&job));
         debug_lines.stop();

@@ -99,6 +99,8 @@ private Q_SLOTS:
         CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(), ModelConfig{.model_name = "churn"}, false,
                                       {.success_msg = "Started building model", .error_msg = "Could not build model"});
         QCOMPARE(job.get_last_summary_log_msg(), QStringLiteral("Starting to build AI model"));
+        // The handler has not told the user about the build yet.
+        QVERIFY(!job.notified_user_on_start);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(run_job(&job));
