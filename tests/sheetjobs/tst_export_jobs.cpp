@@ -624,10 +624,10 @@ private Q_SLOTS:
         QCOMPARE(responses.size(), answered);
         QCOMPARE(debug_lines.levels_of(QStringLiteral("Response : ")),
                  QList<vantrelcore::LogLevel>(answered, vantrelcore::LogLevel::DEBUG_LEVEL));
-        for (const QString &line : responses) {
-            QVERIFY2(line.startsWith(QStringLiteral("Response : ")), qPrintable(line));
-            QVERIFY2(line.contains(QStringLiteral("/home/ubuntu/code/a.ipynb")), qPrintable(line));
-        }
+        // The answer's list in its text form, repeats kept.
+        for (const QString &line : responses)
+            QCOMPARE(line, QStringLiteral("Response : ['/home/ubuntu/code/a.ipynb', '/home/ubuntu/code/a.py', "
+                                          "'/home/ubuntu/code/a.py']"));
     }
 
     void export_code_that_raises_data()

@@ -69,6 +69,24 @@ private Q_SLOTS:
         QCOMPARE(c->double_data()[0], double(0.1f));
     }
 
+    // Lists of texts written as Python writes them, as log lines and summaries show them.
+    void text_list_repr_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("repr");
+        QTest::newRow("empty") << QStringList{} << "[]";
+        QTest::newRow("two") << QStringList{"a", "b c"} << "['a', 'b c']";
+        QTest::newRow("single quote") << QStringList{"it's"} << "[\"it's\"]";
+        QTest::newRow("both quotes") << QStringList{"it's \"x\""} << "['it\\'s \"x\"']";
+        QTest::newRow("backslash and break") << QStringList{"a\\b\nc"} << "['a\\\\b\\nc']";
+    }
+    void text_list_repr()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, repr);
+        QCOMPARE(ValueFormat::text_list_repr(texts), repr);
+    }
+
     void datetime_text_data()
     {
         QTest::addColumn<qlonglong>("ns");

@@ -5,6 +5,7 @@
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/frame/value_format.h"
 
 namespace vantrel {
 
@@ -105,7 +106,7 @@ void ExportCodeThread::_run_for_wsm(const std::shared_ptr<vantrelcore::Worksheet
         if (op_result.success) {
             const QStringList paths = vantrelcore::GenerateCodeResponse::from_response(response).generated_file_paths;
             result_file_list << paths;
-            logger.debug(QStringLiteral("Response : ") + paths.join(QStringLiteral(", ")));
+            logger.debug(QStringLiteral("Response : ") + vantrelcore::ValueFormat::text_list_repr(paths));
             has_success = true;
         } else {
             const QStringList texts = op_result.msgs.isEmpty() ? QStringList{op_result.msg} : op_result.msgs;

@@ -343,4 +343,33 @@ std::optional<int64_t> ValueFormat::parse_datetime(std::string_view s)
     return ns;
 }
 
+QString ValueFormat::text_repr(const QString &text)
+{
+    const QChar quote =
+        (text.contains(QLatin1Char('\'')) && !text.contains(QLatin1Char('"'))) ? QLatin1Char('"') : QLatin1Char('\'');
+    QString out = quote;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == quote)
+            out += QLatin1Char('\\');
+        if (ch == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (ch == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (ch == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += ch;
+    }
+    return out + quote;
+}
+
+QString ValueFormat::text_list_repr(const QStringList &texts)
+{
+    QStringList quoted;
+    quoted.reserve(texts.size());
+    for (const QString &text : texts)
+        quoted << text_repr(text);
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
 }  // namespace vantrelcore

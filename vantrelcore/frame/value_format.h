@@ -5,6 +5,7 @@
 // "True"/"False". Pure functions; any thread.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ public:
     static std::string datetime_text(int64_t ns_since_epoch);
     // "True" or "False".
     static const char *bool_text(bool value) { return value ? "True" : "False"; }
+    // A text as Python writes it inside a list: single quotes unless the text holds a single
+    // quote and no double quote; backslashes, the chosen quote and line breaks escaped.
+    static QString text_repr(const QString &text);
+    // A list of texts as Python writes it: "['a', 'b']", "[]" when empty.
+    static QString text_list_repr(const QStringList &texts);
 
     // Parsing of the forms the readers infer. Each takes the exact field text (no blanks
     // around it) and returns nullopt when the text is not of that form.

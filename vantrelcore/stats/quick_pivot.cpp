@@ -1,5 +1,7 @@
 #include "vantrelcore/stats/quick_pivot.h"
 
+#include "vantrelcore/frame/value_format.h"
+
 #include "vantrelcore/steps/column_keys.h"
 #include "vantrelcore/steps/group_aggregator.h"
 
@@ -8,27 +10,6 @@
 namespace vantrelcore {
 
 namespace {
-
-// A text as Python writes it inside a list: single quotes unless the text holds a single
-// quote and no double quote; backslashes and the chosen quote escaped.
-QString python_repr(const QString &s)
-{
-    const QChar quote = (s.contains(QLatin1Char('\'')) && !s.contains(QLatin1Char('"'))) ? QLatin1Char('"') : QLatin1Char('\'');
-    QString out = quote;
-    for (const QChar ch : s) {
-        if (ch == QLatin1Char('\\') || ch == quote)
-            out += QLatin1Char('\\');
-        if (ch == QLatin1Char('\n'))
-            out += QStringLiteral("\\n");
-        else if (ch == QLatin1Char('\t'))
-            out += QStringLiteral("\\t");
-        else if (ch == QLatin1Char('\r'))
-            out += QStringLiteral("\\r");
-        else
-            out += ch;
-    }
-    return out + quote;
-}
 
 const ColumnPtr &require_column(const DataFrame &df, const QString &name)
 {
@@ -75,12 +56,9 @@ QString QuickPivot::aggregation_code(const QString &summary_method)
 QString QuickPivot::summary_text(const QString &value_column, const QStringList &arr_index_col_name,
                                  const std::optional<QString> &column_name, const QString &summary_method)
 {
-    QStringList quoted;
-    for (const QString &n : arr_index_col_name)
-        quoted << python_repr(n);
     return QStringLiteral("Quick pivot summary: \nColumn: ") + (column_name ? *column_name : QStringLiteral("None"))
         + QStringLiteral(" \nCells: ") + summary_method + QStringLiteral(" of ") + value_column
-        + QStringLiteral(" \nGroup by: [") + quoted.join(QStringLiteral(", ")) + QStringLiteral("] ");
+        + QStringLiteral(" \nGroup by: ") + ValueFormat::text_list_repr(arr_index_col_name) + QStringLiteral(" ");
 }
 
 QuickPivotResult QuickPivot::compute(const DataFrame &df, const QString &value_column,
