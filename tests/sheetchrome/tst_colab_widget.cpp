@@ -3,6 +3,7 @@
 // the links that open, and adding a comment from the editor.
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -199,6 +200,19 @@ private Q_SLOTS:
         f.panel->initialize(f.wsm);
         QVERIFY(f.panel->widgets.isEmpty());
         QCOMPARE(entry_widgets_in(*f.panel), 0);
+    }
+
+    // Whose comment is whose is decided at each fill by the user signed in then: after a
+    // change of user the same log shows the other user's comment as the own one.
+    void own_comments_follow_the_signed_in_user()
+    {
+        PanelFixture f;
+        f.panel->initialize(f.wsm);
+        QCOMPARE(kinds(*f.panel), (QStringList{"sys", "out", "in", "sys"}));
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("bob");
+        const auto restore = qScopeGuard([] { vantrelcore::core_conf_glbl.current_username = ME; });
+        f.panel->initialize(f.wsm);
+        QCOMPARE(kinds(*f.panel), (QStringList{"sys", "in", "out", "sys"}));
     }
 
     // Before the first fill there is no worksheet to record into: the add button keeps the
