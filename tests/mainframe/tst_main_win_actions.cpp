@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QThread>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include "vantrelcore/sdk_interaction.h"
@@ -793,6 +794,42 @@ private Q_SLOTS:
         for (QAction *action : shared)
             QVERIFY(action->isVisible());
         QVERIFY(!window->action_save_as_menu->isVisible());
+    }
+
+    // The cloud-storage explorers report from their jobs' threads: the window's handlers run on
+    // the GUI thread once it handles its events, never on the job's thread during the emit.
+    void events_from_a_worker_thread_reach_the_gui_thread()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        SignalRegistry *signals = window->runtimecontext->signals;
+        signals->on_mainframe_toggle_actions({});
+        QVERIFY(window->action_open->isVisible());
+        QVERIFY(window->action_rename_menu->isVisible());
+        QString message_when_emitted;
+        bool open_visible_when_emitted = false;
+        bool rename_visible_when_emitted = false;
+        std::unique_ptr<QThread> job(QThread::create([&] {
+            signals->on_show_status_bar(QStringLiteral("3 objects listed"));
+            signals->on_mainframe_toggle_toolbar_action_visibility(false);
+            signals->on_mainframe_toggle_actions({QStringLiteral("rename")});
+            message_when_emitted = window->statusbar->currentMessage();
+            open_visible_when_emitted = window->action_open->isVisible();
+            rename_visible_when_emitted = window->action_rename_menu->isVisible();
+        }));
+        job->start();
+        // The GUI thread handles no events while it waits here.
+        QVERIFY(job->wait(60000));
+        QVERIFY(message_when_emitted.isEmpty());
+        QVERIFY(open_visible_when_emitted);
+        QVERIFY(rename_visible_when_emitted);
+        QTRY_COMPARE(window->statusbar->currentMessage(), QStringLiteral("3 objects listed"));
+        QTRY_VERIFY(!window->action_rename_menu->isVisible());
+        QVERIFY(!window->action_open->isVisible());
+        QVERIFY(window->statusbar->isVisible());
+        QCOMPARE(window->statusbar->hide_status_bar_timer->interval(), 16 * 90);
+        signals->on_mainframe_toggle_toolbar_action_visibility(true);
+        signals->on_mainframe_toggle_actions({});
     }
 
     void toolbar_visibility_keeps_placeholder_hidden()

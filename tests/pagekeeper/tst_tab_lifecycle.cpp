@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "pagekeeper_fixture.h"
@@ -530,6 +531,33 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_tab(new_id)->tab_name(), QStringLiteral("sales"));
         QCOMPARE(f.tm->get_current_tab_id(), new_id);
         QVERIFY(capture.lines.contains(QStringLiteral("Deleting old one after replace finished.")));
+    }
+
+    // The reconfiguration job asks for the replacement from its own thread: the tab manager
+    // builds the new tab on the GUI thread once that thread handles its events, never on the
+    // job's thread while the job is still emitting.
+    void replacing_from_a_worker_thread()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("sales2")));
+        QStringList titles_when_emitted;
+        std::unique_ptr<QThread> job(QThread::create([&] {
+            f.signals->on_replace_sheetview(sales->tab_id, nullptr, conn_conf);
+            titles_when_emitted = f.page_titles();
+        }));
+        job->start();
+        // The GUI thread handles no events while it waits here.
+        QVERIFY(job->wait(60000));
+        QCOMPARE(titles_when_emitted, QStringList{"sales"});
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QTRY_COMPARE(f.page_titles(), (QStringList{"sales 2", "sales"}));
+        Tab *replacement = f.tm->get_current_tab();
+        QVERIFY(replacement && replacement != sales);
+        QCOMPARE(replacement->thread(), QThread::currentThread());
+        QCOMPARE(replacement->tab_widget->thread(), QThread::currentThread());
     }
 
     // The open request of a replacing worksheet names the old tab and the replicate flag, and
