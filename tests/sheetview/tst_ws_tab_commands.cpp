@@ -1582,8 +1582,8 @@ private Q_SLOTS:
 
     // What the dialog's choices become: the technique's first word in lower case, an empty
     // suffix as "_right" and blanks as typed, a cross join without key columns after one
-    // question on PANDAS and two on another engine, the engine configuration only when the
-    // worksheet has one.
+    // question on PANDAS and two on another engine, the summary column as ticked under the
+    // advanced options, the engine configuration only when the worksheet has one.
     void join_records_the_dialog_choices_data()
     {
         QTest::addColumn<QString>("technique_text");
@@ -1593,10 +1593,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("technique");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("suffix_recorded");
-        QTest::newRow("right, emptied suffix") << "Right" << "" << "" << 0 << "right" << "city" << "_right";
-        QTest::newRow("left, blanks as suffix") << "Left (Default)" << "  " << "" << 0 << "left" << "city" << "  ";
-        QTest::newRow("cross on PANDAS") << "Cross (Cartesian)" << QString() << "PANDAS" << 1 << "cross" << "" << "_right";
-        QTest::newRow("cross on DASK") << "Cross (Cartesian)" << QString() << "DASK" << 2 << "cross" << "" << "_right";
+        QTest::addColumn<bool>("summary");  // "Add summary column" ticked
+        QTest::newRow("right, emptied suffix") << "Right" << "" << "" << 0 << "right" << "city" << "_right" << false;
+        QTest::newRow("left, blanks as suffix") << "Left (Default)" << "  " << "" << 0 << "left" << "city" << "  " << false;
+        QTest::newRow("inner with a summary column")
+            << "Inner (Intersection)" << QString() << "" << 0 << "inner" << "city" << "_right" << true;
+        QTest::newRow("cross on PANDAS") << "Cross (Cartesian)" << QString() << "PANDAS" << 1 << "cross" << "" << "_right"
+                                         << false;
+        QTest::newRow("cross on DASK") << "Cross (Cartesian)" << QString() << "DASK" << 2 << "cross" << "" << "_right" << true;
     }
     void join_records_the_dialog_choices()
     {
@@ -1607,6 +1611,7 @@ private Q_SLOTS:
         QFETCH(QString, technique);
         QFETCH(QString, key);
         QFETCH(QString, suffix_recorded);
+        QFETCH(bool, summary);
         SheetviewFixture f;
         WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
@@ -1616,12 +1621,22 @@ private Q_SLOTS:
             left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
         select_columns(f, left, {0});
         f.answer = QMessageBox::Yes;
-        when_shown<vantrel::JoinDialog>([=](vantrel::JoinDialog *dialog) {
+        bool ticked = false;
+        when_shown<vantrel::JoinDialog>([=, &ticked](vantrel::JoinDialog *dialog) {
             dialog->ui->right_ws_combo->setCurrentIndex(1);
             set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
             set_combo(dialog->ui->join_technique_combo, technique_text);
             if (!suffix.isNull())
                 dialog->ui->suffix_edit->setText(suffix);
+            if (summary) {
+                // The check box sits under the advanced options, which start folded.
+                QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+                dialog->layout()->activate();
+                // On the box itself: the check box is wider than its text.
+                QCheckBox *check = dialog->ui->add_summary_check;
+                QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+            }
+            ticked = dialog->ui->add_summary_check->isChecked();
             press_ok(dialog);
         });
         trigger(left, QStringLiteral("join"));
@@ -1633,6 +1648,9 @@ private Q_SLOTS:
         QCOMPARE(step.param(StepParam::LEFT_KEY_COLUMN_NAME).toString(), key);
         QCOMPARE(step.param(StepParam::RIGHT_KEY_COLUMN_NAME).toString(), key);
         QCOMPARE(step.param(StepParam::JOIN_SUFFIX_FOR_OVERLAP).toString(), suffix_recorded);
+        QCOMPARE(ticked, summary);
+        QVERIFY(step.has(StepParam::JOIN_SUMMARY_COLUMN));
+        QCOMPARE(step.param(StepParam::JOIN_SUMMARY_COLUMN).toBool(), summary);
         QCOMPARE(step.has(StepParam::NODE_ENG_CONF), !engine.isEmpty());
     }
 
