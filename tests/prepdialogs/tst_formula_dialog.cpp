@@ -7,6 +7,7 @@
 #include "commonwidgets/vtl_highlighter.h"
 #include "glyphstore/icon_manager.h"
 #include "prepdialogs/formula_dialog.h"
+#include "shared/number_format_util.h"
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/frame/column.h"
@@ -35,6 +36,12 @@ struct ShownBox {
     QImage picture;  // the box's own picture, which tells its kind
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
+
+// The new function Add UDF puts into the editor: nine lines, no line break at the end.
+const QString kUdfTemplate = QStringLiteral(
+    "def udf_my_sine(some_number: float) -> float:\n    \"\"\"\n    (Optional) Describe what the UDF does here\n"
+    "    :param some_number: The number to calculate Sine of\n    :return: Sine of given number\n    \"\"\"\n"
+    "    import math\n\n    return math.sin(some_number)");
 
 DataFramePtr sample_frame()
 {
@@ -1058,6 +1065,53 @@ private Q_SLOTS:
                      qPrintable(typed.ui->paramErrorLabel->text()));
     }
 
+    // Cell values, as test values of a parameter and as the formula test's result, are written
+    // by the dialog's default number formatter: decimals by value band, unsigned integers whole.
+    void cell_values_are_shown_by_the_number_formatter_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("shown");
+        // Whether the formula test evaluates it too: the formula engine computes with 64-bit
+        // signed whole numbers, so the largest unsigned value is checked as a test value only.
+        QTest::addColumn<bool>("evaluated");
+        const NumberFormatUtil formatter;
+        const auto decimal = [&formatter](double value) {
+            const QString text = QString::fromStdString(formatter.format_float(value));
+            // The band's decimals, not the plain text of the number.
+            [&] { QVERIFY2(text != QString::number(value), qPrintable(text)); }();
+            return text;
+        };
+        QTest::newRow("below one") << 0 << "f" << decimal(0.123456) << true;
+        QTest::newRow("millions") << 1 << "f" << decimal(5000000.123) << true;
+        QTest::newRow("negative") << 2 << "f" << decimal(-0.1234567) << true;
+        QTest::newRow("largest unsigned") << 0 << "u" << "18446744073709551615" << false;
+        QTest::newRow("unsigned") << 2 << "u" << "7" << true;
+    }
+    void cell_values_are_shown_by_the_number_formatter()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, column);
+        QFETCH(QString, shown);
+        QFETCH(bool, evaluated);
+        FormulaDialog numbers(nullptr, &state,
+                              DataFrame::make({"f", "u"}, {Column::from_double({0.123456, 5000000.123, -0.1234567}),
+                                                           Column::from_uint64({18446744073709551615ULL, 0, 7})}));
+        numbers.show();
+        find_function(numbers.ui->functionsTreeWidget, "MATH", "ABS")->setSelected(true);
+        QTest::mouseClick(numbers.ui->testFunctionCheckBox, Qt::LeftButton);
+        numbers.ui->testFunctionUsingRowLineEdit->setText(QString::number(row));
+        numbers.arr_param_combo[0]->setCurrentText(column);
+        QCOMPARE(numbers.arr_param_test_label[0]->text(), shown);
+        if (!evaluated)
+            return;
+
+        QTest::mouseClick(numbers.ui->testFormulaCheckBox, Qt::LeftButton);
+        numbers.ui->testFormulaUsingRowLineEdit->setText(QString::number(row));
+        numbers.ui->formulaTextEdit->setPlainText(QStringLiteral("col[%1]").arg(column));
+        QCOMPARE(numbers.ui->testFormulaResultLabel->text(), QStringLiteral(" = ") + shown);
+    }
+
     // A parameter of type "Any" takes every column and every typed value without a warning.
     void any_type_takes_everything()
     {
@@ -1747,7 +1801,7 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->udfGroupBox->isVisible());
         QVERIFY(!dialog->ui->functionsTreeWidget->isVisible());
         QVERIFY(!dialog->ui->okPushButton->isVisible());
-        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
         dialog->ui->runUDFPushButton->click();
         QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("-0.45990349")),
                  qPrintable(dialog->ui->udfTestResultLabel->text()));
@@ -1773,7 +1827,7 @@ private Q_SLOTS:
         // Edit: a failing line is selected; a rename onto another stored function asks first.
         dialog->ui->editUDFPushButton->click();
         QVERIFY(dialog->ui->udfGroupBox->isVisible());
-        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
         dialog->udf_code_text_edit->setPlainText(
             QStringLiteral("def udf_my_sine(x):\n    return x * 2\n\nraise ValueError('bad')\n"));
         dialog->ui->runUDFPushButton->click();
@@ -1874,7 +1928,7 @@ private Q_SLOTS:
         QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
         QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
         QVERIFY(!dialog->edit_udf_mode);
-        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
         dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_twice(x):\n    return x * 3\n"));
         boxes.clear();
         answers << QMessageBox::No;
@@ -1956,7 +2010,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
         QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
         dialog->ui->addUDFPushButton->click();
-        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
     }
 
     // Each test run starts from the stored functions and the editor's code: a stored function

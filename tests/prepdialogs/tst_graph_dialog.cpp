@@ -153,6 +153,17 @@ private Q_SLOTS:
             << "Bar" << QStringList{"region", "sales"} << "color='red'\n\n alpha = \"0.5\"\nx=y"
             << "Bar (X: region, Y: sales, color: red,  alpha :  0.5, x: y)"
             << QStringList{"type=bar", "x=region", "y=sales", "color=red", " alpha = 0.5", "x=y"};
+        QTest::newRow("quotes inside a value removed too")
+            << "Plot" << QStringList{"year", "sales"} << "label=it's \"big\" now"
+            << "Plot (X: year, Y: sales, label: its big now)"
+            << QStringList{"type=plot", "x=year", "y=sales", "label=its big now"};
+        // Size and colour left in their hidden choosers belong to scatter plots only.
+        QTest::newRow("bar ignores hidden size and colour")
+            << "Bar" << QStringList{"region", "sales", "age", "year"} << "" << "Bar (X: region, Y: sales)"
+            << QStringList{"type=bar", "x=region", "y=sales"};
+        QTest::newRow("histogram ignores hidden Y, size and colour")
+            << "Histogram" << QStringList{"age", "income", "sales", "region"} << "" << "Histogram (X: age)"
+            << QStringList{"type=hist", "x=age"};
     }
     void add_layer()
     {
@@ -337,6 +348,11 @@ private Q_SLOTS:
         choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
         QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nUnknown chart type pie")});
+        // The new layer was added before the list failed; the failure ends the add there, so
+        // the inputs are not reset, and the foreign layer's line stays without a text.
+        QCOMPARE(dialog->arr_layer.size(), 2);
+        QCOMPARE(dialog->ui.xAxisComboBox->currentText(), QStringLiteral("age"));
+        QCOMPARE(list_lines(*dialog), QStringList{QString()});
     }
 
     void tip_opens_the_line_properties_page()
@@ -350,7 +366,8 @@ private Q_SLOTS:
         dialog->ui.advanced_button->click();
         QTest::mouseClick(dialog->ui.tipPushButton, Qt::LeftButton);
         vantrelcore::OSHelper::set_launcher({});
-        QCOMPARE(opened, QList<QUrl>{QUrl(GraphDialog::LINE_PROPERTIES_URL)});
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(
+                             "https://matplotlib.org/stable/api/_as_gen/matplotlib.lines.Line2D.html"))});
     }
 };
 

@@ -239,6 +239,9 @@ private Q_SLOTS:
                                        worksheet("right", {"id"}, {"id"}, steps, false, exported)};
         JoinDialog dialog(nullptr, &state, "left", list);
         dialog.show();
+        // Without a selected column no left key is preselected.
+        QCOMPARE(dialog.ui->left_col_combo->count(), 2);
+        QCOMPARE(dialog.ui->left_col_combo->currentIndex(), 0);
         QVERIFY(!dialog.ui->notes_widget->isVisible());
         dialog.ui->right_ws_combo->setCurrentIndex(1);
         QCOMPARE(dialog.ui->notes_label->text(), starts);

@@ -58,6 +58,27 @@ private Q_SLOTS:
         QCOMPARE(dialog.arr_asc, QList<bool>(columns.size(), true));
     }
 
+    // Prefilling one row needs no dialog: the column when it is one, ascending in any case.
+    void one_row_is_prefilled_without_a_dialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a column") << "b" << "b";
+        QTest::newRow("no column") << "zz" << "Select column";
+    }
+    void one_row_is_prefilled_without_a_dialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QComboBox column;
+        column.addItems({QStringLiteral("Select column"), QStringLiteral("a"), QStringLiteral("b")});
+        QComboBox order;
+        order.addItems({QString(), QStringLiteral("Sort A to Z"), QStringLiteral("Sort Z to A")});
+        SortDialog::pre_populate_combo(&column, name, &order);
+        QCOMPARE(column.currentText(), shown);
+        QCOMPARE(order.currentText(), QStringLiteral("Sort A to Z"));
+    }
+
     void chosen_rows_and_orders()
     {
         SortDialog dialog(nullptr, &state, columns, {});

@@ -1,6 +1,7 @@
 #pragma once
 // The formula builder window: search, user-defined function editor, function tree,
-// parameter grid, final formula and buttons.
+// parameter grid, final formula and buttons. The generated class also keeps pointers to its
+// spacer items, as uic writes every form; the dialog reaches only the widgets and layouts.
 
 #include "ui_calc_layout.h"
 

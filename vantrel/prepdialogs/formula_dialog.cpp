@@ -20,18 +20,10 @@ namespace vantrel {
 using vantrelcore::DataPrepC;
 using vantrelcore::VTLFunction;
 
-const QString FormulaDialog::UDF_TEMPLATE = QStringLiteral(
-    "def udf_my_sine(some_number: float) -> float:\n"
-    "    \"\"\"\n"
-    "    (Optional) Describe what the UDF does here\n"
-    "    :param some_number: The number to calculate Sine of\n"
-    "    :return: Sine of given number\n"
-    "    \"\"\"\n"
-    "    import math\n"
-    "\n"
-    "    return math.sin(some_number)");
+namespace {
 
-const QString FormulaDialog::UDF_TYPING_HINT = QStringLiteral(
+// The hint shown in the UDF editor's result label until a test runs.
+const QString UDF_TYPING_HINT = QStringLiteral(
     "Although you can code old school Python functions like: \n\n"
     "def udf_my_function(i, j, k):\n\n"
     "We recommended you to define data types of parameters and the return value\n"
@@ -40,6 +32,8 @@ const QString FormulaDialog::UDF_TYPING_HINT = QStringLiteral(
     "udf_xyz(i: int, j: float, k: bool) -> int:\n\n"
     "Supported types are:  int  float  str  bool  datetime\n\n"
     "For the rest of the types, you can leave data type empty (old school / dynamic)");
+
+}  // namespace
 
 FormulaDialog::FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, vantrelcore::DataFramePtr df)
     : VTLDialog(parent, runtimecontext), ui(std::make_unique<CalcLayout>())

@@ -36,10 +36,6 @@ class FormulaDialog : public VTLDialog {
 public:
     static inline const QString SELECT_OR_TYPE = QStringLiteral("Select column or type a value");
     static inline const QString SELECT_OR_TYPE_OPTIONAL = QStringLiteral("Select column or type a value (optional)");
-    // The code Add UDF starts from.
-    static const QString UDF_TEMPLATE;
-    // The hint shown in the UDF editor's result label until a test runs.
-    static const QString UDF_TYPING_HINT;
 
     FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, vantrelcore::DataFramePtr df);
     ~FormulaDialog() override;

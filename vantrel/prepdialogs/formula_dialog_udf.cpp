@@ -18,6 +18,18 @@ namespace {
 // The test run blocks the dialog; a function that never returns is stopped after this.
 constexpr int UDF_TEST_TIMEOUT_SECONDS = 60;
 
+// The code Add UDF starts from.
+const QString UDF_TEMPLATE = QStringLiteral(
+    "def udf_my_sine(some_number: float) -> float:\n"
+    "    \"\"\"\n"
+    "    (Optional) Describe what the UDF does here\n"
+    "    :param some_number: The number to calculate Sine of\n"
+    "    :return: Sine of given number\n"
+    "    \"\"\"\n"
+    "    import math\n"
+    "\n"
+    "    return math.sin(some_number)");
+
 }  // namespace
 
 void FormulaDialog::_toggle_udf_editing_mode(bool udf_components_visible)

@@ -13,6 +13,10 @@ namespace vantrel {
 
 namespace {
 
+// The line-properties page of the plotting library, which names the features a layer may carry.
+const QString LINE_PROPERTIES_URL =
+    QStringLiteral("https://matplotlib.org/stable/api/_as_gen/matplotlib.lines.Line2D.html");
+
 // One graph kind: the chooser's text, the type code a layer stores, its icon, whether it needs
 // a Y column, whether it has size and colour columns, and where its feature pairs start.
 struct GraphKind {
@@ -173,7 +177,8 @@ void GraphDialog::add_layer()
     }
 
     arr_layer << layer;
-    _update_layers_list();
+    if (!_update_layers_list())
+        return;
     ui.xAxisComboBox->setCurrentText(SELECT_COLUMN);
     ui.yAxisComboBox->setCurrentText(SELECT_COLUMN);
     ui.sizeComboBox->setCurrentText(SELECT_COLUMN_OPTIONAL);
@@ -221,18 +226,20 @@ void GraphDialog::_update_widget_visibility()
     adjustSize();
 }
 
-void GraphDialog::_update_layers_list()
+bool GraphDialog::_update_layers_list()
 {
     ui.layersListWidget->clear();
     for (const Layer &layer : arr_layer) {
+        auto *item = new QListWidgetItem(ui.layersListWidget);
         const QString code = pair_value(layer, 0);
         const GraphKind *kind = kind_by_code(code);
         if (!kind) {
-            // Only layers put into arr_layer from outside can have other codes.
+            // Only layers put into arr_layer from outside can have other codes. Reported as the
+            // handler of uncaught errors would, rather than thrown through Qt's event handling;
+            // the item made for the layer stays without a text.
             alertbox->error(QStringLiteral("Unknown chart type %1").arg(code));
-            return;
+            return false;
         }
-        auto *item = new QListWidgetItem(ui.layersListWidget);
         QString text = QLatin1String(kind->text) + QStringLiteral(" (X: ") + pair_value(layer, 1);
         if (kind->needs_y)
             text += QStringLiteral(", Y: ") + pair_value(layer, 2);
@@ -248,6 +255,7 @@ void GraphDialog::_update_layers_list()
         item->setText(text);
         item->setIcon(std::invoke(kind->icon, icons));
     }
+    return true;
 }
 
 }  // namespace vantrel

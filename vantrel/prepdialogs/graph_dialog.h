@@ -28,10 +28,6 @@ public:
     bool advanced_options_on() const;
     void _on_advanced_button();
 
-    // The line-properties page of the plotting library, opened by the tip button.
-    static inline const QString LINE_PROPERTIES_URL =
-        QStringLiteral("https://matplotlib.org/stable/api/_as_gen/matplotlib.lines.Line2D.html");
-
     ChartLayout ui;
     QList<Layer> arr_layer;
     QStringList arr_column;
@@ -47,7 +43,9 @@ private:
     void _on_delete_layer();
     static void _on_tip_button();
     void _update_widget_visibility();
-    void _update_layers_list();
+    // False once it has reported a layer of a kind it does not know: like the error it stands
+    // for, that ends whatever called the rebuild.
+    bool _update_layers_list();
 };
 
 }  // namespace vantrel
