@@ -263,6 +263,11 @@ private Q_SLOTS:
         CloudWorkerConfigDialog odd(nullptr, &state, [](CloudWorkerConfigDialog &) {}, 5,
                                     std::make_shared<UnknownTypeConf>(), std::make_shared<vantrelcore::SamplingSettings>());
         QCOMPARE(log.lines.filter(QStringLiteral("Could not set connection icon")).size(), 1);
+        // At debug level, with the trace of the error that stopped the icon.
+        QCOMPARE(log.levels_of(QStringLiteral("Could not set connection icon")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QVERIFY2(log.lines.filter(QStringLiteral("Could not set connection icon")).first().contains(QStringLiteral("\nTraceback:\n")),
+                 qPrintable(log.lines.join(QLatin1Char('\n'))));
         QVERIFY(odd.ui->conn_img_label->pixmap().isNull());
         QVERIFY(odd.ui->conn_img_label->text().isEmpty());
         QCOMPARE(odd.ui->data_source_label->text(), QStringLiteral("An odd source"));

@@ -216,6 +216,14 @@ private Q_SLOTS:
         QVERIFY(ui.warning_label->wordWrap());
         QVERIFY(ui.input_conn_summary_label->wordWrap());
         QCOMPARE(ui.include_data_frame_horizontal_layout->contentsMargins(), QMargins(20, 0, 0, 0));
+        // The source and destination rows sit flush in their frames, which draw no line.
+        QVERIFY(ui.output_conn_summary_label->wordWrap());
+        for (QHBoxLayout *row : {ui.input_conn_frame_horizontal_layout, ui.output_conn_frame_horizontal_layout})
+            QCOMPARE(row->contentsMargins(), QMargins(0, 0, 0, 0));
+        for (QFrame *frame : {ui.input_conn_frame, ui.output_conn_frame}) {
+            QCOMPARE(frame->frameShape(), QFrame::NoFrame);
+            QCOMPARE(frame->frameShadow(), QFrame::Raised);
+        }
         QCOMPARE(ui.input_conn_browse_button->toolTip(), QStringLiteral("Select Data"));
         QCOMPARE(ui.output_conn_browse_button->toolTip(), QStringLiteral("Select Data"));
         // The two short spacers keep their height; the one above the buttons takes the growth.

@@ -659,6 +659,7 @@ private Q_SLOTS:
             saving_while_box << dialog.saving_logs;
             fixture.boxes->titles << box.windowTitle();
             fixture.boxes->texts << box.text();
+            fixture.boxes->details << box.detailedText();
             return QMessageBox::Ok;
         });
         QTest::mouseClick(dialog.ui.save_logs_button, Qt::LeftButton);
@@ -694,6 +695,9 @@ private Q_SLOTS:
         }
         QCOMPARE(fixture.boxes->texts.size(), 1);
         QCOMPARE(fixture.boxes->texts.first(), "Model build log saved to : " + dir.filePath(written) + "\n\nOpening file.");
+        // Only a message: the information box's own title and no details.
+        QCOMPARE(fixture.boxes->titles, QStringList{QStringLiteral("Info")});
+        QCOMPARE(fixture.boxes->details, QStringList{QString()});
         QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
     }
 

@@ -346,6 +346,10 @@ private Q_SLOTS:
         // The path is tested as typed: a trailing blank names another file.
         QTest::newRow("trailing blank") << "blank.conf" << "blank.conf " << "An error occurred:\n\nFile doesn't exist. \n" << false;
         QTest::newRow("invalid") << "broken.conf" << "broken.conf" << "A system error occurred:\n\nCould not parse model .conf file. \n" << false;
+        // The verification's own words follow, closed by a full stop.
+        QTest::newRow("no features") << "nofeat.conf" << "nofeat.conf"
+                                     << "A system error occurred:\n\nCould not parse model .conf file. \nit lists no features (features_list)."
+                                     << false;
         QTest::newRow("folder") << "folder.conf/" << "folder.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
                                 << false;
     }
@@ -360,7 +364,9 @@ private Q_SLOTS:
         if (file.endsWith('/'))
             QDir(here.path()).mkpath(file);
         else if (!file.isEmpty())
-            write_file(here, file, file == "broken.conf" ? QStringLiteral("{not json") : conf_json("churn", {"age", "city"}, {"Age in years"}, "ops@example.com"));
+            write_file(here, file, file == "broken.conf"    ? QStringLiteral("{not json")
+                                   : file == "nofeat.conf" ? conf_json("churn", {})
+                                                           : conf_json("churn", {"age", "city"}, {"Age in years"}, "ops@example.com"));
         std::unique_ptr<PredictDialog> dialog(open());
         choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
         // The user made the dialog larger: a refused file brings it back to its rule's size.
@@ -372,14 +378,19 @@ private Q_SLOTS:
         } else {
             QCOMPARE(fixture.boxes->texts.size(), 1);
             QVERIFY2(fixture.boxes->texts.first().startsWith(error), qPrintable(fixture.boxes->texts.first()));
+            // A message that ends in its full stop is the whole text.
+            if (error.endsWith(QLatin1Char('.')))
+                QCOMPARE(fixture.boxes->texts.first(), error);
         }
         QCOMPARE(dialog->ui.model_details_frame->isVisible(), shown);
         if (!shown) {
             QCOMPARE(dialog->size(), QSize(600, 180));
             // A file read but refused keeps its text.
-            QCOMPARE(dialog->model_conf_data.has_value(), file == QLatin1String("broken.conf"));
-            if (dialog->model_conf_data)
+            QCOMPARE(dialog->model_conf_data.has_value(), file == QLatin1String("broken.conf") || file == QLatin1String("nofeat.conf"));
+            if (file == QLatin1String("broken.conf"))
                 QCOMPARE(*dialog->model_conf_data, QStringLiteral("{not json"));
+            else if (dialog->model_conf_data)
+                QCOMPARE(*dialog->model_conf_data, conf_json("churn", {}));
             return;
         }
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("churn"));
@@ -656,13 +667,60 @@ private Q_SLOTS:
         QCOMPARE(std::get<vantrelcore::ModelConfig>(dialog->model_conf).model_name, QStringLiteral("before"));
     }
 
+    // A refused answer that brings a worksheet of its own: the model shown before stays, and its
+    // worksheet button opens neither that worksheet nor anything else under the shown model's name.
+    void refused_answer_keeps_its_worksheet_away_data()
+    {
+        QTest::addColumn<QString>("answer");  // "no configuration", "no name" or "damaged signature"
+        QTest::newRow("no configuration") << "no configuration";
+        QTest::newRow("no name") << "no name";
+        QTest::newRow("damaged signature") << "damaged signature";
+    }
+    void refused_answer_keeps_its_worksheet_away()
+    {
+        QFETCH(QString, answer);
+        const QString own = QString::fromLatin1(QByteArray("before's worksheet").toBase64());
+        const QString other = QString::fromLatin1(QByteArray("another model's worksheet").toBase64());
+        NodeResponse refused;
+        if (answer == QLatin1String("no configuration"))
+            refused = GetModelMetaResponse{.op_result = vantrelcore::OPResult::ok(), .prepare_ws_b64 = other}.to_response();
+        else if (answer == QLatin1String("no name"))
+            refused = meta_answer(QString(), signature({"age"}), other);
+        else
+            refused = meta_answer(QStringLiteral("churn"), QStringLiteral("{inputs"), other);
+        QList<NodeResponse> answers{meta_answer("before", signature({"age"}), own), refused};
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          return answers.takeFirst();
+                                      });
+        QList<QString> opened;
+        QObject context;
+        fixture.state->signals->connect_to_on_open_sheetview(&context, [&](const QString &path, const QString &, bool) {
+            opened << path;
+        });
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_registered(dialog.get(), QStringLiteral("models:/before/1"));
+        load_registered(dialog.get(), QStringLiteral("models:/other/1"));
+        QCOMPARE(fixture.boxes->texts.size(), 1);
+        QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("before"));
+        QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        fixture.boxes->texts.clear();
+        QTest::mouseClick(dialog->ui.open_model_ws_button, Qt::LeftButton);
+        for (const QString &path : std::as_const(opened))
+            QFile::remove(path);
+        QCOMPARE(opened, QList<QString>());
+        QCOMPARE(fixture.boxes->texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not retrieve worksheet")});
+    }
+
     void blank_uri_asks_for_one()
     {
         std::unique_ptr<PredictDialog> dialog(open());
         dialog->ui.model_path_line_edit->setText(QStringLiteral("   "));
         QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->texts.size(), 1);
-        QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:\n\nPlease provide an MLflow model URI"));
+        QCOMPARE(fixture.boxes->texts.first(),
+                 QStringLiteral("An error occurred:\n\nPlease provide an MLflow model URI like one of the below, or click [...] "
+                                "to search.\n\nmodels:/ model name / model version\nruns:/ run id /model"));
         QVERIFY(!dialog->get_model_meta_thread);
         QVERIFY(dialog->ui.load_model_button->isEnabled());
     }

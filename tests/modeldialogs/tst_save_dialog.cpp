@@ -49,6 +49,14 @@ QString type_name(VTLConn type)
     return vantrelcore::VTLConnNames::get_name(type);
 }
 
+// The texts the user reads, word for word.
+const QString LOCAL_REFUSAL = QStringLiteral(
+    "An error occurred:\n\nSelected destination is not supported for Local Files\nPlease upload data to a cloud node and "
+    "try again");
+const QString NO_DATA_WARNING = QStringLiteral(
+    "Warning: If you do not include any data and loose access to the current data sources, opening the worksheet later "
+    "will result in an empty view with steps only. We recommended you to include at least some data.");
+
 }  // namespace
 
 class TestSaveDialog : public QObject {
@@ -197,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->output_conn_edit->text(), default_path ? expected_path : QString());
         QVERIFY(!dialog->ui->include_supporting_files_combo->isVisible());
         QVERIFY(!dialog->ui->save_secrets_check->isChecked());
-        QCOMPARE(boxes.texts.size(), error_boxes);
+        QCOMPARE(boxes.texts, QStringList(error_boxes, LOCAL_REFUSAL));
         // Apply Steps never lists the local file: its input and output come from a node.
         const bool lists_local = dialog->ui->output_data_combo->findData(int(VTLConn::LOCAL_FILE)) >= 0;
         QCOMPARE(lists_local, mode != int(SaveMode::APPLY_STEPS));
@@ -324,6 +332,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->include_data_rows_edit->isVisible(), include_data);
         QCOMPARE(dialog->ui->include_data_rows_label->isVisible(), include_data);
         QCOMPARE(dialog->ui->warning_label->isVisible(), !include_data);
+        if (!include_data)
+            QCOMPARE(dialog->ui->warning_label->text(), NO_DATA_WARNING);
         const auto conf = dialog->output_conn_conf();
         QVERIFY(conf);
         QCOMPARE(conf->sampling_method, method);
@@ -657,7 +667,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QStringList>("task");  // tag, OK text, tool bar title, tab name; empty: none
         const int node_file = int(VTLConn::NODE_FILE);
-        const QStringList refused{QStringLiteral("An error occurred:\n\n") + SaveDialog::NOT_SUPPORTED_FOR_LOCAL};
+        const QStringList refused{LOCAL_REFUSAL};
         QTest::newRow("output placeholder") << false << false << -1 << QStringList() << QStringList() << QStringList();
         QTest::newRow("output local file") << false << true << int(VTLConn::LOCAL_FILE) << QStringList{"edit", "browse"}
                                            << QStringList() << QStringList();

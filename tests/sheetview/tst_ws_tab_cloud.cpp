@@ -191,6 +191,10 @@ private Q_SLOTS:
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), manager_fails ? 1 : 0);
         QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")),
                  manager_fails ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING} : QList<vantrelcore::LogLevel>{});
+        // The warning carries the trace of the failed lookup.
+        if (manager_fails)
+            QVERIFY2(log.lines.filter(QStringLiteral("Could not get default cloud conf")).first().contains(QStringLiteral("\nTraceback:\n")),
+                     qPrintable(log.lines.join(QLatin1Char('\n'))));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,

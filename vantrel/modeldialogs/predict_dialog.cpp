@@ -404,7 +404,10 @@ void PredictDialog::_get_model_meta_finished(GetModelMetaThread &job)
 
 void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
 {
-    prepare_ws_binary = job.prepare_ws_binary;
+    // The job's worksheet is taken only with its model, once the display goes ahead below: a
+    // refused answer leaves the model shown before on screen, and its "Open Model Worksheet"
+    // must not open the refused answer's worksheet under that model's name.
+    //
     // The model shown before stays the model in model_conf: the worksheet predicts with
     // model_conf on OK, and taking the job's empty or nameless configuration while the previous
     // model's name and features are still on screen would predict with another model than the
@@ -458,6 +461,7 @@ void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
     // read earlier while this model's features are shown. Without it, it says no model is chosen.
     model_conf_data.reset();
     _loaded_model_name = config.model_name;
+    prepare_ws_binary = job.prepare_ws_binary;
     features_list = names;
     features_types_list = types;
     features_help_list.clear();
