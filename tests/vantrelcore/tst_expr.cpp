@@ -322,6 +322,28 @@ private Q_SLOTS:
         }
     }
 
+    void unsigned_values_past_the_signed_range()
+    {
+        // 18446744073709551615 read by its bit pattern would be -1: smaller than 5, and -1
+        // after "+ 0".
+        const DataFramePtr df = DataFrame::make({"big"}, {Column::from_uint64({1, 18446744073709551615ULL, 5})});
+        FrameTable table(*df);
+        const auto eval = [&](const QString &text) {
+            return ExprEvaluator(table, text).evaluate(*ExprParser::parse(text, df->column_names()))->materialized();
+        };
+        const ExprVec greater = eval(QStringLiteral("col[big] > 5"));
+        QCOMPARE(greater.type, VType::BOOL);
+        QCOMPARE((std::vector<int>{greater.b[0], greater.b[1], greater.b[2]}), (std::vector<int>{0, 1, 0}));
+        const ExprVec sum = eval(QStringLiteral("col[big] + 0"));
+        QCOMPARE(sum.type, VType::FLOAT);
+        QCOMPARE(sum.f[1], 18446744073709551615.0);
+        QCOMPARE(sum.f[2], 5.0);
+        // Values within the signed range stay whole numbers.
+        const DataFramePtr small = DataFrame::make({"u"}, {Column::from_uint64({7, 9223372036854775807ULL})});
+        QCOMPARE(column_to_vec(small->column(0))->type, VType::INT);
+        QCOMPARE(column_to_vec(df->column(0), true)->i[1], int64_t(-1));
+    }
+
     void large_filter_is_column_at_a_time()
     {
         // 200k rows: a wrong per-row path (parsing per row, one QString per cell) would show

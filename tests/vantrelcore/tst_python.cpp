@@ -106,13 +106,16 @@ private Q_SLOTS:
     void frame_round_trip()
     {
         const DataFramePtr df = DataFrame::make(
-            {"i", "small", "f", "f32", "b", "t", "d", "c"},
+            {"i", "small", "f", "f32", "b", "t", "d", "c", "u"},
             {Column::from_int64({1, -2, 3}), Column::from_int64({1, 2, 3}, {}, DType::INT8),
              Column::from_double({0.5, 1e300, -0.0}), Column::from_double({1.5, 2.5, 3.5}, {}, DType::FLOAT32),
              Column::from_bool({1, 0, 1}), Column::from_strings({"a", "Zürich", "line\nbreak \"q\""}),
              Column::from_datetime_ns({ns(2021, 3, 4), ns(1969, 12, 31, 23, 59, 59), ns(2262, 1, 1)}),
-             Column::from_category({1, 0, 1}, Column::from_strings({"x", "y"}))});
-        const FrameCodeResult r = PythonRunner::run_code(*df, QStringLiteral("def same(df):\n    return df\n"));
+             Column::from_category({1, 0, 1}, Column::from_strings({"x", "y"})),
+             Column::from_uint64({0, 18446744073709551615ULL, 9223372036854775808ULL})});
+        const FrameCodeResult r = PythonRunner::run_code(*df, QStringLiteral("def same(df):\n    print(df['u'].tolist())\n    return df\n"));
+        // The code sees unsigned values past the signed range as they are.
+        QCOMPARE(r.console, QStringLiteral("[0, 18446744073709551615, 9223372036854775808]\n"));
         QVERIFY(r.df);
         QCOMPARE(r.df->type_names(), df->type_names());
         for (int c = 0; c < df->column_count(); ++c)

@@ -1,6 +1,7 @@
 #include "vantrelcore/expr/expr_evaluator.h"
 
 #include "vantrelcore/pyrun/python_code.h"
+#include "vantrelcore/expr/frame_vec.h"
 
 namespace vantrelcore {
 
@@ -165,7 +166,7 @@ ExprVecPtr ExprEvaluator::compare_column_with_number(const ExprNode &node)
     const ExprNode &literal = column_left ? r : l;
     const ColumnPtr column = _table.source_column(name.text);
     if (!column || qsizetype(column->size()) != _ctx.rows
-        || !(dtype_is_float(column->dtype()) || dtype_is_integer(column->dtype())))
+        || !(dtype_is_float(column->dtype()) || dtype_is_integer(column->dtype())) || has_values_past_int64(*column))
         return nullptr;
     const ExprOp op = column_right ? swapped_comparison(node.op) : node.op;
     const ExprVec number = literal.is_int ? ExprVec::of_int(literal.int_value) : ExprVec::of_float(literal.num_value);

@@ -7,7 +7,19 @@
 
 namespace vantrelcore {
 
-ExprVecPtr column_to_vec(const ColumnPtr &column)
+bool has_values_past_int64(const Column &column)
+{
+    if (column.dtype() != DType::UINT64)
+        return false;
+    const auto data = column.int64_data();
+    const auto valid = column.validity();
+    for (size_t k = 0; k < data.size(); ++k)
+        if (data[k] < 0 && (valid.empty() || valid[k]))
+            return true;
+    return false;
+}
+
+ExprVecPtr column_to_vec(const ColumnPtr &column, bool unsigned_bits)
 {
     const qsizetype n = qsizetype(column->size());
     const DType t = column->dtype();
@@ -16,6 +28,18 @@ ExprVecPtr column_to_vec(const ColumnPtr &column)
         if (!valid.empty())
             assign_big(v.valid, valid.begin(), valid.end());
     };
+    if (!unsigned_bits && has_values_past_int64(*column)) {
+        ExprVec v;
+        v.type = VType::FLOAT;
+        v.is_scalar = false;
+        v.size = n;
+        const auto data = column->int64_data();
+        size_for_fill(v.f, size_t(n), 0.0);
+        copy_valid(v);
+        for (qsizetype k = 0; k < n; ++k)
+            v.f[size_t(k)] = v.ok(k) ? double(uint64_t(data[size_t(k)])) : NAN;
+        return std::make_shared<const ExprVec>(std::move(v));
+    }
     if (dtype_is_integer(t) || t == DType::DATETIME) {
         ExprVec v;
         v.type = t == DType::DATETIME ? VType::DATETIME : VType::INT;

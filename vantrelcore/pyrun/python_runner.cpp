@@ -416,7 +416,7 @@ PyTable PythonRunner::to_py_table(const DataFrame &df)
     t.names = df.column_names();
     t.dtypes = df.type_names();
     for (const ColumnPtr &c : df.columns())
-        t.columns.push_back(column_to_vec(c)->materialized());
+        t.columns.push_back(column_to_vec(c, true)->materialized());
     return t;
 }
 
@@ -427,6 +427,9 @@ static ColumnPtr column_from(const ExprVec &v, const QString &dtype, qsizetype r
         if (t && v.type == VType::INT && dtype_is_integer(*t) && !dtype_is_unsigned(*t))
             return Column::from_int64(std::vector<int64_t>(v.i.begin(), v.i.end()), v.valid, *t);
         if (t && v.type == VType::INT && dtype_is_unsigned(*t) && *t != DType::UINT64)
+            return Column::from_int64(std::vector<int64_t>(v.i.begin(), v.i.end()), v.valid, *t);
+        // uint64 travels as its bit pattern both ways, as JSON readers stop at the signed range.
+        if (t && v.type == VType::INT && *t == DType::UINT64)
             return Column::from_int64(std::vector<int64_t>(v.i.begin(), v.i.end()), v.valid, *t);
         if (t && v.type == VType::FLOAT && dtype_is_float(*t))
             return Column::from_double(v.f, v.valid, *t);

@@ -161,7 +161,12 @@ def frame_from(table):
         kind = col['kind']
         values = col['values']
         has_null = any(v is None for v in values)
-        if kind == 'int':
+        if kind == 'int' and col.get('dtype') == 'uint64':
+            # uint64 arrives as its bit pattern: JSON readers stop at the signed range.
+            bits = np.array([0 if v is None else v for v in values], dtype='int64').view('uint64')
+            s = pd.Series([math.nan if v is None else float(b) for v, b in zip(values, bits)], dtype='float64') \
+                if has_null else pd.Series(bits)
+        elif kind == 'int':
             s = pd.Series([math.nan if v is None else v for v in values], dtype='float64') if has_null \
                 else pd.Series(values, dtype=col.get('dtype') or 'int64')
         elif kind == 'float':
@@ -223,6 +228,8 @@ def table_from(df):
         kind_char = getattr(dtype, 'kind', 'O')
         if dname in ('Int8', 'Int16', 'Int32', 'Int64', 'UInt8', 'UInt16', 'UInt32', 'UInt64'):
             values = [None if v is pd.NA else int(v) for v in s.tolist()]
+            if dname == 'UInt64':
+                values = [v - (1 << 64) if v is not None and v >= (1 << 63) else v for v in values]
             columns.append({'name': name, 'dtype': dname.lower(), 'kind': 'int', 'values': values})
             continue
         if dname == 'boolean':
@@ -230,7 +237,8 @@ def table_from(df):
             columns.append({'name': name, 'dtype': 'bool', 'kind': 'bool', 'values': values})
             continue
         if kind_char in 'iu':
-            columns.append({'name': name, 'dtype': dname, 'kind': 'int', 'values': s.tolist()})
+            values = s.values.view('int64').tolist() if dname == 'uint64' else s.tolist()
+            columns.append({'name': name, 'dtype': dname, 'kind': 'int', 'values': values})
         elif kind_char == 'f':
             kind, values = encode_values(s.tolist())
             columns.append({'name': name, 'dtype': dname if dname in ('float32', 'float64') else 'float64',
