@@ -1368,6 +1368,54 @@ private Q_SLOTS:
             QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
     }
 
+    // A stop or terminate asks in the region the tab shows, not in the node's own, for the
+    // default cloud user: the job's own listing right after the request says so.
+    void stop_and_terminate_ask_in_the_tabs_region_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("terminate") << "terminate";
+    }
+    void stop_and_terminate_ask_in_the_tabs_region()
+    {
+        QFETCH(QString, command);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        // A node without a region of its own is listed in every region.
+        n.region = nullptr;
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.wait_idle();
+        const auto shown_region = f.tab->selected_cloud_region_def();
+        QVERIFY(shown_region && shown_region->name != f.region->name);
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        // The calls made before the refresh window's first sleep are the job's own.
+        std::atomic<qsizetype> calls_before_window{-1};
+        vantrel::RefreshNodesThread::sleeper = [&f, &calls_before_window](QThread &, int) {
+            qsizetype unset = -1;
+            calls_before_window.compare_exchange_strong(unset, f.cloud->calls().size());
+        };
+        f.trigger(command);
+        QTRY_VERIFY(f.tab->refresh_nodes_thread);
+        QTest::qWait(0);
+        f.now = f.now.addSecs(91);
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        qsizetype asked = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            if (calls.at(i).name == command + QStringLiteral("_node"))
+                asked = i;
+        QVERIFY(asked >= 0 && asked + 1 < calls_before_window.load());
+        QCOMPARE(calls.at(asked).instance_id, QStringLiteral("i-1"));
+        const auto &listing = calls.at(asked + 1);
+        QCOMPARE(listing.name, QStringLiteral("list_nodes"));
+        QCOMPARE(listing.args.value(QStringLiteral("region")).toString(), shown_region->name);
+        QCOMPARE(listing.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+    }
+
     // Deleting the tab asks the jobs it holds to stop: the node list refresh and the log request.
     void deleting_the_tab_stops_its_jobs()
     {
