@@ -2289,6 +2289,43 @@ private Q_SLOTS:
         QVERIFY(!f.tab->node_logs_thread);
     }
 
+    // A log request that raises: the error box carries the job's own text with the cause in its
+    // details, the status bar still says the loading is over, there is no log to show, and the
+    // tab takes the next request.
+    void log_request_that_raises()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->fail(QStringLiteral("view_logs"), QStringLiteral("connection reset"));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        QStringList windows;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&windows] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                windows << dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        poll.start();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        f.boxes.texts.clear();
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->node_logs_thread);
+        QTRY_VERIFY(!f.tab->node_logs_thread);
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not complete loading cloud node logs")});
+        QVERIFY2(f.boxes.details.first().contains(QStringLiteral("connection reset")), qPrintable(f.boxes.details.first()));
+        QCOMPARE(statuses.value(statuses.size() - 1), QStringLiteral("Completed loading cloud node logs"));
+        QVERIFY(windows.isEmpty());
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->node_logs_thread);
+        QTRY_VERIFY(!f.tab->node_logs_thread);
+        QCOMPARE(f.boxes.texts.size(), 2);
+    }
+
     // A log that cannot be written: the failure goes on to the application's handler, nothing is
     // opened or confirmed, and the next request is accepted.
     void log_that_cannot_be_written()
