@@ -957,19 +957,36 @@ private Q_SLOTS:
     {
         write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
         auto dialog = make_dialog();
-        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
-        QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("analyst"));
-        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
-        QVERIFY(!dialog->ui->username_edit->isVisible());
-        QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
-        QCOMPARE(dialog->ui->username_edit->text(), QStringLiteral("analyst"));
-        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
-        QTest::keyClicks(dialog->ui->aws_access_key_edit, QStringLiteral("AKIATYPED"));
-        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
-        QVERIFY(!dialog->ui->aws_access_key_edit->isVisible());
-        QVERIFY(dialog->ui->aws_local_profile_combobox->isEnabled());
-        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
-        QCOMPARE(dialog->ui->aws_access_key_edit->text(), QStringLiteral("AKIATYPED"));
+        const Ui_AddCloudUserDialog &ui = *dialog->ui;
+        const QList<QWidget *> new_user{ui.username_label, ui.username_edit, ui.email_label, ui.email_edit, ui.is_vtl_admin_check};
+        const QList<QWidget *> keys{ui.aws_access_key_label, ui.aws_access_key_edit, ui.aws_secret_key_label, ui.aws_secret_key_edit};
+        // The names of the group's widgets whose visibility is not the one expected.
+        const auto not_shown_as = [](const QList<QWidget *> &group, bool visible) {
+            QStringList wrong;
+            for (QWidget *w : group)
+                if (w->isVisible() != visible)
+                    wrong << w->objectName();
+            return wrong;
+        };
+        QTest::mouseClick(ui.create_new_user_checkbox, Qt::LeftButton);
+        QCOMPARE(not_shown_as(new_user, true), QStringList());
+        QTest::keyClicks(ui.username_edit, QStringLiteral("analyst"));
+        QTest::mouseClick(ui.create_new_user_checkbox, Qt::LeftButton);
+        QCOMPARE(not_shown_as(new_user, false), QStringList());
+        QTest::mouseClick(ui.create_new_user_checkbox, Qt::LeftButton);
+        QCOMPARE(ui.username_edit->text(), QStringLiteral("analyst"));
+        // Typed keys: the key fields appear, the profile stays in view but cannot be used.
+        QTest::mouseClick(ui.i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QCOMPARE(not_shown_as(keys, true), QStringList());
+        QVERIFY(ui.aws_local_profile_combobox->isVisible() && !ui.aws_local_profile_combobox->isEnabled());
+        QVERIFY(ui.aws_local_profile_label->isVisible() && !ui.aws_local_profile_label->isEnabled());
+        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIATYPED"));
+        QTest::mouseClick(ui.i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QCOMPARE(not_shown_as(keys, false), QStringList());
+        QVERIFY(ui.aws_local_profile_combobox->isEnabled());
+        QVERIFY(ui.aws_local_profile_label->isEnabled());
+        QTest::mouseClick(ui.i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        QCOMPARE(ui.aws_access_key_edit->text(), QStringLiteral("AKIATYPED"));
     }
 
     void profile_not_usable()

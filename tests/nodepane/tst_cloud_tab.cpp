@@ -1171,6 +1171,8 @@ private Q_SLOTS:
             QTRY_VERIFY(f.tab->refresh_nodes_thread);
             QVERIFY(f.tab->refresh_nodes_thread->auto_refresh_until);
             QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(90));
+            // Each pass of the window first sleeps 3 seconds.
+            QCOMPARE(f.tab->refresh_nodes_thread->initial_sleep, std::optional<int>(3));
             // The window closes once the clock has passed it.
             QTest::qWait(0);
             f.now = f.now.addSecs(91);
@@ -1364,6 +1366,54 @@ private Q_SLOTS:
             QVERIFY(f.tab->api_manager->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->ready);
         if (command == QStringLiteral("reset"))
             QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
+    }
+
+    // A stop or terminate asks in the region the tab shows, not in the node's own, for the
+    // default cloud user: the job's own listing right after the request says so.
+    void stop_and_terminate_ask_in_the_tabs_region_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("terminate") << "terminate";
+    }
+    void stop_and_terminate_ask_in_the_tabs_region()
+    {
+        QFETCH(QString, command);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        // A node without a region of its own is listed in every region.
+        n.region = nullptr;
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.wait_idle();
+        const auto shown_region = f.tab->selected_cloud_region_def();
+        QVERIFY(shown_region && shown_region->name != f.region->name);
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        // The calls made before the refresh window's first sleep are the job's own.
+        std::atomic<qsizetype> calls_before_window{-1};
+        vantrel::RefreshNodesThread::sleeper = [&f, &calls_before_window](QThread &, int) {
+            qsizetype unset = -1;
+            calls_before_window.compare_exchange_strong(unset, f.cloud->calls().size());
+        };
+        f.trigger(command);
+        QTRY_VERIFY(f.tab->refresh_nodes_thread);
+        QTest::qWait(0);
+        f.now = f.now.addSecs(91);
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        qsizetype asked = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            if (calls.at(i).name == command + QStringLiteral("_node"))
+                asked = i;
+        QVERIFY(asked >= 0 && asked + 1 < calls_before_window.load());
+        QCOMPARE(calls.at(asked).instance_id, QStringLiteral("i-1"));
+        const auto &listing = calls.at(asked + 1);
+        QCOMPARE(listing.name, QStringLiteral("list_nodes"));
+        QCOMPARE(listing.args.value(QStringLiteral("region")).toString(), shown_region->name);
+        QCOMPARE(listing.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
     }
 
     // Deleting the tab asks the jobs it holds to stop: the node list refresh and the log request.
@@ -2237,6 +2287,43 @@ private Q_SLOTS:
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(QFileInfo(f.opened.first().toLocalFile()).canonicalFilePath(), QFileInfo(saved_path).canonicalFilePath());
         QVERIFY(!f.tab->node_logs_thread);
+    }
+
+    // A log request that raises: the error box carries the job's own text with the cause in its
+    // details, the status bar still says the loading is over, there is no log to show, and the
+    // tab takes the next request.
+    void log_request_that_raises()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->fail(QStringLiteral("view_logs"), QStringLiteral("connection reset"));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        QStringList windows;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&windows] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                windows << dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        poll.start();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        f.boxes.texts.clear();
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->node_logs_thread);
+        QTRY_VERIFY(!f.tab->node_logs_thread);
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not complete loading cloud node logs")});
+        QVERIFY2(f.boxes.details.first().contains(QStringLiteral("connection reset")), qPrintable(f.boxes.details.first()));
+        QCOMPARE(statuses.value(statuses.size() - 1), QStringLiteral("Completed loading cloud node logs"));
+        QVERIFY(windows.isEmpty());
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(f.tab->node_logs_thread);
+        QTRY_VERIFY(!f.tab->node_logs_thread);
+        QCOMPARE(f.boxes.texts.size(), 2);
     }
 
     // A log that cannot be written: the failure goes on to the application's handler, nothing is

@@ -110,6 +110,15 @@ private Q_SLOTS:
         QCOMPARE(tab->sql_table_name, is_sql ? QStringLiteral("sales q1") : QString());
         QCOMPARE(tab->sampling_combo->count(), 4);
         QCOMPARE(tab->sampling_combo->currentText(), QStringLiteral("Top"));
+        // The choices in their order: the sampling methods, then where the test runs.
+        const auto items_of = [](const QComboBox *combo) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            return items;
+        };
+        QCOMPARE(items_of(tab->sampling_combo), (QStringList{"Top", "Bottom", "Random", "All"}));
+        QCOMPARE(items_of(tab->engine_combo), (QStringList{CodeTab::RUN_LOCAL, CodeTab::RUN_ON_NODE}));
         QCOMPARE(tab->sample_size_edit->text(), QStringLiteral("10000"));
         QVERIFY(tab->console_text_edit->isReadOnly());
         QVERIFY(tab->console_text_edit->toPlainText().startsWith(QStringLiteral("Test results will appear here..\nTips: \n")));

@@ -53,7 +53,8 @@ public:
     bool _node_active_check();
     void _show_no_method_found_err();
     void _on_test();
-    void _on_test_code_finished(TestCodeThread *job);
+    // The finish handler of the job in test_code_thread.
+    void _on_test_code_finished();
     void _on_apply();
     // Closes the tab; while a test runs it stops the test instead and keeps the code.
     void _on_cancel();

@@ -127,7 +127,7 @@ void CodeTab::_on_test()
                               .run_on_node = on_node,
                               .is_sql = is_sql,
                               .sql_table_name = sql_table_name,
-                              .on_finished = [this] { _on_test_code_finished(test_code_thread); },
+                              .on_finished = [this] { _on_test_code_finished(); },
                               .error_msg = QStringLiteral("Could not test ") +
                                            (is_sql ? QStringLiteral("SQL") : QStringLiteral("code"))});
     test_code_thread = job;
@@ -138,8 +138,10 @@ void CodeTab::_on_test()
     job->start();
 }
 
-void CodeTab::_on_test_code_finished(TestCodeThread *job)
+void CodeTab::_on_test_code_finished()
 {
+    // One test runs at a time (see _on_test), so the job held is the one that has finished.
+    TestCodeThread *job = test_code_thread;
     // Whatever the outcome, the worksheet and the table are free again.
     if (parent_sheetview)
         parent_sheetview->set_ready(true);
