@@ -48,11 +48,16 @@ QString WSTab::_get_autosave_path()
         QString stem = target.fileName();
         if (stem.endsWith(CoreDef::APP_FILE_TYPE))
             stem.chop(CoreDef::APP_FILE_TYPE.size());
+        // The login name comes from outside this program and becomes part of a file name, so it
+        // goes through the same cleaning as a tab name: a separator or ".." in it must not move
+        // the copy out of the target's folder.
         const QString user = file_name_from_tab_name(vantrelcore::core_conf_glbl.current_username);
         return QDir(target.absolutePath())
             .filePath(QStringLiteral(".") + stem + QStringLiteral(".") + user + CoreDef::APP_FILE_TYPE);
     }
-    // Made when missing. (Tests do not remove the user's own auto-save folder to see this.)
+    // Made when missing, with any missing folder above it: has_changes() and closing ask for
+    // this path too, and must not fail on a fresh home folder. (Tests do not remove the user's
+    // own auto-save folder to see this.)
     QDir().mkpath(CoreDef::AUTOSAVE_PATH);
     const QString path =
         QDir(CoreDef::AUTOSAVE_PATH).filePath(file_name_from_tab_name(tab_name()) + CoreDef::APP_FILE_TYPE);
