@@ -193,8 +193,10 @@ void WSTab::_save_ws_finished(SaveWSThread *job, const QString &auto_save_path, 
     auto restore = qScopeGuard([this] { _apply_readiness(); });
     // A change that came in during the write may be missing from the file.
     const bool changed_meanwhile = std::exchange(auto_save_pending, false);
-    if (result.success && QFile::exists(auto_save_path))
-        QFile::remove(auto_save_path);
+    // The file is written: a copy that cannot be removed is reported in the log and the save
+    // goes on to take the new file as its target, instead of stopping half-way.
+    if (result.success && QFile::exists(auto_save_path) && !QFile::remove(auto_save_path))
+        logger.warning(QStringLiteral("Could not remove the auto-save copy ") + auto_save_path);
     notify_op_result(result);
     // A failed save keeps the previous target, so that nothing looks saved that is not.
     if (result.success) {
