@@ -320,6 +320,8 @@ private Q_SLOTS:
         } catch (const SystemError &error) {
             QCOMPARE(QString::fromStdString(error.what()), QStringLiteral("Unknown singleton tab type"));
         }
+        // Marked as shown before the kind was found unknown; nothing was inserted.
+        QVERIFY(!other->is_hidden_tab);
         QCOMPARE(f.window->tab_holder->count(), 1);
     }
 

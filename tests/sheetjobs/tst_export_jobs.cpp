@@ -70,6 +70,17 @@ protected:
     }
 };
 
+// A node that names the worker it was asked for and then reports that the worker did not
+// come up: the worker may still run there, so whoever asked must end it.
+class HalfStartedWorkerProvider : public ScriptedNodeRequestProvider {
+public:
+    std::pair<QString, OPResult> create_worker(const CloudNode &node) override
+    {
+        const QString worker_id = ScriptedNodeRequestProvider::create_worker(node).first;
+        return {worker_id, OPResult::fail(QStringLiteral("the worker did not answer"))};
+    }
+};
+
 template <typename R>
 R sent_as(const ScriptedNodeRequestProvider::Request &r)
 {
@@ -473,6 +484,11 @@ private Q_SLOTS:
         QTest::newRow("three steps") << "ok" << true << "" << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "";
         QTest::newRow("worker not created") << "no worker" << false << "Could not create a new worker to apply steps.\nno memory"
                                             << QStringList{"CreateWorker"} << "";
+        // The node named the worker before reporting the failure: that worker is ended, and no
+        // request goes to it.
+        QTest::newRow("worker named, not started") << "half started" << false
+                                                   << "Could not create a new worker to apply steps.\nthe worker did not answer"
+                                                   << QStringList{"CreateWorker", "KillWorkers"} << "";
         // The new worker is ended before the failure comes back.
         QTest::newRow("request raises") << "raises" << false << "Could not apply steps"
                                         << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "connection lost";
@@ -494,7 +510,13 @@ private Q_SLOTS:
         QFETCH(QStringList, kinds);
         QFETCH(QString, details_part);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
-        auto scripted = install_scripted();
+        std::shared_ptr<ScriptedNodeRequestProvider> scripted;
+        if (scenario == QLatin1String("half started")) {
+            scripted = std::make_shared<HalfStartedWorkerProvider>();
+            vantrelcore::APIManager::set_provider(scripted);
+        } else {
+            scripted = install_scripted();
+        }
         if (scenario == QLatin1String("no worker"))
             scripted->set_create_worker_result(OPResult::fail(QStringLiteral("no memory")));
         if (scenario == QLatin1String("raises"))

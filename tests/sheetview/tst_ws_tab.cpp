@@ -1076,6 +1076,60 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(again->tab_widget)), QStringLiteral("sales"));
     }
 
+    // Closing a worksheet whose copy cannot be removed (a folder holds its place) still closes
+    // it, and says so in the log instead of leaving the failure unnoticed.
+    void closing_with_a_copy_that_cannot_go_is_logged()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("stuck"));
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QDir().mkpath(copy));
+        testsupport::write_file(QDir(copy).filePath(QStringLiteral("inside.txt")), "x");
+        const auto remove_copy = qScopeGuard([&copy] { QDir(copy).removeRecursively(); });
+        QStringList warnings;
+        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
+        log.set_listener([&warnings](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::WARNING)
+                warnings << text;
+        });
+        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
+        f.tabs.removeAll(tab);
+        tab->delete_();
+        QCOMPARE(warnings, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
+        QVERIFY(!tab->wsm->df());
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000));
+        delete tab->tab_widget;
+        delete tab;
+    }
+
+    // A save whose old copy cannot be removed (a folder holds its place) still takes the new
+    // file as its target, and says so in the log.
+    void saving_with_a_copy_that_cannot_go_is_logged()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("stuck on save"));
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QDir().mkpath(copy));
+        testsupport::write_file(QDir(copy).filePath(QStringLiteral("inside.txt")), "x");
+        const auto remove_copy = qScopeGuard([&copy] { QDir(copy).removeRecursively(); });
+        QStringList warnings;
+        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
+        log.set_listener([&warnings](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::WARNING)
+                warnings << text;
+        });
+        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
+        const QString target = f.dir.filePath(QStringLiteral("kept.vtl"));
+        tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(target));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        QCOMPARE(warnings, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
+        QVERIFY(QFile::exists(target));
+        QVERIFY(tab->save_conn_conf);
+        QCOMPARE(tab->save_conn_conf->file_path(), target);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // An empty table holds no unsaved work, even beside an auto-save copy.
     void an_empty_table_has_no_unsaved_changes()
     {

@@ -530,6 +530,22 @@ private Q_SLOTS:
         QCOMPARE(view->columnWidth(4), 51);
     }
 
+    // A worksheet without a frame cannot give the table a model: the failure goes on to the
+    // caller and the view keeps the model it had, with its rows.
+    void a_model_without_a_frame_keeps_the_previous_one()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QPointer<vantrel::VTLTM> model = tab->gridmodel;
+        QVERIFY(model);
+        const vantrelcore::DataFramePtr frame = tab->wsm->ws->df;
+        tab->wsm->ws->df = nullptr;
+        const auto restore = qScopeGuard([tab, frame] { tab->wsm->ws->df = frame; });
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->_update_gridmodel());
+        QCOMPARE(tab->ui->table_view->model(), static_cast<QAbstractItemModel *>(model.data()));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
     // A single hidden column between visible ones and a hidden last column are 1-pixel lines;
     // a column stored 0 wide comes back 100 wide.
     void single_hidden_columns_are_hairlines()

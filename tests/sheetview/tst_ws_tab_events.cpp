@@ -19,6 +19,7 @@
 #include "runtimecontext/app_state.h"
 #include "runtimecontext/thread_manager.h"
 #include "sheetchrome/ws_tab_ui.h"
+#include "sheetjobs/loader_thread.h"
 #include "sheetview_fixture.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/node_request.h"
@@ -95,6 +96,7 @@ class ReportingTab : public WSTab {
 public:
     using WSTab::WSTab;
     using WSTab::_display_step_op_result;
+    using WSTab::_load_finished;
     using WSTab::_reset_col_view_stat_if_needed;
     using WSTab::_update_tab;
 
@@ -532,6 +534,48 @@ private Q_SLOTS:
             QVERIFY(!tab->replicate);
             QCOMPARE(tab->wsm->step_list().size(), 1);
         }
+    }
+
+    // A failure while the loaded data is taken in skips the rest of the load's handler (no
+    // steps, no report to the tab manager) and goes on to its caller; the closing steps still
+    // run: the tab is ready, the notice hidden and the loader let go of.
+    void a_failure_while_the_loaded_table_is_taken_in()
+    {
+        SheetviewFixture f;
+        QList<QList<int>> events;
+        f.signals->connect_to_on_replace_sheetview_finished(
+            f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
+                events << QList<int>{current, replacing, int(success), int(replica)};
+            });
+        const auto source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
+            .tab_id = 15, .tab_name = QStringLiteral("sales"), .runtimecontext = f.state.get(), .conn_conf = source});
+        ReportingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        // The load itself, run to its end; its handler is called below by hand.
+        auto *job = new vantrel::LoaderThread(nullptr, f.state.get(), tab->wsm, source);
+        job->start();
+        QVERIFY(job->wait(20000));
+        QVERIFY(job->op_result.success);
+        tab->load_thread = job;
+        tab->replacing_current_tab_id = 7;
+        tab->initial_steps = QList<Step>{filter_step(QStringLiteral("col[price] > 5"))};
+        tab->arr_prev_selected_columns_ordered = {QStringLiteral("price")};
+        tab->selection_read_breaks = true;
+        tab->set_ready(false);
+        tab->show_tab_is_busy_msg(QStringLiteral("Loading sales.csv"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, tab->_load_finished(job));
+        tab->selection_read_breaks = false;
+        QVERIFY(tab->ready());
+        QVERIFY(tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        QVERIFY(!tab->load_thread);
+        QVERIFY(tab->ui->tab_is_busy_label->isHidden());
+        QVERIFY(!tab->ui->table_view->isHidden());
+        QVERIFY(events.isEmpty());
+        QCOMPARE(tab->replacing_current_tab_id, std::optional<int>(7));
+        QVERIFY(tab->initial_steps);
+        QVERIFY(!tab->step_thread);
     }
 
     // What an open request carries: the steps to run once from the loaded data, and the tab

@@ -143,6 +143,22 @@ private Q_SLOTS:
         }));
     }
 
+    // A fetch of the node's data asked for without its arguments follows no node-only step and
+    // brings no success text of its own.
+    void node_data_fetch_without_its_defaults()
+    {
+        NodeFixture f;
+        node_is_free_and_sends(*f.scripted, {"Oslo"});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_start_get_df_thread();
+        QVERIFY(tab->get_df_thread);
+        QCOMPARE(tab->get_df_thread->prev_req_had_node_only_step, std::optional<bool>(false));
+        QVERIFY(tab->get_df_thread->success_msg.isEmpty());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Oslo"});
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // The node's data taking the place of the sample is a change like a local run: the
     // worksheet is auto-saved and its title marked as edited.
     void the_nodes_data_is_recorded_as_an_unsaved_change()

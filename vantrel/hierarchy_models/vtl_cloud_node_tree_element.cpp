@@ -50,8 +50,8 @@ VTLCloudNodeTreeElement::VTLCloudNodeTreeElement(const VTLCloudNodeTreeElementAr
     if (free_mem_gb)
         free_mem_text = float_text(*free_mem_gb) + QStringLiteral(" GB");
 
-    // A percentage of zero is a real figure (a full disk), so it shows as "0" rather than as
-    // an empty cell; not-a-number is no figure.
+    // A percentage of zero is a real figure (memory used up, or a full disk), so it shows
+    // as "0" rather than as the empty cell that means "no figure yet"; not-a-number is no figure.
     if (free_mem_percentage && !std::isnan(*free_mem_percentage))
         free_memory_percentage_text = *free_mem_percentage == 0.0 ? QStringLiteral("0") : float_text(*free_mem_percentage);
 
@@ -59,7 +59,8 @@ VTLCloudNodeTreeElement::VTLCloudNodeTreeElement(const VTLCloudNodeTreeElementAr
     disk_free_text = bytes_text(disk_free);
 
     if (disk_free_percentage && std::isfinite(*disk_free_percentage)) {
-        // The default rounding mode takes halves to the even neighbour.
+        // The default rounding mode takes halves to the even neighbour. Zero shows as "0", as
+        // for the memory percentage above.
         const double rounded = std::nearbyint(*disk_free_percentage);
         disk_free_percentage_text = QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 0);
     }

@@ -272,8 +272,10 @@ void WSTab::delete_()
     // goes with the job's share of the manager once the file is written.
     if (!(save_ws_thread && save_ws_thread->isRunning()))
         wsm->delete_();
-    if (QFile::exists(auto_save_path))
-        QFile::remove(auto_save_path);
+    // A copy that cannot be removed is reported in the log and left behind, rather than
+    // failing here: the tab manager would then keep a half-closed tab listed as open.
+    if (QFile::exists(auto_save_path) && !QFile::remove(auto_save_path))
+        logger.warning(QStringLiteral("Could not remove the auto-save copy ") + auto_save_path);
     col_stats_cache_list.clear();
 }
 

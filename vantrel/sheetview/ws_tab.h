@@ -117,6 +117,8 @@ public:
     void reset_toolbar_actions() override;
     void remove_actions() override;
     void insert_actions() override;
+    // Reads nothing of the tab, but the tab manager asks whichever tab is current, so it is a
+    // virtual member rather than a static one (a static cannot be overridden per kind).
     QStringList get_mainframe_actions_to_hide() const override;
     static QString get_menu_name();
 
@@ -381,7 +383,8 @@ public:
     void _on_export_code_finished(ExportCodeThread *job);
     void _display_exported_code(ExportCodeThread *job);
     void _on_open_node_file_with_notebook(const QString &path, bool use_simple_mode = true);
-    // The run order of the worksheets joined into ws_uuid, with worksheet ids. Throws
+    // The run order of the worksheets joined into ws_uuid, with worksheet ids. Static: it
+    // works on the list it is given and on nothing of this tab. Throws
     // std::runtime_error when joins nest deeper than 500 (a cycle).
     static QString _generate_dag_flow(const QList<std::shared_ptr<vantrelcore::WorksheetManager>> &wsm_list,
                                       const QString &ws_uuid, bool parent = true, int iter_count = 0);

@@ -48,11 +48,16 @@ QString WSTab::_get_autosave_path()
         QString stem = target.fileName();
         if (stem.endsWith(CoreDef::APP_FILE_TYPE))
             stem.chop(CoreDef::APP_FILE_TYPE.size());
+        // The login name comes from outside this program and becomes part of a file name, so it
+        // goes through the same cleaning as a tab name: a separator or ".." in it must not move
+        // the copy out of the target's folder.
         const QString user = file_name_from_tab_name(vantrelcore::core_conf_glbl.current_username);
         return QDir(target.absolutePath())
             .filePath(QStringLiteral(".") + stem + QStringLiteral(".") + user + CoreDef::APP_FILE_TYPE);
     }
-    // Made when missing. (Tests do not remove the user's own auto-save folder to see this.)
+    // Made when missing, with any missing folder above it: has_changes() and closing ask for
+    // this path too, and must not fail on a fresh home folder. (Tests do not remove the user's
+    // own auto-save folder to see this.)
     QDir().mkpath(CoreDef::AUTOSAVE_PATH);
     const QString path =
         QDir(CoreDef::AUTOSAVE_PATH).filePath(file_name_from_tab_name(tab_name()) + CoreDef::APP_FILE_TYPE);
@@ -188,8 +193,10 @@ void WSTab::_save_ws_finished(SaveWSThread *job, const QString &auto_save_path, 
     auto restore = qScopeGuard([this] { _apply_readiness(); });
     // A change that came in during the write may be missing from the file.
     const bool changed_meanwhile = std::exchange(auto_save_pending, false);
-    if (result.success && QFile::exists(auto_save_path))
-        QFile::remove(auto_save_path);
+    // The file is written: a copy that cannot be removed is reported in the log and the save
+    // goes on to take the new file as its target, instead of stopping half-way.
+    if (result.success && QFile::exists(auto_save_path) && !QFile::remove(auto_save_path))
+        logger.warning(QStringLiteral("Could not remove the auto-save copy ") + auto_save_path);
     notify_op_result(result);
     // A failed save keeps the previous target, so that nothing looks saved that is not.
     if (result.success) {
