@@ -13,7 +13,7 @@
 #include "forms/scriptout_layout.h"
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
-#include "vantrelcore/cloud/node_capacity.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/worksheet/activity_text.h"
@@ -973,13 +973,13 @@ private Q_SLOTS:
                                             "work with node as expected.");
         const QString memory = QStringLiteral("Your cloud node : node-1 is running low on memory (% 7.5). \nPlease consider "
                                               "launching a new cloud node with more memory capacity");
-        const double level = vantrelcore::NodeCapacity::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
+        const double level = vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
         QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk};
         QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{};
         QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
-        QTest::newRow("memory at the level") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
+        QTest::newRow("memory at the level") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
                                              << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("10"))};
-        QTest::newRow("memory above") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
+        QTest::newRow("memory above") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
         QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
         QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
         // The figure as the node reports it, not cut to six digits.
@@ -1801,21 +1801,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("node_dropped");  // a worker connection but no node: the upload offer comes last
         QTest::addColumn<bool>("engines");        // the engine boxes are left as the dialog offers them
         QTest::addColumn<bool>("cancel");         // the dialog is cancelled instead of accepted
-        QTest::newRow("no worker connection") << false << true << "Cloud node needed"
-                                              << "You need a cloud node in ready state for this operation.\n\nWould you like to "
-                                                 "launch a new cloud node?"
-                                              << 1 << false << true << false;
+        QTest::addColumn<int>("answer");          // to the question shown, if any
+        const QString no_worker = QStringLiteral("You need a cloud node in ready state for this operation.\n\nWould you like to "
+                                                 "launch a new cloud node?");
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("no worker connection") << false << true << "Cloud node needed" << no_worker << 1 << false << true << false
+                                              << yes;
+        QTest::newRow("no worker connection, answered no")
+            << false << true << "Cloud node needed" << no_worker << 0 << false << true << false << int(QMessageBox::No);
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
-                                            << 0 << false << true << false;
+                                            << 0 << false << true << false << yes;
         QTest::newRow("no engine chosen") << true << true << "Error"
                                           << "Please select at least one data platform and one code template to generate code."
-                                          << 0 << false << false << false;
-        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true;
+                                          << 0 << false << false << false << yes;
+        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true << yes;
         QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
                                                    << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"
-                                                   << 0 << true << true << false;
+                                                   << 0 << true << true << false << int(QMessageBox::No);
     }
     void code_export_refusals()
     {
@@ -1827,6 +1831,7 @@ private Q_SLOTS:
         QFETCH(bool, node_dropped);
         QFETCH(bool, engines);
         QFETCH(bool, cancel);
+        QFETCH(int, answer);
         CloudFixture f;
         int launched = 0;
         f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
@@ -1835,8 +1840,8 @@ private Q_SLOTS:
         if (node_dropped) {
             QVERIFY(tab->wsm->webs_client);
             tab->node.reset();
-            f.answer = QMessageBox::No;
         }
+        f.answer = QMessageBox::StandardButton(answer);
         f.shown.clear();
         qsizetype boxes_before_dialog = -1;
         when_shown<vantrel::CodeExportDialog>([templates, engines, cancel, &boxes_before_dialog, &f](vantrel::CodeExportDialog *dialog) {
@@ -1860,6 +1865,9 @@ private Q_SLOTS:
         if (!title.isEmpty()) {
             QCOMPARE(f.shown.first().title, title);
             QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
+            // Both questions offer Yes first.
+            if (title != QLatin1String("Error"))
+                QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
         }
         QCOMPARE(launched, launches);
         QVERIFY(!tab->export_code_thread);
