@@ -154,6 +154,7 @@ private Q_SLOTS:
             f.open_tab();
             log.stop();
             QCOMPARE(log.lines.count(QStringLiteral("Loading regions finished")), 1);
+            QCOMPARE(log.levels_of(QStringLiteral("Loading regions finished")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         }
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
@@ -634,6 +635,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
@@ -998,6 +1000,7 @@ private Q_SLOTS:
             f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
             f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
             QCOMPARE(log.lines.filter(QStringLiteral("Waiting instance to be ready")).size(), 2);
+            QCOMPARE(log.levels_of(QStringLiteral("Waiting instance to be ready")), QList<vantrelcore::LogLevel>(2, vantrelcore::LogLevel::DEBUG_LEVEL));
         }
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node is ready: n1"), QStringLiteral("Your cloud node is ready: n1")}));
@@ -1263,6 +1266,8 @@ private Q_SLOTS:
         log.stop();
         const QStringList decided = log.lines.filter(QRegularExpression(QStringLiteral("wait_until_cloud_vendor_ready=True|Will wait")));
         QCOMPARE(decided, logged.isEmpty() ? QStringList() : QStringList{logged});
+        if (!logged.isEmpty())
+            QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         if (command == QStringLiteral("start") || command == QStringLiteral("reboot")) {
             const auto calls = f.cloud->calls();
             QVERIFY(!calls.isEmpty());

@@ -1721,18 +1721,17 @@ private Q_SLOTS:
         QFETCH(bool, logged);
         CloudFixture f;
         auto [joined, tab] = joined_export_on_node(f, box);
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            trigger(tab, QStringLiteral("export_code"));
-            QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
-                                    20000));
-        }
-        const QStringList flow_lines = debug_lines.filter(QStringLiteral("dependency graph"));
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
+                                20000));
+        capture.stop();
+        const QStringList flow_lines = capture.lines.filter(QStringLiteral("dependency graph"));
         if (!logged) {
             QCOMPARE(flow_lines, QStringList());
             return;
         }
+        QCOMPARE(capture.levels_of(QStringLiteral("dependency graph")), QList<vantrelcore::LogLevel>(2, vantrelcore::LogLevel::DEBUG_LEVEL));
         QCOMPARE(flow_lines,
                  (QStringList{QStringLiteral("Generated dependency graph with uuids: ") + joined->wsm->ws->ws_uuid + QStringLiteral(" >> ")
                                   + tab->wsm->ws->ws_uuid,
