@@ -1189,8 +1189,13 @@ private Q_SLOTS:
             if (call.name == QStringLiteral("wait_until_node_to_be_ready"))
                 QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")).toInt(),
                          command == QStringLiteral("reset") ? 0 : vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
-        if (!box.isEmpty())
+        if (!box.isEmpty()) {
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+            // The ready message has its own title; a refusal is an information box.
+            QCOMPARE(f.boxes.titles.value(f.boxes.texts.indexOf(box)),
+                     box.startsWith(QLatin1String("Your cloud node is ready")) ? QStringLiteral("Cloud node ready")
+                                                                               : QStringLiteral("Info"));
+        }
         QCOMPARE(closed, tunnel_closed);
     }
 
@@ -1451,9 +1456,12 @@ private Q_SLOTS:
         f.wait_idle();
         f.cloud->clear_calls();
         f.boxes.texts.clear();
+        f.boxes.titles.clear();
         f.trigger(command);
         f.wait_idle();
         QCOMPARE(f.boxes.texts, QStringList{box});
+        // An information box, under its own title.
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Info")});
         QVERIFY(f.cloud->calls().isEmpty());
     }
 

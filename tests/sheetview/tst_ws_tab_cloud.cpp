@@ -1001,8 +1001,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
         QStringList shown;
         for (const ShownBox &box : std::as_const(f.shown))
-            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+            if (box.text.startsWith(QStringLiteral("Your cloud node"))) {
                 shown << box.text;
+                // Warning boxes, under the warning's own title.
+                QCOMPARE(box.title, QStringLiteral("Warning"));
+            }
         QCOMPARE(shown, warnings);
         // The same node at the next load warns again.
         f.shown.clear();
@@ -1754,8 +1757,9 @@ private Q_SLOTS:
         tab->_on_export_code_finished(&job);
         QCOMPARE(f.shown.size(), 2);
         QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Code export completed.")));
-        QVERIFY(f.shown.at(1).text.endsWith(QStringLiteral("Some of the generated code are not on the same node.\n\nPlease manually "
-                                                           "copy files to one of the selected cloud nodes.")));
+        QCOMPARE(f.shown.at(1).title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.at(1).text, QStringLiteral("A system error occurred:\n\nSome of the generated code are not on the same node.\n\n"
+                                                    "Please manually copy files to one of the selected cloud nodes."));
         QVERIFY(f.pages.isEmpty());
     }
 
@@ -1863,10 +1867,14 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), title.isEmpty() ? 0 : 1);
         if (!title.isEmpty()) {
             QCOMPARE(f.shown.first().title, title);
-            QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
-            // Both questions offer Yes first.
-            if (title != QLatin1String("Error"))
+            if (title == QLatin1String("Error")) {
+                // Shown as the user's error, not as a fault of the program.
+                QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\n") + text);
+            } else {
+                QCOMPARE(f.shown.first().text, text);
+                // Both questions offer Yes first.
                 QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+            }
         }
         QCOMPARE(launched, launches);
         QVERIFY(!tab->export_code_thread);
