@@ -1212,6 +1212,7 @@ private Q_SLOTS:
             if (box.title == QStringLiteral("Compare to Original?")) {
                 asked << box.text;
                 QCOMPARE(box.default_button, QMessageBox::Yes);
+                QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             }
         QCOMPARE(asked, question.isEmpty() ? QStringList{} : QStringList{question});
         QCOMPARE(f.shown.size(), asked.size());
@@ -1872,8 +1873,9 @@ private Q_SLOTS:
                 QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\n") + text);
             } else {
                 QCOMPARE(f.shown.first().text, text);
-                // Both questions offer Yes first.
+                // Both questions offer Yes and No, Yes first.
                 QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+                QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
             }
         }
         QCOMPARE(launched, launches);

@@ -381,6 +381,7 @@ private Q_SLOTS:
                 QCOMPARE(box.text, QStringLiteral("Model export to ") + QFileInfo(target).fileName()
                                        + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"));
                 QCOMPARE(box.default_button, QMessageBox::Yes);
+                QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             }
         // A download that succeeds reports through the question alone.
         if (download_ok)
@@ -509,7 +510,8 @@ private Q_SLOTS:
         vantrel::MsgBox::set_test_handler([&f, &ready_at_box, tab](QMessageBox &box) {
             ready_at_box << tab->ready();
             f.shown.append({box.windowTitle(), box.text(), box.detailedText(), QImage(),
-                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                            box.standardButtons()});
             return f.answer;
         });
         tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), target, 50);
@@ -526,6 +528,7 @@ private Q_SLOTS:
             const ShownBox &done = f.shown.last();
             QCOMPARE(done.text, QStringLiteral("Model export to mine.xlsx is completed.\n\nWould you like to open the file in Excel?"));
             QCOMPARE(done.default_button, QMessageBox::Yes);
+            QCOMPARE(done.buttons, QMessageBox::Yes | QMessageBox::No);
             QVERIFY2(f.state->statusbar->currentMessage() == QStringLiteral("Exported model to Excel - workbook written"),
                      qPrintable(f.state->statusbar->currentMessage()));
         } else if (!export_ok) {
