@@ -599,6 +599,7 @@ private Q_SLOTS:
         f.boxes.titles.clear();
         f.boxes.pictures.clear();
         f.boxes.defaults.clear();
+        f.boxes.buttons.clear();
         f.boxes.answer = QMessageBox::Yes;
         f.trigger(QStringLiteral("launch"));
         f.wait_idle();
@@ -609,8 +610,10 @@ private Q_SLOTS:
             QCOMPARE(f.boxes.texts.first(), fetches ? text + vantrelcore::core_conf_glbl.log_path : text);
             // The two cloud boxes show the cloud picture; the question defaults to Yes.
             QCOMPARE(f.boxes.pictures.first() == QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(), !fetches);
-            if (title == QLatin1String("Cloud required"))
+            if (title == QLatin1String("Cloud required")) {
                 QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
+                QCOMPARE(f.boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
+            }
         }
         if (title == QStringLiteral("No Cloud region selected")) {
             QVERIFY(!f.tab->region_label->styleSheet().isEmpty());
