@@ -765,6 +765,10 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("launch"));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + name), 10000);
         QVERIFY2(statuses.contains(QStringLiteral("Launching ") + name), qPrintable(statuses.join(QLatin1Char('|'))));
+        // The launch job's own success text reaches the status bar.
+        QVERIFY2(std::any_of(statuses.cbegin(), statuses.cend(),
+                             [](const QString &s) { return s.startsWith(QStringLiteral("Launching cloud node is successful")); }),
+                 qPrintable(statuses.join(QLatin1Char('|'))));
         QCOMPARE(log.lines.filter(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance")).size(),
                  setting.isEmpty() && gpu_cores > 0 ? 1 : 0);
         // The setting that decided is logged; with both set only the one that wins.
@@ -954,6 +958,12 @@ private Q_SLOTS:
         QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(30));
         QTRY_VERIFY(std::any_of(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
                                 [](const QString &t) { return t.contains(QStringLiteral("no capacity")); }));
+        // The box opens with the launch job's own error text.
+        QVERIFY2(std::any_of(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
+                             [](const QString &t) {
+                                 return t.startsWith(QStringLiteral("A system error occurred:\n\nCould not launch cloud node"));
+                             }),
+                 qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         f.now = f.now.addSecs(31);
         f.wait_idle();
         QCOMPARE(std::count_if(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
