@@ -1241,6 +1241,9 @@ private Q_SLOTS:
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         trigger(tab, QStringLiteral("profile"));
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).size(), 1);
+        // Profiling leaves the worksheet usable while the node builds the profile.
+        QVERIFY(tab->ready());
+        QVERIFY(tab->_find_action(QStringLiteral("profile"))->popup_action->isEnabled());
         tab->set_tab_name(QStringLiteral("renamed"));
         hold.release();
         QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 20000));
