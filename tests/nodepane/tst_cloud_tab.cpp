@@ -1187,6 +1187,7 @@ private Q_SLOTS:
             QTRY_VERIFY(f.tab->refresh_nodes_thread);
             QVERIFY(f.tab->refresh_nodes_thread->auto_refresh_until);
             QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(90));
+            QCOMPARE(f.tab->refresh_nodes_thread->initial_sleep, std::optional<int>(3));
             // The window closes once the clock has passed it.
             QTest::qWait(0);
             f.now = f.now.addSecs(91);
