@@ -1313,7 +1313,9 @@ private Q_SLOTS:
         tab->wsm->add_sys_log_success(QStringLiteral("Sorted by price"));
         const QString path = f.dir.filePath(name);
         queue({path});
-        when_shown<vantrel::ActivityLogDialog>([](vantrel::ActivityLogDialog *dialog) {
+        QString shown_log;
+        when_shown<vantrel::ActivityLogDialog>([&shown_log](vantrel::ActivityLogDialog *dialog) {
+            shown_log = dialog->ui.activityLogsTextEdit->toPlainText();
             // What the user types into the text area is not what gets written.
             QTest::keyClicks(dialog->ui.activityLogsTextEdit, QStringLiteral("typed by hand"));
             QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
@@ -1326,6 +1328,8 @@ private Q_SLOTS:
         QVERIFY(!written.contains(QStringLiteral("typed by hand")));
         QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
+        // The dialog shows the plain-text form, whatever the file receives.
+        QCOMPARE(shown_log, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), false));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
         QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
     }
