@@ -519,7 +519,14 @@ private Q_SLOTS:
         QCOMPARE(tab->ready(), refused);  // busy while the job runs
         QTRY_VERIFY(tab->ready());
         QTRY_COMPARE(f.box_titles(), boxes);
-        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND).size(), refused ? 0 : 1);
+        const auto exports = f.scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND);
+        QCOMPARE(exports.size(), refused ? 0 : 1);
+        if (!exports.isEmpty()) {
+            // The configuration and the row count go to the node as the export was asked for.
+            const auto sent = vantrelcore::ExportXLModelRequest::from_request({exports.first().kind, exports.first().fields});
+            QCOMPARE(sent.model_conf_path, NODE_MODEL_DIR + QStringLiteral("/model.conf"));
+            QCOMPARE(sent.num_rows, qint64(50));
+        }
         if (!workbook_name) {
             QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nThe Excel model can only be saved to a file ending in \".xlsx\": ") + target);
             QVERIFY(!tab->xl_model_thread);
