@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "eventhub/signal_registry.h"
+#include "glyphstore/icon_manager.h"
 #include "nodecommon/cloud_launch_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
@@ -293,6 +294,18 @@ private Q_SLOTS:
         QVERIFY(dialog->height() < open_height);
         // A second dialog without a launch in between proposes the same name.
         QCOMPARE(open()->entered_name(), QStringLiteral("Node 4"));
+    }
+
+    // The dialog carries the application's cloud icon as its window icon.
+    void window_icon_is_the_cloud()
+    {
+        vantrel::icons_glbl.reset_icons();
+        state.icons = &vantrel::icons_glbl;
+        const auto restore = qScopeGuard([this] { state.icons = nullptr; });
+        QVERIFY(!vantrel::icons_glbl.cloud_icon.isNull());
+        auto dialog = open();
+        QCOMPARE(dialog->windowIcon().pixmap(QSize(32, 32)).toImage(),
+                 vantrel::icons_glbl.cloud_icon.pixmap(QSize(32, 32)).toImage());
     }
 
     // The proposed name follows the counter, whatever nodes exist; the name is read as typed.

@@ -132,10 +132,14 @@ private Q_SLOTS:
         select->_update_current_ready_node(stranger);
         QCOMPARE(log.lines.filter(QStringLiteral("Could not find node index in combo ")),
                  QStringList{QStringLiteral("Could not find node index in combo ") + stranger->uuid});
+        QCOMPARE(log.levels_of(QStringLiteral("Could not find node index in combo ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("a"));
         select->cloud_node_combobox->addItem(QStringLiteral("no data"));
         pick(QStringLiteral("no data"));
         QCOMPARE(log.lines.filter(QStringLiteral("selected_node_uuid should not be none?")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("selected_node_uuid should not be none?")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
         QCOMPARE(announced, 0);
         QCOMPARE(launches, 0);

@@ -154,6 +154,7 @@ private Q_SLOTS:
             f.open_tab();
             log.stop();
             QCOMPARE(log.lines.count(QStringLiteral("Loading regions finished")), 1);
+            QCOMPARE(log.levels_of(QStringLiteral("Loading regions finished")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         }
         f.wait_idle();
         QComboBox *combo = f.tab->cloud_region_combo;
@@ -598,6 +599,7 @@ private Q_SLOTS:
         f.boxes.titles.clear();
         f.boxes.pictures.clear();
         f.boxes.defaults.clear();
+        f.boxes.buttons.clear();
         f.boxes.answer = QMessageBox::Yes;
         f.trigger(QStringLiteral("launch"));
         f.wait_idle();
@@ -608,8 +610,10 @@ private Q_SLOTS:
             QCOMPARE(f.boxes.texts.first(), fetches ? text + vantrelcore::core_conf_glbl.log_path : text);
             // The two cloud boxes show the cloud picture; the question defaults to Yes.
             QCOMPARE(f.boxes.pictures.first() == QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(), !fetches);
-            if (title == QLatin1String("Cloud required"))
+            if (title == QLatin1String("Cloud required")) {
                 QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
+                QCOMPARE(f.boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
+            }
         }
         if (title == QStringLiteral("No Cloud region selected")) {
             QVERIFY(!f.tab->region_label->styleSheet().isEmpty());
@@ -634,6 +638,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
@@ -760,6 +765,10 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("launch"));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + name), 10000);
         QVERIFY2(statuses.contains(QStringLiteral("Launching ") + name), qPrintable(statuses.join(QLatin1Char('|'))));
+        // The launch job's own success text reaches the status bar.
+        QVERIFY2(std::any_of(statuses.cbegin(), statuses.cend(),
+                             [](const QString &s) { return s.startsWith(QStringLiteral("Launching cloud node is successful")); }),
+                 qPrintable(statuses.join(QLatin1Char('|'))));
         QCOMPARE(log.lines.filter(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance")).size(),
                  setting.isEmpty() && gpu_cores > 0 ? 1 : 0);
         // The setting that decided is logged; with both set only the one that wins.
@@ -949,6 +958,12 @@ private Q_SLOTS:
         QCOMPARE(*f.tab->refresh_nodes_thread->auto_refresh_until, f.now.addSecs(30));
         QTRY_VERIFY(std::any_of(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
                                 [](const QString &t) { return t.contains(QStringLiteral("no capacity")); }));
+        // The box opens with the launch job's own error text.
+        QVERIFY2(std::any_of(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
+                             [](const QString &t) {
+                                 return t.startsWith(QStringLiteral("A system error occurred:\n\nCould not launch cloud node"));
+                             }),
+                 qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
         f.now = f.now.addSecs(31);
         f.wait_idle();
         QCOMPARE(std::count_if(f.boxes.texts.cbegin(), f.boxes.texts.cend(),
@@ -998,6 +1013,7 @@ private Q_SLOTS:
             f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
             f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
             QCOMPARE(log.lines.filter(QStringLiteral("Waiting instance to be ready")).size(), 2);
+            QCOMPARE(log.levels_of(QStringLiteral("Waiting instance to be ready")), QList<vantrelcore::LogLevel>(2, vantrelcore::LogLevel::DEBUG_LEVEL));
         }
         f.wait_idle();
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node is ready: n1"), QStringLiteral("Your cloud node is ready: n1")}));
@@ -1188,8 +1204,13 @@ private Q_SLOTS:
             if (call.name == QStringLiteral("wait_until_node_to_be_ready"))
                 QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")).toInt(),
                          command == QStringLiteral("reset") ? 0 : vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
-        if (!box.isEmpty())
+        if (!box.isEmpty()) {
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+            // The ready message has its own title; a refusal is an information box.
+            QCOMPARE(f.boxes.titles.value(f.boxes.texts.indexOf(box)),
+                     box.startsWith(QLatin1String("Your cloud node is ready")) ? QStringLiteral("Cloud node ready")
+                                                                               : QStringLiteral("Info"));
+        }
         QCOMPARE(closed, tunnel_closed);
     }
 
@@ -1265,6 +1286,8 @@ private Q_SLOTS:
         log.stop();
         const QStringList decided = log.lines.filter(QRegularExpression(QStringLiteral("wait_until_cloud_vendor_ready=True|Will wait")));
         QCOMPARE(decided, logged.isEmpty() ? QStringList() : QStringList{logged});
+        if (!logged.isEmpty())
+            QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         if (command == QStringLiteral("start") || command == QStringLiteral("reboot")) {
             const auto calls = f.cloud->calls();
             QVERIFY(!calls.isEmpty());
@@ -1496,9 +1519,12 @@ private Q_SLOTS:
         f.wait_idle();
         f.cloud->clear_calls();
         f.boxes.texts.clear();
+        f.boxes.titles.clear();
         f.trigger(command);
         f.wait_idle();
         QCOMPARE(f.boxes.texts, QStringList{box});
+        // An information box, under its own title.
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Info")});
         QVERIFY(f.cloud->calls().isEmpty());
     }
 

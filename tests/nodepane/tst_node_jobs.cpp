@@ -410,6 +410,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Started CloudManager GetInstanceTemplatesThread. region : ") + f.region->name,
                               QStringLiteral("Finished CloudManager GetInstanceTemplatesThread. region : ") + f.region->name
                                   + QStringLiteral(". Loaded templates: 2")}));
+        QCOMPARE(log.levels_of(QStringLiteral("CloudManager GetInstanceTemplatesThread")),
+                 QList<vantrelcore::LogLevel>(2, vantrelcore::LogLevel::DEBUG_LEVEL));
         const auto calls = f.cloud->calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().args.value(QStringLiteral("is_public")).toBool(), false);

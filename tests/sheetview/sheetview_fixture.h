@@ -27,6 +27,7 @@ struct ShownBox {
     QString details;
     QImage picture;  // the box's own picture; null when it shows a standard icon
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
 };
 
 struct SheetviewFixture : TabFixture {
@@ -36,7 +37,8 @@ struct SheetviewFixture : TabFixture {
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             shown.append({box.windowTitle(), box.text(), box.detailedText(),
                           box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage(),
-                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                          box.standardButtons()});
             return answer;
         });
         vantrel::Prompt::set_test_mode(true);

@@ -515,6 +515,10 @@ private Q_SLOTS:
         tab->set_ready(false);
         QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
         QVERIFY(!tab->_find_action(QStringLiteral("filter_to_show"))->popup_action->isEnabled());
+        // The activity log and the activity view entries go with the other commands.
+        for (const char *name : {"activity_log", "view_user_comments_only", "view_system_activities_only",
+                                 "view_system_activity_errors_only", "view_all_activity_popup"})
+            QVERIFY2(!tab->_find_action(QString::fromLatin1(name))->popup_action->isEnabled(), name);
         QVERIFY(tab->_find_action(WSTab::CLOUD_WORKER_CONFIG)->toolbar_action->isEnabled());
         QVERIFY(tab->_find_action(WSTab::ACTIVITY)->toolbar_action->isEnabled());
         tab->set_ready(true);

@@ -13,7 +13,7 @@
 #include "forms/scriptout_layout.h"
 #include "forms/journal_layout.h"
 #include "vantrelcore/cloud/cloud_manager.h"
-#include "vantrelcore/cloud/node_capacity.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
 #include "vantrelcore/worksheet/activity_text.h"
@@ -977,13 +977,13 @@ private Q_SLOTS:
                                             "work with node as expected.");
         const QString memory = QStringLiteral("Your cloud node : node-1 is running low on memory (% 7.5). \nPlease consider "
                                               "launching a new cloud node with more memory capacity");
-        const double level = vantrelcore::NodeCapacity::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
+        const double level = vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
         QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk};
         QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{};
         QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
-        QTest::newRow("memory at the level") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
+        QTest::newRow("memory at the level") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
                                              << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("10"))};
-        QTest::newRow("memory above") << 50.0 << vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
+        QTest::newRow("memory above") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
         QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
         QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
         // The figure as the node reports it, not cut to six digits.
@@ -1005,8 +1005,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
         QStringList shown;
         for (const ShownBox &box : std::as_const(f.shown))
-            if (box.text.startsWith(QStringLiteral("Your cloud node")))
+            if (box.text.startsWith(QStringLiteral("Your cloud node"))) {
                 shown << box.text;
+                // Warning boxes, under the warning's own title.
+                QCOMPARE(box.title, QStringLiteral("Warning"));
+            }
         QCOMPARE(shown, warnings);
         // The same node at the next load warns again.
         f.shown.clear();
@@ -1213,6 +1216,7 @@ private Q_SLOTS:
             if (box.title == QStringLiteral("Compare to Original?")) {
                 asked << box.text;
                 QCOMPARE(box.default_button, QMessageBox::Yes);
+                QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             }
         QCOMPARE(asked, question.isEmpty() ? QStringList{} : QStringList{question});
         QCOMPARE(f.shown.size(), asked.size());
@@ -1241,6 +1245,9 @@ private Q_SLOTS:
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         trigger(tab, QStringLiteral("profile"));
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).size(), 1);
+        // Profiling leaves the worksheet usable while the node builds the profile.
+        QVERIFY(tab->ready());
+        QVERIFY(tab->_find_action(QStringLiteral("profile"))->popup_action->isEnabled());
         tab->set_tab_name(QStringLiteral("renamed"));
         hold.release();
         QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 20000));
@@ -1310,7 +1317,9 @@ private Q_SLOTS:
         tab->wsm->add_sys_log_success(QStringLiteral("Sorted by price"));
         const QString path = f.dir.filePath(name);
         queue({path});
-        when_shown<vantrel::ActivityLogDialog>([](vantrel::ActivityLogDialog *dialog) {
+        QString shown_log;
+        when_shown<vantrel::ActivityLogDialog>([&shown_log](vantrel::ActivityLogDialog *dialog) {
+            shown_log = dialog->ui.activityLogsTextEdit->toPlainText();
             // What the user types into the text area is not what gets written.
             QTest::keyClicks(dialog->ui.activityLogsTextEdit, QStringLiteral("typed by hand"));
             QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
@@ -1323,6 +1332,8 @@ private Q_SLOTS:
         QVERIFY(!written.contains(QStringLiteral("typed by hand")));
         QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
+        // The dialog shows the plain-text form, whatever the file receives.
+        QCOMPARE(shown_log, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), false));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
         QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
     }
@@ -1725,18 +1736,17 @@ private Q_SLOTS:
         QFETCH(bool, logged);
         CloudFixture f;
         auto [joined, tab] = joined_export_on_node(f, box);
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            trigger(tab, QStringLiteral("export_code"));
-            QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
-                                    20000));
-        }
-        const QStringList flow_lines = debug_lines.filter(QStringLiteral("dependency graph"));
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
+                                20000));
+        capture.stop();
+        const QStringList flow_lines = capture.lines.filter(QStringLiteral("dependency graph"));
         if (!logged) {
             QCOMPARE(flow_lines, QStringList());
             return;
         }
+        QCOMPARE(capture.levels_of(QStringLiteral("dependency graph")), QList<vantrelcore::LogLevel>(2, vantrelcore::LogLevel::DEBUG_LEVEL));
         QCOMPARE(flow_lines,
                  (QStringList{QStringLiteral("Generated dependency graph with uuids: ") + joined->wsm->ws->ws_uuid + QStringLiteral(" >> ")
                                   + tab->wsm->ws->ws_uuid,
@@ -1759,8 +1769,9 @@ private Q_SLOTS:
         tab->_on_export_code_finished(&job);
         QCOMPARE(f.shown.size(), 2);
         QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Code export completed.")));
-        QVERIFY(f.shown.at(1).text.endsWith(QStringLiteral("Some of the generated code are not on the same node.\n\nPlease manually "
-                                                           "copy files to one of the selected cloud nodes.")));
+        QCOMPARE(f.shown.at(1).title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.at(1).text, QStringLiteral("A system error occurred:\n\nSome of the generated code are not on the same node.\n\n"
+                                                    "Please manually copy files to one of the selected cloud nodes."));
         QVERIFY(f.pages.isEmpty());
     }
 
@@ -1805,21 +1816,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("node_dropped");  // a worker connection but no node: the upload offer comes last
         QTest::addColumn<bool>("engines");        // the engine boxes are left as the dialog offers them
         QTest::addColumn<bool>("cancel");         // the dialog is cancelled instead of accepted
-        QTest::newRow("no worker connection") << false << true << "Cloud node needed"
-                                              << "You need a cloud node in ready state for this operation.\n\nWould you like to "
-                                                 "launch a new cloud node?"
-                                              << 1 << false << true << false;
+        QTest::addColumn<int>("answer");          // to the question shown, if any
+        const QString no_worker = QStringLiteral("You need a cloud node in ready state for this operation.\n\nWould you like to "
+                                                 "launch a new cloud node?");
+        const int yes = QMessageBox::Yes;
+        QTest::newRow("no worker connection") << false << true << "Cloud node needed" << no_worker << 1 << false << true << false
+                                              << yes;
+        QTest::newRow("no worker connection, answered no")
+            << false << true << "Cloud node needed" << no_worker << 0 << false << true << false << int(QMessageBox::No);
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
-                                            << 0 << false << true << false;
+                                            << 0 << false << true << false << yes;
         QTest::newRow("no engine chosen") << true << true << "Error"
                                           << "Please select at least one data platform and one code template to generate code."
-                                          << 0 << false << false << false;
-        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true;
+                                          << 0 << false << false << false << yes;
+        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true << yes;
         QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
                                                    << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"
-                                                   << 0 << true << true << false;
+                                                   << 0 << true << true << false << int(QMessageBox::No);
     }
     void code_export_refusals()
     {
@@ -1831,6 +1846,7 @@ private Q_SLOTS:
         QFETCH(bool, node_dropped);
         QFETCH(bool, engines);
         QFETCH(bool, cancel);
+        QFETCH(int, answer);
         CloudFixture f;
         int launched = 0;
         f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
@@ -1839,8 +1855,8 @@ private Q_SLOTS:
         if (node_dropped) {
             QVERIFY(tab->wsm->webs_client);
             tab->node.reset();
-            f.answer = QMessageBox::No;
         }
+        f.answer = QMessageBox::StandardButton(answer);
         f.shown.clear();
         qsizetype boxes_before_dialog = -1;
         when_shown<vantrel::CodeExportDialog>([templates, engines, cancel, &boxes_before_dialog, &f](vantrel::CodeExportDialog *dialog) {
@@ -1863,7 +1879,15 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), title.isEmpty() ? 0 : 1);
         if (!title.isEmpty()) {
             QCOMPARE(f.shown.first().title, title);
-            QVERIFY2(f.shown.first().text.endsWith(text), qPrintable(f.shown.first().text));
+            if (title == QLatin1String("Error")) {
+                // Shown as the user's error, not as a fault of the program.
+                QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\n") + text);
+            } else {
+                QCOMPARE(f.shown.first().text, text);
+                // Both questions offer Yes and No, Yes first.
+                QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+                QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
+            }
         }
         QCOMPARE(launched, launches);
         QVERIFY(!tab->export_code_thread);

@@ -381,6 +381,7 @@ private Q_SLOTS:
                 QCOMPARE(box.text, QStringLiteral("Model export to ") + QFileInfo(target).fileName()
                                        + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"));
                 QCOMPARE(box.default_button, QMessageBox::Yes);
+                QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             }
         // A download that succeeds reports through the question alone.
         if (download_ok)
@@ -509,7 +510,8 @@ private Q_SLOTS:
         vantrel::MsgBox::set_test_handler([&f, &ready_at_box, tab](QMessageBox &box) {
             ready_at_box << tab->ready();
             f.shown.append({box.windowTitle(), box.text(), box.detailedText(), QImage(),
-                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                            box.standardButtons()});
             return f.answer;
         });
         tab->_export_model_to_xl(NODE_MODEL_DIR + QStringLiteral("/model.conf"), target, 50);
@@ -517,7 +519,14 @@ private Q_SLOTS:
         QCOMPARE(tab->ready(), refused);  // busy while the job runs
         QTRY_VERIFY(tab->ready());
         QTRY_COMPARE(f.box_titles(), boxes);
-        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND).size(), refused ? 0 : 1);
+        const auto exports = f.scripted->requests_of_kind(vantrelcore::ExportXLModelRequest::KIND);
+        QCOMPARE(exports.size(), refused ? 0 : 1);
+        if (!exports.isEmpty()) {
+            // The configuration and the row count go to the node as the export was asked for.
+            const auto sent = vantrelcore::ExportXLModelRequest::from_request({exports.first().kind, exports.first().fields});
+            QCOMPARE(sent.model_conf_path, NODE_MODEL_DIR + QStringLiteral("/model.conf"));
+            QCOMPARE(sent.num_rows, qint64(50));
+        }
         if (!workbook_name) {
             QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nThe Excel model can only be saved to a file ending in \".xlsx\": ") + target);
             QVERIFY(!tab->xl_model_thread);
@@ -526,6 +535,7 @@ private Q_SLOTS:
             const ShownBox &done = f.shown.last();
             QCOMPARE(done.text, QStringLiteral("Model export to mine.xlsx is completed.\n\nWould you like to open the file in Excel?"));
             QCOMPARE(done.default_button, QMessageBox::Yes);
+            QCOMPARE(done.buttons, QMessageBox::Yes | QMessageBox::No);
             QVERIFY2(f.state->statusbar->currentMessage() == QStringLiteral("Exported model to Excel - workbook written"),
                      qPrintable(f.state->statusbar->currentMessage()));
         } else if (!export_ok) {

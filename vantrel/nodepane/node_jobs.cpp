@@ -140,6 +140,9 @@ LaunchNodeThread::LaunchNodeThread(QObject *parent, runtimecontext::AppState *ru
 
 void LaunchNodeThread::_run()
 {
+    // The engine answers with a typed pair (the node, the launch result): an answer of one or
+    // three items cannot reach this job, so there is no count to check and none to test. Both
+    // items are taken before any field changes.
     auto [launched, result] =
         api_manager->launch_node(region, cloud_auth, instance_type_def, instance_config, username, wait_until_cloud_provider_ready);
     node = std::move(launched);

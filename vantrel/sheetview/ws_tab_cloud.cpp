@@ -8,7 +8,7 @@
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "tab/cloud_gate.h"
 #include "vantrelcore/cloud/cloud_manager.h"
-#include "vantrelcore/cloud/node_capacity.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/conn/conn_conf.h"
 
 #include <QLocale>
@@ -246,14 +246,12 @@ void WSTab::_warn_user_if_there_is_low_capacity()
 {
     if (!node)
         return;
-    // The core engine keeps the two warning levels with the node's other capacity figures
-    // (NodeCapacity, shared with the Cloud Nodes tab's warnings) rather than among its general
-    // constants, so both places always warn at the same level.
-    if (node->disk_free_percentage && *node->disk_free_percentage <= vantrelcore::NodeCapacity::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
+    // The same levels as the Cloud Nodes tab's warnings, so both places warn alike.
+    if (node->disk_free_percentage && *node->disk_free_percentage <= vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
         alertbox->warning(QStringLiteral("Your cloud node : ") + node->name
                           + QStringLiteral(" is running low on disk space. \nPlease free up some space to work with node "
                                            "as expected."));
-    if (node->free_mem_percentage && *node->free_mem_percentage <= vantrelcore::NodeCapacity::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
+    if (node->free_mem_percentage && *node->free_mem_percentage <= vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
         alertbox->warning(QStringLiteral("Your cloud node : ") + node->name + QStringLiteral(" is running low on memory (% ")
                           + QString::number(*node->free_mem_percentage, 'g', QLocale::FloatingPointShortest)
                           + QStringLiteral("). \nPlease consider launching a new cloud node with more memory capacity"));
