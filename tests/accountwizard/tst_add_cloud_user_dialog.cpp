@@ -519,6 +519,8 @@ private Q_SLOTS:
             QVERIFY(!dialog->ui->process_status_label->isVisible());
             // The set-up guide opens only where the save job failed and the user asked for it.
             QCOMPARE(opened.size(), !create && answer == QMessageBox::Yes ? 1 : 0);
+            if (!opened.isEmpty())
+                QCOMPARE(opened.first(), QUrl(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION()));
             if (!create) {
                 QCOMPARE(boxes.texts.first(),
                          code == int(OPResultErrorCode::ACCESS_DENIED)

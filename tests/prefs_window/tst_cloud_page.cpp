@@ -313,6 +313,35 @@ private Q_SLOTS:
             QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
     }
 
+    // After an accepted dialog the widget has logged the saved user and shown the new user
+    // before it tells its page, once; a cancelled dialog tells nobody.
+    void page_told_after_the_refresh()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        // Reading the stored settings back set the log level they hold: debug lines are wanted.
+        f.conf().set_switch_debug_mode(true);
+        f.dialog_answer = QDialog::Accepted;
+        f.dialog_act = [&f] {
+            f.conf().add_cloud_config_as_default(cloud_conf("dan", "444", "AKIADAN0004", "s", "", aws_region(0)));
+        };
+        QStringList seen_by_page;
+        QWidget top;
+        SettingsCloudUserWidget *widget = nullptr;
+        widget = new SettingsCloudUserWidget(&top, &f.state, nullptr, [&] {
+            seen_by_page << widget->ui.username_value_label->text() + QLatin1Char('|') +
+                                QString::number(widget->ui.config_combobox->count()) + QLatin1Char('|') +
+                                (f.log_text().contains(QStringLiteral("User Saved : dan")) ? QStringLiteral("logged")
+                                                                                          : QStringLiteral("not logged"));
+        });
+        QCOMPARE(widget->ui.username_value_label->text(), QStringLiteral("ann"));
+        widget->show_add_cloud_user_dialog();
+        QCOMPARE(seen_by_page, QStringList{QStringLiteral("dan|5|logged")});
+        f.dialog_answer = QDialog::Rejected;
+        widget->show_add_cloud_user_dialog();
+        QCOMPARE(seen_by_page.size(), 1);
+    }
+
     void help_opens_the_guide()
     {
         PrefsFixture f;

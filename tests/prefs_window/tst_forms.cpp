@@ -408,6 +408,16 @@ private Q_SLOTS:
         QVERIFY(!aws.isNull());
         QCOMPARE(ui.create_user_button->icon().pixmap(aws.size()).toImage().convertToFormat(aws.format()), aws);
         QCOMPARE(ui.license_img_label->pixmap().toImage().convertToFormat(aws.format()), aws);
+        // The existing-user box's header shows the same picture, at its own size.
+        QCOMPARE(ui.license_img_label_2->pixmap().toImage().convertToFormat(aws.format()), aws);
+        QCOMPARE(ui.license_img_label_2->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.license_img_label_2->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.header_label_2->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.header_label_2->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.existing_user_group_box->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.existing_user_group_box_header_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.license_header_hl_3->itemAt(1)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.license_header_hl_3->itemAt(1)->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.step1_vl->contentsMargins().left(), 12);
         QCOMPARE(ui.step1_vl->contentsMargins().top(), 10);
         QCOMPARE(ui.step1_vl->contentsMargins().bottom(), 10);

@@ -369,6 +369,24 @@ private Q_SLOTS:
         QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral(" s3://bucket/ "));
     }
 
+    // With neither MLflow value stored both fields stay as the form made them (empty, with
+    // their examples shown); saving then stores the empty texts, not the missing values.
+    void mlflow_values_not_stored()
+    {
+        PrefsFixture f;
+        f.conf().mlflow = {};
+        QVERIFY(f.conf().mlflow.db_conn_str.isNull() && f.conf().mlflow.artifacts_uri.isNull());
+        QWidget top;
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        for (QLineEdit *field : {widget->ui.db_connection_str_line_edit, widget->ui.s3_uri_line_edit}) {
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
+            QVERIFY2(!field->placeholderText().isEmpty(), qPrintable(field->objectName()));
+        }
+        widget->save();
+        QVERIFY(!f.conf().mlflow.db_conn_str.isNull() && f.conf().mlflow.db_conn_str.isEmpty());
+        QVERIFY(!f.conf().mlflow.artifacts_uri.isNull() && f.conf().mlflow.artifacts_uri.isEmpty());
+    }
+
     // After Save the file holds neither the proxy password nor the connection text in clear.
     void secrets_stay_encrypted()
     {

@@ -201,6 +201,9 @@ vantrelcore::CloudRegionDefPtr AddCloudUserDialog::_selected_cloud_region_def() 
 // whether a default cloud user was stored. The buttons are off meanwhile, so Cancel cannot either.
 void AddCloudUserDialog::reject()
 {
+    // While a job runs the dialog stays open: the job's finish handler still runs here and may
+    // ask a question about its failure, which must not pop up over a dialog the user already
+    // left, and the caller's exec() must report the job's outcome, not an early rejection.
     if (_working)
         return;
     VTLDialog::reject();

@@ -67,7 +67,10 @@ vantrelcore::CloudAuthPtr AddCloudUserDialog::_get_selected_cloud_auth() const
         const vantrelcore::CloudConfPtr cloud_conf = runtimecontext->cloud_manager->cloud_conf_manager->from_profile(profile);
         return cloud_conf && cloud_conf->is_ready ? cloud_conf->cloud_auth : nullptr;
     }
-    auto auth = std::make_shared<vantrelcore::CloudAuth>();
+    // Our core's AWS credentials record is its one credentials type (AWSCloudAuth and CloudAuth
+    // name the same class); its key pair fields are access_key and secret_key, holding the AWS
+    // access key id and secret access key. Nothing else is set, so it names no profile.
+    auto auth = std::make_shared<vantrelcore::AWSCloudAuth>();
     auth->access_key = ui->aws_access_key_edit->text();
     auth->secret_key = ui->aws_secret_key_edit->text();
     return auth;

@@ -26,8 +26,11 @@ void SettingsMlflowWidget::refresh_ui()
 
 void SettingsMlflowWidget::save()
 {
-    core_conf.mlflow.db_conn_str = _db_conn_str;
-    core_conf.mlflow.artifacts_uri = ui.s3_uri_line_edit->text();
+    // A field left empty saves the empty text: a value that was never stored (null) is not
+    // carried back through the form as null.
+    const auto as_saved = [](const QString &text) { return text.isNull() ? QStringLiteral("") : text; };
+    core_conf.mlflow.db_conn_str = as_saved(_db_conn_str);
+    core_conf.mlflow.artifacts_uri = as_saved(ui.s3_uri_line_edit->text());
 }
 
 QString SettingsMlflowWidget::masked(const QString &conn_str)
