@@ -21,6 +21,7 @@
 #include "sheetview_fixture.h"
 #include "vantrelcore/util.h"
 #include "ws_tab_driving.h"
+#include "support/log_capture.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/steps/step.h"
@@ -1080,6 +1081,16 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(again->tab_widget)), QStringLiteral("sales"));
     }
 
+    // Puts a folder with a file in it in the place of a worksheet's auto-save copy, so that the
+    // copy cannot be removed.
+    static bool block_autosave_copy(const QString &copy)
+    {
+        if (!QDir().mkpath(copy))
+            return false;
+        testsupport::write_file(QDir(copy).filePath(QStringLiteral("inside.txt")), "x");
+        return true;
+    }
+
     // Closing a worksheet whose copy cannot be removed (a folder holds its place) still closes
     // it, and says so in the log instead of leaving the failure unnoticed.
     void closing_with_a_copy_that_cannot_go_is_logged()
@@ -1087,19 +1098,12 @@ private Q_SLOTS:
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("stuck"));
         const QString copy = tab->_get_autosave_path();
-        QVERIFY(QDir().mkpath(copy));
-        testsupport::write_file(QDir(copy).filePath(QStringLiteral("inside.txt")), "x");
+        QVERIFY(block_autosave_copy(copy));
         const auto remove_copy = qScopeGuard([&copy] { QDir(copy).removeRecursively(); });
-        QStringList warnings;
-        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
-        log.set_listener([&warnings](vantrelcore::LogLevel level, const QString &text) {
-            if (level == vantrelcore::LogLevel::WARNING)
-                warnings << text;
-        });
-        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING, testsupport::Stderr::UNCHANGED);
         f.tabs.removeAll(tab);
         tab->delete_();
-        QCOMPARE(warnings, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
+        QCOMPARE(log.lines, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
         QVERIFY(!tab->wsm->df());
         QVERIFY(f.shown.isEmpty());
         QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000));
@@ -1114,20 +1118,13 @@ private Q_SLOTS:
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QStringLiteral("stuck on save"));
         const QString copy = tab->_get_autosave_path();
-        QVERIFY(QDir().mkpath(copy));
-        testsupport::write_file(QDir(copy).filePath(QStringLiteral("inside.txt")), "x");
+        QVERIFY(block_autosave_copy(copy));
         const auto remove_copy = qScopeGuard([&copy] { QDir(copy).removeRecursively(); });
-        QStringList warnings;
-        vantrelcore::Logger &log = vantrelcore::log_manager_glbl.get_logger();
-        log.set_listener([&warnings](vantrelcore::LogLevel level, const QString &text) {
-            if (level == vantrelcore::LogLevel::WARNING)
-                warnings << text;
-        });
-        auto stop_listening = qScopeGuard([&log] { log.set_listener({}); });
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING, testsupport::Stderr::UNCHANGED);
         const QString target = f.dir.filePath(QStringLiteral("kept.vtl"));
         tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(target));
         QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
-        QCOMPARE(warnings, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
+        QCOMPARE(log.lines, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
         QVERIFY(QFile::exists(target));
         QVERIFY(tab->save_conn_conf);
         QCOMPARE(tab->save_conn_conf->file_path(), target);
