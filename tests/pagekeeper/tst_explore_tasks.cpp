@@ -165,8 +165,16 @@ private Q_SLOTS:
     }
 
     // An Explore tab that cannot open is dropped without a word; the next request tries again.
+    // The shared tab takes its fixed id, the temporary one the raised counter.
+    void an_explore_tab_that_cannot_open_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared Explore tab") << false;
+        QTest::newRow("temporary Explore tab") << true;
+    }
     void an_explore_tab_that_cannot_open()
     {
+        QFETCH(bool, temporary);
         PagekeeperFixture f;
         bool refuse = true;
         f.tm->tab_factory.create_explore_tab = [&refuse](const ExploreTabArgs &a) -> std::unique_ptr<ExploreTab> {
@@ -174,17 +182,30 @@ private Q_SLOTS:
                 return Tab::create<RefusingExploreTab>(a.tab_id, a.tab_name, a.runtimecontext, a.explore_task);
             return Tab::create<ExploreTab>(a.tab_id, a.tab_name, a.runtimecontext, a.explore_task);
         };
-        f.tm->on_explore();
+        const auto request = [&] {
+            if (temporary)
+                f.tm->on_explore(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                                    .tab_name = QStringLiteral("Pick"),
+                                                    .temporary_task = true}));
+            else
+                f.tm->on_explore();
+        };
+        const auto created = [&] { return temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab; };
+        request();
         QVERIFY(!f.tm->single_explore_tab);
+        QVERIFY(!f.tm->single_explore_temp_tab);
         QVERIFY(f.shown.isEmpty());
         QVERIFY(f.page_titles().isEmpty());
         QCOMPARE(f.tm->tab_list.size(), 1);  // the Cloud tab, hidden
         const int counter = f.tm->last_tab_id;
         refuse = false;
-        f.tm->on_explore();
-        QVERIFY(f.tm->single_explore_tab);
-        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        request();
+        QVERIFY(created());
+        QCOMPARE(f.page_titles(), QStringList{temporary ? QStringLiteral("Pick") : QStringLiteral("Explore")});
+        QCOMPARE(f.tm->get_current_tab(), created());
         QCOMPARE(f.tm->last_tab_id, counter + 1);
+        QCOMPARE(created()->tab_id, temporary ? counter + 1 : AppDef::TAB_ID_EXPLORE);
+        QCOMPARE(f.tm->tab_list.size(), 2);
         // The refused tab was handed over for deletion later: let it go while the state it
         // refers to is still there.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -125,7 +125,10 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         testsupport::write_file(tmp.filePath(QStringLiteral("sales.csv")), SALES_CSV);
         auto wsm = std::make_shared<WorksheetManager>(vantrelcore::WorksheetManagerArgs{.node = make_node()});
-        LoaderThread job(nullptr, state, wsm, std::make_shared<vantrelcore::LocalFileConnConf>(tmp.filePath("sales.csv")));
+        // The node's engine configuration goes with the load to the node.
+        LoaderThread job(nullptr, state, wsm, std::make_shared<vantrelcore::LocalFileConnConf>(tmp.filePath("sales.csv")),
+                         vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK));
+        QCOMPARE(job.node_eng_conf->eng_type, vantrelcore::VTLEng::DASK);
         QVERIFY(run_job(&job));
         QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg));
         QVERIFY(wsm->webs_client);
@@ -135,6 +138,8 @@ private Q_SLOTS:
         QCOMPARE(loads.at(0).worker_id_list, QStringList{QStringLiteral("worker-1")});
         const auto request = vantrelcore::LoadWSRequest::from_request(NodeRequest{loads.at(0).kind, loads.at(0).fields});
         QCOMPARE(request.conn_conf.value(QStringLiteral("file_path")).toString(), tmp.filePath("sales.csv"));
+        QVERIFY(request.eng_conf);
+        QCOMPARE(request.eng_conf->value(QStringLiteral("eng_type")).toString(), QStringLiteral("DASK"));
         QCOMPARE(wsm->df()->row_count(), 4);
     }
 

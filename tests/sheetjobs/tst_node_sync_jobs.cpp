@@ -101,6 +101,7 @@ private Q_SLOTS:
         QVERIFY(!job.prev_req_had_node_only_step);
         QVERIFY(!job.node_ws_is_busy);
         QVERIFY(job.async_op_issue_list.isEmpty());
+        QCOMPARE(job.recheck_msec, 1000);
     }
 
     void state_poll_waits_while_busy_and_collects_issues()
@@ -169,6 +170,38 @@ private Q_SLOTS:
             QCOMPARE(job.op_result.msg, QStringLiteral("gone"));
         QCOMPARE(job.node_ws_is_busy.has_value(), !first_fails);
         QCOMPARE(wsm->step_list().size(), steps_after);
+    }
+
+    // A node that answered busy and then fails to answer: the wait ends at that answer with its
+    // failure; the busy flag, the steps and the issues stay as the last good answer left them.
+    void a_failed_answer_after_busy_ones_ends_the_wait()
+    {
+        auto scripted = install_scripted();
+        const QString issue = vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("profile failed")));
+        int calls = 0;
+        scripted->set_handler(GetWSStateRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            ++calls;
+            if (calls == 1)
+                return state_answer(true, {Step(), delete_step(QStringLiteral("c1"))}, QStringList{issue});
+            if (calls == 2)
+                return state_answer(true, {Step(), delete_step(QStringLiteral("c2"))});
+            if (calls == 3)
+                return NodeResponse{.op_result = OPResult::fail(QStringLiteral("gone"))};
+            return state_answer(false, {Step()});
+        });
+        auto wsm = node_loaded_wsm(make_node());
+        GetWSStateThread job(nullptr, state, wsm);
+        job.recheck_msec = 5;
+        QVERIFY(run_job(&job));
+        QCOMPARE(scripted->requests_of_kind(GetWSStateRequest::KIND).size(), 3);
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("gone"));
+        QCOMPARE(job.node_ws_is_busy, std::optional<bool>(true));
+        const QList<Step> steps = wsm->step_list();
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.at(1).param(StepParam::COLUMN_LIST).toStringList(), QStringList{"c2"});
+        QCOMPARE(job.async_op_issue_list.size(), 1);
+        QCOMPARE(job.async_op_issue_list.at(0).msg, QStringLiteral("profile failed"));
     }
 
     // An error raised during a run (no worker to ask, a lost connection) ends the job with its

@@ -425,6 +425,29 @@ private Q_SLOTS:
         QCOMPARE(selected_rows(view, 0).count, 0);
     }
 
+    // Before the first scroll the highlight covers the 100 rows from the top, or the whole
+    // table when it is shorter.
+    void highlight_before_any_scroll_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("last");
+        QTest::newRow("50 rows") << 50 << 49;
+        QTest::newRow("150 rows") << 150 << 99;
+    }
+    void highlight_before_any_scroll()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, last);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("numbers.csv"), numbered_csv(rows)));
+        QCOMPARE(tab->last_displayed_row, -1);
+        select_columns(f, tab, {1});
+        const SelectedRows shown = selected_rows(tab->ui->table_view, 1);
+        QCOMPARE(shown.first, 0);
+        QCOMPARE(shown.last, last);
+        QCOMPARE(shown.count, last + 1);
+    }
+
     // A load that outlasts the notice's wait shows "Loading " and the source in place of the
     // table until it ends; the table then comes back.
     void slow_load_shows_the_busy_notice()

@@ -5,6 +5,7 @@
 #include "vantrelcore/op_result_json.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -48,16 +49,16 @@ void GetWSStateThread::_run()
         // to reload later; the worker itself is left alone.
         if (requests >= max_state_requests) {
             op_result = OPResult::fail(
-                STILL_BUSY_MSG.arg(requests * AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC / 1000));
+                STILL_BUSY_MSG.arg(qint64(requests) * recheck_msec / 1000));
             return;
         }
         // Waited in slices so that closing the tab ends the poll at once.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC) {
+        while (clock.elapsed() < recheck_msec) {
             if (isInterruptionRequested())
                 return;
-            QThread::msleep(20);
+            QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(recheck_msec - clock.elapsed(), 1, 20)));
         }
         _refresh_node_ws_state();
         ++requests;

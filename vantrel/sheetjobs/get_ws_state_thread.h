@@ -6,6 +6,7 @@
 
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"
+#include "shared/app_def.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <optional>
@@ -41,6 +42,8 @@ public:
     // The most state requests of one run; a worker still busy after them ends the run
     // with STILL_BUSY_MSG.
     int max_state_requests = 600;
+    // The pause between a busy answer and the next request (tests shorten it).
+    int recheck_msec = AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC;
 
 protected:
     void _run() override;
