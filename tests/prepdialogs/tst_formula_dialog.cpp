@@ -998,6 +998,14 @@ private Q_SLOTS:
         QTest::newRow("typed not-a-number for text") << "UPPER" << "nan" << "Decimal";
         // Beyond 2 to the power 53 a double cannot hold the integer exactly.
         QTest::newRow("typed huge integer for text") << "UPPER" << "9007199254740993" << "Decimal";
+        // Past the 64-bit range a whole number is still an integer while a double holds it exactly.
+        QTest::newRow("typed exact integer past 64 bits for text") << "UPPER" << "100000000000000000000" << "Integer";
+        QTest::newRow("typed negative exact integer past 64 bits for text")
+            << "UPPER" << "-100000000000000000000" << "Integer";
+        QTest::newRow("typed inexact integer past 64 bits for text") << "UPPER" << "100000000000000000001" << "Decimal";
+        QTest::newRow("typed exact integer past 64 bits for a number") << "ABS" << "100000000000000000000" << "";
+        QTest::newRow("typed signed not-a-number for text") << "UPPER" << "-nan" << "Decimal";
+        QTest::newRow("typed signed not-a-number in capitals for text") << "UPPER" << "+NaN" << "Decimal";
         QTest::newRow("typed boolean for text") << "UPPER" << "TRUE" << "";
     }
     void type_warnings()
