@@ -5,6 +5,7 @@
 
 #include "commonwidgets/vtl_code_text_edit.h"
 #include "commonwidgets/vtl_highlighter.h"
+#include "commonwidgets/vtl_python_highlighter.h"
 #include "glyphstore/icon_manager.h"
 #include "prepdialogs/formula_dialog.h"
 #include "shared/number_format_util.h"
@@ -195,6 +196,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->code_box_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(dialog->code_box_layout->count(), 1);
         QCOMPARE(dialog->code_box_layout->itemAt(0)->widget(), editor);
+        // The editor is built asking for triple-quoted strings (a function's docstring) to be
+        // coloured across line ends.
+        QVERIFY(editor->highlighter);
+        QCOMPARE(editor->highlighter->document(), editor->document());
+        QVERIFY(editor->highlighter->highlight_triple_string);
 
         FormulaDialog bare(nullptr, &state, DataFrame::empty());
         QVERIFY(bare.arr_column.isEmpty());
