@@ -205,6 +205,11 @@ private Q_SLOTS:
         FormulaDialog bare(nullptr, &state, DataFrame::empty());
         QVERIFY(bare.arr_column.isEmpty());
         QCOMPARE(bare.row_count, qint64(0));
+        // Without a table the builder works over an empty one.
+        FormulaDialog without_table(nullptr, &state, nullptr);
+        QVERIFY(without_table.df);
+        QVERIFY(without_table.arr_column.isEmpty());
+        QCOMPARE(without_table.row_count, qint64(0));
     }
 
     // Both row-number fields take one digit more than the row count has.
