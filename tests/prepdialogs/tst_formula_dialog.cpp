@@ -5,6 +5,7 @@
 
 #include "commonwidgets/vtl_code_text_edit.h"
 #include "commonwidgets/vtl_highlighter.h"
+#include "commonwidgets/vtl_python_highlighter.h"
 #include "glyphstore/icon_manager.h"
 #include "prepdialogs/formula_dialog.h"
 #include "shared/number_format_util.h"
@@ -195,10 +196,20 @@ private Q_SLOTS:
         QCOMPARE(dialog->code_box_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(dialog->code_box_layout->count(), 1);
         QCOMPARE(dialog->code_box_layout->itemAt(0)->widget(), editor);
+        // The editor is built asking for triple-quoted strings (a function's docstring) to be
+        // coloured across line ends.
+        QVERIFY(editor->highlighter);
+        QCOMPARE(editor->highlighter->document(), editor->document());
+        QVERIFY(editor->highlighter->highlight_triple_string);
 
         FormulaDialog bare(nullptr, &state, DataFrame::empty());
         QVERIFY(bare.arr_column.isEmpty());
         QCOMPARE(bare.row_count, qint64(0));
+        // Without a table the builder works over an empty one.
+        FormulaDialog without_table(nullptr, &state, nullptr);
+        QVERIFY(without_table.df);
+        QVERIFY(without_table.arr_column.isEmpty());
+        QCOMPARE(without_table.row_count, qint64(0));
     }
 
     // Both row-number fields take one digit more than the row count has.
@@ -998,6 +1009,14 @@ private Q_SLOTS:
         QTest::newRow("typed not-a-number for text") << "UPPER" << "nan" << "Decimal";
         // Beyond 2 to the power 53 a double cannot hold the integer exactly.
         QTest::newRow("typed huge integer for text") << "UPPER" << "9007199254740993" << "Decimal";
+        // Past the 64-bit range a whole number is still an integer while a double holds it exactly.
+        QTest::newRow("typed exact integer past 64 bits for text") << "UPPER" << "100000000000000000000" << "Integer";
+        QTest::newRow("typed negative exact integer past 64 bits for text")
+            << "UPPER" << "-100000000000000000000" << "Integer";
+        QTest::newRow("typed inexact integer past 64 bits for text") << "UPPER" << "100000000000000000001" << "Decimal";
+        QTest::newRow("typed exact integer past 64 bits for a number") << "ABS" << "100000000000000000000" << "";
+        QTest::newRow("typed signed not-a-number for text") << "UPPER" << "-nan" << "Decimal";
+        QTest::newRow("typed signed not-a-number in capitals for text") << "UPPER" << "+NaN" << "Decimal";
         QTest::newRow("typed boolean for text") << "UPPER" << "TRUE" << "";
     }
     void type_warnings()

@@ -42,7 +42,8 @@ public:
     QString selected_column;
     QString selected_column_type;
     QVariant selected_cell_value;
-    // Colours the filter text; owned by the text's document.
+    // Colours the filter text; owned by the text's document. Kept here rather than on the text
+    // editor: the editor is a plain QTextEdit of the outside form and has no member to hold it.
     VTLHighlighter *highlighter = nullptr;
 
 private:

@@ -45,6 +45,8 @@ FormulaDialog::FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimec
     change_font_size(ui->paramErrorLabel, {.weight = QFont::Bold});
     change_font_size(ui->formulaTextEdit, {.increment_size = 3, .family = QStringLiteral("Courier New")});
 
+    // The table is kept, not copied. A worksheet whose table is not there yet hands no table;
+    // the builder then works over an empty one instead of failing on every cell it reads.
     this->df = df ? std::move(df) : vantrelcore::DataFrame::empty();
     dpc = std::make_unique<DataPrepC>();
 

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextCursor>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace vantrel {
 
@@ -39,6 +42,32 @@ bool reads_as_date(const QString &text)
             return true;
     }
     return false;
+}
+
+// A typed whole number is an integer when the double read from it holds it exactly, whatever
+// its size: the typed digits and the double's exact digits are the same (so 2 to the power 53
+// plus 1 is a decimal, while 10 to the power 20 written out is an integer).
+bool holds_typed_integer(std::string_view text, double number)
+{
+    if (!std::isfinite(number))
+        return false;
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const size_t first = text.find_first_not_of('0');
+    if (first == std::string_view::npos)
+        return number == 0;
+    const std::string_view digits = text.substr(first);
+    if (negative != std::signbit(number))
+        return false;
+    // The largest double has 309 digits before the point.
+    char exact[400];
+    const auto written = std::to_chars(exact, exact + sizeof exact, std::fabs(number), std::chars_format::fixed, 0);
+    return written.ec == std::errc() && std::string_view(exact, size_t(written.ptr - exact)) == digits;
 }
 
 bool is_placeholder(const QString &text)
@@ -275,16 +304,15 @@ QString FormulaDialog::_check_typed_param_type(const QString &param_name, const 
         // Blanks around a typed number do not make it text.
         const std::string text = typed_text.trimmed().toStdString();
         std::optional<double> number = ValueFormat::parse_float(text);
-        if (!number && typed_text.trimmed().compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0)
+        // The reading leaves not-a-number out; typed, with or without a sign, it is a number.
+        QStringView unsigned_text = QStringView(typed_text).trimmed();
+        if (unsigned_text.startsWith(QLatin1Char('+')) || unsigned_text.startsWith(QLatin1Char('-')))
+            unsigned_text = unsigned_text.mid(1);
+        if (!number && unsigned_text.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0)
             number = std::nan("");
         QString provided;
         if (number) {
-            const std::optional<int64_t> integer = ValueFormat::parse_int(text);
-            // Exact comparison: an integer a double cannot hold exactly is a decimal.
-            const bool is_integer = integer && std::isfinite(*number) && *number >= -9.2233720368547758e18 &&
-                                    *number < 9.2233720368547758e18 && int64_t(*number) == *integer &&
-                                    double(*integer) == *number;
-            if (is_integer) {
+            if (holds_typed_integer(text, *number)) {
                 if (accepts("Integer") || accepts("Decimal"))
                     return {};
                 provided = QStringLiteral("Integer");
