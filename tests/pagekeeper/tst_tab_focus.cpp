@@ -149,8 +149,14 @@ private Q_SLOTS:
             f.tm->add_tab(raw);
             return raw;
         };
-        add(QStringLiteral("a"));
-        add(QStringLiteral("b"));
+        const QList<OrderTab *> tabs{add(QStringLiteral("a")), add(QStringLiteral("b"))};
+        // The tabs outlive this test's log: they stop writing before the fixture takes them down.
+        const auto detach = qScopeGuard([&tabs] {
+            for (OrderTab *tab : tabs) {
+                tab->calls = nullptr;
+                tab->status_message = nullptr;
+            }
+        });
         QObject context;
         f.signals->connect_to_on_mainframe_toggle_actions(
             &context, [&calls](const QStringList &names) { calls << QStringLiteral("toggle ") + names.join(','); });
