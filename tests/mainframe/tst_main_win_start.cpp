@@ -1,6 +1,7 @@
 // The delayed start tasks: which initial files open, in which order, auto-configuration
 // files, a file that fails among them, and the tutorial offer.
 #include "main_win_fixture.h"
+#include "support/log_capture.h"
 
 #include "browsepane/explore_tab.h"
 #include "disksource/local_file_explorer.h"
@@ -128,8 +129,15 @@ private Q_SLOTS:
         auto window = make_main_win(&starter);
         EventLog log;
         log.attach(window->runtimecontext->signals);
+        testsupport::LogCapture lines(vantrelcore::LogLevel::DEBUG_LEVEL);
         window->_open_initial_file(path(name));
+        lines.stop();
         QCOMPARE(log.events, requested ? QStringList{QStringLiteral("open:") + path(name)} : QStringList{});
+        // A skipped path is dropped without a word: no box, no log line.
+        if (!requested) {
+            QVERIFY(boxes.seen.isEmpty());
+            QVERIFY2(lines.lines.isEmpty(), qPrintable(lines.lines.join(QLatin1Char('|'))));
+        }
     }
 
     void auto_config_files_data()
