@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -660,10 +661,16 @@ private Q_SLOTS:
             window->tab_holder->clear();
             QVERIFY(!window->pagekeeper->get_current_tab());
         }
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        const qsizetype asked = Prompt::requests().size();
         QAction *triggered = window->findChild<QAction *>(action);
         QVERIFY(triggered);
         triggered->trigger();
         QCOMPARE(reported, QStringList{action + QStringLiteral(": ") + message});
+        // Nothing was handed on; Rename without a tab ends before its dialog would open.
+        QVERIFY2(log.events.isEmpty(), qPrintable(log.events.join(QLatin1Char('|'))));
+        QCOMPARE(Prompt::requests().size(), asked + (action == QStringLiteral("action_main_open_0") ? 1 : 0));
         // Open's error carries the failure underneath as its cause.
         QCOMPARE(causes, action == QStringLiteral("action_main_open_0") ? QStringList{QStringLiteral("no display")}
                                                                         : QStringList{});
@@ -974,6 +981,32 @@ private Q_SLOTS:
             action->trigger();
         QCOMPARE(saving->saved,
                  (QStringList{"save", "save", "save_as", "save_as", "export_data", "apply_steps"}));
+    }
+
+    // As the user does it: Ctrl+S typed, and a click on the toolbar's Save button (beside its
+    // drop-down arrow), both save plainly.
+    void save_typed_and_clicked_is_plain_save()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // A tab that supports Save, so that the window keeps its Save entries shown.
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
+                                           window->runtimecontext);
+        CopyingTab *saving = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        QVERIFY(window->action_save_menu->isVisible());
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saving->saved, QStringList{"save"});
+        auto *button = qobject_cast<QToolButton *>(window->toolbar->widgetForAction(window->action_save_toolbar_popup));
+        QVERIFY(button);
+        // The toolbar lays its buttons out on the next pass of the event loop.
+        QTRY_VERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+        QTRY_COMPARE(saving->saved, (QStringList{"save", "save"}));
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
     }
 
     // A right click on a tab that is not current makes it current and lists the tab's own

@@ -1,6 +1,7 @@
 // The delayed start tasks: which initial files open, in which order, auto-configuration
 // files, a file that fails among them, and the tutorial offer.
 #include "main_win_fixture.h"
+#include "support/log_capture.h"
 
 #include "browsepane/explore_tab.h"
 #include "disksource/local_file_explorer.h"
@@ -128,8 +129,15 @@ private Q_SLOTS:
         auto window = make_main_win(&starter);
         EventLog log;
         log.attach(window->runtimecontext->signals);
+        testsupport::LogCapture lines(vantrelcore::LogLevel::DEBUG_LEVEL);
         window->_open_initial_file(path(name));
+        lines.stop();
         QCOMPARE(log.events, requested ? QStringList{QStringLiteral("open:") + path(name)} : QStringList{});
+        // A skipped path is dropped without a word: no box, no log line.
+        if (!requested) {
+            QVERIFY(boxes.seen.isEmpty());
+            QVERIFY2(lines.lines.isEmpty(), qPrintable(lines.lines.join(QLatin1Char('|'))));
+        }
     }
 
     void auto_config_files_data()
@@ -214,6 +222,23 @@ private Q_SLOTS:
         QTRY_VERIFY(reported());
         QCOMPARE(only(boxes.titles(), {"Add configuration?", "Cannot open file", "Tutorial"}).size(), 2);
         QVERIFY(!boxes.titles().contains(QStringLiteral("Add configuration?")));
+    }
+
+    // The files named at start are requested as often as they are named; an open-file request
+    // is dropped only when it equals a command-line argument, the program's own path included.
+    void initial_files_are_requested_as_named()
+    {
+        auto open_requests = std::make_shared<QStringList>(
+            QStringList{path("b.csv"), path("c.json"), path("c.json"), path("a.csv")});
+        auto window = make_main_win(&starter, open_requests);
+        // An existing file as the program's path, so that only the comparison can drop it.
+        window->command_line_args = {path("b.csv"), path("a.csv"), path("a.csv")};
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        window->_open_initial_files();
+        QCOMPARE(log.events, (QStringList{QStringLiteral("open:") + path("a.csv"), QStringLiteral("open:") + path("a.csv"),
+                                          QStringLiteral("open:") + path("c.json"),
+                                          QStringLiteral("open:") + path("c.json")}));
     }
 
     // The start tasks wait for the event loop and their timer: nothing of theirs has happened
@@ -391,9 +416,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tick");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("no, ticked") << false << true << true << QStringList{};
-        QTest::newRow("yes, ticked") << true << true << false << QStringList{QStringLiteral("tutorial:live")};
-        QTest::newRow("no") << false << false << false << QStringList{};
+        QTest::addColumn<bool>("development_mode");  // the help preference at the time of the answer
+        QTest::newRow("no, ticked") << false << true << true << QStringList{} << false;
+        QTest::newRow("yes, ticked") << true << true << false << QStringList{QStringLiteral("tutorial:live")}
+                                     << false;
+        QTest::newRow("no") << false << false << false << QStringList{} << false;
+        QTest::newRow("yes, development server")
+            << true << false << false << QStringList{QStringLiteral("tutorial:dev")} << true;
     }
     void tutorial_answers()
     {
@@ -401,6 +430,24 @@ private Q_SLOTS:
         QFETCH(bool, tick);
         QFETCH(bool, stored);
         QFETCH(QStringList, events);
+        QFETCH(bool, development_mode);
+        AppConf &prefs = userprefs();
+        const bool had_help = prefs.config.has_section(QStringLiteral("help"));
+        if (!had_help)
+            prefs.config.add_section(QStringLiteral("help"));
+        const bool had_mode = prefs.config[QStringLiteral("help")].has_key(QStringLiteral("development_mode"));
+        const QString saved_mode =
+            had_mode ? prefs.config[QStringLiteral("help")].value(QStringLiteral("development_mode")) : QString();
+        prefs.config[QStringLiteral("help")][QStringLiteral("development_mode")] =
+            development_mode ? QStringLiteral("True") : QStringLiteral("False");
+        const auto restore_help = qScopeGuard([&prefs, had_help, had_mode, saved_mode] {
+            if (!had_help)
+                prefs.config.remove_section(QStringLiteral("help"));
+            else if (had_mode)
+                prefs.config[QStringLiteral("help")][QStringLiteral("development_mode")] = saved_mode;
+            else
+                prefs.config[QStringLiteral("help")].remove_key(QStringLiteral("development_mode"));
+        });
         auto window = make_main_win(&starter);
         EventLog log;
         log.attach(window->runtimecontext->signals);

@@ -54,6 +54,52 @@ public:
     void gained_focus() override { throw std::runtime_error("focus broke"); }
 };
 
+// Writes every focus call into a log shared by the tabs of a test, with the tab's focus flag
+// as it stands at the call and whether the status bar still shows a message.
+class OrderTab : public ProbeTab {
+public:
+    using ProbeTab::ProbeTab;
+    QStringList *calls = nullptr;
+    std::function<QString()> status_message;
+
+    void remove_actions() override
+    {
+        record(QStringLiteral("remove"));
+        ProbeTab::remove_actions();
+    }
+    void insert_actions() override
+    {
+        record(QStringLiteral("insert"));
+        ProbeTab::insert_actions();
+    }
+    void reset_toolbar_actions() override
+    {
+        record(QStringLiteral("reset"));
+        ProbeTab::reset_toolbar_actions();
+    }
+    void lost_focus() override
+    {
+        record(QStringLiteral("lost"));
+        ProbeTab::lost_focus();
+    }
+    void gained_focus() override
+    {
+        record(QStringLiteral("gained"));
+        ProbeTab::gained_focus();
+    }
+
+private:
+    void record(const QString &call)
+    {
+        if (!calls)
+            return;
+        const std::optional<bool> focus = has_focus();
+        const QString flag = !focus ? QStringLiteral("unset") : *focus ? QStringLiteral("focus") : QStringLiteral("no focus");
+        const QString status = status_message && !status_message().isEmpty() ? QStringLiteral(", message shown") : QString();
+        *calls << QStringLiteral("%1 %2 (%3%4)").arg(tab_name(), call, flag, status);
+    }
+};
+
 }  // namespace
 
 class TestTabFocus : public QObject {
@@ -84,6 +130,44 @@ private Q_SLOTS:
         QCOMPARE(a->events.last(), QStringLiteral("gained"));
         // The back button stays hidden at the top level of the tab's commands.
         QVERIFY(!a->back_toolbar_action->isVisible());
+    }
+
+    // One switch in its steps' order: the status message goes first; every tab loses its
+    // commands, the one that was current losing the focus (flag first, then its handler); then
+    // the new current tab takes the focus, puts its commands in, comes back at its top level,
+    // hears it has the focus, and only then does the window hide what the tab names.
+    void a_switch_runs_its_steps_in_order()
+    {
+        PagekeeperFixture f;
+        QStringList calls;
+        const auto add = [&f, &calls](const QString &name) {
+            auto tab = Tab::create<OrderTab>(++f.tm->last_tab_id, name, f.state.get());
+            tab->calls = &calls;
+            tab->status_message = [&f] { return f.window->statusbar->currentMessage(); };
+            tab->hide_list = QStringList{name + QStringLiteral("_hidden")};
+            OrderTab *raw = tab.release();
+            f.tm->add_tab(raw);
+            return raw;
+        };
+        const QList<OrderTab *> tabs{add(QStringLiteral("a")), add(QStringLiteral("b"))};
+        // The tabs outlive this test's log: they stop writing before the fixture takes them down.
+        const auto detach = qScopeGuard([&tabs] {
+            for (OrderTab *tab : tabs) {
+                tab->calls = nullptr;
+                tab->status_message = nullptr;
+            }
+        });
+        QObject context;
+        f.signals->connect_to_on_mainframe_toggle_actions(
+            &context, [&calls](const QStringList &names) { calls << QStringLiteral("toggle ") + names.join(','); });
+        f.window->statusbar->showMessage(QStringLiteral("working"), 60000);
+        calls.clear();
+
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(calls, (QStringList{QStringLiteral("a remove (no focus)"), QStringLiteral("b remove (focus)"),
+                                     QStringLiteral("b lost (no focus)"), QStringLiteral("a insert (focus)"),
+                                     QStringLiteral("a reset (focus)"), QStringLiteral("a gained (focus)"),
+                                     QStringLiteral("toggle a_hidden")}));
     }
 
     // A tab deleted without ever having had the focus takes the commands it put on the main

@@ -250,6 +250,8 @@ void MainWin::_on_help() { runtimecontext->signals->on_open_help(userprefs().hel
 
 void MainWin::_on_about()
 {
+    // The box is built here, each time it is asked for: nothing of it is made while the window
+    // starts. (The dialogs library is linked in, so there is nothing to load on first use.)
     if (main_win_hooks().show_about) {
         main_win_hooks().show_about(runtimecontext->mainframe, runtimecontext);
         return;
