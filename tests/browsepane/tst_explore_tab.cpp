@@ -191,6 +191,9 @@ private Q_SLOTS:
         QVERIFY(!tab->explore_result);
         QVERIFY(!tab->source_conn_conf);
         QCOMPARE(tab->connection_explorers.size(), size_t(15));
+        // Every type is listed, none chosen yet: the main window or the focus chooses one.
+        QCOMPARE(tab->conn_type_list_widget->count(), 15);
+        QVERIFY(!tab->conn_type_list_widget->currentItem());
         QCOMPARE(tab->selected_key_line_edit->placeholderText(), QStringLiteral("Type or select an item above"));
         QCOMPARE(tab->button_box->objectName(), QStringLiteral("buttonBox"));
         QCOMPARE(tab->conn_type_list_widget->maximumSize(), QSize(190, 50000));
@@ -827,6 +830,7 @@ private Q_SLOTS:
         QTest::newRow("all") << "aLL" << false << false;
         QTest::newRow("top, node file") << "Top" << true << true;
         QTest::newRow("all, node file") << "ALL" << false << true;
+        QTest::newRow("no technique") << "" << false << false;
     }
     void ok_applies_the_sampling_technique()
     {
@@ -853,10 +857,50 @@ private Q_SLOTS:
             QCOMPARE(conf->sample_size, std::optional<qint64>(on_node ? 20000 : 5000));
             QCOMPARE(conf->sample_size_app, std::optional<qint64>(5000));
         } else {
-            QVERIFY(conf->sampling_method != technique);
+            // As the explorer made it: no sampling of its own.
+            QVERIFY2(conf->sampling_method.isEmpty(), qPrintable(conf->sampling_method));
             QVERIFY(conf->sample_size != std::optional<qint64>(20000) && conf->sample_size != std::optional<qint64>(5000));
             QVERIFY(conf->sample_size_app != std::optional<qint64>(5000));
         }
+    }
+
+    // OK ends the task by its mode: a load result for LOAD and SELECT_PATH (with an engine and
+    // sampling settings), a bare place for SAVE; the notification carries the task served.
+    void ok_ends_the_task_by_its_mode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("load") << int(ExploreMode::LOAD) << false << true;
+        QTest::newRow("select path") << int(ExploreMode::SELECT_PATH) << true << true;
+        QTest::newRow("save") << int(ExploreMode::SAVE) << true << false;
+    }
+    void ok_ends_the_task_by_its_mode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, temporary);
+        QFETCH(bool, loaded);
+        ExploreTabFixture f;
+        const auto task = ExploreTask::make(
+            {.mode = ExploreMode(mode), .default_conn_type = VTLConn::LOCAL_FILE, .temporary_task = temporary});
+        ExploreTab *tab = f.open_tab(task);
+        f.shown.clear();
+        const QString path = f.data_dir + QStringLiteral("/orders.csv");
+        f.ok_with_key(tab, path);
+        QVERIFY2(f.shown.isEmpty(), f.shown.isEmpty() ? "" : qPrintable(f.shown.first().text));
+        QCOMPARE(f.endings.size(), 1);
+        QCOMPARE(f.endings.first().first, task);
+        const ExploreResultPtr result = f.endings.first().second;
+        QCOMPARE(result, tab->explore_result);
+        QVERIFY(!result->cancelled);
+        QCOMPARE(local_path(result), path);
+        QCOMPARE(bool(result->eng_conf), loaded);
+        QCOMPARE(bool(result->sampling_settings), loaded);
+        // Only a load applies the sampling: the default technique and row count.
+        if (loaded)
+            QCOMPARE(result->conn_conf->sampling_method, vantrelcore::CoreDef::SAMPLING_METHOD_DEFAULT);
+        else
+            QVERIFY(result->conn_conf->sampling_method.isEmpty() && !result->conn_conf->sample_size_app);
     }
 
     // Enter in the key field does what OK does with the typed key.

@@ -261,6 +261,7 @@ private Q_SLOTS:
         const QList<int> offered{1, 0, 2};
         for (qsizetype i = 0; i < asked.size(); ++i) {
             QCOMPARE(asked.at(i).title, QStringLiteral("Convert Data Type"));
+            QCOMPARE(asked.at(i).parent, static_cast<QWidget *>(tab->mainframe()));
             QCOMPARE(asked.at(i).label, labels.at(i));
             QCOMPARE(asked.at(i).value.toInt(), offered.at(i));
             QVERIFY(!asked.at(i).editable);
