@@ -1016,14 +1016,26 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<vantrelcore::SqLiteConnConf *>(f.endings.first().second->conn_conf.get()));
     }
 
-    // The key a tree click announces fills the field exactly; an empty one clears it.
+    // The key a tree click announces fills the field exactly, in the shared tab and in a dialog's
+    // tab alike; an empty one clears it.
+    void the_selected_key_event_fills_the_field_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared") << false;
+        QTest::newRow("temporary") << true;
+    }
     void the_selected_key_event_fills_the_field()
     {
+        QFETCH(bool, temporary);
         ExploreTabFixture f;
-        ExploreTab *tab = f.open_tab(load_task());
+        ExploreTab *tab = f.open_tab(temporary ? ExploreTask::make({.mode = ExploreMode::SAVE,
+                                                                    .default_conn_type = VTLConn::LOCAL_FILE,
+                                                                    .temporary_task = true})
+                                               : load_task());
         f.signals->on_explore_select_key(QStringLiteral(" data/a b.csv"));
         QCOMPARE(tab->selected_key_line_edit->text(), QStringLiteral(" data/a b.csv"));
-        QCOMPARE(f.state->get_explorer_selected_key(), QStringLiteral(" data/a b.csv"));
+        const auto &key_of = temporary ? f.state->get_explorer_selected_key_temp : f.state->get_explorer_selected_key;
+        QCOMPARE(key_of(), QStringLiteral(" data/a b.csv"));
         f.signals->on_explore_select_key(QString());
         QCOMPARE(tab->selected_key_line_edit->text(), QString());
     }
