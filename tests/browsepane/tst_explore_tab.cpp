@@ -1440,6 +1440,10 @@ private Q_SLOTS:
         QVERIFY(!f.state->active_tab_is_explore);
         f.focus(shared);
         QVERIFY(f.state->active_tab_is_explore);
+        // Coming back brings a hidden tool bar back.
+        f.window->toolbar->hide();
+        shared->gained_focus();
+        QVERIFY(f.window->toolbar->isVisible());
         shared->lost_focus();
 
         ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
@@ -1459,6 +1463,10 @@ private Q_SLOTS:
         QVERIFY(!f.state->active_tab_is_explore);
         QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn::POSTGRESQL));
         QCOMPARE(f.endings.size(), 1);
+        // Nor is the tool bar brought back for a tab on its way out.
+        f.window->toolbar->hide();
+        temp->gained_focus();
+        QVERIFY(f.window->toolbar->isHidden());
     }
 };
 
