@@ -1000,6 +1000,23 @@ private Q_SLOTS:
         QCOMPARE(result->node, on_node ? node : nullptr);
     }
 
+    // An invalid database form stops a save at the explorer's own box: no result, the task
+    // stays open.
+    void save_stops_at_the_explorers_error()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn::SQLITE, .temporary_task = true}));
+        QVERIFY(qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer()));
+        f.shown.clear();
+        f.ok_with_key(tab, QStringLiteral("sales"));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Database File Path field is not valid.")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(!tab->explore_result);
+    }
+
     // A database's place to save takes any name: the key endings are not tested there.
     void save_to_a_database_takes_any_key()
     {
