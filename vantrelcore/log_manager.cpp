@@ -35,6 +35,8 @@ Logger::~Logger() = default;
 
 void Logger::debug(const QString &msg, bool exc_info) { log(LogLevel::DEBUG_LEVEL, msg, exc_info); }
 void Logger::info(const QString &msg, bool exc_info) { log(LogLevel::INFO, msg, exc_info); }
+// One spelling for warnings, `warning`, the one every caller uses; a second name for the same
+// call (such as the shorter `warn`) would only let the two drift apart.
 void Logger::warning(const QString &msg, bool exc_info) { log(LogLevel::WARNING, msg, exc_info); }
 void Logger::error(const QString &msg, bool exc_info) { log(LogLevel::ERROR_LEVEL, msg, exc_info); }
 

@@ -191,6 +191,9 @@ private Q_SLOTS:
         QVERIFY(!tab->explore_result);
         QVERIFY(!tab->source_conn_conf);
         QCOMPARE(tab->connection_explorers.size(), size_t(15));
+        // Every type is listed, none chosen yet: the main window or the focus chooses one.
+        QCOMPARE(tab->conn_type_list_widget->count(), 15);
+        QVERIFY(!tab->conn_type_list_widget->currentItem());
         QCOMPARE(tab->selected_key_line_edit->placeholderText(), QStringLiteral("Type or select an item above"));
         QCOMPARE(tab->button_box->objectName(), QStringLiteral("buttonBox"));
         QCOMPARE(tab->conn_type_list_widget->maximumSize(), QSize(190, 50000));
@@ -827,6 +830,7 @@ private Q_SLOTS:
         QTest::newRow("all") << "aLL" << false << false;
         QTest::newRow("top, node file") << "Top" << true << true;
         QTest::newRow("all, node file") << "ALL" << false << true;
+        QTest::newRow("no technique") << "" << false << false;
     }
     void ok_applies_the_sampling_technique()
     {
@@ -853,10 +857,50 @@ private Q_SLOTS:
             QCOMPARE(conf->sample_size, std::optional<qint64>(on_node ? 20000 : 5000));
             QCOMPARE(conf->sample_size_app, std::optional<qint64>(5000));
         } else {
-            QVERIFY(conf->sampling_method != technique);
+            // As the explorer made it: no sampling of its own.
+            QVERIFY2(conf->sampling_method.isEmpty(), qPrintable(conf->sampling_method));
             QVERIFY(conf->sample_size != std::optional<qint64>(20000) && conf->sample_size != std::optional<qint64>(5000));
             QVERIFY(conf->sample_size_app != std::optional<qint64>(5000));
         }
+    }
+
+    // OK ends the task by its mode: a load result for LOAD and SELECT_PATH (with an engine and
+    // sampling settings), a bare place for SAVE; the notification carries the task served.
+    void ok_ends_the_task_by_its_mode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("load") << int(ExploreMode::LOAD) << false << true;
+        QTest::newRow("select path") << int(ExploreMode::SELECT_PATH) << true << true;
+        QTest::newRow("save") << int(ExploreMode::SAVE) << true << false;
+    }
+    void ok_ends_the_task_by_its_mode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, temporary);
+        QFETCH(bool, loaded);
+        ExploreTabFixture f;
+        const auto task = ExploreTask::make(
+            {.mode = ExploreMode(mode), .default_conn_type = VTLConn::LOCAL_FILE, .temporary_task = temporary});
+        ExploreTab *tab = f.open_tab(task);
+        f.shown.clear();
+        const QString path = f.data_dir + QStringLiteral("/orders.csv");
+        f.ok_with_key(tab, path);
+        QVERIFY2(f.shown.isEmpty(), f.shown.isEmpty() ? "" : qPrintable(f.shown.first().text));
+        QCOMPARE(f.endings.size(), 1);
+        QCOMPARE(f.endings.first().first, task);
+        const ExploreResultPtr result = f.endings.first().second;
+        QCOMPARE(result, tab->explore_result);
+        QVERIFY(!result->cancelled);
+        QCOMPARE(local_path(result), path);
+        QCOMPARE(bool(result->eng_conf), loaded);
+        QCOMPARE(bool(result->sampling_settings), loaded);
+        // Only a load applies the sampling: the default technique and row count.
+        if (loaded)
+            QCOMPARE(result->conn_conf->sampling_method, vantrelcore::CoreDef::SAMPLING_METHOD_DEFAULT);
+        else
+            QVERIFY(result->conn_conf->sampling_method.isEmpty() && !result->conn_conf->sample_size_app);
     }
 
     // Enter in the key field does what OK does with the typed key.
@@ -956,6 +1000,23 @@ private Q_SLOTS:
         QCOMPARE(result->node, on_node ? node : nullptr);
     }
 
+    // An invalid database form stops a save at the explorer's own box: no result, the task
+    // stays open.
+    void save_stops_at_the_explorers_error()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn::SQLITE, .temporary_task = true}));
+        QVERIFY(qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer()));
+        f.shown.clear();
+        f.ok_with_key(tab, QStringLiteral("sales"));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Database File Path field is not valid.")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(!tab->explore_result);
+    }
+
     // A database's place to save takes any name: the key endings are not tested there.
     void save_to_a_database_takes_any_key()
     {
@@ -972,14 +1033,26 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<vantrelcore::SqLiteConnConf *>(f.endings.first().second->conn_conf.get()));
     }
 
-    // The key a tree click announces fills the field exactly; an empty one clears it.
+    // The key a tree click announces fills the field exactly, in the shared tab and in a dialog's
+    // tab alike; an empty one clears it.
+    void the_selected_key_event_fills_the_field_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared") << false;
+        QTest::newRow("temporary") << true;
+    }
     void the_selected_key_event_fills_the_field()
     {
+        QFETCH(bool, temporary);
         ExploreTabFixture f;
-        ExploreTab *tab = f.open_tab(load_task());
+        ExploreTab *tab = f.open_tab(temporary ? ExploreTask::make({.mode = ExploreMode::SAVE,
+                                                                    .default_conn_type = VTLConn::LOCAL_FILE,
+                                                                    .temporary_task = true})
+                                               : load_task());
         f.signals->on_explore_select_key(QStringLiteral(" data/a b.csv"));
         QCOMPARE(tab->selected_key_line_edit->text(), QStringLiteral(" data/a b.csv"));
-        QCOMPARE(f.state->get_explorer_selected_key(), QStringLiteral(" data/a b.csv"));
+        const auto &key_of = temporary ? f.state->get_explorer_selected_key_temp : f.state->get_explorer_selected_key;
+        QCOMPARE(key_of(), QStringLiteral(" data/a b.csv"));
         f.signals->on_explore_select_key(QString());
         QCOMPARE(tab->selected_key_line_edit->text(), QString());
     }
@@ -1384,6 +1457,10 @@ private Q_SLOTS:
         QVERIFY(!f.state->active_tab_is_explore);
         f.focus(shared);
         QVERIFY(f.state->active_tab_is_explore);
+        // Coming back brings a hidden tool bar back.
+        f.window->toolbar->hide();
+        shared->gained_focus();
+        QVERIFY(f.window->toolbar->isVisible());
         shared->lost_focus();
 
         ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
@@ -1403,6 +1480,10 @@ private Q_SLOTS:
         QVERIFY(!f.state->active_tab_is_explore);
         QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn::POSTGRESQL));
         QCOMPARE(f.endings.size(), 1);
+        // Nor is the tool bar brought back for a tab on its way out.
+        f.window->toolbar->hide();
+        temp->gained_focus();
+        QVERIFY(f.window->toolbar->isHidden());
     }
 };
 

@@ -261,6 +261,7 @@ private Q_SLOTS:
         const QList<int> offered{1, 0, 2};
         for (qsizetype i = 0; i < asked.size(); ++i) {
             QCOMPARE(asked.at(i).title, QStringLiteral("Convert Data Type"));
+            QCOMPARE(asked.at(i).parent, static_cast<QWidget *>(tab->mainframe()));
             QCOMPARE(asked.at(i).label, labels.at(i));
             QCOMPARE(asked.at(i).value.toInt(), offered.at(i));
             QVERIFY(!asked.at(i).editable);
@@ -571,6 +572,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("headers_after");
         QTest::newRow("all shown on yes") << "ask yes" << QStringList{"a", "b", "c", "d", "e"};
         QTest::newRow("declined") << "ask no" << QStringList{"a", "d", "e"};
+        QTest::newRow("question closed") << "ask closed" << QStringList{"a", "d", "e"};
         QTest::newRow("range over the hidden run") << "shift range" << QStringList{"a", "b", "c", "d", "e"};
     }
     void hide_and_show_columns()
@@ -607,7 +609,9 @@ private Q_SLOTS:
             QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"a", "b", "c", "d"}));
         } else {
             tab->clear_selection();
-            f.answer = how == QLatin1String("ask yes") ? QMessageBox::Yes : QMessageBox::No;
+            f.answer = how == QLatin1String("ask yes")  ? QMessageBox::Yes
+                       : how == QLatin1String("ask no") ? QMessageBox::No
+                                                        : QMessageBox::NoButton;
         }
         trigger(tab, QStringLiteral("toggle_visible_column"));
         if (how != QLatin1String("shift range")) {

@@ -89,7 +89,10 @@ std::shared_ptr<vantrelcore::WebSocketClient> IExploreConnections::get_explore_w
     if (const qsizetype at = explorer_name.lastIndexOf(QLatin1String("::")); at >= 0)
         explorer_name = explorer_name.mid(at + 2);
     if (auto cached = node_instance_id_webs_client_dict.value(node->instance_id)) {
-        // A client is reused while its node is the one chosen and still ready.
+        // A client is reused while its node is the one chosen and still ready. Our clients carry
+        // no socket object or "connected" flag to test: the socket belongs to the core's request
+        // provider, and a request over a connection that has gone answers with a CONNECTION
+        // failure, so the node's state is what tells a stale client.
         if (cached->node && cached->node->ready && cached->node == node) {
             logger.debug(QStringLiteral("Using existing worker for node : ") + node->instance_id +
                          QStringLiteral(" - worker_id: ") + cached->worker_id + QStringLiteral(" - explorer : ") +
