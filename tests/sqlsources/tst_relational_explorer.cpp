@@ -434,6 +434,28 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // A failure while the form is read is not a field the user can correct: it reaches the
+    // caller as it was raised, with no box, and the former configuration stays.
+    void a_failure_while_reading_the_form_reaches_the_caller()
+    {
+        SqlExplorerFixture<> f;
+        f.explorer->display();
+        f.fill_valid_form();
+        const vantrelcore::ConnConfPtr first = f.explorer->conn_conf;
+        f.explorer->conn_conf_class.make = [](const vantrelcore::ConnConfArgs &) -> vantrelcore::ConnConfPtr {
+            throw vantrelcore::VTLError(QStringLiteral("configuration class broke"));
+        };
+        QString raised;
+        try {
+            f.explorer->get_conn_conf();
+        } catch (const vantrelcore::VTLError &e) {
+            raised = e.message();
+        }
+        QCOMPARE(raised, QStringLiteral("configuration class broke"));
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.explorer->conn_conf, first);
+    }
+
     void connection_test_reports_the_node_answer()
     {
         SqlExplorerFixture<> f;
