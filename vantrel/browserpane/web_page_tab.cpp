@@ -362,6 +362,8 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
             break;
         }
         case WebDownload::State::CANCELLED:
+        // An interrupted download does not go on by itself; left set, the tab would skip every
+        // later download as still active, so it is freed like a cancelled one.
         case WebDownload::State::INTERRUPTED:
             show_status_bar((state == WebDownload::State::CANCELLED ? QStringLiteral("Cancelled downloading ")
                                                                     : QStringLiteral("Interrupted downloading ")) +
