@@ -577,6 +577,7 @@ private Q_SLOTS:
         QTest::newRow("decimal point") << "Top" << "1.5" << false << 0;
         QTest::newRow("letters") << "Bottom" << "abc" << false << 0;
         QTest::newRow("empty") << "Random" << "" << false << 0;
+        QTest::newRow("beyond 64 bits") << "Top" << "99999999999999999999" << false << 0;
         QTest::newRow("all ignores the box") << "All" << "abc" << true << 5;
     }
     void sample_size()

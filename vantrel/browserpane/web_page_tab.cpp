@@ -315,6 +315,9 @@ void WebPageTab::_on_download_requested(WebDownload &download)
         return;
     }
     logger.debug(QStringLiteral("Download requested"));
+    // The download request type is linked into the program with the web engine, so there is no
+    // engine module left to load here and no "App is not browser enabled" case to report: a
+    // build without the engine has web_browser_enabled false and stops at the first check.
     // The page proposes the name: only its file name counts, never a folder.
     const QString proposed = QFileInfo(download.downloadFileName()).fileName();
     const QString suffix = QFileInfo(proposed).suffix();
@@ -331,6 +334,8 @@ void WebPageTab::_on_download_requested(WebDownload &download)
 void WebPageTab::_download_state_changed(WebDownload::State state)
 {
     try {
+        // The states are compared as our own enum, linked in with the engine: nothing is loaded
+        // here that could fail.
         const QString path = download_file_path.value_or(QString());
         switch (state) {
         case WebDownload::State::IN_PROGRESS:
@@ -342,7 +347,9 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
             // has ended, so the tab may take the next one meanwhile.
             download_file_path.reset();
             downloading_file = false;
-            // Opening the file is offered, No first; programs and scripts are never launched.
+            // Opening the file is offered, but the file came from a web page, so it is not the
+            // suggested answer: No is the default, unlike the Tab's own open offer for files the
+            // program wrote itself. Programs and scripts are never launched, so they are not offered.
             if (!vantrelcore::OSHelper::is_program_or_script(path)) {
                 const auto answer = alertbox->question(
                     {.msg = QStringLiteral("Would you like to open the below file?\n\n") + path,
@@ -355,6 +362,8 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
             break;
         }
         case WebDownload::State::CANCELLED:
+        // An interrupted download does not go on by itself; left set, the tab would skip every
+        // later download as still active, so it is freed like a cancelled one.
         case WebDownload::State::INTERRUPTED:
             show_status_bar((state == WebDownload::State::CANCELLED ? QStringLiteral("Cancelled downloading ")
                                                                     : QStringLiteral("Interrupted downloading ")) +

@@ -104,6 +104,8 @@ void CodeTab::_on_test()
     std::optional<qint64> sample_size;
     if (sampling_method != QLatin1String("ALL")) {
         bool ok = false;
+        // The size travels as a 64-bit number to the job and the node; a number of more digits
+        // than that holds is refused like any other text that is not an integer.
         const qint64 size = sample_size_edit->text().trimmed().toLongLong(&ok);
         if (!ok) {
             popup_error(QStringLiteral("Please enter an integer for sample size"));
