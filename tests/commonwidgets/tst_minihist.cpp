@@ -3,6 +3,8 @@
 // background colours handed to its chart.
 #include <QtTest>
 
+#include <QPainter>
+
 #include "commonwidgets/mini_hist.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
@@ -85,6 +87,16 @@ private Q_SLOTS:
         QCOMPARE(panel.vtl_stats_chart_view->maximumSize(), QSize(200, 52));
         QCOMPARE(panel.vtl_stats_chart_view->minimumSize(), QSize(50, 52));
         QCOMPARE(panel.vtl_stats_chart_view->hist_values, QList<qint64>{-1});
+        // The grids keep their labels' size; the chart takes what width is left.
+        for (QGridLayout *grid : {panel.gridLayoutLeft, panel.gridLayoutRight})
+            QCOMPARE(grid->sizeConstraint(), QLayout::SetFixedSize);
+        QCOMPARE(panel.gridLayoutLeft->objectName(), QStringLiteral("gridLayoutLeft"));
+        QCOMPARE(panel.gridLayoutRight->objectName(), QStringLiteral("gridLayoutRight"));
+        QCOMPARE(panel.left1ValueLabel->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(panel.right3Label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(panel.vtl_stats_chart_view->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(panel.vtl_stats_chart_view->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QVERIFY(panel.vtl_stats_chart_view->renderHints().testFlag(QPainter::Antialiasing));
     }
 
     void many_values_show_quartiles_and_ten_bars()

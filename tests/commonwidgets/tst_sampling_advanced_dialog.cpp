@@ -39,6 +39,7 @@ class TestAdvancedSettingsDialog : public QObject {
 private:
     std::unique_ptr<runtimecontext::AppState> state;
     QStringList boxes;
+    QList<QImage> box_icons;
 
     std::unique_ptr<AdvancedSettingsDialog> open(SamplingSettingsPtr settings)
     {
@@ -56,8 +57,10 @@ private Q_SLOTS:
     {
         state = state_with_icons();
         boxes.clear();
+        box_icons.clear();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << box.windowTitle() + QLatin1Char('|') + box.text();
+            box_icons << box.iconPixmap().toImage();
             return QMessageBox::Ok;
         });
     }
@@ -281,6 +284,14 @@ private Q_SLOTS:
         QVERIFY(!help->toolTip().isEmpty());
         QTest::mouseClick(help, Qt::LeftButton);
         QCOMPARE(boxes, QStringList{QStringLiteral("Help|") + help->toolTip()});
+        // Help is information, not a warning or an error: it bears the information picture.
+        QCOMPARE(box_icons.size(), 1);
+        MsgBox reference(nullptr);
+        reference.information({.msg = QStringLiteral("i")});
+        reference.warning({.msg = QStringLiteral("w")});
+        QCOMPARE(box_icons.size(), 3);
+        QVERIFY(box_icons.at(1) != box_icons.at(2));
+        QCOMPARE(box_icons.at(0), box_icons.at(1));
     }
 
     void ok_writes_the_cloud_only_flag_data()

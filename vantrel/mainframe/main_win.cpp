@@ -43,6 +43,8 @@ const MainWinHooks &main_win_hooks() { return hooks_storage(); }
 MainWin::MainWin(AppStarterBase *app, bool is_dark_mode, std::shared_ptr<QStringList> qt_open_file_requests)
     : QMainWindow(nullptr), logger(vantrelcore::log_manager_glbl.get_logger())
 {
+    // The logger is a reference member and so is bound before the steps below rather than after
+    // the icon manager; taking it has no effect of its own, so nothing can tell the order apart.
     this->app = app;
     core_conf = &vantrelcore::core_conf_glbl;
     this->qt_open_file_requests = std::move(qt_open_file_requests);
