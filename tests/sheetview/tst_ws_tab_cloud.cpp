@@ -828,6 +828,55 @@ private Q_SLOTS:
         QVERIFY(!f.box_titles().contains(QStringLiteral("Upload completed")));
     }
 
+    // Without a source given, the new worksheet reads the worksheet's original data: the source
+    // its load step names (which differs from the tab's own when the tab was opened from a
+    // saved worksheet), or the tab's own source when no load step names one. The new worksheet
+    // gets its own copy either way, so the sampling written into it leaves this one's alone.
+    void reconfiguration_without_a_source_reads_the_original_data()
+    {
+        QTest::addColumn<bool>("load_step_names_it");
+        QTest::newRow("the load step's source") << true;
+        QTest::newRow("no load step: the tab's own") << false;
+    }
+    void reconfiguration_without_a_source_reads_the_original()
+    {
+        QFETCH(bool, load_step_names_it);
+        CloudFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = f.open_on_node(csv);
+        vantrelcore::ConnConfPtr original = tab->conn_conf;
+        if (load_step_names_it) {
+            original = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/saved_from.csv"));
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(original);
+        } else {
+            tab->wsm->ws->step_list.clear();
+        }
+        QCOMPARE(tab->_original_conn_conf().get(), original.get());
+        vantrelcore::SamplingSettings settings;
+        settings.sampling_technique = QStringLiteral("BOTTOM");
+        settings.sample_size_node = 4;
+        tab->_reconfigure_worksheet(f.other, settings, nullptr, {});
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const vantrel::ConnConfPtr handed = f.replacements.first().conn_conf;
+        QVERIFY(handed);
+        QVERIFY(handed.get() != original.get());
+        QCOMPARE(handed->conn_type, original->conn_type);
+        if (load_step_names_it) {
+            auto *node_file = dynamic_cast<vantrelcore::NodeFileConnConf *>(handed.get());
+            QVERIFY(node_file);
+            QCOMPARE(node_file->file_path(), QStringLiteral("data/saved_from.csv"));
+        } else {
+            auto *file = dynamic_cast<vantrelcore::LocalFileConnConf *>(handed.get());
+            QVERIFY(file);
+            QCOMPARE(file->file_path(), csv);
+        }
+        QCOMPARE(handed->sampling_method, QStringLiteral("BOTTOM"));
+        QCOMPARE(handed->sample_size, std::optional<qint64>(4));
+        QVERIFY(original->sampling_method != QLatin1String("BOTTOM"));
+        QCOMPARE(f.replacements.first().initial_steps, -1);
+    }
+
     void existing_steps_data()
     {
         QTest::addColumn<QList<int>>("types");
