@@ -90,8 +90,9 @@ public:
     QPointer<MiniHist> mini_hist;
     // The two filter offers of the last bar click: operator and bin edge. The edge is kept as
     // the raw value and only the menu entry shows it formatted: the formatted text is rounded
-    // and carries thousands separators, so a filter built from it would cut beside the bar's
-    // edge (or not parse as a number at all).
+    // to a few decimals, so a filter built from it would cut beside the bar's edge and split
+    // the clicked bar's rows, and it is written with the locale's decimal point, which under
+    // a comma locale would not read as a number in a filter expression at all.
     QString mini_hist_filter_action_low_op = QStringLiteral(">");
     double mini_hist_filter_action_low_val = 0.0;
     QString mini_hist_filter_action_high_op = QStringLiteral("<");

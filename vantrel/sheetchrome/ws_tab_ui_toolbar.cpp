@@ -192,6 +192,7 @@ void WSTabUI::_on_mini_hist_vtl_click_handler()
         low_val = low;
         high_val = high;
     }
+    // The offers keep the raw edges, not their display texts: see the members' comment.
     mini_hist_filter_action_low_op = low_op;
     mini_hist_filter_action_low_val = low_val;
     mini_hist_filter_action_high_op = high_op;
