@@ -545,6 +545,32 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
+    // A region picked while the user has no cloud configuration: its template list is missing,
+    // yet no fetch starts and the launch button is never switched off.
+    void region_picked_without_cloud_user_fetches_nothing()
+    {
+        CloudTabFixture f(false);
+        f.open_tab();
+        f.wait_idle();
+        QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
+        QList<bool> states;
+        const QMetaObject::Connection watch =
+            connect(button, &QAction::changed, f.window.get(), [&] { states << button->isEnabled(); });
+        f.tab->cloud_region_combo->setCurrentIndex(1);
+        f.wait_idle();
+        disconnect(watch);
+        QVERIFY(f.tab->selected_cloud_region_def());
+        QVERIFY(!f.tab->instance_templates_holder.get(f.tab->selected_cloud_region_def()));
+        QVERIFY(f.cloud->calls().isEmpty());
+        QVERIFY(!states.contains(false));
+        QVERIFY(button->isEnabled());
+        // Asked for directly, the fetch is refused just the same.
+        f.tab->_start_get_instance_templates_thread();
+        f.wait_idle();
+        QVERIFY(f.cloud->calls().isEmpty());
+        QVERIFY(button->isEnabled());
+    }
+
     void launch_request_checks_data()
     {
         QTest::addColumn<bool>("with_user");

@@ -35,7 +35,9 @@ namespace {
 const QString SERVICE_HOST = QStringLiteral("http://127.0.0.1:{port}");
 const QString MODEL_BUILD_NOTICE = QStringLiteral("Building AI model: \tPlease click model button to view the details");
 
-// A whole number above 0 from a row-count field, or none.
+// A whole number above 0 from a row-count field, or none. The fields are free text: a count
+// that is not a whole number (or is 0) cannot train or export anything, so the command tells
+// the user instead of letting a failed conversion end the handler.
 std::optional<qint64> row_count_of(const QString &text)
 {
     bool ok = false;
