@@ -600,6 +600,7 @@ private Q_SLOTS:
         // The log line gives the worker's message, then its details on the next line.
         QVERIFY2(failed.lines.contains(QStringLiteral("Preview error bad file\nline 3")),
                  qPrintable(failed.lines.join(QLatin1Char('|'))));
+        QCOMPARE(failed.levels_of(QStringLiteral("Preview error ")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
 
         // Answers that come after the user left the tab are dropped, with a note in the log.
@@ -610,6 +611,8 @@ private Q_SLOTS:
         f.explorer->get_preview_data();
         QTRY_VERIFY(!left.lines.filter(QStringLiteral("Active tab is not Explorer Tab. Preview will not be shown")).isEmpty());
         left.stop();
+        QCOMPARE(left.levels_of(QStringLiteral("Active tab is not Explorer Tab. Preview will not be shown")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
         QCOMPARE(f.preview->widget->df->column_names(), (QStringList{"a", "b"}));
     }
@@ -712,8 +715,10 @@ private Q_SLOTS:
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(),
                  cause == QLatin1String("no worker") ? 1 : 0);
         QVERIFY(f.state.thread_manager->running_threads().isEmpty());
-        if (!logged.isEmpty())
+        if (!logged.isEmpty()) {
             QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+            QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+        }
     }
 
     // Answers that are not shown: another explorer chosen meanwhile, or a newer preview asked
@@ -752,6 +757,8 @@ private Q_SLOTS:
         QVERIFY(wait_for_jobs());
         QTRY_VERIFY(!log.lines.filter(QStringLiteral("Active connection explorer changed. Preview will not be shown")).isEmpty());
         log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Active connection explorer changed. Preview will not be shown")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(shown(), QStringList());
         f.state.active_conn_explorer = f.explorer.get();
 

@@ -57,6 +57,18 @@ private Q_SLOTS:
         QVERIFY(!box.content_area->layout());
         QCOMPARE(box.toggle_button->styleSheet(), QStringLiteral("QToolButton { border: none; }"));
         QCOMPARE(box.toggle_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        // The content takes the spare room and draws no frame of its own.
+        QCOMPARE(box.content_area->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(box.content_area->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(box.content_area->frameShape(), QFrame::NoFrame);
+        // Header and content sit flush, header on top.
+        QLayout *layout = box.layout();
+        QVERIFY(qobject_cast<QVBoxLayout *>(layout));
+        QCOMPARE(layout->spacing(), 0);
+        QCOMPARE(layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(layout->count(), 2);
+        QCOMPARE(layout->itemAt(0)->widget(), box.toggle_button);
+        QCOMPARE(layout->itemAt(1)->widget(), box.content_area);
     }
 
     // The section flips when its header goes down, by mouse or by key, whatever the state.
@@ -154,6 +166,11 @@ private Q_SLOTS:
         VTLToolButton a(nullptr, QStringLiteral("A"), false);
         QVERIFY(!a.isCheckable());
         QCOMPARE(a.text(), QStringLiteral("A"));
+        // The check state is set after the checkable flag, so a checked button starts checked.
+        QWidget parent;
+        VTLToolButton checked(&parent, QStringLiteral("B"), true, true);
+        QVERIFY(checked.isCheckable() && checked.isChecked());
+        QCOMPARE(checked.parentWidget(), &parent);
     }
 };
 

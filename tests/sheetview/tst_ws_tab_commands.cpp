@@ -1335,7 +1335,13 @@ private Q_SLOTS:
         QVERIFY(vantrelcore::UdfStore::save(QStringLiteral("udf_b"), QStringLiteral("def udf_b(x):\n    return x * 2\n")));
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        when_shown<vantrel::FormulaDialog>([](vantrel::FormulaDialog *dialog) {
+        // The builder stands over the main window and works on the worksheet's own table.
+        QWidget *builder_parent = nullptr;
+        vantrelcore::DataFramePtr builder_df;
+        const vantrelcore::DataFramePtr table_before = tab->wsm->ws->df;
+        when_shown<vantrel::FormulaDialog>([&](vantrel::FormulaDialog *dialog) {
+            builder_parent = dialog->parentWidget();
+            builder_df = dialog->df;
             dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_A(col[qty]) + UDF_B(col[qty])"));
             dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("u"));
             QTest::mouseClick(dialog->ui->okPushButton, Qt::LeftButton);
@@ -1348,6 +1354,9 @@ private Q_SLOTS:
                  (QStringList{vantrelcore::UdfStore::get_code(QStringLiteral("udf_a")),
                               vantrelcore::UdfStore::get_code(QStringLiteral("udf_b"))}));
         QCOMPARE(step.step_params.size(), 3);
+        QCOMPARE(builder_parent, static_cast<QWidget *>(tab->mainframe()));
+        QVERIFY(builder_df);
+        QCOMPARE(builder_df.get(), table_before.get());
         QVERIFY(SheetviewFixture::wait_idle(tab));
     }
 

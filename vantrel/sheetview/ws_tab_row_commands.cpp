@@ -161,6 +161,8 @@ void WSTab::on_formula()
 {
     if (!_ws_ready_check())
         return;
+    // The builder comes from the prepdialogs library, linked in with this one: there is nothing
+    // to load when the command first runs.
     FormulaDialog dialog(mainframe(), runtimecontext, wsm->df());
     dialog.init();
     if (!dialog.exec())
