@@ -87,6 +87,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!bar->isVisible());
     }
 
+    // A negative display time hides as a time of 0 does, on the next pass, instead of leaving
+    // the timer idle and the message up for good.
+    void negative_time_hides_on_the_next_pass_data()
+    {
+        QTest::addColumn<bool>("use_label");
+        QTest::newRow("bar message") << false;
+        QTest::newRow("label message") << true;
+    }
+    void negative_time_hides_on_the_next_pass()
+    {
+        QFETCH(bool, use_label);
+        if (use_label)
+            bar->showMessage2(QStringLiteral("x"), -1, false);
+        else
+            bar->showMessage(QStringLiteral("x"), -1);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(!bar->has_messages());
+    }
+
     // On the label path an empty message only empties the label: the hidden bar stays hidden
     // and no hiding is scheduled.
     void empty_label_message_leaves_the_bar_hidden()

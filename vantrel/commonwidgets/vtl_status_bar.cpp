@@ -20,6 +20,8 @@ VTLStatusBar::VTLStatusBar(QWidget *parent)
     // the bar keeps it (hidden) and messages fall back to the label inside the bar.
     floating_status_label = new VTLFloatingLabel(parent ? parent : this);
     floating_status_label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    // Created hidden: a child of an already visible window would otherwise show up at once as
+    // an empty box in its top-left corner, before any message.
     floating_status_label->hide();
     floating_status_font_metrics = QFontMetrics(floating_status_label->font());
     hide_status_bar_timer = new QTimer(this);
@@ -53,6 +55,7 @@ void VTLStatusBar::_show_floating(const QString &message)
                                              .arg(color.green())
                                              .arg(color.blue()));
     floating_status_label->show();
+    // Widgets the window creates later (a new tab's page) would otherwise be stacked over it.
     floating_status_label->raise();
 }
 
@@ -103,6 +106,8 @@ void VTLStatusBar::set_timer_to_hide(int msecs)
 {
     try {
         time_to_hide = QDateTime::currentDateTime().addMSecs(msecs);
+        // A negative time is taken as 0: Qt runs no timeouts for a negative interval, and the
+        // message would then never go away.
         if (!hide_status_bar_timer->isActive())
             hide_status_bar_timer->start(qMax(0, msecs));
     } catch (...) {
