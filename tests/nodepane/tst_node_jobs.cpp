@@ -89,6 +89,7 @@ private Q_SLOTS:
         QVERIFY(!bare.node_name);
         QVERIFY(!bare.wait_until_cloud_provider_ready);
         QVERIFY(!bare.reboot);
+        QVERIFY(!bare.on_finished_handler);
         QVERIFY(bare.success_msg.isEmpty() && bare.error_msg.isEmpty());
     }
 
@@ -390,6 +391,8 @@ private Q_SLOTS:
         CloudTabFixture f;
         vantrel::GetInstanceTemplatesThread job(nullptr, f.state.get(), f.region, auth());
         QVERIFY(job.is_public);
+        QVERIFY(!job.on_finished_handler);
+        QVERIFY(job.success_msg.isEmpty() && job.error_msg.isEmpty());
         QVERIFY(!job.instance_templates);
     }
 

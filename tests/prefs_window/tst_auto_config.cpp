@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTest::newRow("empty access key") << s + "access_key =" << true << "dialog" << "" << "-" << "";
         QTest::newRow("empty secret key") << s + "secret_key =" << true << "dialog" << "-" << "" << "";
         QTest::newRow("empty text") << "" << false << "" << "" << "" << "";
+        QTest::newRow("comments only") << "# a note\n; another\n\n   # indented\n" << false << "" << "" << "" << "";
         QTest::newRow("other sections") << "# c\n[other]\naccess_key = " + ACCESS << false << "" << "" << "" << "";
         QTest::newRow("refused text") << s + keys + "access_key = again" << false << "" << "" << ""
                                       << "Could not handle auto config file";
