@@ -286,11 +286,43 @@ private Q_SLOTS:
             f.tab->tab_action_list.clear();
             f.tab->_disable_launch_action();
             QVERIFY(button->isEnabled());
+            button->setEnabled(false);
+            f.tab->_enable_launch_action();
+            QVERIFY(!button->isEnabled());
+            button->setEnabled(true);
             f.tab->tab_action_list = std::move(actions);
+        }
+        // Without a command named "launch" both switches do nothing either.
+        {
+            vantrel::TabAction *launch = f.tab->_find_action(QStringLiteral("launch"));
+            launch->name = QStringLiteral("launch_new");
+            f.tab->_disable_launch_action();
+            QVERIFY(button->isEnabled());
+            button->setEnabled(false);
+            f.tab->_enable_launch_action();
+            QVERIFY(!button->isEnabled());
+            button->setEnabled(true);
+            launch->name = QStringLiteral("launch");
         }
         f.tab->_disable_launch_action();
         QVERIFY(!button->isEnabled());
         QVERIFY(entry->isEnabled());
+        // Only the launch button is switched: every other tool bar button stays as it was.
+        for (const auto &action : f.tab->tab_action_list)
+            if (action->name != QStringLiteral("launch") && action->toolbar_action)
+                QVERIFY2(action->toolbar_action->isEnabled(), qPrintable(action->name));
+        for (const auto &action : f.tab->tab_action_list)
+            if (action->name != QStringLiteral("launch") && action->toolbar_action)
+                action->toolbar_action->setEnabled(false);
+        f.tab->_enable_launch_action();
+        QVERIFY(button->isEnabled());
+        for (const auto &action : f.tab->tab_action_list)
+            if (action->name != QStringLiteral("launch") && action->toolbar_action) {
+                QVERIFY2(!action->toolbar_action->isEnabled(), qPrintable(action->name));
+                action->toolbar_action->setEnabled(true);
+            }
+        f.tab->_disable_launch_action();
+        QVERIFY(!button->isEnabled());
         // Every command named "launch" is switched.
         {
             std::unique_ptr<CloudTab> twice(vantrel::Tab::create<TwoLaunches>(2, QStringLiteral("Cloud Nodes"), f.state.get()));

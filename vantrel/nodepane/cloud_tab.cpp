@@ -100,7 +100,7 @@ void CloudTab::_create_widgets()
 
 void CloudTab::_create_ui_elements()
 {
-    primary_v_layout = new QVBoxLayout();
+    primary_v_layout = new QVBoxLayout(tab_widget);
     primary_v_layout->setObjectName(QStringLiteral("primary_v_layout"));
     horizontal_layout = new QHBoxLayout();
     horizontal_layout->setObjectName(QStringLiteral("horizontal_layout"));
