@@ -2104,7 +2104,11 @@ private Q_SLOTS:
                                   .fields = {{vantrelcore::START_KNOWN_SERVICE_PORT, remote_port}}});
         f.state->tcp_tunnel_manager->add_tcp_tunnel({tab->wsm->node->uuid, remote_port, port, [] {}});
         QVERIFY(!tab->airflow_address_resolver);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->ready());
         tab->_open_airflow(QStringLiteral("sales_flow"));
+        // The wait runs beside the worksheet: the tab stays free for other commands.
+        QVERIFY(tab->ready());
         QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
         QCOMPARE(asked, QStringList{QStringLiteral("sales_flow 127.0.0.1")});
         const auto requests = f.scripted->requests_of_kind(vantrelcore::StartKnownServiceRequest::KIND);
