@@ -1209,11 +1209,24 @@ private Q_SLOTS:
         // Typed, a column's name is that column: its value at the test row is the test value.
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("ant"));
         QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
-        // Switched off: labels hidden, texts kept.
+        // Switched off: the row controls and every label hidden, texts kept, nothing evaluated.
+        dialog->ui->testFunctionResultLabel->setText(QStringLiteral("kept"));
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test"));
+        QVERIFY(!dialog->ui->testFunctionCheckBox->isChecked());
+        QVERIFY(!dialog->ui->testFunctionDetailsFrame->isVisible());
         QVERIFY(!dialog->ui->testFunctionResultLabel->isVisible());
-        QVERIFY(!dialog->arr_param_test_label[0]->text().isEmpty());
+        QVERIFY(!dialog->arr_param_test_label.isEmpty());
+        for (QLabel *label : std::as_const(dialog->arr_param_test_label))
+            QVERIFY(!label->isVisible());
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("kept"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("ant"));
+        // On again: everything shows and the call is tested at once.
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        QVERIFY(dialog->ui->testFunctionDetailsFrame->isVisible());
+        for (QLabel *label : std::as_const(dialog->arr_param_test_label))
+            QVERIFY(label->isVisible());
+        QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
     }
 
     // A negative test row counts from the end; one outside the table shows and tests nothing

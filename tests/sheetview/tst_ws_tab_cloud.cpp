@@ -16,6 +16,8 @@
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/cloud/node_def.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
+#include "vantrelcore/cloud/requests/service_requests.h"
+#include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 #include "vantrelcore/worksheet/activity_text.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <QScopeGuard>
 #include <QHttpServer>
+#include <QHttpServerRequest>
 #include <QLineEdit>
 #include <QSemaphore>
 #include <QStatusBar>
@@ -2151,6 +2154,40 @@ private Q_SLOTS:
         // Closing the worksheet did not stop the wait: it went on asking until Airflow knew the
         // pipeline (a 404 first, then the answer), while the tab's other jobs were stopped.
         QCOMPARE(asked, 2);
+    }
+
+    // Without a replacement, the wait asks the node for its Airflow service and reaches it on the
+    // loopback host at the local end of the node's tunnel, at Airflow's root.
+    void airflow_wait_goes_through_the_nodes_tunnel()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QHttpServer airflow;
+        QStringList asked;
+        airflow.route(QStringLiteral("/api/v1/dags/<arg>"), [&asked](const QString &dag, const QHttpServerRequest &request) {
+            asked << dag + QLatin1Char(' ') + request.url().host();
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::Ok);
+        });
+        const quint16 port = airflow.listen(QHostAddress::LocalHost);
+        QVERIFY(port > 0);
+        // The node runs Airflow on its port 8080, forwarded here to the fake's port.
+        const int remote_port = 8080;
+        f.scripted->set_response(vantrelcore::StartKnownServiceRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{vantrelcore::START_KNOWN_SERVICE_PORT, remote_port}}});
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({tab->wsm->node->uuid, remote_port, port, [] {}});
+        QVERIFY(!tab->airflow_address_resolver);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->ready());
+        tab->_open_airflow(QStringLiteral("sales_flow"));
+        // The wait runs beside the worksheet: the tab stays free for other commands.
+        QVERIFY(tab->ready());
+        QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
+        QCOMPARE(asked, QStringList{QStringLiteral("sales_flow 127.0.0.1")});
+        const auto requests = f.scripted->requests_of_kind(vantrelcore::StartKnownServiceRequest::KIND);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().fields.value(QStringLiteral("svc_name")).toString(), QStringLiteral("airflow"));
+        QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
     }
 };
 

@@ -6,7 +6,9 @@
 
 namespace vantrel {
 
-// setupUi names the window "SaveDialog" whatever name it had before.
+// setupUi names the window "SaveDialog" whatever name it had before. The form is generated from
+// persist_layout.ui, and the generator keeps a pointer to each spacer too (spacerItem to
+// spacerItem3); nothing reads them, the layouts own the spacers.
 class PersistLayout : public Ui::PersistLayout {
 public:
     void setupUi(QDialog *SaveDialog)

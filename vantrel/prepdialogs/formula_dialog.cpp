@@ -399,6 +399,8 @@ void FormulaDialog::_add_used_udf_to_list(const QString &formula_text)
     auto matches = pattern.globalMatch(formula_text);
     while (matches.hasNext()) {
         const QString name = matches.next().captured(0).remove(QLatin1Char('(')).toLower();
+        // The store raises nothing: a function file that cannot be read comes back empty and is
+        // skipped like an unknown name, so collecting the code never stops the OK handling.
         const QString code = DataPrepC::get_udf_code(name);
         if (!code.isEmpty())
             arr_used_udf << code;

@@ -427,6 +427,9 @@ public:
     QPointer<CreateProfileThread> create_profile_thread;
     QPointer<ExportCodeThread> export_code_thread;
     // Not ended with the tab: the Airflow page opens after the wait, also when the tab is gone.
+    // The latest wait, until it has ended and its end has been handled: the end is handed the
+    // wait that ended (a second export must not open its pipeline for the first), and that wait
+    // is then deleted, so this reads null afterwards instead of keeping a finished job alive.
     QPointer<IsAirflowDagActiveThread> is_airflow_dag_active;
     // The address of Airflow on the node, run on the wait's thread: by default the local end of
     // the tunnel to the node's Airflow (opened when needed). Tests put in their own.
