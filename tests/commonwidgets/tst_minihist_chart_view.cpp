@@ -293,6 +293,36 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    // A pointer exactly between two bars goes to the even one, on either side of zero.
+    void press_between_bars_rounds_to_the_even_bar_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("0.5 gives 0") << 0.5 << 0;
+        QTest::newRow("1.5 gives 2") << 1.5 << 2;
+        QTest::newRow("2.5 gives 2") << 2.5 << 2;
+        QTest::newRow("-0.5 gives 0") << -0.5 << 0;
+        QTest::newRow("8.5 gives 8") << 8.5 << 8;
+    }
+    void press_between_bars_rounds_to_the_even_bar()
+    {
+        QFETCH(double, at);
+        QFETCH(int, bar);
+        int calls = 0;
+        ViewFixture f([&] { ++calls; });
+        f.view->update_chart(ten_counts(), eleven_edges(), 300, 0.0, 0.0);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.view->current_series_pos = -7;
+        const QPointF pos = f.view->chart()->mapToPosition(QPointF(at, 0.0));
+        // The position must stand for the exact half, or the row would not test the tie.
+        QCOMPARE(f.view->chart()->mapToValue(pos).x(), at);
+        QMouseEvent press(QEvent::MouseButtonPress, pos, f.view->viewport()->mapToGlobal(pos), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.view->viewport(), &press);
+        QCOMPARE(calls, 1);
+        QCOMPARE(f.view->current_series_pos, bar);
+    }
+
     void press_without_handler_changes_nothing()
     {
         ViewFixture f;

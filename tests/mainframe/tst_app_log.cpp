@@ -78,6 +78,37 @@ private Q_SLOTS:
         QCOMPARE(shown, header(25, whole_kb, path) + QString::fromLatin1(content.right(MAX)));
     }
 
+    // The limit and the sizes count characters: one outside the basic plane is one character
+    // (two UTF-16 units, four bytes), and a CR LF line end reads as one.
+    void characters_are_counted_as_read_data()
+    {
+        const QByteArray emoji("\xF0\x9F\x98\x80");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("truncated");
+        QTest::addColumn<qlonglong>("whole_kb");
+        QTest::addColumn<QString>("tail");  // the shown part after the header
+        QTest::newRow("exactly the limit outside the basic plane") << emoji.repeated(MAX) << false << 0LL << QString();
+        QTest::newRow("one more outside the basic plane")
+            << emoji.repeated(MAX + 1) << true << 25LL << QString::fromUtf8(emoji.repeated(MAX));
+        // 40000 lines of "ab" and CR LF: 160000 bytes, 120000 characters once read as text.
+        QTest::newRow("line ends of a long log") << QByteArray("ab\r\n").repeated(40000) << true << 117LL
+                                                 << QStringLiteral("ab\n").repeated(40000).right(MAX);
+    }
+    void characters_are_counted_as_read()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, truncated);
+        QFETCH(qlonglong, whole_kb);
+        QFETCH(QString, tail);
+        const QString path = write_log(dir.filePath(QStringLiteral("wide.log")), content);
+        const QString shown = MainWin::read_app_log_for_view(path, MAX);
+        if (!truncated) {
+            QCOMPARE(shown, QString::fromUtf8(content));
+            return;
+        }
+        QCOMPARE(shown, header(25, whole_kb, path) + tail);
+    }
+
     void undecodable_bytes_are_replaced()
     {
         QByteArray content = "start \xff\xfe broken\n";

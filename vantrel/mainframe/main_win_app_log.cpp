@@ -30,6 +30,52 @@ bool show_log_dialog(QWidget *parent, runtimecontext::AppState *runtimecontext, 
     return dialog.save_clicked;
 }
 
+// The number of characters of decoded text: a character outside the basic plane is two UTF-16
+// units but one character, and the limit counts characters.
+qint64 char_count(const QString &text)
+{
+    qint64 n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
+
+// The last `n` characters of `text`, never starting inside a surrogate pair.
+QString last_chars(const QString &text, qint64 n)
+{
+    qsizetype start = text.size();
+    for (qint64 taken = 0; start > 0 && taken < n; ++taken) {
+        --start;
+        if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
+            --start;
+    }
+    return text.mid(start);
+}
+
+// The characters of the whole file as it reads as text, counted from its bytes a block at a
+// time: every byte that does not continue a UTF-8 sequence starts a character, and a CR LF
+// pair reads as one line end.
+qint64 file_char_count(QFile &file)
+{
+    if (!file.seek(0))
+        return file.size();
+    qint64 n = 0;
+    bool after_cr = false;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        for (const char byte : block) {
+            const auto b = static_cast<unsigned char>(byte);
+            if ((b & 0xC0) != 0x80 && !(after_cr && b == '\n'))
+                ++n;
+            after_cr = b == '\r';
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
@@ -39,17 +85,18 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
         throw VTLError(QStringLiteral("Could not read the application log ") + log_path + QStringLiteral(": ") +
                        file.errorString());
     const qint64 size = file.size();
-    // A character takes at most four bytes, so this tail holds at least max_chars of them.
-    const qint64 tail_bytes = static_cast<qint64>(max_chars) * 4;
+    // A character takes at most four bytes, so this tail holds at least max_chars of them, also
+    // when it starts with up to three bytes of a character cut in two.
+    const qint64 tail_bytes = static_cast<qint64>(max_chars) * 4 + 3;
     // Bytes that are not valid text show as replacement characters rather than making the
     // whole log unviewable. A long log is not read whole for a view of its last part: only
-    // its tail is decoded, and the header then gives the whole file's size from its bytes.
+    // its tail is decoded, and the header's size of the whole file is counted from its bytes.
     QString text;
     qint64 total_chars = 0;
     if (size <= tail_bytes) {
         text = QString::fromUtf8(file.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        total_chars = text.size();
+        total_chars = char_count(text);
     } else {
         if (!file.seek(size - tail_bytes))
             throw VTLError(QStringLiteral("Could not read the application log ") + log_path);
@@ -60,8 +107,7 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
             ++start;
         text = QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        // The whole file is not decoded: its size counts in bytes.
-        total_chars = size;
+        total_chars = file_char_count(file);
     }
     if (total_chars <= max_chars)
         return text;
@@ -69,7 +115,7 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
            QString::number(static_cast<qint64>(max_chars / 1024.0)) +
            QStringLiteral(" KBytes only.\nYou can view entire log file (") +
            QString::number(static_cast<qint64>(static_cast<double>(total_chars) / 1024.0)) +
-           QStringLiteral(" KBytes) located in ") + log_path + QStringLiteral("\n\n... ") + text.right(max_chars);
+           QStringLiteral(" KBytes) located in ") + log_path + QStringLiteral("\n\n... ") + last_chars(text, max_chars);
 }
 
 void MainWin::_on_app_log()

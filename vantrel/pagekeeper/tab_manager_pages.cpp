@@ -22,6 +22,8 @@ void TabManager::create_chartpane(WSTab *parent_sheetview)
     const DataFramePtr df = parent_sheetview->wsm->df();
     QStringList column_list;
     QStringList type_list;
+    // A worksheet asks for a graph only once it is ready, and so has a table; should it have
+    // none, the graph tab opens with no columns to offer rather than failing the request.
     if (df) {
         column_list = df->column_names();
         type_list = df->type_names();
