@@ -487,6 +487,30 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab()->tab_id, other_code_id);
     }
 
+    // Code applied while the worksheet is busy is refused by the worksheet; the code tab stays
+    // open and current with the user's code, and applies once the worksheet is ready again.
+    void applying_code_to_a_busy_worksheet_keeps_the_code_tab()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        f.signals->on_create_scriptpane(sheet, false);
+        auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(code_tab);
+        const int code_id = code_tab->tab_id;
+        sheet->set_ready(false);
+        QTest::mouseClick(code_tab->apply_button, Qt::LeftButton);
+        QCOMPARE(f.tm->get_tab(code_id), code_tab);
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+        QCOMPARE(code_tab->current_code(), code_tab->sample_code);
+
+        sheet->set_ready(true);
+        QTest::mouseClick(code_tab->apply_button, Qt::LeftButton);
+        QCOMPARE(sheet->applied_code.size(), 2);
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(code_id)));
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+    }
+
     // A worksheet or code tab that no longer exists leaves only a debug line: no box, and the
     // worksheet still takes the code when only the code tab is gone.
     void applying_code_to_missing_tabs()

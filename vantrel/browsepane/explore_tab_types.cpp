@@ -61,6 +61,8 @@ void ExploreTab::_create_connection_explorers()
                                                                      .api_manager = api_manager,
                                                                      .runtimecontext = runtimecontext,
                                                                      .explore_task = explore_task});
+        // A class outside the explorer contract cannot be listed in C++; a factory that builds no
+        // explorer is its stand-in, and the error names it by the class name it was listed under.
         if (!explorer)
             throw vantrelcore::VTLError(type.class_name + QStringLiteral(" doesn't implement IExploreConnections"));
         if (!explorer->conn_type)

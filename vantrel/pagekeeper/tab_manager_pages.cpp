@@ -83,8 +83,13 @@ void TabManager::_on_apply_code(int sheetview_id, int scriptpane_id, const QStri
     auto *sheetview = qobject_cast<WSTab *>(tab);
     if (!sheetview)
         throw SystemError(QStringLiteral("Code can only be applied to a worksheet tab"));
+    // A busy worksheet refuses the code with its own busy box; the code tab then stays open and
+    // current, or the user's code would be lost with it.
+    const bool accepted = sheetview->ready();
     sheetview->apply_custom_code(
         {.custom_code = custom_code, .is_sql = is_sql, .sql_table_name = sql_table_name, .run_on_node = run_on_node});
+    if (!accepted)
+        return;
     _display_tab(sheetview);
     if (Tab *scriptpane = get_tab(scriptpane_id))
         delete_tab(scriptpane);

@@ -305,7 +305,8 @@ void WSTab::apply_custom_code(const CustomCodeArgs &args)
     // A second run must not start while the worksheet's steps still run.
     if (!_ws_ready_check())
         return;
-    // The arguments are typed (text, flag, text, flag): a value of another kind cannot reach here.
+    // The arguments are typed (text, flag, text, flag): a value of another kind cannot reach here,
+    // and a code text that is none arrives as the empty text, which builds a step like any other.
     const QString encoded = Step::encode_code(args.custom_code);
     Step step;
     if (args.is_sql) {
