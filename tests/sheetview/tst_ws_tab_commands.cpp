@@ -1089,12 +1089,14 @@ private Q_SLOTS:
         bool hidden_offered = false;
         QStringList all_offered;
         QStringList numeric_offered;
+        vantrel::GroupByDialog::Aggregations chosen;
         when_shown<vantrel::GroupByDialog>([&](vantrel::GroupByDialog *dialog) {
             hidden_offered = dialog->ui->groupBy1ComboBox->findText(QStringLiteral("price")) >= 0;
             all_offered = dialog->arr_all_columns;
             numeric_offered = dialog->arr_numeric_columns;
             set_combo(dialog->ui->groupBy1ComboBox, QStringLiteral("city"));
             set_combo(dialog->ui->summary1ComboBox, QStringLiteral("qty"));
+            chosen = dialog->get_dialog_output().second;
             press_ok(dialog);
         });
         QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
@@ -1111,6 +1113,13 @@ private Q_SLOTS:
         for (const QList<QVariant> &message : std::as_const(told))
             QVERIFY(!message.first().toString().startsWith(QStringLiteral("Waiting for group by result")));
         QCOMPARE(step.param(StepParam::COLUMN_LIST).toStringList(), QStringList{"city"});
+        // The dialog's aggregations reach the step as they were chosen, column and codes.
+        QCOMPARE(int(chosen.size()), 1);
+        QCOMPARE(chosen.front().first, QStringLiteral("qty"));
+        QCOMPARE(chosen.front().second.size(), 1);
+        QVERIFY(!chosen.front().second.first().isEmpty());
+        QCOMPARE(step.param(StepParam::GROUP_BY_AGG_DICT).toList(),
+                 (QVariantList{QVariant(QVariantList{QStringLiteral("qty"), QVariant(chosen.front().second)})}));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
         QCOMPARE(column_texts(tab->ui->table_view, 0).size(), 4);
 

@@ -125,6 +125,8 @@ void WSTab::save(const QString &mode)
         save(SaveMode::SAVE);
 }
 
+// No default on the mode here: save() without an argument is the tab contract's text overload,
+// which defaults to a plain Save; a second default would make that call ambiguous.
 void WSTab::save(SaveMode save_mode)
 {
     if ((save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS) && _refuse_while_saving())
