@@ -280,28 +280,27 @@ private Q_SLOTS:
         QCOMPARE(f.tab->horizontal_layout->objectName(), QStringLiteral("horizontal_layout"));
         QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
         QAction *entry = f.tab->_find_action(QStringLiteral("launch"))->popup_action;
-        // Without actions both switches do nothing.
-        {
-            auto actions = std::move(f.tab->tab_action_list);
-            f.tab->tab_action_list.clear();
+        // Neither switch changes the button: disabling leaves it on, enabling leaves it off.
+        const auto switches_leave_the_button = [&] {
             f.tab->_disable_launch_action();
             QVERIFY(button->isEnabled());
             button->setEnabled(false);
             f.tab->_enable_launch_action();
             QVERIFY(!button->isEnabled());
             button->setEnabled(true);
+        };
+        // Without actions both switches do nothing.
+        {
+            auto actions = std::move(f.tab->tab_action_list);
+            f.tab->tab_action_list.clear();
+            switches_leave_the_button();
             f.tab->tab_action_list = std::move(actions);
         }
         // Without a command named "launch" both switches do nothing either.
         {
             vantrel::TabAction *launch = f.tab->_find_action(QStringLiteral("launch"));
             launch->name = QStringLiteral("launch_new");
-            f.tab->_disable_launch_action();
-            QVERIFY(button->isEnabled());
-            button->setEnabled(false);
-            f.tab->_enable_launch_action();
-            QVERIFY(!button->isEnabled());
-            button->setEnabled(true);
+            switches_leave_the_button();
             launch->name = QStringLiteral("launch");
         }
         f.tab->_disable_launch_action();
