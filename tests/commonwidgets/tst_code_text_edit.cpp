@@ -47,6 +47,11 @@ private Q_SLOTS:
         QTest::newRow("elsewhere starts with else") << "elsewhere = 1" << "    ";
         QTest::newRow("iffy needs the space of if") << "iffy = 1" << "";
         QTest::newRow("try") << "try:" << "    ";
+        QTest::newRow("indented elif") << "    elif x:" << "        ";
+        QTest::newRow("except") << "except:" << "    ";
+        QTest::newRow("finally") << "finally:" << "    ";
+        QTest::newRow("format needs the space of for") << "format = 1" << "";
+        QTest::newRow("elifant needs the space of elif") << "elifant = 1" << "";
         QTest::newRow("blank line of six") << "      " << "      ";
         QTest::newRow("plain statement") << "x = 1" << "";
     }
