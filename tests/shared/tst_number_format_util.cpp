@@ -153,6 +153,9 @@ private Q_SLOTS:
             QCOMPARE(qs(comma.format_float(1234.5)), QStringLiteral("1234,5"));
             return;
         }
+        // Said out loud, so a machine without such a locale does not pass the read unseen;
+        // the separator's handling itself is covered by format_float's rows.
+        QSKIP("No installed locale with a comma decimal point to read the conventions from");
     }
 
     void format_int_data()
