@@ -226,7 +226,14 @@ private Q_SLOTS:
         {
             testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
             f.click(f.data_dir + "/broken.csv");
-            QTRY_VERIFY(!log.lines.filter(QStringLiteral("Could not preview ") + f.data_dir + "/broken.csv").isEmpty());
+            const QString said = QStringLiteral("Could not preview ") + f.data_dir + "/broken.csv";
+            QTRY_VERIFY(!log.lines.filter(said).isEmpty());
+            // Once the job's answer is handed over, the file has been said at debug level only
+            // (never as an error), with the cause after the path.
+            f.state.thread_manager->wait_for_running_threads(30000);
+            QCoreApplication::processEvents();
+            QCOMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+            QVERIFY2(log.lines.filter(said).first().trimmed().size() > said.size(), qPrintable(log.lines.filter(said).first()));
         }
         QVERIFY(f.boxes.isEmpty());
         QVERIFY(!f.preview->widget->df);
@@ -386,6 +393,8 @@ private Q_SLOTS:
         view->setCurrentIndex(f.index_of(f.data_dir + "/broken.csv"));
         f.explorer->on_delete();
         QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/broken.csv").size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/broken.csv"),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
 
         // An empty parent is the top level: a new model.
         QVERIFY(f.explorer->tree_model()->rowCount() > 0);
@@ -436,6 +445,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.data_dir + "/archive"));
         QVERIFY(!f.index_of(f.data_dir + "/archive").isValid());
         QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive").size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive"),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
     }
 
     // A new top level fits the name, date and size columns to what it lists; the row-count

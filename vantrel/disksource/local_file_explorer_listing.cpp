@@ -93,8 +93,8 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
         return;
     if (!thread->stats) {
         // An unreadable file leaves the preview empty; the cause goes to the log only.
-        logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QLatin1Char(' ') +
-                     thread->op_result.full_text());
+        logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QStringLiteral("\n") +
+                     thread->op_result.details);
         return;
     }
     const vantrelcore::FileReadStats &stats = *thread->stats;
