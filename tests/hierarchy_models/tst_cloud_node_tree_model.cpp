@@ -105,9 +105,14 @@ private Q_SLOTS:
         QTest::newRow("no figures yet")
             << 2.0 << none << none << qint64(-1) << qint64(-1) << none
             << QVariant("2.0 GB") << empty << empty << empty << empty << empty << false;
-        QTest::newRow("zero percentages show 0, zero bytes nothing")
+        // Zero percentages and zero bytes show nothing; the empty free-disk cell is still red.
+        QTest::newRow("zero percentages and bytes show nothing")
             << 2.0 << 0.0 << 0.0 << qint64(0) << qint64(0) << 0.0
-            << QVariant("2.0 GB") << QVariant("0.0 GB") << QVariant("0") << empty << empty << QVariant("0") << true;
+            << QVariant("2.0 GB") << QVariant("0.0 GB") << empty << empty << empty << empty << true;
+        QTest::newRow("a share that rounds to nothing")
+            << 2.0 << 0.5 << 0.25 << gib << qint64(512) << 0.4
+            << QVariant("2.0 GB") << QVariant("0.5 GB") << QVariant("0.25") << QVariant("1 GB")
+            << QVariant("512 bytes") << QVariant("0") << true;
         QTest::newRow("just under the warning")
             << 4.0 << 1.0 << 9.99 << 10 * gib << gib << 9.99
             << QVariant("4.0 GB") << QVariant("1.0 GB") << QVariant("9.99") << QVariant("10 GB") << QVariant("1 GB")

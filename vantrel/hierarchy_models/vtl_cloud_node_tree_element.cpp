@@ -50,17 +50,18 @@ VTLCloudNodeTreeElement::VTLCloudNodeTreeElement(const VTLCloudNodeTreeElementAr
     if (free_mem_gb)
         free_mem_text = float_text(*free_mem_gb) + QStringLiteral(" GB");
 
-    // A percentage of zero is a real figure (memory used up, or a full disk), so it shows
-    // as "0" rather than as the empty cell that means "no figure yet"; not-a-number is no figure.
-    if (free_mem_percentage && !std::isnan(*free_mem_percentage))
-        free_memory_percentage_text = *free_mem_percentage == 0.0 ? QStringLiteral("0") : float_text(*free_mem_percentage);
+    // Zero, like a missing figure, leaves the cell empty (node agents report 0 before they have
+    // measured); a full disk still shows through the red colour of its cell. Not-a-number is no
+    // figure either.
+    if (free_mem_percentage && !std::isnan(*free_mem_percentage) && *free_mem_percentage != 0.0)
+        free_memory_percentage_text = float_text(*free_mem_percentage);
 
     disk_total_text = bytes_text(disk_total);
     disk_free_text = bytes_text(disk_free);
 
-    if (disk_free_percentage && std::isfinite(*disk_free_percentage)) {
-        // The default rounding mode takes halves to the even neighbour. Zero shows as "0", as
-        // for the memory percentage above.
+    if (disk_free_percentage && std::isfinite(*disk_free_percentage) && *disk_free_percentage != 0.0) {
+        // The default rounding mode takes halves to the even neighbour; a small share that rounds
+        // to nothing still shows as "0".
         const double rounded = std::nearbyint(*disk_free_percentage);
         disk_free_percentage_text = QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 0);
     }

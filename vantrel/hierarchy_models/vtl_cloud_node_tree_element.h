@@ -66,13 +66,13 @@ public:
     QString total_mem_text;
     // None without a figure; zero shows as "0.0 GB".
     std::optional<QString> free_mem_text;
-    // The value with all its decimals, no per-cent sign; "0" for zero; none without a figure.
+    // The value with all its decimals, no per-cent sign; none for no figure or zero.
     std::optional<QString> free_memory_percentage_text;
     // Byte texts; none for no figure or zero.
     std::optional<QString> disk_total_text;
     std::optional<QString> disk_free_text;
-    // The value rounded to a whole number (halves to even), no per-cent sign; "0" for zero;
-    // none without a figure.
+    // The value rounded to a whole number (halves to even), no per-cent sign; none for no
+    // figure or zero.
     std::optional<QString> disk_free_percentage_text;
 };
 
