@@ -1752,6 +1752,50 @@ private Q_SLOTS:
         QCOMPARE(ui.listWidget->height(), height + 200);
     }
 
+    // Every policy the spreadsheet form gives has no stretch; widgets it gives none keep Qt's
+    // default for their class.
+    void spreadsheet_size_policies_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        const int preferred = QSizePolicy::Preferred, fixed = QSizePolicy::Fixed;
+        QTest::newRow("frame_7") << "frame_7" << preferred << fixed;
+        QTest::newRow("label_10") << "label_10" << preferred << fixed;
+        QTest::newRow("label_11") << "label_11" << fixed << preferred;
+        QTest::newRow("samplingTechniqueComboBox") << "samplingTechniqueComboBox" << fixed << fixed;
+        QTest::newRow("numberofRowsLineEdit") << "numberofRowsLineEdit" << fixed << fixed;
+        QTest::newRow("label_12") << "label_12" << fixed << fixed;
+        QTest::newRow("exportPushButton") << "exportPushButton" << fixed << fixed;
+        QTest::newRow("label_5") << "label_5" << preferred << fixed;
+        QTest::newRow("step2_definition_label") << "step2_definition_label" << fixed << fixed;
+        QTest::newRow("label_9") << "label_9" << preferred << fixed;
+        QTest::newRow("step3_definition_label") << "step3_definition_label" << fixed << fixed;
+        QTest::newRow("importPushButton") << "importPushButton" << fixed << fixed;
+        const QSizePolicy frame_default = QFrame().sizePolicy();
+        const QSizePolicy box_default = QDialogButtonBox().sizePolicy();
+        for (const char *frame : {"frame", "frame_2", "frame_3", "frame_6"})
+            QTest::newRow(frame) << frame << int(frame_default.horizontalPolicy()) << int(frame_default.verticalPolicy());
+        QTest::newRow("buttonBox") << "buttonBox" << int(box_default.horizontalPolicy())
+                                   << int(box_default.verticalPolicy());
+    }
+    void spreadsheet_size_policies()
+    {
+        QFETCH(QString, object);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QDialog dialog;
+        SpreadsheetLayout ui;
+        ui.setupUi(&dialog);
+        auto *widget = dialog.findChild<QWidget *>(object);
+        QVERIFY2(widget, qPrintable(object));
+        const QSizePolicy policy = widget->sizePolicy();
+        QCOMPARE(int(policy.horizontalPolicy()), horizontal);
+        QCOMPARE(int(policy.verticalPolicy()), vertical);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+    }
+
     // The spreadsheet form grows by its spacers: wider, the export and import buttons stay at
     // the right edges of their sections and the sampling controls keep their widths; taller,
     // the sections keep their heights and the button box stays at the bottom. Labels carry no

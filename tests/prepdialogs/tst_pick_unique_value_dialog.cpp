@@ -51,6 +51,11 @@ private Q_SLOTS:
             << QVariantList{QStringLiteral("b"), QVariant(), QStringLiteral("a"),
                             std::numeric_limits<double>::quiet_NaN()}
             << QStringList{"Select All", "Blank", "Blank", "a", "b"};
+        QTest::newRow("date-times in time order")
+            << QVariantList{QDateTime(QDate(2022, 1, 2), QTime(0, 0), QTimeZone::utc()),
+                            QDateTime(QDate(2021, 12, 31), QTime(23, 59, 59), QTimeZone::utc()),
+                            QDateTime(QDate(2022, 1, 1), QTime(12, 0, 0, 250), QTimeZone::utc())}
+            << QStringList{"Select All", "2021-12-31 23:59:59", "2022-01-01 12:00:00.250000", "2022-01-02 00:00:00"};
         QTest::newRow("mixed kinds never fail")
             << QVariantList{QStringLiteral("z"), 2.5, qlonglong(-1), true,
                             QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 500), QTimeZone::utc()), false, QVariant(),

@@ -152,6 +152,7 @@ private Q_SLOTS:
             << QString::number(CoreDef::MAX_EXCEL_ROWS + 1) << "/tmp/x.xlsx" << "export" << "ALL" << 1;
         QTest::newRow("zero") << "0" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
         QTest::newRow("negative") << "-5" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
+        QTest::newRow("plus sign") << "+200" << "/tmp/x.xlsx" << "export" << "TOP" << 1;
     }
     void export_checks_the_count_then_asks_for_a_file()
     {

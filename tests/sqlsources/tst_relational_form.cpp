@@ -164,6 +164,25 @@ private Q_SLOTS:
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalStretch(), 1);
     }
 
+    // The inputs start from the metadata, never from what the configuration holds.
+    void stored_values_are_not_shown()
+    {
+        ProbeConnConf conf(probe_fields());
+        conf.set_value(QStringLiteral("alpha"), QStringLiteral("stored-a"));
+        conf.set_value(QStringLiteral("beta"), QStringLiteral("stored-b"));
+        conf.set_value(QStringLiteral("gamma"), QStringLiteral("stored-g"));
+        QWidget parent;
+        RelationalWidgetBase ui;
+        ui.setupUi(&parent, conf);
+        QStringList texts, hints;
+        for (QLineEdit *edit : ui.dynamic_field_line_edits) {
+            texts << edit->text();
+            hints << edit->placeholderText();
+        }
+        QCOMPARE(texts, (QStringList{"a0", "", "pw0", ""}));
+        QCOMPARE(hints, (QStringList{"", "tip-b", "", ""}));
+    }
+
     void a_kind_without_rows_keeps_the_fixed_rows()
     {
         QWidget parent;
