@@ -305,6 +305,29 @@ private Q_SLOTS:
         QVERIFY(!dialog->get_selected_node());
     }
 
+    // A worksheet node that is not among the ready nodes, or no node at all, marks no entry as
+    // current and leaves "Please select" chosen.
+    void no_entry_is_current_data()
+    {
+        QTest::addColumn<QString>("own");  // the worksheet's node; empty: none
+        QTest::newRow("own node not ready") << "B";
+        QTest::newRow("own node not listed") << "Z";
+        QTest::newRow("no node") << "";
+    }
+    void no_entry_is_current()
+    {
+        QFETCH(QString, own);
+        state.cloud_manager->node_list = {make_node(QStringLiteral("A")), make_node(QStringLiteral("B"), false),
+                                          make_node(QStringLiteral("C"))};
+        auto dialog = open(Task::CHANGE_NODE, own.isEmpty() ? nullptr : make_node(own));
+        QStringList texts;
+        for (int i = 0; i < dialog->ui->cloud_nodes_combo->count(); ++i)
+            texts << dialog->ui->cloud_nodes_combo->itemText(i);
+        QCOMPARE(texts, (QStringList{"Please select", "A", "C", "Launch New"}));
+        QCOMPARE(dialog->ui->cloud_nodes_combo->currentIndex(), 0);
+        QVERIFY(!dialog->get_selected_node());
+    }
+
     void launch_new_rejects_before_asking()
     {
         auto dialog = open(Task::DEFAULT);
@@ -599,13 +622,14 @@ private Q_SLOTS:
 
     void data_source_round_trip_data()
     {
-        QTest::addColumn<QString>("picked");  // "local", "memory", "node" or "cancelled"
+        QTest::addColumn<QString>("picked");  // "local", "memory", "node", "cancelled" or "nothing"
         QTest::addColumn<QString>("chosen_before");  // node entry chosen before the pick; empty: none
         QTest::addColumn<QString>("node_after");
         QTest::addColumn<bool>("details_open_after");
         QTest::newRow("local file") << "local" << "" << "Please select" << false;
         QTest::newRow("data in memory") << "memory" << "" << "Please select" << false;
         QTest::newRow("cancelled") << "cancelled" << "" << "A - current" << true;
+        QTest::newRow("answer without a source") << "nothing" << "" << "A - current" << true;
         QTest::newRow("node file, no node chosen") << "node" << "Please select" << "A - current" << true;
         QTest::newRow("node file, another node chosen") << "node" << "B" << "B" << true;
     }
@@ -661,7 +685,9 @@ private Q_SLOTS:
         int sampling_widgets = 0;
         vantrelcore::SamplingSettingsPtr kept_settings;
         vantrelcore::SamplingSettingsPtr shown_settings;
+        vantrelcore::ConnConfPtr dialog_conn_conf_after;
         when_modal(dialog, [&](QDialog *) {
+            dialog_conn_conf_after = dialog->conn_conf;
             source_text = dialog->ui->data_source_label->text();
             node_text = dialog->ui->cloud_nodes_combo->currentText();
             details_open = dialog->is_node_details_visible();
@@ -679,7 +705,8 @@ private Q_SLOTS:
         QCOMPARE(details_open, details_open_after);
         // The sampling section is bound again: still one widget.
         QCOMPARE(sampling_widgets, 1);
-        if (picked == QLatin1String("cancelled")) {
+        if (picked == QLatin1String("cancelled") || picked == QLatin1String("nothing")) {
+            QCOMPARE(dialog_conn_conf_after, original);
             QCOMPARE(source_text, original->friendly_long_desc());
             QCOMPARE(kept_settings, original_settings);
         } else {
