@@ -626,12 +626,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen_before");  // node entry chosen before the pick; empty: none
         QTest::addColumn<QString>("node_after");
         QTest::addColumn<bool>("details_open_after");
-        QTest::newRow("local file") << "local" << "" << "Please select" << false;
-        QTest::newRow("data in memory") << "memory" << "" << "Please select" << false;
-        QTest::newRow("cancelled") << "cancelled" << "" << "A - current" << true;
-        QTest::newRow("answer without a source") << "nothing" << "" << "A - current" << true;
-        QTest::newRow("node file, no node chosen") << "node" << "Please select" << "A - current" << true;
-        QTest::newRow("node file, another node chosen") << "node" << "B" << "B" << true;
+        // The node of the application's selector: "A" (listed), "Z" (not listed) or empty (none).
+        QTest::addColumn<QString>("selector");
+        QTest::newRow("local file") << "local" << "" << "Please select" << false << "A";
+        QTest::newRow("data in memory") << "memory" << "" << "Please select" << false << "A";
+        QTest::newRow("cancelled") << "cancelled" << "" << "A - current" << true << "A";
+        QTest::newRow("answer without a source") << "nothing" << "" << "A - current" << true << "A";
+        QTest::newRow("node file, no node chosen") << "node" << "Please select" << "A - current" << true << "A";
+        QTest::newRow("node file, another node chosen") << "node" << "B" << "B" << true << "A";
+        QTest::newRow("node file, nothing in the selector") << "node" << "Please select" << "Please select" << true << "";
+        QTest::newRow("node file, selector's node not listed")
+            << "node" << "Please select" << "Please select" << true << "Z";
     }
     void data_source_round_trip()
     {
@@ -639,10 +644,14 @@ private Q_SLOTS:
         QFETCH(QString, chosen_before);
         QFETCH(QString, node_after);
         QFETCH(bool, details_open_after);
+        QFETCH(QString, selector);
         const auto a = make_node(QStringLiteral("A"));
         state.cloud_manager->node_list = {a, make_node(QStringLiteral("B"))};
         // The node chosen in the application's selector.
-        state.current_ready_node = a;
+        if (selector == QLatin1String("A"))
+            state.current_ready_node = a;
+        else if (!selector.isEmpty())
+            state.current_ready_node = make_node(selector);
         auto *dialog = new CloudWorkerConfigDialog(
             nullptr, &state, [this](CloudWorkerConfigDialog &d) { accepted << &d; }, 5,
             std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
