@@ -285,6 +285,9 @@ private Q_SLOTS:
         QCOMPARE(ui.header_img_label->maximumSize(), QSize(32, 32));
         QVERIFY(!ui.header_img_label->hasScaledContents());
         QVERIFY(ui.header_img_label->text().isEmpty());
+        const QImage aws = QPixmap(QStringLiteral(":/rc/img/other/aws.png")).toImage();
+        QVERIFY(!aws.isNull());
+        QCOMPARE(ui.header_img_label->pixmap().toImage(), aws);
         QCOMPARE(ui.username_edit->minimumSize(), QSize(380, 0));
         QCOMPARE(ui.aws_local_profile_combobox->minimumSize(), QSize(400, 0));
         const QSizePolicy fixed_height(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -697,8 +697,13 @@ private Q_SLOTS:
             QCOMPARE(dialog->ui->instance_template_warning_label->text(), warning);
         // Construction runs the check twice: once when the version is listed, once at the end.
         int errors = 0;
-        for (const QString &line : std::as_const(log.lines))
-            errors += line.startsWith(QStringLiteral("Unable to parse and compare versions.")) ? 1 : 0;
+        for (const QString &line : std::as_const(log.lines)) {
+            if (!line.startsWith(QStringLiteral("Unable to parse and compare versions.")))
+                continue;
+            ++errors;
+            // The entry carries the failure that stopped the check.
+            QVERIFY2(line.contains(QStringLiteral("Not a version")), qPrintable(line));
+        }
         QCOMPARE(errors, errors_logged * 2);
     }
 

@@ -1103,6 +1103,35 @@ private Q_SLOTS:
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("n1")});
     }
 
+    // The end of a wait shows the node list as the wait left it, and tells the application once,
+    // whether or not the node got ready.
+    void wait_end_rebuilds_the_tree_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("ready") << true;
+        QTest::newRow("not ready") << false;
+    }
+    void wait_end_rebuilds_the_tree()
+    {
+        QFETCH(bool, ready);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        if (!ready)
+            f.cloud->set_never_ready(QStringLiteral("i-1"));
+        f.open_tab();
+        f.wait_idle();
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("n1")});
+        // Launched elsewhere meanwhile: only a fresh read of the list shows it.
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("n2")));
+        int changed = 0;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&changed] { ++changed; });
+        const auto conf = f.tab->_get_default_cloud_conf();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        f.wait_idle();
+        QCOMPARE(f.row_names(), (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
+        QCOMPARE(changed, 1);
+    }
+
     // A wait asked for with its required arguments only: no name, no initial wait, no vendor
     // wait; the ready message then names no node.
     void readiness_defaults()

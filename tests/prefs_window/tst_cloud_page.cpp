@@ -175,7 +175,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("access_shown");
         QTest::addColumn<QString>("secret_shown");
         QTest::newRow("empty") << "" << "" << "" << "";
-        QTest::newRow("six") << "ABCDEF" << "abcdef" << "" << "******";
+        QTest::newRow("six") << "ABCDEF" << "abcdef" << "" << "";
+        QTest::newRow("short secret") << "ABCDEFG" << "abc" << "ABC...EFG" << "";
+        QTest::newRow("no access key") << "" << "abcdefg" << "" << "******";
         QTest::newRow("seven") << "ABCDEFG" << "abcdefg" << "ABC...EFG" << "******";
         QTest::newRow("long") << "AKIAIOSFODNN7EXAMPLE" << "wJalrXUtnFEMI/K7MDENG" << "AKI...PLE" << "******";
     }

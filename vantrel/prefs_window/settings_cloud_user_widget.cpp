@@ -178,8 +178,9 @@ void SettingsCloudUserWidget::_show_cloud_conf_details(int list_index)
     ui.account_id_value_label->setText(conf->account_id);
     ui.username_value_label->setText(conf->user_name);
     ui.access_key_value_label->setText(shortened_key(conf->access_key));
-    // No part of the secret key is ever shown.
-    ui.secret_key_value_label->setText(conf->secret_key.isEmpty() ? QString() : SECRET_SHOWN);
+    // No part of the secret key is ever shown: where the access key would show its shortened
+    // text the secret shows a mask, and a secret too short to shorten leaves the label empty.
+    ui.secret_key_value_label->setText(shortened_key(conf->secret_key).isEmpty() ? QString() : SECRET_SHOWN);
     // The MFA device label is left as the form made it (empty): the selector never writes it.
 }
 
