@@ -161,6 +161,52 @@ private Q_SLOTS:
         QVERIFY(!row.model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     }
 
+    // Keys match without regard to letter case, depth first; a row with exactly the asked key
+    // wins over an earlier one that differs only in case. Rows are given as their path of rows.
+    void find_by_key_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("found");  // empty: nothing found
+        QTest::newRow("other letter case") << "DATA2/SALES.CSV" << QList<int>{1};
+        QTest::newRow("exact case first") << "data2/sales.csv" << QList<int>{2};
+        QTest::newRow("nested") << "Data/Inner.CSV" << QList<int>{0, 0};
+        QTest::newRow("empty key: first placeholder") << "" << QList<int>{0, 1};
+        QTest::newRow("unknown key") << "nope" << QList<int>{};
+        QTest::newRow("key without its folder part") << "sales.csv" << QList<int>{};
+    }
+    void find_by_key()
+    {
+        QFETCH(QString, key);
+        QFETCH(QList<int>, found);
+        auto inner = std::make_shared<VTLDirectoryTreeElement>("inner.csv", "data/inner.csv", "data/", 10, false,
+                                                               std::nullopt, QList<VTLDirectoryTreeElementPtr>(), true);
+        auto folder = std::make_shared<VTLDirectoryTreeElement>(
+            "data", "data/", "", std::nullopt, true, std::nullopt,
+            QList<VTLDirectoryTreeElementPtr>{inner, VTLDirectoryTreeElement::dummy_element()}, false);
+        auto upper = std::make_shared<VTLDirectoryTreeElement>("Sales.csv", "data2/Sales.csv", "", 10, false,
+                                                               std::nullopt, QList<VTLDirectoryTreeElementPtr>(), true);
+        auto lower = std::make_shared<VTLDirectoryTreeElement>("sales.csv", "data2/sales.csv", "", 10, false,
+                                                               std::nullopt, QList<VTLDirectoryTreeElementPtr>(), true);
+        auto later_placeholder = VTLDirectoryTreeElement::dummy_element();
+        auto model = VTLDirectoryTreeModel::create({folder, upper, lower, later_placeholder});
+        QAbstractItemModelTester check(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QModelIndex expected;
+        for (int row : found)
+            expected = model->index(row, 0, expected);
+        const QModelIndex index = model->find_by_key(key);
+        QCOMPARE(index, expected);
+        if (index.isValid())
+            QCOMPARE(index.column(), 0);
+    }
+
+    void find_by_key_without_rows()
+    {
+        auto model = VTLDirectoryTreeModel::create({});
+        QAbstractItemModelTester check(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(!model->find_by_key(QString()).isValid());
+        QVERIFY(!model->find_by_key(QStringLiteral("a.csv")).isValid());
+    }
+
     void placeholder_element()
     {
         const auto a = VTLDirectoryTreeElement::dummy_element();
