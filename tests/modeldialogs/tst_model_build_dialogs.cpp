@@ -220,6 +220,8 @@ private Q_SLOTS:
         QTest::newRow("underscores") << "sales_data" << "total_amount" << "Sales Data Total Amount" << "Regression";
         QTest::newRow("inner capitals") << "crm" << "customerID" << "Crm Customerid" << "Classification";
         QTest::newRow("runs of blanks") << "  north__west " << "flag  set" << "North West Flag Set" << "Classification";
+        QTest::newRow("unicode blanks") << QStringLiteral("north\u00a0west\u2003") << "flag  set" << "North West Flag Set"
+                                        << "Classification";
     }
 
     void model_name_from_tab_and_target()

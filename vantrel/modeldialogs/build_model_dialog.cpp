@@ -8,7 +8,6 @@
 
 #include <QIntValidator>
 #include <QPixmap>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -20,9 +19,24 @@ namespace {
 // The words of a text, each with its first letter upper-cased and the rest lower-cased.
 QString capitalised_words(const QString &text)
 {
-    QStringList words = QString(text).replace(QLatin1Char('_'), QLatin1Char(' ')).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (QString &word : words)
-        word = word.left(1).toUpper() + word.mid(1).toLower();
+    // Any white space separates words, not only the ASCII blanks a plain \s matches: a name may
+    // carry a no-break space or another Unicode blank.
+    QStringList words;
+    QString word;
+    const QString spaced = QString(text).replace(QLatin1Char('_'), QLatin1Char(' '));
+    for (const QChar c : spaced) {
+        if (c.isSpace()) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
+    for (QString &each : words)
+        each = each.left(1).toUpper() + each.mid(1).toLower();
     return words.join(QLatin1Char(' '));
 }
 
