@@ -1024,7 +1024,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("end");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("expected");
-        // Columns: price, qty, unit price, customer_id, it's, a"b, 5
+        // Columns: price, qty, unit price, customer_id, it's, a"b, 5, a double-struck A followed by x
         QTest::newRow("py new comment line") << false << "df = df\n" << -1 << -1 << 0 << "df = df\n\n# 'price'";
         QTest::newRow("py append to comment") << false << "df = df\n# 'price'" << -1 << -1 << 1
                                               << "df = df\n# 'price', 'qty'";
@@ -1036,6 +1036,8 @@ private Q_SLOTS:
                                            << "SELECT 1\n-- price, \"unit price\"";
         QTest::newRow("sql underscore") << true << "q\n" << -1 << -1 << 3 << "q\n\n-- \"customer_id\"";
         QTest::newRow("sql number label") << true << "q\n" << -1 << -1 << 6 << "q\n\n-- 5";
+        QTest::newRow("sql letter beyond the basic plane") << true << "q\n" << -1 << -1 << 7
+                                                           << QString::fromUtf8("q\n\n-- \xF0\x9D\x94\xB8x");
         QTest::newRow("sql doubled quote") << true << "q\n" << -1 << -1 << 5 << "q\n\n-- \"a\"\"b\"";
         QTest::newRow("py replace selection") << false << "df[x]" << 3 << 4 << 0 << "df['price']";
         QTest::newRow("py inside quotes") << false << "df['x']" << 4 << 5 << 0 << "df['price']";
@@ -1062,7 +1064,7 @@ private Q_SLOTS:
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
         tab->update_gridmodel(vantrelcore::CsvReader::read_bytes(
-            "price,qty,unit price,customer_id,it's,\"a\"\"b\",5\n1,2,3,4,5,6,7\n"));
+            "price,qty,unit price,customer_id,it's,\"a\"\"b\",5,\xF0\x9D\x94\xB8x\n1,2,3,4,5,6,7,8\n"));
         f.type_code(tab, text);
         QTextCursor cursor = tab->code_text_edit->textCursor();
         if (start >= 0) {

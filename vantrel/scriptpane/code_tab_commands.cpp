@@ -220,9 +220,11 @@ void CodeTab::_on_table_double_clicked(int item)
         // quote character inside the name is escaped (doubled in SQL, a backslash in Python):
         // left bare it would end the quoted name early and leave code that no longer parses.
         bool plain_sql = is_sql && !name.isEmpty();
+        // Whole code points, not UTF-16 units: a letter outside the basic plane is two
+        // surrogates, neither of which counts as a letter on its own.
         if (plain_sql)
-            for (const QChar c : name)
-                if (!c.isLetterOrNumber()) {
+            for (const char32_t c : name.toUcs4())
+                if (!QChar::isLetterOrNumber(c)) {
                     plain_sql = false;
                     break;
                 }
