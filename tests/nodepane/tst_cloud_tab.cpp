@@ -1723,6 +1723,33 @@ private Q_SLOTS:
         QCOMPARE(listed_regions(), (QStringList{job_region->name, job_region->name, new_region->name}));
     }
 
+    // Reload clicked while a watched refresh runs: the same job keeps its window and its sleep,
+    // and no extra pass lists the nodes.
+    void reload_while_a_refresh_runs_changes_nothing()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QSemaphore hold;
+        const auto release = qScopeGuard([&hold] { hold.release(100); });
+        vantrel::RefreshNodesThread::sleeper = [&hold](QThread &, int) { hold.acquire(); };
+        f.tab->_refresh_nodes_async(90, 3);
+        vantrel::RefreshNodesThread *job = f.tab->refresh_nodes_thread;
+        QVERIFY(job);
+        f.cloud->clear_calls();
+        QAction *reload = f.tab->_find_action(QStringLiteral("reload"))->popup_action;
+        QVERIFY(reload->isEnabled());
+        f.trigger(QStringLiteral("reload"));
+        QCOMPARE(f.tab->refresh_nodes_thread.data(), job);
+        QCOMPARE(*job->auto_refresh_until, f.now.addSecs(90));
+        QCOMPARE(job->initial_sleep, std::optional<int>(3));
+        f.now = f.now.addSecs(91);
+        hold.release();
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), QStringList{QStringLiteral("list_nodes")});
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
     // A request made while the ended job's finish handling still shows its boxes starts no
     // second job; its deadline is the one the finishing job then honours.
     void request_during_finish_handling()
