@@ -163,6 +163,16 @@ struct CloudTabFixture : testsupport::AppStateFixture<Win> {
     vantrelcore::CloudRegionDefPtr region;
     QDateTime now;
     std::shared_ptr<ScriptedCloudProvider> cloud;
+
+    // Puts a cloud of the test's own kind, on the fixture's clock, in place of the scripted one.
+    template <class Cloud>
+    std::shared_ptr<Cloud> use_cloud()
+    {
+        auto own = std::make_shared<Cloud>([this] { return now; });
+        vantrelcore::CloudProvider::set_provider(own);
+        cloud = own;
+        return own;
+    }
     std::unique_ptr<vantrel::CloudTab> tab;
     testsupport::BoxAnswers boxes;
     QList<QStringList> started;

@@ -1198,9 +1198,7 @@ private Q_SLOTS:
     void not_ready_answer_beside_a_ready_list()
     {
         CloudTabFixture f;
-        auto cloud = std::make_shared<NotReadyAnswerCloud>([&f] { return f.now; });
-        vantrelcore::CloudProvider::set_provider(cloud);
-        f.cloud = cloud;
+        auto cloud = f.use_cloud<NotReadyAnswerCloud>();
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
         f.open_tab();
         f.wait_idle();
@@ -1529,9 +1527,7 @@ private Q_SLOTS:
     void deleting_the_tab_stops_its_jobs()
     {
         CloudTabFixture f;
-        auto cloud = std::make_shared<UntilStoppedCloud>([&f] { return f.now; });
-        vantrelcore::CloudProvider::set_provider(cloud);
-        f.cloud = cloud;
+        auto cloud = f.use_cloud<UntilStoppedCloud>();
         const auto release = qScopeGuard([&cloud] { cloud->give_up = true; });
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
         f.open_tab();
@@ -1885,9 +1881,7 @@ private Q_SLOTS:
     void deadline_given_to_a_job_without_sleep()
     {
         CloudTabFixture f;
-        auto held = std::make_shared<HoldingCloud>([&f] { return f.now; });
-        vantrelcore::CloudProvider::set_provider(held);
-        f.cloud = held;
+        auto held = f.use_cloud<HoldingCloud>();
         f.open_tab();
         f.wait_idle();
         QMutex sleeps_mutex;
@@ -2291,9 +2285,7 @@ private Q_SLOTS:
     void replications_run_side_by_side()
     {
         CloudTabFixture f;
-        auto held = std::make_shared<HoldingReplicationCloud>([&f] { return f.now; });
-        vantrelcore::CloudProvider::set_provider(held);
-        f.cloud = held;
+        auto held = f.use_cloud<HoldingReplicationCloud>();
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
         f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("good")));
         f.cloud->add_node(f.node(QStringLiteral("i-3"), QStringLiteral("bad")));
