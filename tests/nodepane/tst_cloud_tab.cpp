@@ -848,8 +848,9 @@ private Q_SLOTS:
         QCOMPARE(launch->args.value(QStringLiteral("settings")).toStringList(),
                  (QStringList{QStringLiteral("app_ca.crt"), QStringLiteral("srv.crt"), QStringLiteral("srv.key"), QStringLiteral("user_node.conf")}));
         QCOMPARE(launch->args.value(QStringLiteral("user_node_conf")).toString(), user_node_conf.get_conf_text());
-        // The configuration names no instance profile, and the launch carries none.
-        QCOMPARE(launch->args.value(QStringLiteral("instance_profile_name")).toString(), QString());
+        // The configuration names no instance profile, and the launch carries none: a null
+        // text, not an empty name the cloud would be asked to find.
+        QVERIFY(launch->args.value(QStringLiteral("instance_profile_name")).toString().isNull());
         QVERIFY(user_node_conf.get_conf_text().contains(QStringLiteral("= 15")));
         const auto wait = std::find_if(calls.cbegin(), calls.cend(),
                                        [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
