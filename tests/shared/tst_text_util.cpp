@@ -231,6 +231,18 @@ private Q_SLOTS:
         QTest::newRow("unknown comes back lower-cased") << "First Value" << "first value";
         QTest::newRow("Unicode lower-casing") << "\u00c9CART \u0391\u0392\u0393 \u0416" << "\u00e9cart \u03b1\u03b2\u03b3 \u0436";
         QTest::newRow("dotted capital I") << "\u0130" << "i\u0307";
+        // A capital sigma that ends a word takes the final form; case-ignorable characters
+        // (full stop, apostrophe) are looked through on both sides.
+        QTest::newRow("sigma ends a word") << "\u039f\u0394\u039f\u03a3" << "\u03bf\u03b4\u03bf\u03c2";
+        QTest::newRow("sigma alone") << "\u03a3" << "\u03c3";
+        QTest::newRow("sigma inside a word") << "\u0391\u03a3\u0391" << "\u03b1\u03c3\u03b1";
+        QTest::newRow("sigma before a full stop") << "\u0391\u03a3." << "\u03b1\u03c2.";
+        QTest::newRow("full stop before sigma") << "\u0391.\u03a3" << "\u03b1.\u03c2";
+        QTest::newRow("apostrophe then a letter") << "\u0391\u03a3'\u0391" << "\u03b1\u03c3'\u03b1";
+        QTest::newRow("digit before sigma") << "1\u03a3" << "1\u03c3";
+        QTest::newRow("blank before sigma") << "SUM \u03a3" << "sum \u03c3";
+        QTest::newRow("two words") << "\u039f\u0394\u039f\u03a3 \u03a3\u039f\u03a6\u0399\u0391\u03a3"
+                                   << "\u03bf\u03b4\u03bf\u03c2 \u03c3\u03bf\u03c6\u03b9\u03b1\u03c2";
     }
     void aggregation_code_text()
     {

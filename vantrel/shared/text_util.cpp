@@ -23,6 +23,45 @@ constexpr LowerRun lower_runs[] = {
 #include "shared/unicode_lower_table.inc"
 };
 
+struct CaseRun {
+    char32_t first;
+    char32_t last;
+    int kind;
+};
+
+constexpr CaseRun case_context_runs[] = {
+#include "shared/unicode_case_context_table.inc"
+};
+
+constexpr int CASED = 1;
+constexpr int CASE_IGNORABLE = 2;
+
+int case_kind(char32_t c)
+{
+    const auto *run = std::upper_bound(std::begin(case_context_runs), std::end(case_context_runs), c,
+                                       [](char32_t v, const CaseRun &r) { return v < r.first; });
+    if (run == std::begin(case_context_runs))
+        return 0;
+    --run;
+    return c <= run->last ? run->kind : 0;
+}
+
+// Unicode's Final_Sigma context: a cased letter before the sigma and none after it, with
+// case-ignorable characters (apostrophes, full stops, combining marks) skipped on both sides.
+// Without it a word such as "ΟΔΟΣ" would end in the medial form.
+bool is_final_sigma(const std::u32string &text, size_t at)
+{
+    size_t before = at;
+    while (before > 0 && case_kind(text[before - 1]) == CASE_IGNORABLE)
+        --before;
+    if (before == 0 || case_kind(text[before - 1]) != CASED)
+        return false;
+    size_t after = at + 1;
+    while (after < text.size() && case_kind(text[after]) == CASE_IGNORABLE)
+        ++after;
+    return after == text.size() || case_kind(text[after]) != CASED;
+}
+
 // Rounds half to even on the exact value of the double (what to_chars does with a
 // precision) and writes whole results without a decimal.
 std::string rounded_text(double value, int decimals)
@@ -115,7 +154,13 @@ std::string TextUtil::to_lower(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char32_t c : utf8::decode(text)) {
+    const std::u32string chars = utf8::decode(text);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        if (c == 0x03A3 && is_final_sigma(chars, i)) {
+            utf8::append(out, 0x03C2);
+            continue;
+        }
         if (c == 0x0130) {  // capital I with dot above: i and a combining dot
             utf8::append(out, U'i');
             utf8::append(out, 0x0307);
