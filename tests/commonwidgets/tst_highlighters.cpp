@@ -158,6 +158,26 @@ private Q_SLOTS:
         QCOMPARE(style_of(probe.STYLES, format_at(doc, 3, 14)), QStringLiteral("none"));     // b
     }
 
+    // A line that closes a string carried over from the line before and then opens another:
+    // the new string runs on to the end of the line and into the next one.
+    void triple_quoted_string_reopened_on_its_closing_line()
+    {
+        QTextDocument doc;
+        TripleStringProbe probe(&doc, true);
+        doc.setPlainText(QStringLiteral("a = \"\"\"one\nend\"\"\" + \"\"\"more\nstill\"\"\" z"));
+        probe.rehighlight();
+        QCOMPARE(probe.inside, (QMap<int, bool>{{0, true}, {1, true}, {2, false}}));
+        QCOMPARE(doc.findBlockByNumber(1).userState(), 1);
+        QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+        const QColor string_colour = probe.tri_double.style.foreground().color();
+        const auto colour_at = [&doc](int line, int pos) { return format_at(doc, line, pos).foreground().color(); };
+        QCOMPARE(colour_at(1, 0), string_colour);   // end
+        QCOMPARE(colour_at(1, 9), string_colour);   // the opening quotes
+        QCOMPARE(colour_at(1, 12), string_colour);  // more
+        QCOMPARE(colour_at(2, 0), string_colour);   // still
+        QVERIFY(colour_at(2, 9) != string_colour);  // z
+    }
+
     // The colours and font of every style of the three highlighters, the same in either theme.
     void style_tables_data()
     {

@@ -93,6 +93,9 @@ bool VTLPythonHighlighter::match_multiline(const QString &text, const QRegularEx
         setFormat(static_cast<int>(start), static_cast<int>(length), style);
         const QRegularExpressionMatch next = delimiter.match(text, start + qMax<qsizetype>(length, 1));
         start = next.hasMatch() ? next.capturedStart() : -1;
+        // A span found here starts with its own opening delimiter, so the search for its close
+        // skips that delimiter. Keeping the skip of the first span (none, on a line that began
+        // inside a string) would take the opening quotes for the closing ones.
         add = next.hasMatch() ? next.capturedLength() : 0;
     }
     return currentBlockState() == in_state;
