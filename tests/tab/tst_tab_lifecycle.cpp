@@ -10,6 +10,7 @@
 #include "alertbox/msg_box.h"
 
 #include "commonwidgets/vtl_thread.h"
+#include "glyphstore/icon_manager.h"
 #include "sample_tab.h"
 #include "tab_fixture.h"
 
@@ -93,6 +94,8 @@ private Q_SLOTS:
         auto tab = Tab::create<SampleTab>(7, QStringLiteral("Sheet"), fx.state.get(), QStringLiteral("tip"));
         QCOMPARE(tab->tab_widget->objectName(), QStringLiteral("tabwidget_7"));
         QCOMPARE(tab->tab_widget->parent(), fx.window->tab_holder);
+        QVERIFY(!tab->back_toolbar_action->icon().isNull());
+        QCOMPARE(tab->back_toolbar_action->icon().cacheKey(), fx.state->icons->back_icon().cacheKey());
         QCOMPARE(tab->back_toolbar_action->objectName(), QStringLiteral("action_tab_7__back"));
         QCOMPARE(tab->back_toolbar_action->parent(), fx.window->toolbar);
         QCOMPARE(tab->back_toolbar_action->text(), QStringLiteral("Back"));
