@@ -165,20 +165,24 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("value");  // invalid: missing
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("message");
-        QTest::newRow("0") << QVariant(0) << true << false;
-        QTest::newRow("1") << QVariant(1) << false << false;
+        QTest::addColumn<QString>("failure");  // the failure's text that the message carries
+        QTest::newRow("0") << QVariant(0) << true << false << QString();
+        QTest::newRow("1") << QVariant(1) << false << false << QString();
         // Only 0 means dark; any other number is light.
-        QTest::newRow("2") << QVariant(2) << false << false;
-        QTest::newRow("-1") << QVariant(-1) << false << false;
-        QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << true << false;
-        QTest::newRow("not a number") << QVariant(QStringLiteral("light")) << false << true;
-        QTest::newRow("missing") << QVariant() << false << true;
+        QTest::newRow("2") << QVariant(2) << false << false << QString();
+        QTest::newRow("-1") << QVariant(-1) << false << false << QString();
+        QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << true << false << QString();
+        QTest::newRow("not a number") << QVariant(QStringLiteral("light")) << false << true
+                                      << QStringLiteral("The registry value AppsUseLightTheme is not a number");
+        QTest::newRow("missing") << QVariant() << false << true
+                                 << QStringLiteral("The registry value AppsUseLightTheme is missing");
     }
     void windows()
     {
         QFETCH(QVariant, value);
         QFETCH(bool, dark);
         QFETCH(bool, message);
+        QFETCH(QString, failure);
         QStringList asked;
         OSCommand::set_registry_reader([&](const QString &key, const QString &name) -> std::optional<QVariant> {
             asked << key + QLatin1Char('|') + name;
@@ -194,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(calls.isEmpty());
         QCOMPARE(stdout_lines.size(), message ? 1 : 0);
         if (message)
-            QVERIFY(stdout_lines.at(0).startsWith(QStringLiteral("Could not detect dark mode for Windows.  ")));
+            QCOMPARE(stdout_lines.at(0), QStringLiteral("Could not detect dark mode for Windows.  ") + failure);
     }
 
     void no_flag_asks_nothing()
