@@ -209,6 +209,8 @@ private Q_SLOTS:
             << QStringList() << QStringList() << "C:/data";
         QTest::newRow("a file of the root folder")
             << "reports/2022/" << QVariant(QStringList{"/a.csv"}) << QString() << QStringList() << QStringList() << "/";
+        QTest::newRow("a file of a drive's root folder")
+            << "reports/2022/" << QVariant(QStringList{"C:/a.csv"}) << QString() << QStringList() << QStringList() << "C:/";
         QTest::newRow("a file selected") << "a.csv" << QVariant(three) << QString()
                                          << QStringList{"An error occurred:\n\nYou must select a directory to upload"}
                                          << QStringList() << QString();

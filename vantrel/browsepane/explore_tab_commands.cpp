@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <exception>
 
@@ -33,18 +34,23 @@ bool is_type(IExploreConnections *explorer, std::initializer_list<VTLConn> types
 }
 
 // The folder part of a path, read from its text alone: everything before the last "/", without
-// the separators it ends with unless it is the root itself ("/a.csv" lies in "/"). The text is
-// not resolved against this computer's folders: a key of a node or a bucket, or a file of
-// another system's form ("C:/data/a.csv"), keeps the folder it names.
-QString directory_part(const QString &path)
+// the separators it ends with unless they are a root ("/a.csv" lies in "/"; a local "C:/a.csv"
+// in "C:/", while a node's or a bucket's key knows no drives). The text is not resolved against
+// this computer's folders: a key, or a file of another system's form ("C:/data/a.csv"), keeps
+// the folder it names.
+QString directory_part(const QString &path, bool local_path)
 {
     const qsizetype sep = path.lastIndexOf(QLatin1Char('/'));
     if (sep < 0)
         return QString();
     QString head = path.left(sep + 1);
-    if (head.count(QLatin1Char('/')) != head.size())
-        while (head.endsWith(QLatin1Char('/')))
-            head.chop(1);
+    if (head.count(QLatin1Char('/')) == head.size())
+        return head;
+    while (head.endsWith(QLatin1Char('/')))
+        head.chop(1);
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:$"));
+    if (local_path && drive.match(head).hasMatch())
+        head += QLatin1Char('/');
     return head;
 }
 
@@ -54,7 +60,7 @@ QString parent_path(const QString &key)
     QString path = key;
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    return directory_part(path);
+    return directory_part(path, false);
 }
 
 }  // namespace
@@ -225,7 +231,7 @@ void ExploreTab::_on_upload()
         transfer->target_node = target_node;
         transfer->source_path_list = paths;
         transfer->target_dir_path = target_dir;
-        transfer->source_path_to_cut = directory_part(QDir::fromNativeSeparators(paths.first()));
+        transfer->source_path_to_cut = directory_part(QDir::fromNativeSeparators(paths.first()), true);
         transfer->skip_unmodified_files = false;
         signals()->on_file_transfer_request(transfer);
     } catch (...) {
