@@ -484,6 +484,12 @@ private Q_SLOTS:
             QVERIFY2(f.boxes.first().contains(box), qPrintable(f.boxes.first()));
         if (!logged.isEmpty())
             QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel(level)});
+        // A failure while starting is logged with its trace, to find where it came from.
+        if (level == int(vantrelcore::LogLevel::ERROR_LEVEL)) {
+            const QStringList lines = log.lines.filter(logged);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(logged + QStringLiteral("\nTraceback:\n")), qPrintable(lines.first()));
+        }
         QVERIFY(!f.explorer->tree_model());
     }
 

@@ -60,7 +60,8 @@ struct CommandsFixture : ExploreTabFixture {
         const vantrelcore::NodeResponse listing =
             vantrelcore::GetObjectStorageMetaResponse{
                 vantrelcore::OPResult::ok(),
-                {node_folder(QStringLiteral("reports/2022/")), node_file(QStringLiteral("a.csv"))}}
+                {node_folder(QStringLiteral("reports/2022/")), node_file(QStringLiteral("a.csv")),
+                 node_file(QStringLiteral("/top.csv"))}}
                 .to_response();
         // The top level holds a folder and a file; a folder holds what `folder_files` names.
         scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
@@ -197,18 +198,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");  // a dialog that cannot be shown
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("cut");  // the folder part of the first file sent
         const QStringList three{"/data/in/a.csv", "/data/in/b.csv", "/data/in/c.csv"};
         QTest::newRow("three files into a folder")
-            << "reports/2022/" << QVariant(three) << QString() << QStringList() << QStringList();
+            << "reports/2022/" << QVariant(three) << QString() << QStringList() << QStringList() << "/data/in";
+        // The folder is read from the path as written, also where it is not a folder of this
+        // computer's form.
+        QTest::newRow("three files of a Windows folder")
+            << "reports/2022/" << QVariant(QStringList{"C:/data/a.csv", "C:/data/b.csv", "C:/data/c.csv"}) << QString()
+            << QStringList() << QStringList() << "C:/data";
+        QTest::newRow("a file of the root folder")
+            << "reports/2022/" << QVariant(QStringList{"/a.csv"}) << QString() << QStringList() << QStringList() << "/";
+        QTest::newRow("a file of a drive's root folder")
+            << "reports/2022/" << QVariant(QStringList{"C:/a.csv"}) << QString() << QStringList() << QStringList() << "C:/";
         QTest::newRow("a file selected") << "a.csv" << QVariant(three) << QString()
                                          << QStringList{"An error occurred:\n\nYou must select a directory to upload"}
-                                         << QStringList();
+                                         << QStringList() << QString();
         QTest::newRow("nothing selected") << QString() << QVariant(three) << QString()
                                           << QStringList{"An error occurred:\n\nYou must select a directory to upload"}
-                                          << QStringList();
-        QTest::newRow("dialog closed") << "reports/2022/" << QVariant() << QString() << QStringList() << QStringList();
+                                          << QStringList() << QString();
+        QTest::newRow("dialog closed") << "reports/2022/" << QVariant() << QString() << QStringList() << QStringList()
+                                       << QString();
         QTest::newRow("dialog fails") << "reports/2022/" << QVariant(three) << "no display" << QStringList()
-                                      << QStringList{"upload: Couldn't open file <- no display"};
+                                      << QStringList{"upload: Couldn't open file <- no display"} << QString();
     }
     void upload()
     {
@@ -217,6 +229,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, errors);
+        QFETCH(QString, cut);
         CommandsFixture f;
         f.select_on_node(selected);
         f.state->last_used_folder = f.home.path();
@@ -243,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(f.transfers.size(), 1);
         const FileTransferDefPtr sent = f.transfers.first();
         QCOMPARE(sent->source_path_list, chosen.toStringList());
-        QCOMPARE(sent->source_path_to_cut, QStringLiteral("/data/in"));
+        QCOMPARE(sent->source_path_to_cut, cut);
         QCOMPARE(local_path_of(sent->source_conn_conf), QString());
         QVERIFY(!sent->source_node);
         QCOMPARE(sent->target_dir_path, QStringLiteral("reports/2022/"));
@@ -301,6 +314,8 @@ private Q_SLOTS:
                                   << QStringList();
         QTest::newRow("a top-level file") << "a.csv" << "/home/me/got" << QString() << "" << QStringList()
                                           << QStringList();
+        QTest::newRow("a file of the root folder") << "/top.csv" << "/home/me/got" << QString() << "/" << QStringList()
+                                                   << QStringList();
         QTest::newRow("nothing selected")
             << QString() << "/home/me/got" << QString() << QString()
             << QStringList{"An error occurred:\n\nYou must select a directory or file to download"} << QStringList();

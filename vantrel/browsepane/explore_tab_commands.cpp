@@ -2,7 +2,9 @@
 // script and install driver.
 #include "browsepane/explore_tab.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <exception>
 
@@ -31,14 +33,34 @@ bool is_type(IExploreConnections *explorer, std::initializer_list<VTLConn> types
     return explorer && explorer->conn_type && std::find(types.begin(), types.end(), *explorer->conn_type) != types.end();
 }
 
+// The folder part of a path, read from its text alone: everything before the last "/", without
+// the separators it ends with unless they are a root ("/a.csv" lies in "/"; a local "C:/a.csv"
+// in "C:/", while a node's or a bucket's key knows no drives). The text is not resolved against
+// this computer's folders: a key, or a file of another system's form ("C:/data/a.csv"), keeps
+// the folder it names.
+QString directory_part(const QString &path, bool local_path)
+{
+    const qsizetype sep = path.lastIndexOf(QLatin1Char('/'));
+    if (sep < 0)
+        return QString();
+    QString head = path.left(sep + 1);
+    if (head.count(QLatin1Char('/')) == head.size())
+        return head;
+    while (head.endsWith(QLatin1Char('/')))
+        head.chop(1);
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:$"));
+    if (local_path && drive.match(head).hasMatch())
+        head += QLatin1Char('/');
+    return head;
+}
+
 // The folder part of a key after one trailing "/" is removed: data/sales/ gives data.
 QString parent_path(const QString &key)
 {
     QString path = key;
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    const qsizetype sep = path.lastIndexOf(QLatin1Char('/'));
-    return sep < 0 ? QString() : path.left(sep);
+    return directory_part(path, false);
 }
 
 }  // namespace
@@ -209,7 +231,7 @@ void ExploreTab::_on_upload()
         transfer->target_node = target_node;
         transfer->source_path_list = paths;
         transfer->target_dir_path = target_dir;
-        transfer->source_path_to_cut = QFileInfo(paths.first()).absolutePath();
+        transfer->source_path_to_cut = directory_part(QDir::fromNativeSeparators(paths.first()), true);
         transfer->skip_unmodified_files = false;
         signals()->on_file_transfer_request(transfer);
     } catch (...) {
