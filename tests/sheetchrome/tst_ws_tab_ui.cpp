@@ -340,6 +340,11 @@ private Q_SLOTS:
                  (QList<QAction *>{ui->action_filter_hist_show_low, ui->action_filter_hist_show_high}));
         QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to show x"));
         QVERIFY(!ui->action_filter_hist_show_low->icon().isNull());
+        QCOMPARE(ui->action_filter_hist_show_low->icon().cacheKey(), f.state->icons->filter_to_show_icon().cacheKey());
+        QCOMPARE(ui->action_filter_hist_show_high->icon().cacheKey(), f.state->icons->filter_to_show_icon().cacheKey());
+        QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to show x"));
+        QCOMPARE(ui->action_filter_hist_show_low->parent(), static_cast<QObject *>(f.window->toolbar));
+        QCOMPARE(ui->popup_menu_mini_hist->parent(), static_cast<QObject *>(ui->mini_hist.data()));
         QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral(">"));
         QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral("<"));
 
@@ -389,6 +394,20 @@ private Q_SLOTS:
         QCOMPARE(ui->popup_menu_mini_hist.data(), menu);
         QVERIFY(!ui->mini_hist_action->isVisible());
         QCOMPARE(mini_hists_on(f.window->toolbar), 1);
+
+        // A strip hidden before the tab was left comes back as new entries would: the toolbar
+        // entries hidden, the two offers shown in their menu.
+        ui->display_mini_hist();
+        ui->hide_mini_hist();
+        QVERIFY(!ui->action_filter_hist_show_low->isVisible());
+        ui->remove_actions();
+        ui->insert_actions();
+        for (QAction *entry : {ui->toolbar_spacer_action.data(), ui->mini_hist_action.data(),
+                               ui->toolbar_spacer_right_most_action.data(), ui->toolbar_spacer_hist_sampling_action.data(),
+                               ui->pivot_summary_frame_action.data()})
+            QVERIFY(!entry->isVisible());
+        QVERIFY(ui->action_filter_hist_show_low->isVisible());
+        QVERIFY(ui->action_filter_hist_show_high->isVisible());
     }
 
     // Switching worksheets swaps their strips; closing a worksheet deletes its extras, whether

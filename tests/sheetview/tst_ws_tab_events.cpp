@@ -751,12 +751,23 @@ private Q_SLOTS:
         QVERIFY(!reopened->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->isVisible());
     }
 
+    void readiness_leaves_worker_and_activity_alone_data()
+    {
+        QTest::addColumn<vantrel::TabState>("before");
+        QTest::newRow("from ready") << vantrel::TabState::READY;
+        QTest::newRow("from unknown") << vantrel::TabState::UNKNOWN;
+        QTest::newRow("from loading") << vantrel::TabState::LOADING;
+        QTest::newRow("from error") << vantrel::TabState::ERROR_STATE;
+    }
+
     // The readiness switch leaves the worker and activity buttons as they were, and moves the
-    // histogram's two filter entries with every other action.
+    // histogram's two filter entries with every other action, whatever state the tab was in.
     void readiness_leaves_worker_and_activity_alone()
     {
+        QFETCH(vantrel::TabState, before);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->set_state(before);
         QAction *worker = tab->_find_action(QStringLiteral("cloud_worker_config"))->popup_action;
         QAction *activity = tab->_find_action(QStringLiteral("activity"))->popup_action;
         worker->setEnabled(false);
@@ -765,7 +776,10 @@ private Q_SLOTS:
         QVERIFY(activity->isEnabled());
         QVERIFY(!tab->ui->action_filter_hist_show_low->isEnabled());
         QVERIFY(!tab->ui->action_filter_hist_show_high->isEnabled());
+        QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        tab->set_state(before);
         tab->set_ready(true);
+        QCOMPARE(tab->state(), vantrel::TabState::READY);
         QVERIFY(!worker->isEnabled());
         QVERIFY(tab->ui->action_filter_hist_show_low->isEnabled());
         QVERIFY(tab->ui->action_filter_hist_show_high->isEnabled());
@@ -938,7 +952,8 @@ private Q_SLOTS:
     }
 
     // A model build keeps its action usable and its progress shown when the tab is focused
-    // again, busy or not; without a build focus changes neither.
+    // again, busy or not; without a build focus changes neither. Either way a hidden main
+    // toolbar comes back.
     void focus_during_a_model_build_data()
     {
         QTest::addColumn<bool>("building");
@@ -953,7 +968,9 @@ private Q_SLOTS:
         tab->ui->progress_bar->setVisible(false);
         tab->set_ready(false);
         tab->building_model = building;
+        f.window->toolbar->hide();
         tab->gained_focus();
+        QVERIFY(f.window->toolbar->isVisible());
         QCOMPARE(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled(), building);
         QCOMPARE(tab->ui->progress_bar->isVisible(), building);
         QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());

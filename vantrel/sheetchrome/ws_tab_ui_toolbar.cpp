@@ -105,8 +105,10 @@ void WSTabUI::insert_actions()
     toolbar_mini_hist_actions << _place_on_toolbar(bar, toolbar_spacer_action, toolbar_spacer);
     toolbar_mini_hist_actions << _place_on_toolbar(bar, mini_hist_action, mini_hist);
 
-    // The filter offers and their menu are made once; each visit gives the entries their
-    // neutral text again until a bar is clicked.
+    // The filter offers and their menu are made once; each visit gives the entries what new
+    // ones would have: the neutral text until a bar is clicked, and shown, also when the last
+    // hide_mini_hist() hid them. Their enabled state is left alone: it is the worksheet's
+    // readiness, which the tab sets on them and which a visit does not change.
     for (QPointer<QAction> *offer : {&action_filter_hist_show_low, &action_filter_hist_show_high}) {
         if (!*offer) {
             *offer = new QAction(bar);
@@ -114,6 +116,7 @@ void WSTabUI::insert_actions()
                 (*offer)->setIcon(runtimecontext->icons->filter_to_show_icon());
         }
         (*offer)->setText(QStringLiteral("Filter to show x"));
+        (*offer)->setVisible(true);
         toolbar_mini_hist_actions << offer->data();
     }
     action_filter_hist_show_low->setObjectName(QStringLiteral("action_filter_hist_show_low"));
