@@ -785,6 +785,31 @@ private Q_SLOTS:
         QCOMPARE(log.texts(vantrelcore::LogLevel::ERROR_LEVEL).size(), 1);
     }
 
+    // A create job whose two calls both succeed ends with the second call's result, the one that
+    // gave the new user its keys, not with the first one's.
+    void create_job_ends_with_the_key_pair_result()
+    {
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")},
+                        OPResult::ok(QStringLiteral("user made"), QStringLiteral("user details")));
+        vantrelcore::CloudAuth created;
+        created.access_key = QStringLiteral("AKIANEWUSER");
+        created.secret_key = QStringLiteral("new-user-secret");
+        cloud->set_user_auth(created, OPResult::ok(QStringLiteral("keys made"), QStringLiteral("key details")));
+        auto keys = std::make_shared<vantrelcore::CloudAuth>();
+        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        keys->secret_key = SECRET;
+        CreateUserThread job(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0), keys,
+                             QStringLiteral("analyst"), QStringLiteral("a@example.com"), true, {},
+                             QStringLiteral("created as asked"));
+        job.start();
+        QVERIFY(job.wait(20000));
+        QVERIFY(job.op_result.success);
+        // The job's own success text does not replace a result that is already settled.
+        QCOMPARE(job.op_result.msg, QStringLiteral("keys made"));
+        QCOMPARE(job.op_result.details, QStringLiteral("key details"));
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_config_list.size(), 1);
+    }
+
     // What the create job hands the cloud comes from the form as typed: the new user's name,
     // address and admin flag; the new user's keys are asked for under the typed name, not the
     // name in the record the cloud answered with. The stored configuration is the new user's

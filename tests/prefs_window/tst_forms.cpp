@@ -97,7 +97,7 @@ Built build_form(const QString &form)
                      MEMBER(*ui, no_cloud_account_button), MEMBER(*ui, button_box)};
         b.retranslate = [ui, top] { ui->retranslateUi(top); };
     } else if (form == QStringLiteral("proxy_layout")) {
-        auto ui = std::make_shared<Ui_SettingsNetworkWidget>();
+        auto ui = std::make_shared<vantrel::Ui_SettingsNetworkWidget>();
         auto *top = new QWidget;
         top->setWindowTitle(QStringLiteral("before"));
         ui->setupUi(top);
@@ -125,7 +125,7 @@ Built build_form(const QString &form)
                      MEMBER(*ui, debug_mode_check_box)};
         b.retranslate = [ui, top] { ui->retranslateUi(top); };
     } else {
-        auto ui = std::make_shared<Ui_SettingsMlflowConfWidget>();
+        auto ui = std::make_shared<vantrel::Ui_SettingsMlflowConfWidget>();
         auto *top = new QWidget;
         top->setWindowTitle(QStringLiteral("before"));
         ui->setupUi(top);
@@ -253,6 +253,30 @@ private Q_SLOTS:
         b.top.reset();
         for (const auto &object : owned)
             QVERIFY(!object);
+    }
+
+    // A page whose widget was named before takes the form's name all the same.
+    void named_top_widget_takes_the_form_name_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("network") << "proxy_layout" << "SettingsNetworkWidget";
+        QTest::newRow("mlflow") << "tracker_layout" << "SettingsMlflowConfWidget";
+    }
+    void named_top_widget_takes_the_form_name()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QWidget top;
+        top.setObjectName(QStringLiteral("named_before"));
+        if (form == QStringLiteral("proxy_layout")) {
+            vantrel::Ui_SettingsNetworkWidget ui;
+            ui.setupUi(&top);
+        } else {
+            vantrel::Ui_SettingsMlflowConfWidget ui;
+            ui.setupUi(&top);
+        }
+        QCOMPARE(top.objectName(), name);
     }
 
     // The texts each form sets, word for word, where no other case reads them.
@@ -510,7 +534,7 @@ private Q_SLOTS:
         QFETCH(int, max_width);
         QFETCH(bool, masked);
         QFETCH(QString, placeholder);
-        Ui_SettingsNetworkWidget ui;
+        vantrel::Ui_SettingsNetworkWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(ui.proxy_gl->count(), 14);
@@ -535,7 +559,7 @@ private Q_SLOTS:
 
     void network_page()
     {
-        Ui_SettingsNetworkWidget ui;
+        vantrel::Ui_SettingsNetworkWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(ui.verticalLayout->count(), 3);
@@ -583,7 +607,7 @@ private Q_SLOTS:
         } unregistered;
         QVERIFY(!QFile::exists(QStringLiteral(":/rc/img/other/network.png")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        Ui_SettingsNetworkWidget ui;
+        vantrel::Ui_SettingsNetworkWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QVERIFY(ui.network_img_label->pixmap().isNull());
@@ -597,7 +621,7 @@ private Q_SLOTS:
     // Tab goes down the page although the widgets are made in another order.
     void network_focus_chain()
     {
-        Ui_SettingsNetworkWidget ui;
+        vantrel::Ui_SettingsNetworkWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(focus_chain(ui.aws_vpc_edit, 8),
@@ -609,7 +633,7 @@ private Q_SLOTS:
     // Without a tab order the S3 field, made first, comes before the database field.
     void mlflow_focus_chain()
     {
-        Ui_SettingsMlflowConfWidget ui;
+        vantrel::Ui_SettingsMlflowConfWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(focus_chain(ui.s3_uri_line_edit, 1), QStringList({"db_connection_str_line_edit"}));
@@ -634,7 +658,7 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(QString, name);
         QFETCH(QString, text);
-        Ui_SettingsMlflowConfWidget ui;
+        vantrel::Ui_SettingsMlflowConfWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QWidget *cell = grid_cell(ui.gridLayout, row, column);
@@ -648,7 +672,7 @@ private Q_SLOTS:
 
     void mlflow_page()
     {
-        Ui_SettingsMlflowConfWidget ui;
+        vantrel::Ui_SettingsMlflowConfWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(ui.verticalLayout->count(), 1);

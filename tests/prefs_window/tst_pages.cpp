@@ -54,7 +54,7 @@ private Q_SLOTS:
         QFETCH(bool, ssl);
         PrefsFixture f;
         auto &net = f.conf().network;
-        const auto shown = [](const Ui_SettingsNetworkWidget &ui) {
+        const auto shown = [](const vantrel::Ui_SettingsNetworkWidget &ui) {
             return QStringList({ui.aws_vpc_edit->text(), ui.aws_subnet_edit->text(), ui.proxy_host_edit->text(),
                                 ui.proxy_port_edit->text(), ui.proxy_user_edit->text(), ui.proxy_password_edit->text(),
                                 ui.proxy_custom_ssh_edit->text()});

@@ -281,7 +281,7 @@ private Q_SLOTS:
         PrefsFixture f;
         SettingsDialog dialog(nullptr, &f.state);
         dialog.show();
-        Ui_SettingsNetworkWidget &net = dialog.network_tab->network_widget->ui;
+        vantrel::Ui_SettingsNetworkWidget &net = dialog.network_tab->network_widget->ui;
         type_into(net.proxy_host_edit, host);
         type_into(net.proxy_port_edit, port);
         type_into(net.proxy_password_edit, password);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         PrefsFixture f;
         SettingsDialog dialog(nullptr, &f.state);
         dialog.show();
-        Ui_SettingsNetworkWidget &net = dialog.network_tab->network_widget->ui;
+        vantrel::Ui_SettingsNetworkWidget &net = dialog.network_tab->network_widget->ui;
         type_into(net.proxy_password_edit, QStringLiteral("pw"));
         type_into(net.proxy_password_repeat_edit, QStringLiteral("px"));
         type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://first/"));
