@@ -355,6 +355,29 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
     }
 
+    // A large worksheet opens with the advanced options open, but outside Save and Save As the
+    // included-data choice is not offered: the button and the frame stay hidden whatever the
+    // arrow shows, and both come back, still open, when the user switches to Save.
+    void included_data_only_while_saving()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::EXPORT_DATA, false, 50001);
+        QVERIFY(dialog->advanced_options_on());
+        QCOMPARE(dialog->ui->include_data_sampling_combo->currentText(), QStringLiteral("Include Top"));
+        QVERIFY(!dialog->ui->advanced_button->isVisible());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+        choose(dialog->ui->operation_combo, QStringLiteral("Apply Steps to another Data Source"));
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->advanced_button->isVisible());
+        QVERIFY(dialog->ui->include_data_frame->isVisible());
+        QTest::mousePress(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+    }
+
     // The advanced options follow the mouse button going down, not its release.
     void advanced_options_open_on_the_press()
     {
@@ -476,6 +499,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->output_conn_edit->text(), path_written ? QDir(folder).filePath(file) : QString());
         QCOMPARE(dialog->ui->output_conn_edit->isVisible(), path_written);
         QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
+        if (!box_title.isEmpty())
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("An error occurred:\n\nParquet files need to be processed on a cloud "
+                                                             "node. \nPlease select a cloud file as data destination")});
+        // The path goes nowhere: neither the path field nor the summary beside it shows it.
+        QCOMPARE(dialog->ui->output_conn_summary_label->text() == QDir(folder).filePath(file), path_written);
         state.last_used_folder = home.path();
     }
 
@@ -834,6 +862,28 @@ private Q_SLOTS:
         QCOMPARE(path.fileName(), QStringLiteral("____etc_pa_ss_wd.vtl"));
     }
 
+    // OK closes the dialog with the accepted result first, then hands the dialog itself to the
+    // callback: what the callback sees is a dialog already accepted and off screen.
+    void ok_accepts_before_the_callback()
+    {
+        auto *dialog = new SaveDialog(nullptr, &state, wsm(false), 7, QStringLiteral("sales"), SaveMode::SAVE,
+                                      [](SaveDialog &) {}, 10);
+        const std::unique_ptr<SaveDialog> owner(dialog);
+        SaveDialog *handed = nullptr;
+        bool visible_then = true;
+        int result_then = -1;
+        dialog->on_dialog_ok = [&](SaveDialog &d) {
+            handed = &d;
+            visible_then = d.isVisible();
+            result_then = d.result();
+        };
+        dialog->show();
+        press(dialog, QDialogButtonBox::Ok);
+        QCOMPARE(handed, dialog);
+        QVERIFY(!visible_then);
+        QCOMPARE(result_then, int(QDialog::Accepted));
+    }
+
     void save_secrets_tick_is_read_back()
     {
         auto dialog = open(SaveMode::SAVE, false);
@@ -888,6 +938,15 @@ private Q_SLOTS:
                      + dask->friendly_desc() + QStringLiteral(" (will be ignored)"));
         dialog->show();
         QVERIFY(dialog->ui->warning_label->isVisible());
+        // A destination on the source's node and without an engine of its own: neither warning
+        // holds any more, so the earlier one is not left on screen.
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 4);
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out3.csv")),
+                             .node = make_node(QStringLiteral("a"))});
+        dialog->show();
+        QVERIFY(!dialog->ui->warning_label->isVisible());
     }
 
     // A change of operation puts the input side back on its placeholder: an input chosen for
