@@ -756,6 +756,47 @@ private Q_SLOTS:
         QCOMPARE(combo->currentIndex(), type < 0 ? 0 : combo->findData(type));
     }
 
+    // Browse makes no cloud-node test: on a worksheet without a node the choice of a node type
+    // was refused with the error box, yet the side's browse button still starts that side's
+    // explore task, and the answer fills that side.
+    void browse_starts_the_task_of_its_side_data()
+    {
+        QTest::addColumn<bool>("is_input");
+        QTest::newRow("input") << true;
+        QTest::newRow("output") << false;
+    }
+    void browse_starts_the_task_of_its_side()
+    {
+        QFETCH(bool, is_input);
+        testsupport::BoxAnswers answers;
+        auto dialog = open(is_input ? SaveMode::APPLY_STEPS : SaveMode::EXPORT_DATA, false);
+        QComboBox *combo = is_input ? dialog->ui->input_data_combo : dialog->ui->output_data_combo;
+        QLabel *summary = is_input ? dialog->ui->input_conn_summary_label : dialog->ui->output_conn_summary_label;
+        QLabel *other_summary = is_input ? dialog->ui->output_conn_summary_label : dialog->ui->input_conn_summary_label;
+        QToolButton *browse = is_input ? dialog->ui->input_conn_browse_button : dialog->ui->output_conn_browse_button;
+        answers.texts.clear();
+        choose(combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(answers.texts, QStringList{LOCAL_REFUSAL});
+        QVERIFY(tab_manager->tasks.isEmpty());
+        QVERIFY(browse->isVisible());
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        const ExploreTaskPtr task = tab_manager->tasks.first();
+        QCOMPARE(task->tag, is_input ? QStringLiteral("input") : QStringLiteral("output"));
+        QCOMPARE(task->default_conn_type, std::optional<VTLConn>(VTLConn::NODE_FILE));
+        QCOMPARE(task->mode, ExploreMode::SAVE);
+        QVERIFY(task->temporary_task);
+        QVERIFY(!dialog->isVisible());
+        const QString other_before = other_summary->text();
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        const auto conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("picked.csv"));
+        tab_manager->finish({.conn_conf = conf});
+        QCOMPARE(summary->text(), is_input ? conf->friendly_desc() : conf->friendly_long_desc());
+        QCOMPARE(other_summary->text(), other_before);
+        QCOMPARE(is_input ? dialog->input_conn_conf() : dialog->output_conn_conf(), vantrelcore::ConnConfPtr(conf));
+        QVERIFY(!(is_input ? dialog->output_conn_conf() : dialog->input_conn_conf()));
+    }
+
     // A new choice in a data combo starts its side afresh: a summary shown for the earlier type,
     // with whatever text it had, is hidden and reset; the placeholder hides the whole row.
     void side_forgets_the_previous_choice()
