@@ -1901,6 +1901,10 @@ private Q_SLOTS:
         answers << QMessageBox::Yes;
         dialog->ui->deleteUDFPushButton->click();
         QCOMPARE(boxes.last().text, QStringLiteral("UDF UDF_MY_SINE() has been deleted"));
+        const ShownBox deleted = boxes.last();
+        dialog->alertbox->information(QStringLiteral("untitled"));
+        QCOMPARE(deleted.title, boxes.last().title);
+        QCOMPARE(deleted.picture, boxes.last().picture);
         QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
         UdfStore::remove(QStringLiteral("udf_other"));
     }
@@ -2152,6 +2156,11 @@ private Q_SLOTS:
         fresh->ui->deleteUDFPushButton->click();
         QCOMPARE(boxes.last().text,
                  QStringLiteral("Could not delete UDF UDF_VANISHED(). \n\nPlease try to close and re-open formula dialog."));
+        // An information box with no title of its own: the one any untitled information box has.
+        const ShownBox refused = boxes.last();
+        fresh->alertbox->information(QStringLiteral("untitled"));
+        QCOMPARE(refused.title, boxes.last().title);
+        QCOMPARE(refused.picture, boxes.last().picture);
         QVERIFY(find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_VANISHED"));
     }
 
