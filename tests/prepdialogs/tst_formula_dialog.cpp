@@ -36,6 +36,7 @@ struct ShownBox {
     QString text;
     QImage picture;  // the box's own picture, which tells its kind
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QMessageBox::StandardButtons buttons;
 };
 
 // The new function Add UDF puts into the editor: nine lines, no line break at the end.
@@ -127,7 +128,8 @@ private Q_SLOTS:
         answers.clear();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << ShownBox{box.windowTitle(), box.text(), box.iconPixmap().toImage(),
-                              box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
+                              box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                              box.standardButtons()};
             return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
         });
         dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
@@ -1972,6 +1974,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("Overwrite UDF?"));
         QCOMPARE(boxes.first().text, QStringLiteral("UDF_TWICE already exists.\nWould you like to overwrite?"));
+        QCOMPARE(boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.first().default_button, QMessageBox::No);
         QCOMPARE(UdfStore::get_code(QStringLiteral("udf_twice")), stored);
         QVERIFY(ui->udfGroupBox->isVisible());
     }
@@ -1991,6 +1995,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.first().text,
                  QStringLiteral("Are you sure that you want to delete the below User Defined Function?\nUDF_KEEP."));
         QCOMPARE(boxes.first().default_button, QMessageBox::No);
+        QCOMPARE(boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(!UdfStore::get_code(QStringLiteral("udf_keep")).isEmpty());
     }
 
