@@ -775,8 +775,13 @@ private Q_SLOTS:
         QLabel *other_summary = is_input ? dialog->ui->output_conn_summary_label : dialog->ui->input_conn_summary_label;
         QToolButton *browse = is_input ? dialog->ui->input_conn_browse_button : dialog->ui->output_conn_browse_button;
         answers.texts.clear();
+        answers.titles.clear();
         choose(combo, type_name(VTLConn::NODE_FILE));
         QCOMPARE(answers.texts, QStringList{LOCAL_REFUSAL});
+        // A user's error box with no title of its own.
+        dialog->alertbox->error({.msg = QStringLiteral("untitled"), .user_error = true});
+        QCOMPARE(answers.titles.size(), 2);
+        QCOMPARE(answers.titles.first(), answers.titles.last());
         QVERIFY(tab_manager->tasks.isEmpty());
         QVERIFY(browse->isVisible());
         QTest::mouseClick(browse, Qt::LeftButton);
