@@ -186,6 +186,14 @@ private Q_SLOTS:
         highlighted.sort();
         QCOMPARE(shown_highlighted, highlighted);
         QCOMPARE(dialog->ui->sampling_settings_vertical_layout->count(), 1);
+        // Whatever the task, the buttons are the form's standard OK and Cancel, with their own texts.
+        QDialog plain;
+        vantrel::CloudWorkerConfigDialogBaseForm form;
+        form.setupUi(&plain);
+        QCOMPARE(dialog->ui->buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(dialog->ui->buttonBox->buttons().size(), 2);
+        for (const QDialogButtonBox::StandardButton which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+            QCOMPARE(dialog->ui->buttonBox->button(which)->text(), form.buttonBox->button(which)->text());
         // Sized to what it shows: for the upload, far below the form's 496 x 548.
         if (Task(task) == Task::UPLOAD_TO_CLOUD)
             QVERIFY2(dialog->height() < 548 / 2, qPrintable(QString::number(dialog->height())));

@@ -127,6 +127,36 @@ private Q_SLOTS:
         QVERIFY(picture.width() <= 50 && picture.height() <= 50 && (picture.width() == 50 || picture.height() == 50));
     }
 
+    // Construction leaves the form's own states alone: the modeling type, the free-text fields
+    // and the ticks are as the form makes them, and neither the modeling-type nor the model-name
+    // handler has run (the experiment name, which the latter fills, is still empty).
+    void build_leaves_the_form_states()
+    {
+        auto dialog = open_build();
+        const vantrel::Ui_build_model_dialog &ui = dialog->ui;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Build AI Models to Predict the Unknown using AutoML"));
+        QCOMPARE(ui.modeling_type_combo->count(), 2);
+        QCOMPARE(ui.modeling_type_combo->currentText(), QStringLiteral("Classification"));
+        for (const QLineEdit *edit : {ui.model_name_edit, ui.limit_models_edit, ui.fairness_features_edit, ui.log_exp_name_edit})
+            QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+        QCOMPARE(ui.model_name_edit->placeholderText(), QStringLiteral("Few words on what the model predicts"));
+        QCOMPARE(ui.limit_models_edit->placeholderText(), QStringLiteral("i.e: dt, lr .."));
+        QCOMPARE(ui.fairness_features_edit->placeholderText(), QStringLiteral("i.e: age, race .."));
+        QCOMPARE(ui.log_exp_name_edit->placeholderText(), QStringLiteral("MLflow experiment name"));
+        QVERIFY(ui.model_desc_text_edit->toPlainText().isEmpty());
+        QCOMPARE(ui.model_desc_text_edit->placeholderText(),
+                 QStringLiteral("Short description of the model, contact information for others, etc. (optional)"));
+        QVERIFY(ui.log_exp_check->isChecked());
+        QVERIFY(ui.use_gpu_check->isChecked());
+        QVERIFY(!ui.explain_check->isChecked());
+        QVERIFY(ui.build_full_check->isChecked());
+        QVERIFY(!ui.build_excel_check->isChecked());
+        QVERIFY(!ui.build_excel_check->isTristate());
+        QCOMPARE(ui.advanced_button->text(), QStringLiteral("Advanced Options"));
+        QCOMPARE(ui.advanced_button->arrowType(), Qt::RightArrow);
+        QVERIFY(!dialog->advanced_options_on());
+    }
+
     // Every "?" button shows its own help text, titled "Help".
     void help_buttons_data()
     {

@@ -355,6 +355,29 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
     }
 
+    // A large worksheet opens with the advanced options open, but outside Save and Save As the
+    // included-data choice is not offered: the button and the frame stay hidden whatever the
+    // arrow shows, and both come back, still open, when the user switches to Save.
+    void included_data_only_while_saving()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::EXPORT_DATA, false, 50001);
+        QVERIFY(dialog->advanced_options_on());
+        QCOMPARE(dialog->ui->include_data_sampling_combo->currentText(), QStringLiteral("Include Top"));
+        QVERIFY(!dialog->ui->advanced_button->isVisible());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+        choose(dialog->ui->operation_combo, QStringLiteral("Apply Steps to another Data Source"));
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->advanced_button->isVisible());
+        QVERIFY(dialog->ui->include_data_frame->isVisible());
+        QTest::mousePress(dialog->ui->advanced_button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
+    }
+
     // The advanced options follow the mouse button going down, not its release.
     void advanced_options_open_on_the_press()
     {
@@ -476,6 +499,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->output_conn_edit->text(), path_written ? QDir(folder).filePath(file) : QString());
         QCOMPARE(dialog->ui->output_conn_edit->isVisible(), path_written);
         QCOMPARE(boxes.titles.isEmpty() ? QString() : boxes.titles.first(), box_title);
+        if (!box_title.isEmpty())
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("An error occurred:\n\nParquet files need to be processed on a cloud "
+                                                             "node. \nPlease select a cloud file as data destination")});
+        // The path goes nowhere: neither the path field nor the summary beside it shows it.
+        QCOMPARE(dialog->ui->output_conn_summary_label->text() == QDir(folder).filePath(file), path_written);
         state.last_used_folder = home.path();
     }
 
@@ -728,6 +756,52 @@ private Q_SLOTS:
         QCOMPARE(combo->currentIndex(), type < 0 ? 0 : combo->findData(type));
     }
 
+    // Browse makes no cloud-node test: on a worksheet without a node the choice of a node type
+    // was refused with the error box, yet the side's browse button still starts that side's
+    // explore task, and the answer fills that side.
+    void browse_starts_the_task_of_its_side_data()
+    {
+        QTest::addColumn<bool>("is_input");
+        QTest::newRow("input") << true;
+        QTest::newRow("output") << false;
+    }
+    void browse_starts_the_task_of_its_side()
+    {
+        QFETCH(bool, is_input);
+        testsupport::BoxAnswers answers;
+        auto dialog = open(is_input ? SaveMode::APPLY_STEPS : SaveMode::EXPORT_DATA, false);
+        QComboBox *combo = is_input ? dialog->ui->input_data_combo : dialog->ui->output_data_combo;
+        QLabel *summary = is_input ? dialog->ui->input_conn_summary_label : dialog->ui->output_conn_summary_label;
+        QLabel *other_summary = is_input ? dialog->ui->output_conn_summary_label : dialog->ui->input_conn_summary_label;
+        QToolButton *browse = is_input ? dialog->ui->input_conn_browse_button : dialog->ui->output_conn_browse_button;
+        answers.texts.clear();
+        answers.titles.clear();
+        choose(combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(answers.texts, QStringList{LOCAL_REFUSAL});
+        // A user's error box with no title of its own.
+        dialog->alertbox->error({.msg = QStringLiteral("untitled"), .user_error = true});
+        QCOMPARE(answers.titles.size(), 2);
+        QCOMPARE(answers.titles.first(), answers.titles.last());
+        QVERIFY(tab_manager->tasks.isEmpty());
+        QVERIFY(browse->isVisible());
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        const ExploreTaskPtr task = tab_manager->tasks.first();
+        QCOMPARE(task->tag, is_input ? QStringLiteral("input") : QStringLiteral("output"));
+        QCOMPARE(task->default_conn_type, std::optional<VTLConn>(VTLConn::NODE_FILE));
+        QCOMPARE(task->mode, ExploreMode::SAVE);
+        QVERIFY(task->temporary_task);
+        QVERIFY(!dialog->isVisible());
+        const QString other_before = other_summary->text();
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        const auto conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("picked.csv"));
+        tab_manager->finish({.conn_conf = conf});
+        QCOMPARE(summary->text(), is_input ? conf->friendly_desc() : conf->friendly_long_desc());
+        QCOMPARE(other_summary->text(), other_before);
+        QCOMPARE(is_input ? dialog->input_conn_conf() : dialog->output_conn_conf(), vantrelcore::ConnConfPtr(conf));
+        QVERIFY(!(is_input ? dialog->output_conn_conf() : dialog->input_conn_conf()));
+    }
+
     // A new choice in a data combo starts its side afresh: a summary shown for the earlier type,
     // with whatever text it had, is hidden and reset; the placeholder hides the whole row.
     void side_forgets_the_previous_choice()
@@ -834,6 +908,28 @@ private Q_SLOTS:
         QCOMPARE(path.fileName(), QStringLiteral("____etc_pa_ss_wd.vtl"));
     }
 
+    // OK closes the dialog with the accepted result first, then hands the dialog itself to the
+    // callback: what the callback sees is a dialog already accepted and off screen.
+    void ok_accepts_before_the_callback()
+    {
+        auto *dialog = new SaveDialog(nullptr, &state, wsm(false), 7, QStringLiteral("sales"), SaveMode::SAVE,
+                                      [](SaveDialog &) {}, 10);
+        const std::unique_ptr<SaveDialog> owner(dialog);
+        SaveDialog *handed = nullptr;
+        bool visible_then = true;
+        int result_then = -1;
+        dialog->on_dialog_ok = [&](SaveDialog &d) {
+            handed = &d;
+            visible_then = d.isVisible();
+            result_then = d.result();
+        };
+        dialog->show();
+        press(dialog, QDialogButtonBox::Ok);
+        QCOMPARE(handed, dialog);
+        QVERIFY(!visible_then);
+        QCOMPARE(result_then, int(QDialog::Accepted));
+    }
+
     void save_secrets_tick_is_read_back()
     {
         auto dialog = open(SaveMode::SAVE, false);
@@ -888,6 +984,15 @@ private Q_SLOTS:
                      + dask->friendly_desc() + QStringLiteral(" (will be ignored)"));
         dialog->show();
         QVERIFY(dialog->ui->warning_label->isVisible());
+        // A destination on the source's node and without an engine of its own: neither warning
+        // holds any more, so the earlier one is not left on screen.
+        QTest::mouseClick(dialog->ui->output_conn_browse_button, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 4);
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out3.csv")),
+                             .node = make_node(QStringLiteral("a"))});
+        dialog->show();
+        QVERIFY(!dialog->ui->warning_label->isVisible());
     }
 
     // A change of operation puts the input side back on its placeholder: an input chosen for

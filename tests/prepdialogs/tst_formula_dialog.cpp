@@ -36,6 +36,7 @@ struct ShownBox {
     QString text;
     QImage picture;  // the box's own picture, which tells its kind
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QMessageBox::StandardButtons buttons;
 };
 
 // The new function Add UDF puts into the editor: nine lines, no line break at the end.
@@ -127,7 +128,8 @@ private Q_SLOTS:
         answers.clear();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << ShownBox{box.windowTitle(), box.text(), box.iconPixmap().toImage(),
-                              box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
+                              box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                              box.standardButtons()};
             return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
         });
         dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
@@ -1901,6 +1903,10 @@ private Q_SLOTS:
         answers << QMessageBox::Yes;
         dialog->ui->deleteUDFPushButton->click();
         QCOMPARE(boxes.last().text, QStringLiteral("UDF UDF_MY_SINE() has been deleted"));
+        const ShownBox deleted = boxes.last();
+        dialog->alertbox->information(QStringLiteral("untitled"));
+        QCOMPARE(deleted.title, boxes.last().title);
+        QCOMPARE(deleted.picture, boxes.last().picture);
         QVERIFY(UdfStore::get_code(QStringLiteral("udf_my_sine")).isEmpty());
         UdfStore::remove(QStringLiteral("udf_other"));
     }
@@ -1968,6 +1974,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().title, QStringLiteral("Overwrite UDF?"));
         QCOMPARE(boxes.first().text, QStringLiteral("UDF_TWICE already exists.\nWould you like to overwrite?"));
+        QCOMPARE(boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.first().default_button, QMessageBox::No);
         QCOMPARE(UdfStore::get_code(QStringLiteral("udf_twice")), stored);
         QVERIFY(ui->udfGroupBox->isVisible());
     }
@@ -1987,6 +1995,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.first().text,
                  QStringLiteral("Are you sure that you want to delete the below User Defined Function?\nUDF_KEEP."));
         QCOMPARE(boxes.first().default_button, QMessageBox::No);
+        QCOMPARE(boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(!UdfStore::get_code(QStringLiteral("udf_keep")).isEmpty());
     }
 
@@ -2152,6 +2161,11 @@ private Q_SLOTS:
         fresh->ui->deleteUDFPushButton->click();
         QCOMPARE(boxes.last().text,
                  QStringLiteral("Could not delete UDF UDF_VANISHED(). \n\nPlease try to close and re-open formula dialog."));
+        // An information box with no title of its own: the one any untitled information box has.
+        const ShownBox refused = boxes.last();
+        fresh->alertbox->information(QStringLiteral("untitled"));
+        QCOMPARE(refused.title, boxes.last().title);
+        QCOMPARE(refused.picture, boxes.last().picture);
         QVERIFY(find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_VANISHED"));
     }
 

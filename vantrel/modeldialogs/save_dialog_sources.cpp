@@ -30,7 +30,8 @@ namespace {
 const QString PLEASE_CLICK = QStringLiteral("Please click ... to select");
 
 // Suffixes in any letter case: a worksheet named a.VTL is still a worksheet file, not data to
-// export, and a.JSON is still JSON.
+// export. A data suffix in capitals never gets this far while saving: can_write_locally()
+// refuses it first, since the export job tells the data types by their exact endings.
 bool ends_with(const QString &path, const QString &suffix)
 {
     return path.endsWith(suffix, Qt::CaseInsensitive);
@@ -265,6 +266,9 @@ void SaveDialog::_explore_task_complete(const ExploreTaskPtr &explore_task, cons
         if (input_node && input_eng_conf)
             ui->cloud_node_label->setText(input_node->short_desc() + QStringLiteral(" Cloud Node and ") + input_eng_conf->friendly_desc()
                                           + QStringLiteral(" engine will be used to apply steps."));
+        // The re-selection above runs without the combo's handler, so the side rows are laid out
+        // again here; this also takes away a warning of an earlier answer, so that the line only
+        // ever shows a warning that holds for what both sides hold now.
         _handle_widget_visibility();
         if (input_node && output_node && input_node->instance_id != output_node->instance_id)
             _display_warning(QStringLiteral("Warning: Data source and destination Cloud Nodes are different. \nSource: ")
