@@ -346,6 +346,15 @@ private Q_SLOTS:
         QTest::newRow("one hot, 51 values, yes") << "one_hot" << "k" << 51 << true << QStringList{"Many Unique Values"} << "k";
         QTest::newRow("categorical, 51 values, no")
             << "categorical_map" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
+        // A non-text column with many values: the type question comes before the count, and
+        // only its Yes leads on to the many-values question.
+        QTest::newRow("categorical, 51 numbers, no to the type")
+            << "categorical_map" << "m" << 51 << false << QStringList{"Categorical mapping for non-text?"} << "";
+        QTest::newRow("categorical, 51 numbers, yes to both")
+            << "categorical_map" << "m" << 51 << true
+            << QStringList{"Categorical mapping for non-text?", "Many Unique Values"} << "category";
+        QTest::newRow("categorical, date, no") << "categorical_map" << "d" << 3 << false
+                                               << QStringList{"Categorical mapping for non-text?"} << "";
     }
     void encoding_questions()
     {
@@ -356,11 +365,14 @@ private Q_SLOTS:
         QFETCH(QStringList, titles);
         QFETCH(QString, proposed);
         SheetviewFixture f;
-        QByteArray csv = "k,n\n";
+        // k: text, n: three numbers, m: a number per row, d: three dates.
+        QByteArray csv = "k,n,m,d\n";
         for (int i = 0; i < distinct; ++i)
-            csv += "v" + QByteArray::number(i) + "," + QByteArray::number(i % 3) + "\n";
+            csv += "v" + QByteArray::number(i) + "," + QByteArray::number(i % 3) + "," + QByteArray::number(i)
+                + ",2024-01-0" + QByteArray::number(i % 3 + 1) + "\n";
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("codes.csv"), csv));
-        select_columns(f, tab, {column == QLatin1String("k") ? 0 : 1});
+        QVERIFY(tab->wsm->df()->type_name(QStringLiteral("d")).startsWith(QLatin1String("datetime")));
+        select_columns(f, tab, {int(QStringList{"k", "n", "m", "d"}.indexOf(column))});
         f.answer = yes ? QMessageBox::Yes : QMessageBox::No;
         trigger(tab, action);
         QCOMPARE(f.box_titles(), titles);
@@ -377,11 +389,16 @@ private Q_SLOTS:
                                       .arg(column)
                                       .arg(distinct));
         QCOMPARE(f.box_texts(), texts);
-        for (const ShownBox &box : std::as_const(f.shown))
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(box.default_button, QMessageBox::No);
+        }
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), proposed.isEmpty() ? 0 : 1);
         if (!asked.isEmpty()) {
+            QCOMPARE(asked.first().kind, Prompt::Kind::Text);
+            QCOMPARE(asked.first().parent, static_cast<QWidget *>(tab->mainframe()));
+            QCOMPARE(asked.first().echo_mode, QLineEdit::Normal);
             QCOMPARE(asked.first().value.toString(), proposed);
             QCOMPARE(asked.first().title, (one_hot ? QStringLiteral("One Hot Encoding for ") : QStringLiteral("Categorical Map for "))
                                               + column);
@@ -618,6 +635,7 @@ private Q_SLOTS:
             QCOMPARE(f.shown.size(), 1);
             QCOMPARE(f.shown[0].title, QStringLiteral("Make all columns visible?"));
             QCOMPARE(f.shown[0].text, QStringLiteral("No column(s) selected.\nWould you like to make all hidden columns visible?"));
+            QCOMPARE(f.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
         }
         QCOMPARE(header_texts(view).join(QLatin1Char(',')).remove(QChar(0x2191)), headers_after.join(QLatin1Char(',')));
@@ -2839,6 +2857,9 @@ private Q_SLOTS:
         QTest::newRow("second of three cancelled")
             << QList<int>{2, 0, 1} << false << QVariantList{"units", QVariant(), "cost"} << QStringList{}
             << QStringList{"qty>units", "price>cost"};
+        // The names are compared exactly: another column's name in other letter case is new.
+        QTest::newRow("another column's name in capitals")
+            << QList<int>{0} << false << QVariantList{"PRICE"} << QStringList{} << QStringList{"city>PRICE"};
         QTest::newRow("every column cancelled") << QList<int>{0, 1} << false << QVariantList{QVariant(), QVariant()}
                                                 << QStringList{} << QStringList{};
         QTest::newRow("two new names alike")
@@ -2877,11 +2898,19 @@ private Q_SLOTS:
             QCOMPARE(asked.echo_mode, QLineEdit::Normal);
             QCOMPARE(asked.parent, static_cast<QWidget *>(tab->mainframe()));
         }
-        QStringList recorded;
-        for (const Step &step : tab->wsm->step_list().mid(1))
-            recorded << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
-                    + step.param(StepParam::TO_COLUMN_NAME).toString();
-        QCOMPARE(recorded, renames);
+        const auto as_renames = [](const QList<Step> &steps) {
+            QStringList texts;
+            for (const Step &step : steps)
+                texts << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
+                        + step.param(StepParam::TO_COLUMN_NAME).toString();
+            return texts;
+        };
+        QCOMPARE(as_renames(tab->wsm->step_list().mid(1)), renames);
+        // Every rename of the command went to the runner as one list, in select order.
+        if (renames.isEmpty())
+            QVERIFY(!tab->step_thread);
+        else
+            QCOMPARE(as_renames(tab->step_thread->step_list), renames);
     }
 
     // An empty new name is not refused by the command: the step gets it as typed and the
@@ -3161,6 +3190,32 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::exception, tab->unique_value_provider(QStringLiteral("no such column"), 10,
                                                                             [&answers](const QVariantList &values) { answers << values; }));
         QVERIFY(answers.isEmpty());
+    }
+
+    // The value picker of the filter dialog that Filter opens lists the worksheet's own distinct
+    // values of the column, through the tab's provider.
+    void filter_dialog_picks_from_the_worksheet_values()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {0});
+        QString title;
+        QStringList listed;
+        when_shown<vantrel::FilterDialog>([&title, &listed](vantrel::FilterDialog *dialog) {
+            when_shown<vantrel::PickUniqueValueDialog>([&title, &listed](vantrel::PickUniqueValueDialog *picker) {
+                title = picker->windowTitle();
+                for (int row = 0; row < picker->ui.listWidget->count(); ++row)
+                    listed << picker->ui.listWidget->item(row)->text();
+                picker->reject();
+            });
+            QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("filter_column"));
+        QCOMPARE(title, QStringLiteral("city (4 unique values)"));
+        QCOMPARE(listed, (QStringList{"Select All", "Lima", "Nice", "Oslo", "Rome"}));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
     }
 
     // The expression a cell menu filter writes, by the clicked cell's type and value; the
