@@ -2767,10 +2767,11 @@ private Q_SLOTS:
     void commands_on_a_busy_worksheet_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char *name : {"delete key", "rename", "filter", "convert", "sort", "sort ascending", "one hot",
-                                 "categorical", "split", "change value", "group by", "quick stats", "quick pivot",
-                                 "formula", "missing", "join", "steps", "graph", "code", "query", "show hide",
-                                 "move left", "excel prep", "profile", "predict", "export code"})
+        for (const char *name : {"delete key", "rename", "filter", "convert", "sort", "sort ascending",
+                                 "sort descending", "one hot", "categorical", "split", "change value", "group by",
+                                 "quick stats", "quick pivot", "formula", "missing", "join", "steps", "graph", "code",
+                                 "query", "show hide", "move left", "move right", "excel prep", "profile", "predict",
+                                 "export code"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commands_on_a_busy_worksheet()
@@ -2783,6 +2784,7 @@ private Q_SLOTS:
             {"convert", [](WSTab *t) { t->on_convert_column_type(); }},
             {"sort", [](WSTab *t) { t->on_sort_column(); }},
             {"sort ascending", [](WSTab *t) { t->_on_sort_asc(); }},
+            {"sort descending", [](WSTab *t) { t->_on_sort_desc(); }},
             {"one hot", [](WSTab *t) { t->on_one_hot(); }},
             {"categorical", [](WSTab *t) { t->on_categorical_map(); }},
             {"split", [](WSTab *t) { t->on_split_column(); }},
@@ -2799,6 +2801,7 @@ private Q_SLOTS:
             {"query", [](WSTab *t) { t->on_sql(); }},
             {"show hide", [](WSTab *t) { t->on_toggle_visible_column(); }},
             {"move left", [](WSTab *t) { t->on_move_column_left(); }},
+            {"move right", [](WSTab *t) { t->on_move_column_right(); }},
             {"excel prep", [](WSTab *t) { t->on_xl_prep(); }},
             {"profile", [](WSTab *t) { t->on_profile(); }},
             {"predict", [](WSTab *t) { t->on_predict(); }},
