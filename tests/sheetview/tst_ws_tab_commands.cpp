@@ -816,8 +816,14 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // A hidden column is still offered to sort by.
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
         select_columns(f, tab, {2});
-        when_shown<vantrel::SortDialog>([](vantrel::SortDialog *dialog) {
+        QStringList offered;
+        when_shown<vantrel::SortDialog>([&offered](vantrel::SortDialog *dialog) {
+            for (int i = 0; i < dialog->ui->columnComboBox_1->count(); ++i)
+                offered << dialog->ui->columnComboBox_1->itemText(i);
             // The first row is preset from the selection; the user makes it descending.
             QCOMPARE(dialog->ui->columnComboBox_1->currentText(), QStringLiteral("qty"));
             set_combo(dialog->ui->sortOrderComboBox_1, QStringLiteral("Sort Z to A"));
@@ -825,6 +831,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("sort_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(offered, (QStringList{"Select column", "city", "price", "qty"}));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_LIST", QStringList{"qty"}}, {"ASCENDING_LIST", QVariantList{false}}}));
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
