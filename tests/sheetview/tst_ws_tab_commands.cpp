@@ -3043,12 +3043,16 @@ private Q_SLOTS:
         }
     }
 
-    // With no column selected the dialog opens on its placeholders; Cancel does nothing.
+    // With no column selected the dialog opens on its placeholders, every column offered
+    // (hidden ones too); Cancel does nothing.
     void quick_pivot_without_selection_starts_blank()
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        select_columns(f, tab, {});
+        // Hiding price leaves nothing selected; a hidden column is still offered.
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
         QList<int> indexes;
         QStringList summary_items;
         QStringList level_items;
