@@ -346,6 +346,15 @@ private Q_SLOTS:
         QTest::newRow("one hot, 51 values, yes") << "one_hot" << "k" << 51 << true << QStringList{"Many Unique Values"} << "k";
         QTest::newRow("categorical, 51 values, no")
             << "categorical_map" << "k" << 51 << false << QStringList{"Many Unique Values"} << "";
+        // A non-text column with many values: the type question comes before the count, and
+        // only its Yes leads on to the many-values question.
+        QTest::newRow("categorical, 51 numbers, no to the type")
+            << "categorical_map" << "m" << 51 << false << QStringList{"Categorical mapping for non-text?"} << "";
+        QTest::newRow("categorical, 51 numbers, yes to both")
+            << "categorical_map" << "m" << 51 << true
+            << QStringList{"Categorical mapping for non-text?", "Many Unique Values"} << "category";
+        QTest::newRow("categorical, date, no") << "categorical_map" << "d" << 3 << false
+                                               << QStringList{"Categorical mapping for non-text?"} << "";
     }
     void encoding_questions()
     {
@@ -356,11 +365,14 @@ private Q_SLOTS:
         QFETCH(QStringList, titles);
         QFETCH(QString, proposed);
         SheetviewFixture f;
-        QByteArray csv = "k,n\n";
+        // k: text, n: three numbers, m: a number per row, d: three dates.
+        QByteArray csv = "k,n,m,d\n";
         for (int i = 0; i < distinct; ++i)
-            csv += "v" + QByteArray::number(i) + "," + QByteArray::number(i % 3) + "\n";
+            csv += "v" + QByteArray::number(i) + "," + QByteArray::number(i % 3) + "," + QByteArray::number(i)
+                + ",2024-01-0" + QByteArray::number(i % 3 + 1) + "\n";
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("codes.csv"), csv));
-        select_columns(f, tab, {column == QLatin1String("k") ? 0 : 1});
+        QVERIFY(tab->wsm->df()->type_name(QStringLiteral("d")).startsWith(QLatin1String("datetime")));
+        select_columns(f, tab, {int(QStringList{"k", "n", "m", "d"}.indexOf(column))});
         f.answer = yes ? QMessageBox::Yes : QMessageBox::No;
         trigger(tab, action);
         QCOMPARE(f.box_titles(), titles);
@@ -377,11 +389,16 @@ private Q_SLOTS:
                                       .arg(column)
                                       .arg(distinct));
         QCOMPARE(f.box_texts(), texts);
-        for (const ShownBox &box : std::as_const(f.shown))
+        for (const ShownBox &box : std::as_const(f.shown)) {
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(box.default_button, QMessageBox::No);
+        }
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), proposed.isEmpty() ? 0 : 1);
         if (!asked.isEmpty()) {
+            QCOMPARE(asked.first().kind, Prompt::Kind::Text);
+            QCOMPARE(asked.first().parent, static_cast<QWidget *>(tab->mainframe()));
+            QCOMPARE(asked.first().echo_mode, QLineEdit::Normal);
             QCOMPARE(asked.first().value.toString(), proposed);
             QCOMPARE(asked.first().title, (one_hot ? QStringLiteral("One Hot Encoding for ") : QStringLiteral("Categorical Map for "))
                                               + column);
@@ -618,6 +635,7 @@ private Q_SLOTS:
             QCOMPARE(f.shown.size(), 1);
             QCOMPARE(f.shown[0].title, QStringLiteral("Make all columns visible?"));
             QCOMPARE(f.shown[0].text, QStringLiteral("No column(s) selected.\nWould you like to make all hidden columns visible?"));
+            QCOMPARE(f.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
         }
         QCOMPARE(header_texts(view).join(QLatin1Char(',')).remove(QChar(0x2191)), headers_after.join(QLatin1Char(',')));
@@ -798,8 +816,14 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // A hidden column is still offered to sort by.
+        select_columns(f, tab, {0});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
         select_columns(f, tab, {2});
-        when_shown<vantrel::SortDialog>([](vantrel::SortDialog *dialog) {
+        QStringList offered;
+        when_shown<vantrel::SortDialog>([&offered](vantrel::SortDialog *dialog) {
+            for (int i = 0; i < dialog->ui->columnComboBox_1->count(); ++i)
+                offered << dialog->ui->columnComboBox_1->itemText(i);
             // The first row is preset from the selection; the user makes it descending.
             QCOMPARE(dialog->ui->columnComboBox_1->currentText(), QStringLiteral("qty"));
             set_combo(dialog->ui->sortOrderComboBox_1, QStringLiteral("Sort Z to A"));
@@ -807,6 +831,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("sort_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(offered, (QStringList{"Select column", "city", "price", "qty"}));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_LIST", QStringList{"qty"}}, {"ASCENDING_LIST", QVariantList{false}}}));
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
@@ -2749,10 +2774,11 @@ private Q_SLOTS:
     void commands_on_a_busy_worksheet_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char *name : {"delete key", "rename", "filter", "convert", "sort", "sort ascending", "one hot",
-                                 "categorical", "split", "change value", "group by", "quick stats", "quick pivot",
-                                 "formula", "missing", "join", "steps", "graph", "code", "query", "show hide",
-                                 "move left", "excel prep", "profile", "predict", "export code"})
+        for (const char *name : {"delete key", "rename", "filter", "convert", "sort", "sort ascending",
+                                 "sort descending", "one hot", "categorical", "split", "change value", "group by",
+                                 "quick stats", "quick pivot", "formula", "missing", "join", "steps", "graph", "code",
+                                 "query", "show hide", "move left", "move right", "excel prep", "profile", "predict",
+                                 "export code"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commands_on_a_busy_worksheet()
@@ -2765,6 +2791,7 @@ private Q_SLOTS:
             {"convert", [](WSTab *t) { t->on_convert_column_type(); }},
             {"sort", [](WSTab *t) { t->on_sort_column(); }},
             {"sort ascending", [](WSTab *t) { t->_on_sort_asc(); }},
+            {"sort descending", [](WSTab *t) { t->_on_sort_desc(); }},
             {"one hot", [](WSTab *t) { t->on_one_hot(); }},
             {"categorical", [](WSTab *t) { t->on_categorical_map(); }},
             {"split", [](WSTab *t) { t->on_split_column(); }},
@@ -2781,6 +2808,7 @@ private Q_SLOTS:
             {"query", [](WSTab *t) { t->on_sql(); }},
             {"show hide", [](WSTab *t) { t->on_toggle_visible_column(); }},
             {"move left", [](WSTab *t) { t->on_move_column_left(); }},
+            {"move right", [](WSTab *t) { t->on_move_column_right(); }},
             {"excel prep", [](WSTab *t) { t->on_xl_prep(); }},
             {"profile", [](WSTab *t) { t->on_profile(); }},
             {"predict", [](WSTab *t) { t->on_predict(); }},
@@ -2839,6 +2867,9 @@ private Q_SLOTS:
         QTest::newRow("second of three cancelled")
             << QList<int>{2, 0, 1} << false << QVariantList{"units", QVariant(), "cost"} << QStringList{}
             << QStringList{"qty>units", "price>cost"};
+        // The names are compared exactly: another column's name in other letter case is new.
+        QTest::newRow("another column's name in capitals")
+            << QList<int>{0} << false << QVariantList{"PRICE"} << QStringList{} << QStringList{"city>PRICE"};
         QTest::newRow("every column cancelled") << QList<int>{0, 1} << false << QVariantList{QVariant(), QVariant()}
                                                 << QStringList{} << QStringList{};
         QTest::newRow("two new names alike")
@@ -2877,11 +2908,19 @@ private Q_SLOTS:
             QCOMPARE(asked.echo_mode, QLineEdit::Normal);
             QCOMPARE(asked.parent, static_cast<QWidget *>(tab->mainframe()));
         }
-        QStringList recorded;
-        for (const Step &step : tab->wsm->step_list().mid(1))
-            recorded << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
-                    + step.param(StepParam::TO_COLUMN_NAME).toString();
-        QCOMPARE(recorded, renames);
+        const auto as_renames = [](const QList<Step> &steps) {
+            QStringList texts;
+            for (const Step &step : steps)
+                texts << step.param(StepParam::FROM_COLUMN_NAME).toString() + QLatin1Char('>')
+                        + step.param(StepParam::TO_COLUMN_NAME).toString();
+            return texts;
+        };
+        QCOMPARE(as_renames(tab->wsm->step_list().mid(1)), renames);
+        // Every rename of the command went to the runner as one list, in select order.
+        if (renames.isEmpty())
+            QVERIFY(!tab->step_thread);
+        else
+            QCOMPARE(as_renames(tab->step_thread->step_list), renames);
     }
 
     // An empty new name is not refused by the command: the step gets it as typed and the
@@ -3004,12 +3043,16 @@ private Q_SLOTS:
         }
     }
 
-    // With no column selected the dialog opens on its placeholders; Cancel does nothing.
+    // With no column selected the dialog opens on its placeholders, every column offered
+    // (hidden ones too); Cancel does nothing.
     void quick_pivot_without_selection_starts_blank()
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        select_columns(f, tab, {});
+        // Hiding price leaves nothing selected; a hidden column is still offered.
+        select_columns(f, tab, {1});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
         QList<int> indexes;
         QStringList summary_items;
         QStringList level_items;
@@ -3161,6 +3204,32 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::exception, tab->unique_value_provider(QStringLiteral("no such column"), 10,
                                                                             [&answers](const QVariantList &values) { answers << values; }));
         QVERIFY(answers.isEmpty());
+    }
+
+    // The value picker of the filter dialog that Filter opens lists the worksheet's own distinct
+    // values of the column, through the tab's provider.
+    void filter_dialog_picks_from_the_worksheet_values()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {0});
+        QString title;
+        QStringList listed;
+        when_shown<vantrel::FilterDialog>([&title, &listed](vantrel::FilterDialog *dialog) {
+            when_shown<vantrel::PickUniqueValueDialog>([&title, &listed](vantrel::PickUniqueValueDialog *picker) {
+                title = picker->windowTitle();
+                for (int row = 0; row < picker->ui.listWidget->count(); ++row)
+                    listed << picker->ui.listWidget->item(row)->text();
+                picker->reject();
+            });
+            QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("filter_column"));
+        QCOMPARE(title, QStringLiteral("city (4 unique values)"));
+        QCOMPARE(listed, (QStringList{"Select All", "Lima", "Nice", "Oslo", "Rome"}));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
     }
 
     // The expression a cell menu filter writes, by the clicked cell's type and value; the

@@ -14,6 +14,7 @@
 
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "modeldialogs/save_dialog.h"
+#include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
 #include "runtimecontext/app_state.h"
@@ -1353,6 +1354,39 @@ private Q_SLOTS:
         tab->back_toolbar_action->trigger();
         QCOMPARE(shown_buttons(), first_level);
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // The openers of the two second levels do not look at the worksheet's state: reached while
+    // it is busy, they switch the toolbar all the same, without the busy box.
+    void sub_menu_openers_skip_the_busy_check_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QList<bool>>("main_buttons");
+        QTest::newRow("analyze") << "analyze" << "stats" << QList<bool>{};
+        QTest::newRow("data_prep") << "data_prep" << "sort_column" << QList<bool>{false};
+    }
+    void sub_menu_openers_skip_the_busy_check()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, child);
+        QFETCH(QList<bool>, main_buttons);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QList<bool> told;
+        f.state->signals->connect_to_on_mainframe_toggle_toolbar_action_visibility(
+            f.state.get(), [&told](bool visible) { told << visible; });
+        tab->set_ready(false);
+        if (opener == QLatin1String("analyze"))
+            tab->on_analyze();
+        else
+            tab->on_data_prep();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QVERIFY(tab->back_toolbar_action->isVisible());
+        QVERIFY(tab->_find_action(child)->toolbar_action->isVisible());
+        QVERIFY(!tab->_find_action(opener)->toolbar_action->isVisible());
+        QCOMPARE(told, main_buttons);
+        tab->set_ready(true);
     }
 
     // The Worker entries after a reset: a loadable original source offers only "Load fresh data"
