@@ -184,6 +184,10 @@ private Q_SLOTS:
         QVERIFY(ExploreTabFixture::cancel_button(tab.get())->isEnabled());
         tab->on_preview_ready();
         QVERIFY(ExploreTabFixture::ok_button(tab.get())->isEnabled());
+        // The tab's preview panel calls it: a preview shown there enables OK again.
+        ExploreTabFixture::ok_button(tab.get())->setEnabled(false);
+        tab->preview_manager->display(QStringLiteral("id,qty"), nullptr, 10, 3, 3);
+        QVERIFY(ExploreTabFixture::ok_button(tab.get())->isEnabled());
         QVERIFY(tab->toolbar_title->isHidden());
         QCOMPARE(tab->toolbar_title->text(), QString());
         QCOMPARE(tab->toolbar_title->parent(), f.window.get());
@@ -1096,6 +1100,35 @@ private Q_SLOTS:
         QTest::mouseClick(ExploreTabFixture::cancel_button(shared), Qt::LeftButton);
         QCOMPARE(f.endings.size(), 3);
         QVERIFY(f.endings.last().second->cancelled);
+    }
+
+    // Whether the tab quick-loads is decided once, by the task it was built for: a tab built for
+    // a dialog's temporary task stays deaf to double-clicks even after it is handed a task that
+    // is not temporary; a tab built for the shared task loads.
+    void quick_load_follows_the_first_task_data()
+    {
+        QTest::addColumn<bool>("first_temporary");
+        QTest::newRow("built for the shared task") << false;
+        QTest::newRow("built for a dialog's task") << true;
+    }
+    void quick_load_follows_the_first_task()
+    {
+        QFETCH(bool, first_temporary);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(first_temporary ? ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                                                           .default_conn_type = VTLConn::LOCAL_FILE,
+                                                                           .temporary_task = true})
+                                                     : load_task());
+        tab->update_explore_task(load_task());
+        f.focus(tab);
+        QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
+        // The key the explorers of a task that is not temporary read.
+        f.state->get_explorer_selected_key = [tab] { return tab->_get_selected_key(); };
+        tab->selected_key_line_edit->setText(f.data_dir + QStringLiteral("/orders.csv"));
+        tab->preview_manager->display(QStringLiteral("id,qty"), nullptr, 10, 3, 3);
+        f.signals->on_quick_load();
+        QCOMPARE(f.endings.size(), first_temporary ? 0 : 1);
+        QVERIFY(f.shown.isEmpty());
     }
 
     void quick_load_needs_a_sample()

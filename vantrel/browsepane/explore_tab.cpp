@@ -156,9 +156,8 @@ void ExploreTab::create_event_handlers()
 void ExploreTab::_connect_to_global_signals()
 {
     signals()->connect_to_on_explore_select_key(this, [this](const QString &key) { _on_explore_select_key(key); });
-    // A dialog's tab never quick-loads. _on_quick_load returns for such a task as well, so from
-    // outside the missing connection cannot be told apart from that early return; the double-click
-    // tests of a temporary tab cover the two together.
+    // A dialog's tab never quick-loads, whatever task it is handed later: the task it was built
+    // for decides once. _on_quick_load also returns for a temporary task of the moment.
     if (!explore_task->temporary_task)
         signals()->connect_to_on_quick_load(this, [this] { _on_quick_load(); });
 }
