@@ -1086,6 +1086,60 @@ private Q_SLOTS:
                      qPrintable(typed.ui->paramErrorLabel->text()));
     }
 
+    // A parameter whose type text names one kind alone takes the values of that kind: a fitting
+    // column or typed value gets no warning; any other names what it is. (A type text such as
+    // "Integer, Decimal" would let an integer through on its first word and hide a lost rule.)
+    void type_checks_by_named_kind_data()
+    {
+        QTest::addColumn<QString>("expected");  // the parameter's type text
+        QTest::addColumn<QString>("value");     // a column of the frame, or a typed text
+        QTest::addColumn<QString>("provided");  // empty: no warning
+        QTest::newRow("integer column for decimals") << "Decimal" << "i" << "";
+        QTest::newRow("decimal column for decimals") << "Decimal" << "f" << "";
+        QTest::newRow("text column for text") << "Text" << "s" << "";
+        QTest::newRow("boolean column for booleans") << "Boolean" << "b" << "";
+        QTest::newRow("date-time column for date-times") << "DateTime" << "d" << "";
+        QTest::newRow("decimal column for integers") << "Integer" << "f" << "Decimal (float64)";
+        QTest::newRow("text column for date-times") << "DateTime" << "s" << "Text";
+        QTest::newRow("date-time column for booleans") << "Boolean" << "d" << "Date Time (datetime64[ns])";
+        QTest::newRow("typed integer for decimals") << "Decimal" << "42" << "";
+        QTest::newRow("typed decimal for decimals") << "Decimal" << "4.5" << "";
+        QTest::newRow("typed decimal for integers") << "Integer" << "4.5" << "Decimal";
+        QTest::newRow("typed boolean for booleans") << "Boolean" << "False" << "";
+        QTest::newRow("typed date for date-times") << "DateTime" << "2021-03-04" << "";
+        QTest::newRow("typed text for text") << "Text" << "abc" << "";
+        QTest::newRow("typed boolean for date-times") << "DateTime" << "TRUE" << "Boolean";
+        QTest::newRow("typed date for booleans") << "Boolean" << "2021-03-04" << "Date Time";
+        QTest::newRow("typed text for booleans") << "Boolean" << "abc" << "Text";
+    }
+    void type_checks_by_named_kind()
+    {
+        QFETCH(QString, expected);
+        QFETCH(QString, value);
+        QFETCH(QString, provided);
+        FormulaDialog kinds(nullptr, &state,
+                            DataFrame::make({"i", "f", "s", "b", "d"},
+                                            {Column::from_int64({1}), Column::from_double({1.5}),
+                                             Column::from_qstrings({"x"}), Column::from_bool({1}),
+                                             Column::from_datetime_ns({0})}));
+        kinds.show();
+        for (VTLFunction &f : kinds.dpc->arr_f)
+            if (f.name == QLatin1String("ABS"))
+                f.arr_param = {{"!x", expected, "X"}};
+        find_function(kinds.ui->functionsTreeWidget, "MATH", "ABS")->setSelected(true);
+        QComboBox *combo = kinds.arr_param_combo.at(0);
+        QCOMPARE(combo->property("Param_Type").toString(), expected);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), value);
+        QCOMPARE(combo->currentText(), value);
+        QCOMPARE(kinds.ui->paramErrorLabel->isVisible(), !provided.isEmpty());
+        if (!provided.isEmpty())
+            QCOMPARE(kinds.ui->paramErrorLabel->text(),
+                     QStringLiteral("Potential parameter type error: \n Parameter [%1] expects [%2] data type(s) but was "
+                                    "provided [%3] \n Function might fail")
+                         .arg(combo->property("Param_Name").toString(), expected, provided));
+    }
+
     // Cell values, as test values of a parameter and as the formula test's result, are written
     // by the dialog's default number formatter: decimals by value band, unsigned integers whole.
     void cell_values_are_shown_by_the_number_formatter_data()

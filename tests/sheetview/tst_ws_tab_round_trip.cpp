@@ -477,7 +477,7 @@ private Q_SLOTS:
                                   QVariant::fromValue(vantrelcore::ConnConfPtr(
                                       std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("/data/old.csv"))))}}));
             dialog->ui.stepsListWidget->insertItem(
-                0, vantrel::StepsDialog::_get_step_text(dialog->updated_step_list, 0));
+                0, QStringLiteral("1) ") + dialog->updated_step_list.first().get_friendly_name());
             dialog->ui.stepsListWidget->setCurrentRow(0);
             QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
         });

@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+class TestStepsDialog;
+
 namespace vantrel {
 
 class StepsDialog : public VTLDialog {
@@ -36,9 +38,6 @@ public:
     // final OK or Cancel while a data-source selection keeps it in use.
     void release();
 
-    // "3) " and the step's friendly name for position 2. Throws VTLError for a position
-    // outside the list.
-    static QString _get_step_text(const QList<vantrelcore::Step> &step_list, int step_id);
     // The icon of a step's kind; for the loading step, of its data source. Never fails: a
     // faulty step gets the generic steps icon.
     QIcon _get_icon(const vantrelcore::Step &step);
@@ -63,6 +62,9 @@ public:
     SamplingSettingsPtr sampling_settings;
 
 private:
+    // "3) " and the step's friendly name for position 2. Throws VTLError for a position
+    // outside the list.
+    static QString _get_step_text(const QList<vantrelcore::Step> &step_list, int step_id);
     // ---- List, removal and OK.
     void _update_new_steps();
     void _on_ok_clicked();
@@ -87,6 +89,9 @@ private:
     bool _review_mode = false;
     // Between hiding for a data-source selection and the task's completion.
     bool _awaiting_source = false;
+
+    // The row texts are checked against the numbering rule itself.
+    friend class ::TestStepsDialog;
 };
 
 }  // namespace vantrel
