@@ -1284,11 +1284,12 @@ private Q_SLOTS:
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
         QCOMPARE(seen, calls);
-        // The readiness wait after a start or reboot waits first; after a reset it does not.
+        // The readiness wait after a start or reboot waits first; after a reset it is given a
+        // wait of 0, which is not the same as none (the engine's own choice).
         for (const auto &call : f.cloud->calls())
             if (call.name == QStringLiteral("wait_until_node_to_be_ready"))
-                QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")).toInt(),
-                         command == QStringLiteral("reset") ? 0 : vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC);
+                QCOMPARE(call.args.value(QStringLiteral("initial_wait_secs")),
+                         QVariant(command == QStringLiteral("reset") ? 0 : vantrelcore::CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC));
         if (!box.isEmpty()) {
             QVERIFY2(f.boxes.texts.contains(box), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
             // The ready message has its own title; a refusal is an information box.
@@ -1379,6 +1380,15 @@ private Q_SLOTS:
             QCOMPARE(calls.first().name, QStringLiteral("start_node"));
             QCOMPARE(calls.first().args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
             QCOMPARE(calls.first().args.value(QStringLiteral("reboot")).toBool(), command == QStringLiteral("reboot"));
+        }
+        // The readiness wait that follows a start, a reboot or a reset never waits for the
+        // vendor, whatever the start itself was told.
+        if (command == QStringLiteral("start") || command == QStringLiteral("reboot") || command == QStringLiteral("reset")) {
+            const auto calls = f.cloud->calls();
+            const auto wait = std::find_if(calls.cbegin(), calls.cend(),
+                                           [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
+            QVERIFY(wait != calls.cend());
+            QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), false);
         }
     }
 
