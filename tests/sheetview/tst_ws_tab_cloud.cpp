@@ -1277,8 +1277,6 @@ private Q_SLOTS:
         QCOMPARE(entry.text, QStringLiteral("Creating sales profile"));
     }
 
-    // A profile the node could not build, or a call that raised on the way: the error box, a
-    // failed activity entry, no profile tab.
     // A tab renamed while its profile is being built: the activity entry and the profile tab
     // take the new name, the profile itself keeps the title it was asked for with.
     void profile_names_follow_a_rename()
@@ -1312,6 +1310,8 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Creating renamed profile"));
     }
 
+    // A profile the node could not build, or a call that raised on the way: the error box, a
+    // failed activity entry, no profile tab.
     void failed_profile_opens_nothing_data()
     {
         QTest::addColumn<bool>("raises");
@@ -2154,6 +2154,33 @@ private Q_SLOTS:
         // Closing the worksheet did not stop the wait: it went on asking until Airflow knew the
         // pipeline (a 404 first, then the answer), while the tab's other jobs were stopped.
         QCOMPARE(asked, 2);
+    }
+
+    // A wait that ends after its worksheet lost its node (the tab still open) opens no page and
+    // says why.
+    void airflow_wait_ends_after_the_node_went()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QHttpServer airflow;
+        airflow.route(QStringLiteral("/api/v1/dags/<arg>"),
+                      [](const QString &) { return QHttpServerResponse(QHttpServerResponder::StatusCode::Ok); });
+        const quint16 port = airflow.listen(QHostAddress::LocalHost);
+        QVERIFY(port > 0);
+        tab->airflow_address_resolver = [port](const vantrel::CloudNodePtr &) -> std::optional<QString> {
+            return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        };
+        f.shown.clear();
+        tab->_open_airflow(QStringLiteral("sales_flow"));
+        // The end is handled on this thread, so the node is gone before it can run.
+        tab->wsm->node.reset();
+        QVERIFY(QTest::qWaitFor([&f] { return !f.shown.isEmpty(); }, 20000));
+        QVERIFY(f.pages.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.last().text.endsWith(QStringLiteral("Cannot locate the worksheet related to Airflow DAG.\n\nHave you "
+                                                             "closed the worksheet?")),
+                 qPrintable(f.shown.last().text));
     }
 
     // Without a replacement, the wait asks the node for its Airflow service and reaches it on the

@@ -48,6 +48,8 @@ ModelResultDialog::ModelResultDialog(QWidget *parent, runtimecontext::AppState *
     xl_path_policy.setRetainSizeWhenHidden(true);
     ui.xl_path_frame->setSizePolicy(xl_path_policy);
     ui.xl_path_frame->hide();
+    // The model's and version's names come from the node: made safe as file-name parts, they
+    // cannot lead the download out of the Excel models folder.
     ui.xl_path_edit->setText(QDir(vantrelcore::CoreDef::WORKING_DIR)
                                  .filePath(QStringLiteral("models/excel/") + file_name_part(model_config.short_model_name)
                                            + QLatin1Char('_') + file_name_part(model_config.version_name) + QLatin1Char('_')

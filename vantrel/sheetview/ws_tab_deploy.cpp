@@ -343,6 +343,9 @@ void WSTab::_open_airflow(const QString &dag_id)
 void WSTab::_is_airflow_dag_active_finished(const QPointer<WSTab> &tab, const std::weak_ptr<vantrelcore::WorksheetManager> &wsm,
                                             IsAirflowDagActiveThread *job)
 {
+    // Every wait is let go here, the one place each of them passes (one still running when the
+    // next export replaces it is not deleted then), so `is_airflow_dag_active` reads none once
+    // its wait has ended. Nothing reads the member afterwards: this end is bound to its own wait.
     const auto deleting = qScopeGuard([job] { job->deleteLater(); });
     const WsmPtr manager = wsm.lock();
     const CloudNodePtr dag_node = manager ? manager->node : nullptr;
