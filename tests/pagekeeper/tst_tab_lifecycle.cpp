@@ -889,6 +889,31 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, counter);
     }
 
+    // A path opened from a cloud node names a file on the node: asking for it to go after the
+    // open never removes a local file that happens to have the same path, neither while the
+    // worksheet is open nor when it is closed or the tab manager goes.
+    void a_node_file_opened_for_deletion_leaves_the_local_namesake()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orders.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a\n1\n");
+        file.close();
+        {
+            PagekeeperFixture f;
+            ProbeSheetview::skip_load = true;
+            const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+            f.signals->on_open_sheetview_from_node(std::make_shared<vantrelcore::CloudNode>(), path, QString(), true);
+            f.signals->on_open_sheetview_from_node(std::make_shared<vantrelcore::CloudNode>(), path, QString(), true);
+            QCOMPARE(f.page_titles(), (QStringList{"orders", "orders 2"}));
+            f.tm->close_tab({.ask_close_confirmation = false});
+            QCOMPARE(f.page_titles(), QStringList{"orders"});
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QVERIFY(QFileInfo::exists(path));
+    }
+
     // At the limit, web page and service requests are refused; documentation, tutorial and file
     // transfer tabs are still built.
     void pages_at_the_tab_limit()
