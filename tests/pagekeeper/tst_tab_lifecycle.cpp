@@ -618,6 +618,44 @@ private Q_SLOTS:
             QCOMPARE(request.value(QStringLiteral("initial_steps")).value<StepListPtr>()->size(), steps);
     }
 
+    // The replacing worksheet is built on what the reconfiguration asked for: its data source,
+    // cloud node, engine and sampling, unchanged, under the next id and "Sheet" made unique
+    // until it takes the old tab's numbered name.
+    void a_replacement_is_built_with_the_requested_settings()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        QList<WSTabArgs> built;
+        const auto make_sheetview = f.tm->tab_factory.create_sheetview;
+        f.tm->tab_factory.create_sheetview = [&built, make_sheetview](const WSTabArgs &args) {
+            built << args;
+            return make_sheetview(args);
+        };
+        const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s")));
+        const auto node = std::make_shared<vantrelcore::CloudNode>();
+        const auto eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
+        const auto sampling = std::make_shared<vantrelcore::SamplingSettings>(qint64(5000), qint64(1000));
+        const int next_id = f.tm->last_tab_id + 1;
+        f.signals->on_replace_sheetview(sales->tab_id, node, conn_conf, eng_conf, sampling);
+        QCOMPARE(built.size(), 1);
+        const WSTabArgs &args = built.first();
+        QCOMPARE(args.tab_id, next_id);
+        QCOMPARE(args.tab_name, QStringLiteral("Sheet"));
+        QCOMPARE(args.runtimecontext, f.state.get());
+        QCOMPARE(args.conn_conf, ConnConfPtr(conn_conf));
+        QCOMPARE(args.node, node);
+        QCOMPARE(args.node_eng_conf, eng_conf);
+        QCOMPARE(args.sampling_settings, sampling);
+        auto *replacement = qobject_cast<WSTab *>(f.tm->get_current_tab());
+        QVERIFY(replacement && replacement != sales);
+        QCOMPARE(replacement->tab_id, next_id);
+        QCOMPARE(replacement->tab_name(), QStringLiteral("sales 2"));
+        QCOMPARE(replacement->node, node);
+        QCOMPARE(replacement->node_eng_conf, eng_conf);
+    }
+
     // Files opened through the registry: names from the file or the request, made unique; a node
     // file's worksheet reads from the node and an empty path opens nothing.
     void opening_files_names_worksheets()
