@@ -180,6 +180,38 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 2);
     }
 
+    // A tab named by its page's index (a middle click on its title) or by its id is the one
+    // closed, not the current one; the index wins over an id given with it.
+    void closing_the_tab_named_by_index_or_id_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("index of the first page") << "index 0" << QStringList{"b", "c"};
+        QTest::newRow("index of the middle page") << "index 1" << QStringList{"a", "c"};
+        QTest::newRow("id of the first tab") << "id a" << QStringList{"b", "c"};
+        QTest::newRow("index and another tab's id") << "index 0, id b" << QStringList{"b", "c"};
+    }
+    void closing_the_tab_named_by_index_or_id()
+    {
+        QFETCH(QString, by);
+        QFETCH(QStringList, left);
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        ProbeTab *c = f.add_probe(QStringLiteral("c"));
+        QCOMPARE(f.tm->get_current_tab(), c);
+        CloseTabOptions options;
+        if (by.startsWith(QLatin1String("index")))
+            options.tab_holder_index = by.mid(6, 1).toInt();
+        if (by.endsWith(QLatin1String("id a")))
+            options.tab_id = a->tab_id;
+        else if (by.endsWith(QLatin1String("id b")))
+            options.tab_id = b->tab_id;
+        f.tm->close_tab(options);
+        QCOMPARE(f.page_titles(), left);
+        QCOMPARE(f.tm->get_current_tab(), c);
+    }
+
     // The registry's close, show and take-out requests reach the manager; ids that no listed tab
     // bears change nothing.
     void registry_requests_and_unknown_ids()
