@@ -650,6 +650,31 @@ private Q_SLOTS:
             QCOMPARE(request.value(QStringLiteral("initial_steps")).value<StepListPtr>()->size(), steps);
     }
 
+    // A replacing worksheet that does not open is cleaned up and never listed; the old one stays
+    // listed, shown, current and named as it was.
+    void a_replacement_that_cannot_open_changes_nothing()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        f.tm->_display_tab(sales);
+        ProbeSheetview::refuse_open = true;
+        ProbeSheetview::deleted_names.clear();
+        const auto restore = qScopeGuard([] {
+            ProbeSheetview::refuse_open = false;
+            ProbeSheetview::deleted_names.clear();
+        });
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
+        QCOMPARE(ProbeSheetview::deleted_names, QStringList{QStringLiteral("Sheet")});
+        QCOMPARE(f.tm->tab_list.size(), 2);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "b"}));
+        QCOMPARE(f.tm->get_current_tab(), sales);
+        QCOMPARE(sales->tab_name(), QStringLiteral("sales"));
+        QVERIFY(f.shown.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // The replacing worksheet is built on what the reconfiguration asked for: its data source,
     // cloud node, engine and sampling, unchanged, under the next id and "Sheet" made unique
     // until it takes the old tab's numbered name.
