@@ -112,6 +112,8 @@ private Q_SLOTS:
         QCOMPARE(view.bin_edges, s.bin_edges);
         QCOMPARE(view.hist_val_total_count, 100);
         QCOMPARE(view.avg_val, 50.5);
+        // The spread reaches the chart too (its tool tips show it), not the mean in its place.
+        QCOMPARE(view.std_val, s.stats.value(QStringLiteral("std")).toDouble());
         // The mean equals the median, so it comes after "50%".
         const Slots expected{{"Min", "1"}, {"25%", "25.75"}, {"50%", "50.5"},
                              {"Avg", "50.5"}, {"75%", "75.25"}, {"Max", "100"}};
