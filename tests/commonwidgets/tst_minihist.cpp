@@ -97,6 +97,18 @@ private Q_SLOTS:
         QCOMPARE(panel.vtl_stats_chart_view->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(panel.vtl_stats_chart_view->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(panel.vtl_stats_chart_view->renderHints().testFlag(QPainter::Antialiasing));
+        // Nothing pads the panel or the chart: the toolbar gives them little height.
+        QCOMPARE(panel.horizontalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(panel.vtl_stats_chart_view->contentsMargins(), QMargins(0, 0, 0, 0));
+        // All twelve labels share the smaller font and the fixed policy without stretch.
+        for (QLabel *label : panel.findChildren<QLabel *>()) {
+            QCOMPARE(label->font().pointSize(), QFont().pointSize() - 1);
+            QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(label->sizePolicy().verticalStretch(), 0);
+        }
+        QCOMPARE(panel.findChildren<QLabel *>().size(), 12);
     }
 
     void many_values_show_quartiles_and_ten_bars()
