@@ -212,6 +212,21 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), c);
     }
 
+    // Taking out without naming a tab takes the current page out; the tab stays listed, hidden.
+    void removing_without_a_tab_takes_the_current_page_out()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
+        f.tm->_display_tab(a);
+        f.tm->remove_tab();
+        QCOMPARE(f.page_titles(), QStringList{"b"});
+        QVERIFY(a->is_hidden_tab);
+        QVERIFY(!b->is_hidden_tab);
+        QCOMPARE(f.tm->tab_list, (QList<Tab *>{a, b}));
+        QCOMPARE(a->delete_count, 0);
+    }
+
     // The registry's close, show and take-out requests reach the manager; ids that no listed tab
     // bears change nothing.
     void registry_requests_and_unknown_ids()
