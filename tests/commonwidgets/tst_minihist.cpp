@@ -358,8 +358,15 @@ private Q_SLOTS:
     void set_chart_animation_leaves_the_chart_as_it_was()
     {
         MiniHist panel(nullptr);
-        panel.set_chart_animation(false);
-        QCOMPARE(panel.vtl_stats_chart_view->chart()->animationOptions(), QChart::AllAnimations);
+        show(panel, stats_of(Column::from_double(one_to_hundred())));
+        QChart *chart = panel.vtl_stats_chart_view->chart();
+        const int bars = panel.vtl_stats_chart_view->bar_set->count();
+        for (bool animated : {true, false}) {
+            panel.set_chart_animation(animated);
+            QCOMPARE(panel.vtl_stats_chart_view->chart(), chart);
+            QCOMPARE(chart->animationOptions(), QChart::AllAnimations);
+            QCOMPARE(panel.vtl_stats_chart_view->bar_set->count(), bars);
+        }
     }
 };
 
