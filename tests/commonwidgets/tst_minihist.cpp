@@ -97,6 +97,18 @@ private Q_SLOTS:
         QCOMPARE(panel.vtl_stats_chart_view->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(panel.vtl_stats_chart_view->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(panel.vtl_stats_chart_view->renderHints().testFlag(QPainter::Antialiasing));
+        // Nothing pads the panel or the chart: the toolbar gives them little height.
+        QCOMPARE(panel.horizontalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(panel.vtl_stats_chart_view->contentsMargins(), QMargins(0, 0, 0, 0));
+        // All twelve labels share the smaller font and the fixed policy without stretch.
+        for (QLabel *label : panel.findChildren<QLabel *>()) {
+            QCOMPARE(label->font().pointSize(), QFont().pointSize() - 1);
+            QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(label->sizePolicy().verticalStretch(), 0);
+        }
+        QCOMPARE(panel.findChildren<QLabel *>().size(), 12);
     }
 
     void many_values_show_quartiles_and_ten_bars()
@@ -112,6 +124,8 @@ private Q_SLOTS:
         QCOMPARE(view.bin_edges, s.bin_edges);
         QCOMPARE(view.hist_val_total_count, 100);
         QCOMPARE(view.avg_val, 50.5);
+        // The spread reaches the chart too (its tool tips show it), not the mean in its place.
+        QCOMPARE(view.std_val, s.stats.value(QStringLiteral("std")).toDouble());
         // The mean equals the median, so it comes after "50%".
         const Slots expected{{"Min", "1"}, {"25%", "25.75"}, {"50%", "50.5"},
                              {"Avg", "50.5"}, {"75%", "75.25"}, {"Max", "100"}};
@@ -344,8 +358,15 @@ private Q_SLOTS:
     void set_chart_animation_leaves_the_chart_as_it_was()
     {
         MiniHist panel(nullptr);
-        panel.set_chart_animation(false);
-        QCOMPARE(panel.vtl_stats_chart_view->chart()->animationOptions(), QChart::AllAnimations);
+        show(panel, stats_of(Column::from_double(one_to_hundred())));
+        QChart *chart = panel.vtl_stats_chart_view->chart();
+        const int bars = panel.vtl_stats_chart_view->bar_set->count();
+        for (bool animated : {true, false}) {
+            panel.set_chart_animation(animated);
+            QCOMPARE(panel.vtl_stats_chart_view->chart(), chart);
+            QCOMPARE(chart->animationOptions(), QChart::AllAnimations);
+            QCOMPARE(panel.vtl_stats_chart_view->bar_set->count(), bars);
+        }
     }
 };
 

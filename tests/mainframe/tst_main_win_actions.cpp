@@ -494,6 +494,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::newRow("new name") << true << "Sales";
         QTest::newRow("empty text") << true << "";
+        QTest::newRow("blanks around the name, kept as typed") << true << "  Sales Q1 ";
         QTest::newRow("name unchanged") << true << "<unchanged>";
         QTest::newRow("cancel") << false << "ignored";
     }

@@ -176,13 +176,19 @@ private Q_SLOTS:
         auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
         vantrelcore::APIManager::set_provider(scripted);
         const auto restore = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        // The workers are ended first, while the tunnels to the nodes are still open.
+        qsizetype requests_when_tunnel_closed = -1;
         auto window = make_main_win(&starter);
         if (with_workers) {
             add_ready_node_with_a_worker(*window);
         }
+        window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+            {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
+             .close = [&requests_when_tunnel_closed, &scripted] { requests_when_tunnel_closed = scripted->requests().size(); }});
         window->run_shutdown_cleanup_tasks();
         const auto kills = scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
         QCOMPARE(scripted->requests().size(), with_workers ? 1 : 0);
+        QCOMPARE(requests_when_tunnel_closed, scripted->requests().size());
         if (with_workers) {
             QCOMPARE(kills.size(), 1);
             QCOMPARE(kills.first().node_name, QStringLiteral("n1"));

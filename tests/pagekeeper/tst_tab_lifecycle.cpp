@@ -180,6 +180,53 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 2);
     }
 
+    // A tab named by its page's index (a middle click on its title) or by its id is the one
+    // closed, not the current one; the index wins over an id given with it.
+    void closing_the_tab_named_by_index_or_id_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("index of the first page") << "index 0" << QStringList{"b", "c"};
+        QTest::newRow("index of the middle page") << "index 1" << QStringList{"a", "c"};
+        QTest::newRow("id of the first tab") << "id a" << QStringList{"b", "c"};
+        QTest::newRow("index and another tab's id") << "index 0, id b" << QStringList{"b", "c"};
+    }
+    void closing_the_tab_named_by_index_or_id()
+    {
+        QFETCH(QString, by);
+        QFETCH(QStringList, left);
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        ProbeTab *c = f.add_probe(QStringLiteral("c"));
+        QCOMPARE(f.tm->get_current_tab(), c);
+        CloseTabOptions options;
+        if (by.startsWith(QLatin1String("index")))
+            options.tab_holder_index = by.mid(6, 1).toInt();
+        if (by.endsWith(QLatin1String("id a")))
+            options.tab_id = a->tab_id;
+        else if (by.endsWith(QLatin1String("id b")))
+            options.tab_id = b->tab_id;
+        f.tm->close_tab(options);
+        QCOMPARE(f.page_titles(), left);
+        QCOMPARE(f.tm->get_current_tab(), c);
+    }
+
+    // Taking out without naming a tab takes the current page out; the tab stays listed, hidden.
+    void removing_without_a_tab_takes_the_current_page_out()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
+        f.tm->_display_tab(a);
+        f.tm->remove_tab();
+        QCOMPARE(f.page_titles(), QStringList{"b"});
+        QVERIFY(a->is_hidden_tab);
+        QVERIFY(!b->is_hidden_tab);
+        QCOMPARE(f.tm->tab_list, (QList<Tab *>{a, b}));
+        QCOMPARE(a->delete_count, 0);
+    }
+
     // The registry's close, show and take-out requests reach the manager; ids that no listed tab
     // bears change nothing.
     void registry_requests_and_unknown_ids()
@@ -618,6 +665,69 @@ private Q_SLOTS:
             QCOMPARE(request.value(QStringLiteral("initial_steps")).value<StepListPtr>()->size(), steps);
     }
 
+    // A replacing worksheet that does not open is cleaned up and never listed; the old one stays
+    // listed, shown, current and named as it was.
+    void a_replacement_that_cannot_open_changes_nothing()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        f.tm->_display_tab(sales);
+        ProbeSheetview::refuse_open = true;
+        ProbeSheetview::deleted_names.clear();
+        const auto restore = qScopeGuard([] {
+            ProbeSheetview::refuse_open = false;
+            ProbeSheetview::deleted_names.clear();
+        });
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
+        QCOMPARE(ProbeSheetview::deleted_names, QStringList{QStringLiteral("Sheet")});
+        QCOMPARE(f.tm->tab_list.size(), 2);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "b"}));
+        QCOMPARE(f.tm->get_current_tab(), sales);
+        QCOMPARE(sales->tab_name(), QStringLiteral("sales"));
+        QVERIFY(f.shown.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The replacing worksheet is built on what the reconfiguration asked for: its data source,
+    // cloud node, engine and sampling, unchanged, under the next id and "Sheet" made unique
+    // until it takes the old tab's numbered name.
+    void a_replacement_is_built_with_the_requested_settings()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        QList<WSTabArgs> built;
+        const auto make_sheetview = f.tm->tab_factory.create_sheetview;
+        f.tm->tab_factory.create_sheetview = [&built, make_sheetview](const WSTabArgs &args) {
+            built << args;
+            return make_sheetview(args);
+        };
+        const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s")));
+        const auto node = std::make_shared<vantrelcore::CloudNode>();
+        const auto eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
+        const auto sampling = std::make_shared<vantrelcore::SamplingSettings>(qint64(5000), qint64(1000));
+        const int next_id = f.tm->last_tab_id + 1;
+        f.signals->on_replace_sheetview(sales->tab_id, node, conn_conf, eng_conf, sampling);
+        QCOMPARE(built.size(), 1);
+        const WSTabArgs &args = built.first();
+        QCOMPARE(args.tab_id, next_id);
+        QCOMPARE(args.tab_name, QStringLiteral("Sheet"));
+        QCOMPARE(args.runtimecontext, f.state.get());
+        QCOMPARE(args.conn_conf, ConnConfPtr(conn_conf));
+        QCOMPARE(args.node, node);
+        QCOMPARE(args.node_eng_conf, eng_conf);
+        QCOMPARE(args.sampling_settings, sampling);
+        auto *replacement = qobject_cast<WSTab *>(f.tm->get_current_tab());
+        QVERIFY(replacement && replacement != sales);
+        QCOMPARE(replacement->tab_id, next_id);
+        QCOMPARE(replacement->tab_name(), QStringLiteral("sales 2"));
+        QCOMPARE(replacement->node, node);
+        QCOMPARE(replacement->node_eng_conf, eng_conf);
+    }
+
     // Files opened through the registry: names from the file or the request, made unique; a node
     // file's worksheet reads from the node and an empty path opens nothing.
     void opening_files_names_worksheets()
@@ -887,6 +997,31 @@ private Q_SLOTS:
         const int counter = f.tm->last_tab_id;
         f.signals->on_open_sheetview(QString(), QString(), false);
         QCOMPARE(f.tm->last_tab_id, counter);
+    }
+
+    // A path opened from a cloud node names a file on the node: asking for it to go after the
+    // open never removes a local file that happens to have the same path, neither while the
+    // worksheet is open nor when it is closed or the tab manager goes.
+    void a_node_file_opened_for_deletion_leaves_the_local_namesake()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orders.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a\n1\n");
+        file.close();
+        {
+            PagekeeperFixture f;
+            ProbeSheetview::skip_load = true;
+            const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+            f.signals->on_open_sheetview_from_node(std::make_shared<vantrelcore::CloudNode>(), path, QString(), true);
+            f.signals->on_open_sheetview_from_node(std::make_shared<vantrelcore::CloudNode>(), path, QString(), true);
+            QCOMPARE(f.page_titles(), (QStringList{"orders", "orders 2"}));
+            f.tm->close_tab({.ask_close_confirmation = false});
+            QCOMPARE(f.page_titles(), QStringList{"orders"});
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QVERIFY(QFileInfo::exists(path));
     }
 
     // At the limit, web page and service requests are refused; documentation, tutorial and file
