@@ -4,6 +4,7 @@
 
 #include "glyphstore/icon_manager.h"
 #include "mainframe/dark_mode_change_thread.h"
+#include "runtimecontext/app_state.h"
 
 #include "support/log_capture.h"
 #include "support/stream_capture.h"
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -53,6 +55,45 @@ public:
     {
         ++detections;
         throw vantrelcore::VTLError(QStringLiteral("desktop unreadable"));
+    }
+};
+
+// Records on which thread the detection and the theme run, and what the switch had done by
+// the time the theme came.
+class ThreadRecordingStarter : public RecordingStarter {
+public:
+    mutable std::atomic<QThread *> detect_thread{nullptr};
+    MainWin *window = nullptr;
+    QThread *theme_thread = nullptr;
+    bool window_dark_at_theme = false;
+    bool state_dark_at_theme = false;
+    bool icons_dark_at_theme = false;
+    qint64 icon_key_at_theme = 0;
+
+    bool detect_dark_mode() const override
+    {
+        detect_thread = QThread::currentThread();
+        return RecordingStarter::detect_dark_mode();
+    }
+    void set_dark_theme() override
+    {
+        record();
+        RecordingStarter::set_dark_theme();
+    }
+    void set_light_theme() override
+    {
+        record();
+        RecordingStarter::set_light_theme();
+    }
+
+private:
+    void record()
+    {
+        theme_thread = QThread::currentThread();
+        window_dark_at_theme = window->is_dark_mode;
+        state_dark_at_theme = window->runtimecontext->is_dark_mode;
+        icons_dark_at_theme = icons_glbl.is_dark_mode;
+        icon_key_at_theme = icons_glbl.copy_icon().cacheKey();
     }
 };
 
@@ -176,6 +217,55 @@ private Q_SLOTS:
         QCOMPARE(starter.dark_themes + starter.light_themes, 0);
         QCOMPARE(icons_glbl.copy_icon().cacheKey(), icon);
         QVERIFY(!window->is_dark_mode);
+    }
+
+    // Only the detection runs on the change thread: the flags, the icon reset and the theme
+    // are applied on the GUI thread, in that order, after it returned.
+    void switch_takes_effect_on_the_gui_thread_data()
+    {
+        QTest::addColumn<bool>("to_dark");
+        QTest::newRow("light to dark") << true;
+        QTest::newRow("dark to light") << false;
+    }
+    void switch_takes_effect_on_the_gui_thread()
+    {
+        QFETCH(bool, to_dark);
+        ThreadRecordingStarter starter;
+        auto window = make_main_win(&starter, nullptr, !to_dark);
+        settle(*window);
+        starter.window = window.get();
+        starter.detect_thread = nullptr;
+        const qint64 icon_before = icons_glbl.copy_icon().cacheKey();
+        starter.desktop_dark = to_dark;
+        palette_change(*window);
+        QTRY_COMPARE(to_dark ? starter.dark_themes : starter.light_themes, 1);
+        QVERIFY(starter.detect_thread.load());
+        QCOMPARE(starter.detect_thread.load(), static_cast<QThread *>(window->dark_mode_change_thread));
+        QVERIFY(starter.detect_thread.load() != QThread::currentThread());
+        QCOMPARE(starter.theme_thread, QThread::currentThread());
+        QCOMPARE(starter.window_dark_at_theme, to_dark);
+        QCOMPARE(starter.state_dark_at_theme, to_dark);
+        QCOMPARE(starter.icons_dark_at_theme, to_dark);
+        QVERIFY(starter.icon_key_at_theme != icon_before);
+    }
+
+    // A palette change while the window has no application state yet (it is made after the
+    // widgets) still switches the window's flag, the icons and the theme.
+    void switch_without_application_state()
+    {
+        RecordingStarter starter;
+        auto window = make_main_win(&starter, nullptr, false);
+        settle(*window);
+        runtimecontext::AppState *state = window->runtimecontext;
+        QVERIFY(state && !state->is_dark_mode);
+        window->runtimecontext = nullptr;
+        const auto restore = qScopeGuard([&window, state] { window->runtimecontext = state; });
+        starter.desktop_dark = true;
+        palette_change(*window);
+        QTRY_COMPARE(starter.dark_themes, 1);
+        QVERIFY(window->is_dark_mode);
+        QVERIFY(icons_glbl.is_dark_mode);
+        QVERIFY(!state->is_dark_mode);
     }
 
     // Changes that arrive while a detection runs are dropped; a later one starts the same

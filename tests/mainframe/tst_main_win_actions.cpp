@@ -308,7 +308,72 @@ private Q_SLOTS:
                  (QStringList{"Open", "Copy", "Paste", "Save", "Save As", "Export Data", "Apply Steps to Other Data",
                               "Rename", "Close", "Explore", "Cloud Nodes", "Application Log"}));
         QCOMPARE(action_texts(window->menu_help->actions()), (QStringList{"Settings", "Help", "About"}));
-        QVERIFY(!window->menu_placeholder_for_tabs->isVisible());
+        // Only the placeholder's menu widget is hidden: its untitled menu action stays in the
+        // bar, shown, just before Help.
+        QMenu *placeholder = window->menu_placeholder_for_tabs;
+        QVERIFY(placeholder->isHidden());
+        QVERIFY(placeholder->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        QVERIFY(placeholder->menuAction()->isVisible());
+        const QList<QAction *> bar = window->menubar->actions();
+        QCOMPARE(bar.indexOf(placeholder->menuAction()), bar.size() - 2);
+        QCOMPARE(bar.last(), window->menu_help->menuAction());
+        // The File and Help menus themselves are not hidden.
+        QVERIFY(!window->menu_file->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        QVERIFY(!window->menu_help->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    }
+
+    // Where each of the window's actions stands: its menu, the toolbar, the Save drop-down, or
+    // nowhere (the toolbar twins of Save, Rename and Application Log are built but not placed).
+    void actions_stand_where_they_belong_data()
+    {
+        QTest::addColumn<QString>("object_name");
+        QTest::addColumn<QString>("place");
+        const QList<std::pair<const char *, const char *>> rows = {
+            {"action_main_open_0", "file"},         {"action_main_open_1", "toolbar"},
+            {"action_main_copy", "file"},           {"action_main_paste", "file"},
+            {"action_main_save_0", "file"},         {"action_main_save_1", "nowhere"},
+            {"action_main_save_as_0", "file"},      {"action_main_save_as_1", "save drop-down"},
+            {"action_main_export_data_0", "file"},  {"action_main_export_data_1", "save drop-down"},
+            {"action_main_apply_steps_0", "file"},  {"action_main_apply_steps_1", "save drop-down"},
+            {"save_toolbar", "toolbar"},
+            {"action_main_rename_0", "file"},       {"action_main_rename_1", "nowhere"},
+            {"action_main_close_0", "file"},        {"action_main_close_1", "toolbar"},
+            {"action_main_explore_0", "file"},      {"action_main_explore_1", "toolbar"},
+            {"action_main_cloud_0", "file"},        {"action_main_cloud_1", "toolbar"},
+            {"action_main_app_log_0", "file"},      {"action_main_app_log_1", "nowhere"},
+            {"action_main_settings_0", "help"},     {"action_main_settings_1", "toolbar"},
+            {"action_main_help_0", "help"},         {"action_main_help_1", "toolbar"},
+            {"action_main_about_0", "help"},        {"action_main_about_1", "toolbar"},
+        };
+        for (const auto &[name, place] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(place);
+    }
+    void actions_stand_where_they_belong()
+    {
+        QFETCH(QString, object_name);
+        QFETCH(QString, place);
+        const auto found = window->findChildren<QAction *>(object_name);
+        QCOMPARE(found.size(), 1);
+        QAction *action = found.first();
+        if (place == QStringLiteral("nowhere")) {
+            QVERIFY2(action->associatedObjects().isEmpty(),
+                     qPrintable(QString::number(action->associatedObjects().size())));
+            return;
+        }
+        const QList<std::pair<QString, QWidget *>> containers = {
+            {QStringLiteral("file"), window->menu_file},
+            {QStringLiteral("help"), window->menu_help},
+            {QStringLiteral("toolbar"), window->toolbar},
+            {QStringLiteral("save drop-down"), window->popup_menu_save},
+            {QStringLiteral("tab-title menu"), window->popup_menu_tab_widget},
+            {QStringLiteral("menu bar"), window->menubar},
+        };
+        QStringList places;
+        for (const auto &[name, container] : containers) {
+            if (container->actions().contains(action))
+                places << name;
+        }
+        QCOMPARE(places, QStringList{place});
     }
 
     void toolbar_order()
@@ -402,8 +467,15 @@ private Q_SLOTS:
             QAction *twin = window->findChild<QAction *>(twin_name);
             QVERIFY(twin);
             QVERIFY(twin->shortcut().isEmpty());
-            if (!tooltip.isEmpty())
-                QCOMPARE(twin->toolTip(), tooltip);
+            // Same text (Cloud alone reads differently on the toolbar), icon and tool tip; a
+            // pair without a tool tip has none set on either action.
+            const QString twin_text =
+                object_name == QStringLiteral("action_main_cloud_0") ? QStringLiteral("Cloud") : text;
+            QCOMPARE(twin->text(), twin_text);
+            QCOMPARE(twin->toolTip(), tooltip.isEmpty() ? twin_text : tooltip);
+            QCOMPARE(twin->icon().cacheKey(), action->icon().cacheKey());
+            QVERIFY(twin->statusTip().isEmpty());
+            QVERIFY(!twin->isCheckable());
         }
     }
 
