@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "commonwidgets/sampling_settings_widget.h"
@@ -360,6 +361,38 @@ private Q_SLOTS:
         manager.display();
         QCOMPARE(ready, 3);
         QVERIFY(!manager.is_visible());
+    }
+    // A section built before the page is first shown: the emptied preview widget, whose controls
+    // moved into the box, must not come up with the page and cover the explorer's sections, so a
+    // click on an explorer's button still reaches it. The box sits at the top of its slot.
+    void manager_built_before_the_page_shows_leaves_the_page_clickable()
+    {
+        runtimecontext::AppState state;
+        state.icons = &icons_glbl;
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *browse = new QPushButton(QStringLiteral("Browse"));
+        layout->addWidget(browse);
+        layout->addStretch(100);
+        PreviewManager manager(&page, &state, layout, [] {});
+        manager.display_start();
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(manager.widget_box->parentWidget(), &page);
+        QCOMPARE(layout->itemAt(1)->widget(), manager.widget_box.data());
+        QCOMPARE(layout->itemAt(1)->alignment(), Qt::AlignTop);
+        QCOMPARE(layout->stretch(1), 0);
+        QVERIFY(manager.widget->isHidden());
+        QSignalSpy clicked(browse, &QPushButton::clicked);
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, browse->geometry().center());
+        QCOMPARE(clicked.count(), 1);
+
+        manager.display_simple(QString(), frame("a\n1\n"));
+        QVERIFY(manager.widget_box->isVisible());
+        QVERIFY(manager.widget->isHidden());
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, browse->geometry().center());
+        QCOMPARE(clicked.count(), 2);
     }
 };
 

@@ -293,6 +293,10 @@ private Q_SLOTS:
                     expected << row;
             }
             QCOMPARE(dialog->removed_step_id_list, expected);
+            // No row is made current or selected, so the edit button keeps the step it had.
+            QCOMPARE(list->currentRow(), -1);
+            QVERIFY(list->selectedItems().isEmpty());
+            QCOMPARE(dialog->selected_step_id, int(steps.size()) - 1);
         }
         QVERIFY(dialog->change_made);
         QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);

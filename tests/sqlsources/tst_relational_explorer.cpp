@@ -642,6 +642,9 @@ private Q_SLOTS:
         QCOMPARE(panel.sql_query_text_edit->maximumSize(), QSize(800, 150));
         QCOMPARE(panel.sql_query_text_edit->font().pointSize(), QFont().pointSize() + 1);
         QCOMPARE(panel.sql_query_text_edit->document()->defaultFont().pointSize(), QFont().pointSize() + 1);
+        // The default font itself, not the editor's fixed-pitch code font at that size.
+        QCOMPARE(panel.sql_query_text_edit->document()->defaultFont().fixedPitch(), QFont().fixedPitch());
+        QCOMPARE(panel.sql_query_text_edit->document()->defaultFont().family(), QFont().family());
         // Growing the panel grows neither child.
         panel.resize(2000, 1000);
         panel.show();

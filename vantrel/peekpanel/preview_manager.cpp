@@ -21,6 +21,10 @@ void PreviewManager::create_widgets_and_event_handlers()
         return;
     widget_box = new CollapsibleBox(nullptr, QStringLiteral("Preview"));
     widget = new PreviewWidget(parent_widget);
+    // Its controls move into the box below; the widget itself stays behind as an empty,
+    // page-sized child. Hidden explicitly, it never comes up with the page and takes no clicks
+    // meant for the explorer's sections.
+    widget->hide();
     sampling_settings_widget = new SamplingSettingsWidget(parent_widget, runtimecontext);
     widget->ui.widget_vertical_Layout->addWidget(sampling_settings_widget);
     widget_box->setContentLayout(widget->ui.widget_vertical_Layout);
