@@ -336,6 +336,24 @@ private Q_SLOTS:
             QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
     }
 
+    // "Select All" ticks every value; the list written is the values', without the entry itself.
+    void select_all_picks_every_value_but_itself()
+    {
+        auto dialog = make(QStringLiteral("A"));
+        QStringList values;
+        auto watcher = testsupport::when_modal<PickUniqueValueDialog>([&values](PickUniqueValueDialog *picker) {
+            QListWidget *list = picker->ui.listWidget;
+            testsupport::click_check_box(list, 0);
+            for (int row = 1; row < list->count(); ++row)
+                values << list->item(row)->text();
+            QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QLatin1Char('[') + values.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        QVERIFY(!dialog->ui.filterValueLineEdit->text().contains(QStringLiteral("Select All")));
+    }
+
     void cancel_after_ticking_takes_nothing()
     {
         auto dialog = make(QStringLiteral("B"), QVariant(QStringLiteral("b")));
