@@ -992,6 +992,70 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // A bucket is a copy source and a paste target like the other file stores: into the same
+    // bucket, from the bucket into the node's files and back, each request naming both sides.
+    void copy_and_paste_with_a_bucket()
+    {
+        CommandsFixture f;
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::S3);
+        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        QVERIFY(s3);
+        Ui_S3WidgetBase &ui = *s3->widget->ui;
+        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
+        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
+        ui.bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
+        QTRY_VERIFY(s3->tree_model());
+        f.click_key(s3, QStringLiteral("a.csv"));
+        f.shown.clear();
+
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QVERIFY(f.tab->source_conn_conf && f.tab->source_conn_conf->conn_type == VTLConn::S3);
+        QCOMPARE(f.tab->source_node, f.node);
+        QCOMPARE(f.tab->source_path_list, QStringList{"a.csv"});
+        QCOMPARE(f.tab->source_path_to_cut, QString());
+
+        f.click_key(s3, QStringLiteral("reports/2022/"));
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QCOMPARE(f.transfers.size(), 1);
+        const FileTransferDefPtr within = f.transfers.last();
+        QVERIFY(within->source_conn_conf && within->source_conn_conf->conn_type == VTLConn::S3);
+        QCOMPARE(within->source_node, f.node);
+        QVERIFY(within->target_conn_conf && within->target_conn_conf->conn_type == VTLConn::S3);
+        QCOMPARE(within->target_node, f.node);
+        QCOMPARE(within->source_path_list, QStringList{"a.csv"});
+        QCOMPARE(within->target_dir_path, QStringLiteral("reports/2022/"));
+
+        f.show_node_files();
+        f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QCOMPARE(f.transfers.size(), 2);
+        const FileTransferDefPtr to_node = f.transfers.last();
+        QVERIFY(to_node->source_conn_conf && to_node->source_conn_conf->conn_type == VTLConn::S3);
+        QVERIFY(to_node->target_conn_conf && to_node->target_conn_conf->conn_type == VTLConn::NODE_FILE);
+        QCOMPARE(to_node->target_dir_path, QStringLiteral("reports/2022/"));
+
+        // From the node's files back into the bucket.
+        f.click_key(f.explorer, QStringLiteral("a.csv"));
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        f.choose(VTLConn::S3);
+        QVERIFY(s3->tree_model());
+        f.click_key(s3, QStringLiteral("reports/2022/"));
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.transfers.size(), 3);
+        const FileTransferDefPtr to_bucket = f.transfers.last();
+        QVERIFY(to_bucket->source_conn_conf && to_bucket->source_conn_conf->conn_type == VTLConn::NODE_FILE);
+        QCOMPARE(to_bucket->source_node, f.node);
+        QVERIFY(to_bucket->target_conn_conf && to_bucket->target_conn_conf->conn_type == VTLConn::S3);
+        QCOMPARE(to_bucket->target_dir_path, QStringLiteral("reports/2022/"));
+        QVERIFY(!to_bucket->skip_unmodified_files);
+        QVERIFY(f.errors.isEmpty());
+    }
+
     // A database explorer has no folders: New Folder reached while one is shown (its action is
     // hidden then, but the handler is still reachable) is a fault that goes to the handler of
     // uncaught errors, asks for no name and makes nothing.

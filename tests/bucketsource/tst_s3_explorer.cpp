@@ -277,6 +277,12 @@ private Q_SLOTS:
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->widget_box.data());
         QCOMPARE(f.layout->itemAt(1)->widget(), f.explorer->navigate_widget_box.data());
         QCOMPARE(f.explorer->widget_box->toggle_button->text(), QStringLiteral("S3 Properties"));
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->text(), QStringLiteral("Navigate"));
+        // Both sections stand at the top of their rows.
+        QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::AlignTop);
+        QCOMPARE(f.layout->itemAt(1)->alignment(), Qt::AlignTop);
+        QCOMPARE(f.layout->stretch(0), 0);
+        QCOMPARE(f.layout->stretch(1), 0);
         QVERIFY(f.explorer->widget_box->isVisible() && f.explorer->navigate_widget_box->content_area->isVisible());
         QVERIFY(f.ui().bucket_combo->isVisible());
         QCOMPARE(f.combo_texts(f.ui().bucket_combo), QStringList{S3Explorer::LOAD_BUCKETS});
@@ -299,6 +305,11 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
         QCOMPARE(f.explorer->navigate_tree_view->objectName(), QStringLiteral("navigate_tree_view"));
         QCOMPARE(f.explorer->navigate_tree_view->minimumHeight(), 200);
+        // The tree takes the room it is given and grows with what it lists.
+        QCOMPARE(f.explorer->navigate_tree_view->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(f.explorer->navigate_tree_view->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(f.explorer->navigate_tree_view->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        QCOMPARE(f.explorer->navigate_tree_view->parentWidget(), f.explorer->navigate_widget_box->content_area);
         QVERIFY(!f.explorer->navigate_tree_view->hasAutoScroll());
         QCOMPARE(f.explorer->navigate_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
         f.explorer->display();

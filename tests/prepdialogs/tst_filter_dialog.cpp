@@ -144,6 +144,40 @@ private Q_SLOTS:
         QCOMPARE(dialog->selected_column, column);
     }
 
+    // The value widgets shown follow the column chosen last: each change of column, back to
+    // "Select column" included, first gives back the line edit and the pick button, usable, and
+    // puts the date-time editor away, whatever the column before had hidden or shown.
+    void value_widgets_follow_the_column_data()
+    {
+        QTest::addColumn<QStringList>("columns_chosen");  // in the column combo box, in order
+        QTest::addColumn<QList<bool>>("shown");  // line edit, date-time editor, pick button
+        QTest::addColumn<QList<bool>>("enabled");  // line edit, pick button
+        const QList<bool> plain{true, false, true};
+        const QList<bool> usable{true, true};
+        QTest::newRow("no column yet") << QStringList{} << plain << usable;
+        QTest::newRow("date, then Select column") << QStringList{"D", "Select column"} << plain << usable;
+        QTest::newRow("truth value, then Select column") << QStringList{"C", "Select column"} << plain << usable;
+        QTest::newRow("date, then text") << QStringList{"D", "B"} << plain << usable;
+        QTest::newRow("truth value, then number") << QStringList{"C", "A"} << plain << usable;
+        QTest::newRow("truth value, then date") << QStringList{"C", "D"} << QList<bool>{false, true, true} << usable;
+        QTest::newRow("date, then truth value") << QStringList{"D", "C"} << QList<bool>{false, false, false}
+                                                << QList<bool>{false, false};
+    }
+    void value_widgets_follow_the_column()
+    {
+        QFETCH(QStringList, columns_chosen);
+        QFETCH(QList<bool>, shown);
+        QFETCH(QList<bool>, enabled);
+        auto dialog = make();
+        for (const QString &column : std::as_const(columns_chosen))
+            choose(dialog->ui.columnNameComboBox, column);
+        const auto &ui = dialog->ui;
+        QCOMPARE((QList<bool>{ui.filterValueLineEdit->isVisible(), ui.filterValueDateTimeEdit->isVisible(),
+                              ui.pickValueToolButton->isVisible()}),
+                 shown);
+        QCOMPARE((QList<bool>{ui.filterValueLineEdit->isEnabled(), ui.pickValueToolButton->isEnabled()}), enabled);
+    }
+
     void add_writes_the_condition_data()
     {
         QTest::addColumn<QString>("before");
@@ -300,6 +334,24 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.filterValueLineEdit->text(), cell);
         if (!condition.isEmpty())
             QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
+    }
+
+    // "Select All" ticks every value; the list written is the values', without the entry itself.
+    void select_all_picks_every_value_but_itself()
+    {
+        auto dialog = make(QStringLiteral("A"));
+        QStringList values;
+        auto watcher = testsupport::when_modal<PickUniqueValueDialog>([&values](PickUniqueValueDialog *picker) {
+            QListWidget *list = picker->ui.listWidget;
+            testsupport::click_check_box(list, 0);
+            for (int row = 1; row < list->count(); ++row)
+                values << list->item(row)->text();
+            QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QLatin1Char('[') + values.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        QVERIFY(!dialog->ui.filterValueLineEdit->text().contains(QStringLiteral("Select All")));
     }
 
     void cancel_after_ticking_takes_nothing()

@@ -527,8 +527,23 @@ private Q_SLOTS:
         }
     }
 
-    // The sort and join forms as their dialogs get them: each object under its name and class,
-    // in its parent and place, with its text.
+    // The pick-values list takes every pixel of height the dialog gains; the buttons keep theirs.
+    void pick_values_list_follows_the_dialogs_height()
+    {
+        const auto list_height = [](int dialog_height) {
+            auto dialog = build(QStringLiteral("valuechooser"));
+            dialog->resize(384, dialog_height);
+            dialog->show();
+            dialog->layout()->activate();
+            return dialog->findChild<QListWidget *>(QStringLiteral("listWidget"))->height();
+        };
+        const int low = list_height(467);
+        QVERIFY(low > 0);
+        QCOMPARE(list_height(867), low + 400);
+    }
+
+    // The sort, join and pick-values forms as their dialogs get them: each object under its name
+    // and class, in its parent and place, with its text.
     void sort_and_join_objects_data()
     {
         formstructure::add_object_columns();
@@ -586,6 +601,12 @@ private Q_SLOTS:
             {"button_box_h_layout", "QHBoxLayout", "", "verticalLayout_2 7", ""},
             {"help_button", "QToolButton", "join_dialog", "button_box_h_layout 1", "?"},
             {"buttonBox", "QDialogButtonBox", "join_dialog", "button_box_h_layout 2", "Ok,Cancel"},
+        });
+        formstructure::add_object_rows("valuechooser", {
+            {"PickValuesDialog", "QDialog", "", "", "Pick Values"},
+            {"verticalLayout", "QVBoxLayout", "", "on PickValuesDialog", ""},
+            {"listWidget", "QListWidget", "PickValuesDialog", "verticalLayout 1", ""},
+            {"buttonBox", "QDialogButtonBox", "PickValuesDialog", "verticalLayout 2", "Ok,Cancel"},
         });
     }
     void sort_and_join_objects()
