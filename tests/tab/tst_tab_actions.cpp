@@ -63,6 +63,18 @@ private Q_SLOTS:
         QTest::newRow("main_menu") << "main_menu" << "" << ""
                                    << "<none>" << "main_menu_action_tab_7_main_menu__undo_popup"
                                    << "<none>" << "main_menu_tab_7__undo";
+        QTest::newRow("toolbar, popup parent") << "toolbar" << "" << "cells"
+                                               << "popup_action_tab_7_toolbar__undo"
+                                               << "toolbar_popup_action_tab_7_toolbar__undo_popup"
+                                               << "toolbar_toolbar_popup_action_tab_7_toolbar__undo_popup" << "<none>";
+        QTest::newRow("main_menu, menu parent") << "main_menu" << "edit" << ""
+                                                << "popup_action_tab_7_main_menu__undo"
+                                                << "main_menu_popup_action_tab_7_main_menu__undo_popup"
+                                                << "<none>" << "<none>";
+        QTest::newRow("main_menu, popup parent") << "main_menu" << "" << "cells"
+                                                 << "popup_action_tab_7_main_menu__undo"
+                                                 << "main_menu_popup_action_tab_7_main_menu__undo_popup"
+                                                 << "<none>" << "main_menu_tab_7__undo";
         QTest::newRow("popup root, no parents") << "popup" << "" << ""
                                                 << "<none>" << "popup_action_tab_7_popup__undo_popup"
                                                 << "<none>" << "<none>";
