@@ -225,6 +225,7 @@ private Q_SLOTS:
         const int default_size = plain.document()->defaultFont().pointSize();
         VTLSQLTextEdit editor;
         QVERIFY(editor.highlighter);
+        QCOMPARE(editor.highlighter->document(), editor.document());
         QCOMPARE(editor.document()->defaultFont().pointSize(), default_size + 3);
         QCOMPARE(editor.document()->defaultFont().weight(), QFont::Medium);
         QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);

@@ -63,6 +63,18 @@ private Q_SLOTS:
         QTest::newRow("main_menu") << "main_menu" << "" << ""
                                    << "<none>" << "main_menu_action_tab_7_main_menu__undo_popup"
                                    << "<none>" << "main_menu_tab_7__undo";
+        QTest::newRow("toolbar, popup parent") << "toolbar" << "" << "cells"
+                                               << "popup_action_tab_7_toolbar__undo"
+                                               << "toolbar_popup_action_tab_7_toolbar__undo_popup"
+                                               << "toolbar_toolbar_popup_action_tab_7_toolbar__undo_popup" << "<none>";
+        QTest::newRow("main_menu, menu parent") << "main_menu" << "edit" << ""
+                                                << "popup_action_tab_7_main_menu__undo"
+                                                << "main_menu_popup_action_tab_7_main_menu__undo_popup"
+                                                << "<none>" << "<none>";
+        QTest::newRow("main_menu, popup parent") << "main_menu" << "" << "cells"
+                                                 << "popup_action_tab_7_main_menu__undo"
+                                                 << "main_menu_popup_action_tab_7_main_menu__undo_popup"
+                                                 << "<none>" << "main_menu_tab_7__undo";
         QTest::newRow("popup root, no parents") << "popup" << "" << ""
                                                 << "<none>" << "popup_action_tab_7_popup__undo_popup"
                                                 << "<none>" << "<none>";
@@ -158,6 +170,56 @@ private Q_SLOTS:
                              .location = QStringLiteral("toolbar"), .add_drop_down_menu_to_toolbar = true});
         QCOMPARE(with_icon.toolbar_action->icon().cacheKey(), icon.cacheKey());
         QCOMPARE(with_icon.popup_menu->objectName(), action.popup_menu->objectName());
+    }
+
+    // The entry in a parent's pop-up menu shows the command's icon and tooltip like its button
+    // does, and clicking it runs the command once.
+    void popup_entry_carries_icon_tooltip_and_handler_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("both") << "both";
+        QTest::newRow("toolbar") << "toolbar";
+        QTest::newRow("popup") << "popup";
+    }
+    void popup_entry_carries_icon_tooltip_and_handler()
+    {
+        QFETCH(QString, location);
+        TabFixture fx;
+        QStringList triggered;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        QPixmap pixmap(8, 8);
+        pixmap.fill(Qt::red);
+        const QIcon icon(pixmap);
+        tab.actions_hook = [&](SampleTab &t) {
+            t.create_action(QStringLiteral("root"), {.location = QStringLiteral("popup")});
+            t.create_action(QStringLiteral("sort"), {.text = QStringLiteral("Sort"),
+                                                     .icon = icon,
+                                                     .on_action = [&triggered] { triggered << QStringLiteral("sort"); },
+                                                     .location = location,
+                                                     .tooltip = QStringLiteral("Sort the rows"),
+                                                     .popup_parent_name = QStringLiteral("root")});
+        };
+        tab.init();
+        TabAction *root = tab._find_action(QStringLiteral("root"));
+        TabAction *sort = tab._find_action(QStringLiteral("sort"));
+        QVERIFY(sort->popup_action);
+        QCOMPARE(sort->popup_action->toolTip(), QStringLiteral("Sort the rows"));
+        QCOMPARE(sort->popup_action->icon().cacheKey(), icon.cacheKey());
+        if (sort->toolbar_action) {
+            QCOMPARE(sort->toolbar_action->toolTip(), QStringLiteral("Sort the rows"));
+            QCOMPARE(sort->toolbar_action->icon().cacheKey(), icon.cacheKey());
+        }
+
+        // The pop-up root holds the entry only where the child is a pop-up action itself.
+        QMenu *menu = location == QLatin1String("popup") ? root->popup_menu.data() : nullptr;
+        if (!menu) {
+            menu = new QMenu(fx.window.get());
+            menu->addAction(sort->popup_action);
+        }
+        menu->popup(fx.window->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(sort->popup_action).center());
+        QTRY_COMPARE(triggered, QStringList({"sort"}));
     }
 
     void shortcut_goes_to_the_popup_entry_only()

@@ -228,6 +228,41 @@ private Q_SLOTS:
         QTEST(boxes[0].title, "title");
     }
 
+    // The two shorthands hand every text to the box: the title replaces the kind's own, the
+    // details go under "Show Details", the intro stands above the message.
+    void popup_shorthands_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("user_error");
+        QTest::addColumn<QString>("shown_title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("success with title") << true << "Export" << false << "Export" << "Saved\n\n3 rows";
+        QTest::newRow("success, default title") << true << "" << false << "Success" << "Saved\n\n3 rows";
+        QTest::newRow("error with title") << false << "Export" << false << "Export"
+                                          << "A system error occurred:\n\nSaved\n\n3 rows";
+        QTest::newRow("the user's error") << false << "" << true << "Error"
+                                          << "An error occurred:\n\nSaved\n\n3 rows";
+    }
+    void popup_shorthands()
+    {
+        QFETCH(bool, success);
+        QFETCH(QString, title);
+        QFETCH(bool, user_error);
+        const PopupOptions options{.details = QStringLiteral("/data/out.csv"),
+                                   .title = title,
+                                   .intro_msg = QStringLiteral("Saved"),
+                                   .user_error = user_error};
+        if (success)
+            tab->popup_success(QStringLiteral("3 rows"), options);
+        else
+            tab->popup_error(QStringLiteral("3 rows"), options);
+        QCOMPARE(boxes.size(), 1);
+        QTEST(boxes[0].title, "shown_title");
+        QTEST(boxes[0].text, "text");
+        QCOMPARE(boxes[0].details, QStringLiteral("/data/out.csv"));
+    }
+
     void popup_op_result_needs_something_to_say()
     {
         tab->popup_op_result(OPResult({.status = OPResult::STATUS_ERROR}));

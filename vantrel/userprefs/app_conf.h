@@ -62,7 +62,8 @@ private:
     void _set_and_save(const QString &section, const QString &key, const QString &value);
 };
 
-// The one AppConf of the program, read on first use.
+// The one AppConf of the program, read on first use rather than at program load: its folder
+// is the program's own, which is known only once the application object exists.
 AppConf &userprefs();
 
 }  // namespace vantrel
