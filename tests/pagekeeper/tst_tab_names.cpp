@@ -25,6 +25,11 @@ private Q_SLOTS:
         QTest::newRow("not all digits") << "data 2x" << "data 2x 2";
         QTest::newRow("trailing blank") << "data " << "data  2";
         QTest::newRow("beyond 64 bits") << "x 99999999999999999999" << "x 100000000000000000000";
+        // Any decimal digits are a number; the next one is written in ASCII digits.
+        QTest::newRow("arabic-indic digits") << QString::fromUtf16(u"Sheet \u0663") << "Sheet 4";
+        QTest::newRow("full-width digits") << QString::fromUtf16(u"x \uFF10\uFF19") << "x 10";
+        QTest::newRow("digit outside the basic plane") << QString::fromUtf16(u"x \U0001D7D7") << "x 10";
+        QTest::newRow("superscript is no decimal digit") << QString::fromUtf16(u"Sheet \u00B2") << QString::fromUtf16(u"Sheet \u00B2 2");
     }
     void increment()
     {
