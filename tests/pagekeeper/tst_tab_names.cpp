@@ -136,6 +136,21 @@ private Q_SLOTS:
         QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet_deleted")), QStringLiteral("Sheet_deleted 2"));
     }
 
+    // A placeholder keeps the closed tab's stored name and "_deleted" unshortened, and that
+    // whole name stays taken.
+    void placeholders_keep_their_whole_name()
+    {
+        PagekeeperFixture f;
+        ProbeTab *tab = f.add_probe(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD"));
+        const int id = tab->tab_id;
+        f.tm->close_tab({.tab = tab, .ask_close_confirmation = false});
+        const QString placeholder = QStringLiteral("abcdefghijklmnopqr..456789ABCD_deleted");
+        QCOMPARE(f.tm->get_tab(id)->tab_name(), placeholder);
+        QCOMPARE(f.tm->get_tab_by_name(placeholder), f.tm->get_tab(id));
+        QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("abcdefghijklmnopqr..456789ABCD")),
+                 QStringLiteral("abcdefghijklmnopqr..456789ABCD"));
+    }
+
     // The name and 10000 numbered successors are tried, no more: a candidate still free at the
     // last try is given; past it both rules give up, and an added tab keeps the last name it got
     // without its page being put in.
