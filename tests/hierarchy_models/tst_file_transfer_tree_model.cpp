@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <limits>
 
 using namespace vantrel;
 using M = VTLFileTransferTreeModel;
@@ -68,6 +69,27 @@ private Q_SLOTS:
         QVERIFY(!model->data(QModelIndex()).isValid());
         // The search text is the path, so the uuid look-up finds nothing here.
         QVERIFY(!model->find_by_uuid(files[0]->uuid).isValid());
+    }
+
+    // A file time that is no number or lies beyond any date shows the start of the epoch; the
+    // other cells are as usual.
+    void time_that_is_no_number_data()
+    {
+        QTest::addColumn<double>("epoch");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinite") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("beyond any date") << 1e300;
+        QTest::newRow("before any date") << -1e300;
+    }
+    void time_that_is_no_number()
+    {
+        QFETCH(double, epoch);
+        tester.reset();
+        model = M::create({std::make_shared<VTLFileTransferTreeElement>("/data/odd.csv", 2048, epoch)});
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->data(model->index(0, 2)).toString(), QString("1970-01-01  00:00:00 (UTC)"));
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QString("2 KB"));
     }
 
     void increments_data()

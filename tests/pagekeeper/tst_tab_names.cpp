@@ -25,6 +25,11 @@ private Q_SLOTS:
         QTest::newRow("not all digits") << "data 2x" << "data 2x 2";
         QTest::newRow("trailing blank") << "data " << "data  2";
         QTest::newRow("beyond 64 bits") << "x 99999999999999999999" << "x 100000000000000000000";
+        // Any decimal digits are a number; the next one is written in ASCII digits.
+        QTest::newRow("arabic-indic digits") << QString::fromUtf16(u"Sheet \u0663") << "Sheet 4";
+        QTest::newRow("full-width digits") << QString::fromUtf16(u"x \uFF10\uFF19") << "x 10";
+        QTest::newRow("digit outside the basic plane") << QString::fromUtf16(u"x \U0001D7D7") << "x 10";
+        QTest::newRow("superscript is no decimal digit") << QString::fromUtf16(u"Sheet \u00B2") << QString::fromUtf16(u"Sheet \u00B2 2");
     }
     void increment()
     {
@@ -129,6 +134,21 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_tab(id)->tab_name(), QStringLiteral("Sheet_deleted"));
         QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet")), QStringLiteral("Sheet"));
         QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("Sheet_deleted")), QStringLiteral("Sheet_deleted 2"));
+    }
+
+    // A placeholder keeps the closed tab's stored name and "_deleted" unshortened, and that
+    // whole name stays taken.
+    void placeholders_keep_their_whole_name()
+    {
+        PagekeeperFixture f;
+        ProbeTab *tab = f.add_probe(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD"));
+        const int id = tab->tab_id;
+        f.tm->close_tab({.tab = tab, .ask_close_confirmation = false});
+        const QString placeholder = QStringLiteral("abcdefghijklmnopqr..456789ABCD_deleted");
+        QCOMPARE(f.tm->get_tab(id)->tab_name(), placeholder);
+        QCOMPARE(f.tm->get_tab_by_name(placeholder), f.tm->get_tab(id));
+        QCOMPARE(f.tm->_get_session_unique_tab_name(QStringLiteral("abcdefghijklmnopqr..456789ABCD")),
+                 QStringLiteral("abcdefghijklmnopqr..456789ABCD"));
     }
 
     // The name and 10000 numbered successors are tried, no more: a candidate still free at the

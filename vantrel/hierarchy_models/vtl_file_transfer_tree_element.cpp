@@ -10,9 +10,14 @@ VTLFileTransferTreeElement::VTLFileTransferTreeElement(QString file_path, int64_
                                                        QList<VTLFileTransferTreeElementPtr> sub_elements)
     : file_path(std::move(file_path)), file_size(file_size), file_epoch(file_epoch), sub_elements(std::move(sub_elements))
 {
-    // Whole milliseconds, rounded down like the seconds the row shows.
+    // Whole milliseconds, rounded down like the seconds the row shows. A time that is no number
+    // or lies beyond any date (NaN, infinite or out of range, from a damaged listing) has no
+    // date: the row shows the epoch's start rather than the whole transfer list failing over one
+    // file's time. The bound keeps the conversion to whole milliseconds defined.
     const double ms = std::floor(file_epoch * 1000.0);
-    date_modified = QDateTime::fromMSecsSinceEpoch(std::isfinite(ms) ? qint64(ms) : 0, Qt::LocalTime);
+    constexpr double limit = 9.0e18;
+    const bool has_date = std::isfinite(ms) && ms > -limit && ms < limit;
+    date_modified = QDateTime::fromMSecsSinceEpoch(has_date ? qint64(ms) : 0, Qt::LocalTime);
     if (file_size != 0)
         file_size_text = QString::fromStdString(TextUtil::bytes_to_text(file_size));
 }

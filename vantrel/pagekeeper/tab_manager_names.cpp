@@ -20,15 +20,18 @@ QString shorten(const QString &name)
         "Worksheet name exist and could not create a new name. Please close other worksheets"));
 }
 
-bool all_ascii_digits(QStringView text)
+// The number at the end of a name in ASCII digits, or empty when the text is not a number.
+// Any decimal digit counts (a name numbered with Arabic-Indic or full-width digits counts up
+// too); the new number is written in ASCII digits.
+QString ascii_digits_of(QStringView text)
 {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+    QString digits;
+    for (char32_t c : text.toUcs4()) {
+        if (!QChar::isDigit(c))
+            return {};
+        digits.append(QLatin1Char(char('0' + QChar::digitValue(c))));
     }
-    return true;
+    return digits;
 }
 
 }  // namespace
@@ -37,10 +40,9 @@ QString TabManager::_increment_tab_name(const QString &tab_name)
 {
     const qsizetype blank = tab_name.lastIndexOf(QLatin1Char(' '));
     if (blank >= 0) {
-        const QStringView tail = QStringView(tab_name).mid(blank + 1);
-        if (all_ascii_digits(tail)) {
+        QString digits = ascii_digits_of(QStringView(tab_name).mid(blank + 1));
+        if (!digits.isEmpty()) {
             // Digits beyond 64 bits still count up: add one to the decimal text itself.
-            QString digits = tail.toString();
             qsizetype i = digits.size() - 1;
             while (i >= 0 && digits[i] == QLatin1Char('9')) {
                 digits[i] = QLatin1Char('0');
