@@ -1462,7 +1462,8 @@ private Q_SLOTS:
                            "sparkCheckBox", "daskPushButton", "sparkPushButton", "daskCheckBox",
                            "rapidsDaskCheckBox", "jupyterCheckBox", "pythonLibCheckBox", "airflowPushButton",
                            "jupyterPushButton", "airflowCheckBox", "pythonLibPushButton", "save_conn_to_file_check",
-                           "export_name_edit", "save_cloud_credentials_check", "view_exported_code_check"};
+                           "export_name_edit", "save_cloud_credentials_check", "view_exported_code_check",
+                           "buttonBox"};
         QTest::newRow("formula builder")
             << "calc"
             << QStringList{"searchLineEdit", "runUDFPushButton", "testUDFLineEdit", "registerUDFPushButton",

@@ -20,6 +20,7 @@
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/sampling/sampling_settings.h"
 
+#include <QCloseEvent>
 #include <QScopeGuard>
 #include <QPointer>
 #include <QPushButton>
@@ -303,14 +304,35 @@ private Q_SLOTS:
         QCOMPARE(ok_steps.size(), starts_with_load ? 1 : 0);
     }
 
+    // Cancel, Esc and the window's close button all reject: the marked rows stay in the list,
+    // and the callback is not called.
+    void cancel_hands_nothing_back_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close button") << "close";
+    }
     void cancel_hands_nothing_back()
     {
+        QFETCH(QString, way);
         auto dialog = make();
         QTest::mouseClick(dialog->ui.removeAllSteps, Qt::LeftButton);
-        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        dialog->setResult(-1);
+        if (way == QLatin1String("cancel")) {
+            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        } else if (way == QLatin1String("escape")) {
+            dialog->ui.stepsListWidget->setFocus();
+            QTest::keyClick(dialog->ui.stepsListWidget, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;  // as the window system sends it for the close button
+            QCoreApplication::sendEvent(dialog.get(), &close);
+        }
         QCOMPARE(ok_calls, 0);
         QCOMPARE(dialog->updated_step_list.size(), 6);
+        QCOMPARE(dialog->removed_step_id_list.size(), 5);
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
     }
 
     void edit_a_step_data()

@@ -113,6 +113,9 @@ void StepsDialog::_on_steps_list_current_item_changed(QListWidgetItem *current, 
     const QString text = current->text();
     bool ok = false;
     const int number = text.left(text.indexOf(QLatin1Char(')'))).toInt(&ok);
+    // Every row text starts with its number (see _get_step_text); a row without one, which
+    // only code outside the dialog could add, keeps the last position rather than throwing
+    // out of a signal handler.
     if (ok)
         selected_step_id = number - 1;
     _enable_disable_edit_button();
