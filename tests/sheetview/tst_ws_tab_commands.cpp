@@ -2211,6 +2211,15 @@ private Q_SLOTS:
         QVERIFY(!tab->col_stats_shown);
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
         QCOMPARE(shown_text(), QString());
+        // The only selected column clicked again with Ctrl leaves no column selected: hidden.
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(!shown_text().isEmpty());
+        select_columns(f, tab, {2, 2});
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(shown_text(), QString());
         // A step run empties the cache.
         select_columns(f, tab, {2});
         trigger(tab, QStringLiteral("sort_asc"));
@@ -2464,6 +2473,22 @@ private Q_SLOTS:
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
         QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        // Two columns selected while qty is on screen (set in the view state, so that no
+        // selection handler hides the strip first): the display is left as it is.
+        const QString shown_before = f.state->statusbar->floating_status_label->text();
+        QVERIFY(shown_before.startsWith(QStringLiteral(" Count: 5")));
+        vantrelcore::ColViewStatList two = tab->wsm->col_view_stat_list();
+        for (vantrelcore::ColViewStat &stat : two) {
+            stat.is_selected = stat.col_name != QLatin1String("qty");
+            stat.select_order = stat.is_selected ? stat.view_index : -1;
+        }
+        tab->wsm->set_col_view_stat_list(two);
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"city", "price"}));
+        QVERIFY(!tab->display_col_stats());
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(f.state->statusbar->floating_status_label->text(), shown_before);
         select_columns(f, tab, {0, 1});
         QVERIFY(!tab->display_col_stats());
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
