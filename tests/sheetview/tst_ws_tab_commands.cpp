@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QApplication>
+#include <clocale>
 #include <numeric>
 #include <QClipboard>
 #include <QComboBox>
@@ -2280,6 +2281,36 @@ private Q_SLOTS:
         QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 5);
         QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
         QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 5   |   Sum: 17   |   Std Dev: ")), qPrintable(shown_text()));
+    }
+
+    // The status line in full: the count as plain digits, the sum (count times mean) and the
+    // standard deviation with the decimals their size calls for, not every digit they have.
+    void status_line_numbers_are_formatted()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        vantrelcore::ColStats &qty = tab->col_stats_cache_list.first();
+        qty.stats[QStringLiteral("count")] = 12345;
+        qty.stats[QStringLiteral("mean")] = 0.123456;
+        qty.stats[QStringLiteral("std")] = 1.23456789;
+        // Shown again from the cache: away to a text column and back.
+        select_columns(f, tab, {0});
+        QVERIFY(!tab->col_stats_shown);
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        // The decimal point is the process's own, as the formatter reads it.
+        QString point = QString::fromLocal8Bit(std::localeconv()->decimal_point);
+        if (point.size() != 1)
+            point = QStringLiteral(".");
+        // 12345 x 0.123456 = 1524.06432: four decimals between 1000 and 10000, three below.
+        QCOMPARE(f.state->statusbar->floating_status_label->text(),
+                 QStringLiteral(" Count: 12345   |   Sum: 1524%1   |   Std Dev: 1%2 ")
+                     .arg(point + QStringLiteral("0643"), point + QStringLiteral("235")));
     }
 
     // A later job for the same column replaces its entry; a job without figures changes nothing.
