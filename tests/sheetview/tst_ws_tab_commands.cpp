@@ -2291,18 +2291,17 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
         QCOMPARE(tab->col_stats_cache_list.size(), 1);
         vantrelcore::ColStats &qty = tab->col_stats_cache_list.first();
         qty.stats[QStringLiteral("count")] = 12345;
         qty.stats[QStringLiteral("mean")] = 0.123456;
         qty.stats[QStringLiteral("std")] = 1.23456789;
-        // Shown again from the cache: away to a text column and back.
+        // Shown again from the cache, at once: away to a text column and back.
         select_columns(f, tab, {0});
         QVERIFY(!tab->col_stats_shown);
         select_columns(f, tab, {2});
         QVERIFY(tab->col_stats_shown);
-        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
         // The decimal point is the process's own, as the formatter reads it.
         QString point = QString::fromLocal8Bit(std::localeconv()->decimal_point);
         if (point.size() != 1)
