@@ -2543,6 +2543,24 @@ private Q_SLOTS:
         QVERIFY2(histogram_lines.first().contains(QStringLiteral("VTLError: The statistics have no min")),
                  qPrintable(histogram_lines.first()));
         QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+
+        // Every key there, but a standard deviation that is no number: caught the same way,
+        // the strip hidden and the second status area emptied.
+        tab->col_stats_cache_list.last().stats = {
+            {QStringLiteral("count"), 5}, {QStringLiteral("min"), 1.0},  {QStringLiteral("25%"), 2.0},
+            {QStringLiteral("50%"), 3.0}, {QStringLiteral("75%"), 4.0}, {QStringLiteral("max"), 5.0},
+            {QStringLiteral("mean"), 3.0}, {QStringLiteral("std"), QStringLiteral("wide")}};
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(!f.state->statusbar->floating_status_label->text().isEmpty());
+        const qsizetype logged = log.lines.size();
+        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
+        const QStringList not_a_number = log.lines.mid(logged).filter(QStringLiteral("Cannot show histogram"));
+        QCOMPARE(not_a_number.size(), 1);
+        QVERIFY2(not_a_number.first().contains(QStringLiteral("not a number")), qPrintable(not_a_number.first()));
     }
 
     void steps_dialog_removal_replays_the_rest()
