@@ -510,6 +510,50 @@ private Q_SLOTS:
         QVERIFY(main_copy->isVisible());
     }
 
+    // A member whose action the tab does not have does nothing, and an action with only one of
+    // its two Qt actions (button or menu entry) gets only that one switched.
+    void members_with_missing_actions()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        TabAction *copy = tab->_find_action(ExploreTab::ACTION_NAME_COPY);
+        TabAction *paste = tab->_find_action(ExploreTab::ACTION_NAME_PASTE);
+        QVERIFY(copy && paste && copy->popup_action && paste->popup_action);
+        const QPointer<QAction> paste_button = paste->toolbar_action;
+        const QPointer<QAction> paste_entry = paste->popup_action;
+        tab->_show_copy_and_paste_actions();
+        QVERIFY(copy->toolbar_action->isVisible() && copy->popup_action->isVisible());
+        QVERIFY(paste_button->isVisible() && paste_entry->isVisible());
+
+        // No action is named "copy" any more, and Paste has lost its menu entry.
+        copy->name = QStringLiteral("copy_renamed");
+        paste->popup_action = nullptr;
+        tab->_hide_copy_and_paste_actions();
+        QVERIFY(copy->toolbar_action->isVisible() && copy->popup_action->isVisible());
+        QVERIFY(!paste_button->isVisible());
+        QVERIFY(paste_entry->isVisible());
+
+        // Paste with its menu entry only: the entry is switched, the button left as it was.
+        paste->popup_action = paste_entry;
+        paste->toolbar_action = nullptr;
+        tab->_hide_copy_and_paste_actions();
+        QVERIFY(!paste_entry->isVisible());
+        tab->_show_copy_and_paste_actions();
+        QVERIFY(paste_entry->isVisible());
+        QVERIFY(!paste_button->isVisible());
+        QVERIFY(copy->toolbar_action->isVisible() && copy->popup_action->isVisible());
+
+        // No action of that name at all: every member does nothing.
+        TabAction *reload = tab->_find_action(ExploreTab::ACTION_NAME_RELOAD);
+        reload->name = QStringLiteral("reload_renamed");
+        tab->_hide_reload_action();
+        QVERIFY(reload->toolbar_action->isVisible() && reload->popup_action->isVisible());
+
+        paste->toolbar_action = paste_button;
+        copy->name = ExploreTab::ACTION_NAME_COPY;
+        reload->name = ExploreTab::ACTION_NAME_RELOAD;
+    }
+
     // A hidden command cannot be reached by its key either; shown, the key reaches it.
     void a_hidden_command_ignores_its_key()
     {

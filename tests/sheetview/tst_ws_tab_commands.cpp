@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QApplication>
+#include <clocale>
 #include <numeric>
 #include <QClipboard>
 #include <QComboBox>
@@ -2211,6 +2212,15 @@ private Q_SLOTS:
         QVERIFY(!tab->col_stats_shown);
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
         QCOMPARE(shown_text(), QString());
+        // The only selected column clicked again with Ctrl leaves no column selected: hidden.
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(!shown_text().isEmpty());
+        select_columns(f, tab, {2, 2});
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(shown_text(), QString());
         // A step run empties the cache.
         select_columns(f, tab, {2});
         trigger(tab, QStringLiteral("sort_asc"));
@@ -2271,6 +2281,35 @@ private Q_SLOTS:
         QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 5);
         QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
         QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 5   |   Sum: 17   |   Std Dev: ")), qPrintable(shown_text()));
+    }
+
+    // The status line in full: the count as plain digits, the sum (count times mean) and the
+    // standard deviation with the decimals their size calls for, not every digit they have.
+    void status_line_numbers_are_formatted()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        vantrelcore::ColStats &qty = tab->col_stats_cache_list.first();
+        qty.stats[QStringLiteral("count")] = 12345;
+        qty.stats[QStringLiteral("mean")] = 0.123456;
+        qty.stats[QStringLiteral("std")] = 1.23456789;
+        // Shown again from the cache, at once: away to a text column and back.
+        select_columns(f, tab, {0});
+        QVERIFY(!tab->col_stats_shown);
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        // The decimal point is the process's own, as the formatter reads it.
+        QString point = QString::fromLocal8Bit(std::localeconv()->decimal_point);
+        if (point.size() != 1)
+            point = QStringLiteral(".");
+        // 12345 x 0.123456 = 1524.06432: four decimals between 1000 and 10000, three below.
+        QCOMPARE(f.state->statusbar->floating_status_label->text(),
+                 QStringLiteral(" Count: 12345   |   Sum: 1524%1   |   Std Dev: 1%2 ")
+                     .arg(point + QStringLiteral("0643"), point + QStringLiteral("235")));
     }
 
     // A later job for the same column replaces its entry; a job without figures changes nothing.
@@ -2464,6 +2503,22 @@ private Q_SLOTS:
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
         QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        // Two columns selected while qty is on screen (set in the view state, so that no
+        // selection handler hides the strip first): the display is left as it is.
+        const QString shown_before = f.state->statusbar->floating_status_label->text();
+        QVERIFY(shown_before.startsWith(QStringLiteral(" Count: 5")));
+        vantrelcore::ColViewStatList two = tab->wsm->col_view_stat_list();
+        for (vantrelcore::ColViewStat &stat : two) {
+            stat.is_selected = stat.col_name != QLatin1String("qty");
+            stat.select_order = stat.is_selected ? stat.view_index : -1;
+        }
+        tab->wsm->set_col_view_stat_list(two);
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"city", "price"}));
+        QVERIFY(!tab->display_col_stats());
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(f.state->statusbar->floating_status_label->text(), shown_before);
         select_columns(f, tab, {0, 1});
         QVERIFY(!tab->display_col_stats());
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
@@ -2488,6 +2543,24 @@ private Q_SLOTS:
         QVERIFY2(histogram_lines.first().contains(QStringLiteral("VTLError: The statistics have no min")),
                  qPrintable(histogram_lines.first()));
         QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+
+        // Every key there, but a standard deviation that is no number: caught the same way,
+        // the strip hidden and the second status area emptied.
+        tab->col_stats_cache_list.last().stats = {
+            {QStringLiteral("count"), 5}, {QStringLiteral("min"), 1.0},  {QStringLiteral("25%"), 2.0},
+            {QStringLiteral("50%"), 3.0}, {QStringLiteral("75%"), 4.0}, {QStringLiteral("max"), 5.0},
+            {QStringLiteral("mean"), 3.0}, {QStringLiteral("std"), QStringLiteral("wide")}};
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        QVERIFY(!f.state->statusbar->floating_status_label->text().isEmpty());
+        const qsizetype logged = log.lines.size();
+        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
+        const QStringList not_a_number = log.lines.mid(logged).filter(QStringLiteral("Cannot show histogram"));
+        QCOMPARE(not_a_number.size(), 1);
+        QVERIFY2(not_a_number.first().contains(QStringLiteral("not a number")), qPrintable(not_a_number.first()));
     }
 
     void steps_dialog_removal_replays_the_rest()
