@@ -84,6 +84,8 @@ private Q_SLOTS:
             QWidget *page = tabs->widget(i);
             QCOMPARE(page->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
             QCOMPARE(page->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+            QCOMPARE(page->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(page->sizePolicy().verticalStretch(), 0);
             QCOMPARE(page->layout()->count(), 2);
             QCOMPARE(page->layout()->itemAt(0)->widget()->parentWidget(), page);
             if (i == 0) {
@@ -91,7 +93,12 @@ private Q_SLOTS:
                 QCOMPARE(page->layout()->itemAt(0)->alignment(), Qt::AlignTop);
                 QCOMPARE(page->layout()->itemAt(1)->widget(), dialog.nodepane->help_button);
                 QCOMPARE(page->layout()->itemAt(1)->alignment(), Qt::AlignBottom);
-                QCOMPARE(dialog.nodepane->help_button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+                // The guide button keeps its own size in both directions, wherever the page grows.
+                const QSizePolicy button = dialog.nodepane->help_button->sizePolicy();
+                QCOMPARE(button.horizontalPolicy(), QSizePolicy::Fixed);
+                QCOMPARE(button.verticalPolicy(), QSizePolicy::Fixed);
+                QCOMPARE(button.horizontalStretch(), 0);
+                QCOMPARE(button.verticalStretch(), 0);
             } else {
                 QSpacerItem *spacer = page->layout()->itemAt(1)->spacerItem();
                 QVERIFY(spacer);

@@ -55,6 +55,9 @@ public:
     CloudRegionDefPtr region;
     std::function<void()> cloud_user_list_changed;
     vantrelcore::CoreConf &core_conf;
+    // The form compiler also keeps the two header spacers as members (horizontalSpacer,
+    // horizontalSpacer_2) where a hand-written form would make them local: nothing reads them,
+    // and the header layouts own them either way.
     Ui_SettingsCloudUserWidget ui;
 
 private:
