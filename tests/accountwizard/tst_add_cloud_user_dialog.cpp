@@ -174,7 +174,7 @@ private Q_SLOTS:
     void form_names_echo_and_tab_order()
     {
         QDialog dialog;
-        Ui_AddCloudUserDialog ui;
+        vantrel::Ui_AddCloudUserDialog ui;
         ui.setupUi(&dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Activate AWS Cloud User"));
         QCOMPARE(ui.aws_secret_key_edit->echoMode(), QLineEdit::Password);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, text);
         QDialog dialog;
-        Ui_AddCloudUserDialog ui;
+        vantrel::Ui_AddCloudUserDialog ui;
         ui.setupUi(&dialog);
         QWidget *widget = dialog.findChild<QWidget *>(name);
         QVERIFY(widget);
@@ -275,7 +275,7 @@ private Q_SLOTS:
     void form_properties()
     {
         QDialog dialog;
-        Ui_AddCloudUserDialog ui;
+        vantrel::Ui_AddCloudUserDialog ui;
         ui.setupUi(&dialog);
         QCOMPARE(dialog.objectName(), QStringLiteral("AddCloudUserDialog"));
         QCOMPARE(dialog.minimumSize(), QSize(0, 0));
@@ -650,7 +650,7 @@ private Q_SLOTS:
         if (profiles)
             write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
         auto dialog = make_dialog();
-        const Ui_AddCloudUserDialog &ui = *dialog->ui;
+        const vantrel::Ui_AddCloudUserDialog &ui = *dialog->ui;
         for (QWidget *w : QList<QWidget *>{ui.username_label, ui.username_edit, ui.email_label, ui.email_edit,
                                            ui.is_vtl_admin_check, ui.mfa_label, ui.mfe_edit})
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
@@ -987,7 +987,7 @@ private Q_SLOTS:
     {
         write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
         auto dialog = make_dialog();
-        const Ui_AddCloudUserDialog &ui = *dialog->ui;
+        const vantrel::Ui_AddCloudUserDialog &ui = *dialog->ui;
         const QList<QWidget *> new_user{ui.username_label, ui.username_edit, ui.email_label, ui.email_edit, ui.is_vtl_admin_check};
         const QList<QWidget *> keys{ui.aws_access_key_label, ui.aws_access_key_edit, ui.aws_secret_key_label, ui.aws_secret_key_edit};
         // The names of the group's widgets whose visibility is not the one expected.

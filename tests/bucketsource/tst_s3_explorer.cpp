@@ -109,7 +109,7 @@ struct Fixture {
         vantrelcore::APIManager::set_provider(nullptr);
     }
 
-    Ui_S3WidgetBase &ui() { return *explorer->widget->ui; }
+    vantrel::Ui_S3WidgetBase &ui() { return *explorer->widget->ui; }
     void type_keys(const QString &access, const QString &secret)
     {
         QTest::keyClicks(ui().aws_access_key_edit, access);
@@ -173,10 +173,19 @@ class TestS3Explorer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The form replaces a name its host widget had before.
+    void the_form_as_built_data()
+    {
+        QTest::addColumn<QString>("name_before");
+        QTest::newRow("unnamed host") << QString();
+        QTest::newRow("named host") << QStringLiteral("named_before");
+    }
     void the_form_as_built()
     {
+        QFETCH(QString, name_before);
         QWidget host;
-        Ui_S3WidgetBase ui;
+        host.setObjectName(name_before);
+        vantrel::Ui_S3WidgetBase ui;
         ui.setupUi(&host);
         QCOMPARE(host.objectName(), QStringLiteral("S3WidgetBase"));
         QCOMPARE(host.size(), QSize(712, 193));
@@ -202,7 +211,7 @@ private Q_SLOTS:
     void the_form_cells_and_focus_order()
     {
         QWidget host;
-        Ui_S3WidgetBase ui;
+        vantrel::Ui_S3WidgetBase ui;
         ui.setupUi(&host);
         const struct {
             QWidget *widget;

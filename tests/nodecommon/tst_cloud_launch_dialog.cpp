@@ -114,10 +114,19 @@ private Q_SLOTS:
         vantrelcore::CoreDef::DEBUG = false;
     }
 
+    // The form replaces a name its dialog had before.
+    void form_builds_the_named_widgets_data()
+    {
+        QTest::addColumn<QString>("name_before");
+        QTest::newRow("unnamed dialog") << QString();
+        QTest::newRow("named dialog") << QStringLiteral("named_before");
+    }
     void form_builds_the_named_widgets()
     {
+        QFETCH(QString, name_before);
         QDialog dialog;
-        Ui_CloudLaunchDialog form;
+        dialog.setObjectName(name_before);
+        vantrel::Ui_CloudLaunchDialog form;
         form.setupUi(&dialog);
         QCOMPARE(dialog.objectName(), QStringLiteral("CloudLaunchDialog"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Launch new AWS cloud node"));
@@ -210,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QSize, minimum);
         QFETCH(QSize, maximum);
         QDialog dialog;
-        Ui_CloudLaunchDialog form;
+        vantrel::Ui_CloudLaunchDialog form;
         form.setupUi(&dialog);
         auto *widget = dialog.findChild<QWidget *>(name);
         QVERIFY(widget);
@@ -225,7 +234,7 @@ private Q_SLOTS:
     void form_properties()
     {
         QDialog dialog;
-        Ui_CloudLaunchDialog form;
+        vantrel::Ui_CloudLaunchDialog form;
         form.setupUi(&dialog);
         QCOMPARE(form.advanced_button->styleSheet(), QStringLiteral("border: none;"));
         QCOMPARE(form.advanced_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);

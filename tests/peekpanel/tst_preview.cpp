@@ -72,10 +72,18 @@ private Q_SLOTS:
 
     // The form as set up: the column prompt word for word, a table that selects whole columns
     // with 24-pixel rows and no model, a read-only text box of at least 300 pixels; a later
-    // retranslateUi changes no text.
+    // retranslateUi changes no text. The form replaces a name its owner had before.
+    void form_as_built_data()
+    {
+        QTest::addColumn<QString>("name_before");
+        QTest::newRow("unnamed owner") << QString();
+        QTest::newRow("named owner") << QStringLiteral("named_before");
+    }
     void form_as_built()
     {
+        QFETCH(QString, name_before);
         QWidget owner;
+        owner.setObjectName(name_before);
         PeekLayout form;
         form.setupUi(&owner);
         QCOMPARE(owner.objectName(), QStringLiteral("PreviewWidgetBase"));

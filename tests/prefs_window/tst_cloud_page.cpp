@@ -42,7 +42,7 @@ struct Page {
     {
     }
     SettingsCloudUserWidget &widget() { return *page.cloud_user_widget; }
-    Ui_SettingsCloudUserWidget &ui() { return page.cloud_user_widget->ui; }
+    vantrel::Ui_SettingsCloudUserWidget &ui() { return page.cloud_user_widget->ui; }
     SettingsCloudTab page;
     int ui_changed = 0;
 };

@@ -51,7 +51,7 @@ Built build_form(const QString &form)
 {
     Built b;
     if (form == QStringLiteral("prefs_layout")) {
-        auto ui = std::make_shared<Ui_SettingsDialog>();
+        auto ui = std::make_shared<vantrel::Ui_SettingsDialog>();
         auto *top = new CountingDialog;
         top->setWindowTitle(QStringLiteral("before"));
         ui->setupUi(top);
@@ -60,7 +60,7 @@ Built build_form(const QString &form)
                      MEMBER(*ui, button_box)};
         b.retranslate = [ui, top] { ui->retranslateUi(top); };
     } else if (form == QStringLiteral("account_layout")) {
-        auto ui = std::make_shared<Ui_SettingsCloudUserWidget>();
+        auto ui = std::make_shared<vantrel::Ui_SettingsCloudUserWidget>();
         auto *top = new QWidget;
         ui->setupUi(top);
         b.top.reset(top);
@@ -79,7 +79,7 @@ Built build_form(const QString &form)
                      MEMBER(*ui, mfa_device_label), MEMBER(*ui, mfa_device_value_label)};
         b.retranslate = [ui, top] { ui->retranslateUi(top); };
     } else if (form == QStringLiteral("accountwizard_layout")) {
-        auto ui = std::make_shared<Ui_AddCloudUserDialog>();
+        auto ui = std::make_shared<vantrel::Ui_AddCloudUserDialog>();
         auto *top = new QDialog;
         top->setWindowTitle(QStringLiteral("before"));
         ui->setupUi(top);
@@ -115,7 +115,7 @@ Built build_form(const QString &form)
                      MEMBER(*ui, proxy_disable_ssl_check)};
         b.retranslate = [ui, top] { ui->retranslateUi(top); };
     } else if (form == QStringLiteral("basics_layout")) {
-        auto ui = std::make_shared<Ui_SettingsGeneralWidget>();
+        auto ui = std::make_shared<vantrel::Ui_SettingsGeneralWidget>();
         auto *top = new QWidget;
         top->setWindowTitle(QStringLiteral("before"));
         ui->setupUi(top);
@@ -255,28 +255,46 @@ private Q_SLOTS:
             QVERIFY(!object);
     }
 
-    // A page whose widget was named before takes the form's name all the same.
+    // A page or dialog whose widget was named before takes the form's name all the same.
     void named_top_widget_takes_the_form_name_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("name");
+        QTest::newRow("dialog") << "prefs_layout" << "SettingsDialog";
+        QTest::newRow("cloud user") << "account_layout" << "SettingsCloudUserWidget";
+        QTest::newRow("cloud user set-up") << "accountwizard_layout" << "AddCloudUserDialog";
         QTest::newRow("network") << "proxy_layout" << "SettingsNetworkWidget";
+        QTest::newRow("general") << "basics_layout" << "SettingsGeneralWidget";
         QTest::newRow("mlflow") << "tracker_layout" << "SettingsMlflowConfWidget";
     }
     void named_top_widget_takes_the_form_name()
     {
         QFETCH(QString, form);
         QFETCH(QString, name);
-        QWidget top;
-        top.setObjectName(QStringLiteral("named_before"));
-        if (form == QStringLiteral("proxy_layout")) {
+        // The two dialog forms build on a dialog, the pages on a plain widget.
+        const bool dialog_form = form == QStringLiteral("prefs_layout") || form == QStringLiteral("accountwizard_layout");
+        std::unique_ptr<QWidget> top(dialog_form ? new QDialog : new QWidget);
+        top->setObjectName(QStringLiteral("named_before"));
+        if (form == QStringLiteral("prefs_layout")) {
+            vantrel::Ui_SettingsDialog ui;
+            ui.setupUi(static_cast<QDialog *>(top.get()));
+        } else if (form == QStringLiteral("account_layout")) {
+            vantrel::Ui_SettingsCloudUserWidget ui;
+            ui.setupUi(top.get());
+        } else if (form == QStringLiteral("accountwizard_layout")) {
+            vantrel::Ui_AddCloudUserDialog ui;
+            ui.setupUi(static_cast<QDialog *>(top.get()));
+        } else if (form == QStringLiteral("proxy_layout")) {
             vantrel::Ui_SettingsNetworkWidget ui;
-            ui.setupUi(&top);
+            ui.setupUi(top.get());
+        } else if (form == QStringLiteral("basics_layout")) {
+            vantrel::Ui_SettingsGeneralWidget ui;
+            ui.setupUi(top.get());
         } else {
             vantrel::Ui_SettingsMlflowConfWidget ui;
-            ui.setupUi(&top);
+            ui.setupUi(top.get());
         }
-        QCOMPARE(top.objectName(), name);
+        QCOMPARE(top->objectName(), name);
     }
 
     // The texts each form sets, word for word, where no other case reads them.
@@ -358,7 +376,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, caption);
         QFETCH(QString, field);
-        Ui_SettingsCloudUserWidget ui;
+        vantrel::Ui_SettingsCloudUserWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(ui.cloud_conf_fl->rowCount(), 7);
@@ -392,7 +410,7 @@ private Q_SLOTS:
 
     void cloud_user_page()
     {
-        Ui_SettingsCloudUserWidget ui;
+        vantrel::Ui_SettingsCloudUserWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(ui.verticalLayout_2->count(), 3);
@@ -717,7 +735,7 @@ private Q_SLOTS:
 
     void general_page()
     {
-        Ui_SettingsGeneralWidget ui;
+        vantrel::Ui_SettingsGeneralWidget ui;
         QWidget top;
         ui.setupUi(&top);
         QCOMPARE(ui.general_logging_group_box->title(), QStringLiteral("Logging"));

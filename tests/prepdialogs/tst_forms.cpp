@@ -89,11 +89,9 @@ std::unique_ptr<QDialog> build(const QString &form)
         vantrel::Ui_about_dialog ui;
         ui.setupUi(dialog.get());
     } else if (form == QLatin1String("scriptout")) {
-        dialog->setObjectName(QString());
         ScriptoutLayout ui;
         ui.setupUi(dialog.get());
     } else if (form == QLatin1String("calc")) {
-        dialog->setObjectName(QString());
         CalcLayout ui;
         ui.setupUi(dialog.get());
     }

@@ -4,5 +4,16 @@
 #include "ui_account_layout.h"
 
 namespace vantrel {
-using ::Ui_SettingsCloudUserWidget;
-}
+
+// The generated form; setupUi gives the page its name whatever name it had before (the form
+// compiler would keep a name given earlier).
+class Ui_SettingsCloudUserWidget : public ::Ui_SettingsCloudUserWidget {
+public:
+    void setupUi(QWidget *SettingsCloudUserWidget)
+    {
+        SettingsCloudUserWidget->setObjectName(QString());
+        ::Ui_SettingsCloudUserWidget::setupUi(SettingsCloudUserWidget);
+    }
+};
+
+}  // namespace vantrel

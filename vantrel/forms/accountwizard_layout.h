@@ -4,3 +4,18 @@
 // It connects nothing to its button box.
 
 #include "ui_accountwizard_layout.h"
+
+namespace vantrel {
+
+// The generated form; setupUi gives the window its name whatever name it had before (the form
+// compiler would keep a name given earlier).
+class Ui_AddCloudUserDialog : public ::Ui_AddCloudUserDialog {
+public:
+    void setupUi(QDialog *AddCloudUserDialog)
+    {
+        AddCloudUserDialog->setObjectName(QString());
+        ::Ui_AddCloudUserDialog::setupUi(AddCloudUserDialog);
+    }
+};
+
+}  // namespace vantrel

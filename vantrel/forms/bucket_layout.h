@@ -5,5 +5,18 @@
 #include "ui_bucket_layout.h"
 
 namespace vantrel {
-using BucketLayout = Ui::S3WidgetBase;
-}
+
+// The generated form; setupUi gives the form's widget its name whatever name it had before
+// (the form compiler would keep a name given earlier).
+class Ui_S3WidgetBase : public ::Ui_S3WidgetBase {
+public:
+    void setupUi(QWidget *S3WidgetBase)
+    {
+        S3WidgetBase->setObjectName(QString());
+        ::Ui_S3WidgetBase::setupUi(S3WidgetBase);
+    }
+};
+
+using BucketLayout = Ui_S3WidgetBase;
+
+}  // namespace vantrel

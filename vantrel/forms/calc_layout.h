@@ -7,12 +7,15 @@
 
 namespace vantrel {
 
-// The generated form; its text pass leaves the function tree unsorted, whatever it was
-// before, so that categories and functions stay in the order the dialog inserts them.
+// The generated form; setupUi gives the window its name whatever name it had before (the form
+// compiler would keep a name given earlier). Its text pass leaves the function tree unsorted,
+// whatever it was before, so that categories and functions stay in the order the dialog
+// inserts them.
 class CalcLayout : public Ui::CalcLayout {
 public:
     void setupUi(QDialog *FormulaDialog)
     {
+        FormulaDialog->setObjectName(QString());
         Ui::CalcLayout::setupUi(FormulaDialog);
         functionsTreeWidget->setSortingEnabled(false);
     }

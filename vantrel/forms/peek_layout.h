@@ -5,5 +5,16 @@
 #include "ui_peek_layout.h"
 
 namespace vantrel {
-using PeekLayout = Ui::PreviewWidgetBase;
-}
+
+// The generated form; setupUi gives the widget its name whatever name it had before (the form
+// compiler would keep a name given earlier).
+class PeekLayout : public Ui::PreviewWidgetBase {
+public:
+    void setupUi(QWidget *PreviewWidgetBase)
+    {
+        PreviewWidgetBase->setObjectName(QString());
+        Ui::PreviewWidgetBase::setupUi(PreviewWidgetBase);
+    }
+};
+
+}  // namespace vantrel

@@ -6,5 +6,16 @@
 #include "ui_scriptout_layout.h"
 
 namespace vantrel {
-using ScriptoutLayout = Ui::ScriptoutLayout;
-}
+
+// The generated form; setupUi gives the window its name whatever name it had before (the form
+// compiler would keep a name given earlier).
+class ScriptoutLayout : public Ui::ScriptoutLayout {
+public:
+    void setupUi(QDialog *CodeExportDialog)
+    {
+        CodeExportDialog->setObjectName(QString());
+        Ui::ScriptoutLayout::setupUi(CodeExportDialog);
+    }
+};
+
+}  // namespace vantrel
