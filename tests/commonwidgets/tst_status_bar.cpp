@@ -48,6 +48,21 @@ private Q_SLOTS:
         QVERIFY(!bar->hide_status_bar_timer->isActive());
     }
 
+    // An empty message over a shown one takes the shown one away, as the base bar does, but
+    // neither hides the bar nor moves the hiding.
+    void empty_message_after_a_message_keeps_the_schedule()
+    {
+        bar->showMessage(QStringLiteral("Saved"), 60000);
+        const QDateTime deadline = bar->time_to_hide;
+        QSignalSpy changed(bar, &QStatusBar::messageChanged);
+        bar->showMessage(QString(), 50);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(bar->currentMessage().isEmpty());
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->time_to_hide, deadline);
+        QCOMPARE(bar->hide_status_bar_timer->interval(), 60000);
+    }
+
     void later_message_moves_the_deadline_not_the_interval()
     {
         bar->showMessage(QStringLiteral("first"), 40);

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "commonwidgets/delay_ui_tool.h"
+#include "commonwidgets/vtl_dialog.h"
 #include "commonwidgets/widget_animator.h"
 #include "runtimecontext/app_state.h"
 #include "support/stream_capture.h"
@@ -105,6 +106,28 @@ private Q_SLOTS:
         QTRY_COMPARE(debug_entries.size(), 1);
         QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
         logger.set_listener({});
+    }
+
+    // A dialog closed while one of its controls is highlighted takes its animator and the
+    // control with it: the pending restore touches neither and leaves one debug entry.
+    void dialog_closed_before_the_restore()
+    {
+        QStringList debug_entries;
+        auto &logger = vantrelcore::log_manager_glbl.get_logger();
+        logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
+            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
+                debug_entries << text;
+        });
+        const auto restore = qScopeGuard([&logger] { logger.set_listener({}); });
+        runtimecontext::AppState state;
+        auto *dialog = new vantrel::VTLDialog(nullptr, &state);
+        auto *name_edit = new QLabel(dialog);
+        name_edit->setStyleSheet(QStringLiteral("margin: 1px;"));
+        dialog->highlight_widget(name_edit, 0);
+        QCOMPARE(name_edit->styleSheet(), QStringLiteral("margin: 1px;color: blue; font-weight: bold;"));
+        delete dialog;
+        QTRY_COMPARE(debug_entries.size(), 1);
+        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
     }
 
     void overlapping_highlights_restore_the_real_sheet()

@@ -226,6 +226,41 @@ private Q_SLOTS:
         QVERIFY(stdout_lines.filter(QStringLiteral("NColor")).isEmpty());
         QVERIFY(stdout_lines.filter(QStringLiteral("ColorGroup.All")).isEmpty());
     }
+
+    // One component that differs in one group is enough for a line per group; a difference in
+    // opacity alone is none.
+    void dump_splits_on_any_one_component_data()
+    {
+        QTest::addColumn<QColor>("inactive");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("red") << QColor(11, 20, 30) << 4;
+        QTest::newRow("green") << QColor(10, 21, 30) << 4;
+        QTest::newRow("blue") << QColor(10, 20, 31) << 4;
+        QTest::newRow("opacity only") << QColor(10, 20, 30, 128) << 1;
+    }
+    void dump_splits_on_any_one_component()
+    {
+        QFETCH(QColor, inactive);
+        QFETCH(int, lines);
+        desktop_is(false);
+        QPalette palette = original;
+        palette.setColor(R::Mid, QColor(10, 20, 30));
+        palette.setColor(G::Inactive, R::Mid, inactive);
+        QApplication::setPalette(palette);
+        AppStarter starter(qApp);
+        starter.is_linux = true;
+        starter._print_palette();
+        const QStringList mid = stdout_lines.filter(QStringLiteral("ColorRole.Mid,"));
+        QCOMPARE(mid.size(), lines);
+        const QString prefix = QStringLiteral("self.light_palette.setColor(");
+        if (lines == 1) {
+            QCOMPARE(mid.first(), prefix + QStringLiteral("QPalette.ColorRole.Mid, QColor(10, 20, 30))  # generated code"));
+        } else {
+            QCOMPARE(mid.at(2), prefix + QStringLiteral("QPalette.ColorGroup.Inactive, QPalette.ColorRole.Mid, QColor(%1, %2, %3))"
+                                                         "  # generated code - changes by color group!")
+                                             .arg(inactive.red()).arg(inactive.green()).arg(inactive.blue()));
+        }
+    }
 };
 
 QTEST_MAIN(TestPalettes)

@@ -946,6 +946,28 @@ private Q_SLOTS:
         QVERIFY(!state->ctl_pressed);
     }
 
+    // Releasing a key other than the modifier leaves its flag alone: Ctrl+B typed in full
+    // still counts as Ctrl held, and a letter released while Shift is held clears nothing.
+    void releasing_other_keys_keeps_the_flags()
+    {
+        // The keys one by one, as the keyboard sends them (QTest's modifier arguments would
+        // press and release the modifier keys themselves).
+        runtimecontext::AppState *state = window->runtimecontext;
+        QTest::keyPress(window.get(), Qt::Key_Control);
+        QTest::keyPress(window.get(), Qt::Key_B);
+        QTest::keyRelease(window.get(), Qt::Key_B);
+        QVERIFY(state->ctl_pressed);
+        QTest::keyPress(window.get(), Qt::Key_Shift);
+        QTest::keyRelease(window.get(), Qt::Key_A);
+        QVERIFY(state->shift_pressed);
+        QVERIFY(state->ctl_pressed);
+        QTest::keyRelease(window.get(), Qt::Key_Control);
+        QVERIFY(!state->ctl_pressed);
+        QVERIFY(state->shift_pressed);
+        QTest::keyRelease(window.get(), Qt::Key_Shift);
+        QVERIFY(!state->shift_pressed);
+    }
+
     void right_click_menu_for_a_tab()
     {
         window->show();
@@ -1230,6 +1252,48 @@ private Q_SLOTS:
         QCOMPARE(window->tab_holder->currentIndex(), 0);
         QCOMPARE(bar->property("previous_index").toInt(), -1);
         QVERIFY(window->popup_menu_tab_widget->actions().isEmpty());
+    }
+
+    // Double clicks pass the filter whatever the button: the tab bar reports them itself.
+    void double_clicks_reach_the_tab_bar_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(Qt::LeftButton);
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("back") << int(Qt::BackButton);
+    }
+    void double_clicks_reach_the_tab_bar()
+    {
+        QFETCH(int, button);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTabBar *bar = window->tab_holder->tabBar();
+        QSignalSpy double_clicked(bar, &QTabBar::tabBarDoubleClicked);
+        QTest::mouseDClick(bar, Qt::MouseButton(button), {}, bar->tabRect(0).center());
+        QCOMPARE(double_clicked.count(), 1);
+        QCOMPARE(double_clicked.first().first().toInt(), 0);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+        window->popup_menu_tab_widget->hide();
+    }
+
+    // The middle button closes the tab it was clicked on, not the current one.
+    void middle_click_closes_the_clicked_tab()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->pagekeeper->add_tab(
+            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
+                .release(),
+            {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        const QString first = bar->tabText(0);
+        const QPoint on_second = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::MiddleButton, {}, on_second);
+        QTest::mouseRelease(bar, Qt::MiddleButton, {}, on_second);
+        QCOMPARE(bar->count(), 1);
+        QCOMPARE(bar->tabText(0), first);
     }
 
     void middle_click_closes_the_tab()
