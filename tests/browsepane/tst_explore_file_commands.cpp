@@ -1001,7 +1001,7 @@ private Q_SLOTS:
         f.choose(VTLConn::S3);
         auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
         QVERIFY(s3);
-        Ui_S3WidgetBase &ui = *s3->widget->ui;
+        vantrel::Ui_S3WidgetBase &ui = *s3->widget->ui;
         QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
         QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
         ui.bucket_combo->setEditText(QStringLiteral("b1"));
