@@ -308,6 +308,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(f.boxes.texts.size(), 1);
             QVERIFY2(f.boxes.texts.first().contains(box), qPrintable(f.boxes.texts.first()));
+            // As the handler of unhandled errors shows it: the trace goes into the details.
+            QCOMPARE(f.boxes.details.size(), 1);
+            QVERIFY2(f.boxes.details.first().startsWith(QStringLiteral("Exception traceback:\n")) &&
+                         f.boxes.details.first().contains(box),
+                     qPrintable(f.boxes.details.first()));
         }
         // A failure of Save is logged as an error, with what the box says.
         QStringList failures;
@@ -319,7 +324,8 @@ private Q_SLOTS:
         }
         QCOMPARE(failures.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty())
-            QVERIFY2(failures.first().contains(box), qPrintable(failures.first()));
+            QVERIFY2(failures.first().contains(box) && failures.first().contains(QStringLiteral("\nTraceback:\n")),
+                     qPrintable(failures.first()));
         // The Cloud page, first in line, is saved in every row: it asks for the refresh.
         QCOMPARE(f.refresh_waits, QList<int>{5});
         QCOMPARE(f.conf().mlflow.artifacts_uri, saved.contains("Mlflow") ? QStringLiteral("s3://bucket/") : QString());

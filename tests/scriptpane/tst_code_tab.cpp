@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTextCursor>
 
@@ -564,6 +565,38 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.msg, QStringLiteral("Could not test SQL"));
         QVERIFY2(job.op_result.details.contains(QStringLiteral("Cannot run SQL code locally")), qPrintable(job.op_result.details));
         QVERIFY(!job.test_df);
+    }
+
+    // The start line's date and time: two digits for every part but the year, and six digits
+    // of microseconds after a point, left out when there are none.
+    void start_line_time_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no fraction") << QDateTime(QDate(2026, 12, 17), QTime(11, 30, 5)) << "2026-12-17 11:30:05";
+        QTest::newRow("milliseconds") << QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 123))
+                                      << "2026-12-17 23:59:59.123000";
+        QTest::newRow("small parts padded") << QDateTime(QDate(2027, 1, 2), QTime(0, 4, 9, 5))
+                                            << "2027-01-02 00:04:09.005000";
+    }
+    void start_line_time()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, shown);
+        CodeTab::set_clock([now] { return now; });
+        const auto restore = qScopeGuard([] { CodeTab::set_clock({}); });
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        // A size the sampling refuses ends the job at once, after the start line is written.
+        tab->sample_size_edit->selectAll();
+        QTest::keyClick(tab->sample_size_edit, Qt::Key_Delete);
+        QTest::keyClicks(tab->sample_size_edit, QStringLiteral("-5"));
+        QVERIFY(f.test_and_wait(tab));
+        const QString console = tab->console_text_edit->toPlainText();
+        QVERIFY2(console.contains(QStringLiteral("\n--- Previous message ---\n") + STARTED_LOCALLY + shown +
+                                  QStringLiteral("\n\n\n\n--- Previous message ---\nTest results will appear here..")),
+                 qPrintable(console));
     }
 
     void sample_size_data()

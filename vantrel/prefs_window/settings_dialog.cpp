@@ -146,10 +146,10 @@ void SettingsDialog::_report_save_failure(const QString &what)
     // Handled here rather than left to the handler of unhandled errors: Qt carries no exception
     // out of the Save button's slot, and the dialog has to stay open with the pages saved so far.
     // The user sees the error's type name and text as that handler would show them; the log line
-    // says that it was Save that failed.
-
-    logger.error(QStringLiteral("Could not save settings. ") + what);
-    alertbox->error({.msg = what});
+    // says that it was Save that failed. Called inside the catch, so the error's trace is still
+    // at hand for the log and for the box's details, as that handler gives them.
+    logger.error(QStringLiteral("Could not save settings. ") + what, true);
+    alertbox->error({.msg = what, .exc_info = true});
 }
 
 void SettingsDialog::handle_auto_config()

@@ -61,7 +61,8 @@ private:
                      Args &&...args);
     // Runs one step of Save; a failure is reported and gives false.
     bool _guarded(const std::function<void()> &step);
-    // Reports a page or the configuration file that could not be saved.
+    // Reports a page or the configuration file that could not be saved; called only while the
+    // error is being handled.
     void _report_save_failure(const QString &what);
 };
 

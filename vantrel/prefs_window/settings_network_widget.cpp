@@ -23,6 +23,9 @@ void SettingsNetworkWidget::_on_proxy_host_edit()
     QString rest = host;
     rest.remove(QLatin1Char('.'));
     bool numeric = !rest.isEmpty();
+    // Qt knows a character's category, not its Unicode numeric type: characters of the number
+    // categories count, while the few letters that Unicode also gives a numeric value (Han
+    // numerals such as U+4E00) count as letters, which leaves the box as it is.
     for (const char32_t c : rest.toUcs4())
         numeric = numeric && QChar::isNumber(c);
     if (numeric) {

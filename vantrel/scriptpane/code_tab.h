@@ -5,6 +5,7 @@
 // worksheet as a step. GUI thread; the test runs in a TestCodeThread.
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "vantrelcore/frame/data_frame.h"
@@ -75,6 +77,10 @@ public:
     // `name` as an SQL identifier between double quotes / a Python text between single quotes.
     static QString sql_quoted_name(const QString &name);
     static QString python_quoted_name(const QString &name);
+    // The local time written into the console's start lines; replaced in tests. An empty clock
+    // stands for the system's.
+    using Clock = std::function<QDateTime()>;
+    static void set_clock(Clock clock);
 
     QPointer<WSTab> parent_sheetview;
     const bool is_sql;

@@ -31,7 +31,23 @@ QString start_time_text(const QDateTime &now)
     return text;
 }
 
+CodeTab::Clock &clock_slot()
+{
+    static CodeTab::Clock clock;
+    return clock;
+}
+
+QDateTime now()
+{
+    return clock_slot() ? clock_slot()() : QDateTime::currentDateTime();
+}
+
 }  // namespace
+
+void CodeTab::set_clock(Clock clock)
+{
+    clock_slot() = std::move(clock);
+}
 
 void CodeTab::_set_testing(bool testing)
 {
@@ -117,7 +133,7 @@ void CodeTab::_on_test()
     add_to_console_text(QStringLiteral("Started testing ") + (is_sql ? QStringLiteral("SQL") : QStringLiteral("code")) +
                             QLatin1Char(' ') +
                             (on_node ? QStringLiteral("in cloud node") : QStringLiteral("locally")) +
-                            QStringLiteral(" at ") + start_time_text(QDateTime::currentDateTime()) +
+                            QStringLiteral(" at ") + start_time_text(now()) +
                             QStringLiteral("\n\n"),
                         true);
     auto *job = new TestCodeThread({.parent = tab_widget,
@@ -152,7 +168,7 @@ void CodeTab::_on_test_code_finished()
     if (!job)
         return;
     if (std::exchange(_stop_requested, false)) {
-        add_to_console_text(QStringLiteral("Test stopped at ") + start_time_text(QDateTime::currentDateTime()) +
+        add_to_console_text(QStringLiteral("Test stopped at ") + start_time_text(now()) +
                                 QStringLiteral("\n\n"),
                             true);
         return;

@@ -44,7 +44,6 @@ void TestCodeThread::_run_local()
         ProgressControl control;
         control.is_cancelled = [this] { return isInterruptionRequested(); };
         test_df = runner.run_step(sample, step, &console, control);
-        has_result = true;
         if (!console.isEmpty())
             console.prepend(QStringLiteral("\nConsole Output:\n"));
         op_result = OPResult::ok(QStringLiteral("Completed running ") +
@@ -79,7 +78,6 @@ void TestCodeThread::_run_on_node()
     if (decoded.decoded.trimmed().isEmpty())
         throw VTLError(QStringLiteral("The cloud node's result holds no table"));
     test_df = CsvReader::read_bytes(*decoded);
-    has_result = true;
 }
 
 }  // namespace vantrel

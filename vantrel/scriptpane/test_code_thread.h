@@ -47,9 +47,6 @@ public:
 
     // The result table; none until a test produced one (and for code that returned no table).
     vantrelcore::DataFramePtr test_df;
-    // Whether the step ran and returned, table or not (the finish handler tells "no table"
-    // apart from a failure).
-    bool has_result = false;
 
 protected:
     void _run() override;
