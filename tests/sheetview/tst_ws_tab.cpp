@@ -1328,6 +1328,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
     }
 
+    // A successful save drops the copy of the worksheet's earlier identity; the title keeps its
+    // mark only when a copy already stands beside the new file (left there by an earlier
+    // session), which the save leaves alone.
+    void save_beside_an_existing_copy_keeps_the_mark_data()
+    {
+        QTest::addColumn<bool>("copy_beside");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no copy beside the file") << false << "sales";
+        QTest::newRow("a copy beside the file") << true << "sales *";
+    }
+    void save_beside_an_existing_copy_keeps_the_mark()
+    {
+        QFETCH(bool, copy_beside);
+        QFETCH(QString, title);
+        SheetviewFixture f;
+        const QString user = vantrelcore::core_conf_glbl.current_username;
+        auto restore = qScopeGuard([user] { vantrelcore::core_conf_glbl.current_username = user; });
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString earlier_copy = tab->_get_autosave_path();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(earlier_copy) && !tab->auto_save_thread, 10000);
+        const QString beside = f.dir.filePath(QStringLiteral(".q1.ann") + vantrelcore::CoreDef::APP_FILE_TYPE);
+        if (copy_beside)
+            testsupport::write_file(beside, "an earlier session's copy");
+
+        save_as(tab, f.dir.filePath(QStringLiteral("q1") + vantrelcore::CoreDef::APP_FILE_TYPE));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(tab->_get_autosave_path(), beside);
+        QVERIFY(!QFile::exists(earlier_copy));
+        QCOMPARE(QFile::exists(beside), copy_beside);
+        QCOMPARE(f.window->tab_holder->tabText(0), title);
+    }
+
     // Without a save target the copy follows the tab's name: once the tab is renamed, the next
     // change writes a copy under the new name and the copy under the old name stays; closing
     // the tab removes only the copy of its current name.
