@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <memory>
@@ -108,6 +109,20 @@ qsizetype mini_hists_on(const QToolBar *toolbar)
     return std::count_if(children.cbegin(), children.cend(), [](QWidget *w) { return dynamic_cast<MiniHist *>(w); });
 }
 
+// The sizes a splitter was last given, as it saves them (its hidden sections report 0 in
+// sizes()).
+QList<int> asked_split(const QSplitter *splitter)
+{
+    const QByteArray state = splitter->saveState();
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_0);
+    qint32 magic = 0;
+    qint32 version = 0;
+    QList<int> sizes;
+    in >> magic >> version >> sizes;
+    return sizes;
+}
+
 QString formatted(const WSTabUI &ui, double value)
 {
     return QString::fromStdString(ui.vtl_number_format_util.format_number(value));
@@ -189,6 +204,17 @@ private Q_SLOTS:
         QFETCH(int, screen_width);
         QFETCH(QList<int>, sizes);
         QCOMPARE(WSTabUI::initial_split(screen_width), sizes);
+    }
+
+    // The first split is taken from the screen that shows the main window: three quarters of
+    // its width for the table, the rest for the activity section, before the page is shown.
+    void first_split_follows_the_screen()
+    {
+        PageFixture f;
+        WSTabUI *ui = f.add_page(4);
+        const QScreen *screen = f.window->screen();
+        QVERIFY(screen);
+        QCOMPARE(asked_split(ui->splitter), WSTabUI::initial_split(screen->geometry().width()));
     }
 
     // The table keeps the default font's size; the rows are ten pixels taller than it.

@@ -668,6 +668,8 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->has_changes());
+        const QString copy = tab->_get_autosave_path();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
         QStringList renamed;
         f.signals->connect_to_on_rename_tab(f.window.get(), [&renamed](int, const QString &name) { renamed << name; });
 
@@ -689,8 +691,10 @@ private Q_SLOTS:
             QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
             QCOMPARE(renamed.size(), 0);
             QVERIFY(tab->ready());
+            QVERIFY(QFile::exists(copy));
             return;
         }
+        QVERIFY(!QFile::exists(copy));
         QVERIFY(f.shown.isEmpty());
         const QString saved = target;
         QVERIFY(QFile::exists(saved));
@@ -898,6 +902,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
         QVERIFY(f.shown.isEmpty());
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QFile::exists(copy));
 
         if (plain) {
             QVERIFY(QDir(f.dir.path()).rename(QStringLiteral("reports"), QStringLiteral("moved")));
@@ -912,6 +918,10 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
         QVERIFY(tab->has_changes());
         QVERIFY(tab->ready());
+        // The copy of the worksheet as it stands stays beside its file (the plain save's folder
+        // was moved away with it).
+        if (!plain)
+            QVERIFY(QFile::exists(copy));
     }
 
     // Closing the tab while its save is held: the save still ends with the whole file, the
@@ -1316,6 +1326,79 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
+    }
+
+    // A successful save drops the copy of the worksheet's earlier identity; the title keeps its
+    // mark only when a copy already stands beside the new file (left there by an earlier
+    // session), which the save leaves alone.
+    void save_beside_an_existing_copy_keeps_the_mark_data()
+    {
+        QTest::addColumn<bool>("copy_beside");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no copy beside the file") << false << "sales";
+        QTest::newRow("a copy beside the file") << true << "sales *";
+    }
+    void save_beside_an_existing_copy_keeps_the_mark()
+    {
+        QFETCH(bool, copy_beside);
+        QFETCH(QString, title);
+        SheetviewFixture f;
+        const QString user = vantrelcore::core_conf_glbl.current_username;
+        auto restore = qScopeGuard([user] { vantrelcore::core_conf_glbl.current_username = user; });
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString earlier_copy = tab->_get_autosave_path();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(earlier_copy) && !tab->auto_save_thread, 10000);
+        const QString beside = f.dir.filePath(QStringLiteral(".q1.ann") + vantrelcore::CoreDef::APP_FILE_TYPE);
+        if (copy_beside)
+            testsupport::write_file(beside, "an earlier session's copy");
+
+        save_as(tab, f.dir.filePath(QStringLiteral("q1") + vantrelcore::CoreDef::APP_FILE_TYPE));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(tab->_get_autosave_path(), beside);
+        QVERIFY(!QFile::exists(earlier_copy));
+        QCOMPARE(QFile::exists(beside), copy_beside);
+        QCOMPARE(f.window->tab_holder->tabText(0), title);
+    }
+
+    // Without a save target the copy follows the tab's name: once the tab is renamed, the next
+    // change writes a copy under the new name and the copy under the old name stays; closing
+    // the tab removes only the copy of its current name.
+    void auto_save_copy_follows_a_rename()
+    {
+        SheetviewFixture f;
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("towns.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 1")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString old_copy = tab->_get_autosave_path();
+        const auto remove_old = qScopeGuard([&old_copy] { QFile::remove(old_copy); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(old_copy) && !tab->auto_save_thread, 10000);
+
+        f.signals->on_rename_tab(tab->tab_id, QStringLiteral("renamed towns"));
+        QCOMPARE(tab->tab_name(), QStringLiteral("renamed towns"));
+        const QString new_copy = tab->_get_autosave_path();
+        QCOMPARE(new_copy, QDir(vantrelcore::CoreDef::AUTOSAVE_PATH)
+                               .filePath(QStringLiteral("renamed towns") + vantrelcore::CoreDef::APP_FILE_TYPE));
+        QVERIFY(!QFile::exists(new_copy));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 2")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(new_copy) && !tab->auto_save_thread, 10000);
+        QVERIFY(QFile::exists(old_copy));
+
+        f.answer = QMessageBox::Yes;
+        f.tm_for_test->close_tab({.tab = tab});
+        QCOMPARE(f.tm_for_test->live_tab_count(), 0);
+        QVERIFY(!QFile::exists(new_copy));
+        QVERIFY(QFile::exists(old_copy));
     }
 
     void auto_save_name_stays_inside_its_folder()

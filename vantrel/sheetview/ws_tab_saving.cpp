@@ -83,6 +83,9 @@ void WSTab::_auto_save_ws()
         logger.error(QStringLiteral("Could not auto save worksheet: ") + vantrelcore::Err::get_err_traceback());
         return;
     }
+    // The copy is not made empty here first to mark the change: `dirty` marks it for the title
+    // and for closing, and the job writes the whole copy and puts it in place in one step, so
+    // that a write that fails or is cut short never leaves an empty worksheet file behind.
     auto *job = new AutoSaveThread(tab_widget, runtimecontext, wsm, path, deferred_finish());
     bind_finish(this, job, &WSTab::_auto_save_finished);
     auto_save_thread = job;
