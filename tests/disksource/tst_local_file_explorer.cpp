@@ -290,6 +290,30 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QStringLiteral("30"));
     }
 
+    // An explorer given no preview section: a click on a readable file still sends its key, and
+    // the preview fails quietly, said at debug level only; the row keeps its empty count.
+    void a_click_without_a_preview_section()
+    {
+        Fixture f;
+        f.explorer = std::make_unique<LocalFileExplorer>(
+            ExplorerArgs{&f.page, f.layout, nullptr, nullptr, &f.state, ExploreTask::make({.mode = ExploreMode::LOAD})});
+        f.state.active_conn_explorer = f.explorer.get();
+        f.explorer->display_default_data();
+        const QString path = f.data_dir + "/houses.csv";
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.click(path);
+        QCOMPARE(f.key, path);
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        const QString said = QStringLiteral("Could not preview ") + path;
+        QCOMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(f.explorer->tree_model()
+                     ->data(f.index_of(path).siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS))
+                     .toString(),
+                 QString());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // Before its widgets exist, hide() hides only the shared preview; building twice makes one
     // section with one set of connections; an expansion fits the first three columns only.
     void one_section_and_fitted_columns()

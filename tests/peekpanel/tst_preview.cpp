@@ -154,6 +154,63 @@ private Q_SLOTS:
         QVERIFY(!widget.ui.selected_columns_label->isHidden());
     }
 
+    // Whatever the content becomes (another frame, a text, nothing), the column choice stays as
+    // the user left it: the box unchecked, the label shown with the last summary, whole columns
+    // selectable.
+    void content_changes_keep_the_column_choice_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another frame") << "frame";
+        QTest::newRow("a text") << "text";
+        QTest::newRow("nothing") << "nothing";
+    }
+    void content_changes_keep_the_column_choice()
+    {
+        QFETCH(QString, next);
+        QWidget parent;
+        PreviewWidget widget(&parent);
+        widget.update_df(QString(), frame("age,city\n3,x\n"));
+        QTest::mouseClick(widget.ui.read_all_columns_check, Qt::LeftButton);
+        Q_EMIT widget.ui.table_view->horizontalHeader()->sectionPressed(1);
+        const QString summary = QStringLiteral("Will read:  [city] ");
+        QCOMPARE(widget.ui.selected_columns_label->text(), summary);
+
+        if (next == QLatin1String("frame"))
+            widget.update_df(QString(), frame("name,year\nn,1\n"));
+        else if (next == QLatin1String("text"))
+            widget.update_df(QStringLiteral("some text"));
+        else
+            widget.update_df();
+        QCOMPARE(widget.ui.selected_columns_label->text(), summary);
+        QVERIFY(!widget.ui.selected_columns_label->isHidden());
+        QVERIFY(!widget.ui.read_all_columns_check->isChecked());
+        QCOMPARE(widget.ui.table_view->selectionMode(), QAbstractItemView::MultiSelection);
+        // A new frame comes without a selection; the summary changes only with the next one.
+        if (next == QLatin1String("frame")) {
+            QVERIFY(widget.get_selected_column_names().isEmpty());
+            Q_EMIT widget.ui.table_view->horizontalHeader()->sectionPressed(1);
+            QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [year] "));
+        }
+    }
+
+    // A first frame given to the constructor is shown at once; window flags reach the QWidget.
+    void a_first_frame_and_window_flags_from_the_constructor()
+    {
+        QWidget parent;
+        PreviewWidget widget(&parent, frame("age,city\n3,x\n4,y\n"), Qt::Tool);
+        QCOMPARE(widget.windowType(), Qt::Tool);
+        QCOMPARE(widget.parentWidget(), &parent);
+        QVERIFY(widget.df && widget.gridmodel);
+        QCOMPARE(widget.ui.table_view->model(), widget.gridmodel.get());
+        QCOMPARE(widget.ui.table_view->model()->rowCount(), 2);
+        QVERIFY(widget.ui.table_view->isEnabled() && widget.ui.read_all_columns_check->isEnabled());
+        QVERIFY(widget.ui.text_edit->isHidden());
+        // The column choice starts in its read-all state all the same.
+        QVERIFY(widget.ui.read_all_columns_check->isChecked());
+        QVERIFY(widget.ui.selected_columns_label->isHidden());
+        QCOMPARE(widget.ui.table_view->selectionMode(), QAbstractItemView::NoSelection);
+    }
+
     // The empty state disables all three controls; a text after a frame enables only the text
     // box; a column named by a number is summarised as written.
     void widget_empty_and_text_states()

@@ -97,6 +97,13 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
                      thread->op_result.details);
         return;
     }
+    // An explorer made without a preview section has nowhere to show the rows: the preview
+    // fails like an unreadable file, quietly, and the row keeps its count.
+    if (!preview_manager) {
+        logger.debug(QStringLiteral("Could not preview ") + thread->file_path +
+                     QStringLiteral("\nThere is no preview section to show it in."));
+        return;
+    }
     const vantrelcore::FileReadStats &stats = *thread->stats;
     std::optional<int64_t> sample_size;
     if (stats.preview_df)

@@ -7,6 +7,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// The form compiler keeps the six spacers as members (horizontalSpacer, horizontalSpacer_2,
+// verticalSpacer to verticalSpacer_4) where a hand-written form would make them local:
+// nothing reads them, and the layouts own them either way.
 class Ui_join_dialog : public ::Ui_join_dialog {
 public:
     void setupUi(QDialog *join_dialog)

@@ -7,6 +7,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// The form compiler keeps the seven spacers as members (verticalSpacer to verticalSpacer_4,
+// horizontalSpacer to horizontalSpacer_3) where a hand-written form would make them local:
+// nothing reads them, and the layouts own them either way.
 class SpreadsheetLayout : public Ui::SpreadsheetLayout {
 public:
     void setupUi(QDialog *XLPrepDialog)

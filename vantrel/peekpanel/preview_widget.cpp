@@ -8,7 +8,8 @@
 
 namespace vantrel {
 
-PreviewWidget::PreviewWidget(QWidget *parent_widget, vantrelcore::DataFramePtr first_df) : QWidget(parent_widget)
+PreviewWidget::PreviewWidget(QWidget *parent_widget, vantrelcore::DataFramePtr first_df, Qt::WindowFlags flags)
+    : QWidget(parent_widget, flags)
 {
     ui.setupUi(this);
     ui.selected_columns_label->hide();

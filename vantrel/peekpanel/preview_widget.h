@@ -16,7 +16,8 @@ class VTLTM;
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PreviewWidget(QWidget *parent_widget, vantrelcore::DataFramePtr df = nullptr);
+    // Window flags, if any, go on to QWidget's constructor.
+    explicit PreviewWidget(QWidget *parent_widget, vantrelcore::DataFramePtr df = nullptr, Qt::WindowFlags flags = {});
     ~PreviewWidget() override;
 
     // A frame wins over a text; with neither the controls are disabled and the frame dropped.
