@@ -543,6 +543,8 @@ private Q_SLOTS:
         warned.stop();
         QVERIFY2(!warned.lines.filter(QRegularExpression(QStringLiteral("^get_tree_view_elements error .*denied"))).isEmpty(),
                  qPrintable(warned.lines.join(QLatin1Char('|'))));
+        QCOMPARE(warned.levels_of(QStringLiteral("get_tree_view_elements error ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QCOMPARE(status.first(), QStringLiteral("Reading files list from cloud node.."));
         QCOMPARE(status.last(), QStringLiteral("Could not read tree elements. Please check the app log for more info if "
                                                "the problem persists."));
@@ -574,6 +576,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!log.lines.filter(QStringLiteral("response is None or not isinstance(response, "
                                                      "GetObjectStorageMetaResponse)")).isEmpty());
         log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("response is None or not isinstance")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(f.explorer->tree_model(), model);
         QCOMPARE(row_keys(model), QStringList{"first"});
     }
