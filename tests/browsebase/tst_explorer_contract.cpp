@@ -240,6 +240,8 @@ private Q_SLOTS:
                                   + QStringLiteral(" - explorer : ") + explorer_name,
                               QStringLiteral("Using existing worker for node : i-1 - worker_id: ") + first->worker_id
                                   + QStringLiteral(" - explorer : ") + explorer_name}));
+        QCOMPARE(log.levels_of(QStringLiteral("worker for node")),
+                 (QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL, vantrelcore::LogLevel::DEBUG_LEVEL}));
         log.stop();
 
         f.node->ready = false;
