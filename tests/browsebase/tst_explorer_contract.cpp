@@ -43,8 +43,10 @@ public:
     void on_tree_view_elements_ready(const QList<VTLDirectoryTreeElementPtr> &elements,
                                      const QString &parent_element_uuid) override
     {
+        placed << QStringLiteral("placed:") + parent_element_uuid;
         _place_tree_view_elements(elements, parent_element_uuid);
     }
+    void show_ui() override { placed << QStringLiteral("show_ui"); }
     void _create_folder(const QString &full_path) override { created << full_path; }
     bool _delete_key(const QString &key, bool is_folder) override
     {
@@ -81,6 +83,8 @@ public:
     QStringList created;
     QStringList deleted;
     QStringList ready;
+    // Each placed listing ("placed:" and the parent uuid) and each show_ui, in call order.
+    QStringList placed;
 };
 
 ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
@@ -236,6 +240,8 @@ private Q_SLOTS:
                                   + QStringLiteral(" - explorer : ") + explorer_name,
                               QStringLiteral("Using existing worker for node : i-1 - worker_id: ") + first->worker_id
                                   + QStringLiteral(" - explorer : ") + explorer_name}));
+        QCOMPARE(log.levels_of(QStringLiteral("worker for node")),
+                 (QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL, vantrelcore::LogLevel::DEBUG_LEVEL}));
         log.stop();
 
         f.node->ready = false;
@@ -362,6 +368,8 @@ private Q_SLOTS:
         QVERIFY(f.explorer->get_tree_view_elements());
         QTRY_VERIFY(f.explorer->tree_model());
         QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"b/", "d/", "a", "c"}));
+        // The explorer shows its navigation once the listing is in the tree.
+        QCOMPARE(f.explorer->placed, (QStringList{"placed:", "show_ui"}));
         const QModelIndex b = f.explorer->tree_model()->index(0, 0);
         QCOMPARE(row_keys(f.explorer->tree_model(), b), QStringList{QString()});  // the placeholder
 
@@ -371,6 +379,7 @@ private Q_SLOTS:
         QVERIFY(f.explorer->get_tree_view_elements(QStringLiteral("b/"), b_uuid));
         QTRY_COMPARE(row_keys(f.explorer->tree_model(), f.explorer->tree_model()->index(0, 0)),
                      (QStringList{"b/y/", "b/x"}));
+        QCOMPARE(f.explorer->placed, (QStringList{"placed:", "show_ui", "placed:" + b_uuid, "show_ui"}));
         const auto sent = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields;
         QCOMPARE(sent.value("prefix").toString(), QStringLiteral("b/"));
         QCOMPARE(sent.value("max_size").toInt(), 1000);
@@ -445,7 +454,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<int>("level");  // the level of the logged line
-        QTest::newRow("configuration error") << "conf" << "Choose a file first" << "" << 0;
+        // The configuration's error is shown as a system error.
+        QTest::newRow("configuration error") << "conf" << "A system error occurred:\n\nChoose a file first" << "" << 0;
         QTest::newRow("node not ready") << "node" << ""
                                         << "Node does not exist or not ready. Aborting to get object storage meta."
                                         << int(vantrelcore::LogLevel::DEBUG_LEVEL);
@@ -481,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(status.isEmpty());
         QCOMPARE(f.boxes.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty())
-            QVERIFY2(f.boxes.first().contains(box), qPrintable(f.boxes.first()));
+            QCOMPARE(f.boxes.first(), box);
         if (!logged.isEmpty())
             QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel(level)});
         // A failure while starting is logged with its trace, to find where it came from.
@@ -520,6 +530,7 @@ private Q_SLOTS:
         QCOMPARE(row_keys(model), QStringList{"first"});
         delete old;
 
+        f.explorer->placed.clear();
         f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
                                  vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("denied"))});
         QStringList status;
@@ -534,11 +545,17 @@ private Q_SLOTS:
         warned.stop();
         QVERIFY2(!warned.lines.filter(QRegularExpression(QStringLiteral("^get_tree_view_elements error .*denied"))).isEmpty(),
                  qPrintable(warned.lines.join(QLatin1Char('|'))));
+        QCOMPARE(warned.levels_of(QStringLiteral("get_tree_view_elements error ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QCOMPARE(status.first(), QStringLiteral("Reading files list from cloud node.."));
         QCOMPARE(status.last(), QStringLiteral("Could not read tree elements. Please check the app log for more info if "
                                                "the problem persists."));
         QCOMPARE(timeouts.last(), 3000);
+        // The reading notice keeps the status bar's own timeout.
+        QCOMPARE(timeouts.first(), -1);
         QCOMPARE(f.explorer->tree_model(), model);
+        // A failed listing places nothing and shows no navigation.
+        QVERIFY(f.explorer->placed.isEmpty());
 
         f.state.current_ready_node = nullptr;
         QVERIFY(!f.explorer->get_tree_view_elements());
@@ -561,6 +578,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!log.lines.filter(QStringLiteral("response is None or not isinstance(response, "
                                                      "GetObjectStorageMetaResponse)")).isEmpty());
         log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("response is None or not isinstance")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(f.explorer->tree_model(), model);
         QCOMPARE(row_keys(model), QStringList{"first"});
     }

@@ -103,7 +103,12 @@ public:
     void save(const QString &mode) override { saved_modes << mode; }
     void on_delete_column() override { ++delete_column_count; }
     void copy() override { ++copy_count; }
-    void apply_custom_code(const vantrel::CustomCodeArgs &args) override { applied_code << args.custom_code; }
+    void apply_custom_code(const vantrel::CustomCodeArgs &args) override
+    {
+        applied_code << args.custom_code;
+        if (real_apply)
+            vantrel::WSTab::apply_custom_code(args);
+    }
     QStringList get_selected_columns(bool, bool) override { return selected; }
     // Records every open request; with `skip_load` set the worksheet reports success without
     // loading, with `refuse_open` set it reports failure.
@@ -134,6 +139,8 @@ public:
     int copy_count = 0;
     QStringList applied_code;
     QStringList selected;
+    // With it set, applied code also goes through the worksheet's own handling.
+    bool real_apply = false;
 };
 
 // A page tab that is shown in the tab area although no embedded browser is built here.

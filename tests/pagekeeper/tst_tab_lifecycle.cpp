@@ -1275,6 +1275,35 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // SQL applied without a table name: the worksheet's refusal reaches the handler of uncaught
+    // errors before the worksheet is shown again, and the code tab with the user's query stays.
+    void sql_without_a_table_name_keeps_the_code_tab()
+    {
+        PagekeeperFixture f;
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << QString::fromUtf8(e.what());
+            }
+        });
+        const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        sheet->real_apply = true;
+        f.signals->on_create_scriptpane(sheet, true);
+        Tab *code_tab = f.tm->get_current_tab();
+        QVERIFY(qobject_cast<CodeTab *>(code_tab));
+        const int code_id = code_tab->tab_id;
+        f.signals->on_apply_code(sheet->tab_id, code_id, QStringLiteral("select * from t"), true, QString(), false);
+        QCOMPARE(reported, QStringList{QStringLiteral("No SQL able name defined")});
+        QCOMPARE(f.tm->get_tab(code_id), code_tab);
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+        QVERIFY(!sheet->step_thread);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     void companion_tabs_without_selection_and_with_long_names()
     {
         PagekeeperFixture f;

@@ -442,24 +442,38 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("columns");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("headers_after");
-        QTest::newRow("run left") << QList<int>{1, 2} << "move_left_column" << QStringList{"b", "c", "a", "d", "e"};
-        QTest::newRow("run right") << QList<int>{1, 2} << "move_right_column" << QStringList{"a", "d", "b", "c", "e"};
-        QTest::newRow("apart left") << QList<int>{1, 3} << "move_left_column" << QStringList{"b", "a", "d", "c", "e"};
-        QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::addColumn<QList<int>>("highlighted");  // the table's columns shown selected after the move
+        QTest::newRow("run left") << QList<int>{1, 2} << "move_left_column" << QStringList{"b", "c", "a", "d", "e"}
+                                  << QList<int>{0, 1};
+        QTest::newRow("run right") << QList<int>{1, 2} << "move_right_column" << QStringList{"a", "d", "b", "c", "e"}
+                                   << QList<int>{2, 3};
+        QTest::newRow("apart left") << QList<int>{1, 3} << "move_left_column" << QStringList{"b", "a", "d", "c", "e"}
+                                    << QList<int>{0, 2};
+        QTest::newRow("at the edge") << QList<int>{0, 1} << "move_left_column" << QStringList{"a", "b", "c", "d", "e"}
+                                     << QList<int>{0, 1};
         QTest::newRow("at the right edge") << QList<int>{3, 4} << "move_right_column"
-                                           << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("nothing selected") << QList<int>{} << "move_right_column" << QStringList{"a", "b", "c", "d", "e"};
+                                           << QStringList{"a", "b", "c", "d", "e"} << QList<int>{3, 4};
+        QTest::newRow("nothing selected") << QList<int>{} << "move_right_column" << QStringList{"a", "b", "c", "d", "e"}
+                                          << QList<int>{};
     }
     void column_moves()
     {
         QFETCH(QList<int>, columns);
         QFETCH(QString, action);
         QFETCH(QStringList, headers_after);
+        QFETCH(QList<int>, highlighted);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
         select_columns(f, tab, columns);
         trigger(tab, action);
         QCOMPARE(header_texts(tab->ui->table_view), headers_after);
+        // The moved columns stay marked in the table at their new places.
+        QList<int> marked;
+        for (const QModelIndex &index : tab->ui->table_view->selectionModel()->selectedIndexes())
+            if (!marked.contains(index.column()))
+                marked << index.column();
+        std::sort(marked.begin(), marked.end());
+        QCOMPARE(marked, highlighted);
         QVERIFY(f.shown.isEmpty());
         // The view changes; the steps and the saved state do not.
         QCOMPARE(steps_after_load(tab), 0);
