@@ -408,17 +408,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("features");
         QTest::addColumn<QStringList>("types");
         QTest::addColumn<bool>("refused");  // the signature cannot be read: the model shown before stays
-        QTest::newRow("two inputs") << signature({"age", "city"}) << QStringList{"age", "city"} << QStringList{"double", "double"} << false;
-        QTest::newRow("none") << QString() << QStringList{} << QStringList{} << false;
-        QTest::newRow("inputs not text") << "{\"inputs\": [{\"name\": \"age\", \"type\": \"long\"}]}" << QStringList{} << QStringList{} << false;
+        QTest::addColumn<QString>("logged");  // the reason in the trace of the debug entry; empty: no entry
+        QTest::newRow("two inputs") << signature({"age", "city"}) << QStringList{"age", "city"} << QStringList{"double", "double"} << false
+                                    << "";
+        QTest::newRow("none") << QString() << QStringList{} << QStringList{} << false << "";
+        QTest::newRow("inputs not text") << "{\"inputs\": [{\"name\": \"age\", \"type\": \"long\"}]}" << QStringList{} << QStringList{} << false
+                                         << "The signature's \"inputs\" member is not a text";
+        QTest::newRow("inputs text not an array") << "{\"inputs\": \"{\\\"name\\\": \\\"age\\\"}\"}" << QStringList{} << QStringList{}
+                                                  << false << "The signature's \"inputs\" text is not a JSON array";
         QTest::newRow("second without type")
             << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"city\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
-            << QStringList{"age", "city"} << QStringList{"long"} << false;
+            << QStringList{"age", "city"} << QStringList{"long"} << false << "Input 1 of the signature has no \"type\"";
         QTest::newRow("second without name")
             << "{\"inputs\": \"[{\\\"name\\\": \\\"age\\\", \\\"type\\\": \\\"long\\\"}, {\\\"type\\\": \\\"long\\\"}, {\\\"name\\\": \\\"x\\\", \\\"type\\\": \\\"long\\\"}]\"}"
-            << QStringList{"age"} << QStringList{"long"} << false;
-        QTest::newRow("not json") << "{inputs" << QStringList{"before"} << QStringList{"double"} << true;
-        QTest::newRow("not an object") << "[1, 2]" << QStringList{"before"} << QStringList{"double"} << true;
+            << QStringList{"age"} << QStringList{"long"} << false << "Input 1 of the signature has no \"name\"";
+        QTest::newRow("not json") << "{inputs" << QStringList{"before"} << QStringList{"double"} << true << "";
+        QTest::newRow("not an object") << "[1, 2]" << QStringList{"before"} << QStringList{"double"} << true << "";
     }
 
     // A damaged signature is a failure of what the registry sent, shown as a system error, and
@@ -429,6 +434,7 @@ private Q_SLOTS:
         QFETCH(QStringList, features);
         QFETCH(QStringList, types);
         QFETCH(bool, refused);
+        QFETCH(QString, logged);
         QList<NodeResponse> answers{meta_answer("before", signature({"before"})), meta_answer("churn", signature_json)};
         fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
                                       [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
@@ -441,11 +447,14 @@ private Q_SLOTS:
         testsupport::LogCapture capture(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
         load_registered(dialog.get(), QStringLiteral("  models:/churn/latest "));
         capture.stop();
-        // Unreadable inputs are logged once; the model is still shown, at the same size.
-        const bool unreadable = QTest::currentDataTag() == QLatin1String("inputs not text")
-                                || QTest::currentDataTag() == QLatin1String("second without type")
-                                || QTest::currentDataTag() == QLatin1String("second without name");
-        QCOMPARE(debug_lines.filter(QStringLiteral("Could not read model signature")).size(), unreadable ? 1 : 0);
+        // Unreadable inputs are logged once, with the reason as the entry's trace; the model is
+        // still shown, at the same size.
+        const QStringList entries = debug_lines.filter(QStringLiteral("Could not read model signature"));
+        QCOMPARE(entries.size(), logged.isEmpty() ? 0 : 1);
+        if (!logged.isEmpty())
+            QVERIFY2(entries.first().contains(QStringLiteral("Could not read model signature\nTraceback:\n"))
+                         && entries.first().contains(logged),
+                     qPrintable(entries.first()));
         for (qsizetype i = 0; i < debug_lines.size(); ++i)
             if (debug_lines.at(i).contains(QStringLiteral("Could not read model signature")))
                 QCOMPARE(capture.levels.at(i), vantrelcore::LogLevel::DEBUG_LEVEL);
@@ -826,6 +835,8 @@ private Q_SLOTS:
         };
         load_again(write_file(dir, "second.conf", conf_json("second", {"income"})));
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
+        // No contact: the description alone, with no contact line.
+        QCOMPARE(dialog->ui.model_description_label->text(), QStringLiteral("Predicts second"));
         QCOMPARE(dialog->feature_label_list.size(), 1);
         QCOMPARE(dialog->feature_combo_list.size(), 1);
         QCOMPARE(dialog->feature_label_list[0]->text(), QStringLiteral("income : "));

@@ -10,6 +10,7 @@
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/conn_conf.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 #include <QComboBox>
@@ -431,24 +432,29 @@ void PredictDialog::_display_mlflow_model(GetModelMetaThread &job)
                                                                                    : QStringLiteral("it is not a JSON object"))});
             return;
         }
-        const QJsonValue inputs_text = signature.object().value(QStringLiteral("inputs"));
-        const QJsonDocument inputs = QJsonDocument::fromJson(inputs_text.toString().toUtf8());
-        if (!inputs_text.isString() || !inputs.isArray()) {
-            logger.debug(QStringLiteral("Could not read model signature"));
-        } else {
+        // The inputs are read as far as they go: what was read before a damaged entry stays, and
+        // the reason goes to the log as the trace of the entry, for whoever looks into a model
+        // whose features do not show.
+        try {
+            const QJsonValue inputs_text = signature.object().value(QStringLiteral("inputs"));
+            if (!inputs_text.isString())
+                throw vantrelcore::VTLError(QStringLiteral("The signature's \"inputs\" member is not a text"));
+            const QJsonDocument inputs = QJsonDocument::fromJson(inputs_text.toString().toUtf8());
+            if (!inputs.isArray())
+                throw vantrelcore::VTLError(QStringLiteral("The signature's \"inputs\" text is not a JSON array"));
+            qsizetype position = 0;
             for (const QJsonValue &input : inputs.array()) {
                 const QJsonObject entry = input.toObject();
-                if (!entry.value(QStringLiteral("name")).isString()) {
-                    logger.debug(QStringLiteral("Could not read model signature"));
-                    break;
-                }
+                if (!entry.value(QStringLiteral("name")).isString())
+                    throw vantrelcore::VTLError(QStringLiteral("Input %1 of the signature has no \"name\"").arg(position));
                 names << entry.value(QStringLiteral("name")).toString();
-                if (!entry.value(QStringLiteral("type")).isString()) {
-                    logger.debug(QStringLiteral("Could not read model signature"));
-                    break;
-                }
+                if (!entry.value(QStringLiteral("type")).isString())
+                    throw vantrelcore::VTLError(QStringLiteral("Input %1 of the signature has no \"type\"").arg(position));
                 types << entry.value(QStringLiteral("type")).toString();
+                ++position;
             }
+        } catch (const std::exception &) {
+            logger.debug(QStringLiteral("Could not read model signature"), true);
         }
     }
     ui.model_name_label->setText(config.model_name);
