@@ -113,6 +113,22 @@ private Q_SLOTS:
         QCOMPARE(settings->sampling_technique, QStringLiteral("Random"));
     }
 
+    // A record without row counts leaves both row fields as the form and the entries made
+    // them: the application field empty, the node field on its "All" entry.
+    void absent_row_counts_leave_the_fields_as_they_are()
+    {
+        SamplingSettingsPtr settings =
+            record({.total_rows = 100000, .total_size_in_bytes = 2048, .sampling_technique = QStringLiteral("All")});
+        auto dialog = open(settings);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QString());
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(), QStringLiteral("All"));
+        QVERIFY(!settings->sample_size_app);
+        QVERIFY(!settings->sample_size_node);
+        // The other controls are still filled from the record.
+        QCOMPARE(dialog->ui.estimated_total_rows_label->text(), kBoldStart + "~100,000" + kBoldEnd);
+        QCOMPARE(dialog->ui.file_size_label->text(), kBoldStart + "2 KB" + kBoldEnd);
+    }
+
     void typed_rows_reach_the_record_data()
     {
         QTest::addColumn<QString>("typed");
