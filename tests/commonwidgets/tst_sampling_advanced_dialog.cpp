@@ -113,6 +113,25 @@ private Q_SLOTS:
         QCOMPARE(settings->sampling_technique, QStringLiteral("Random"));
     }
 
+    // A record without row counts or engine leaves those fields as the form and the entries
+    // made them: the application field empty, the node field on "All", the engine on "Pandas".
+    void absent_counts_and_engine_leave_the_fields_as_they_are()
+    {
+        SamplingSettingsPtr settings =
+            record({.total_rows = 100000, .total_size_in_bytes = 2048, .sampling_technique = QStringLiteral("All"),
+                    .engine = std::nullopt});
+        auto dialog = open(settings);
+        QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QString());
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(), QStringLiteral("All"));
+        QVERIFY(!settings->sample_size_app);
+        QVERIFY(!settings->sample_size_node);
+        QCOMPARE(dialog->ui.engine_combo_box->currentText(), QStringLiteral("Pandas"));
+        QVERIFY(!settings->engine);
+        // The other controls are still filled from the record.
+        QCOMPARE(dialog->ui.estimated_total_rows_label->text(), kBoldStart + "~100,000" + kBoldEnd);
+        QCOMPARE(dialog->ui.file_size_label->text(), kBoldStart + "2 KB" + kBoldEnd);
+    }
+
     void typed_rows_reach_the_record_data()
     {
         QTest::addColumn<QString>("typed");

@@ -152,6 +152,19 @@ private Q_SLOTS:
         QCOMPARE(*settings, expected);
     }
 
+    // A record without an application row count leaves the rows edit with the text it had.
+    void absent_row_count_leaves_the_rows_edit_as_it_is()
+    {
+        SamplingSettingsPtr settings = record({.total_rows = 20000, .sampling_technique = QStringLiteral("TOP")}, 5);
+        auto panel = panel_with(settings);
+        QCOMPARE(panel->ui.sampling_technique_combobox->currentText(), QStringLiteral("Top"));
+        QVERIFY(panel->ui.read_rows_app_line_edit->isEnabled());
+        QCOMPARE(panel->ui.read_rows_app_line_edit->text(), QStringLiteral("10,000"));
+        QCOMPARE(panel->ui.read_percentage_app_spin_box->value(), 5);
+        QVERIFY(!settings->sample_size_app);
+        QCOMPARE(panel->ui.selected_advanced_settings_description_label->text(), QString());
+    }
+
     void big_counts_are_written_with_separators()
     {
         SamplingSettingsPtr settings = record({.total_rows = 5000000, .sample_size_app = 1234567,

@@ -2,10 +2,12 @@
 // from results, cancelled tasks, temporary tasks of dialogs and the Cloud tab made on the way.
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "pagekeeper_fixture.h"
 #include "support/file_test_util.h"
+#include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/frame/data_frame.h"
 
 using namespace vantrel;
@@ -122,6 +124,41 @@ private Q_SLOTS:
                 ExploreResult::make({.conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(df)}));
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "In-memory data", "In-memory data 2"}));
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("In-memory data 2"));
+    }
+
+    // The worksheet opened from an accepted answer works where the answer says: on its cloud
+    // node, with its engine and its sampling, all handed over unchanged.
+    void an_answer_opens_its_worksheet_with_its_node_engine_and_sampling()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        QList<WSTabArgs> built;
+        const auto make_sheetview = f.tm->tab_factory.create_sheetview;
+        f.tm->tab_factory.create_sheetview = [&built, make_sheetview](const WSTabArgs &args) {
+            built << args;
+            return make_sheetview(args);
+        };
+        const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("orders")));
+        const auto node = std::make_shared<vantrelcore::CloudNode>();
+        const auto eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
+        const auto sampling = std::make_shared<vantrelcore::SamplingSettings>(qint64(5000), qint64(1000));
+        f.signals->on_explore_task_finished(ExploreTask::make({}), ExploreResult::make({.conn_conf = conn_conf,
+                                                                                        .node = node,
+                                                                                        .eng_conf = eng_conf,
+                                                                                        .sampling_settings = sampling}));
+        QCOMPARE(built.size(), 1);
+        QCOMPARE(built.first().conn_conf, ConnConfPtr(conn_conf));
+        QCOMPARE(built.first().node, node);
+        QCOMPARE(built.first().node_eng_conf, eng_conf);
+        QCOMPARE(built.first().sampling_settings, sampling);
+        auto *sheet = qobject_cast<WSTab *>(f.tm->get_current_tab());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));
+        QCOMPARE(sheet->node, node);
+        QCOMPARE(sheet->node_eng_conf, eng_conf);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "orders"}));
     }
 
     // Each task handed to the shared Explore tab starts unanswered, also after an earlier task

@@ -447,11 +447,17 @@ private Q_SLOTS:
     {
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales"));
         tab->_run_step_list({filter_step(QStringLiteral("col[price] > 5")), filter_step(QStringLiteral("col[nope] > 1"))});
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
         QVERIFY(f.shown.last().text.contains(QStringLiteral("Some of the steps failed.")));
         QCOMPARE(f.shown.last().details.count(QStringLiteral("- ")), 1);
+        // A partly failed list is still a change of the worksheet: auto-saved, title marked.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
     }
 
     // A busy worksheet refuses with the busy box alone: the cloud commands ask nothing of the

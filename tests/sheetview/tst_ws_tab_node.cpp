@@ -368,6 +368,84 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // The node's end of a list without node-only steps leaves the tab's readiness to the local
+    // run: when that run has not ended yet, the tab stays busy; no node state is asked for.
+    void a_node_run_ending_first_leaves_the_tab_busy()
+    {
+        NodeFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")), false, QStringLiteral("Filtered prices"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        vantrel::StepOnNodeThread *job = tab->step_node_thread;
+        QTRY_VERIFY(job && job->isFinished());
+        // As the runner leaves the tab while the local run of the next list goes on.
+        tab->set_ready(false);
+        QVERIFY(job->on_finished_handler);
+        job->on_finished_handler();
+        QVERIFY(!tab->ready());
+        QVERIFY(!tab->get_ws_state_thread);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Filtered prices"));
+        QVERIFY(f.shown.isEmpty());
+        tab->set_ready(true);
+    }
+
+    // A list queued for the node job while a failing run ended is not sent by that end: it
+    // waits in the queue and goes out with the next command's list, in one batch.
+    void a_list_queued_at_a_failed_node_run_waits_for_the_next_command()
+    {
+        NodeFixture f;
+        const QString kind = vantrelcore::RunStepListRequest::KIND;
+        // The first batch fails; a second one would wait at the gate, so a job started by the
+        // failing end would still be running when the test looks.
+        auto gate = std::make_shared<QSemaphore>();
+        auto batches = std::make_shared<std::atomic<int>>(0);
+        const auto release = qScopeGuard([gate] { gate->release(100); });
+        // The fixture's provider answers every batch with success: this node gets its own.
+        f.scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        f.scripted->set_create_worker_result(OPResult::ok());
+        f.scripted->set_response(vantrelcore::LoadWSRequest::KIND, NodeResponse{.op_result = OPResult::ok()});
+        vantrelcore::APIManager::set_provider(f.scripted);
+        f.scripted->set_handler(kind, [gate, batches](const vantrelcore::CloudNode &, const QString &,
+                                                      const vantrelcore::NodeRequest &) {
+            const int n = batches->fetch_add(1);
+            if (n == 0)
+                return NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker lost the batch"))};
+            if (n == 1)
+                gate->acquire();
+            return NodeResponse{.op_result = OPResult::ok()};
+        });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        vantrel::StepOnNodeThread *job = tab->step_node_thread;
+        QTRY_VERIFY(job && job->isFinished());
+        QTRY_COMPARE(f.shown.size(), 1);
+        QCOMPARE(batches->load(), 1);
+
+        // What the runner does while the job still runs: append the list and start nothing.
+        job->add_request({filter_step(QStringLiteral("col[qty] > 1"))}, false, false, {});
+        job->on_finished_handler();
+        QVERIFY(!job->isRunning());
+        {
+            QMutexLocker lock(&job->step_mutex);
+            QCOMPARE(job->step_list.size(), 1);
+        }
+        QVERIFY(tab->ready());
+        QCOMPARE(batches->load(), 1);
+
+        // The next command's list takes the queued one with it.
+        gate->release();
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 2")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY(job->isFinished());
+        QCOMPARE(batches->load(), 2);
+        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 2);
+        {
+            QMutexLocker lock(&job->step_mutex);
+            QVERIFY(job->step_list.isEmpty());
+        }
+    }
+
     // The commands whose step runs on the node only: the polynomial interpolation of missing
     // values, and a group by while the node works on more rows than the application holds.
     void commands_that_send_their_step_to_the_node_data()
