@@ -89,7 +89,8 @@ private Q_SLOTS:
         Prompt::queue_answer({.value = QStringList{QStringLiteral("/a.csv"), QStringLiteral("/b.csv")}});
         Prompt::queue_answer({.value = QStringLiteral("/data/out.xlsx")});
         Prompt::queue_answer({.value = QStringLiteral("/data")});
-        QString selected;
+        // The caller's filter is the one the dialog opens on; the answer's replaces it.
+        QString selected = QStringLiteral("All (*)");
         QCOMPARE(Prompt::getOpenFileName(nullptr, QStringLiteral("Open"), QStringLiteral("/data"),
                                          QStringLiteral("CSV (*.csv);;All (*)"), &selected),
                  QStringLiteral("/data/in.csv"));
@@ -106,7 +107,9 @@ private Q_SLOTS:
         QCOMPARE(asked[0].kind, Prompt::Kind::OpenFileName);
         QCOMPARE(asked[0].dir, QStringLiteral("/data"));
         QCOMPARE(asked[0].filter, QStringLiteral("CSV (*.csv);;All (*)"));
+        QCOMPARE(asked[0].selected_filter, QStringLiteral("All (*)"));
         QCOMPARE(asked[1].kind, Prompt::Kind::OpenFileNames);
+        QVERIFY(asked[1].selected_filter.isEmpty());
         QCOMPARE(asked[2].kind, Prompt::Kind::SaveFileName);
         QCOMPARE(asked[2].title, QStringLiteral("Save"));
         QCOMPARE(asked[3].kind, Prompt::Kind::ExistingDirectory);

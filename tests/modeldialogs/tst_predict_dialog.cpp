@@ -1007,7 +1007,8 @@ private Q_SLOTS:
         std::unique_ptr<PredictDialog> dialog(open());
         choose(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
         const QString first = write_file(dir, "one.conf", conf_json("one", {"age"}));
-        Prompt::queue_answer({.value = QStringList{first, write_file(dir, "two.conf", conf_json("two", {"city"}))}});
+        Prompt::queue_answer({.value = QStringList{first, write_file(dir, "two.conf", conf_json("two", {"city"})),
+                                                   write_file(dir, "three.conf", conf_json("three", {"income"}))}});
         QTest::mouseClick(dialog->ui.pick_model_path_tool_button, Qt::LeftButton);
         QCOMPARE(dialog->ui.model_path_line_edit->text(), first);
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("one"));
@@ -1024,6 +1025,8 @@ private Q_SLOTS:
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked[0].title, QStringLiteral("Open File"));
+        // The file dialog stands over the predict dialog itself.
+        QCOMPARE(asked[0].parent, dialog.get());
         QCOMPARE(asked[0].dir, QString());
         QCOMPARE(asked[1].dir, dir.path());
         QCOMPARE(asked[1].filter, QStringLiteral("AI/ML model configuration file (*.conf)"));

@@ -1352,23 +1352,30 @@ private Q_SLOTS:
     void activity_log_saved_by_suffix_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosen_filter");  // the filter the user leaves the dialog on
         QTest::addColumn<bool>("markdown");
-        QTest::newRow("md") << "log.md" << true;
-        QTest::newRow("txt") << "log.txt" << false;
-        QTest::newRow("capital MD") << "log.MD" << false;
-        QTest::newRow("no suffix") << "log" << false;
-        QTest::newRow("only .md") << ".md" << false;
-        QTest::newRow("ends in a dot") << "log." << false;
+        const QString text = QStringLiteral("Text File (*.txt)");
+        const QString md = QStringLiteral("Markdown (*.md)");
+        QTest::newRow("md") << "log.md" << md << true;
+        QTest::newRow("txt") << "log.txt" << text << false;
+        QTest::newRow("capital MD") << "log.MD" << md << false;
+        QTest::newRow("no suffix") << "log" << text << false;
+        QTest::newRow("only .md") << ".md" << md << false;
+        QTest::newRow("ends in a dot") << "log." << text << false;
+        // The suffix decides, not the filter left chosen.
+        QTest::newRow("txt under the Markdown filter") << "log.txt" << md << false;
+        QTest::newRow("md under the text filter") << "notes.md" << text << true;
     }
     void activity_log_saved_by_suffix()
     {
         QFETCH(QString, name);
+        QFETCH(QString, chosen_filter);
         QFETCH(bool, markdown);
         NodeFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->wsm->add_sys_log_success(QStringLiteral("Sorted by price"));
         const QString path = f.dir.filePath(name);
-        queue({path});
+        vantrel::Prompt::queue_answer({.accepted = true, .value = path, .selected_filter = chosen_filter});
         QString shown_log;
         when_shown<vantrel::ActivityLogDialog>([&shown_log](vantrel::ActivityLogDialog *dialog) {
             shown_log = dialog->ui.activityLogsTextEdit->toPlainText();
@@ -1380,6 +1387,12 @@ private Q_SLOTS:
         const auto asked = vantrel::Prompt::requests();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().filter, QStringLiteral("Text File (*.txt);;Markdown (*.md)"));
+        // A save dialog of its own: no parent, no caption, no start folder, opened on plain text.
+        QCOMPARE(asked.first().kind, vantrel::Prompt::Kind::SaveFileName);
+        QVERIFY(!asked.first().parent);
+        QVERIFY(asked.first().title.isEmpty());
+        QVERIFY(asked.first().dir.isEmpty());
+        QCOMPARE(asked.first().selected_filter, QStringLiteral("Text File (*.txt)"));
         const QString written = QString::fromUtf8(testsupport::read_file(path));
         QVERIFY(!written.contains(QStringLiteral("typed by hand")));
         QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));

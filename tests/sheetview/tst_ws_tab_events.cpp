@@ -778,6 +778,11 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->action_filter_hist_show_low->isEnabled());
         QVERIFY(!tab->ui->action_filter_hist_show_high->isEnabled());
         QVERIFY(!tab->_find_action(QStringLiteral("undo"))->popup_action->isEnabled());
+        // The log and the panel's view entries go with the other commands; only the panel's
+        // own open/close stays.
+        for (const char *name : {"activity_log", "view_user_comments_only", "view_system_activities_only",
+                                 "view_system_activity_errors_only", "view_all_activity_popup"})
+            QVERIFY2(!tab->_find_action(QString::fromLatin1(name))->popup_action->isEnabled(), name);
         tab->set_state(before);
         tab->set_ready(true);
         QCOMPARE(tab->state(), vantrel::TabState::READY);
@@ -785,6 +790,8 @@ private Q_SLOTS:
         QVERIFY(tab->ui->action_filter_hist_show_low->isEnabled());
         QVERIFY(tab->ui->action_filter_hist_show_high->isEnabled());
         QVERIFY(tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+        for (const char *name : {"activity_log", "view_user_comments_only", "view_all_activity_popup"})
+            QVERIFY2(tab->_find_action(QString::fromLatin1(name))->popup_action->isEnabled(), name);
     }
 
     // Several results: the failed ones listed one per line in list order; no list: nothing

@@ -161,7 +161,7 @@ QString Prompt::getOpenFileName(QWidget *parent, const QString &caption, const Q
     if (!test_mode())
         return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
     const Answer a = _answer({.kind = Kind::OpenFileName, .parent = parent, .title = caption, .dir = dir,
-                              .filter = filter});
+                              .filter = filter, .selected_filter = selectedFilter ? *selectedFilter : QString()});
     if (a.accepted && selectedFilter && !a.selected_filter.isEmpty())
         *selectedFilter = a.selected_filter;
     return a.accepted ? a.value.toString() : QString();
@@ -173,7 +173,7 @@ QStringList Prompt::getOpenFileNames(QWidget *parent, const QString &caption, co
     if (!test_mode())
         return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter, options);
     const Answer a = _answer({.kind = Kind::OpenFileNames, .parent = parent, .title = caption, .dir = dir,
-                              .filter = filter});
+                              .filter = filter, .selected_filter = selectedFilter ? *selectedFilter : QString()});
     if (a.accepted && selectedFilter && !a.selected_filter.isEmpty())
         *selectedFilter = a.selected_filter;
     return a.accepted ? a.value.toStringList() : QStringList();
@@ -185,7 +185,7 @@ QString Prompt::getSaveFileName(QWidget *parent, const QString &caption, const Q
     if (!test_mode())
         return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
     const Answer a = _answer({.kind = Kind::SaveFileName, .parent = parent, .title = caption, .dir = dir,
-                              .filter = filter});
+                              .filter = filter, .selected_filter = selectedFilter ? *selectedFilter : QString()});
     if (a.accepted && selectedFilter && !a.selected_filter.isEmpty())
         *selectedFilter = a.selected_filter;
     return a.accepted ? a.value.toString() : QString();

@@ -50,6 +50,7 @@ public:
         QSize size{};                          // a multi-line box's size, when the caller gave one
         std::optional<QString> cancel_text{};  // a multi-line box's own Cancel caption
         QVariant step{};                       // a number box's step, when the caller gave one
+        QString selected_filter{};             // the name filter a file dialog opens on (empty: its first)
     };
 
     // How a multi-line text box looks beyond Qt's defaults: its size (kept when invalid) and

@@ -75,7 +75,9 @@ void WSTab::on_activity_log()
     dialog.init();
     if (!dialog.exec() || !dialog.save_clicked)
         return;
-    QString selected_filter;
+    // The file dialog opens on the plain-text filter; the suffix of the chosen path, not the
+    // filter, decides the form that is written.
+    QString selected_filter = QStringLiteral("Text File (*.txt)");
     const QString path = Prompt::getSaveFileName(nullptr, QString(), QString(),
                                                  QStringLiteral("Text File (*.txt);;Markdown (*.md)"), &selected_filter);
     if (path.isEmpty())
