@@ -669,6 +669,27 @@ private Q_SLOTS:
         QVERIFY(!dialog->save_user_info_thread && !dialog->create_user_thread);
     }
 
+    // Refilling the profile list replaces what it held: each name once, as text and as data,
+    // in the order given.
+    void profile_list_is_replaced()
+    {
+        write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        auto dialog = make_dialog();
+        QComboBox *combo = dialog->ui->aws_local_profile_combobox;
+        QCOMPARE(combo->count(), 1);
+        dialog->_set_aws_local_profile_combobox_items({QStringLiteral("zeta"), QStringLiteral("alpha")});
+        QStringList texts;
+        QStringList data;
+        for (int i = 0; i < combo->count(); ++i) {
+            texts << combo->itemText(i);
+            data << combo->itemData(i).toString();
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("zeta"), QStringLiteral("alpha")}));
+        QCOMPARE(data, texts);
+        dialog->_set_aws_local_profile_combobox_items({});
+        QCOMPARE(combo->count(), 0);
+    }
+
     void only_given_keys_are_filled()
     {
         auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), nullptr, QString(), SECRET);

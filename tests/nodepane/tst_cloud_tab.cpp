@@ -1427,6 +1427,7 @@ private Q_SLOTS:
         CloudTabFixture f;
         CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
         n.instance_type_def.local_ssd = ssd;
+        n.worker_id_list = {QStringLiteral("w1")};
         f.cloud->add_node(n);
         if (!failure.isEmpty() && command == QStringLiteral("stop"))
             f.cloud->fail(QStringLiteral("stop_node"), failure);
@@ -1451,6 +1452,8 @@ private Q_SLOTS:
         f.boxes.titles.clear();
         f.boxes.defaults.clear();
         f.boxes.answer = answer_yes ? QMessageBox::Yes : QMessageBox::No;
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         f.trigger(command);
         const bool watched = (command == QStringLiteral("stop") || command == QStringLiteral("terminate")) && !first_call.isEmpty();
         if (watched) {
@@ -1480,8 +1483,15 @@ private Q_SLOTS:
         QCOMPARE(closed, tunnel_closed);
         // Only a stop that went ahead empties the developer file; an unanswered one keeps the node ready.
         QCOMPARE(QFileInfo(dev_file).size(), watched ? qint64(0) : qint64(15));
-        if (first_call.isEmpty())
-            QVERIFY(f.tab->api_manager->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->ready);
+        if (first_call.isEmpty()) {
+            // Refused at the question: the node keeps its state and workers, and no status says it is going.
+            const auto kept = f.tab->api_manager->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"));
+            QVERIFY(kept->ready);
+            QCOMPARE(kept->worker_id_list, QStringList{QStringLiteral("w1")});
+            QVERIFY2(statuses.filter(QStringLiteral("n1")).isEmpty(), qPrintable(statuses.join(QLatin1Char('|'))));
+        } else if (command == QStringLiteral("stop")) {
+            QCOMPARE(statuses.value(0), QStringLiteral("Stopping n1"));
+        }
         if (command == QStringLiteral("reset"))
             QVERIFY(!calls.contains(QStringLiteral("wait_until_node_to_be_ready i-1")));
     }

@@ -163,7 +163,9 @@ private Q_SLOTS:
         QThread *handled = nullptr;
         QThread *handler_thread = nullptr;
         bool registered_in_handler = true;
+        int calls = 0;
         manager.start_dynamic_thread(job, [&](QThread *thread) {
+            ++calls;
             handled = thread;
             handler_thread = QThread::currentThread();
             registered_in_handler = manager.is_registered(thread);
@@ -172,6 +174,8 @@ private Q_SLOTS:
         QCOMPARE(handler_thread, QThread::currentThread());
         QVERIFY(!registered_in_handler);
         QTRY_VERIFY(!watch);
+        // The job is deleted after its handler: by then every call the handler could get was made.
+        QCOMPARE(calls, 1);
     }
 
     void dynamic_job_skips_the_handler_of_a_deleted_owner()

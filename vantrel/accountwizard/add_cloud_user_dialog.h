@@ -53,7 +53,6 @@ public:
     void _change_enabled_state_button_box(bool enabled);
     void _show_process_message(const QString &message);
     void _hide_process_message();
-    void _set_control_in_valid(QWidget *widget);
     vantrelcore::CloudRegionDefPtr _selected_cloud_region_def() const;
 
     // Validation, saving and results.
@@ -74,6 +73,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Marks a field red for the animator's display time; only the dialog's own checks mark.
+    void _set_control_in_valid(QWidget *widget);
+
     bool _working = false;
 };
 

@@ -55,6 +55,9 @@ void StopNodeThread::_run()
         // longer listed can only be named by its instance id.
         const std::shared_ptr<CloudNode> node = api_manager->cloud_manager->find_node_by_instance_id(instance_id);
         const QString node_uuid = node && !node->uuid.isEmpty() ? node->uuid : instance_id;
+        // Anything this raises ends the job before the vendor is asked. Our tunnel manager
+        // raises nothing for a tunnel that will not close: it logs it and closes the others, as
+        // a tunnel to a node being stopped is going anyway and must not keep the node running.
         runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(node_uuid);
     }
     _end_node();

@@ -6,6 +6,9 @@ namespace vantrelcore {
 
 namespace {
 
+// A tunnel that fails to close (its socket already gone) is logged, not raised: the callers
+// close every tunnel of a node, or all of them at shut-down, and one failure must neither keep
+// the others open nor stop the node's stop or terminate that asked for the closing.
 void close_tunnel(const TCPTunnel &tunnel)
 {
     if (!tunnel.close)
