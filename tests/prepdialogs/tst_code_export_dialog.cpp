@@ -193,7 +193,17 @@ private Q_SLOTS:
         } catch (const InternalError &error) {
             QVERIFY2(error.message().startsWith(QLatin1String("Unknown engine ")), qPrintable(error.message()));
         }
-        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"));
+        CodeExportDialog dialog(nullptr, &state, QStringLiteral("x"), VTLEng::DASK);
+        // On a built dialog an unknown engine leaves no data platform chosen at all, and the
+        // template group as it was.
+        try {
+            dialog._handle_data_engine_selection(VTLEng(42));
+            QFAIL("no error");
+        } catch (const InternalError &error) {
+            QVERIFY2(error.message().startsWith(QLatin1String("Unknown engine ")), qPrintable(error.message()));
+        }
+        QCOMPARE(engine_states(dialog), (QList<bool>{false, false, false, false, false}));
+        QCOMPARE(template_states(dialog), (QList<bool>{false, false, true}));
         try {
             dialog._handle_data_template_selection(QStringLiteral("jupyter"));
             QFAIL("no error");

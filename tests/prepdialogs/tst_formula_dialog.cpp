@@ -791,6 +791,19 @@ private Q_SLOTS:
             QVERIFY(!old->isVisible());
             QCOMPARE(dialog->ui->addFunctionGridLayout->indexOf(old), -1);
         }
+        // The earlier rows are only put aside: they stay hidden children of the function box,
+        // also once deferred deletions have run.
+        QList<QPointer<QWidget>> put_aside;
+        for (QWidget *old : old_combos)
+            put_aside << old;
+        for (QWidget *old : old_labels)
+            put_aside << old;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<QWidget> &old : std::as_const(put_aside)) {
+            QVERIFY(old);
+            QCOMPARE(old->parentWidget(), dialog->ui->addFunctionGroupBox);
+            QVERIFY(old->isHidden());
+        }
         QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral(" "));
         QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
 

@@ -835,6 +835,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().first().value.toString(), dialog.dp_errors);
         QCOMPARE(Prompt::requests().first().size, QSize(500, 300));
         QCOMPARE(Prompt::requests().first().cancel_text, std::optional<QString>(QString()));
+        QCOMPARE(Prompt::requests().first().parent, static_cast<QWidget *>(&dialog));
 
         // Cancelling the manual edit keeps everything, the removal mark included.
         click_row(list, 0);
@@ -858,6 +859,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().value.toString(), dp);
         QCOMPARE(Prompt::requests().last().size, QSize(600, 500));
         QVERIFY(!Prompt::requests().last().cancel_text);
+        QCOMPARE(Prompt::requests().last().parent, static_cast<QWidget *>(&dialog));
         QCOMPARE(list->count(), 2);
         QVERIFY(!dialog.ui.showDPErrorsPushButton->isVisible());
         QVERIFY(dialog.removed_step_id_list.isEmpty());

@@ -172,6 +172,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests()[0].title, QStringLiteral("Excel for Data Prep"));
             QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data") + QDir::separator() + QStringLiteral("sales.xlsx"));
             QCOMPARE(Prompt::requests()[0].filter, QStringLiteral("Excel (*.xlsx)"));
+            QCOMPARE(Prompt::requests()[0].parent, static_cast<QWidget *>(&dialog));
         } else {
             // A user error; the typed text and the choice stay as they were.
             QCOMPARE(boxes->texts, QStringList{QStringLiteral("An error occurred:\n\nPlease enter a number for rows.")});
@@ -271,6 +272,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests()[0].title, QStringLiteral("Open Excel or Vantrel AI Data Prep File"));
         QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data"));
         QCOMPARE(Prompt::requests()[0].filter, QStringLiteral("Excel or Vantrel AI Data Prep files (*.xlsx *.dp)"));
+        QCOMPARE(Prompt::requests()[0].parent, static_cast<QWidget *>(&two));
 
         XLPrepDialog none(nullptr, &state, QStringLiteral("s"), 10, true);
         Prompt::queue_answer({.value = QStringList{}});  // cancelled

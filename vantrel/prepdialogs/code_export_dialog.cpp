@@ -14,6 +14,9 @@ CodeExportDialog::CodeExportDialog(QWidget *parent, runtimecontext::AppState *ru
                                    const QString &export_name, VTLEng default_engine)
     : VTLDialog(parent, runtimecontext), ui(std::make_unique<ScriptoutLayout>())
 {
+    // The form class is compiled into this library rather than bound on first use, so a form
+    // that cannot be bound stops the build, not a construction: there is no such failure to
+    // meet here.
     ui->setupUi(this);
     if (icons)
         setWindowIcon(icons->code_icon());
