@@ -743,8 +743,19 @@ private Q_SLOTS:
             QVERIFY(!tab->active_conn_explorer());
         if (picked >= 0) {
             tab->selected_key_line_edit->setText(QStringLiteral("typed/before.csv"));
-            tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(picked))));
+            // The key is cleared while the explorer chosen before is still the active one.
+            QList<int> active_when_cleared;
+            {
+                const QObject listening;
+                f.signals->connect_to_on_explore_select_key(&listening, [&active_when_cleared, tab](const QString &key) {
+                    if (key.isEmpty())
+                        active_when_cleared << int(tab->active_conn_explorer()->conn_type.value());
+                });
+                tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(picked))));
+            }
             QVERIFY(tab->selected_key_line_edit->text().isEmpty());
+            QCOMPARE(active_when_cleared, QList<int>{first});
+            QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(picked)));
         }
         // Leaving a task that is not a load ends it; the tab is handed the same task again.
         tab->lost_focus();
