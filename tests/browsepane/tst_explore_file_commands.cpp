@@ -245,6 +245,8 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().size(), asked ? 1 : 0);
         if (asked) {
             const Prompt::Request request = Prompt::requests().first();
+            QCOMPARE(request.kind, Prompt::Kind::OpenFileNames);
+            QCOMPARE(request.parent, f.tab->tab_widget.data());
             QCOMPARE(request.title, QStringLiteral("Open File"));
             QCOMPARE(request.dir, f.home.path());
             QVERIFY(request.filter.isEmpty());
@@ -334,6 +336,7 @@ private Q_SLOTS:
         QFETCH(QStringList, errors);
         CommandsFixture f;
         f.select_on_node(selected);
+        f.state->last_used_folder = f.home.path();
         Prompt::queue_answer({.accepted = !chosen.isEmpty(), .value = chosen, .failure = failure});
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
@@ -347,7 +350,13 @@ private Q_SLOTS:
             QVERIFY(f.transfers.isEmpty());
             return;
         }
-        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Select Folder to download"));
+        const Prompt::Request request = Prompt::requests().first();
+        QCOMPARE(request.kind, Prompt::Kind::ExistingDirectory);
+        QCOMPARE(request.parent, f.tab->tab_widget.data());
+        QCOMPARE(request.title, QStringLiteral("Select Folder to download"));
+        QCOMPARE(request.dir, f.home.path());
+        // The dialogs' folder stays where it was, whatever was chosen.
+        QCOMPARE(f.state->last_used_folder, f.home.path());
         // The selection is the copy source from now on, also when nothing was sent.
         QCOMPARE(f.tab->source_path_list, QStringList{selected});
         QCOMPARE(f.tab->source_path_to_cut, cut);

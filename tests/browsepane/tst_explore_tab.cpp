@@ -87,9 +87,22 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
         QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Load  "));
 
+        auto *local = qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer());
+        QVERIFY(local && local->navigate_widget_box);
+        // The folder tree is listed in the background; the section shows once it is there.
+        local->reload();
+        QTRY_VERIFY(local->navigate_widget_box->isVisibleTo(tab->tab_widget));
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
-                                                    .enabled_conn_type_list = QList{VTLConn::NODE_FILE, VTLConn::LOCAL_FILE}}));
+                                                    .enabled_conn_type_list = QList{VTLConn::NODE_FILE, VTLConn::LOCAL_FILE},
+                                                    .default_conn_type = VTLConn::NODE_FILE}));
         QCOMPARE(listed_types(tab), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE}));
+        // A new task chooses no entry, not even its default, until the tab comes to the front:
+        // the explorer shown before stays shown and active, and the commands stay its own.
+        QVERIFY(!tab->conn_type_list_widget->currentItem());
+        QCOMPARE(tab->active_conn_explorer(), local);
+        QVERIFY(local->navigate_widget_box->isVisibleTo(tab->tab_widget));
+        QVERIFY(action_visible(tab, ExploreTab::ACTION_NAME_NEW_FOLDER));
+        QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_UPLOAD));
         const auto without_local = ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}});
         tab->update_explore_task(without_local);
         QCOMPARE(tab->conn_type_list_widget->count(), all_types - 1);
@@ -743,8 +756,19 @@ private Q_SLOTS:
             QVERIFY(!tab->active_conn_explorer());
         if (picked >= 0) {
             tab->selected_key_line_edit->setText(QStringLiteral("typed/before.csv"));
-            tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(picked))));
+            // The key is cleared while the explorer chosen before is still the active one.
+            QList<int> active_when_cleared;
+            {
+                const QObject listening;
+                f.signals->connect_to_on_explore_select_key(&listening, [&active_when_cleared, tab](const QString &key) {
+                    if (key.isEmpty())
+                        active_when_cleared << int(tab->active_conn_explorer()->conn_type.value());
+                });
+                tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(picked))));
+            }
             QVERIFY(tab->selected_key_line_edit->text().isEmpty());
+            QCOMPARE(active_when_cleared, QList<int>{first});
+            QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(picked)));
         }
         // Leaving a task that is not a load ends it; the tab is handed the same task again.
         tab->lost_focus();

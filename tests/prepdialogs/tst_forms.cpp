@@ -1816,6 +1816,67 @@ private Q_SLOTS:
         QCOMPARE(policy.verticalStretch(), 0);
     }
 
+    // The spreadsheet form's tree: the three steps in order above the gap and Cancel, and in
+    // each layout its items in the order the user reads them, each widget a child of the widget
+    // its layout lies on. Spacers are named by their size and policies.
+    void spreadsheet_tree_in_reading_order()
+    {
+        QDialog dialog;
+        SpreadsheetLayout ui;
+        ui.setupUi(&dialog);
+        const auto items = [](QLayout *layout) {
+            QStringList names;
+            for (int i = 0; i < layout->count(); ++i) {
+                QLayoutItem *item = layout->itemAt(i);
+                if (QSpacerItem *spacer = item->spacerItem()) {
+                    const QSizePolicy policy = spacer->sizePolicy();
+                    names << QStringLiteral("spacer %1x%2 %3/%4")
+                                 .arg(spacer->sizeHint().width())
+                                 .arg(spacer->sizeHint().height())
+                                 .arg(int(policy.horizontalPolicy()))
+                                 .arg(int(policy.verticalPolicy()));
+                } else if (QWidget *widget = item->widget()) {
+                    names << widget->objectName();
+                    if (widget->parentWidget() != layout->parentWidget())
+                        names << QStringLiteral("(not a child of %1)").arg(layout->parentWidget()->objectName());
+                } else {
+                    names << QStringLiteral("layout ") + item->layout()->objectName();
+                }
+            }
+            return names;
+        };
+        const auto spacer = [](int width, int height, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical) {
+            return QStringLiteral("spacer %1x%2 %3/%4").arg(width).arg(height).arg(int(horizontal)).arg(int(vertical));
+        };
+        using P = QSizePolicy;
+        const QString step_gap = spacer(20, 10, P::Minimum, P::Fixed);
+        QCOMPARE(dialog.layout(), ui.verticalLayout_7);
+        QCOMPARE(items(ui.verticalLayout_7),
+                 (QStringList{"frame", "frame_2", "frame_3", spacer(1, 1, P::Minimum, P::Expanding), "buttonBox"}));
+        QCOMPARE(ui.frame->layout(), ui.verticalLayout_6);
+        QCOMPARE(items(ui.verticalLayout_6), (QStringList{"label_10", step_gap, "frame_7"}));
+        QCOMPARE(ui.frame_7->layout(), ui.horizontalLayout_4);
+        QCOMPARE(items(ui.horizontalLayout_4),
+                 (QStringList{"label_11", "samplingTechniqueComboBox", "numberofRowsLineEdit", "label_12",
+                              spacer(10, 1, P::Expanding, P::Minimum), "exportPushButton"}));
+        QCOMPARE(ui.frame_2->layout(), ui.verticalLayout_4);
+        QCOMPARE(items(ui.verticalLayout_4), (QStringList{"label_5", step_gap, "step2_definition_label"}));
+        QCOMPARE(ui.frame_3->layout(), ui.verticalLayout_5);
+        QCOMPARE(items(ui.verticalLayout_5), (QStringList{"label_9", step_gap, "frame_6"}));
+        QCOMPARE(ui.frame_6->layout(), ui.horizontalLayout_3);
+        QCOMPARE(items(ui.horizontalLayout_3),
+                 (QStringList{"step3_definition_label", spacer(30, 1, P::Fixed, P::Minimum),
+                              spacer(1, 0, P::Expanding, P::Minimum), "importPushButton"}));
+        // Nothing is placed with a stretch factor or an alignment of its own.
+        for (QBoxLayout *layout : {static_cast<QBoxLayout *>(ui.verticalLayout_7), static_cast<QBoxLayout *>(ui.verticalLayout_6),
+                                   static_cast<QBoxLayout *>(ui.horizontalLayout_4), static_cast<QBoxLayout *>(ui.verticalLayout_4),
+                                   static_cast<QBoxLayout *>(ui.verticalLayout_5), static_cast<QBoxLayout *>(ui.horizontalLayout_3)})
+            for (int i = 0; i < layout->count(); ++i) {
+                QCOMPARE(layout->stretch(i), 0);
+                QCOMPARE(layout->itemAt(i)->alignment(), Qt::Alignment());
+            }
+    }
+
     // The spreadsheet form grows by its spacers: wider, the export and import buttons stay at
     // the right edges of their sections and the sampling controls keep their widths; taller,
     // the sections keep their heights and the button box stays at the bottom. Labels carry no

@@ -119,6 +119,11 @@ private Q_SLOTS:
         testsupport::click_check_box(list, 2);
         QCOMPARE(list->item(2)->checkState(), Qt::Unchecked);
         QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        // A click on the words "Select All", beside its box, leaves the box as it is and hands
+        // its state to every row again.
+        testsupport::click_row(list, 0);
+        for (int row = 0; row < list->count(); ++row)
+            QCOMPARE(list->item(row)->checkState(), Qt::Checked);
         testsupport::click_check_box(list, 0);
         for (int row = 0; row < list->count(); ++row)
             QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);

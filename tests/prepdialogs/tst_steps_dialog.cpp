@@ -211,18 +211,21 @@ private Q_SLOTS:
         QCOMPARE(kinds, (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::RUN_CODE, StepType::NODE_RUN_SQL}));
     }
 
-    // A refused removal shows its user error and leaves the list, the marks and the change flag
-    // as they were.
+    // A refused removal shows its user error (or, with a row selected but none current, does
+    // nothing at all) and leaves the list, the marks and the change flag as they were.
     void refused_removals_change_nothing_data()
     {
         QTest::addColumn<int>("row");  // the row made current and selected; -1: nothing selected
-        QTest::addColumn<QString>("message");
-        QTest::newRow("nothing selected") << -1 << "Please select a step to remove.";
-        QTest::newRow("the loading step") << 0 << "Cannot remove data loading step.";
+        QTest::addColumn<bool>("current");  // false: the row is selected but no row is current
+        QTest::addColumn<QString>("message");  // empty: no box either
+        QTest::newRow("nothing selected") << -1 << true << "Please select a step to remove.";
+        QTest::newRow("the loading step") << 0 << true << "Cannot remove data loading step.";
+        QTest::newRow("selected, none current") << 2 << false << "";
     }
     void refused_removals_change_nothing()
     {
         QFETCH(int, row);
+        QFETCH(bool, current);
         QFETCH(QString, message);
         BoxRecorder recorder;
         auto dialog = make();
@@ -231,9 +234,19 @@ private Q_SLOTS:
             click_row(list, row);
         else
             list->clearSelection();
+        if (!current) {
+            list->setCurrentItem(nullptr);
+            list->item(row)->setSelected(true);
+            QCOMPARE(list->currentRow(), -1);
+            QCOMPARE(list->selectedItems().size(), 1);
+        }
         QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
-        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
+        if (message.isEmpty()) {
+            QVERIFY(recorder.boxes.isEmpty());
+        } else {
+            QCOMPARE(recorder.texts(), QStringList{QStringLiteral("An error occurred:\n\n") + message});
+            QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
+        }
         QVERIFY(!dialog->change_made);
         QVERIFY(dialog->removed_step_id_list.isEmpty());
         QCOMPARE(list->count(), 6);

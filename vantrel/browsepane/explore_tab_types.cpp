@@ -65,6 +65,8 @@ void ExploreTab::_create_connection_explorers()
         // explorer is its stand-in, and the error names it by the class name it was listed under.
         if (!explorer)
             throw vantrelcore::VTLError(type.class_name + QStringLiteral(" doesn't implement IExploreConnections"));
+        // Checked before the explorer joins the list, so that the list never holds an explorer
+        // no entry could lead back to, even when a caller survives the error.
         if (!explorer->conn_type)
             throw vantrelcore::VTLError(
                 QStringLiteral("All non-ABC IExploreConnections child classes need to define conn_type. Not defined for ") +
