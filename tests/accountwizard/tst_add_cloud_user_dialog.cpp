@@ -303,6 +303,21 @@ private Q_SLOTS:
         QCOMPARE(ui.horizontalLayout->indexOf(ui.no_cloud_account_button), 0);
         QVERIFY(ui.horizontalLayout->itemAt(1)->spacerItem());
         QCOMPARE(ui.horizontalLayout->indexOf(ui.button_box), 2);
+        // The bottom row's gap pushes the buttons right; the header's gap is a fixed 5 pixels.
+        QSpacerItem *bottom_gap = ui.horizontalLayout->itemAt(1)->spacerItem();
+        QCOMPARE(bottom_gap->sizeHint(), QSize(40, 20));
+        QCOMPARE(bottom_gap->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(bottom_gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.license_header_hl_3->indexOf(ui.header_img_label), 0);
+        QSpacerItem *header_gap = ui.license_header_hl_3->itemAt(1)->spacerItem();
+        QVERIFY(header_gap);
+        QCOMPARE(header_gap->sizeHint(), QSize(5, 20));
+        QCOMPARE(header_gap->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(header_gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.license_header_hl_3->indexOf(ui.header_label_3), 2);
+        // Every field of the grid belongs to the frame.
+        for (int i = 0; i < ui.gridLayout_2->count(); ++i)
+            QCOMPARE(ui.gridLayout_2->itemAt(i)->widget()->parentWidget(), static_cast<QWidget *>(ui.frame));
         for (QWidget *w : dialog.findChildren<QWidget *>())
             QVERIFY2(w->styleSheet().isEmpty() && w->toolTip().isEmpty(), qPrintable(w->objectName()));
 

@@ -733,6 +733,34 @@ private Q_SLOTS:
         QCOMPARE(ui.license_header_hl_2->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 20));
     }
 
+    // The order in which the cells enter the grid, and the header row's image at the top with a
+    // fixed gap before the title: a form saved again from the designer must keep both.
+    void mlflow_grid_order_and_header_row()
+    {
+        vantrel::Ui_SettingsMlflowConfWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QStringList entered;
+        for (int i = 0; i < ui.gridLayout->count(); ++i)
+            entered << ui.gridLayout->itemAt(i)->widget()->objectName();
+        QCOMPARE(entered, (QStringList{"mlflow_note_label", "db_connection_str_label", "s3_uri_line_edit",
+                                       "db_connection_str_line_edit", "s3_uri_label", "mlflow_header_widget"}));
+        QCOMPARE(ui.mlflow_header_widget->parentWidget(), static_cast<QWidget *>(ui.mlflow_group_box));
+        QCOMPARE(ui.license_header_hl_2->itemAt(0)->widget(), static_cast<QWidget *>(ui.mlflow_img_label));
+        QCOMPARE(ui.license_header_hl_2->itemAt(0)->alignment(), Qt::AlignTop);
+        QCOMPARE(ui.license_header_hl_2->stretch(0), 0);
+        QSpacerItem *gap = ui.license_header_hl_2->itemAt(1)->spacerItem();
+        QVERIFY(gap);
+        QCOMPARE(gap->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.license_header_hl_2->itemAt(2)->widget(), static_cast<QWidget *>(ui.mlflow_header_label));
+        QCOMPARE(ui.license_header_hl_2->itemAt(2)->alignment(), Qt::Alignment());
+        QCOMPARE(ui.mlflow_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.mlflow_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.mlflow_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.mlflow_header_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    }
+
     void general_page()
     {
         vantrel::Ui_SettingsGeneralWidget ui;
