@@ -204,9 +204,16 @@ private Q_SLOTS:
     void no_flag_asks_nothing()
     {
         answer_with(CommandResult{true, false, 0, QByteArray("'dark'"), {}});
+        int registry_reads = 0;
+        OSCommand::set_registry_reader([&registry_reads](const QString &, const QString &) -> std::optional<QVariant> {
+            ++registry_reads;
+            return QVariant(0);
+        });
         AppStarter starter(nullptr);
         QCOMPARE(starter.detect_dark_mode(), false);
         QVERIFY(calls.isEmpty());
+        QCOMPARE(registry_reads, 0);
+        QVERIFY(stdout_lines.isEmpty());
     }
 
     void real_runner_times_out()
