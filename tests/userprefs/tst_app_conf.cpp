@@ -76,9 +76,14 @@ private Q_SLOTS:
         FolderAppConf conf(dir.path(), true);
         conf.init();
         vantrelcore::log_manager_glbl.get_logger().set_stderr_enabled(true);
+        // The readers fall back quietly: nothing is logged.
+        QStringList logged;
+        testsupport::LogCapture log(logged, vantrelcore::LogLevel::DEBUG_LEVEL);
         QCOMPARE(conf.help.development_mode(), false);
         QCOMPARE(conf.display_welcome_dialog(), std::optional<bool>());
         QVERIFY(!conf.opt_out_dates_tutorial().has_value());
+        log.stop();
+        QCOMPARE(logged, QStringList());
     }
 
     void reads_stored_values()
