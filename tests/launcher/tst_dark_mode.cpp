@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "launcher/app_starter.h"
+#include "support/log_capture.h"
 #include "vantrelcore/os_command.h"
 
 using namespace vantrel;
@@ -27,6 +28,8 @@ class TestDarkMode : public QObject {
     QStringList stdout_lines;
     QStringList stderr_lines;
     CommandResult answer;
+    // What the logger received during a test: detection reports on standard output only.
+    std::unique_ptr<testsupport::LogCapture> log;
 
     void answer_with(const CommandResult &result)
     {
@@ -44,12 +47,17 @@ private Q_SLOTS:
         stdout_lines.clear();
         stderr_lines.clear();
         AppStarter::set_console_sink([this](bool to_stderr, const QString &line) { (to_stderr ? stderr_lines : stdout_lines) << line; });
+        log = std::make_unique<testsupport::LogCapture>(vantrelcore::LogLevel::DEBUG_LEVEL);
     }
     void cleanup()
     {
+        log->stop();
+        const QStringList logged = log->lines;
+        log.reset();
         OSCommand::set_runner({});
         OSCommand::set_registry_reader({});
         AppStarter::set_console_sink({});
+        QCOMPARE(logged, QStringList());
     }
 
     void detect_os_data()
@@ -204,9 +212,16 @@ private Q_SLOTS:
     void no_flag_asks_nothing()
     {
         answer_with(CommandResult{true, false, 0, QByteArray("'dark'"), {}});
+        int registry_reads = 0;
+        OSCommand::set_registry_reader([&registry_reads](const QString &, const QString &) -> std::optional<QVariant> {
+            ++registry_reads;
+            return QVariant(0);
+        });
         AppStarter starter(nullptr);
         QCOMPARE(starter.detect_dark_mode(), false);
         QVERIFY(calls.isEmpty());
+        QCOMPARE(registry_reads, 0);
+        QVERIFY(stdout_lines.isEmpty());
     }
 
     void real_runner_times_out()

@@ -5,6 +5,7 @@
 
 #include "launcher/app_starter.h"
 #include "support/file_test_util.h"
+#include "support/log_capture.h"
 #include "vantrelcore/core_def.h"
 
 #include <QDirIterator>
@@ -49,6 +50,7 @@ bool make_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
 class TestSupportingFiles : public QObject {
     Q_OBJECT
     QStringList stderr_lines;
+    QStringList stdout_lines;
     QByteArray saved_home;
 
 private Q_SLOTS:
@@ -56,9 +58,9 @@ private Q_SLOTS:
     void init()
     {
         stderr_lines.clear();
+        stdout_lines.clear();
         AppStarter::set_console_sink([this](bool to_stderr, const QString &line) {
-            if (to_stderr)
-                stderr_lines << line;
+            (to_stderr ? stderr_lines : stdout_lines) << line;
         });
     }
     void cleanup()
@@ -336,10 +338,17 @@ private Q_SLOTS:
         QTemporaryDir fake_home;
         qputenv("HOME", fake_home.path().toLocal8Bit());
         AppStarter::set_library_dir(lib.path());
-        AppStarter::verify_create_folders();
+        QStringList logged;
+        {
+            testsupport::LogCapture log(logged, vantrelcore::LogLevel::DEBUG_LEVEL);
+            AppStarter::verify_create_folders();
+        }
         QVERIFY(QFileInfo(AppStarter::home_app_path()).isDir());
         QVERIFY(!QFileInfo::exists(AppStarter::home_app_path() + QStringLiteral("/samples")));
+        // The one line on standard error and nothing else.
         QCOMPARE(stderr_lines, QStringList{QStringLiteral("Could not locate supporting_files.zip in library dir")});
+        QCOMPARE(stdout_lines, QStringList());
+        QCOMPARE(logged, QStringList());
     }
 
     void built_archive_holds_the_samples()

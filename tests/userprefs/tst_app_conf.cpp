@@ -61,6 +61,10 @@ private Q_SLOTS:
             "[general]\ndisplay_welcome_dialog = sometimes\n[help]\ndevelopment_mode = maybe\n"
             "[opt_out_dates]\ntutorial = soon\n");
         QTest::newRow("damaged file") << QByteArray("tutorial = 5\n");
+        // Numbers that read but name no moment: the second step, the date, fails.
+        QTest::newRow("tutorial not a number value") << QByteArray("[opt_out_dates]\ntutorial = nan\n");
+        QTest::newRow("tutorial infinite") << QByteArray("[opt_out_dates]\ntutorial = inf\n");
+        QTest::newRow("tutorial beyond any date") << QByteArray("[opt_out_dates]\ntutorial = 1e300\n");
     }
     void defaults_when_values_are_missing()
     {
@@ -72,9 +76,14 @@ private Q_SLOTS:
         FolderAppConf conf(dir.path(), true);
         conf.init();
         vantrelcore::log_manager_glbl.get_logger().set_stderr_enabled(true);
+        // The readers fall back quietly: nothing is logged.
+        QStringList logged;
+        testsupport::LogCapture log(logged, vantrelcore::LogLevel::DEBUG_LEVEL);
         QCOMPARE(conf.help.development_mode(), false);
         QCOMPARE(conf.display_welcome_dialog(), std::optional<bool>());
         QVERIFY(!conf.opt_out_dates_tutorial().has_value());
+        log.stop();
+        QCOMPARE(logged, QStringList());
     }
 
     void reads_stored_values()

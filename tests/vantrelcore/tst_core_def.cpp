@@ -3,6 +3,12 @@
 
 #include "vantrelcore/core_conf.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/log_manager.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <atomic>
 
 using namespace vantrelcore;
 
@@ -56,6 +62,8 @@ private Q_SLOTS:
             r = OPResult({.msg = QStringLiteral("Save failed"), .exc_info = true});
         }
         QVERIFY(r.error);
+        QVERIFY(!r.success);
+        QCOMPARE(r.status, QStringLiteral("error"));
         QCOMPARE(r.msg, QStringLiteral("Save failed"));
         QCOMPARE(r.details, QStringLiteral("VTLError: disk is full"));
     }
@@ -123,6 +131,124 @@ private Q_SLOTS:
         QVERIFY2(trace.startsWith(QStringLiteral("VTLError: Could not convert column")), qPrintable(trace));
         QVERIFY2(trace.contains(QStringLiteral("out_of_range: row 7")), qPrintable(trace));
         QCOMPARE(Err::get_err_traceback(), QString());
+    }
+
+    // Callers attach the exception they handle to debug, warning and error entries alike;
+    // without the flag the entry is the text alone.
+    void logger_attaches_exception_at_every_level_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("exc_info");
+        for (const auto &[name, level] : {std::pair{"debug", LogLevel::DEBUG_LEVEL}, std::pair{"warning", LogLevel::WARNING},
+                                          std::pair{"error", LogLevel::ERROR_LEVEL}}) {
+            QTest::addRow("%s with exception", name) << int(level) << true;
+            QTest::addRow("%s without", name) << int(level) << false;
+        }
+    }
+    void logger_attaches_exception_at_every_level()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, exc_info);
+        Logger logger;
+        logger.set_stderr_enabled(false);
+        logger.set_log_path(QString());
+        QList<QPair<LogLevel, QString>> seen;
+        logger.set_listener([&seen](LogLevel at, const QString &text) { seen.append({at, text}); });
+        try {
+            throw VTLError("lost the cell");
+        } catch (...) {
+            if (LogLevel(level) == LogLevel::DEBUG_LEVEL)
+                logger.debug(QStringLiteral("Could not style"), exc_info);
+            else if (LogLevel(level) == LogLevel::WARNING)
+                logger.warning(QStringLiteral("Could not style"), exc_info);
+            else
+                logger.error(QStringLiteral("Could not style"), exc_info);
+        }
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).first, LogLevel(level));
+        QVERIFY(seen.at(0).second.startsWith(QStringLiteral("Could not style")));
+        QCOMPARE(seen.at(0).second.contains(QStringLiteral("VTLError: lost the cell")), exc_info);
+    }
+
+    // Jobs log from their own threads while the GUI thread logs too: every entry arrives
+    // whole, on a line of its own.
+    void logger_takes_entries_from_any_thread()
+    {
+        QTemporaryDir dir;
+        Logger logger;
+        logger.set_stderr_enabled(false);
+        const QString path = dir.filePath(QStringLiteral("app.log"));
+        logger.set_log_path(path);
+        constexpr int threads = 4;
+        constexpr int entries = 200;
+        std::atomic<int> heard{0};
+        logger.set_listener([&heard](LogLevel, const QString &) { ++heard; });
+        QList<QThread *> jobs;
+        for (int t = 0; t < threads; ++t) {
+            jobs << QThread::create([&logger, t] {
+                for (int i = 0; i < entries; ++i)
+                    logger.warning(QStringLiteral("job %1 entry %2 end").arg(t).arg(i));
+            });
+        }
+        for (QThread *job : jobs)
+            job->start();
+        for (QThread *job : jobs) {
+            QVERIFY(job->wait());
+            delete job;
+        }
+        QCOMPARE(heard.load(), threads * entries);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), threads * entries);
+        static const QRegularExpression whole(QStringLiteral(" WARNING \\[[0-9a-f]+\\] job (\\d) entry (\\d+) end$"));
+        QSet<QString> distinct;
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch m = whole.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            distinct.insert(m.captured(1) + QLatin1Char('/') + m.captured(2));
+        }
+        QCOMPARE(distinct.size(), threads * entries);
+    }
+
+    // The debug flag from the environment: only "1", "true" and "yes" switch it on (in any
+    // case, blanks around ignored); an absent variable leaves the flag as it was.
+    void debug_flag_from_environment_data()
+    {
+        QTest::addColumn<QByteArray>("value");  // null: the variable is not set
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("1") << QByteArray("1") << false << true;
+        QTest::newRow("true") << QByteArray("true") << false << true;
+        QTest::newRow("YES with blanks") << QByteArray(" YES ") << false << true;
+        QTest::newRow("0 switches it off") << QByteArray("0") << true << false;
+        QTest::newRow("empty switches it off") << QByteArray("") << true << false;
+        QTest::newRow("other text") << QByteArray("on") << true << false;
+        QTest::newRow("absent keeps on") << QByteArray() << true << true;
+        QTest::newRow("absent keeps off") << QByteArray() << false << false;
+    }
+    void debug_flag_from_environment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        const bool saved = CoreDef::DEBUG;
+        const bool had = qEnvironmentVariableIsSet(CoreDef::DEBUG_ENV_VAR);
+        const QByteArray old = qgetenv(CoreDef::DEBUG_ENV_VAR);
+        if (value.isNull())
+            qunsetenv(CoreDef::DEBUG_ENV_VAR);
+        else
+            qputenv(CoreDef::DEBUG_ENV_VAR, value);
+        CoreDef::DEBUG = before;
+        const bool got = CoreDef::read_debug_flag_from_env();
+        const bool flag = CoreDef::DEBUG;
+        CoreDef::DEBUG = saved;
+        if (had)
+            qputenv(CoreDef::DEBUG_ENV_VAR, old);
+        else
+            qunsetenv(CoreDef::DEBUG_ENV_VAR);
+        QCOMPARE(got, after);
+        QCOMPARE(flag, after);
     }
 
     void logger_writes_file_and_exception()
