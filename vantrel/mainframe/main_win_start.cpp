@@ -48,7 +48,12 @@ const QStringList &skipped_suffixes()
 // The suffix of the path's last component from its last dot on; empty without a dot.
 QString last_suffix(const QString &file_path)
 {
-    const QString name = QFileInfo(file_path).fileName();
+    // A folder named with a trailing separator, as a shell's completion writes it, is still
+    // named by its last component: "Tool.app/" is the bundle "Tool.app".
+    QString path = QDir::fromNativeSeparators(file_path);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
 }
