@@ -144,6 +144,9 @@ void MainWin::_ask_to_show_tutorial()
     using namespace std::chrono;
     const auto opt_out = userprefs().opt_out_dates_tutorial();
     if (opt_out) {
+        // The days are counted on the time that has passed, not on the wall clock: across a
+        // change of daylight-saving time the two differ by that hour, which moves the offer by
+        // an hour at most and keeps the count free of the machine's time zone.
         const auto passed = floor<days>(time_point_cast<microseconds>(system_clock::now()) - *opt_out);
         if (passed.count() <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS)
             return;
