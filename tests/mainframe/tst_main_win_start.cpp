@@ -86,6 +86,7 @@ private Q_SLOTS:
                                  "TOOL.PY", "start_app", "run_start_app", "SETTINGS.VTL"})
             touch(path(QString::fromLatin1(name)));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tool.app")));
         // An auto-configuration file that cannot be read: a folder of that name.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("broken.vtl")));
     }
@@ -113,6 +114,9 @@ private Q_SLOTS:
         QTest::newRow("so") << "lib.so" << false;
         QTest::newRow("dll") << "x.dll" << false;
         QTest::newRow("app") << "Bundle.app" << false;
+        // A bundle named with the trailing separator a shell's completion adds.
+        QTest::newRow("app folder with a trailing separator") << "Tool.app/" << false;
+        QTest::newRow("folder with a trailing separator") << "folder/" << true;
         QTest::newRow("capital suffix") << "TOOL.PY" << true;
         QTest::newRow("start script") << "start_app" << false;
         // Any path that ends with the start script's name, not only the script itself.

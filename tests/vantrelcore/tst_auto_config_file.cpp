@@ -65,6 +65,8 @@ private Q_SLOTS:
         QTest::newRow("configuration") << file_bytes(data_dir + QStringLiteral("auto_config.vtl")) << int(Kind::CONFIGURATION) << "";
         QTest::newRow("configuration, crlf") << QByteArray("[add_cloud_config]\r\naccess_key = a\r\n") << int(Kind::CONFIGURATION)
                                              << "";
+        QTest::newRow("configuration, carriage returns alone")
+            << QByteArray("[add_cloud_config]\raccess_key = a\r") << int(Kind::CONFIGURATION) << "";
         QTest::newRow("first half of a worksheet") << worksheet.left(worksheet.size() / 2) << int(Kind::DAMAGED_WORKSHEET)
                                                    << "cut short";
         QTest::newRow("random bytes") << random << int(Kind::NOT_CONFIGURATION) << "binary data";
@@ -106,7 +108,9 @@ private Q_SLOTS:
         QCOMPARE(int(judged.kind), kind);
         QVERIFY2(judged.reason.contains(reason), qPrintable(judged.reason));
         if (kind == int(Kind::CONFIGURATION)) {
-            QCOMPARE(judged.text, QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QCOMPARE(judged.text, QString::fromUtf8(bytes)
+                                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                      .replace(QLatin1Char('\r'), QLatin1Char('\n')));
         } else {
             QVERIFY(judged.text.isEmpty());
             QVERIFY(!judged.reason.isEmpty());

@@ -117,7 +117,6 @@ private:
     QVariant _cell_text(const ColumnReader &reader, int64_t row) const;
     void _cache_frame();
     void _cache_view_state();
-    QString _column_title(int view_column) const;
 
     std::optional<WorksheetRef> _ws;
     vantrelcore::DataFramePtr _df;

@@ -48,7 +48,12 @@ const QStringList &skipped_suffixes()
 // The suffix of the path's last component from its last dot on; empty without a dot.
 QString last_suffix(const QString &file_path)
 {
-    const QString name = QFileInfo(file_path).fileName();
+    // A folder named with a trailing separator, as a shell's completion writes it, is still
+    // named by its last component: "Tool.app/" is the bundle "Tool.app".
+    QString path = QDir::fromNativeSeparators(file_path);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
 }
@@ -139,6 +144,9 @@ void MainWin::_ask_to_show_tutorial()
     using namespace std::chrono;
     const auto opt_out = userprefs().opt_out_dates_tutorial();
     if (opt_out) {
+        // The days are counted on the time that has passed, not on the wall clock: across a
+        // change of daylight-saving time the two differ by that hour, which moves the offer by
+        // an hour at most and keeps the count free of the machine's time zone.
         const auto passed = floor<days>(time_point_cast<microseconds>(system_clock::now()) - *opt_out);
         if (passed.count() <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS)
             return;

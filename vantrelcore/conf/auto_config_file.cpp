@@ -70,7 +70,9 @@ AutoConfigFile AutoConfigFile::read(const QString &file_path)
     QString text = decoder.decode(bytes);
     if (decoder.hasError() || !is_plain_text(text))
         return judged(K::NOT_CONFIGURATION, QStringLiteral("It holds binary data, not the text of a configuration."));
+    // Every line ending becomes a line feed, the lone carriage return of older editors too.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     std::optional<AutoConfigText> parsed;
     try {
