@@ -517,7 +517,8 @@ protected:
     void _plan_replay_col_view(const QList<vantrelcore::Step> &new_steps);
     // What an edit to `after` replaces, taken now (the column widths stored first).
     StepsEdit _steps_edit_to(const QList<vantrelcore::Step> &after);
-    // Renames that ran: the remembered selection and the statistics cache follow them.
+    // Renames that ran: the statistics cache follows them (the remembered selection does not,
+    // see the definition).
     void _follow_renames(const QList<vantrelcore::Step> &step_list, const QList<vantrelcore::OPResult> &results);
     void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);
     void _run_step_finished(StepThread *job);
