@@ -779,9 +779,15 @@ private Q_SLOTS:
             << "Mean Absolute Error (<b>MAE</b>) of the full fledged model is <b>3.25</b>, and the MAE for the Excel model is <b>4</b>."
             << "What is MAE?" << true;
         QTest::newRow("no scores") << "REGRESSION" << std::optional<double>() << std::optional<double>() << "" << "What is MAE?" << false;
-        // Exact halves of a hundredth go to the even neighbour: 1234.5 to 12.34, 37.5 to 0.38.
-        QTest::newRow("classification halves") << "Classification" << std::optional<double>(0.12345) << std::optional<double>(0.00375)
-            << "<b>Accuracy</b> of the full fledged model is <b>12.34%</b>, and the accuracy of the Excel model is <b>0.38%</b>."
+        // Exact halves of a hundredth go to the even neighbour: 0.125 to 0.12, 0.375 to 0.38.
+        QTest::newRow("classification halves") << "Classification" << std::optional<double>(0.00125) << std::optional<double>(0.00375)
+            << "<b>Accuracy</b> of the full fledged model is <b>0.12%</b>, and the accuracy of the Excel model is <b>0.38%</b>."
+            << "What is Accuracy%?" << true;
+        // Near halves are no ties: 0.12345 times 100 is 12.3450000000000006 and 0.00005 times
+        // 100 is 0.0050000000000000001, so both round up.
+        QTest::newRow("classification near halves") << "Classification" << std::optional<double>(0.12345)
+            << std::optional<double>(0.00005)
+            << "<b>Accuracy</b> of the full fledged model is <b>12.35%</b>, and the accuracy of the Excel model is <b>0.01%</b>."
             << "What is Accuracy%?" << true;
     }
 

@@ -296,6 +296,9 @@ private Q_SLOTS:
         QSpacerItem *location_spacer = spacer_at(ui.model_loc_horizontal_layout, 2);
         QCOMPARE(location_spacer->sizeHint(), QSize(1, 20));
         QCOMPARE(location_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.open_model_ws_button->toolTip(),
+                 QStringLiteral("Open the worksheet which is used to build the model. Will have data sources, steps and a "
+                                "small amount of data in it. "));
         QCOMPARE(ui.open_model_ws_button->toolTip().size(), 117);
         QVERIFY(ui.open_model_ws_button->toolTip().endsWith(QLatin1String("in it. ")));
         QCOMPARE(ui.params_scroll_area->alignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);

@@ -8,13 +8,31 @@
 #include <QFileInfo>
 #include <QPixmap>
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace vantrel {
 
 namespace {
 
 const QString XLSX = QStringLiteral(".xlsx");
+
+// The percentage taken to the nearest hundredth of its exact binary value, exact halves to the
+// even neighbour. Scaling by 100 once more before rounding would round twice and turn a value
+// just above or below a half into a false tie (12.345000000000001 would show 12.34).
+double to_hundredth(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (written.ec != std::errc())
+        return value;
+    double rounded = value;
+    std::from_chars(buffer, written.ptr, rounded);
+    return rounded;
+}
 
 QString with_xlsx(const QString &path)
 {
@@ -64,8 +82,7 @@ ModelResultDialog::ModelResultDialog(QWidget *parent, runtimecontext::AppState *
     const auto score_text = [&](const std::optional<double> &score) -> QString {
         if (!score)
             return {};
-        // Percent taken to the nearest hundredth; exact halves go to the even neighbour.
-        const double value = classification ? std::nearbyint(*score * 100.0 * 100.0) / 100.0 : *score;
+        const double value = classification ? to_hundredth(*score * 100.0) : *score;
         return QString::fromStdString(number_format.format_float(value));
     };
     const QString s = score_text(model_config.score);
