@@ -652,6 +652,34 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // The steps of an open request start again from the loaded data: on a worksheet file that
+    // carries steps of its own they take the place of those steps instead of following them.
+    void initial_steps_replace_the_steps_of_a_worksheet_file()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString saved = f.dir.filePath(QStringLiteral("filtered.vtl"));
+        tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(saved));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+
+        WSTab *reopened = f.make_tab(saved, QStringLiteral("reopened"));
+        const Step again = filter_step(QStringLiteral("col[qty] > 1"));
+        QVERIFY(reopened->open(QVariantMap{
+            {"initial_steps", QVariant::fromValue(vantrel::StepListPtr(std::make_shared<QList<Step>>(QList<Step>{again})))}}));
+        QVERIFY(SheetviewFixture::wait_idle(reopened));
+        const QList<Step> steps = reopened->wsm->step_list();
+        QCOMPARE(steps.size(), 2);
+        QVERIFY(vantrelcore::is_load_step(steps.first().step_type));
+        QCOMPARE(steps.last(), again);
+        // Of the five loaded rows, the four with a quantity above 1.
+        QCOMPARE(column_texts(reopened->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Oslo", "Nice"}));
+        QVERIFY(!reopened->initial_steps);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
     // A saved worksheet whose data came from a source this computer does not hold offers to
     // load fresh data from there, Yes being the default: Yes opens the worker dialog for that
     // load, No leaves the worksheet as the file had it. One made from a local file never asks.
