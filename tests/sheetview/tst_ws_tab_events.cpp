@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -635,9 +636,17 @@ private Q_SLOTS:
         f.signals->connect_to_on_replace_sheetview_finished(f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
             events << QList<int>{current, replacing, int(success), int(replica)};
         });
+        QStringList statuses;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
         WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QVERIFY(tab->open(with_request ? std::optional<QVariantMap>(request) : std::nullopt));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The load's success is told in the status bar, in the load's own words.
+        QVERIFY(!statuses.isEmpty());
+        QVERIFY2(statuses.first().startsWith(QStringLiteral("Load complete")), qPrintable(statuses.join(QLatin1Char('|'))));
         if (finished.isEmpty()) {
             QVERIFY(events.isEmpty());
         } else {
