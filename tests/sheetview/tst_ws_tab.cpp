@@ -1319,6 +1319,34 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
     }
 
+    // A reconfiguration asked for with only a source and a sampling hands the new tab no node
+    // and no steps to run again, and is no replica.
+    void reconfiguration_without_node_or_steps()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        struct Asked {
+            int tab_id = -1;
+            bool has_node = true;
+            bool has_steps = true;
+            bool replicate = true;
+        };
+        QList<Asked> asked;
+        f.signals->connect_on_replace_sheetview(
+            f.window.get(), [&asked](int tab_id, const vantrel::CloudNodePtr &node, const vantrel::ConnConfPtr &,
+                                     const vantrel::EngConfPtr &, const vantrel::SamplingSettingsPtr &,
+                                     const vantrel::StepListPtr &steps, bool replicate) {
+                asked << Asked{tab_id, bool(node), bool(steps), replicate};
+            });
+        tab->_start_reconfigure_worksheet_thread(tab->conn_conf->clone(), vantrelcore::SamplingSettings());
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+        QCOMPARE(asked.first().tab_id, tab->tab_id);
+        QVERIFY(!asked.first().has_node);
+        QVERIFY(!asked.first().has_steps);
+        QVERIFY(!asked.first().replicate);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->reconfigure_worksheet_thread, 10000);
+    }
+
     // Without a save target the copy is the tab's name plus the worksheet extension in the
     // auto-save folder, whatever the name ends with.
     void auto_save_copy_is_named_after_the_tab()

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -635,9 +636,17 @@ private Q_SLOTS:
         f.signals->connect_to_on_replace_sheetview_finished(f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
             events << QList<int>{current, replacing, int(success), int(replica)};
         });
+        QStringList statuses;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
         WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QVERIFY(tab->open(with_request ? std::optional<QVariantMap>(request) : std::nullopt));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The load's success is told in the status bar, in the load's own words.
+        QVERIFY(!statuses.isEmpty());
+        QVERIFY2(statuses.first().startsWith(QStringLiteral("Load complete")), qPrintable(statuses.join(QLatin1Char('|'))));
         if (finished.isEmpty()) {
             QVERIFY(events.isEmpty());
         } else {
@@ -650,6 +659,34 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->step_list().size(), 1 + steps_after_load);
         QCOMPARE(tab->ui->table_view->model()->rowCount(), steps_after_load ? 4 : 5);
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // The steps of an open request start again from the loaded data: on a worksheet file that
+    // carries steps of its own they take the place of those steps instead of following them.
+    void initial_steps_replace_the_steps_of_a_worksheet_file()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString saved = f.dir.filePath(QStringLiteral("filtered.vtl"));
+        tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(saved));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+
+        WSTab *reopened = f.make_tab(saved, QStringLiteral("reopened"));
+        const Step again = filter_step(QStringLiteral("col[qty] > 1"));
+        QVERIFY(reopened->open(QVariantMap{
+            {"initial_steps", QVariant::fromValue(vantrel::StepListPtr(std::make_shared<QList<Step>>(QList<Step>{again})))}}));
+        QVERIFY(SheetviewFixture::wait_idle(reopened));
+        const QList<Step> steps = reopened->wsm->step_list();
+        QCOMPARE(steps.size(), 2);
+        QVERIFY(vantrelcore::is_load_step(steps.first().step_type));
+        QCOMPARE(steps.last(), again);
+        // Of the five loaded rows, the four with a quantity above 1.
+        QCOMPARE(column_texts(reopened->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Oslo", "Nice"}));
+        QVERIFY(!reopened->initial_steps);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
     // A saved worksheet whose data came from a source this computer does not hold offers to

@@ -661,6 +661,39 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Oslo"});
     }
 
+    // A worksheet opened straight from a file on its node keeps a copy of that source as its
+    // load step: the copy is the worksheet's own source, so its load asks nothing about
+    // loading fresh data from an original source.
+    void a_node_file_worksheet_is_its_own_original_source()
+    {
+        NodeFixture f;
+        f.scripted->set_response(vantrelcore::LoadWSRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::ok(),
+                                              .df = vantrelcore::DataFrame::make(
+                                                  {QStringLiteral("city")},
+                                                  {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 9,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+            .node = f.node});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        QVERIFY(tab->open());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
+        const vantrelcore::ConnConfPtr load_source = tab->wsm->ws->load_step_conn_conf();
+        QVERIFY(load_source);
+        QVERIFY(load_source != tab->conn_conf);
+        QCOMPARE(load_source->conn_type, vantrelcore::VTLConn::NODE_FILE);
+        QVERIFY2(!f.box_titles().contains(QStringLiteral("Load data from its original source?")),
+                 qPrintable(f.box_titles().join(QLatin1Char('|'))));
+        QVERIFY(!tab->_has_loadable_original_conn_conf());
+        QTRY_VERIFY(!tab->refresh_memory_stat_thread);
+    }
+
     // A load that succeeds without rows shows no table and runs no steps, yet still tells the
     // tab manager that the replacement has loaded and refreshes the node's figures.
     void a_load_without_rows_still_ends_the_replacement()

@@ -357,8 +357,8 @@ public:
     bool _node_or_offer_upload();
     void _start_reconfigure_worksheet_thread(const ConnConfPtr &conn_conf,
                                              const std::optional<vantrelcore::SamplingSettings> &sampling_settings,
-                                             const CloudNodePtr &node,
-                                             const std::optional<QList<vantrelcore::Step>> &existing_steps,
+                                             const CloudNodePtr &node = nullptr,
+                                             const std::optional<QList<vantrelcore::Step>> &existing_steps = std::nullopt,
                                              const ReconfigureOptions &options = {});
 
     // ---- The cloud gate, the cloud worker configuration and the reconfiguration.
