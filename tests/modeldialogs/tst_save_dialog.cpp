@@ -355,6 +355,39 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
     }
 
+    // Choices the form does not list still map by how they begin, letter case aside: a random
+    // sample, and any other text, include data with the capped row count; only the random one
+    // is sampled as "RANDOM".
+    void included_data_choices_beyond_the_form_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("random") << "Include Random" << "RANDOM";
+        QTest::newRow("random in capitals") << "INCLUDE RANDOM rows" << "RANDOM";
+        QTest::newRow("any other text") << "Sample of rows" << "ALL";
+    }
+    void included_data_choices_beyond_the_form()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, method);
+        auto dialog = open(SaveMode::SAVE, false, 50001);
+        QComboBox *combo = dialog->ui->include_data_sampling_combo;
+        combo->addItem(choice);
+        // From "do not include" first, so that the choice itself has to bring the data back.
+        choose(combo, QStringLiteral("Do not include data"));
+        QVERIFY(!dialog->include_data);
+        choose(combo, choice);
+        QVERIFY(dialog->include_data);
+        QCOMPARE(dialog->ui->include_data_rows_edit->text(), QStringLiteral("50000"));
+        QVERIFY(dialog->ui->include_data_rows_edit->isVisible());
+        QVERIFY(dialog->ui->include_data_rows_label->isVisible());
+        QVERIFY(!dialog->ui->warning_label->isVisible());
+        const auto conf = dialog->output_conn_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->sampling_method, method);
+        QCOMPARE(conf->sample_size, std::optional<qint64>(50000));
+    }
+
     // A large worksheet opens with the advanced options open, but outside Save and Save As the
     // included-data choice is not offered: the button and the frame stay hidden whatever the
     // arrow shows, and both come back, still open, when the user switches to Save.

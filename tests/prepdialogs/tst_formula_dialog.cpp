@@ -1493,6 +1493,25 @@ private Q_SLOTS:
         QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
     }
 
+    // With no function chosen there is no call to add: Add leaves the typed formula, the
+    // proposed name, the function group and the keyboard focus as they were.
+    void add_without_a_function_changes_nothing()
+    {
+        QVERIFY(!dialog->current_vtl_function);
+        QCOMPARE(dialog->_build_function(), (std::tuple<QString, bool, QString>{QString(), false, QString()}));
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("1 + 2"));
+        dialog->ui->formulaTextEdit->moveCursor(QTextCursor::End);
+        // Written by the program, so the name is still the dialog's to propose.
+        dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("total"));
+        dialog->ui->formulaTextEdit->setFocus();
+        QVERIFY(!dialog->new_column_name_edited_by_user);
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("1 + 2"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("total"));
+        QVERIFY(dialog->ui->addFunctionGroupBox->isHidden());
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(dialog->ui->formulaTextEdit));
+    }
+
     // During a row test a warning of the evaluation is an error shown in the result label;
     // afterwards warnings are only warnings again.
     // A typed formula row beyond the table goes to the evaluation unchanged and its error is
@@ -1725,12 +1744,16 @@ private Q_SLOTS:
         choose("MATH", "POWER");
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(___number___, ___exponent___)"));
+        // Required parameters without a value: the call is incomplete.
+        QVERIFY(!std::get<1>(dialog->_build_function()));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER"));
 
         dialog->ui->formulaTextEdit->clear();
         choose("MATH", "POWER");
         dialog->arr_param_combo[0]->setCurrentText(QString());
         dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("2"));
+        // A cleared required row is skipped, not missing: the call counts as complete.
+        QVERIFY(std::get<1>(dialog->_build_function()));
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(2)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));

@@ -100,7 +100,7 @@ private:
     QString _check_typed_param_type(const QString &param_name, const QString &typed_text, const QString &expected_type);
     QString _get_val_formatted(const QVariant &value) const;
     // (call text, every required parameter given, proposed column name).
-    std::tuple<QString, bool, QString> _build_function(bool use_test_values = true) const;
+    std::tuple<QString, bool, QString> _build_function() const;
     void _on_add_function();
     void _on_new_column_name_edited();
 

@@ -370,7 +370,7 @@ QString FormulaDialog::_get_val_formatted(const QVariant &value) const
     }
 }
 
-std::tuple<QString, bool, QString> FormulaDialog::_build_function(bool) const
+std::tuple<QString, bool, QString> FormulaDialog::_build_function() const
 {
     if (!current_vtl_function)
         return {QString(), false, QString()};
