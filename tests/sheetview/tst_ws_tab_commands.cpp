@@ -713,8 +713,8 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nColumn name price already exists."});
         QCOMPARE(header_texts(view), (QStringList{"city", "price", "units"}));
-        // A successful rename keeps the column's place and width. The selection comes back by
-        // name only, so the renamed column is no longer selected while the others stay.
+        // A successful rename keeps the column's place and width, and the renamed column stays
+        // selected under its new name, in the order it was picked.
         f.shown.clear();
         select_columns(f, tab, {0, 2});
         queue({"town", "units"});
@@ -722,7 +722,7 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(header_texts(view), (QStringList{"town", "price", "units"}));
         QCOMPARE(view->columnWidth(0), 230);
-        QCOMPARE(tab->get_selected_columns(false), QStringList{"units"});
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"town", "units"}));
     }
 
     void sort_replaces_earlier_sorts_and_refuses_too_many()

@@ -249,6 +249,9 @@ public:
     QPointer<VTLTM> gridmodel;
     int select_order_last_used = 0;
     QStringList arr_prev_selected_columns_ordered;
+    // The renames the Rename command asked for and that its run has not yet ended: old and new
+    // name, in order. Only these carry the saved selection over to the new name.
+    QList<std::pair<QString, QString>> _command_renames;
     // Set by delete_(): the tab takes no job results any more.
     bool deleted = false;
     // Unsaved work since the last successful save (set by ws_changed).
@@ -517,8 +520,8 @@ protected:
     void _plan_replay_col_view(const QList<vantrelcore::Step> &new_steps);
     // What an edit to `after` replaces, taken now (the column widths stored first).
     StepsEdit _steps_edit_to(const QList<vantrelcore::Step> &after);
-    // Renames that ran: the statistics cache follows them (the remembered selection does not,
-    // see the definition).
+    // Renames that ran: the statistics cache follows them, and the remembered selection follows
+    // those the Rename command asked for.
     void _follow_renames(const QList<vantrelcore::Step> &step_list, const QList<vantrelcore::OPResult> &results);
     void _display_step_op_result(const std::optional<QList<vantrelcore::OPResult>> &op_result_list);
     void _run_step_finished(StepThread *job);

@@ -83,13 +83,18 @@ void WSTab::on_rename_column()
                             {.user_error = true});
                 return;
             }
-    // The view state and the statistics cache follow the new names once the run succeeded
-    // (the worksheet manager and _follow_renames), so a failed rename leaves them as they were.
+    // The view state, the statistics cache and the selection follow the new names once the run
+    // succeeded (the worksheet manager and _follow_renames), so a failed rename leaves them as
+    // they were and a renamed column stays selected under its new name.
     QList<Step> steps;
-    for (int i = 0; i < old_names.size(); ++i)
+    _command_renames.clear();
+    for (int i = 0; i < old_names.size(); ++i) {
         steps << Step(StepType::RENAME_COLUMN,
                       {{StepParam::FROM_COLUMN_NAME, old_names[i]}, {StepParam::TO_COLUMN_NAME, new_names[i]}});
-    _run_step_list(steps);
+        _command_renames.append({old_names[i], new_names[i]});
+    }
+    if (!_run_step_list(steps))
+        _command_renames.clear();
 }
 
 // ---- Type conversion.

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "alertbox/msg_box.h"
 #include "eventhub/signal_registry.h"
@@ -548,17 +549,26 @@ void WSTab::_plan_replay_col_view(const QList<Step> &new_steps)
     col_view_after_replay = view;
 }
 
-// Cached statistics of a renamed column take the new name. The remembered selection does not:
-// it is restored strictly by name, so a column renamed by the run is not selected again, like
-// any other column whose name is gone.
+// Cached statistics of a renamed column take the new name. The remembered selection is restored
+// strictly by name, so a column renamed by any other step run (a replay, a redo, an edited step
+// list) is not selected again, like any other column whose name is gone; the Rename command's own
+// renames are the exception: the user renamed the columns they had picked, and they stay picked
+// under their new names.
 void WSTab::_follow_renames(const QList<Step> &step_list, const QList<OPResult> &results)
 {
+    const QList<std::pair<QString, QString>> command_renames = std::exchange(_command_renames, {});
     for (int i = 0; i < step_list.size() && i < results.size(); ++i) {
         const Step &step = step_list[i];
         if (step.step_type != StepType::RENAME_COLUMN || !results[i].success)
             continue;
         const QString from = step.param(vantrelcore::StepParam::FROM_COLUMN_NAME).toString();
         const QString to = step.param(vantrelcore::StepParam::TO_COLUMN_NAME).toString();
+        if (command_renames.contains(std::pair<QString, QString>{from, to}))
+            for (QString &name : arr_prev_selected_columns_ordered)
+                if (name == from) {
+                    name = to;
+                    break;
+                }
         for (vantrelcore::ColStats &stats : col_stats_cache_list)
             if (stats.col_name == from) {
                 stats.col_name = to;
