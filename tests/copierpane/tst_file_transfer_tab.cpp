@@ -564,6 +564,28 @@ private Q_SLOTS:
         QVERIFY2(f.boxes.first().contains(QStringLiteral("Could not transfer file")), qPrintable(f.boxes.first()));
     }
 
+    // A run that fails part-way: the file copied before the failure keeps its full bar, the
+    // one that failed stays where it was, and the tab is not taken for complete.
+    void failed_run_keeps_the_progress_reached()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 3000);
+        const QString b = f.file(QStringLiteral("b.csv"), 2000);
+        FileTransferTab *tab = f.open(f.local_def({a, b}));
+        QVERIFY(tab);
+        QCOMPARE(tab->file_model()->rowCount(), 2);
+        QVERIFY(QFile::remove(b));
+        testsupport::LogCapture errors(vantrelcore::LogLevel::ERROR_LEVEL);
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QTRY_VERIFY(tab->ui->start_transfer_button->isEnabled());
+        errors.stop();
+        QVERIFY(!tab->transfer_thread->op_result.success);
+        QCOMPARE(QFileInfo(f.target.filePath(QStringLiteral("a.csv"))).size(), 3000);
+        QCOMPARE(tab->file_model()->find_by_file_path(a).siblingAtColumn(3).data().toDouble(), 100.0);
+        QCOMPARE(tab->file_model()->find_by_file_path(b).siblingAtColumn(3).data().toDouble(), 0.0);
+        QCOMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("Start Transfer"));
+    }
+
     void target_paths_data()
     {
         QTest::addColumn<QString>("target");

@@ -469,6 +469,24 @@ private Q_SLOTS:
                  qPrintable(tab->console_text_edit->toPlainText()));
     }
 
+    // A result table that has rows but no columns is still a table: it replaces the one shown,
+    // and the "no columns" warning, which is for results that are no table at all, stays away.
+    void table_without_columns_is_shown()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        QVERIFY(tab->code_result_table_view->model()->columnCount() > 0);
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df[[]]\n"));
+        QVERIFY(f.test_and_wait(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QVERIFY(tab->test_code_thread->op_result.success);
+        QVERIFY(tab->test_code_thread->test_df);
+        QCOMPARE(tab->test_code_thread->test_df->column_count(), 0);
+        QCOMPARE(tab->code_result_table_view->model()->columnCount(), 0);
+        QVERIFY(tab->code_result_table_view->isEnabled());
+    }
+
     // Console messages: on top with the separator, or below after one line break; an empty
     // message changes nothing.
     void console_messages_data()
