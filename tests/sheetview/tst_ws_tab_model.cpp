@@ -429,8 +429,12 @@ private Q_SLOTS:
         QCOMPARE(log.levels_of(QStringLiteral("Aborting model build")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
-        // The worksheet is reloaded on its node, which ends the build with its worker.
+        // The worksheet is reloaded on its node, which ends the build with its worker: the same
+        // node and the worksheet's own sampling settings.
         QVERIFY(f.tab->reconfigure_worksheet_thread);
+        QCOMPARE(f.tab->reconfigure_worksheet_thread->node, f.node);
+        QVERIFY(f.tab->sampling_settings());
+        QVERIFY(f.tab->reconfigure_worksheet_thread->sampling_settings == *f.tab->sampling_settings());
         f.script.gate.release();
         QVERIFY(f.wait_build_end());
     }
