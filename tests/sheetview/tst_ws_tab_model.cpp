@@ -942,6 +942,47 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
     }
 
+    // Without an active cloud the command stops at the offer to set one up, whatever the answer:
+    // no memory question (the node is low on memory here), no build dialog, nothing started.
+    void model_without_an_active_cloud_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("settings_opened");
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+        QTest::newRow("yes: the settings") << int(QMessageBox::Yes) << 1;
+    }
+    void model_without_an_active_cloud()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, settings_opened);
+        NodeFixture f;
+        int opened = 0;
+        f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // The load's own statistics refresh must not overwrite the figure set here.
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        tab->node->free_mem_bytes = 1024;
+        QStringList dialogs;
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            auto *modal = qobject_cast<QDialog *>(shown);
+            if (!modal || !modal->isVisible())
+                return;
+            dialogs << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+        });
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        trigger(tab, QStringLiteral("model"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QCOMPARE(opened, settings_opened);
+        QCOMPARE(dialogs, QStringList());
+        QVERIFY(!tab->create_and_check_model_thread);
+        QVERIFY(!tab->wsm->ws->build_model_step);
+        QVERIFY(tab->ready());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
+    }
+
     // Row counts a build cannot use are the user's to put right; nothing starts.
     // What the build takes from the dialog: an empty experiment name logs under the model's
     // name, the modeling type in capitals, no description and no Excel rows when left out.
