@@ -942,6 +942,32 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
     }
 
+    // Cancel in the build dialog, with a target already chosen: nothing said, nothing created.
+    void cancelled_build_dialog_starts_nothing()
+    {
+        ModelFixture f;
+        f.shown.clear();
+        bool cancelled = false;
+        when_shown<vantrel::BuildModelDialog>([&cancelled](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("city"));
+            for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+                if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel)) {
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    cancelled = true;
+                }
+            if (!cancelled)
+                dialog->reject();
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QVERIFY(cancelled);
+        QCOMPARE(f.shown.size(), 0);
+        QVERIFY(!f.tab->create_and_check_model_thread);
+        QVERIFY(!f.tab->wsm->ws->build_model_step);
+        QVERIFY(!f.tab->model_build_start_time);
+        QVERIFY(f.tab->ready());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
+    }
+
     // Without an active cloud the command stops at the offer to set one up, whatever the answer:
     // no memory question (the node is low on memory here), no build dialog, nothing started.
     void model_without_an_active_cloud_data()
