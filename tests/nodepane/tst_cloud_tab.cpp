@@ -2151,6 +2151,30 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.texts.size(), 5);
     }
 
+    // A changed list is shown first, then announced, then warned about: whoever hears of the
+    // change finds the new rows, and the warnings come last.
+    void changed_nodes_rebuild_announce_then_warn()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QStringList events;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&] {
+            events << QStringLiteral("announced, rows: ") + f.row_names().join(QLatin1Char(','));
+        });
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            events << QStringLiteral("box, rows: ") + f.row_names().join(QLatin1Char(','));
+            Q_UNUSED(box);
+            return QMessageBox::Ok;
+        });
+        CloudNode low = f.node(QStringLiteral("i-1"), QStringLiteral("low"));
+        low.disk_free_percentage = 1.0;
+        f.cloud->add_node(low);
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QCOMPARE(events, (QStringList{QStringLiteral("announced, rows: low"), QStringLiteral("box, rows: low")}));
+    }
+
     // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.
     void terminate_warning_data()
     {
