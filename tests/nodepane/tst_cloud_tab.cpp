@@ -1846,10 +1846,19 @@ private Q_SLOTS:
         QVERIFY2(f.boxes.details.first().contains(QStringLiteral("request throttled")), qPrintable(f.boxes.details.first()));
         QCOMPARE(changed, 1);
         f.cloud->clear_failure(QStringLiteral("list_nodes"));
+        // The good pass says nothing, in a box or in the status bar (cleared first: a text
+        // shown again unchanged would not be signalled).
+        f.window->statusbar->clearMessage();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
         f.now = f.now.addSecs(91);
         hold.release();
         f.wait_idle();
         QCOMPARE(f.boxes.texts.size(), 1);
+        QCOMPARE(statuses, QStringList());
         QCOMPARE(changed, 2);
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
