@@ -289,6 +289,8 @@ private Q_SLOTS:
         QCOMPARE(combo_texts(dialog->ui->instance_family_combo).first(), QStringLiteral("General Purpose"));
         QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, QStringLiteral("m5.large"));
         QCOMPARE(dialog->ui->instance_type_warning_label->text(), QString());
+        // The form's placeholder is gone from the node version warning too, which no check filled.
+        QCOMPARE(dialog->ui->instance_template_warning_label->text(), QString());
         // The advanced button's text is one point larger than the dialog's.
         QCOMPARE(dialog->ui->advanced_button->font().pointSizeF(), dialog->font().pointSizeF() + 1);
         const int closed_height = dialog->height();
@@ -757,6 +759,9 @@ private Q_SLOTS:
         choose(dialog->ui->instance_template_combobox, QStringLiteral("old"));
         QVERIFY(ok->isEnabled());
         QVERIFY(!dialog->ui->instance_template_warning_label->isVisible());
+        // Hidden, the warning keeps its text.
+        QVERIFY(dialog->ui->instance_template_warning_label->text().startsWith(
+            QStringLiteral("A new cloud node version is available but not compatible with your app\n")));
         click_ok(*dialog);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("old"));

@@ -217,10 +217,16 @@ private Q_SLOTS:
         pick(QStringLiteral("Please select"));
         QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
         QCOMPARE(announced, 1);
-        // A node the cloud manager no longer knows changes nothing.
+        // A node the cloud manager no longer knows changes nothing and is not logged.
         state->cloud_manager->node_list.removeFirst();
+        announced = 0;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         pick(QStringLiteral("a"));
+        log.stop();
         QCOMPARE(state->current_ready_node->name, QStringLiteral("b"));
+        QCOMPARE(log.lines, QStringList());
+        QCOMPARE(announced, 0);
+        QCOMPARE(launches, 1);
     }
 
     void debug_flag_lists_the_local_node_once()

@@ -1846,10 +1846,19 @@ private Q_SLOTS:
         QVERIFY2(f.boxes.details.first().contains(QStringLiteral("request throttled")), qPrintable(f.boxes.details.first()));
         QCOMPARE(changed, 1);
         f.cloud->clear_failure(QStringLiteral("list_nodes"));
+        // The good pass says nothing, in a box or in the status bar (cleared first: a text
+        // shown again unchanged would not be signalled).
+        f.window->statusbar->clearMessage();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
         f.now = f.now.addSecs(91);
         hold.release();
         f.wait_idle();
         QCOMPARE(f.boxes.texts.size(), 1);
+        QCOMPARE(statuses, QStringList());
         QCOMPARE(changed, 2);
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
@@ -2149,6 +2158,30 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("reload"));
         f.wait_idle();
         QCOMPARE(f.boxes.texts.size(), 5);
+    }
+
+    // A changed list is shown first, then announced, then warned about: whoever hears of the
+    // change finds the new rows, and the warnings come last.
+    void changed_nodes_rebuild_announce_then_warn()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QStringList events;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&] {
+            events << QStringLiteral("announced, rows: ") + f.row_names().join(QLatin1Char(','));
+        });
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            events << QStringLiteral("box, rows: ") + f.row_names().join(QLatin1Char(','));
+            Q_UNUSED(box);
+            return QMessageBox::Ok;
+        });
+        CloudNode low = f.node(QStringLiteral("i-1"), QStringLiteral("low"));
+        low.disk_free_percentage = 1.0;
+        f.cloud->add_node(low);
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QCOMPARE(events, (QStringList{QStringLiteral("announced, rows: low"), QStringLiteral("box, rows: low")}));
     }
 
     // Terminate warns of lost data on a cloud node, and says the local test node's folder stays.

@@ -429,8 +429,12 @@ private Q_SLOTS:
         QCOMPARE(log.levels_of(QStringLiteral("Aborting model build")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY2(f.status_messages.join('|').contains(QStringLiteral("Aborting the model build")),
                  qPrintable(f.status_messages.join('|')));
-        // The worksheet is reloaded on its node, which ends the build with its worker.
+        // The worksheet is reloaded on its node, which ends the build with its worker: the same
+        // node and the worksheet's own sampling settings.
         QVERIFY(f.tab->reconfigure_worksheet_thread);
+        QCOMPARE(f.tab->reconfigure_worksheet_thread->node, f.node);
+        QVERIFY(f.tab->sampling_settings());
+        QVERIFY(f.tab->reconfigure_worksheet_thread->sampling_settings == *f.tab->sampling_settings());
         f.script.gate.release();
         QVERIFY(f.wait_build_end());
     }
@@ -935,6 +939,73 @@ private Q_SLOTS:
         QVERIFY(!f.tab->create_and_check_model_thread);
         QVERIFY(!f.tab->wsm->ws->build_model_step);
         QVERIFY(f.tab->ready());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
+    }
+
+    // Cancel in the build dialog, with a target already chosen: nothing said, nothing created.
+    void cancelled_build_dialog_starts_nothing()
+    {
+        ModelFixture f;
+        f.shown.clear();
+        bool cancelled = false;
+        when_shown<vantrel::BuildModelDialog>([&cancelled](vantrel::BuildModelDialog *dialog) {
+            set_combo(dialog->ui.target_combo, QStringLiteral("city"));
+            for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+                if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel)) {
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    cancelled = true;
+                }
+            if (!cancelled)
+                dialog->reject();
+        });
+        trigger(f.tab, QStringLiteral("model"));
+        QVERIFY(cancelled);
+        QCOMPARE(f.shown.size(), 0);
+        QVERIFY(!f.tab->create_and_check_model_thread);
+        QVERIFY(!f.tab->wsm->ws->build_model_step);
+        QVERIFY(!f.tab->model_build_start_time);
+        QVERIFY(f.tab->ready());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
+    }
+
+    // Without an active cloud the command stops at the offer to set one up, whatever the answer:
+    // no memory question (the node is low on memory here), no build dialog, nothing started.
+    void model_without_an_active_cloud_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("settings_opened");
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+        QTest::newRow("yes: the settings") << int(QMessageBox::Yes) << 1;
+    }
+    void model_without_an_active_cloud()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, settings_opened);
+        NodeFixture f;
+        int opened = 0;
+        f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // The load's own statistics refresh must not overwrite the figure set here.
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        tab->node->free_mem_bytes = 1024;
+        QStringList dialogs;
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            auto *modal = qobject_cast<QDialog *>(shown);
+            if (!modal || !modal->isVisible())
+                return;
+            dialogs << QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+        });
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        trigger(tab, QStringLiteral("model"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QCOMPARE(opened, settings_opened);
+        QCOMPARE(dialogs, QStringList());
+        QVERIFY(!tab->create_and_check_model_thread);
+        QVERIFY(!tab->wsm->ws->build_model_step);
+        QVERIFY(tab->ready());
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
     }
 

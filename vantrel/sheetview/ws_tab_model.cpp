@@ -85,6 +85,9 @@ void WSTab::_on_model()
             return self ? self->_get_current_model_build_status() : std::pair<QString, QString>();
         });
         model_build_status_prepdialogs = dialog;
+        // Each command makes a new dialog, a child of the main window: kept after its exec()
+        // they would pile up for as long as the window lives. Deleted once it has closed, so the
+        // slot then reads none; a closed dialog had nothing left for the build's end to close.
         const auto releasing = qScopeGuard([dialog] { dialog->deleteLater(); });
         if (!dialog->exec())
             return;
