@@ -123,6 +123,23 @@ struct CommandsFixture : ExploreTabFixture {
         shown.clear();
     }
 
+    // The bucket "b1" browsed with typed keys, the "Cloud required" question of the switch
+    // answered No; none when the explorer or its listing does not come.
+    S3Explorer *browse_bucket()
+    {
+        answer = QMessageBox::No;
+        choose(VTLConn::S3);
+        auto *s3 = qobject_cast<S3Explorer *>(tab->active_conn_explorer());
+        if (!s3)
+            return nullptr;
+        vantrel::Ui_S3WidgetBase &ui = *s3->widget->ui;
+        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
+        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
+        ui.bucket_combo->setEditText(QStringLiteral("b1"));
+        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
+        return QTest::qWaitFor([s3] { return bool(s3->tree_model()); }) ? s3 : nullptr;
+    }
+
     // Focus in the window as the user's click gives it.
     void focus_on(QWidget *widget)
     {
@@ -957,16 +974,8 @@ private Q_SLOTS:
     void upload_and_download_with_a_bucket()
     {
         CommandsFixture f;
-        f.answer = QMessageBox::No;
-        f.choose(VTLConn::S3);
-        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        S3Explorer *s3 = f.browse_bucket();
         QVERIFY(s3);
-        vantrel::Ui_S3WidgetBase &ui = *s3->widget->ui;
-        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
-        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
-        ui.bucket_combo->setEditText(QStringLiteral("b1"));
-        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
-        QTRY_VERIFY(s3->tree_model());
         f.click_key(s3, QStringLiteral("reports/2022/"));
         f.shown.clear();
 
@@ -1006,16 +1015,8 @@ private Q_SLOTS:
     void copy_and_paste_with_a_bucket()
     {
         CommandsFixture f;
-        f.answer = QMessageBox::No;
-        f.choose(VTLConn::S3);
-        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        S3Explorer *s3 = f.browse_bucket();
         QVERIFY(s3);
-        vantrel::Ui_S3WidgetBase &ui = *s3->widget->ui;
-        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
-        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
-        ui.bucket_combo->setEditText(QStringLiteral("b1"));
-        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
-        QTRY_VERIFY(s3->tree_model());
         f.click_key(s3, QStringLiteral("a.csv"));
         f.shown.clear();
 
@@ -1090,18 +1091,10 @@ private Q_SLOTS:
     void an_upload_to_an_undescribed_target_opens_no_dialog()
     {
         CommandsFixture f;
-        f.answer = QMessageBox::No;
-        f.choose(VTLConn::S3);
-        auto *s3 = qobject_cast<S3Explorer *>(f.tab->active_conn_explorer());
+        S3Explorer *s3 = f.browse_bucket();
         QVERIFY(s3);
-        vantrel::Ui_S3WidgetBase &ui = *s3->widget->ui;
-        QTest::keyClicks(ui.aws_access_key_edit, QStringLiteral("AKIA1"));
-        QTest::keyClicks(ui.aws_secret_key_edit, QStringLiteral("s1"));
-        ui.bucket_combo->setEditText(QStringLiteral("b1"));
-        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
-        QTRY_VERIFY(s3->tree_model());
         f.click_key(s3, QStringLiteral("reports/2022/"));
-        ui.aws_access_key_edit->clear();
+        s3->widget->ui->aws_access_key_edit->clear();
         f.shown.clear();
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
         QCOMPARE(f.box_texts(), QStringList{"A system error occurred:\n\nPlease select or enter AWS access key id"});

@@ -88,6 +88,21 @@ class TestMainWinActions : public QObject {
     BoxAnswers boxes;
     std::unique_ptr<MainWin> window;
 
+    // The window shown with a second tab behind the first (not made current); its tab bar, or
+    // none when the window cannot be shown.
+    QTabBar *show_with_a_second_tab()
+    {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        window->pagekeeper->add_tab(
+            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
+                .release(),
+            {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        return bar->count() == 2 ? bar : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -1202,14 +1217,8 @@ private Q_SLOTS:
     // pending index of the middle and right buttons and without opening the menu.
     void left_click_selects_the_tab()
     {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->pagekeeper->add_tab(
-            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
-                .release(),
-            {.display_immediately = false});
-        QTabBar *bar = window->tab_holder->tabBar();
-        QCOMPARE(bar->count(), 2);
+        QTabBar *bar = show_with_a_second_tab();
+        QVERIFY(bar);
         QCOMPARE(window->tab_holder->currentIndex(), 0);
         window->popup_menu_tab_widget->clear();
         const QPoint on_second = bar->tabRect(1).center();
@@ -1237,14 +1246,8 @@ private Q_SLOTS:
     {
         QFETCH(int, button);
         QFETCH(int, release_on);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->pagekeeper->add_tab(
-            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
-                .release(),
-            {.display_immediately = false});
-        QTabBar *bar = window->tab_holder->tabBar();
-        QCOMPARE(bar->count(), 2);
+        QTabBar *bar = show_with_a_second_tab();
+        QVERIFY(bar);
         window->popup_menu_tab_widget->clear();
         QTest::mousePress(bar, Qt::MouseButton(button), {}, bar->tabRect(0).center());
         QTest::mouseRelease(bar, Qt::MouseButton(button), {}, bar->tabRect(release_on).center());
@@ -1279,14 +1282,8 @@ private Q_SLOTS:
     // The middle button closes the tab it was clicked on, not the current one.
     void middle_click_closes_the_clicked_tab()
     {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->pagekeeper->add_tab(
-            Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("second"), window->runtimecontext)
-                .release(),
-            {.display_immediately = false});
-        QTabBar *bar = window->tab_holder->tabBar();
-        QCOMPARE(bar->count(), 2);
+        QTabBar *bar = show_with_a_second_tab();
+        QVERIFY(bar);
         QCOMPARE(window->tab_holder->currentIndex(), 0);
         const QString first = bar->tabText(0);
         const QPoint on_second = bar->tabRect(1).center();

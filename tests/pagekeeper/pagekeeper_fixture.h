@@ -214,9 +214,23 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         window->show();
     }
 
+    // From now on every worksheet the tab manager builds is recorded in `built_sheetviews` with
+    // the arguments it was given, and reports its load done without reading its source.
+    void record_built_sheetviews()
+    {
+        ProbeSheetview::skip_load = true;
+        const auto make_sheetview = tm->tab_factory.create_sheetview;
+        tm->tab_factory.create_sheetview = [this, make_sheetview](const vantrel::WSTabArgs &args) {
+            built_sheetviews << args;
+            return make_sheetview(args);
+        };
+    }
+    QList<vantrel::WSTabArgs> built_sheetviews;
+
     ~PagekeeperFixture()
     {
         tm.reset();
+        ProbeSheetview::skip_load = false;
         vantrel::MsgBox::set_test_handler({});
         vantrel::TabFactory::install(vantrel::TabFactory::defaults());
         vantrel::WebEngineProbe::set_probe({});

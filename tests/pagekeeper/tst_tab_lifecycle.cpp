@@ -697,14 +697,8 @@ private Q_SLOTS:
     {
         PagekeeperFixture f;
         ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
-        ProbeSheetview::skip_load = true;
-        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
-        QList<WSTabArgs> built;
-        const auto make_sheetview = f.tm->tab_factory.create_sheetview;
-        f.tm->tab_factory.create_sheetview = [&built, make_sheetview](const WSTabArgs &args) {
-            built << args;
-            return make_sheetview(args);
-        };
+        f.record_built_sheetviews();
+        const QList<WSTabArgs> &built = f.built_sheetviews;
         const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s")));
         const auto node = std::make_shared<vantrelcore::CloudNode>();
         const auto eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
