@@ -200,6 +200,7 @@ private Q_SLOTS:
         PreviewWidget widget(&parent, frame("age,city\n3,x\n4,y\n"), Qt::Tool);
         QCOMPARE(widget.windowType(), Qt::Tool);
         QCOMPARE(widget.parentWidget(), &parent);
+        QCOMPARE(widget.icons, &icons_glbl);
         QVERIFY(widget.df && widget.gridmodel);
         QCOMPARE(widget.ui.table_view->model(), widget.gridmodel.get());
         QCOMPARE(widget.ui.table_view->model()->rowCount(), 2);

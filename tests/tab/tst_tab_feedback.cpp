@@ -394,6 +394,9 @@ private Q_SLOTS:
                                             << QStringList({"line 3: this row has 3 fields\nNone"}) << true;
         QTest::newRow("no success text") << QString() << true << "3 rows" << "3 rows" << ""
                                          << QStringList({"Could not generate intro_msg"}) << false;
+        // An empty text, unlike a missing one, begins every message: no intro and nothing logged.
+        QTest::newRow("empty success text") << QStringLiteral("") << true << "3 rows" << "3 rows" << ""
+                                            << QStringList() << false;
         // A message that begins with the job's own text already says it: no intro.
         QTest::newRow("begins with the job's text") << "Load complete" << true << "Load complete: 3 rows"
                                                     << "Load complete: 3 rows" << "" << QStringList() << false;

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
+#include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
 
 namespace vantrel {
@@ -11,6 +12,7 @@ namespace vantrel {
 PreviewWidget::PreviewWidget(QWidget *parent_widget, vantrelcore::DataFramePtr first_df, Qt::WindowFlags flags)
     : QWidget(parent_widget, flags)
 {
+    icons = &icons_glbl;
     ui.setupUi(this);
     ui.selected_columns_label->hide();
     // The summary repeats column names from the user's file: they are shown as written, never

@@ -11,6 +11,7 @@
 
 namespace vantrel {
 
+class IconManager;
 class VTLTM;
 
 class PreviewWidget : public QWidget {
@@ -30,6 +31,8 @@ public:
     QString select_columns_message;
     vantrelcore::DataFramePtr df;
     std::unique_ptr<VTLTM> gridmodel;
+    // The application's shared icons, as every widget of the preview section reaches them.
+    IconManager *icons = nullptr;
 
 private:
     void _on_column_selection_changed();
