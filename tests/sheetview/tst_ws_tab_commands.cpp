@@ -255,7 +255,11 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {2, 0, 1});
         queue({QVariant(), QVariant(), QVariant()});
+        // The clock in whole seconds, as the choice shows it, read around the command.
+        const QDateTime start = QDateTime::currentDateTime();
+        const QDateTime before = start.addMSecs(-start.time().msec());
         trigger(tab, QStringLiteral("convert_column_type"));
+        const QDateTime after = QDateTime::currentDateTime();
         const auto asked = Prompt::requests();
         QCOMPARE(asked.size(), 3);
         const QStringList labels{"[qty] new data type:", "[city] new data type:", "[price] new data type:"};
@@ -271,6 +275,11 @@ private Q_SLOTS:
         // The date and time of the command, read once: the same text in every question.
         static const QRegularExpression date_time(QStringLiteral(R"(^Date Time \(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)$)"));
         QVERIFY2(date_time.match(asked.first().items.at(3)).hasMatch(), qPrintable(asked.first().items.at(3)));
+        // It is the local date and time of the command, on the 24-hour clock.
+        const QDateTime shown = QDateTime::fromString(asked.first().items.at(3).mid(11, 19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(shown.isValid() && before <= shown && shown <= after,
+                 qPrintable(asked.first().items.at(3) + QStringLiteral(" not between ") + before.toString(Qt::ISODate)
+                            + QStringLiteral(" and ") + after.toString(Qt::ISODate)));
         for (const auto &ask : asked)
             QCOMPARE(ask.items.at(3), asked.first().items.at(3));
         QCOMPARE(asked.first().items.at(4), QStringLiteral("Boolean (True/False)"));
