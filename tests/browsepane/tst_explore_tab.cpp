@@ -1006,23 +1006,32 @@ private Q_SLOTS:
     // The keys a file store accepts as a place to save, tested on the key's exact ending.
     void save_keys_by_ending_data()
     {
+        QTest::addColumn<int>("type");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("csv") << "/out/a.csv" << true;
-        QTest::newRow("parquet") << "/out/a.parquet" << true;
-        QTest::newRow("part") << "/out/a.part" << true;
-        QTest::newRow("folder") << "/out/" << true;
-        QTest::newRow("xlsx") << "/out/a.xlsx" << false;
-        QTest::newRow("capital CSV") << "/out/a.CSV" << false;
-        QTest::newRow("no ending") << "/out/a" << false;
+        const int local = int(VTLConn::LOCAL_FILE);
+        QTest::newRow("csv") << local << "/out/a.csv" << true;
+        QTest::newRow("parquet") << local << "/out/a.parquet" << true;
+        QTest::newRow("part") << local << "/out/a.part" << true;
+        QTest::newRow("folder") << local << "/out/" << true;
+        QTest::newRow("xlsx") << local << "/out/a.xlsx" << false;
+        QTest::newRow("capital CSV") << local << "/out/a.CSV" << false;
+        QTest::newRow("no ending") << local << "/out/a" << false;
+        // The other two file stores test the key the same way.
+        QTest::newRow("S3, xlsx") << int(VTLConn::S3) << "out/a.xlsx" << false;
+        QTest::newRow("S3, capital CSV") << int(VTLConn::S3) << "out/a.CSV" << false;
+        QTest::newRow("node files, xlsx") << int(VTLConn::NODE_FILE) << "/out/a.xlsx" << false;
     }
     void save_keys_by_ending()
     {
+        QFETCH(int, type);
         QFETCH(QString, key);
         QFETCH(bool, accepted);
         ExploreTabFixture f;
+        f.answer = QMessageBox::No;
         ExploreTab *tab = f.open_tab(ExploreTask::make(
-            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn::LOCAL_FILE, .temporary_task = true}));
+            {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn(type), .temporary_task = true}));
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
         f.shown.clear();
         f.ok_with_key(tab, key);
         QCOMPARE(f.endings.size(), accepted ? 1 : 0);

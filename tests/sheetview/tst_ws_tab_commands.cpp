@@ -1030,6 +1030,31 @@ private Q_SLOTS:
         QCOMPARE(tab->table_cell_click_column_index, -1);
     }
 
+    // The value-change box starts on the cell's text as the worksheet writes it.
+    void value_change_box_starts_on_the_cell_text_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("boolean") << 0 << "True";
+        QTest::newRow("whole decimal") << 1 << "3.0";
+        QTest::newRow("date-time") << 2 << "2021-03-04 00:00:00";
+        QTest::newRow("integer") << 3 << "7";
+    }
+    void value_change_box_starts_on_the_cell_text()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, shown);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(
+            f.write_csv(QStringLiteral("kinds.csv"), "flag,price,day,n\nTrue,3.0,2021-03-04,7\nFalse,2.5,2021-03-05,8\n"));
+        right_click(tab, 0, column);
+        queue({QVariant()});
+        trigger(tab, QStringLiteral("change_value"));
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().first().value.toString(), shown);
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     // A missing cell: the box opens empty and the old value is none; the old text typed again
     // is still a step; Cancel records nothing and forgets the clicked cell.
     void value_change_edges()
@@ -1454,6 +1479,21 @@ private Q_SLOTS:
             << QList<int>{1, 0} << QList<int>{} << QVariantList{"Replace missing values with column average"} << QStringList{}
             << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "average"},
                            {"COLUMN_LIST", QStringList{"b", "a"}},
+                           {"HANDLE_MISSING_CUSTOM_VALUE", QVariant()}};
+        QTest::newRow("minimum") << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with column minimum"}
+                                 << QStringList{}
+                                 << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "minimum"},
+                                                {"COLUMN_LIST", QStringList{"b"}},
+                                                {"HANDLE_MISSING_CUSTOM_VALUE", QVariant()}};
+        QTest::newRow("maximum") << QList<int>{0} << QList<int>{} << QVariantList{"Replace missing values with column maximum"}
+                                 << QStringList{}
+                                 << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "maximum"},
+                                                {"COLUMN_LIST", QStringList{"a"}},
+                                                {"HANDLE_MISSING_CUSTOM_VALUE", QVariant()}};
+        QTest::newRow("delete in chosen columns")
+            << QList<int>{1} << QList<int>{} << QVariantList{"Delete rows with missing values"} << QStringList{}
+            << QVariantMap{{"HANDLE_MISSING_TECHNIQUE", "delete"},
+                           {"COLUMN_LIST", QStringList{"b"}},
                            {"HANDLE_MISSING_CUSTOM_VALUE", QVariant()}};
         QTest::newRow("custom value as typed")
             << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with a custom value", "0"} << QStringList{}
@@ -3372,6 +3412,23 @@ private Q_SLOTS:
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", expression}}));
         QCOMPARE(tab->table_cell_click_row_index, -1);
         QCOMPARE(tab->table_cell_click_column_index, -1);
+    }
+
+    // A date-time with a fraction of a second is written with that fraction, so that keeping
+    // the clicked value keeps its row.
+    void quick_filter_keeps_a_fraction_of_a_second()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("times.csv"),
+                                               "day,n\n2021-03-04 10:00:00.5,1\n2021-03-04 10:00:00,2\n"));
+        QCOMPARE(tab->wsm->df()->type_name(0), QStringLiteral("datetime64[ns]"));
+        right_click(tab, 0, 0);
+        trigger(tab, QStringLiteral("filter_to_show"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"FILTER_EXPRESSION", "col[day] == '2021-03-04 10:00:00.500000'"}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 1), QStringList{"1"});
     }
 
     // With a column hidden before it, the clicked cell still names the column shown under the

@@ -327,7 +327,11 @@ void WSTab::on_change_value()
     const auto [column, old_value] = _get_selected_cell_info();
     if (!column)
         return;
-    const QString default_text = old_value.isValid() && !old_value.isNull() ? old_value.toString() : QString();
+    // The cell's text as the worksheet writes it ("True", "3.0", "2021-03-04 00:00:00"), not the
+    // variant's own form ("true", "3", an ISO text with a "T").
+    const QString default_text = old_value.isValid() && !old_value.isNull()
+        ? wsm->df()->cell_text(table_cell_click_row_index, *column)
+        : QString();
     // No later command sees this cell as clicked, whatever the answer.
     table_cell_click_row_index = -1;
     table_cell_click_column_index = -1;

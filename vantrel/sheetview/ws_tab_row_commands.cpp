@@ -122,7 +122,11 @@ void WSTab::_quick_filter(const QString &op, const std::optional<QString> &col_n
         col_name = df->column_name(i);
         const QString type = df->type_name(i);
         const QVariant value = df->cell(table_cell_click_row_index, i);
-        const QString text = is_missing(value) ? QStringLiteral("BLANK") : value_text(value);
+        // A date-time's own text keeps its fraction of a second (to the nanosecond): the
+        // variant holds milliseconds at best, and a value cut to whole seconds would match no row.
+        const QString text = is_missing(value)                          ? QStringLiteral("BLANK")
+                             : value.typeId() == QMetaType::QDateTime ? df->cell_text(table_cell_click_row_index, i)
+                                                                        : value_text(value);
         const bool number_like = value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::LongLong
             || value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::Int
             || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
