@@ -234,6 +234,20 @@ private Q_SLOTS:
                                                                  ui.connection_name_label, ui.connection_name_line_edit})
             QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
     }
+
+    // The widget keeps the very configuration it was given, and arguments behind the
+    // configuration reach the base widget.
+    void the_widget_keeps_its_configuration_and_passes_flags_on()
+    {
+        QWidget parent;
+        const ConnConfPtr conf = std::make_shared<ProbeConnConf>(probe_fields());
+        RelationalWidget form(&parent, conf, Qt::Tool);
+        QCOMPARE(form.conn_conf, conf);
+        QCOMPARE(form.parentWidget(), &parent);
+        QCOMPARE(form.windowType(), Qt::Tool);
+        QCOMPARE(form.ui.dynamic_field_line_edits.size(), 4);
+        QCOMPARE(form.ui.dynamic_field_line_edits.at(0)->parentWidget(), &form);
+    }
 };
 
 QTEST_MAIN(TestRelationalForm)
