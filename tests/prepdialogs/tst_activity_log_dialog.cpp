@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 
 using namespace vantrel;
 
@@ -60,6 +61,9 @@ private Q_SLOTS:
         QFETCH(int, result);
         QFETCH(bool, save_clicked);
         ActivityLogDialog dialog(nullptr, state, QString());
+        // An empty log is an empty area, and Save still counts.
+        QCOMPARE(dialog.ui.activityLogsTextEdit->toPlainText(), QString());
+        QCOMPARE(dialog.ui.activityLogsTextEdit->document()->characterCount(), 1);
         // Typing into the area does not matter to the caller.
         QTimer::singleShot(0, &dialog, [&] {
             QTest::keyClicks(dialog.ui.activityLogsTextEdit, QStringLiteral("typed"));
