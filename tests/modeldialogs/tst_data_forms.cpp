@@ -262,6 +262,13 @@ private Q_SLOTS:
         QCOMPARE(ui.gridLayout_2->count(), 3);
         QCOMPARE(ui.formLayout_4->rowCount(), 6);
         QCOMPARE(ui.formLayout_3->rowCount(), 3);
+        // The capacity group is made first although it sits in the middle column.
+        QStringList groups_made;
+        for (QObject *child : ui.cloud_node_details_frame->children())
+            if (qobject_cast<QGroupBox *>(child))
+                groups_made << child->objectName();
+        QCOMPARE(groups_made, (QStringList{"capacity_details_group_box", "instance_details_group_box",
+                                           "worker_details_group_box"}));
         QCOMPARE(ui.header_img_label->maximumSize(), QSize(50, 50));
         QCOMPARE(ui.conn_img_label->maximumSize(), QSize(32, 32));
         QVERIFY(ui.title_label->wordWrap());
