@@ -563,6 +563,24 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->instance_details_label->text().contains(QStringLiteral("GPU")));
     }
 
+    // Node versions made on the same day keep the order the dialog was given them in, also when
+    // there are enough of them that an unstable sort would shuffle the ties.
+    void same_day_versions_keep_their_order()
+    {
+        QList<InstanceTemplate> templates;
+        QStringList newest, older;
+        for (int i = 0; i < 40; ++i) {
+            const bool new_day = i % 2 == 0;
+            const QString name = QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0'));
+            templates << tmpl(name, false, new_day ? 9 : 3);
+            (new_day ? newest : older) << name;
+        }
+        templates << tmpl(QStringLiteral("gpu"), true, 9);
+        auto dialog = open(templates);
+        QCOMPARE(combo_texts(dialog->ui->instance_template_combobox), newest + older);
+        QCOMPARE(dialog->selected_instance_template()->friendly_name, QStringLiteral("v00"));
+    }
+
     // Choosing another type in the type list: the typed disk size gives way to the type's
     // default, the node versions are listed afresh (the newest current again) and the details
     // describe the new type.

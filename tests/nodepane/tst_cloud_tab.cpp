@@ -2678,6 +2678,36 @@ private Q_SLOTS:
         QVERIFY(written);
     }
 
+    // The engine cannot write the command file (here: the node has no usable address): the
+    // error leaves the handler before any terminal is started, and nothing is announced.
+    void ssh_command_file_fails()
+    {
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        n.dns_address = QStringLiteral("-o ProxyCommand=x");
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        vantrelcore::OSHelper::set_os_name(QStringLiteral("linux"));
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_os_name(QString()); });
+        QStringList tried;
+        vantrel::CloudTab::set_detached_starter([&tried](const QString &program, const QStringList &) {
+            tried << program;
+            return true;
+        });
+        f.window->statusbar->clearMessage();
+        QString raised;
+        try {
+            f.tab->_on_ssh();
+        } catch (const std::exception &e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(raised, QStringLiteral("The node has no usable DNS name"));
+        QVERIFY(tried.isEmpty());
+        QVERIFY(f.window->statusbar->currentMessage().isEmpty());
+    }
+
     // Any selected node gets its terminal, ready or not; without a selection only the box.
     void ssh_terminal_data()
     {
