@@ -189,6 +189,28 @@ private Q_SLOTS:
         QVERIFY(!form.file_transfer_tree_view->model());
     }
 
+    // The page's new size policy keeps the height-for-width flag that the page had before.
+    void host_keeps_height_for_width_data()
+    {
+        QTest::addColumn<bool>("height_for_width");
+        QTest::newRow("set") << true;
+        QTest::newRow("not set") << false;
+    }
+    void host_keeps_height_for_width()
+    {
+        QFETCH(bool, height_for_width);
+        QWidget host;
+        QSizePolicy before(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        before.setHeightForWidth(height_for_width);
+        before.setHorizontalStretch(3);
+        host.setSizePolicy(before);
+        FileTransferTabUI form(&host);
+        QCOMPARE(host.sizePolicy().hasHeightForWidth(), height_for_width);
+        QCOMPARE(host.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(host.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(host.sizePolicy().horizontalStretch(), 0);
+    }
+
     // Laid out on a wide page: the captions and values stay at the left edge, 50 pixels apart;
     // the tree takes the whole width; Tab goes from the start button to the tree.
     void form_geometry_and_focus()

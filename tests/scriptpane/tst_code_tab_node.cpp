@@ -68,6 +68,44 @@ private Q_SLOTS:
             QCOMPARE(request.sql_table_name, QStringLiteral("sales"));
     }
 
+    // The table name the request carries: an empty one (even a non-null empty text) travels as
+    // null, any other unchanged.
+    void table_name_in_the_request_data()
+    {
+        QTest::addColumn<QString>("table_name");
+        QTest::addColumn<QVariant>("sent");
+        QTest::newRow("empty") << QStringLiteral("") << QVariant();
+        QTest::newRow("named") << QStringLiteral("sales q1") << QVariant(QStringLiteral("sales q1"));
+    }
+    void table_name_in_the_request()
+    {
+        QFETCH(QString, table_name);
+        QFETCH(QVariant, sent);
+        CodeTabFixtureT<NodeFixture> f;
+        f.set_up_cloud();
+        f.scripted->set_response(TestCodeRequest::KIND, table_answer("a\n1\n"));
+        WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        QVERIFY(sheet->wsm->webs_client);
+        TestCodeThread job({.runtimecontext = f.state.get(),
+                            .wsm = sheet->wsm,
+                            .sampling_method = QStringLiteral("ALL"),
+                            .code_block = QStringLiteral("SELECT 1"),
+                            .run_on_node = true,
+                            .is_sql = true,
+                            .sql_table_name = table_name,
+                            .error_msg = QStringLiteral("Could not test SQL")});
+        job.start();
+        QVERIFY(job.wait(60000));
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.msg + job.op_result.details));
+        const auto requests = f.scripted->requests_of_kind(TestCodeRequest::KIND);
+        QCOMPARE(requests.size(), 1);
+        const QVariant field = requests.first().fields.value(QStringLiteral("sql_table_name"));
+        QCOMPARE(field.isNull(), sent.isNull());
+        if (!sent.isNull())
+            QCOMPARE(field.toString(), sent.toString());
+        QVERIFY(job.test_df);
+    }
+
     // Apply from an SQL tab on a node, through the tool bar's action: the node check passes
     // silently and the sample query goes unchanged, untested, with the table name the tab took
     // when it was made.

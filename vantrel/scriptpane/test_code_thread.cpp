@@ -69,6 +69,8 @@ void TestCodeThread::_run_on_node()
     op_result = response.op_result;
     if (!op_result.success)
         return;
+    // The error carries a text of its own, although a bare one would do: the message shown is
+    // error_msg either way, and the text tells in the log and the details what was wrong.
     if (!TestCodeResponse::is_test_code_response(response))
         throw VTLError(QStringLiteral("The cloud node's answer is not a code test result"));
     const QByteArray encoded = TestCodeResponse::from_response(response).test_result_csv_b.toLatin1();
