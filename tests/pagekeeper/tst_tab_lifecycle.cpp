@@ -54,6 +54,27 @@ const QString LIMIT_TEXT = QStringLiteral("You can have a maximum of 100 number 
 
 }  // namespace
 
+// The errors the registry's handlers leave to the handler of uncaught errors, while it lives: each
+// as "<kind>: <text>" in `reported`, and its text alone in `texts`.
+struct UncaughtErrors {
+    QStringList reported;
+    QStringList texts;
+    UncaughtErrors()
+    {
+        SignalRegistry::set_exception_hook([this](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+                texts << QString::fromUtf8(e.what());
+            }
+        });
+    }
+    ~UncaughtErrors() { SignalRegistry::set_exception_hook({}); }
+    UncaughtErrors(const UncaughtErrors &) = delete;
+    UncaughtErrors &operator=(const UncaughtErrors &) = delete;
+};
+
 class TestTabLifecycle : public QObject {
     Q_OBJECT
 
@@ -1237,21 +1258,13 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, counter);
     }
 
-    // Companion tabs of a worksheet with no selection and of one with a long name; the query tab.
     // Code applied from the registry to a closed worksheet: the refusal is left to the
     // application's handler of uncaught errors, which names it by its kind; the code tab stays.
     void applying_code_to_a_closed_worksheet_reaches_the_error_handler()
     {
         PagekeeperFixture f;
-        QStringList reported;
-        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                reported << vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
-            }
-        });
-        const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        UncaughtErrors uncaught;
+        const QStringList &reported = uncaught.reported;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
         f.signals->on_create_scriptpane(sheet, false);
@@ -1274,15 +1287,8 @@ private Q_SLOTS:
     void sql_without_a_table_name_keeps_the_code_tab()
     {
         PagekeeperFixture f;
-        QStringList reported;
-        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                reported << QString::fromUtf8(e.what());
-            }
-        });
-        const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        UncaughtErrors uncaught;
+        const QStringList &reported = uncaught.texts;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
         sheet->real_apply = true;
@@ -1298,6 +1304,7 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // Companion tabs of a worksheet with no selection and of one with a long name; the query tab.
     void companion_tabs_without_selection_and_with_long_names()
     {
         PagekeeperFixture f;
