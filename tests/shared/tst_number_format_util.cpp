@@ -30,6 +30,22 @@ bool debug_on()
     return true;
 }
 
+// The locale queries the default constructor can be handed; the test picks one by name.
+QString locale_query_name;
+
+std::string scripted_decimal_point()
+{
+    if (locale_query_name == QLatin1String("fails"))
+        throw std::runtime_error("no numeric conventions");
+    if (locale_query_name == QLatin1String("comma"))
+        return ",";
+    if (locale_query_name == QLatin1String("two characters"))
+        return "::";
+    if (locale_query_name == QLatin1String("empty"))
+        return "";
+    return ".";
+}
+
 }  // namespace
 
 class TestNumberFormatUtil : public QObject {
@@ -156,6 +172,36 @@ private Q_SLOTS:
         // Said out loud, so a machine without such a locale does not pass the read unseen;
         // the separator's handling itself is covered by format_float's rows.
         QSKIP("No installed locale with a comma decimal point to read the conventions from");
+    }
+
+    // The default constructor takes its separator from the locale query, once: a later
+    // change of the conventions leaves an instance as it was built.
+    void default_constructor_asks_the_locale_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comma") << "comma" << "," << "1234,5";
+        QTest::newRow("point") << "point" << "." << "1234.5";
+        QTest::newRow("two characters are ignored") << "two characters" << "." << "1234.5";
+        QTest::newRow("empty is ignored") << "empty" << "." << "1234.5";
+        QTest::newRow("failing query leaves the point") << "fails" << "." << "1234.5";
+    }
+    void default_constructor_asks_the_locale()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, point);
+        QFETCH(QString, expected);
+        locale_query_name = query;
+        NumberFormatUtil::set_locale_decimal_point_reader(&scripted_decimal_point);
+        const NumberFormatUtil util;
+        const NumberFormatUtil less_space(true);
+        locale_query_name = query == QLatin1String("comma") ? QStringLiteral("point") : QStringLiteral("comma");
+        NumberFormatUtil::set_locale_decimal_point_reader(nullptr);
+        QCOMPARE(qs(util.decimal_point()), point);
+        QCOMPARE(qs(util.format_float(1234.5)), expected);
+        QCOMPARE(qs(util.format_number(2.0)), QStringLiteral("2"));
+        QCOMPARE(qs(less_space.float_formatter_up_to_1().decimal_point), point);
     }
 
     void format_int_data()

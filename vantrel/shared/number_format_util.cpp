@@ -14,6 +14,14 @@ namespace vantrel {
 namespace {
 
 std::atomic<NumberFormatUtil::DebugFlagReader> debug_flag_reader{nullptr};
+std::atomic<NumberFormatUtil::LocaleDecimalPointReader> locale_decimal_point_reader{nullptr};
+
+std::string c_library_decimal_point()
+{
+    if (const std::lconv *conv = std::localeconv(); conv && conv->decimal_point)
+        return conv->decimal_point;
+    return ".";
+}
 
 // Shortest round-trip digits laid out the way the interpreter-style default text does it:
 // positional between the two limits, otherwise d.ddde+XX.
@@ -88,9 +96,14 @@ std::string or_default_text(T value, Format format)
 NumberFormatUtil::NumberFormatUtil(bool use_less_space, bool use_thousand_separator)
 {
     (void)use_thousand_separator;
-    std::string_view locale_point = ".";
-    if (const std::lconv *conv = std::localeconv(); conv && conv->decimal_point)
-        locale_point = conv->decimal_point;
+    std::string locale_point = ".";
+    try {
+        const LocaleDecimalPointReader reader = locale_decimal_point_reader.load();
+        locale_point = reader ? reader() : c_library_decimal_point();
+    } catch (...) {
+        // A query that fails leaves the plain point.
+        locale_point = ".";
+    }
     _prepare(use_less_space, locale_point);
 }
 
@@ -250,6 +263,11 @@ std::string NumberFormatUtil::default_text(bool value)
 void NumberFormatUtil::set_debug_flag_reader(DebugFlagReader reader)
 {
     debug_flag_reader.store(reader);
+}
+
+void NumberFormatUtil::set_locale_decimal_point_reader(LocaleDecimalPointReader reader)
+{
+    locale_decimal_point_reader.store(reader);
 }
 
 bool NumberFormatUtil::debug_flag()

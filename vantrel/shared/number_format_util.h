@@ -86,6 +86,13 @@ public:
     static void set_debug_flag_reader(DebugFlagReader reader);
     static bool debug_flag();
 
+    // Where the default constructor asks for the decimal point of the process's current
+    // numeric conventions: the C library's localeconv unless a test installs its own query,
+    // since which locales a machine has installed is no test's to rely on. A query that
+    // throws leaves "."; nullptr restores the C library's.
+    using LocaleDecimalPointReader = std::string (*)();
+    static void set_locale_decimal_point_reader(LocaleDecimalPointReader reader);
+
     const std::string &decimal_point() const { return _decimal_point; }
     const std::string &thousands_sep() const { return _thousands_sep; }
     bool use_less_space() const { return _use_less_space; }
