@@ -230,10 +230,13 @@ private Q_SLOTS:
             if (Prompt::requests().size() > asked_before)
                 file_request = Prompt::requests().last();
         }
-        // Only Save asks for a file, with the one log filter and no parent, folder or name.
+        // Only Save asks for a file: a save dialog, with the one log filter and no parent, title,
+        // folder or name.
         QCOMPARE(debug_lines.filter(QStringLiteral("Save Clicked")).size(), save_clicked ? 1 : 0);
         QCOMPARE(file_request.has_value(), save_clicked);
         if (file_request) {
+            QCOMPARE(file_request->kind, Prompt::Kind::SaveFileName);
+            QCOMPARE(file_request->title, QString());
             QCOMPARE(file_request->filter, QStringLiteral("Log File (*.log)"));
             QCOMPARE(file_request->parent, nullptr);
             QCOMPARE(file_request->dir, QString());
