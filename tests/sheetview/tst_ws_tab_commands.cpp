@@ -2761,6 +2761,41 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
     }
 
+    // Reviewed command text, accepted: its steps come after the steps the worksheet already
+    // has and work on the data those steps made; the existing steps are neither replaced nor
+    // replayed, and no activity entry is written for the review.
+    void reviewed_steps_come_after_the_existing_steps()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Lima", "Nice", "Oslo", "Oslo", "Rome"}));
+        const QList<Step> before = tab->wsm->step_list();
+        QCOMPARE(before.size(), 2);
+        const qsizetype logged_before = tab->wsm->activity_log_list().size();
+        int reviewed = -1;
+        when_shown<vantrel::StepsDialog>([&reviewed](vantrel::StepsDialog *dialog) {
+            reviewed = dialog->ui.stepsListWidget->count();
+            press_ok(dialog);
+        });
+        tab->_handle_dp_file(QStringLiteral("delete_columns column_list=[\"qty\"]\n"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(reviewed, 1);
+        const QList<Step> after = tab->wsm->step_list();
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.mid(0, 2), before);
+        QCOMPARE(after.last().step_type, StepType::DELETE_COLUMNS);
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price"}));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Lima", "Nice", "Oslo", "Oslo", "Rome"}));
+        bool replay_logged = false;
+        for (const auto &entry : tab->wsm->activity_log_list().mid(logged_before))
+            replay_logged = replay_logged || entry.text == QLatin1String("Steps changed, applying new steps again");
+        QVERIFY(!replay_logged);
+    }
+
     // A changed list that holds a step only a cloud node runs, on a worksheet without a node:
     // the replay is refused, after the entry saying the steps are applied again was written.
     void replayed_node_only_step_without_a_node_is_refused()
