@@ -201,6 +201,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->cloud_node_label->text(), QString());
         const QVariant data = dialog->ui->output_data_combo->currentData();
         QCOMPARE(data.isValid() ? data.toInt() : -1, output_type);
+        // A preselection of a type that is not listed leaves the placeholder current, never an
+        // empty combo.
+        if (output_type == -1)
+            QCOMPARE(dialog->ui->output_data_combo->currentText(), QStringLiteral("Please select destination"));
         const QString expected_path = QDir::toNativeSeparators(home.filePath(QStringLiteral("vantrel/sales.vtl")));
         QCOMPARE(dialog->ui->output_conn_edit->text(), default_path ? expected_path : QString());
         QVERIFY(!dialog->ui->include_supporting_files_combo->isVisible());
@@ -1153,6 +1157,8 @@ private Q_SLOTS:
         tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("x.csv"))});
         SignalRegistry::set_exception_hook({});
         QCOMPARE(reported, QStringList{QStringLiteral("Unknown explore task tag sideways")});
+        // The worksheet tab was brought to front before the tag was read.
+        QCOMPARE(tab_manager->displayed, QList<int>{7});
         QVERIFY(!dialog->isVisible());
         QVERIFY(!dialog->output_conn_conf());
     }
