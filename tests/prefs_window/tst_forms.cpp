@@ -775,6 +775,9 @@ private Q_SLOTS:
         QVERIFY(ui.debug_mode_check_box->text().isEmpty());
         QCOMPARE(ui.general_logging_fl->contentsMargins().left(), 0);
         QCOMPARE(ui.general_logging_fl->contentsMargins().top(), 0);
+        // Right and bottom are left unset; nested in the group box's layout they get no margin.
+        QCOMPARE(ui.general_logging_fl->contentsMargins().right(), 0);
+        QCOMPARE(ui.general_logging_fl->contentsMargins().bottom(), 0);
         QCOMPARE(ui.settings_general_vl->count(), 1);
         QCOMPARE(ui.settings_general_vl->itemAt(0)->widget(), ui.general_logging_group_box);
         QCOMPARE(ui.general_logging_vl->count(), 1);

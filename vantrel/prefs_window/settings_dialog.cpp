@@ -185,6 +185,8 @@ void SettingsDialog::handle_auto_config()
         // Reader errors name line numbers only.
         logger.error(QStringLiteral("Could not handle auto config file. ") + error.message());
     } catch (const std::exception &error) {
+        // Only the type: the message and the trace of an error from the add-cloud-user dialog
+        // may carry the region or a key from the text, and no value of the text is logged.
         logger.error(QStringLiteral("Could not handle auto config file. ") + vantrelcore::Err::type_name(error));
     } catch (...) {
         logger.error(QStringLiteral("Could not handle auto config file."));
