@@ -255,6 +255,8 @@ private Q_SLOTS:
             QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
             QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(grid->itemAtPosition(i, 0)->widget(), label);
             QCOMPARE(grid->itemAtPosition(i, 0)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
             QCOMPARE(grid->itemAtPosition(i, 1)->widget(), combo);
