@@ -255,6 +255,8 @@ private Q_SLOTS:
             QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
             QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(combo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(combo->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(grid->itemAtPosition(i, 0)->widget(), label);
             QCOMPARE(grid->itemAtPosition(i, 0)->alignment(), Qt::AlignRight | Qt::AlignVCenter);
             QCOMPARE(grid->itemAtPosition(i, 1)->widget(), combo);
@@ -1184,13 +1186,17 @@ private Q_SLOTS:
         QCOMPARE(tabs.tasks.size(), 1);
         QVERIFY(!dialog->isVisible());
         QString shown_path;
-        when_modal(dialog, [&shown_path](QDialog *d) {
+        // The worksheet tab is in front before the dialog stands over it again.
+        QList<int> displayed_when_shown;
+        when_modal(dialog, [&shown_path, &displayed_when_shown, &tabs](QDialog *d) {
             shown_path = static_cast<PredictDialog *>(d)->ui.model_path_line_edit->text();
+            displayed_when_shown = tabs.displayed;
             press(d, QDialogButtonBox::Cancel);
         });
         tabs.finish({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/new.conf")),
                      .cancelled = true});
         QCOMPARE(tabs.displayed, QList<int>{7});
+        QCOMPARE(displayed_when_shown, QList<int>{7});
         QCOMPARE(shown_path, QStringLiteral("s3://models/old.conf"));
         QVERIFY(confirmed.isEmpty());
         QTRY_VERIFY(!guard);
