@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSslCertificate>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -874,6 +875,23 @@ private Q_SLOTS:
         QVERIFY(key_record.open(QIODevice::ReadOnly));
         const QString key_path = QString::fromUtf8(key_record.readAll());
         QVERIFY(QFileInfo::exists(key_path));
+        // Each certificate goes where it belongs: the node gets its own certificate, key and the
+        // application CA; this computer keeps the node's root CA and the application user's one.
+        const QVariantMap sent = launch->args.value(QStringLiteral("setting_texts")).toMap();
+        const auto common_name = [](const QByteArray &pem) {
+            const QSslCertificate cert(pem, QSsl::Pem);
+            return cert.isNull() ? QString() : cert.subjectInfo(QSslCertificate::CommonName).value(0);
+        };
+        QCOMPARE(common_name(sent.value(QStringLiteral("srv.crt")).toString().toUtf8()), QStringLiteral("Vantrel node"));
+        QCOMPARE(common_name(sent.value(QStringLiteral("app_ca.crt")).toString().toUtf8()), QStringLiteral("Vantrel application CA"));
+        QVERIFY(sent.value(QStringLiteral("srv.key")).toString().startsWith(QStringLiteral("-----BEGIN PRIVATE KEY-----")));
+        QCOMPARE(sent.value(QStringLiteral("user_node.conf")).toString(), user_node_conf.get_conf_text());
+        const auto saved = [&launched](const QString &name) {
+            QFile file(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(common_name(saved(QStringLiteral("server_root_ca.crt"))), QStringLiteral("Vantrel node root CA"));
+        QCOMPARE(common_name(saved(QStringLiteral("app_user.crt"))), QStringLiteral("Vantrel application user"));
         // The node is launched with that key pair and the chosen node version.
         QCOMPARE(launch->args.value(QStringLiteral("key_pair_name")).toString(), QFileInfo(key_path).completeBaseName());
         QCOMPARE(launch->args.value(QStringLiteral("template_id")).toString(), QStringLiteral("ami-1"));
