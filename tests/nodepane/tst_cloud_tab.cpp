@@ -2396,13 +2396,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed_path");
         QTest::addColumn<bool>("desktop_accepts");  // whether the desktop has an application for the file
         QTest::addColumn<QString>("saved_name");
-        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log");
-        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt") << true << QStringLiteral("node-log.txt.log");
-        QTest::newRow("script name made a log") << true << QStringLiteral("node-log.sh") << true << QStringLiteral("node-log.sh.log");
-        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << QStringLiteral("node.log");
-        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << QString();
+        QTest::addColumn<bool>("older_file");  // a longer file of that name is there already
+        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log") << false;
+        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt") << true << QStringLiteral("node-log.txt.log") << false;
+        QTest::newRow("script name made a log") << true << QStringLiteral("node-log.sh") << true << QStringLiteral("node-log.sh.log") << false;
+        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << QStringLiteral("node.log") << false;
+        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << QString() << false;
+        QTest::newRow("over an older, longer log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log") << true;
         // Empty path: the window is closed with OK, and no file is asked for.
-        QTest::newRow("closed with OK") << true << QString() << true << QString();
+        QTest::newRow("closed with OK") << true << QString() << true << QString() << false;
     }
     void logs()
     {
@@ -2410,7 +2412,13 @@ private Q_SLOTS:
         QFETCH(QString, typed_path);
         QFETCH(bool, desktop_accepts);
         QFETCH(QString, saved_name);
+        QFETCH(bool, older_file);
         CloudTabFixture f;
+        if (older_file) {
+            QFile older(f.home.filePath(saved_name));
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write(QByteArray(4096, 'x'));
+        }
         vantrelcore::OSHelper::set_launcher([&f, desktop_accepts](const QUrl &url) {
             f.opened << url;
             return desktop_accepts;
