@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSslCertificate>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -874,6 +875,23 @@ private Q_SLOTS:
         QVERIFY(key_record.open(QIODevice::ReadOnly));
         const QString key_path = QString::fromUtf8(key_record.readAll());
         QVERIFY(QFileInfo::exists(key_path));
+        // Each certificate goes where it belongs: the node gets its own certificate, key and the
+        // application CA; this computer keeps the node's root CA and the application user's one.
+        const QVariantMap sent = launch->args.value(QStringLiteral("setting_texts")).toMap();
+        const auto common_name = [](const QByteArray &pem) {
+            const QSslCertificate cert(pem, QSsl::Pem);
+            return cert.isNull() ? QString() : cert.subjectInfo(QSslCertificate::CommonName).value(0);
+        };
+        QCOMPARE(common_name(sent.value(QStringLiteral("srv.crt")).toString().toUtf8()), QStringLiteral("Vantrel node"));
+        QCOMPARE(common_name(sent.value(QStringLiteral("app_ca.crt")).toString().toUtf8()), QStringLiteral("Vantrel application CA"));
+        QVERIFY(sent.value(QStringLiteral("srv.key")).toString().startsWith(QStringLiteral("-----BEGIN PRIVATE KEY-----")));
+        QCOMPARE(sent.value(QStringLiteral("user_node.conf")).toString(), user_node_conf.get_conf_text());
+        const auto saved = [&launched](const QString &name) {
+            QFile file(QDir(vantrelcore::InstanceFilesManager().instance_dir(launched->uuid)).filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(common_name(saved(QStringLiteral("server_root_ca.crt"))), QStringLiteral("Vantrel node root CA"));
+        QCOMPARE(common_name(saved(QStringLiteral("app_user.crt"))), QStringLiteral("Vantrel application user"));
         // The node is launched with that key pair and the chosen node version.
         QCOMPARE(launch->args.value(QStringLiteral("key_pair_name")).toString(), QFileInfo(key_path).completeBaseName());
         QCOMPARE(launch->args.value(QStringLiteral("template_id")).toString(), QStringLiteral("ami-1"));
@@ -2378,13 +2396,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed_path");
         QTest::addColumn<bool>("desktop_accepts");  // whether the desktop has an application for the file
         QTest::addColumn<QString>("saved_name");
-        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log");
-        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt") << true << QStringLiteral("node-log.txt.log");
-        QTest::newRow("script name made a log") << true << QStringLiteral("node-log.sh") << true << QStringLiteral("node-log.sh.log");
-        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << QStringLiteral("node.log");
-        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << QString();
+        QTest::addColumn<bool>("older_file");  // a longer file of that name is there already
+        QTest::newRow("saved as .log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log") << false;
+        QTest::newRow("saved with .log forced") << true << QStringLiteral("node-log.txt") << true << QStringLiteral("node-log.txt.log") << false;
+        QTest::newRow("script name made a log") << true << QStringLiteral("node-log.sh") << true << QStringLiteral("node-log.sh.log") << false;
+        QTest::newRow("desktop cannot open it") << true << QStringLiteral("node.log") << false << QStringLiteral("node.log") << false;
+        QTest::newRow("failed: the answer shown, save cancelled") << false << QString() << true << QString() << false;
+        QTest::newRow("over an older, longer log") << true << QStringLiteral("node.log") << true << QStringLiteral("node.log") << true;
         // Empty path: the window is closed with OK, and no file is asked for.
-        QTest::newRow("closed with OK") << true << QString() << true << QString();
+        QTest::newRow("closed with OK") << true << QString() << true << QString() << false;
     }
     void logs()
     {
@@ -2392,7 +2412,13 @@ private Q_SLOTS:
         QFETCH(QString, typed_path);
         QFETCH(bool, desktop_accepts);
         QFETCH(QString, saved_name);
+        QFETCH(bool, older_file);
         CloudTabFixture f;
+        if (older_file) {
+            QFile older(f.home.filePath(saved_name));
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write(QByteArray(4096, 'x'));
+        }
         vantrelcore::OSHelper::set_launcher([&f, desktop_accepts](const QUrl &url) {
             f.opened << url;
             return desktop_accepts;

@@ -143,6 +143,8 @@ void CloudTab::_launch_accepted(const LaunchChoice &choice)
     }
     const CloudRegionDefPtr region = selected_cloud_region_def();
     // The launch settings carry a private key: they go to the launch job only, never to a log.
+    // Kept in key order rather than the order they are filled in: each entry becomes a file of
+    // its own name on the node, so their order carries no meaning.
     const vantrelcore::SSLPackage package = vantrelcore::SSLSessionManager().get_final_package();
     const QMap<QString, QString> launch_settings{
         {QStringLiteral("srv.crt"), QString::fromUtf8(package.server_cert)},

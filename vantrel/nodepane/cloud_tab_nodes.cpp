@@ -143,6 +143,8 @@ void CloudTab::_on_reset_finished(RestartNodeServiceThread *thread)
     }
     _cloud_nodes_changed();
     const auto conf = _get_default_cloud_conf();
+    // The node's own region; a node that carries none is waited for in the tab's region, the one
+    // its list was read for, rather than in no region at all.
     start_wait_node_until_ready_thread(thread->node->region ? thread->node->region : selected_cloud_region_def(),
                                        conf ? conf->cloud_auth : nullptr, thread->node->instance_id, conf ? conf->user_name : QString(),
                                        thread->node->name, 0);

@@ -270,6 +270,14 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
                     {QStringLiteral("disk_size"), request.instance_config.disk_size ? QVariant(*request.instance_config.disk_size) : QVariant()},
                     {QStringLiteral("wait_until_cloud_provider_ready"), request.wait_until_cloud_provider_ready},
                     {QStringLiteral("settings"), QStringList(request.instance_config.launch_settings.keys())},
+                    // The texts themselves stay in this in-memory record, read by tests only:
+                    // they hold the node's private key and never go to a log.
+                    {QStringLiteral("setting_texts"), [&request] {
+                         QVariantMap texts;
+                         for (auto it = request.instance_config.launch_settings.cbegin(); it != request.instance_config.launch_settings.cend(); ++it)
+                             texts.insert(it.key(), it.value());
+                         return texts;
+                     }()},
                     {QStringLiteral("user_node_conf"), request.instance_config.launch_settings.value(QStringLiteral("user_node.conf"))},
                     {QStringLiteral("instance_profile_name"), request.instance_config.instance_profile_name},
                     {QStringLiteral("key_pair_name"), request.instance_config.key_pair_name},
