@@ -182,6 +182,16 @@ private Q_SLOTS:
         QVERIFY(ui.is_vtl_admin_check->isChecked());
         QCOMPARE(ui.process_status_label->text(), QStringLiteral("status"));
         QCOMPARE(ui.mfe_edit->placeholderText(), QStringLiteral("arn:aws:iam::[your AWS account #]:mfa/[your user name]"));
+        // As the form leaves it: empty fields and lists, only the admin box ticked, all enabled.
+        for (QLineEdit *edit : {ui.username_edit, ui.aws_access_key_edit, ui.aws_secret_key_edit, ui.email_edit, ui.mfe_edit})
+            QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+        QCOMPARE(ui.cloud_region_combo->count(), 0);
+        QCOMPARE(ui.aws_local_profile_combobox->count(), 0);
+        for (QCheckBox *box : {ui.create_new_user_checkbox, ui.i_will_enter_my_credentials_checkbox, ui.enable_mfa_check})
+            QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+        for (QWidget *w : dialog.findChildren<QWidget *>())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
+                QVERIFY2(w->isEnabled() && !w->isHidden(), qPrintable(w->objectName()));
         const QList<QWidget *> chain{ui.aws_local_profile_combobox, ui.i_will_enter_my_credentials_checkbox, ui.aws_access_key_edit,
                                      ui.aws_secret_key_edit,       ui.create_new_user_checkbox,            ui.username_edit,
                                      ui.email_edit,                ui.is_vtl_admin_check,                  ui.enable_mfa_check,

@@ -258,8 +258,28 @@ private Q_SLOTS:
     void page_layout_and_launch_button()
     {
         CloudTabFixture f;
+        // Built but not opened: the page is there, its region box still empty.
+        {
+            std::unique_ptr<CloudTab> built(
+                vantrel::Tab::create<CloudTab>(3, QStringLiteral("Cloud Nodes"), f.state.get(), vantrel::TabState::READY));
+            QCOMPARE(built->cloud_region_combo->count(), 0);
+            QCOMPARE(built->tab_widget->layout(), static_cast<QLayout *>(built->primary_v_layout));
+            built->delete_();
+        }
         f.open_tab();
         f.wait_idle();
+        // The page: the header row above the node tree, neither stretched.
+        QCOMPARE(f.tab->tab_widget->layout(), static_cast<QLayout *>(f.tab->primary_v_layout));
+        QCOMPARE(f.tab->primary_v_layout->count(), 2);
+        QCOMPARE(f.tab->primary_v_layout->itemAt(0)->layout(), static_cast<QLayout *>(f.tab->horizontal_layout));
+        QCOMPARE(f.tab->primary_v_layout->itemAt(1)->widget(), static_cast<QWidget *>(f.tab->nodes_tree_view));
+        QCOMPARE(f.tab->primary_v_layout->stretch(0), 0);
+        QCOMPARE(f.tab->primary_v_layout->stretch(1), 0);
+        for (QWidget *w : QList<QWidget *>{f.tab->header_label, f.tab->region_label, f.tab->cloud_region_combo, f.tab->nodes_tree_view})
+            QCOMPARE(w->parentWidget(), f.tab->tab_widget.data());
+        QCOMPARE(f.tab->horizontalSpacer->sizeHint(), QSize(40, 20));
+        QCOMPARE(f.tab->horizontalSpacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(f.tab->horizontalSpacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QHBoxLayout *row = f.tab->horizontal_layout;
         QCOMPARE(row->count(), 4);
         QCOMPARE(row->itemAt(0)->widget(), f.tab->header_label);

@@ -615,6 +615,59 @@ private Q_SLOTS:
         QCOMPARE(ui.proxy_custom_ssh_edit->placeholderText().size(), 62);
     }
 
+    // The header row and the VPC box as placed: the picture held at the top and fixed, the gap
+    // fixed, the title one fixed-height line; the grid filled subnet first; the page's items
+    // without stretch or alignment; nothing else set on the page or the box's widgets.
+    void network_header_and_vpc_box_layout()
+    {
+        vantrel::Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        const QSizePolicy plain_widget = top.sizePolicy();
+        const QFont plain_font = top.font();
+        ui.setupUi(&top);
+        QCOMPARE(top.sizePolicy(), plain_widget);
+        QCOMPARE(top.minimumSize(), QSize(0, 0));
+        QCOMPARE(top.maximumSize(), QSize(16777215, 16777215));
+        QVERIFY(top.styleSheet().isEmpty());
+
+        QCOMPARE(ui.license_header_hl_2->itemAt(0)->widget(), ui.network_img_label);
+        QCOMPARE(ui.license_header_hl_2->itemAt(0)->alignment(), Qt::AlignTop);
+        QCOMPARE(ui.license_header_hl_2->stretch(0), 0);
+        QSpacerItem *gap = ui.license_header_hl_2->itemAt(1)->spacerItem();
+        QVERIFY(gap);
+        QCOMPARE(gap->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.license_header_hl_2->itemAt(2)->widget(), ui.network_header_label);
+        QCOMPARE(ui.license_header_hl_2->itemAt(2)->alignment(), Qt::Alignment());
+        QCOMPARE(ui.network_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.network_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.network_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.network_header_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.network_header_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+
+        for (int i = 0; i < ui.verticalLayout->count(); ++i) {
+            QCOMPARE(ui.verticalLayout->stretch(i), 0);
+            QCOMPARE(ui.verticalLayout->itemAt(i)->alignment(), Qt::Alignment());
+        }
+
+        const QList<QWidget *> made_order{ui.aws_subnet_label, ui.aws_vpc_label, ui.aws_subnet_edit, ui.aws_vpc_edit,
+                                          ui.aws_vpc_note_label};
+        QCOMPARE(ui.vpc_gl->count(), int(made_order.size()));
+        for (int i = 0; i < made_order.size(); ++i) {
+            QCOMPARE(ui.vpc_gl->itemAt(i)->widget(), made_order[i]);
+            QCOMPARE(ui.vpc_gl->itemAt(i)->alignment(), Qt::Alignment());
+            QWidget *w = made_order[i];
+            QCOMPARE(w->parentWidget(), static_cast<QWidget *>(ui.groupBox));
+            QCOMPARE(w->minimumSize(), QSize(0, 0));
+            QCOMPARE(w->maximumSize(), QSize(16777215, 16777215));
+            QCOMPARE(w->font(), plain_font);
+            QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty(), qPrintable(w->objectName()));
+            if (auto *label = qobject_cast<QLabel *>(w))
+                QVERIFY2(!label->buddy(), qPrintable(w->objectName()));
+        }
+        QVERIFY(!ui.aws_vpc_note_label->wordWrap());
+    }
+
     // Without its picture the header's image label shows nothing and keeps its size; the form
     // is built all the same and reports nothing.
     void network_page_without_picture()

@@ -6,7 +6,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the page its name whatever name it had before (the form
-// compiler would keep a name given earlier).
+// compiler would keep a name given earlier). The compiler also keeps the two header spacers as
+// members (horizontalSpacer, horizontalSpacer_2) where a hand-written form would make them
+// local: nothing reads them, and their header layouts own them either way.
 class Ui_SettingsCloudUserWidget : public ::Ui_SettingsCloudUserWidget {
 public:
     void setupUi(QWidget *SettingsCloudUserWidget)

@@ -8,7 +8,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before (the form
-// compiler would keep a name given earlier).
+// compiler would keep a name given earlier). The compiler also keeps the two spacers as members
+// (horizontalSpacer_2 in the header, horizontalSpacer in the bottom row) where a hand-written
+// form would not store them: nothing reads them, and their layouts own them either way.
 class Ui_AddCloudUserDialog : public ::Ui_AddCloudUserDialog {
 public:
     void setupUi(QDialog *AddCloudUserDialog)
