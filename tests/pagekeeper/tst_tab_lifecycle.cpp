@@ -75,6 +75,16 @@ struct UncaughtErrors {
     UncaughtErrors &operator=(const UncaughtErrors &) = delete;
 };
 
+// `sheet` once ready, then its code tab (its query tab with `is_sql`) opened through the registry
+// as the window asks for it; none when the tab that comes up is no code tab.
+CodeTab *open_code_tab(PagekeeperFixture &f, ProbeSheetview *sheet, bool is_sql = false)
+{
+    if (!QTest::qWaitFor([sheet] { return sheet->state() == TabState::READY; }))
+        return nullptr;
+    f.signals->on_create_scriptpane(sheet, is_sql);
+    return qobject_cast<CodeTab *>(f.tm->get_current_tab());
+}
+
 class TestTabLifecycle : public QObject {
     Q_OBJECT
 
@@ -496,9 +506,7 @@ private Q_SLOTS:
     {
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
-        QTRY_COMPARE(sheet->state(), TabState::READY);
-        f.signals->on_create_scriptpane(sheet, false);
-        auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        auto *code_tab = open_code_tab(f, sheet);
         QVERIFY(code_tab);
         QCOMPARE(code_tab->tab_name(), QStringLiteral("sales code"));
         const int code_id = code_tab->tab_id;
@@ -561,9 +569,7 @@ private Q_SLOTS:
     {
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
-        QTRY_COMPARE(sheet->state(), TabState::READY);
-        f.signals->on_create_scriptpane(sheet, false);
-        auto *code_tab = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        auto *code_tab = open_code_tab(f, sheet);
         QVERIFY(code_tab);
         const int code_id = code_tab->tab_id;
         sheet->set_ready(false);
@@ -1266,10 +1272,8 @@ private Q_SLOTS:
         UncaughtErrors uncaught;
         const QStringList &reported = uncaught.reported;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
-        QTRY_COMPARE(sheet->state(), TabState::READY);
-        f.signals->on_create_scriptpane(sheet, false);
-        Tab *code_tab = f.tm->get_current_tab();
-        QVERIFY(qobject_cast<CodeTab *>(code_tab));
+        Tab *code_tab = open_code_tab(f, sheet);
+        QVERIFY(code_tab);
         const int code_id = code_tab->tab_id;
         const int sheet_id = sheet->tab_id;
         f.tm->close_tab({.tab = sheet});
@@ -1290,11 +1294,9 @@ private Q_SLOTS:
         UncaughtErrors uncaught;
         const QStringList &reported = uncaught.texts;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
-        QTRY_COMPARE(sheet->state(), TabState::READY);
         sheet->real_apply = true;
-        f.signals->on_create_scriptpane(sheet, true);
-        Tab *code_tab = f.tm->get_current_tab();
-        QVERIFY(qobject_cast<CodeTab *>(code_tab));
+        Tab *code_tab = open_code_tab(f, sheet, true);
+        QVERIFY(code_tab);
         const int code_id = code_tab->tab_id;
         f.signals->on_apply_code(sheet->tab_id, code_id, QStringLiteral("select * from t"), true, QString(), false);
         QCOMPARE(reported, QStringList{QStringLiteral("No SQL able name defined")});

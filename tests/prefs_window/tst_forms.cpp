@@ -2,10 +2,12 @@
 // cells and rows, the dialog's modality and buttons, echo modes, widths, focus chains and the note.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +184,17 @@ QStringList focus_chain(QWidget *start, int steps)
 
 }  // namespace
 
+// The name a top widget named beforehand ends with once the form `Ui` is built on it.
+template <class Ui, class Top = QWidget>
+QString name_after_setup()
+{
+    Top top;
+    top.setObjectName(QStringLiteral("named_before"));
+    Ui ui;
+    ui.setupUi(&top);
+    return top.objectName();
+}
+
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -272,29 +285,15 @@ private Q_SLOTS:
         QFETCH(QString, form);
         QFETCH(QString, name);
         // The two dialog forms build on a dialog, the pages on a plain widget.
-        const bool dialog_form = form == QStringLiteral("prefs_layout") || form == QStringLiteral("accountwizard_layout");
-        std::unique_ptr<QWidget> top(dialog_form ? new QDialog : new QWidget);
-        top->setObjectName(QStringLiteral("named_before"));
-        if (form == QStringLiteral("prefs_layout")) {
-            vantrel::Ui_SettingsDialog ui;
-            ui.setupUi(static_cast<QDialog *>(top.get()));
-        } else if (form == QStringLiteral("account_layout")) {
-            vantrel::Ui_SettingsCloudUserWidget ui;
-            ui.setupUi(top.get());
-        } else if (form == QStringLiteral("accountwizard_layout")) {
-            vantrel::Ui_AddCloudUserDialog ui;
-            ui.setupUi(static_cast<QDialog *>(top.get()));
-        } else if (form == QStringLiteral("proxy_layout")) {
-            vantrel::Ui_SettingsNetworkWidget ui;
-            ui.setupUi(top.get());
-        } else if (form == QStringLiteral("basics_layout")) {
-            vantrel::Ui_SettingsGeneralWidget ui;
-            ui.setupUi(top.get());
-        } else {
-            vantrel::Ui_SettingsMlflowConfWidget ui;
-            ui.setupUi(top.get());
-        }
-        QCOMPARE(top->objectName(), name);
+        const QHash<QString, QString (*)()> built{
+            {QStringLiteral("prefs_layout"), &name_after_setup<vantrel::Ui_SettingsDialog, QDialog>},
+            {QStringLiteral("account_layout"), &name_after_setup<vantrel::Ui_SettingsCloudUserWidget>},
+            {QStringLiteral("accountwizard_layout"), &name_after_setup<vantrel::Ui_AddCloudUserDialog, QDialog>},
+            {QStringLiteral("proxy_layout"), &name_after_setup<vantrel::Ui_SettingsNetworkWidget>},
+            {QStringLiteral("basics_layout"), &name_after_setup<vantrel::Ui_SettingsGeneralWidget>},
+            {QStringLiteral("tracker_layout"), &name_after_setup<vantrel::Ui_SettingsMlflowConfWidget>}};
+        QVERIFY(built.contains(form));
+        QCOMPARE(built.value(form)(), name);
     }
 
     // The texts each form sets, word for word, where no other case reads them.
