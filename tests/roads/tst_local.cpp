@@ -223,6 +223,30 @@ private Q_SLOTS:
         QCOMPARE(f.shown_steps().size(), 2);
     }
 
+    // Ctrl+R on a selected column asks for its new name; the column takes it and stays selected
+    // under it, as the user left it.
+    void rename_keeps_the_column_selected()
+    {
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        RoadFixture::click_header(table, 1);
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("town")});
+        QTest::keyClick(f.window.get(), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), (QStringList{"id", "town", "qty", "price"}));
+        QVERIFY(table->selectionModel()->isColumnSelected(1, QModelIndex()));
+        QVERIFY(!table->selectionModel()->isColumnSelected(0, QModelIndex()));
+        QCOMPARE(f.shown_steps().size(), 2);
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
     // Undo of a step that took a column away shows the column where it stood before, again
     // after a redo and a second undo.
     void undo_puts_a_taken_column_back_in_its_place_data()
