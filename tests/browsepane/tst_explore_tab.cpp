@@ -693,6 +693,13 @@ private Q_SLOTS:
         tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(type))));
         log.stop();
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).isEmpty(), !unreadable);
+        if (unreadable) {
+            // A warning, not an error, and it carries the failure's traceback.
+            QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")),
+                     QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
+            QVERIFY2(log.lines.filter(QStringLiteral("Could not get default cloud conf")).first().contains(QStringLiteral("\nTraceback:\n")),
+                     qPrintable(log.lines.filter(QStringLiteral("Could not get default cloud conf")).first()));
+        }
         QList<ShownBox> questions;
         for (const ShownBox &box : std::as_const(f.shown))
             if (box.title == QStringLiteral("Cloud required"))

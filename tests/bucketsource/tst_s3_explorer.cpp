@@ -385,10 +385,12 @@ private Q_SLOTS:
         QCOMPARE(f.ui().aws_access_key_edit->isVisible(), typed);
         QCOMPARE(f.ui().aws_secret_key_label->isVisible(), typed);
         const QStringList skipped = log.lines.filter(QStringLiteral("Cloud auth is not found"));
-        if (configs.size() == 3)
+        if (configs.size() == 3) {
             QCOMPARE(skipped, QStringList{QStringLiteral("Cloud auth is not found for cloud config -> profile :  , "
                                                          "username: x. Discarding to add to cloud config combo...")});
-        else
+            QCOMPARE(log.levels_of(QStringLiteral("Cloud auth is not found")),
+                     QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
+        } else
             QVERIFY(skipped.isEmpty());
 
         // Picking typed credentials shows the key fields; a refill returns to the default.
@@ -710,6 +712,8 @@ private Q_SLOTS:
         f.explorer->_on_load_buckets(false);
         QCOMPARE(f.boxes.size(), shown);
         QCOMPARE(log.lines.filter(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")).size(), 2);
+        QCOMPARE(log.levels_of(QStringLiteral("Unable to get webs_client. Couldn't list buckets.")),
+                 (QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING, vantrelcore::LogLevel::WARNING}));
         QCOMPARE(f.sent(BUCKETS), 0);
     }
 

@@ -202,6 +202,24 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // A top level that does not hold the home folder under its own path, only folders below it:
+    // the default navigation stops at once, even where a deeper level happens to be in the tree.
+    void the_default_folder_needs_the_home_folder_at_the_top()
+    {
+        Fixture f;
+        f.explorer->display();
+        f.explorer->on_tree_view_elements_ready(
+            LocalFileExplorer::_convert_to_tree_element_list(f.explorer->local_file_meta_tree.get_tree(f.home.path())),
+            QString());
+        const QModelIndex application = f.index_of(f.home.path() + "/vantrel");
+        QVERIFY(application.isValid());
+        QVERIFY(!f.index_of(f.home.path()).isValid());
+        f.explorer->_set_default_key();
+        QVERIFY(!f.explorer->navigate_tree_view->isExpanded(application));
+        QVERIFY(!f.index_of(f.home.path() + "/vantrel/samples").isValid());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     void a_click_previews_the_file()
     {
         Fixture f;
