@@ -106,6 +106,7 @@ public:
     void apply_custom_code(const vantrel::CustomCodeArgs &args) override
     {
         applied_code << args.custom_code;
+        applied_args << args;
         if (real_apply)
             vantrel::WSTab::apply_custom_code(args);
     }
@@ -138,6 +139,7 @@ public:
     int delete_column_count = 0;
     int copy_count = 0;
     QStringList applied_code;
+    QList<vantrel::CustomCodeArgs> applied_args;
     QStringList selected;
     // With it set, applied code also goes through the worksheet's own handling.
     bool real_apply = false;

@@ -1366,6 +1366,41 @@ private Q_SLOTS:
         QVERIFY(capture.lines.contains(QStringLiteral("Could not find sheetview_id: 88")));
     }
 
+    // The tab manager hands the worksheet every value of the apply request unchanged: the
+    // kind of code, the table the SQL reads and where it is to run.
+    void applied_code_reaches_the_worksheet_as_sent_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("run_on_node");
+        QTest::newRow("python, locally") << "df = df" << false << "" << false;
+        QTest::newRow("python, on the node") << "df = df.head()" << false << "" << true;
+        QTest::newRow("sql, locally") << "select * from sales" << true << "sales" << false;
+        QTest::newRow("sql, on the node") << "select * from t1" << true << "t1" << true;
+    }
+    void applied_code_reaches_the_worksheet_as_sent()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, is_sql);
+        QFETCH(QString, table);
+        QFETCH(bool, run_on_node);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        Tab *code_tab = open_code_tab(f, sheet, is_sql);
+        QVERIFY(code_tab);
+        f.signals->on_apply_code(sheet->tab_id, code_tab->tab_id, code, is_sql, table, run_on_node);
+        QCOMPARE(sheet->applied_args.size(), 1);
+        const vantrel::CustomCodeArgs &got = sheet->applied_args.first();
+        QCOMPARE(got.custom_code, code);
+        QCOMPARE(got.is_sql, is_sql);
+        QCOMPARE(got.sql_table_name, table);
+        QCOMPARE(got.run_on_node, run_on_node);
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     void companion_tab_names()
     {
         PagekeeperFixture f;

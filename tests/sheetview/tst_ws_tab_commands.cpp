@@ -3280,7 +3280,9 @@ private Q_SLOTS:
         QVariant preset_value;
         QString shown_column;
         QString shown_value;
+        QWidget *dialog_parent = nullptr;
         when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             preset_column = dialog->selected_column;
             preset_value = dialog->selected_cell_value;
             shown_column = dialog->ui.columnNameComboBox->currentText();
@@ -3294,6 +3296,8 @@ private Q_SLOTS:
         });
         trigger(tab, cell.isEmpty() ? QStringLiteral("filter_column") : QStringLiteral("filter_in_popup"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The dialog stands over the main window, as every dialog of the worksheet does.
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(tab->mainframe()));
         QCOMPARE(preset_column, column);
         QCOMPARE(preset_value, value);
         QCOMPARE(shown_column, column.isEmpty() ? vantrel::FilterDialog::SELECT_COLUMN : column);
