@@ -869,6 +869,29 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
     }
 
+    // The selection remembered before a run is restored once: the refresh that ends the run
+    // selects the column again, a later refresh (the node's data arriving, say) leaves none
+    // selected. The stored widths come back at every refresh.
+    void the_remembered_selection_is_restored_once()
+    {
+        SheetviewFixture f;
+        ReportingTab *tab = open_reporting_tab(f, 15);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(2, 230);
+        select_columns(f, tab, {2});
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+        QCOMPARE(view->columnWidth(2), 230);
+
+        tab->_update_tab();
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QCOMPARE(selected_rows(view, 2).count, 0);
+        QCOMPARE(view->columnWidth(2), 230);
+        QCOMPARE(tab->state(), vantrel::TabState::READY);
+    }
+
     // Only steps whose result has columns of its own (group-by, custom code, SQL on a node)
     // start the column view afresh, wherever they stand in the list.
     void column_view_reset_by_step_kind_data()
