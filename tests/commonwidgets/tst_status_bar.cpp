@@ -228,8 +228,14 @@ private Q_SLOTS:
         VTLStatusBar lone;
         lone.showMessage2(QStringLiteral("Mean: 3.5"), 60000);
         vantrelcore::CoreDef::DEBUG = was;
-        const bool warned = !capture.lines.filter(QStringLiteral("Could not display floating status label")).isEmpty();
-        QCOMPARE(warned, debug);
+        // One warning-level entry, carrying the failure that stopped the floating display.
+        const QList<vantrelcore::LogLevel> levels =
+            capture.levels_of(QStringLiteral("Could not display floating status label"));
+        QCOMPARE(levels, debug ? QList{vantrelcore::LogLevel::WARNING} : QList<vantrelcore::LogLevel>());
+        if (debug) {
+            const QString entry = capture.lines.filter(QStringLiteral("Could not display floating status label")).first();
+            QVERIFY2(entry.contains(QStringLiteral("The status bar has no window to float over")), qPrintable(entry));
+        }
         QCOMPARE(lone.status_label->text(), QStringLiteral("Mean: 3.5"));
     }
 
@@ -250,9 +256,26 @@ private Q_SLOTS:
     void clear_message_leaves_the_bar_visible()
     {
         bar->showMessage2(QStringLiteral("label text"), 60000, false);
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
         bar->clearMessage();
         QVERIFY(bar->status_label->text().isEmpty());
         QVERIFY(bar->isVisible());
+        // The floating label is not the bar's own message: it stays as it was.
+        QVERIFY(bar->floating_status_label->isVisible());
+        QCOMPARE(bar->floating_status_label->text(), QStringLiteral("Mean: 3.5"));
+    }
+
+    // A floating message leaves what the bar itself shows as it was: its visibility, its
+    // temporary message and the label inside it.
+    void floating_message_leaves_the_bar_alone()
+    {
+        bar->showMessage(QStringLiteral("Saved"), 60000);
+        bar->showMessage2(QStringLiteral("Rows: 12"), 60000, false);
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Saved"));
+        QCOMPARE(bar->status_label->text(), QStringLiteral("Rows: 12"));
+        QCOMPARE(bar->floating_status_label->text(), QStringLiteral("Mean: 3.5"));
     }
 };
 
