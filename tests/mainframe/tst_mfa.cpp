@@ -93,13 +93,11 @@ private Q_SLOTS:
         QFETCH(bool, has_conf);
         if (has_conf)
             configure(QString(), QStringLiteral("us-east-1"));
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Checking for MFA")).size(), 1);
-        QCOMPARE(debug_lines.filter(QStringLiteral("No need for MFA")).size(), 1);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Checking for MFA")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(log.levels_of(QStringLiteral("No need for MFA")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(mfa_prompts(), 0);
         QVERIFY(provider->requests().isEmpty());
     }
@@ -158,13 +156,11 @@ private Q_SLOTS:
         configure(DEVICE, QStringLiteral("us-east-1"));
         Prompt::queue_answer({.value = code});
         Prompt::queue_answer({.accepted = false});
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")).size(),
-                 1);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(mfa_prompts(), 2);
         // Asked again empty, with no message.
         QCOMPARE(Prompt::requests().at(1).value.toString(), QString());
@@ -191,14 +187,12 @@ private Q_SLOTS:
         Prompt::queue_answer({.accepted = false});
         // Answers the flow must not reach.
         Prompt::queue_answer({.value = QStringLiteral("123456")});
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
         QCOMPARE(mfa_prompts(), rejected_before + 1);
-        QCOMPARE(debug_lines.filter(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")).size(),
-                 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY(!window->_get_security_token_thread);
         QVERIFY(provider->requests().isEmpty());
         QVERIFY(boxes.seen.isEmpty());
@@ -210,12 +204,11 @@ private Q_SLOTS:
         configure(DEVICE, QStringLiteral("us-east-1"));
         for (int i = 0; i < 8; ++i)
             Prompt::queue_answer({.value = QStringLiteral("nope")});
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Recursive MFA check went too deep. Quitting")).size(), 1);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Recursive MFA check went too deep. Quitting")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(mfa_prompts(), 6);
         QVERIFY(provider->requests().isEmpty());
         QVERIFY(boxes.seen.isEmpty());
