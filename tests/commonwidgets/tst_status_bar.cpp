@@ -29,6 +29,17 @@ private Q_SLOTS:
     }
     void cleanup() { delete window; }
 
+    // The label inside the bar takes its free width and shows its text at the right; the
+    // floating label shows its text in its bottom-right corner.
+    void labels_sit_at_the_right()
+    {
+        QCOMPARE(bar->status_label->alignment(), Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(bar->floating_status_label->alignment(), Qt::AlignRight | Qt::AlignBottom);
+        bar->showMessage2(QStringLiteral("x"), 60000, false);
+        QTRY_VERIFY2(bar->status_label->width() > bar->width() / 2,
+                     qPrintable(QStringLiteral("%1 of %2").arg(bar->status_label->width()).arg(bar->width())));
+    }
+
     void message_hides_after_its_time()
     {
         QVERIFY(!bar->isVisible());
