@@ -25,6 +25,17 @@ namespace {
 
 const QString DEVICE = QStringLiteral("arn:aws:iam::123456789012:mfa/analyst");
 
+// A token service whose call raises instead of answering.
+class RaisingSecurityTokenProvider : public vantrelcore::SecurityTokenProvider {
+public:
+    vantrelcore::SecurityTokenAnswer get_security_token(const vantrelcore::CloudRegionDefPtr &,
+                                                        const vantrelcore::CloudAuth &, const QString &,
+                                                        const QString &) override
+    {
+        throw vantrelcore::VTLError(QStringLiteral("The token service is down"));
+    }
+};
+
 }  // namespace
 
 class TestMfa : public QObject {
@@ -280,6 +291,31 @@ private Q_SLOTS:
         // The request's own message is behind the details button.
         QVERIFY2(details.contains(QStringLiteral("The code has expired")), qPrintable(details));
         boxes.answer = nullptr;
+        QVERIFY(!conf_manager().get_saved_security_token(DEVICE));
+    }
+
+    // A token service that raises is a failed request like any other: the error entry and
+    // the error box, whose details name the failure, then the prompt again.
+    void raising_token_service_is_a_failed_request()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        SecurityTokenManager::set_provider(std::make_shared<RaisingSecurityTokenProvider>());
+        QString details;
+        boxes.answer = [&details](QMessageBox &box) {
+            details = box.detailedText();
+            return QMessageBox::Ok;
+        };
+        Prompt::queue_answer({.value = QStringLiteral("654321")});
+        Prompt::queue_answer({.accepted = false});
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        window->_execute_mfa_if_needed();
+        wait_for_request_end();
+        QTRY_COMPARE(mfa_prompts(), 2);
+        log.stop();
+        boxes.answer = nullptr;
+        QCOMPARE(log.lines.filter(QStringLiteral("Error occurred while getting security token")).size(), 1);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(details.contains(QStringLiteral("Could not get a security token")), qPrintable(details));
         QVERIFY(!conf_manager().get_saved_security_token(DEVICE));
     }
 
