@@ -29,6 +29,17 @@ private Q_SLOTS:
     }
     void cleanup() { delete window; }
 
+    // The label inside the bar takes its free width and shows its text at the right; the
+    // floating label shows its text in its bottom-right corner.
+    void labels_sit_at_the_right()
+    {
+        QCOMPARE(bar->status_label->alignment(), Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(bar->floating_status_label->alignment(), Qt::AlignRight | Qt::AlignBottom);
+        bar->showMessage2(QStringLiteral("x"), 60000, false);
+        QTRY_VERIFY2(bar->status_label->width() > bar->width() / 2,
+                     qPrintable(QStringLiteral("%1 of %2").arg(bar->status_label->width()).arg(bar->width())));
+    }
+
     void message_hides_after_its_time()
     {
         QVERIFY(!bar->isVisible());
@@ -228,8 +239,14 @@ private Q_SLOTS:
         VTLStatusBar lone;
         lone.showMessage2(QStringLiteral("Mean: 3.5"), 60000);
         vantrelcore::CoreDef::DEBUG = was;
-        const bool warned = !capture.lines.filter(QStringLiteral("Could not display floating status label")).isEmpty();
-        QCOMPARE(warned, debug);
+        // One warning-level entry, carrying the failure that stopped the floating display.
+        const QList<vantrelcore::LogLevel> levels =
+            capture.levels_of(QStringLiteral("Could not display floating status label"));
+        QCOMPARE(levels, debug ? QList{vantrelcore::LogLevel::WARNING} : QList<vantrelcore::LogLevel>());
+        if (debug) {
+            const QString entry = capture.lines.filter(QStringLiteral("Could not display floating status label")).first();
+            QVERIFY2(entry.contains(QStringLiteral("The status bar has no window to float over")), qPrintable(entry));
+        }
         QCOMPARE(lone.status_label->text(), QStringLiteral("Mean: 3.5"));
     }
 
@@ -250,9 +267,26 @@ private Q_SLOTS:
     void clear_message_leaves_the_bar_visible()
     {
         bar->showMessage2(QStringLiteral("label text"), 60000, false);
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
         bar->clearMessage();
         QVERIFY(bar->status_label->text().isEmpty());
         QVERIFY(bar->isVisible());
+        // The floating label is not the bar's own message: it stays as it was.
+        QVERIFY(bar->floating_status_label->isVisible());
+        QCOMPARE(bar->floating_status_label->text(), QStringLiteral("Mean: 3.5"));
+    }
+
+    // A floating message leaves what the bar itself shows as it was: its visibility, its
+    // temporary message and the label inside it.
+    void floating_message_leaves_the_bar_alone()
+    {
+        bar->showMessage(QStringLiteral("Saved"), 60000);
+        bar->showMessage2(QStringLiteral("Rows: 12"), 60000, false);
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Saved"));
+        QCOMPARE(bar->status_label->text(), QStringLiteral("Rows: 12"));
+        QCOMPARE(bar->floating_status_label->text(), QStringLiteral("Mean: 3.5"));
     }
 };
 

@@ -25,6 +25,17 @@ namespace {
 
 const QString DEVICE = QStringLiteral("arn:aws:iam::123456789012:mfa/analyst");
 
+// A token service whose call raises instead of answering.
+class RaisingSecurityTokenProvider : public vantrelcore::SecurityTokenProvider {
+public:
+    vantrelcore::SecurityTokenAnswer get_security_token(const vantrelcore::CloudRegionDefPtr &,
+                                                        const vantrelcore::CloudAuth &, const QString &,
+                                                        const QString &) override
+    {
+        throw vantrelcore::VTLError(QStringLiteral("The token service is down"));
+    }
+};
+
 }  // namespace
 
 class TestMfa : public QObject {
@@ -93,13 +104,11 @@ private Q_SLOTS:
         QFETCH(bool, has_conf);
         if (has_conf)
             configure(QString(), QStringLiteral("us-east-1"));
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Checking for MFA")).size(), 1);
-        QCOMPARE(debug_lines.filter(QStringLiteral("No need for MFA")).size(), 1);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Checking for MFA")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(log.levels_of(QStringLiteral("No need for MFA")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(mfa_prompts(), 0);
         QVERIFY(provider->requests().isEmpty());
     }
@@ -158,13 +167,11 @@ private Q_SLOTS:
         configure(DEVICE, QStringLiteral("us-east-1"));
         Prompt::queue_answer({.value = code});
         Prompt::queue_answer({.accepted = false});
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")).size(),
-                 1);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(mfa_prompts(), 2);
         // Asked again empty, with no message.
         QCOMPARE(Prompt::requests().at(1).value.toString(), QString());
@@ -191,14 +198,12 @@ private Q_SLOTS:
         Prompt::queue_answer({.accepted = false});
         // Answers the flow must not reach.
         Prompt::queue_answer({.value = QStringLiteral("123456")});
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
         QCOMPARE(mfa_prompts(), rejected_before + 1);
-        QCOMPARE(debug_lines.filter(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")).size(),
-                 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Cancel clicked for Multi-factor Authentication. Exiting.")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY(!window->_get_security_token_thread);
         QVERIFY(provider->requests().isEmpty());
         QVERIFY(boxes.seen.isEmpty());
@@ -210,12 +215,11 @@ private Q_SLOTS:
         configure(DEVICE, QStringLiteral("us-east-1"));
         for (int i = 0; i < 8; ++i)
             Prompt::queue_answer({.value = QStringLiteral("nope")});
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            window->_execute_mfa_if_needed();
-        }
-        QCOMPARE(debug_lines.filter(QStringLiteral("Recursive MFA check went too deep. Quitting")).size(), 1);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        window->_execute_mfa_if_needed();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Recursive MFA check went too deep. Quitting")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(mfa_prompts(), 6);
         QVERIFY(provider->requests().isEmpty());
         QVERIFY(boxes.seen.isEmpty());
@@ -287,6 +291,31 @@ private Q_SLOTS:
         // The request's own message is behind the details button.
         QVERIFY2(details.contains(QStringLiteral("The code has expired")), qPrintable(details));
         boxes.answer = nullptr;
+        QVERIFY(!conf_manager().get_saved_security_token(DEVICE));
+    }
+
+    // A token service that raises is a failed request like any other: the error entry and
+    // the error box, whose details name the failure, then the prompt again.
+    void raising_token_service_is_a_failed_request()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        SecurityTokenManager::set_provider(std::make_shared<RaisingSecurityTokenProvider>());
+        QString details;
+        boxes.answer = [&details](QMessageBox &box) {
+            details = box.detailedText();
+            return QMessageBox::Ok;
+        };
+        Prompt::queue_answer({.value = QStringLiteral("654321")});
+        Prompt::queue_answer({.accepted = false});
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        window->_execute_mfa_if_needed();
+        wait_for_request_end();
+        QTRY_COMPARE(mfa_prompts(), 2);
+        log.stop();
+        boxes.answer = nullptr;
+        QCOMPARE(log.lines.filter(QStringLiteral("Error occurred while getting security token")).size(), 1);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(details.contains(QStringLiteral("Could not get a security token")), qPrintable(details));
         QVERIFY(!conf_manager().get_saved_security_token(DEVICE));
     }
 

@@ -327,6 +327,73 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_explore_tab->is_hidden_tab);
     }
 
+    // The requester hears of the end only once the temporary Explore tab has left the tab
+    // holder, whether the task was answered or cancelled.
+    void requester_hears_after_the_temporary_tab_left_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("answered") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void requester_hears_after_the_temporary_tab_left()
+    {
+        QFETCH(bool, accept);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QStringList titles_seen;
+        bool hidden_seen = false;
+        int calls = 0;
+        auto task = ExploreTask::make(
+            {.mode = ExploreMode::SAVE,
+             .tab_id = sheet->tab_id,
+             .task_complete_handler =
+                 [&](const ExploreTaskPtr &, const ExploreResultPtr &result) {
+                     ++calls;
+                     QCOMPARE(result->cancelled, !accept);
+                     titles_seen = f.page_titles();
+                     hidden_seen = f.tm->single_explore_temp_tab->is_hidden_tab;
+                 },
+             .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,
+             .tab_name = QStringLiteral("Save to"),
+             .temporary_task = true});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "Save to"}));
+        if (accept) {
+            QTest::keyClicks(temp->selected_key_line_edit, QStringLiteral("/out/result.csv"));
+            QTest::mouseClick(ok_button(temp), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
+        }
+        QCOMPARE(calls, 1);
+        QCOMPARE(titles_seen, QStringList{"sales"});
+        QVERIFY(hidden_seen);
+    }
+
+    // A reused temporary Explore tab takes each task's name as it is given, only shortened:
+    // it is not made unique against the other tabs.
+    void a_reused_temporary_tab_takes_the_task_name()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("sales"));
+        const auto request = [&](const QString &name) {
+            f.tm->on_explore(
+                ExploreTask::make({.mode = ExploreMode::SAVE, .tab_name = name, .temporary_task = true}));
+        };
+        request(QStringLiteral("Pick"));
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
+        request(QStringLiteral("sales"));
+        QCOMPARE(f.tm->single_explore_temp_tab, temp);
+        QCOMPARE(temp->tab_name(), QStringLiteral("sales"));
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales"}));
+        QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
+        const QString long_name = QStringLiteral("Choose where the monthly sales go");  // 33 characters
+        request(long_name);
+        QCOMPARE(temp->tab_name(), QStringLiteral("Choose where the m..y sales go"));
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "Choose where the m..y sales go"}));
+    }
+
     // The end of a task runs all its steps: a requester id that names no tab makes nothing
     // current; a cancel in the shared Explore tab also takes the temporary one away.
     void end_of_a_task_with_an_unknown_requester_and_a_cancel()
