@@ -466,6 +466,35 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(f.target.filePath(QStringLiteral("sub/empty.txt"))).isFile());
     }
 
+    // A file that the target already holds unchanged is skipped and sends no package, so no
+    // report completes its row; the run's success still brings the tab to the close state,
+    // without touching the kept copy.
+    void run_of_skipped_files_reaches_the_close_state()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 3000);
+        const QString kept = f.target.filePath(QStringLiteral("a.csv"));
+        testsupport::write_file(kept, QByteArray(3000, 'y'));
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QFileInfo(a).lastModified().addSecs(60), QFileDevice::FileModificationTime));
+        }
+        auto def = f.local_def({a});
+        def->skip_unmodified_files = true;
+        FileTransferTab *tab = f.open(def);
+        QVERIFY(tab);
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QVERIFY(!tab->ui->start_transfer_button->isEnabled());
+        QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
+        QVERIFY(tab->ui->start_transfer_button->isEnabled());
+        QCOMPARE(TransferFixture::percentages(tab), QList<double>{100.0});
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(testsupport::read_file(kept), QByteArray(3000, 'y'));
+        QTest::mouseClick(tab->ui->start_transfer_button, Qt::LeftButton);
+        QCOMPARE(f.close_requests, 1);
+    }
+
     // Closing the tab stops a running upload: no error is reported, the node is told to drop
     // the partial file, and whoever lists the target hears that the transfer ended.
     void closing_a_running_upload_reports_no_error()

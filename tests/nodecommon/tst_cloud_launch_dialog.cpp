@@ -358,6 +358,7 @@ private Q_SLOTS:
         QTest::newRow("letters") << 120 << true << "120" << -1 << "abc" << -1;
         QTest::newRow("empty") << 120 << true << "120" << -1 << "" << -1;
         QTest::newRow("signed") << 120 << true << "120" << -1 << "+5" << -1;
+        QTest::newRow("beyond the integer range") << 120 << true << "120" << -1 << "99999999999" << -1;
     }
     void auto_shut_down()
     {

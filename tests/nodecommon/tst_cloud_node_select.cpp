@@ -51,14 +51,16 @@ class TestCloudNodeSelect : public QObject {
                 return node;
         return nullptr;
     }
-    // Nodes written "a" (ready) or "a-" (not ready).
+    // Nodes written "a" (ready), "a-" (not ready) or "a*" (ready, listed as a new object with
+    // the same uuid, as a cloud manager that rebuilds its nodes would list it).
     void set_nodes(const QStringList &spec)
     {
         QList<NodePtr> nodes;
         for (const QString &entry : spec) {
+            const bool fresh = entry.endsWith(QLatin1Char('*'));
             const bool ready = !entry.endsWith(QLatin1Char('-'));
-            const QString name = ready ? entry : entry.chopped(1);
-            NodePtr existing = node_named(name);
+            const QString name = ready && !fresh ? entry : entry.chopped(1);
+            NodePtr existing = fresh ? nullptr : node_named(name);
             if (existing) {
                 existing->ready = ready;
                 nodes << existing;
@@ -162,6 +164,9 @@ private Q_SLOTS:
                                             << QStringList{"Please select", "Launch New", "b", "c"} << "b" << "b" << 1 << 0;
         QTest::newRow("shown node kept") << QStringList{"a", "b"} << "b" << QStringList{"a", "b"}
                                          << QStringList{"Please select", "Launch New", "a", "b"} << "b" << "b" << 1 << 0;
+        // The same node as a new object compares unequal to the current one: one announcement.
+        QTest::newRow("shown node kept as a new object") << QStringList{"a", "b"} << "b" << QStringList{"a", "b*"}
+                                                         << QStringList{"Please select", "Launch New", "a", "b"} << "b" << "b" << 1 << 1;
         QTest::newRow("shown node gone, next in line") << QStringList{"a", "b"} << "" << QStringList{"a-", "b"}
                                                        << QStringList{"Please select", "Launch New", "b"} << "b" << "b" << 1 << 1;
         QTest::newRow("no node left keeps current") << QStringList{"a"} << "" << QStringList{"a-"}
@@ -192,6 +197,9 @@ private Q_SLOTS:
         QCOMPARE(texts(), entries);
         QCOMPARE(select->cloud_node_combobox->currentText(), shown);
         QCOMPARE(state->current_ready_node ? state->current_ready_node->name : QString(), current);
+        // The current node is the cloud manager's own object, not one held from before.
+        if (!current.isEmpty())
+            QCOMPARE(state->current_ready_node, node_named(current));
         QCOMPARE(announced, announced_after);
         QVERIFY(!select->cloud_node_combobox->signalsBlocked());
     }

@@ -222,6 +222,8 @@ void FileTransferTab::_on_start_transfer()
         signals()->on_close_current_tab();
         return;
     }
+    // The button is off before the listing and during a run, so only a direct call reaches
+    // these: there is then no model to reset, or a second job would report into the same rows.
     if (!file_model() || (transfer_thread && transfer_thread->isRunning()))
         return;
     _set_transfer_button_state(false);

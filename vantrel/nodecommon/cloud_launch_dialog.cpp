@@ -134,6 +134,8 @@ void CloudLaunchDialog::_on_ok()
     const QString text = ui->auto_shutdown_line_edit->text();
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (digits.match(text).hasMatch() && ui->auto_shutdown_check->isChecked()) {
+        // Digits beyond the setting's integer range cannot be stored; such a wait is no shut-down
+        // in practice, so it counts as none rather than as a wrapped, much shorter number.
         bool ok = false;
         const int value = text.toInt(&ok);
         if (ok)
