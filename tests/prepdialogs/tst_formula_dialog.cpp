@@ -2064,6 +2064,8 @@ private Q_SLOTS:
         QVERIFY(!ui->deleteUDFPushButton->isVisible());
 
         QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
+        // Ignore keeps the editing flag as Edit left it.
+        QVERIFY(dialog->edit_udf_mode);
         QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
         QVERIFY(!dialog->edit_udf_mode);
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
@@ -2152,6 +2154,9 @@ private Q_SLOTS:
         QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
         dialog->ui->addUDFPushButton->click();
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
+        // Add UDF replaces the code only: the test line and the result label keep their texts.
+        QCOMPARE(dialog->ui->testUDFLineEdit->text(), QStringLiteral("udf_my_sine('x')"));
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), failure);
     }
 
     // Each test run starts from the stored functions and the editor's code: a stored function
