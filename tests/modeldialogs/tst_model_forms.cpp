@@ -415,6 +415,21 @@ private Q_SLOTS:
         QCOMPARE(b.dialog->size(), QSize(342, 430));
         QCOMPARE(ui.head_img_vertica_layout->contentsMargins().right(), 5);
         QCOMPARE(ui.head_img_vertica_layout->contentsMargins().bottom(), 10);
+        // Left and top keep what a nested column of the same kind gets by default.
+        QDialog reference;
+        auto *outer = new QVBoxLayout(&reference);
+        auto *row = new QHBoxLayout;
+        outer->addLayout(row);
+        auto *column = new QVBoxLayout;
+        row->addLayout(column);
+        QCOMPARE(ui.head_img_vertica_layout->contentsMargins().left(), column->contentsMargins().left());
+        QCOMPARE(ui.head_img_vertica_layout->contentsMargins().top(), column->contentsMargins().top());
+        // Resized only: no minimum, maximum or fixed size; and no widget gets a font of its own.
+        QCOMPARE(b.dialog->minimumSize(), QSize(0, 0));
+        QCOMPARE(b.dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(!b.dialog->testAttribute(Qt::WA_SetFont));
+        for (QWidget *child : b.dialog->findChildren<QWidget *>())
+            QVERIFY2(!child->testAttribute(Qt::WA_SetFont), qPrintable(child->objectName()));
         QCOMPARE(ui.xl_path_h_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         for (QCheckBox *check : {ui.download_xl_check, ui.mlflow_check, ui.mlflow_register_model_check, ui.jupyter_check,
                                  ui.predict_now_check, ui.delete_all_check})

@@ -323,6 +323,7 @@ private Q_SLOTS:
         // A large worksheet opens on its top rows with the options open.
         const bool large = row_count > 50000;
         QCOMPARE(dialog->advanced_options_on(), large);
+        QCOMPARE(dialog->ui->advanced_button->arrowType(), large ? Qt::DownArrow : Qt::RightArrow);
         QCOMPARE(dialog->ui->include_data_sampling_combo->currentText(), large ? QStringLiteral("Include Top") : QStringLiteral("Include All"));
         QCOMPARE(dialog->ui->include_data_rows_edit->text(), QString::number(std::min<qint64>(row_count, 50000)));
         if (!large)
@@ -419,13 +420,21 @@ private Q_SLOTS:
     void advanced_options_open_on_the_press()
     {
         auto dialog = open(SaveMode::SAVE, false);
+        QToolButton *button = dialog->ui->advanced_button;
         QVERIFY(!dialog->advanced_options_on());
-        QTest::mousePress(dialog->ui->advanced_button, Qt::LeftButton);
+        QCOMPARE(button->arrowType(), Qt::RightArrow);
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QCOMPARE(button->arrowType(), Qt::DownArrow);
+        QVERIFY(dialog->ui->include_data_frame->isVisible());
+        QTest::mouseRelease(button, Qt::LeftButton);
         QVERIFY(dialog->advanced_options_on());
         QVERIFY(dialog->ui->include_data_frame->isVisible());
-        QTest::mouseRelease(dialog->ui->advanced_button, Qt::LeftButton);
-        QVERIFY(dialog->advanced_options_on());
-        QVERIFY(dialog->ui->include_data_frame->isVisible());
+        // A second press closes them: the arrow is back where it started.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QCOMPARE(button->arrowType(), Qt::RightArrow);
+        QVERIFY(!dialog->ui->include_data_frame->isVisible());
     }
 
     void conn_confs()
@@ -473,6 +482,7 @@ private Q_SLOTS:
         QVERIFY(local);
         QCOMPARE(local->file_path(), QStringLiteral(" /data/in.csv"));
         QVERIFY(!local->sample_size);
+        QVERIFY(local->sampling_method.isEmpty());
 
         choose(dialog->ui->output_data_combo, type_name(VTLConn::LOCAL_FILE));
         dialog->ui->output_conn_edit->setText(home.filePath(QStringLiteral("out.csv")));

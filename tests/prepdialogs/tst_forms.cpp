@@ -1231,6 +1231,17 @@ private Q_SLOTS:
         tree->setSortingEnabled(true);
         ui.retranslateUi(&dialog);
         QVERIFY(!tree->isSortingEnabled());
+        // A second pass changes nothing: the sorting stays off and the rows keep their order.
+        const auto row_texts = [tree] {
+            QStringList texts;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                texts << tree->topLevelItem(i)->text(0);
+            return texts;
+        };
+        const QStringList before = row_texts();
+        ui.retranslateUi(&dialog);
+        QVERIFY(!tree->isSortingEnabled());
+        QCOMPARE(row_texts(), before);
     }
 
     // The text pass sets no text at all: whatever the owner wrote stays.

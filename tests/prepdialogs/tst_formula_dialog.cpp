@@ -1076,6 +1076,13 @@ private Q_SLOTS:
         QTest::newRow("boolean for a number") << "ABS" << "b" << "Boolean" << "True";
         QTest::newRow("integer for a number") << "ABS" << "i" << "" << "1";
         QTest::newRow("decimal for a number") << "ABS" << "f" << "" << "1.5";
+        // Every width of signed integer and of float belongs to its group, not to the exempt rest.
+        QTest::newRow("8-bit integer for text") << "UPPER" << "i8" << "Integer (int8)" << "2";
+        QTest::newRow("16-bit integer for text") << "UPPER" << "i16" << "Integer (int16)" << "3";
+        QTest::newRow("32-bit integer for text") << "UPPER" << "i32" << "Integer (int32)" << "4";
+        QTest::newRow("32-bit integer for a number") << "ABS" << "i32" << "" << "4";
+        QTest::newRow("32-bit float for text") << "UPPER" << "f32" << "Decimal (float32)" << "2.5";
+        QTest::newRow("32-bit float for a number") << "ABS" << "f32" << "" << "2.5";
     }
     void column_type_warnings()
     {
@@ -1084,10 +1091,13 @@ private Q_SLOTS:
         QFETCH(QString, provided);
         QFETCH(QString, shown);
         FormulaDialog typed(nullptr, &state,
-                            DataFrame::make({"u", "b", "d", "i", "f"},
+                            DataFrame::make({"u", "b", "d", "i", "f", "i8", "i16", "i32", "f32"},
                                             {Column::from_uint64({7}), Column::from_bool({1}),
                                              Column::from_datetime_ns({0}), Column::from_int64({1}),
-                                             Column::from_double({1.5})}));
+                                             Column::from_double({1.5}), Column::from_int64({2}, {}, DType::INT8),
+                                             Column::from_int64({3}, {}, DType::INT16),
+                                             Column::from_int64({4}, {}, DType::INT32),
+                                             Column::from_double({2.5}, {}, DType::FLOAT32)}));
         typed.show();
         find_function(typed.ui->functionsTreeWidget, function == QLatin1String("ABS") ? "MATH" : "TEXT", function)
             ->setSelected(true);
@@ -2054,6 +2064,8 @@ private Q_SLOTS:
         QVERIFY(!ui->deleteUDFPushButton->isVisible());
 
         QTest::mouseClick(ui->ignoreUDFPushButton, Qt::LeftButton);
+        // Ignore keeps the editing flag as Edit left it.
+        QVERIFY(dialog->edit_udf_mode);
         QTest::mouseClick(ui->addUDFPushButton, Qt::LeftButton);
         QVERIFY(!dialog->edit_udf_mode);
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
@@ -2142,6 +2154,9 @@ private Q_SLOTS:
         QVERIFY(dialog->udf_code_text_edit->toPlainText().endsWith(QLatin1String("raise ValueError('bad')")));
         dialog->ui->addUDFPushButton->click();
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
+        // Add UDF replaces the code only: the test line and the result label keep their texts.
+        QCOMPARE(dialog->ui->testUDFLineEdit->text(), QStringLiteral("udf_my_sine('x')"));
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), failure);
     }
 
     // Each test run starts from the stored functions and the editor's code: a stored function
@@ -2285,6 +2300,29 @@ private Q_SLOTS:
         QVERIFY2(boxes.last().text.contains(QLatin1String("Could not save UDF UDF_NEW()")), qPrintable(boxes.last().text));
         QVERIFY(dialog->ui->udfGroupBox->isVisible());
         QVERIFY(!find_function(dialog->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_NEW"));
+    }
+
+    // Saving code the engine refuses shows its message after "Error: ", selects no line, stores
+    // nothing and keeps the editor open; no box is shown.
+    void udf_save_of_refused_code_shows_the_reason()
+    {
+        dialog->ui->addUDFPushButton->click();
+        const QString code = QStringLiteral("def my_double(x):\n    return x * 2\n");
+        dialog->udf_code_text_edit->setPlainText(code);
+        QTextCursor cursor = dialog->udf_code_text_edit->textCursor();
+        cursor.setPosition(3);
+        dialog->udf_code_text_edit->setTextCursor(cursor);
+        const int shown = boxes.size();
+        QTest::mouseClick(dialog->ui->registerUDFPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QStringLiteral("Error: ") + DataPrepC::validate_udf(code));
+        QVERIFY(!DataPrepC::validate_udf(code).isEmpty());
+        QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().position(), 3);
+        QCOMPARE(boxes.size(), shown);
+        QVERIFY(!UdfStore::names().contains(QStringLiteral("my_double"), Qt::CaseInsensitive));
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!dialog->ui->functionsTreeWidget->isVisible());
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), code);
     }
 
     // Delete asks by name and leaves the tree as it is; Edit of a function whose stored code
