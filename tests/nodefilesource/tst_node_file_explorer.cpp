@@ -168,9 +168,18 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
         QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
 
+        // Asked to show with nothing listed: the hint, and the section stays closed and hidden.
+        f.explorer->_show_widget(true);
+        QCOMPARE(f.status, QStringList{QStringLiteral("Please select or create a new cloud node")});
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
+        f.status.clear();
+
         // Nothing listed yet: a hint instead of an empty section, then the listing shows it.
         f.explorer->display();
         QCOMPARE(f.status.first(), QStringLiteral("Please select or create a new cloud node"));
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
         QTRY_VERIFY(f.explorer->tree_model());
         QVERIFY(f.explorer->navigate_widget_box->isVisible());
         // The node's folder is the one top row, open, holding the top level.
