@@ -162,6 +162,12 @@ private Q_SLOTS:
         f.explorer->create_widgets_and_event_handlers();
         QCOMPARE(f.layout->count(), 3);  // the section, the preview and the stretch
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->navigate_widget_box.data());
+        // It keeps to the top of the explorer area and takes no spare height; the tree sits in it.
+        QCOMPARE(f.layout->stretch(0), 0);
+        QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::Alignment(Qt::AlignTop));
+        QCOMPARE(f.explorer->navigate_tree_view->parentWidget(), f.explorer->navigate_widget_box->content_area);
+        QCOMPARE(f.explorer->navigate_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
+        QVERIFY(!f.explorer->navigate_tree_view->hasAutoScroll());
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         // Collapsed as well: header unchecked, arrow to the right, content hidden.
         QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
