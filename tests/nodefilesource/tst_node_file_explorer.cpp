@@ -298,7 +298,17 @@ private Q_SLOTS:
         QCOMPARE(sent.value("prefix").toString(), QStringLiteral("data/"));
         QVERIFY(!sent.value("element_uuid").toString().isEmpty());
         f.explorer->navigate_tree_view->collapse(data);
+        // Opened again it lists nothing, but the columns still fit what it shows.
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
         f.explorer->navigate_tree_view->expand(data);
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
         f.wait_idle();
         QCOMPARE(f.sent(LIST), 2);
 
