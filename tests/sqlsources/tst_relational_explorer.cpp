@@ -224,6 +224,8 @@ private Q_SLOTS:
         QVERIFY(f.explorer->sql_query_widget_box->content_area->isVisible());
         QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
         QVERIFY(!f.explorer->widget->ui.target_table_label->isVisible());
+        // No task change or showing wrote over the user's query.
+        QCOMPARE(f.explorer->sql_query_widget->sql_query_text_edit->toPlainText(), QStringLiteral("select 42"));
 
         try {
             f.explorer->on_delete();
