@@ -371,7 +371,10 @@ private Q_SLOTS:
                                                                        .selection_stats = vantrelcore::SelectionStats{50, 1, 40}}
                                               .to_response());
         f.show_listed();
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
         f.click(key);
+        // Emptied on every click, in a saving task too, before any new preview arrives.
+        QVERIFY(!f.preview->widget->df);
         QCOMPARE(f.key, key);
         QCOMPARE(f.explorer->selected_tree_element->key, key);
         QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);
