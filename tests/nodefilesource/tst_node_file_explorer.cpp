@@ -162,15 +162,30 @@ private Q_SLOTS:
         f.explorer->create_widgets_and_event_handlers();
         QCOMPARE(f.layout->count(), 3);  // the section, the preview and the stretch
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->navigate_widget_box.data());
+        // It keeps to the top of the explorer area and takes no spare height; the tree sits in it.
+        QCOMPARE(f.layout->stretch(0), 0);
+        QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::Alignment(Qt::AlignTop));
+        QCOMPARE(f.explorer->navigate_tree_view->parentWidget(), f.explorer->navigate_widget_box->content_area);
+        QCOMPARE(f.explorer->navigate_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
+        QVERIFY(!f.explorer->navigate_tree_view->hasAutoScroll());
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         // Collapsed as well: header unchecked, arrow to the right, content hidden.
         QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
         QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
         QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
 
+        // Asked to show with nothing listed: the hint, and the section stays closed and hidden.
+        f.explorer->_show_widget(true);
+        QCOMPARE(f.status, QStringList{QStringLiteral("Please select or create a new cloud node")});
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
+        f.status.clear();
+
         // Nothing listed yet: a hint instead of an empty section, then the listing shows it.
         f.explorer->display();
         QCOMPARE(f.status.first(), QStringLiteral("Please select or create a new cloud node"));
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
         QTRY_VERIFY(f.explorer->tree_model());
         QVERIFY(f.explorer->navigate_widget_box->isVisible());
         // The node's folder is the one top row, open, holding the top level.
@@ -283,7 +298,17 @@ private Q_SLOTS:
         QCOMPARE(sent.value("prefix").toString(), QStringLiteral("data/"));
         QVERIFY(!sent.value("element_uuid").toString().isEmpty());
         f.explorer->navigate_tree_view->collapse(data);
+        // Opened again it lists nothing, but the columns still fit what it shows.
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
         f.explorer->navigate_tree_view->expand(data);
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
         f.wait_idle();
         QCOMPARE(f.sent(LIST), 2);
 
@@ -346,7 +371,10 @@ private Q_SLOTS:
                                                                        .selection_stats = vantrelcore::SelectionStats{50, 1, 40}}
                                               .to_response());
         f.show_listed();
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
         f.click(key);
+        // Emptied on every click, in a saving task too, before any new preview arrives.
+        QVERIFY(!f.preview->widget->df);
         QCOMPARE(f.key, key);
         QCOMPARE(f.explorer->selected_tree_element->key, key);
         QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);

@@ -119,7 +119,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.yAxisComboBox->isVisible(), y);
         QCOMPARE(dialog->ui.yAxisLabel->isVisible(), y);
         QCOMPARE(dialog->ui.sizeComboBox->isVisible(), size_color);
+        QCOMPARE(dialog->ui.sizeLabel->isVisible(), size_color);
         QCOMPARE(dialog->ui.colorLabel->isVisible(), size_color);
+        QCOMPARE(dialog->ui.colorComboBox->isVisible(), size_color);
         QVERIFY(!dialog->ui.addNewGraphFrame->isVisible());
         QVERIFY(!dialog->ui.applyPushButton->isVisible());
         QVERIFY(!dialog->ui.updateLayerPushButton->isVisible());

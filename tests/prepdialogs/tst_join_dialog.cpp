@@ -243,6 +243,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->left_col_combo->count(), 2);
         QCOMPARE(dialog.ui->left_col_combo->currentIndex(), 0);
         QVERIFY(!dialog.ui->notes_widget->isVisible());
+        // The form's stand-in note text is gone before anything is chosen.
+        QCOMPARE(dialog.ui->notes_label->text(), QString());
         dialog.ui->right_ws_combo->setCurrentIndex(1);
         QCOMPARE(dialog.ui->notes_label->text(), starts);
         QCOMPARE(dialog.ui->notes_widget->isVisible(), !starts.isEmpty());

@@ -224,6 +224,8 @@ private Q_SLOTS:
         QVERIFY(f.explorer->sql_query_widget_box->content_area->isVisible());
         QVERIFY(!f.explorer->widget->ui.target_table_line_edit->isVisible());
         QVERIFY(!f.explorer->widget->ui.target_table_label->isVisible());
+        // No task change or showing wrote over the user's query.
+        QCOMPARE(f.explorer->sql_query_widget->sql_query_text_edit->toPlainText(), QStringLiteral("select 42"));
 
         try {
             f.explorer->on_delete();
@@ -305,6 +307,29 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->sql_query_widget_box->isVisible());
         QVERIFY(f.explorer->widget->ui.target_table_line_edit->isVisible());
         QCOMPARE(f.explorer->widget->ui.target_table_line_edit->text(), name);
+    }
+
+    // The proposed destination table is named after the local date and time of the display:
+    // two-digit year, month, day, then hour on the 24-hour clock, minute and second.
+    void the_destination_name_is_the_local_time_of_display()
+    {
+        SqlExplorerFixture<SqLiteExplorer> f(ExploreMode::SAVE);
+        const auto expected = [](const QDateTime &at) {
+            const QDate d = at.date();
+            const QTime t = at.time();
+            const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+            return QStringLiteral("table_") + two(d.year() % 100) + two(d.month()) + two(d.day()) + QLatin1Char('_') +
+                   two(t.hour()) + two(t.minute()) + two(t.second());
+        };
+        const QDateTime before = QDateTime::currentDateTime();
+        f.explorer->display();
+        const QDateTime after = QDateTime::currentDateTime();
+        const QString name = f.explorer->widget->ui.target_table_line_edit->text();
+        // Any second between the two readings is right, whichever the display fell in.
+        QStringList allowed;
+        for (QDateTime at = before.addMSecs(-before.time().msec()); at <= after; at = at.addSecs(1))
+            allowed << expected(at);
+        QVERIFY2(allowed.contains(name), qPrintable(name + QStringLiteral(" not in ") + allowed.join(QLatin1Char(' '))));
     }
 
     void the_form_becomes_a_new_valid_configuration()
