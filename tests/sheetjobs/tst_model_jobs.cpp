@@ -185,6 +185,24 @@ private Q_SLOTS:
         QCOMPARE(scripted->requests_of_kind(CreateModelRequest::KIND).size(), 1);
     }
 
+    // A status check waits before it looks for the node: stopped during that wait, it has not
+    // looked (a node that is no longer ready is not noticed yet) and asks nothing.
+    void status_check_waits_before_looking_for_the_node()
+    {
+        auto scripted = install_scripted();
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
+        CreateAndCheckModelThread job(nullptr, state, listed_node_wsm(false), ModelConfig{.model_name = "churn"}, true);
+        job.poll_wait_msec = 3600 * 1000;
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        job.requestInterruption();
+        QVERIFY(wait_for_signal(finished, 20000));
+        QVERIFY(job.wait(20000));
+        QVERIFY(job.node_is_active);
+        QVERIFY(!log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
+        QVERIFY(scripted->requests().isEmpty());
+    }
+
     void webs_error_count_data()
     {
         QTest::addColumn<QList<int>>("codes");  // 1: connection failure, 0: other failure

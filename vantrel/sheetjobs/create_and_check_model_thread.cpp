@@ -48,6 +48,8 @@ QString CreateAndCheckModelThread::get_last_summary_log_msg() const
 void CreateAndCheckModelThread::_run()
 {
     if (status_check) {
+        // The wait comes before the node lookup, so the lookup sees the node as it is after it.
+        // Stopping the program interrupts the wait: a job being stopped asks the node nothing.
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < poll_wait_msec) {
