@@ -254,7 +254,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
         log.stop();
-        QCOMPARE(log.lines.filter(QStringLiteral("Upload beginning")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Upload beginning")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -358,7 +358,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
         log.stop();
-        QCOMPARE(log.lines.filter(QStringLiteral("Download beginning")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Download beginning")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
