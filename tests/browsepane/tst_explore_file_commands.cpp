@@ -254,7 +254,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_UPLOAD);
         log.stop();
-        QCOMPARE(log.lines.filter(QStringLiteral("Upload beginning")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Upload beginning")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -358,7 +358,7 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         f.click_command(ExploreTab::ACTION_NAME_DOWNLOAD);
         log.stop();
-        QCOMPARE(log.lines.filter(QStringLiteral("Download beginning")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Download beginning")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
 
         QCOMPARE(f.box_texts(), boxes);
         QCOMPARE(f.errors, errors);
@@ -615,6 +615,8 @@ private Q_SLOTS:
         QTest::newRow("yes, succeeds") << true << "Yes" << true;
         QTest::newRow("no, fails") << true << "No" << false;
         QTest::newRow("cancelled") << false << "Yes" << true;
+        // OK pressed with no item chosen runs nothing either, not even without the super user.
+        QTest::newRow("no text") << true << "" << true;
     }
     void run_script_answers_and_reports()
     {
@@ -656,7 +658,7 @@ private Q_SLOTS:
         QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("Will Run script")), 1);
         QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("tools/setup.sh")), 1);
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
-        if (!accepted) {
+        if (!accepted || choice.isEmpty()) {
             QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
             QVERIFY(f.shown.isEmpty());
             QVERIFY(!f.tab->run_script_thread);

@@ -73,13 +73,15 @@ private Q_SLOTS:
         log.stop();
         QCOMPARE(job.op_result.success, node_succeeds);
         QCOMPARE(job.op_result.msg, expected_msg);
-        QCOMPARE(log.lines.filter(QStringLiteral("Started running script")).size(), 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Started running script")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         if (raises)
             QVERIFY2(job.op_result.details.contains(QStringLiteral("link lost")), qPrintable(job.op_result.details));
         if (kill_raises)
             QVERIFY2(job.op_result.details.contains(QStringLiteral("Connection to n1 refused")), qPrintable(job.op_result.details));
         // The node's answer is logged whenever one came.
-        QCOMPARE(log.lines.filter(QStringLiteral("Run Script Response : ")).size(), raises ? 0 : 1);
+        QCOMPARE(log.levels_of(QStringLiteral("Run Script Response : ")),
+                 raises ? QList<vantrelcore::LogLevel>{} : QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         const auto sent = scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().node_name, QStringLiteral("n1"));
@@ -107,6 +109,8 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.msg, QStringLiteral("no memory"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not create worker")),
                  QStringList{QStringLiteral("Could not create worker no memory ") + job.op_result.details});
+        QCOMPARE(log.levels_of(QStringLiteral("Could not create worker")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QVERIFY(scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
         QVERIFY(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).isEmpty());
     }
