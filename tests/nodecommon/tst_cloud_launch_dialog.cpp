@@ -340,6 +340,13 @@ private Q_SLOTS:
         dialog->ui->name_edit->setText(typed);
         QCOMPARE(dialog->entered_name(), typed);
         QCOMPARE(vantrelcore::core_conf_glbl.cloud_latest_node_number, counter);
+        // Accepting leaves the counter to the launch: the next dialog, with no launch in
+        // between, proposes the same name again.
+        click_ok(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->entered_name(), typed);
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_latest_node_number, counter);
+        QCOMPARE(open()->entered_name(), proposed);
     }
 
     void auto_shut_down_data()

@@ -597,6 +597,47 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
+    // No region from the settings while "Please select" is current already: nothing at all
+    // follows, with or without a cloud user: no region recorded, nothing fetched or listed.
+    void no_region_while_none_is_shown_data()
+    {
+        QTest::addColumn<bool>("with_user");
+        QTest::newRow("cloud user, region put back to none") << true;
+        QTest::newRow("no cloud user") << false;
+    }
+    void no_region_while_none_is_shown()
+    {
+        QFETCH(bool, with_user);
+        CloudTabFixture f(with_user);
+        // Without a cloud user, the region recorded by an earlier session stays recorded.
+        vantrelcore::core_conf_glbl.cloud_config_region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(3);
+        f.open_tab();
+        f.wait_idle();
+        QComboBox *combo = f.tab->cloud_region_combo;
+        QVERIFY(f.tab->core_conf->cloud_config_region);
+        if (with_user) {
+            QVERIFY(combo->currentIndex() > 0);
+            combo->setCurrentIndex(0);
+            f.wait_idle();
+        }
+        QCOMPARE(combo->currentIndex(), 0);
+        const vantrelcore::CloudRegionDefPtr recorded = f.tab->core_conf->cloud_config_region;
+        const int count = combo->count();
+        f.cloud->clear_calls();
+        int index_changes = 0;
+        const QMetaObject::Connection watch =
+            connect(combo, &QComboBox::currentIndexChanged, f.window.get(), [&index_changes] { ++index_changes; });
+        f.signals->on_cloud_set_current_region(nullptr);
+        f.wait_idle();
+        disconnect(watch);
+        QCOMPARE(index_changes, 0);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(combo->count(), count);
+        QVERIFY(!f.tab->selected_cloud_region_def());
+        QCOMPARE(f.tab->core_conf->cloud_config_region, recorded);
+        QVERIFY(f.cloud->calls().isEmpty());
+    }
+
     // A region picked while the user has no cloud configuration: its template list is missing,
     // yet no fetch starts and the launch button is never switched off.
     void region_picked_without_cloud_user_fetches_nothing()

@@ -76,7 +76,9 @@ public:
     void _hide_instance_type_warning_message();
 
 private:
-    // What the type and version lists show; an item's data is its position here.
+    // What the type and version lists show; an item's data is its position here rather than
+    // the definition itself: the definitions stay plain values of the core engine, kept once
+    // in these lists that the accessors read, and no item holds a second copy to drift apart.
     QList<vantrelcore::CloudInstanceTypeDef> _listed_types;
     QList<vantrelcore::InstanceTemplate> _listed_templates;
 };
