@@ -149,6 +149,9 @@ private Q_SLOTS:
         starter.start();
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.at(0).startsWith(QStringLiteral("Proxy could not be configured")));
+        // The entry carries the failure itself, so the user's log says what was wrong.
+        QVERIFY2(errors.at(0).contains(QStringLiteral("The proxy port must be a number from 1 to 65535")),
+                 qPrintable(errors.at(0)));
         QVERIFY(made.shown_at_first_event);
         QVERIFY(made.is_dark_mode);
         QVERIFY(starter.dark_palette);

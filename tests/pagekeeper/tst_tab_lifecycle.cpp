@@ -50,6 +50,28 @@ public:
     }
 };
 
+// Records, for each clean-up step a deletion runs on it, whether its page is still shown and
+// whether its list entry is still the tab itself.
+class RecordingTab : public ProbeTab {
+public:
+    using ProbeTab::ProbeTab;
+    QStringList *calls = nullptr;
+    std::function<QString()> where;
+
+    void remove_actions() override
+    {
+        if (calls)
+            *calls << QStringLiteral("remove_actions ") + where();
+        ProbeTab::remove_actions();
+    }
+    void delete_() override
+    {
+        if (calls)
+            *calls << QStringLiteral("delete ") + where();
+        ProbeTab::delete_();
+    }
+};
+
 const QString LIMIT_TEXT = QStringLiteral("You can have a maximum of 100 number of worksheets.");
 
 }  // namespace
@@ -211,6 +233,42 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 2);
     }
 
+    // Deleting a tab takes its page out first, then its actions, then runs its own clean-up,
+    // and only then puts the placeholder in its list entry.
+    void deleting_runs_its_steps_in_order()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("a"));
+        ++f.tm->last_tab_id;
+        auto made = Tab::create<RecordingTab>(f.tm->last_tab_id, QStringLiteral("b"), f.state.get());
+        RecordingTab *tab = made.release();
+        f.tm->add_tab(tab, {.display_immediately = true});
+        QCOMPARE(f.tm->get_current_tab(), tab);
+        const int id = tab->tab_id;
+        const qsizetype position = f.tm->tab_list.indexOf(tab);
+        QStringList calls;
+        tab->calls = &calls;
+        tab->where = [&f, tab, position] {
+            const bool shown = f.window->tab_holder->indexOf(tab->tab_widget) > -1;
+            const bool listed = f.tm->tab_list.at(position) == tab;
+            return QString::fromLatin1(shown ? "shown" : "out") + QLatin1Char('|')
+                + QString::fromLatin1(listed ? "listed" : "replaced")
+                + QString::fromLatin1(tab->is_hidden_tab ? "|hidden" : "");
+        };
+        f.tm->close_tab();
+        // The focus moving to the next page takes the actions out once already, while the page
+        // leaves; the deletion's own steps follow once the tab is hidden.
+        QCOMPARE(calls, (QStringList{QStringLiteral("remove_actions out|listed"),
+                                     QStringLiteral("remove_actions out|listed|hidden"),
+                                     QStringLiteral("delete out|listed|hidden")}));
+        QCOMPARE(tab->delete_count, 1);
+        auto *placeholder = qobject_cast<DeletedTab *>(f.tm->tab_list.at(position));
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->tab_id, id);
+        QCOMPARE(placeholder->tab_name(), QStringLiteral("b_deleted"));
+        QCOMPARE(f.page_titles(), QStringList{QStringLiteral("a")});
+    }
+
     // A tab named by its page's index (a middle click on its title) or by its id is the one
     // closed, not the current one; the index wins over an id given with it.
     void closing_the_tab_named_by_index_or_id_data()
@@ -358,6 +416,14 @@ private Q_SLOTS:
         QTest::mouseClick(second->cancel_button, Qt::LeftButton);
         QCOMPARE(f.shown.size(), 1);
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(second_id)));
+        // Yes to the question closes the changed tab: its page goes and its entry is a placeholder.
+        const int first_id = code_tab->tab_id;
+        f.answer = QMessageBox::Yes;
+        f.tm->close_tab({.tab = code_tab});
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown.last().title, QStringLiteral("Code not Applied"));
+        QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(first_id)));
+        QCOMPARE(f.page_titles(), QStringList{QStringLiteral("sales")});
     }
 
     void closing_the_application()

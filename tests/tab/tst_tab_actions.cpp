@@ -143,6 +143,13 @@ private Q_SLOTS:
                                  TabAction(fx.state.get(), 1, QStringLiteral("x"),
                                            {.on_action = [] {}, .location = QStringLiteral("sidebar")}));
         QCOMPARE(fx.window->findChildren<QObject *>().size(), children_before);
+        // A bare assertion: the error carries no text of its own.
+        try {
+            TabAction(fx.state.get(), 1, QStringLiteral("x"), {.on_action = [] {}, .location = QStringLiteral("Both")});
+            QFAIL("a location in another letter case was accepted");
+        } catch (const TabAssertionError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString());
+        }
     }
 
     void drop_down_button_is_the_menus_own_action()
