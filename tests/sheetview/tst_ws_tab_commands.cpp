@@ -2019,12 +2019,14 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         QFETCH(QString, status);
         SheetviewFixture f;
+        // Each row holds its own position, so that the copied text shows which rows it took.
         QByteArray csv = "n\n";
         for (int i = 0; i < rows; ++i)
-            csv += "1\n";
+            csv += QByteArray::number(i) + '\n';
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("long.csv"), csv));
         QCOMPARE(tab->wsm->df()->row_count(), int64_t(rows));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        f.state->statusbar->clearMessage();
         const bool asks = rows > 100000;
         if (asks)
             queue({answer});
@@ -2041,10 +2043,18 @@ private Q_SLOTS:
             QCOMPARE(asked.first().parent, static_cast<QWidget *>(tab->mainframe()));
         }
         if (status.isEmpty()) {
+            // Cancelled: nothing copied and nothing said.
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            QCOMPARE(f.state->statusbar->currentMessage(), QString());
         } else {
+            // The first rows, in the data's order: the header, then rows 0 to copied - 1.
             const int copied = status.section(QLatin1Char(' '), 0, 0).toInt();
-            QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), copied + 1);
+            const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), copied + 2);
+            QCOMPARE(lines.at(0), QStringLiteral("n"));
+            QCOMPARE(lines.at(1), QStringLiteral("0"));
+            QCOMPARE(lines.at(copied), QString::number(copied - 1));
+            QCOMPARE(lines.last(), QString());
             QCOMPARE(f.state->statusbar->currentMessage(), status);
         }
     }
