@@ -954,7 +954,8 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
     }
 
-    // The two entries of the histogram's menu filter the shown column on the raw bin edges.
+    // The two entries of the histogram's menu filter the shown column on the raw bin edges, and
+    // forget a cell clicked before, as every quick filter does.
     void histogram_menu_entries_filter_the_shown_column()
     {
         SheetviewFixture f;
@@ -967,9 +968,14 @@ private Q_SLOTS:
         tab->ui->mini_hist_filter_action_low_op = QStringLiteral(">");
         tab->ui->mini_hist_filter_action_low_val = 3.0000000001;
         const qsizetype steps_before = tab->wsm->step_list().size();
+        right_click(tab, 1, 0);
+        QCOMPARE(tab->table_cell_click_row_index, 1);
+        QCOMPARE(tab->table_cell_click_column_index, 0);
         tab->ui->action_filter_hist_show_low->trigger();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->wsm->step_list().size(), steps_before + 1);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? QString() : f.shown.last().text));
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] > 3.0000000001"}}));
         tab->ui->mini_hist_filter_action_high_op = QStringLiteral("<");
