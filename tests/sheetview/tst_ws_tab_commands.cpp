@@ -1964,6 +1964,30 @@ private Q_SLOTS:
         QVERIFY(left->ready());
     }
 
+    // Two worksheets that a node reads are not refused, whatever sources they come from: the
+    // join is handed to the step runner.
+    void join_of_two_node_read_worksheets_goes_ahead()
+    {
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+            vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
+        select_columns(f, left, {0});
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join sales with towns"));
+        QVERIFY(left->step_thread);
+        QCOMPARE(left->step_thread->success_msg, QStringLiteral("Join sales with towns finished."));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+    }
+
     void copy_writes_tab_separated_rows()
     {
         SheetviewFixture f;
