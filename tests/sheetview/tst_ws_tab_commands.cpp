@@ -954,7 +954,8 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 0);
     }
 
-    // The two entries of the histogram's menu filter the shown column on the raw bin edges.
+    // The two entries of the histogram's menu filter the shown column on the raw bin edges, and
+    // forget a cell clicked before, as every quick filter does.
     void histogram_menu_entries_filter_the_shown_column()
     {
         SheetviewFixture f;
@@ -967,9 +968,14 @@ private Q_SLOTS:
         tab->ui->mini_hist_filter_action_low_op = QStringLiteral(">");
         tab->ui->mini_hist_filter_action_low_val = 3.0000000001;
         const qsizetype steps_before = tab->wsm->step_list().size();
+        right_click(tab, 1, 0);
+        QCOMPARE(tab->table_cell_click_row_index, 1);
+        QCOMPARE(tab->table_cell_click_column_index, 0);
         tab->ui->action_filter_hist_show_low->trigger();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->wsm->step_list().size(), steps_before + 1);
+        QCOMPARE(tab->table_cell_click_row_index, -1);
+        QCOMPARE(tab->table_cell_click_column_index, -1);
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? QString() : f.shown.last().text));
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "col[qty] > 3.0000000001"}}));
         tab->ui->mini_hist_filter_action_high_op = QStringLiteral("<");
@@ -1958,6 +1964,30 @@ private Q_SLOTS:
         QVERIFY(left->ready());
     }
 
+    // Two worksheets that a node reads are not refused, whatever sources they come from: the
+    // join is handed to the step runner.
+    void join_of_two_node_read_worksheets_goes_ahead()
+    {
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+            vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
+        select_columns(f, left, {0});
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join sales with towns"));
+        QVERIFY(left->step_thread);
+        QCOMPARE(left->step_thread->success_msg, QStringLiteral("Join sales with towns finished."));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+    }
+
     void copy_writes_tab_separated_rows()
     {
         SheetviewFixture f;
@@ -2019,12 +2049,14 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         QFETCH(QString, status);
         SheetviewFixture f;
+        // Each row holds its own position, so that the copied text shows which rows it took.
         QByteArray csv = "n\n";
         for (int i = 0; i < rows; ++i)
-            csv += "1\n";
+            csv += QByteArray::number(i) + '\n';
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("long.csv"), csv));
         QCOMPARE(tab->wsm->df()->row_count(), int64_t(rows));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        f.state->statusbar->clearMessage();
         const bool asks = rows > 100000;
         if (asks)
             queue({answer});
@@ -2041,10 +2073,18 @@ private Q_SLOTS:
             QCOMPARE(asked.first().parent, static_cast<QWidget *>(tab->mainframe()));
         }
         if (status.isEmpty()) {
+            // Cancelled: nothing copied and nothing said.
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            QCOMPARE(f.state->statusbar->currentMessage(), QString());
         } else {
+            // The first rows, in the data's order: the header, then rows 0 to copied - 1.
             const int copied = status.section(QLatin1Char(' '), 0, 0).toInt();
-            QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), copied + 1);
+            const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), copied + 2);
+            QCOMPARE(lines.at(0), QStringLiteral("n"));
+            QCOMPARE(lines.at(1), QStringLiteral("0"));
+            QCOMPARE(lines.at(copied), QString::number(copied - 1));
+            QCOMPARE(lines.last(), QString());
             QCOMPARE(f.state->statusbar->currentMessage(), status);
         }
     }
