@@ -1352,6 +1352,26 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // The user closes the worksheet, its object goes, then clicks Apply in its code tab: the
+    // refusal names the removed worksheet and the code tab stays, with the user's code.
+    void apply_button_after_the_worksheet_has_gone()
+    {
+        PagekeeperFixture f;
+        UncaughtErrors uncaught;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        CodeTab *code_tab = open_code_tab(f, sheet);
+        QVERIFY(code_tab);
+        const int code_id = code_tab->tab_id;
+        QPointer<ProbeSheetview> gone = sheet;
+        f.tm->close_tab({.tab = sheet});
+        QTRY_VERIFY(!gone);
+        QTest::mouseClick(code_tab->apply_button, Qt::LeftButton);
+        QCOMPARE(uncaught.reported, QStringList{QStringLiteral("MemoryError: Cannot apply code to removed worksheet tab. "
+                                                               "Please load data into a new worksheet and try again.")});
+        QCOMPARE(f.tm->get_tab(code_id), code_tab);
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+    }
+
     // SQL applied without a table name: the worksheet's refusal reaches the handler of uncaught
     // errors before the worksheet is shown again, and the code tab with the user's query stays.
     void sql_without_a_table_name_keeps_the_code_tab()

@@ -828,6 +828,45 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
     }
 
+    // Once the worksheet tab is closed and its object gone, Test says the worksheet was removed
+    // and Apply still reaches the tab manager with the worksheet's id (its placeholder there
+    // refuses the code and keeps this tab), for an SQL tab, which checks the node first, too.
+    void commands_after_the_worksheet_has_gone_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("python") << false;
+        QTest::newRow("sql") << true;
+    }
+    void commands_after_the_worksheet_has_gone()
+    {
+        QFETCH(bool, is_sql);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        const int sheet_id = sheet->tab_id;
+        sheet->delete_();
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->clean_up_thread || sheet->clean_up_thread->isFinished(); },
+                                20000));
+        delete sheet->tab_widget;
+        delete sheet;
+        QVERIFY(!tab->parent_sheetview);
+
+        f.shown.clear();
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nCannot test code since the parent worksheet tab is removed. "
+                                            "Please load data into a new worksheet and try again"});
+        QVERIFY(!tab->test_code_thread);
+
+        f.shown.clear();
+        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.applied.first().sheetview_id, sheet_id);
+        QCOMPARE(f.applied.first().scriptpane_id, tab->tab_id);
+        QCOMPARE(f.applied.first().custom_code, tab->current_code());
+        QCOMPARE(f.applied.first().run_on_node, is_sql);
+    }
+
     // Cancel during a test stops the test and keeps the tab and its code; Apply waits for it.
     void cancel_stops_a_running_test()
     {

@@ -51,6 +51,8 @@ CodeTab::CodeTab(int tab_id, const QString &tab_name, runtimecontext::AppState *
                  WSTab *parent_sheetview, bool is_sql, TabState state, const QString &tool_tip)
     : Tab(tab_id, tab_name, runtimecontext, tool_tip, state), parent_sheetview(parent_sheetview), is_sql(is_sql)
 {
+    if (parent_sheetview)
+        _parent_sheetview_id = parent_sheetview->tab_id;
     if (parent_sheetview && parent_sheetview->node_eng_conf)
         node_engine_type = parent_sheetview->node_eng_conf->eng_type;
     if (is_sql) {
@@ -338,6 +340,7 @@ void CodeTab::add_to_console_text(const QString &message, bool newest_at_top)
 
 bool CodeTab::_node_active_check()
 {
+    // Test and Apply skip this check once the worksheet's object has gone and report that instead.
     if (!parent_sheetview || !parent_sheetview->verify_cloud_is_active())
         return false;
     if (node_available())

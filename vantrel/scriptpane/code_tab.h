@@ -119,6 +119,9 @@ private:
     void _stop_test();
 
     bool _testing = false;
+    // The worksheet tab's id, kept: once that tab is closed its object goes, but the tab
+    // manager's placeholder for it still bears this id.
+    int _parent_sheetview_id = -1;
     // The user stopped the running test: its end shows no result.
     bool _stop_requested = false;
     // The model shown last; the view's old model goes when a new one is set.

@@ -98,7 +98,9 @@ void CodeTab::_on_test()
     // One test at a time: the finish handler reads the job of the latest test.
     if (_testing)
         return;
-    if (run_on_node() && !_node_active_check())
+    // A worksheet whose object has gone cannot be asked about the cloud: the check below tells
+    // the user it was removed, rather than nothing happening at all.
+    if (parent_sheetview && run_on_node() && !_node_active_check())
         return;
     if (!parent_sheetview || parent_sheetview->is_hidden_tab) {
         alertbox->error({.msg = QStringLiteral("Cannot test code since the parent worksheet tab is removed. Please "
@@ -205,14 +207,14 @@ void CodeTab::_on_test_code_finished()
 
 void CodeTab::_on_apply()
 {
-    if (run_on_node() && !_node_active_check())
+    // A worksheet whose object has gone cannot be asked about the cloud; the tab manager
+    // refuses the code for it below.
+    if (parent_sheetview && run_on_node() && !_node_active_check())
         return;
-    // A worksheet object that no longer exists has no tab the code could go to: the tab
-    // manager would find none for it and only note that in its log.
-    if (!parent_sheetview)
-        return;
-    // The tab manager deletes this tab while handling the event: nothing may follow it.
-    signals()->on_apply_code(parent_sheetview->tab_id, tab_id, current_code(), is_sql, sql_table_name,
+    // Sent also when the worksheet tab was closed and its object has gone: the tab manager finds
+    // its placeholder by the kept id, tells the user the worksheet was removed and keeps this
+    // tab. The tab manager deletes this tab while handling the event: nothing may follow it.
+    signals()->on_apply_code(_parent_sheetview_id, tab_id, current_code(), is_sql, sql_table_name,
                              run_on_node());
 }
 
