@@ -1764,6 +1764,10 @@ private Q_SLOTS:
         dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("2"));
         // A cleared required row is skipped, not missing: the call counts as complete.
         QVERIFY(std::get<1>(dialog->_build_function()));
+        // Built without an argument, for a row test or for Add, the call is the same one.
+        QCOMPARE(dialog->_build_function(), (std::tuple<QString, bool, QString>{"POWER(2)", true, "POWER_2"}));
+        QCOMPARE(dialog->_build_function(true), dialog->_build_function());
+        QCOMPARE(dialog->_build_function(false), dialog->_build_function());
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(2)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));
