@@ -103,6 +103,14 @@ private Q_SLOTS:
         QTest::newRow("popup_success, intro, details and title")
             << "success" << true << "3 rows" << "Loaded" << false << "from sales.csv" << "Load" << "Load"
             << "Loaded\n\n3 rows";
+        // Neither intro nor message: the box still comes, with an empty text; an error box
+        // shows its prefix and the blank line alone.
+        QTest::newRow("error, neither intro nor message")
+            << "result" << false << "" << "" << false << "" << "" << "Error" << "A system error occurred:\n\n";
+        QTest::newRow("user error, neither intro nor message")
+            << "error" << false << "" << "" << true << "" << "" << "Error" << "An error occurred:\n\n";
+        QTest::newRow("success, neither intro nor message")
+            << "result" << true << "" << "" << false << "" << "" << "Success" << "";
         // A success box has no user-error form: the flag is dropped.
         QTest::newRow("popup_success ignores the user-error flag")
             << "success" << true << "Saved." << "" << true << "" << "" << "Success" << "Saved.";
@@ -141,6 +149,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().text, QStringLiteral("A system error occurred:\n\nLoading sales.csv\n\nLoad failed"));
         QCOMPARE(boxes.first().details, QStringLiteral("trace"));
+        // No title of its own: the error box's default.
+        QCOMPARE(boxes.first().title, QStringLiteral("Error"));
     }
 
     // Not an error: a success box with the result's texts, whatever its message says.

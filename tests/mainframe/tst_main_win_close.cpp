@@ -126,6 +126,12 @@ private Q_SLOTS:
         add_tab(*window, QStringLiteral("Sales"), unsaved);
         add_tab(*window, QStringLiteral("Costs"), false);
         const int tabs_before = window->tab_holder->count();
+        // Closing the window is not the end of the run: the shut-down clean-up stays undone.
+        // Shared: the window, made first, outlives this test's locals.
+        const auto tunnel_closed = std::make_shared<bool>(false);
+        window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+            {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
+             .close = [tunnel_closed] { *tunnel_closed = true; }});
         boxes.answer = [yes](QMessageBox &) { return yes ? QMessageBox::Yes : QMessageBox::No; };
         window->close();
         if (unsaved) {
@@ -133,11 +139,15 @@ private Q_SLOTS:
             QCOMPARE(boxes.seen.first().title, QStringLiteral("Not Saved"));
             QCOMPARE(boxes.seen.first().text,
                      QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"));
+            QCOMPARE(boxes.seen.first().buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(boxes.seen.first().default_button, QMessageBox::No);
         } else {
             QVERIFY(boxes.seen.isEmpty());
         }
         QCOMPARE(window->isVisible(), !closed);
         QCOMPARE(window->tab_holder->count(), closed ? 0 : tabs_before);
+        QVERIFY(!*tunnel_closed);
+        QCOMPARE(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().size(), 1);
     }
 
     void shutdown_ends_running_jobs()
