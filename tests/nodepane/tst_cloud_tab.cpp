@@ -2824,6 +2824,15 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
         QCOMPARE(f.started.size(), status.isEmpty() ? 0 : 1);
         QCOMPARE(f.window->statusbar->currentMessage(), status);
+        // The node's command file exists exactly when a node was selected, ready or not.
+        bool written = false;
+        QDirIterator it(f.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("ec2-5-6-7-8.compute.example.com"))
+                written = true;
+        }
+        QCOMPARE(written, !selected.isEmpty());
     }
 
     void service_pages()
