@@ -667,6 +667,79 @@ private Q_SLOTS:
         QVERIFY(!ui.aws_vpc_note_label->wordWrap());
     }
 
+    // The proxy box as placed: its widgets enter the grid in the order they are made, each in
+    // one cell of the box without alignment; the box, its grid and its widgets carry nothing of
+    // their own beyond what the form gives them, so the style's defaults apply.
+    void network_proxy_box_layout()
+    {
+        vantrel::Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        QCOMPARE(ui.proxy_group_box->parentWidget(), &top);
+        QVERIFY(!ui.proxy_group_box->isFlat());
+        QVERIFY(!ui.proxy_group_box->isCheckable());
+        QCOMPARE(ui.proxy_group_box->layout(), ui.proxy_gl);
+
+        // A grid made plainly in a plain box inside a page, under the same style, is what
+        // "nothing set" means.
+        QWidget plain_top;
+        QGroupBox plain_box(&plain_top);
+        auto *plain_grid = new QGridLayout(&plain_box);
+        plain_grid->addWidget(new QLabel(&plain_box), 0, 0);
+        QCOMPARE(ui.proxy_gl->contentsMargins(), plain_grid->contentsMargins());
+        QCOMPARE(ui.proxy_gl->horizontalSpacing(), plain_grid->horizontalSpacing());
+        QCOMPARE(ui.proxy_gl->verticalSpacing(), plain_grid->verticalSpacing());
+        QCOMPARE(ui.proxy_gl->rowCount(), 7);
+        QCOMPARE(ui.proxy_gl->columnCount(), 2);
+        for (int row = 0; row < 7; ++row)
+            QCOMPARE(ui.proxy_gl->rowStretch(row), 0);
+        for (int column = 0; column < 2; ++column)
+            QCOMPARE(ui.proxy_gl->columnStretch(column), 0);
+
+        const QList<QWidget *> made_order{ui.proxy_host_edit,       ui.proxy_user_label,
+                                          ui.proxy_password_label,  ui.proxy_custom_ssh_edit,
+                                          ui.proxy_host_label,      ui.proxy_port_label,
+                                          ui.proxy_password_edit,   ui.proxy_password_repeat_label,
+                                          ui.proxy_disable_ssl_label, ui.proxy_password_repeat_edit,
+                                          ui.proxy_custom_ssh_label, ui.proxy_port_edit,
+                                          ui.proxy_user_edit,       ui.proxy_disable_ssl_check};
+        QCOMPARE(ui.proxy_gl->count(), int(made_order.size()));
+        const QLabel plain_label;
+        const QLineEdit plain_edit;
+        const QCheckBox plain_check;
+        const QFont plain_font = top.font();
+        for (int i = 0; i < made_order.size(); ++i) {
+            QWidget *w = made_order[i];
+            QCOMPARE(ui.proxy_gl->itemAt(i)->widget(), w);
+            QCOMPARE(ui.proxy_gl->itemAt(i)->alignment(), Qt::Alignment());
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            ui.proxy_gl->getItemPosition(i, &row, &column, &row_span, &column_span);
+            QVERIFY2(row_span == 1 && column_span == 1, qPrintable(w->objectName()));
+            // Labels on the left, inputs on the right.
+            QCOMPARE(column, qobject_cast<QLabel *>(w) ? 0 : 1);
+            QCOMPARE(w->parentWidget(), static_cast<QWidget *>(ui.proxy_group_box));
+            QCOMPARE(w->minimumSize(), QSize(0, 0));
+            QCOMPARE(w->font(), plain_font);
+            QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty(), qPrintable(w->objectName()));
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                QCOMPARE(label->sizePolicy(), plain_label.sizePolicy());
+                QCOMPARE(label->alignment(), plain_label.alignment());
+                QVERIFY2(!label->wordWrap() && !label->buddy(), qPrintable(w->objectName()));
+                QCOMPARE(label->frameShape(), plain_label.frameShape());
+            } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                QCOMPARE(edit->sizePolicy(), plain_edit.sizePolicy());
+                QCOMPARE(edit->alignment(), plain_edit.alignment());
+                QCOMPARE(edit->hasFrame(), plain_edit.hasFrame());
+                QVERIFY2(!edit->isReadOnly() && !edit->validator(), qPrintable(w->objectName()));
+            } else {
+                QCOMPARE(w->sizePolicy(), plain_check.sizePolicy());
+            }
+        }
+        // Any text goes into the port field: the form puts no mask or validator on it.
+        QTest::keyClicks(ui.proxy_port_edit, QStringLiteral("80 a:"));
+        QCOMPARE(ui.proxy_port_edit->text(), QStringLiteral("80 a:"));
+    }
+
     // Without its picture the header's image label shows nothing and keeps its size; the form
     // is built all the same and reports nothing.
     void network_page_without_picture()
