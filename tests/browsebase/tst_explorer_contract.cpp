@@ -743,6 +743,10 @@ private Q_SLOTS:
         if (!logged.isEmpty()) {
             QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
             QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+            // With its trace, to find where the failure came from.
+            const QStringList lines = log.lines.filter(logged);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(logged + QStringLiteral("\nTraceback:\n")), qPrintable(lines.first()));
         }
     }
 
