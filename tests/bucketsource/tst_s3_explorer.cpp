@@ -1123,6 +1123,9 @@ private Q_SLOTS:
         f.click(key);
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(f.key, key);
+        // The entry clicked is the explorer's selection, whatever its kind.
+        QVERIFY(f.explorer->selected_tree_element);
+        QCOMPARE(f.explorer->selected_tree_element->key, key);
         QCOMPARE(f.explorer->widget->s3_keys, selected);
         QCOMPARE(status_bar.currentMessage(), previews ? QStringLiteral("Getting preview...") : QString());
         if (previews) {
@@ -1144,9 +1147,13 @@ private Q_SLOTS:
         f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("sales.csv")));
         QCOMPARE(f.quick_loads, 1);
         QCOMPARE(f.explorer->widget->s3_keys, QStringList{"sales.csv"});
+        // The entry double-clicked becomes the selection, a folder as well as a data file.
+        QVERIFY(f.explorer->selected_tree_element);
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("sales.csv"));
         f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("raw/")));
         QCOMPARE(f.quick_loads, 1);
         QVERIFY(f.explorer->widget->s3_keys.isEmpty());
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("raw/"));
         // Saving: a click picks the entry; a double click on another one, data file or folder,
         // changes nothing at all.
         f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));
