@@ -733,8 +733,12 @@ private Q_SLOTS:
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
         const int listed = f.sent(LIST);
+        // The previous preview goes before the bucket text is judged.
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
         f.ui().bucket_combo->setEditText(text);
         QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QVERIFY(!f.preview->is_visible());
         QCOMPARE(f.boxes, QStringList{QStringLiteral("No bucket selected|An error occurred:\n\nPlease select or type a bucket to browse")});
         QCOMPARE(f.sent(LIST), listed);
         QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
