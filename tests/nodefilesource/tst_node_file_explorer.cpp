@@ -637,6 +637,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().contains(QStringLiteral("disk full")));
         // The answer goes to the debug log as well.
         QVERIFY2(!log.lines.filter(QStringLiteral("disk full")).isEmpty(), qPrintable(log.lines.join('\n')));
+        QCOMPARE(log.levels_of(QStringLiteral("disk full")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
     }
 
     // A folder request that breaks on its way is said like a folder the node did not make: the
