@@ -368,6 +368,10 @@ private Q_SLOTS:
         QVERIFY(f.explorer->get_tree_view_elements());
         QTRY_VERIFY(f.explorer->tree_model());
         QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"b/", "d/", "a", "c"}));
+        // A top-level listing names no element, and only the first page is ever asked for.
+        const auto top = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields;
+        QVERIFY(!top.contains(QStringLiteral("element_uuid")));
+        QVERIFY(!top.contains(QStringLiteral("starting_token")));
         // The explorer shows its navigation once the listing is in the tree.
         QCOMPARE(f.explorer->placed, (QStringList{"placed:", "show_ui"}));
         const QModelIndex b = f.explorer->tree_model()->index(0, 0);
@@ -383,6 +387,8 @@ private Q_SLOTS:
         const auto sent = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields;
         QCOMPARE(sent.value("prefix").toString(), QStringLiteral("b/"));
         QCOMPARE(sent.value("max_size").toInt(), 1000);
+        QCOMPARE(sent.value("element_uuid").toString(), b_uuid);
+        QVERIFY(!sent.contains(QStringLiteral("starting_token")));
     }
 
     // Folders first; a folder whose children came along lists them (by the same rules), any
@@ -743,6 +749,10 @@ private Q_SLOTS:
         if (!logged.isEmpty()) {
             QVERIFY2(!log.lines.filter(logged).isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
             QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+            // With its trace, to find where the failure came from.
+            const QStringList lines = log.lines.filter(logged);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith(logged + QStringLiteral("\nTraceback:\n")), qPrintable(lines.first()));
         }
     }
 

@@ -733,8 +733,12 @@ private Q_SLOTS:
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
         const int listed = f.sent(LIST);
+        // The previous preview goes before the bucket text is judged.
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
         f.ui().bucket_combo->setEditText(text);
         QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
+        QVERIFY(!f.preview->is_visible());
         QCOMPARE(f.boxes, QStringList{QStringLiteral("No bucket selected|An error occurred:\n\nPlease select or type a bucket to browse")});
         QCOMPARE(f.sent(LIST), listed);
         QCOMPARE(f.explorer->last_browsed_bucket, std::optional<QString>(QStringLiteral("b1")));
@@ -1123,6 +1127,9 @@ private Q_SLOTS:
         f.click(key);
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(f.key, key);
+        // The entry clicked is the explorer's selection, whatever its kind.
+        QVERIFY(f.explorer->selected_tree_element);
+        QCOMPARE(f.explorer->selected_tree_element->key, key);
         QCOMPARE(f.explorer->widget->s3_keys, selected);
         QCOMPARE(status_bar.currentMessage(), previews ? QStringLiteral("Getting preview...") : QString());
         if (previews) {
@@ -1144,9 +1151,13 @@ private Q_SLOTS:
         f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("sales.csv")));
         QCOMPARE(f.quick_loads, 1);
         QCOMPARE(f.explorer->widget->s3_keys, QStringList{"sales.csv"});
+        // The entry double-clicked becomes the selection, a folder as well as a data file.
+        QVERIFY(f.explorer->selected_tree_element);
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("sales.csv"));
         f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("raw/")));
         QCOMPARE(f.quick_loads, 1);
         QVERIFY(f.explorer->widget->s3_keys.isEmpty());
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("raw/"));
         // Saving: a click picks the entry; a double click on another one, data file or folder,
         // changes nothing at all.
         f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE}));

@@ -235,6 +235,29 @@ private Q_SLOTS:
         QVERIFY(is_open());
     }
 
+    // Showing the explorer notes in the log which tab its task serves, "None" for a task without one.
+    void display_names_the_tab_in_the_log_data()
+    {
+        QTest::addColumn<int>("tab_id");  // -1: the task names no tab
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no tab") << -1 << "Explore opening for tab: None";
+        QTest::newRow("tab 7") << 7 << "Explore opening for tab: 7";
+    }
+    void display_names_the_tab_in_the_log()
+    {
+        QFETCH(int, tab_id);
+        QFETCH(QString, logged);
+        Fixture f;
+        f.explorer->update_explore_task(ExploreTask::make(
+            {.mode = ExploreMode::LOAD, .tab_id = tab_id < 0 ? std::nullopt : std::optional<int>(tab_id)}));
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.explorer->display();
+        log.stop();
+        QCOMPARE(log.lines.filter(QStringLiteral("Explore opening for tab: ")), QStringList{logged});
+        QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        f.wait_idle();
+    }
+
     // A folder's level that arrives after the folder was opened fits the name, date and size
     // columns to what it brought; the row-count column keeps its width.
     void an_arriving_level_fits_the_columns()
@@ -614,6 +637,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes.last().contains(QStringLiteral("disk full")));
         // The answer goes to the debug log as well.
         QVERIFY2(!log.lines.filter(QStringLiteral("disk full")).isEmpty(), qPrintable(log.lines.join('\n')));
+        QCOMPARE(log.levels_of(QStringLiteral("disk full")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
     }
 
     // A folder request that breaks on its way is said like a folder the node did not make: the
