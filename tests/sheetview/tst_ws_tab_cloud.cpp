@@ -671,20 +671,21 @@ private Q_SLOTS:
     // node reads, on none for local data. Nothing is replayed or logged besides.
     void new_source_chosen_in_the_steps_dialog_data()
     {
-        QTest::addColumn<bool>("local_source");
+        QTest::addColumn<QString>("source_kind");  // "file", "memory" or "node"
         QTest::addColumn<bool>("node_ready");
         QTest::addColumn<int>("kept");
         QTest::addColumn<bool>("same_sampling");
         QTest::addColumn<QString>("node");
         QTest::addColumn<int>("carried");  // -1: none; 0: an empty list
-        QTest::newRow("local file on a node's worksheet") << true << true << 2 << true << "" << 2;
-        QTest::newRow("node file, a node ready") << false << true << 1 << false << "node-2" << 1;
-        QTest::newRow("node file, no node ready") << false << false << 1 << true << "" << 1;
-        QTest::newRow("only the load step left") << true << false << 0 << true << "" << 0;
+        QTest::newRow("local file on a node's worksheet") << "file" << true << 2 << true << "" << 2;
+        QTest::newRow("data in memory on a node's worksheet") << "memory" << true << 1 << true << "" << 1;
+        QTest::newRow("node file, a node ready") << "node" << true << 1 << false << "node-2" << 1;
+        QTest::newRow("node file, no node ready") << "node" << false << 1 << true << "" << 1;
+        QTest::newRow("only the load step left") << "file" << false << 0 << true << "" << 0;
     }
     void new_source_chosen_in_the_steps_dialog()
     {
-        QFETCH(bool, local_source);
+        QFETCH(QString, source_kind);
         QFETCH(bool, node_ready);
         QFETCH(int, kept);
         QFETCH(bool, same_sampling);
@@ -693,10 +694,13 @@ private Q_SLOTS:
         CloudFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.state->current_ready_node = node_ready ? f.other : nullptr;
-        const vantrel::ConnConfPtr source =
-            local_source ? vantrel::ConnConfPtr(std::make_shared<vantrelcore::LocalFileConnConf>(
-                               f.write_csv(QStringLiteral("more.csv"), SALES_CSV)))
-                         : vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/more.csv")));
+        vantrel::ConnConfPtr source;
+        if (source_kind == QLatin1String("file"))
+            source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("more.csv"), SALES_CSV));
+        else if (source_kind == QLatin1String("memory"))
+            source = std::make_shared<vantrelcore::InMemoryConnConf>(tab->wsm->df());
+        else
+            source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/more.csv"));
         QList<Step> updated{step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue(source)}})};
         for (int i = 0; i < kept; ++i)
             updated << step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > %1").arg(i)}});

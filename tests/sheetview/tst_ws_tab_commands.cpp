@@ -2664,6 +2664,22 @@ private Q_SLOTS:
         const QStringList not_a_number = log.lines.mid(logged).filter(QStringLiteral("Cannot show histogram"));
         QCOMPARE(not_a_number.size(), 1);
         QVERIFY2(not_a_number.first().contains(QStringLiteral("not a number")), qPrintable(not_a_number.first()));
+
+        // A count that is no number is caught too: no "Count: 0" line, no empty histogram.
+        tab->col_stats_cache_list.last().hist_values = {2, 3};
+        tab->col_stats_cache_list.last().bin_edges = {1.0, 3.0, 5.0};
+        tab->col_stats_cache_list.last().stats[QStringLiteral("std")] = 1.0;
+        tab->col_stats_cache_list.last().stats[QStringLiteral("count")] = QStringLiteral("five");
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        const qsizetype logged_before_count = log.lines.size();
+        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
+        const QStringList bad_count = log.lines.mid(logged_before_count).filter(QStringLiteral("Cannot show histogram"));
+        QCOMPARE(bad_count.size(), 1);
+        QVERIFY2(bad_count.first().contains(QStringLiteral("count is not a whole number")), qPrintable(bad_count.first()));
     }
 
     void steps_dialog_removal_replays_the_rest()
@@ -2712,6 +2728,43 @@ private Q_SLOTS:
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(tab->wsm->step_list().size(), 1);
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "8", "20", "3.25", "15"}));
+    }
+
+    // The steps command opens the dialog on the main window over the worksheet's steps and
+    // carries the tab's id, so that a new source chosen in it comes back to this worksheet; the
+    // review of a command text names the worksheet in its title and carries no tab id.
+    void steps_dialogs_are_given_the_worksheet()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QWidget *parent = nullptr;
+        std::optional<int> tab_id = -1;
+        QList<Step> listed;
+        QString title;
+        const auto look = [&](vantrel::StepsDialog *dialog) {
+            parent = dialog->parentWidget();
+            tab_id = dialog->parent_tab_id;
+            listed = dialog->updated_step_list;
+            title = dialog->windowTitle();
+            dialog->reject();
+        };
+        when_shown<vantrel::StepsDialog>(look);
+        trigger(tab, QStringLiteral("steps"));
+        QCOMPARE(parent, static_cast<QWidget *>(tab->mainframe()));
+        QCOMPARE(tab_id, std::optional<int>(tab->tab_id));
+        QCOMPARE(listed, tab->wsm->step_list());
+        QVERIFY2(!title.startsWith(QLatin1String("Detected")), qPrintable(title));
+
+        parent = nullptr;
+        tab_id = -1;
+        when_shown<vantrel::StepsDialog>(look);
+        tab->_handle_dp_file(QStringLiteral("delete_columns column_list=[\"qty\"]\n"));
+        QCOMPARE(parent, static_cast<QWidget *>(tab->mainframe()));
+        QCOMPARE(tab_id, std::optional<int>());
+        QCOMPARE(title, QStringLiteral("Detected Data Prep steps for ") + tab->tab_name());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().step_type, StepType::DELETE_COLUMNS);
+        QCOMPARE(steps_after_load(tab), 0);
     }
 
     // The worksheet became busy while the steps dialog was open: its OK replays nothing and

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QStringDecoder>
 
 #include "browsebase/explore_task.h"
 #include "eventhub/signal_registry.h"
@@ -176,6 +177,9 @@ private Q_SLOTS:
                                                      << QStringList{} << "" << "" << true;
         QTest::newRow("empty command file") << true << false << "prep.dp" << QByteArray("") << int(QMessageBox::Yes)
                                             << QStringList{} << "" << "" << true;
+        QTest::newRow("command file ending in capitals")
+            << true << false << "prep.DP" << QByteArray("rename_column from_column_name=\"qty\" to_column_name=\"units\"\n")
+            << int(QMessageBox::Yes) << QStringList{} << "" << "" << true;
         QTest::newRow("import without a node: move to the cloud")
             << false << false << "sales.xlsx" << QByteArray() << int(QMessageBox::Yes)
             << QStringList{"Cloud node required"} << "" << "CloudWorkerConfigDialog" << false;
@@ -286,8 +290,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("error_part");
-        QTest::newRow("row count not a number") << "export" << "sales.xlsx" << "12x" << "not a whole number";
-        QTest::newRow("command file that cannot be read") << "import" << "missing.dp" << "5" << "Could not read";
+        QTest::addColumn<QByteArray>("content");  // written first unless null
+        QTest::newRow("row count not a number") << "export" << "sales.xlsx" << "12x" << "not a whole number" << QByteArray();
+        QTest::newRow("command file that cannot be read") << "import" << "missing.dp" << "5" << "Could not read"
+                                                          << QByteArray();
+        // "q\xe9ty": a Latin-1 e acute, no UTF-8.
+        QTest::newRow("command file not in the system's encoding")
+            << "import" << "latin.dp" << "5" << "not text in the system's encoding"
+            << QByteArray("rename_column from_column_name=\"q\xe9ty\" to_column_name=\"units\"\n");
     }
     void xl_prep_errors_reach_the_uncaught_handler()
     {
@@ -295,6 +305,13 @@ private Q_SLOTS:
         QFETCH(QString, file_name);
         QFETCH(QString, rows);
         QFETCH(QString, error_part);
+        QFETCH(QByteArray, content);
+        if (!content.isNull()) {
+            QStringDecoder system(QStringDecoder::System);
+            const QString decoded = system(content);
+            if (!system.hasError())
+                QSKIP("The system's encoding reads these bytes as text");
+        }
         RoundTripFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString before = f.dir.filePath(QStringLiteral("before"));
@@ -309,6 +326,9 @@ private Q_SLOTS:
         });
         const auto restore = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
         const QString path = f.dir.filePath(file_name);
+        if (!content.isNull())
+            testsupport::write_file(path, content);
+        RejectedWhenShown<vantrel::StepsDialog> reviewed;
         when_shown<vantrel::XLPrepDialog>([&](vantrel::XLPrepDialog *dialog) {
             dialog->operation = operation;
             dialog->file_name = path;
@@ -318,6 +338,7 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("xl_prep"));
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains(error_part), qPrintable(reported.first()));
+        QVERIFY(!reviewed);
         QVERIFY(!tab->xl_export_thread && !tab->xl_import_thread);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(f.shown.isEmpty());

@@ -64,7 +64,11 @@ bool WSTab::display_col_stats(const std::optional<QString> &col_name)
             const double std_var = stats.value(QStringLiteral("std")).toDouble(&std_ok);
             if (!mean_ok || !std_ok)
                 throw vantrelcore::VTLError(QStringLiteral("The mean or the standard deviation is not a number"));
-            const qint64 count = stats.value(QStringLiteral("count")).toLongLong();
+            // A count that is no whole number would otherwise show as 0 rows with a sum of 0.
+            bool count_ok = false;
+            const qint64 count = stats.value(QStringLiteral("count")).toLongLong(&count_ok);
+            if (!count_ok)
+                throw vantrelcore::VTLError(QStringLiteral("The count is not a whole number"));
             // The strip is shown only once it holds this column's figures.
             ui->mini_hist->update_stats(entry.hist_values, entry.bin_edges, count, stats.value(QStringLiteral("min")),
                                         stats.value(QStringLiteral("25%")), stats.value(QStringLiteral("50%")),

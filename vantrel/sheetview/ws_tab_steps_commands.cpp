@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringDecoder>
 
 #include "alertbox/msg_box.h"
 #include "eventhub/signal_registry.h"
@@ -164,8 +165,14 @@ void WSTab::on_xl_prep()
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             throw vantrelcore::VTLError(QStringLiteral("Could not read ") + file_name + QStringLiteral(": ")
                                         + file.errorString());
-        const QString text = QString::fromLocal8Bit(file.readAll());
+        // Bytes that are no text in the system's encoding make the file unreadable, as a file that
+        // cannot be opened is: replacing them would hand the review commands nobody wrote.
+        QStringDecoder decode(QStringDecoder::System);
+        const QString text = decode(file.readAll());
         file.close();
+        if (decode.hasError())
+            throw vantrelcore::VTLError(QStringLiteral("Could not read ") + file_name
+                                        + QStringLiteral(": it is not text in the system's encoding"));
         if (!text.isEmpty())
             _handle_dp_file(text);
     }
