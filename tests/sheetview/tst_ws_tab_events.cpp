@@ -661,6 +661,42 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // Steps handed over by an open request that run code may come from a worksheet file whose
+    // steps never ran here: they run only after the user agreed; declined, the tab holds the
+    // loaded data alone and is ready.
+    void initial_code_steps_are_confirmed_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("agreed") << int(QMessageBox::Yes);
+        QTest::newRow("declined") << int(QMessageBox::No);
+    }
+    void initial_code_steps_are_confirmed()
+    {
+        QFETCH(int, answer);
+        SheetviewFixture f;
+        f.answer = QMessageBox::StandardButton(answer);
+        const Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, Step::encode_code(QStringLiteral("def f(df):\n    return df"))},
+                                             {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->open(QVariantMap{
+            {"initial_steps", QVariant::fromValue(vantrel::StepListPtr(std::make_shared<QList<Step>>(QList<Step>{code})))}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!f.box_titles().isEmpty());
+        QCOMPARE(f.box_titles().first(), QStringLiteral("Run code from file?"));
+        QVERIFY(!tab->initial_steps);
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(tab->step_thread);
+            QCOMPARE(tab->step_thread->step_list, QList<Step>{code});
+            QVERIFY(tab->step_thread->reset_steps);
+        } else {
+            QVERIFY(!tab->step_thread);
+            QCOMPARE(tab->wsm->step_list().size(), 1);
+            QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Run code from file?")});
+        }
+        QVERIFY(tab->ready());
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
     // The steps of an open request start again from the loaded data: on a worksheet file that
     // carries steps of its own they take the place of those steps instead of following them.
     void initial_steps_replace_the_steps_of_a_worksheet_file()
