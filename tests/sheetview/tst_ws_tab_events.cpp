@@ -661,6 +661,38 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A tab manager's handler that fails on the finished event: the failure goes to the
+    // application's hook, and the tab has let go of the replacement all the same and ends ready.
+    void a_failing_finished_handler_still_clears_the_replacement()
+    {
+        SheetviewFixture f;
+        QStringList reported;
+        vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &event) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << event + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        });
+        auto no_hook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        int calls = 0;
+        f.signals->connect_to_on_replace_sheetview_finished(f.window.get(), [&calls](int, int, bool, bool) {
+            ++calls;
+            throw std::runtime_error("tab manager broke");
+        });
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->open(QVariantMap{{"replacing_current_tab_id", 7}, {"replicate", true}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(calls, 1);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(QStringLiteral("tab manager broke")), qPrintable(reported.first()));
+        QVERIFY(!tab->replacing_current_tab_id);
+        QVERIFY(!tab->replicate);
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->load_thread);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
     // Steps handed over by an open request that run code may come from a worksheet file whose
     // steps never ran here: they run only after the user agreed; declined, the tab holds the
     // loaded data alone and is ready.

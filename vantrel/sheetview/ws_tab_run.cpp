@@ -197,6 +197,7 @@ void WSTab::_send_replace_finished_signal(bool success)
         return;
     const int current_tab_id = *replacing_current_tab_id;
     const bool was_replica = replicate;
+    // Cleared before the event: whatever its handlers do, the tab is done with the replacement.
     replacing_current_tab_id.reset();
     replicate = false;
     signals()->on_replace_sheetview_finished(current_tab_id, tab_id, success, was_replica);
