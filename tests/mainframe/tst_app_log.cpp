@@ -216,6 +216,7 @@ private Q_SLOTS:
             old.write(QByteArray("an older and much longer text that must not survive the save\n").repeated(10));
         }
         QStringList debug_lines;
+        QList<vantrelcore::LogLevel> save_clicked_levels;
         qsizetype asked_before = 0;
         std::optional<Prompt::Request> file_request;
         {
@@ -227,12 +228,17 @@ private Q_SLOTS:
             asked_before = Prompt::requests().size();
             testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
             window->action_app_log_menu->trigger();
+            for (qsizetype i = 0; i < debug_lines.size() && i < log.levels.size(); ++i)
+                if (debug_lines.at(i).contains(QStringLiteral("Save Clicked")))
+                    save_clicked_levels << log.levels.at(i);
             if (Prompt::requests().size() > asked_before)
                 file_request = Prompt::requests().last();
         }
         // Only Save asks for a file: a save dialog, with the one log filter and no parent, title,
         // folder or name.
         QCOMPARE(debug_lines.filter(QStringLiteral("Save Clicked")).size(), save_clicked ? 1 : 0);
+        QCOMPARE(save_clicked_levels, save_clicked ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL}
+                                                   : QList<vantrelcore::LogLevel>{});
         QCOMPARE(file_request.has_value(), save_clicked);
         if (file_request) {
             QCOMPARE(file_request->kind, Prompt::Kind::SaveFileName);
