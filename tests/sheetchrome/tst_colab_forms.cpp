@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -546,6 +547,12 @@ private Q_SLOTS:
         QCOMPARE(scroll->widget()->layout()->count(), 0);
         auto *editor = widget->findChild<QTextEdit *>(QStringLiteral("msg_text_edit"));
         QVERIFY(editor->document()->isEmpty());
+        // The empty document the form's rich text leaves: one empty paragraph that carries the
+        // text look of the form's body.
+        QCOMPARE(editor->document()->blockCount(), 1);
+        const QTextCharFormat look = editor->document()->firstBlock().charFormat();
+        QCOMPARE(look.fontPointSize(), 13.0);
+        QCOMPARE(look.fontFamilies().toStringList(), QStringList{QStringLiteral(".AppleSystemUIFont")});
         QCOMPARE(editor->placeholderText(), QStringLiteral("You can add your comments here..."));
         QCOMPARE(editor->maximumHeight(), 120);
         auto *button = widget->findChild<QToolButton *>(QStringLiteral("add_msg_tool_button"));
