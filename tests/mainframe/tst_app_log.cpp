@@ -109,6 +109,19 @@ private Q_SLOTS:
         QCOMPARE(shown, header(25, whole_kb, path) + tail);
     }
 
+    // Every line end reads as one line feed: CR LF and a carriage return alone alike, in a
+    // short log and in the shown tail of a long one.
+    void line_ends_read_as_line_feeds()
+    {
+        const QString short_path = write_log(dir.filePath(QStringLiteral("ends.log")), "one\rtwo\r\nthree\n");
+        QCOMPARE(MainWin::read_app_log_for_view(short_path, MAX), QStringLiteral("one\ntwo\nthree\n"));
+        const QString long_path = write_log(dir.filePath(QStringLiteral("long_ends.log")), QByteArray("ab\r").repeated(MAX));
+        const QString shown = MainWin::read_app_log_for_view(long_path, MAX);
+        QVERIFY(shown.startsWith(QStringLiteral("Truncated top of log")));
+        QVERIFY(!shown.contains(QLatin1Char('\r')));
+        QVERIFY(shown.endsWith(QStringLiteral("ab\nab\n")));
+    }
+
     void undecodable_bytes_are_replaced()
     {
         QByteArray content = "start \xff\xfe broken\n";
