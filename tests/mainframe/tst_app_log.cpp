@@ -109,6 +109,19 @@ private Q_SLOTS:
         QCOMPARE(shown, header(25, whole_kb, path) + tail);
     }
 
+    // Every line end reads as one line feed: CR LF and a carriage return alone alike, in a
+    // short log and in the shown tail of a long one.
+    void line_ends_read_as_line_feeds()
+    {
+        const QString short_path = write_log(dir.filePath(QStringLiteral("ends.log")), "one\rtwo\r\nthree\n");
+        QCOMPARE(MainWin::read_app_log_for_view(short_path, MAX), QStringLiteral("one\ntwo\nthree\n"));
+        const QString long_path = write_log(dir.filePath(QStringLiteral("long_ends.log")), QByteArray("ab\r").repeated(MAX));
+        const QString shown = MainWin::read_app_log_for_view(long_path, MAX);
+        QVERIFY(shown.startsWith(QStringLiteral("Truncated top of log")));
+        QVERIFY(!shown.contains(QLatin1Char('\r')));
+        QVERIFY(shown.endsWith(QStringLiteral("ab\nab\n")));
+    }
+
     void undecodable_bytes_are_replaced()
     {
         QByteArray content = "start \xff\xfe broken\n";
@@ -216,6 +229,7 @@ private Q_SLOTS:
             old.write(QByteArray("an older and much longer text that must not survive the save\n").repeated(10));
         }
         QStringList debug_lines;
+        QList<vantrelcore::LogLevel> save_clicked_levels;
         qsizetype asked_before = 0;
         std::optional<Prompt::Request> file_request;
         {
@@ -227,12 +241,17 @@ private Q_SLOTS:
             asked_before = Prompt::requests().size();
             testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
             window->action_app_log_menu->trigger();
+            for (qsizetype i = 0; i < debug_lines.size() && i < log.levels.size(); ++i)
+                if (debug_lines.at(i).contains(QStringLiteral("Save Clicked")))
+                    save_clicked_levels << log.levels.at(i);
             if (Prompt::requests().size() > asked_before)
                 file_request = Prompt::requests().last();
         }
         // Only Save asks for a file: a save dialog, with the one log filter and no parent, title,
         // folder or name.
         QCOMPARE(debug_lines.filter(QStringLiteral("Save Clicked")).size(), save_clicked ? 1 : 0);
+        QCOMPARE(save_clicked_levels, save_clicked ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL}
+                                                   : QList<vantrelcore::LogLevel>{});
         QCOMPARE(file_request.has_value(), save_clicked);
         if (file_request) {
             QCOMPARE(file_request->kind, Prompt::Kind::SaveFileName);

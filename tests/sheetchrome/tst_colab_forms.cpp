@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -437,6 +438,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("layouts");   // "owner=item|item|..."; owner "" is the top widget
         QTest::addColumn<QStringList>("policies");  // "name=Horizontal/Vertical"
         QTest::addColumn<int>("time_alignment");    // 0: the form has no time
+        QTest::addColumn<QStringList>("layout_names");  // "owner=layout object name"; owner "" is the top widget
+        QTest::addColumn<QStringList>("row_margins");   // "row widget=left,top,right,bottom" of its layout
         const int right = int(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
         const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
         QTest::newRow("panel")
@@ -445,7 +448,10 @@ private Q_SLOTS:
                            "comment_container_widget=msg_text_edit|add_msg_tool_button"}
             << QStringList{"scroll_area=Preferred/Preferred", "comment_container_widget=Preferred/Fixed",
                            "msg_text_edit=Expanding/Fixed"}
-            << 0;
+            << 0
+            << QStringList{"=verticalLayout", "comment_container_widget=comment_container_widget_h_layout",
+                           "scroll_area_widget_contents=scroll_area_vl"}
+            << QStringList{"comment_container_widget=0,0,0,0"};
         QTest::newRow("inbound")
             << "incomingnote"
             << QStringList{"=spacer 1x1 Minimum/Preferred|date_container_widget|comment_container_widget",
@@ -454,7 +460,10 @@ private Q_SLOTS:
             << QStringList{"owner=Expanding/Expanding", "date_container_widget=Preferred/Fixed",
                            "comment_container_widget=Preferred/Fixed", "username_label=Fixed/Fixed",
                            "date_time_label=Fixed/Fixed", "content_label=Preferred/Preferred"}
-            << right;
+            << right
+            << QStringList{"=verticalLayout", "date_container_widget=date_container_widget_h_layout",
+                           "comment_container_widget=comment_container_widget_h_layout"}
+            << QStringList{"date_container_widget=0,0,0,0", "comment_container_widget=0,0,0,0"};
         QTest::newRow("outbound")
             << "outgoingnote"
             << QStringList{"=spacer 1x1 Minimum/Preferred|date_container_widget|comment_container_widget",
@@ -463,7 +472,11 @@ private Q_SLOTS:
             << QStringList{"owner=Expanding/Expanding", "date_container_widget=Expanding/Fixed",
                            "comment_container_widget=Preferred/Fixed", "date_time_label=Fixed/Fixed",
                            "content_label=Preferred/Preferred"}
-            << right;
+            << right
+            << QStringList{"=verticalLayout", "date_container_widget=date_container_widget_h_layout",
+                           "comment_container_widget=comment_container_widget_h_layout"}
+            // The bubble row's bottom margin is the style's (content_boxes).
+            << QStringList{"date_container_widget=0,0,0,0"};
         QTest::newRow("activity")
             << "teamevent"
             << QStringList{"=spacer 1x1 Minimum/Preferred|date_container_widget|content_container_widget",
@@ -471,7 +484,7 @@ private Q_SLOTS:
                            "content_container_widget=content_label"}
             << QStringList{"date_container_widget=Preferred/Fixed", "content_container_widget=Preferred/Fixed",
                            "date_time_label=Fixed/Fixed", "content_label=Expanding/Preferred"}
-            << left;
+            << left << QStringList{} << QStringList{};
     }
     void rows_and_spacers()
     {
@@ -479,6 +492,8 @@ private Q_SLOTS:
         QFETCH(QStringList, layouts);
         QFETCH(QStringList, policies);
         QFETCH(int, time_alignment);
+        QFETCH(QStringList, layout_names);
+        QFETCH(QStringList, row_margins);
         const auto widget = build_form(form);
         for (const QString &entry : std::as_const(layouts)) {
             const QString owner = entry.section(QLatin1Char('='), 0, 0);
@@ -488,8 +503,21 @@ private Q_SLOTS:
             for (int i = 0; i < holder->layout()->count(); ++i)
                 items << describe(holder->layout()->itemAt(i));
             QCOMPARE(items.join(QLatin1Char('|')), entry.section(QLatin1Char('='), 1));
-            QCOMPARE(holder->layout()->contentsMargins(), owner.isEmpty() ? QMargins(5, 5, 5, 5)
-                                                                          : holder->layout()->contentsMargins());
+            if (owner.isEmpty())
+                QCOMPARE(holder->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
+        }
+        for (const QString &entry : std::as_const(layout_names)) {
+            const QString owner = entry.section(QLatin1Char('='), 0, 0);
+            QWidget *holder = owner.isEmpty() ? widget.get() : widget->findChild<QWidget *>(owner);
+            QVERIFY2(holder && holder->layout(), qPrintable(entry));
+            QCOMPARE(owner + QLatin1Char('=') + holder->layout()->objectName(), entry);
+        }
+        for (const QString &entry : std::as_const(row_margins)) {
+            QWidget *holder = widget->findChild<QWidget *>(entry.section(QLatin1Char('='), 0, 0));
+            QVERIFY2(holder && holder->layout(), qPrintable(entry));
+            const QMargins m = holder->layout()->contentsMargins();
+            QCOMPARE(entry.section(QLatin1Char('='), 0, 0) + QStringLiteral("=%1,%2,%3,%4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()),
+                     entry);
         }
         for (const QString &entry : std::as_const(policies)) {
             const QString name = entry.section(QLatin1Char('='), 0, 0);
@@ -519,6 +547,12 @@ private Q_SLOTS:
         QCOMPARE(scroll->widget()->layout()->count(), 0);
         auto *editor = widget->findChild<QTextEdit *>(QStringLiteral("msg_text_edit"));
         QVERIFY(editor->document()->isEmpty());
+        // The empty document the form's rich text leaves: one empty paragraph that carries the
+        // text look of the form's body.
+        QCOMPARE(editor->document()->blockCount(), 1);
+        const QTextCharFormat look = editor->document()->firstBlock().charFormat();
+        QCOMPARE(look.fontPointSize(), 13.0);
+        QCOMPARE(look.fontFamilies().toStringList(), QStringList{QStringLiteral(".AppleSystemUIFont")});
         QCOMPARE(editor->placeholderText(), QStringLiteral("You can add your comments here..."));
         QCOMPARE(editor->maximumHeight(), 120);
         auto *button = widget->findChild<QToolButton *>(QStringLiteral("add_msg_tool_button"));
@@ -527,6 +561,10 @@ private Q_SLOTS:
         QCOMPARE(button->toolTip(), QStringLiteral("Add your comment to activity trail. \nHint: You can press Ctrl (Cmd for "
                                                    "macOS) + Enter to quickly add."));
         QCOMPARE(button->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
+        // The arrow alone marks the button: no icon, no raised-on-hover look.
+        QVERIFY(button->icon().isNull());
+        QVERIFY(!button->autoRaise());
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
 
     // Ctrl+Return in the editor presses the add button; Return alone starts a new line.

@@ -661,6 +661,74 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A tab manager's handler that fails on the finished event: the failure goes to the
+    // application's hook, and the tab has let go of the replacement all the same and ends ready.
+    void a_failing_finished_handler_still_clears_the_replacement()
+    {
+        SheetviewFixture f;
+        QStringList reported;
+        vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &event) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << event + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        });
+        auto no_hook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        int calls = 0;
+        f.signals->connect_to_on_replace_sheetview_finished(f.window.get(), [&calls](int, int, bool, bool) {
+            ++calls;
+            throw std::runtime_error("tab manager broke");
+        });
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->open(QVariantMap{{"replacing_current_tab_id", 7}, {"replicate", true}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(calls, 1);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(QStringLiteral("tab manager broke")), qPrintable(reported.first()));
+        QVERIFY(!tab->replacing_current_tab_id);
+        QVERIFY(!tab->replicate);
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->load_thread);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
+    // Steps handed over by an open request that run code may come from a worksheet file whose
+    // steps never ran here: they run only after the user agreed; declined, the tab holds the
+    // loaded data alone and is ready.
+    void initial_code_steps_are_confirmed_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("agreed") << int(QMessageBox::Yes);
+        QTest::newRow("declined") << int(QMessageBox::No);
+    }
+    void initial_code_steps_are_confirmed()
+    {
+        QFETCH(int, answer);
+        SheetviewFixture f;
+        f.answer = QMessageBox::StandardButton(answer);
+        const Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, Step::encode_code(QStringLiteral("def f(df):\n    return df"))},
+                                             {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(tab->open(QVariantMap{
+            {"initial_steps", QVariant::fromValue(vantrel::StepListPtr(std::make_shared<QList<Step>>(QList<Step>{code})))}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(!f.box_titles().isEmpty());
+        QCOMPARE(f.box_titles().first(), QStringLiteral("Run code from file?"));
+        QVERIFY(!tab->initial_steps);
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(tab->step_thread);
+            QCOMPARE(tab->step_thread->step_list, QList<Step>{code});
+            QVERIFY(tab->step_thread->reset_steps);
+        } else {
+            QVERIFY(!tab->step_thread);
+            QCOMPARE(tab->wsm->step_list().size(), 1);
+            QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Run code from file?")});
+        }
+        QVERIFY(tab->ready());
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
     // The steps of an open request start again from the loaded data: on a worksheet file that
     // carries steps of its own they take the place of those steps instead of following them.
     void initial_steps_replace_the_steps_of_a_worksheet_file()

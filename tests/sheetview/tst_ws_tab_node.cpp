@@ -969,11 +969,19 @@ private Q_SLOTS:
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).size(), 2);
     }
 
-    // A replacing tab tells the tab manager it has loaded before it asks its node for figures.
+    // A replacing tab tells the tab manager it has loaded before it asks its node for figures;
+    // a sample without rows shows no table but is told and asked for all the same.
+    void the_replacement_is_told_before_the_node_figures_are_asked_for_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::newRow("rows") << SALES_CSV;
+        QTest::newRow("no rows") << QByteArray("city,price,qty\n");
+    }
     void the_replacement_is_told_before_the_node_figures_are_asked_for()
     {
+        QFETCH(QByteArray, csv);
         NodeFixture f;
-        WSTab *tab = f.add_on(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), f.node);
+        WSTab *tab = f.add_on(f.write_csv(QStringLiteral("sales.csv"), csv), f.node);
         QList<bool> refresh_started_at_event;
         f.signals->connect_to_on_replace_sheetview_finished(
             f.window.get(), [&refresh_started_at_event, tab](int, int, bool, bool) {
@@ -983,6 +991,9 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(refresh_started_at_event, QList<bool>{false});
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), 1);
+        QCOMPARE(tab->ui->table_view->model() ? tab->ui->table_view->model()->rowCount() : 0,
+                 csv == SALES_CSV ? 5 : 0);
+        QVERIFY(tab->ready());
     }
     // The debug trail of a run on a worksheet with a node: where the list goes, the end of the
     // node batch and, after a step only the node can run, the way back of the node's data.

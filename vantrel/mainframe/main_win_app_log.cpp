@@ -53,6 +53,14 @@ QString last_chars(const QString &text, qint64 n)
     return text.mid(start);
 }
 
+// Text read with line-end translation: CR LF and a carriage return alone each become one line
+// feed, as file_char_count counts them.
+void normalise_line_ends(QString &text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 // The characters of the whole file as it reads as text, counted from its bytes a block at a
 // time: every byte that does not continue a UTF-8 sequence starts a character, and a CR LF
 // pair reads as one line end.
@@ -95,7 +103,7 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
     qint64 total_chars = 0;
     if (size <= tail_bytes) {
         text = QString::fromUtf8(file.readAll());
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normalise_line_ends(text);
         total_chars = char_count(text);
     } else {
         if (!file.seek(size - tail_bytes))
@@ -106,7 +114,7 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
         while (start < bytes.size() && start < 3 && (static_cast<unsigned char>(bytes.at(start)) & 0xC0) == 0x80)
             ++start;
         text = QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normalise_line_ends(text);
         total_chars = file_char_count(file);
     }
     if (total_chars <= max_chars)

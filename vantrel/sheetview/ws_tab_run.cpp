@@ -165,6 +165,9 @@ bool WSTab::_run_initial_step_list()
     }
     const QList<Step> steps = *initial_steps;
     initial_steps.reset();
+    // The steps of a replacing tab may be those of a worksheet file that were never run on
+    // this computer (its data came cached in the file): code, SQL or user functions among them
+    // run only once the user agreed.
     if (!_confirm_steps_from_file(steps))
         return false;
     _run_step_list(steps, {.reset_steps = true});
@@ -182,6 +185,8 @@ void WSTab::_check_to_load_from_original_source()
          .title = QStringLiteral("Load data from its original source?"),
          .buttons = MsgBox::Yes | MsgBox::No,
          .default_button = MsgBox::Yes});
+    // Reloading re-applies the file's steps to fresh data: code, SQL or user functions among
+    // them come from the file and run only once the user agreed.
     if (answer == MsgBox::Yes && _confirm_steps_from_file(wsm->step_list()))
         _start_cloud_worker_config_task(LOAD_FROM_ORIGINAL_SOURCE_TASK);
 }
@@ -192,6 +197,7 @@ void WSTab::_send_replace_finished_signal(bool success)
         return;
     const int current_tab_id = *replacing_current_tab_id;
     const bool was_replica = replicate;
+    // Cleared before the event: whatever its handlers do, the tab is done with the replacement.
     replacing_current_tab_id.reset();
     replicate = false;
     signals()->on_replace_sheetview_finished(current_tab_id, tab_id, success, was_replica);
