@@ -350,6 +350,39 @@ private Q_SLOTS:
         QCOMPARE(dialog->cat_udf_tree_item, tree->topLevelItem(5));
     }
 
+    // Each category lists its functions in the order the engine's catalogue holds them; a
+    // function row carries its name and description only (no picture, tip or data), and a
+    // category row nothing beside its name.
+    void function_rows_follow_the_catalogue_and_carry_only_their_texts()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        const QHash<QString, QString> shown_as{{"MATH", "MATH"},         {"TEXT", "TEXT"},
+                                               {"STATISTICS", "STATISTICS"}, {"DATETIME", "DATE TIME"},
+                                               {"LOGIC", "LOGIC"}};
+        QHash<QString, QStringList> expected;
+        for (const VTLFunction &f : dialog->dpc->arr_f)
+            expected[shown_as.value(f.category)] << f.name.toUpper();
+        QVERIFY(expected.value(QStringLiteral("MATH")).size() > 2);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *category = tree->topLevelItem(i);
+            QVERIFY(category->text(1).isEmpty());
+            QVERIFY(category->icon(1).isNull());
+            QStringList listed;
+            for (int j = 0; j < category->childCount(); ++j) {
+                QTreeWidgetItem *function = category->child(j);
+                listed << function->text(0);
+                QVERIFY2(function->childCount() == 0, qPrintable(function->text(0)));
+                for (int column = 0; column < 2; ++column) {
+                    QVERIFY2(function->icon(column).isNull(), qPrintable(function->text(0)));
+                    QVERIFY2(function->toolTip(column).isEmpty(), qPrintable(function->text(0)));
+                    QVERIFY2(!function->data(column, Qt::UserRole).isValid(), qPrintable(function->text(0)));
+                }
+            }
+            if (category->text(0) != QLatin1String("USER DEFINED (UDF)"))
+                QCOMPARE(listed, expected.value(category->text(0)));
+        }
+    }
+
     void rebuild_follows_the_engine_lists()
     {
         dialog->dpc->arr_f.clear();
@@ -528,10 +561,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, selected);
+        // A current row the search must leave alone when it finds nothing.
+        QTreeWidgetItem *abs = find_function(dialog->ui->functionsTreeWidget, "MATH", "ABS");
+        dialog->ui->functionsTreeWidget->setCurrentItem(abs, 0, QItemSelectionModel::NoUpdate);
         QTest::keyClicks(dialog->ui->searchLineEdit, typed);
         const QList<QTreeWidgetItem *> items = dialog->ui->functionsTreeWidget->selectedItems();
         if (selected.isEmpty()) {
             QVERIFY(items.isEmpty());
+            QCOMPARE(dialog->ui->functionsTreeWidget->currentItem(), abs);
             QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
             // The walk collapsed every category.
             for (int i = 0; i < dialog->ui->functionsTreeWidget->topLevelItemCount(); ++i)
@@ -874,6 +911,29 @@ private Q_SLOTS:
         dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
         QCOMPARE(dialog->arr_param_combo.size(), 2);
         QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);
+    }
+
+    // With the function test off, the test values of a new function's rows, and of a further
+    // repeatable row, stay hidden once the window has shown the rows. (A widget put into the
+    // layout of a shown window only appears from the event loop: the check waits for the
+    // row's combo to appear, so that a test value never hidden would have appeared with it.)
+    void test_values_stay_hidden_while_the_function_test_is_off()
+    {
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ABS"))
+                f.arr_param = {{"!x", "Integer", "X"}, {"*more", "Any", "More"}};
+        QVERIFY(!dialog->ui->testFunctionCheckBox->isChecked());
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->arr_param_test_label.size(), 2);
+        QTRY_VERIFY(dialog->arr_param_combo[1]->isVisible());
+        for (QLabel *test_label : dialog->arr_param_test_label)
+            QVERIFY2(!test_label->isVisible(), qPrintable(test_label->objectName()));
+
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("qty"));
+        QCOMPARE(dialog->arr_param_test_label.size(), 3);
+        QTRY_VERIFY(dialog->arr_param_combo[2]->isVisible());
+        QVERIFY(dialog->arr_param_label[2]->isVisible());
+        QVERIFY(!dialog->arr_param_test_label[2]->isVisible());
     }
 
     // Each row's widgets as built: names, sizes, policies, tips; a worksheet without columns
