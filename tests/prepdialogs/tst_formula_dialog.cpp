@@ -697,6 +697,8 @@ private Q_SLOTS:
         QTest::newRow("two typed") << "" << "ro";
         QTest::newRow("deleted down to two") << "rou" << "ro";
         QTest::newRow("cleared") << "rou" << "";
+        // Two characters from beyond the basic plane: four UTF-16 units, still two characters.
+        QTest::newRow("two typed beyond the basic plane") << "" << QString::fromUcs4(U"\U0001D42B\U0001D428");
     }
     void two_characters_start_no_search()
     {
@@ -710,7 +712,14 @@ private Q_SLOTS:
         logic->setExpanded(true);
         tree->topLevelItem(0)->setExpanded(false);
         if (start.isEmpty()) {
-            QTest::keyClicks(dialog->ui->searchLineEdit, left);
+            // One key per character; a character beyond the basic plane arrives as one key too.
+            for (const char32_t c : left.toUcs4()) {
+                const QString key = QString::fromUcs4(&c, 1);
+                if (key.size() == 1)
+                    QTest::keyClicks(dialog->ui->searchLineEdit, key);
+                else
+                    QTest::sendKeyEvent(QTest::Click, dialog->ui->searchLineEdit, Qt::Key_unknown, key, Qt::NoModifier);
+            }
         } else if (left.isEmpty()) {
             dialog->ui->searchLineEdit->selectAll();
             QTest::keyClick(dialog->ui->searchLineEdit, Qt::Key_Backspace);
