@@ -419,6 +419,25 @@ private Q_SLOTS:
         UdfStore::remove(QStringLiteral("udf_only"));
     }
 
+    // With no built-in and no stored function, a build lists the six categories without rows,
+    // and the formula's highlighter gets an empty name list: it colours no call at all (no
+    // list would colour every name in capitals followed by a bracket).
+    void empty_catalogue_lists_bare_categories_and_colours_no_call()
+    {
+        QVERIFY(UdfStore::names().isEmpty());
+        dialog->dpc->arr_f.clear();
+        dialog->_populate_function_tree();
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QCOMPARE(tree->topLevelItemCount(), 6);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("ABS(1)"));
+        const QTextBlock block = dialog->ui->formulaTextEdit->document()->firstBlock();
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            QVERIFY2(!(range.start == 0 && range.format.hasProperty(QTextFormat::ForegroundBrush)),
+                     qPrintable(QString::number(range.length)));
+    }
+
     // The tree shows names in capitals, but an item matches a record by its stored name as it
     // is; every record that matches is taken in turn, so the last one stays chosen.
     void selection_compares_stored_names()
