@@ -463,6 +463,37 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(twin.description));
     }
 
+    // A row whose record no longer matches its stored name chooses nothing, but the Edit and
+    // Delete UDF buttons still follow the row's category: shown under the user-defined
+    // functions, hidden under any other category.
+    void udf_buttons_follow_the_category_without_a_match()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_renamed"), QStringLiteral("def udf_renamed(x):\n    return x\n")));
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        UdfStore::remove(QStringLiteral("udf_renamed"));
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        choose("MATH", "ABS");
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        // The records behind both rows change their stored names; the rows keep theirs.
+        for (VTLFunction &f : dialog->dpc->arr_udf)
+            if (f.name == QLatin1String("UDF_RENAMED"))
+                f.name = QStringLiteral("udf_renamed");
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ROUND"))
+                f.name = QStringLiteral("Round");
+        tree->setCurrentItem(find_function(tree, "USER DEFINED (UDF)", "UDF_RENAMED"), 0,
+                             QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QVERIFY(dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->deleteUDFPushButton->isVisible());
+        tree->setCurrentItem(find_function(tree, "MATH", "ROUND"), 0, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->deleteUDFPushButton->isVisible());
+    }
+
     // A category row or an empty selection closes the function box and both UDF buttons that a
     // chosen UDF had shown; the chosen function stays.
     void category_or_no_selection_hides_the_udf_buttons_data()
