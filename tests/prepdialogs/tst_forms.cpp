@@ -1075,6 +1075,8 @@ private Q_SLOTS:
             {ui.newColumnNameLineEdit, QSizePolicy::Fixed, QSizePolicy::Fixed},
             {ui.testFormulaResultLabel, QSizePolicy::Expanding, QSizePolicy::Preferred},
             {ui.addUDFPushButton, push.horizontalPolicy(), push.verticalPolicy()},
+            {ui.editUDFPushButton, push.horizontalPolicy(), push.verticalPolicy()},
+            {ui.deleteUDFPushButton, push.horizontalPolicy(), push.verticalPolicy()},
             {ui.cancelPushButton, QSizePolicy::Preferred, QSizePolicy::Fixed},
             {ui.okPushButton, QSizePolicy::Preferred, QSizePolicy::Fixed},
         };

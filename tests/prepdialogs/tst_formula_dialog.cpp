@@ -350,6 +350,39 @@ private Q_SLOTS:
         QCOMPARE(dialog->cat_udf_tree_item, tree->topLevelItem(5));
     }
 
+    // Each category lists its functions in the order the engine's catalogue holds them; a
+    // function row carries its name and description only (no picture, tip or data), and a
+    // category row nothing beside its name.
+    void function_rows_follow_the_catalogue_and_carry_only_their_texts()
+    {
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        const QHash<QString, QString> shown_as{{"MATH", "MATH"},         {"TEXT", "TEXT"},
+                                               {"STATISTICS", "STATISTICS"}, {"DATETIME", "DATE TIME"},
+                                               {"LOGIC", "LOGIC"}};
+        QHash<QString, QStringList> expected;
+        for (const VTLFunction &f : dialog->dpc->arr_f)
+            expected[shown_as.value(f.category)] << f.name.toUpper();
+        QVERIFY(expected.value(QStringLiteral("MATH")).size() > 2);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *category = tree->topLevelItem(i);
+            QVERIFY(category->text(1).isEmpty());
+            QVERIFY(category->icon(1).isNull());
+            QStringList listed;
+            for (int j = 0; j < category->childCount(); ++j) {
+                QTreeWidgetItem *function = category->child(j);
+                listed << function->text(0);
+                QVERIFY2(function->childCount() == 0, qPrintable(function->text(0)));
+                for (int column = 0; column < 2; ++column) {
+                    QVERIFY2(function->icon(column).isNull(), qPrintable(function->text(0)));
+                    QVERIFY2(function->toolTip(column).isEmpty(), qPrintable(function->text(0)));
+                    QVERIFY2(!function->data(column, Qt::UserRole).isValid(), qPrintable(function->text(0)));
+                }
+            }
+            if (category->text(0) != QLatin1String("USER DEFINED (UDF)"))
+                QCOMPARE(listed, expected.value(category->text(0)));
+        }
+    }
+
     void rebuild_follows_the_engine_lists()
     {
         dialog->dpc->arr_f.clear();
@@ -386,6 +419,25 @@ private Q_SLOTS:
         UdfStore::remove(QStringLiteral("udf_only"));
     }
 
+    // With no built-in and no stored function, a build lists the six categories without rows,
+    // and the formula's highlighter gets an empty name list: it colours no call at all (no
+    // list would colour every name in capitals followed by a bracket).
+    void empty_catalogue_lists_bare_categories_and_colours_no_call()
+    {
+        QVERIFY(UdfStore::names().isEmpty());
+        dialog->dpc->arr_f.clear();
+        dialog->_populate_function_tree();
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QCOMPARE(tree->topLevelItemCount(), 6);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("ABS(1)"));
+        const QTextBlock block = dialog->ui->formulaTextEdit->document()->firstBlock();
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            QVERIFY2(!(range.start == 0 && range.format.hasProperty(QTextFormat::ForegroundBrush)),
+                     qPrintable(QString::number(range.length)));
+    }
+
     // The tree shows names in capitals, but an item matches a record by its stored name as it
     // is; every record that matches is taken in turn, so the last one stays chosen.
     void selection_compares_stored_names()
@@ -409,6 +461,37 @@ private Q_SLOTS:
         choose("MATH", "ABS");
         QCOMPARE(dialog->current_vtl_function->description, twin.description);
         QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(twin.description));
+    }
+
+    // A row whose record no longer matches its stored name chooses nothing, but the Edit and
+    // Delete UDF buttons still follow the row's category: shown under the user-defined
+    // functions, hidden under any other category.
+    void udf_buttons_follow_the_category_without_a_match()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_renamed"), QStringLiteral("def udf_renamed(x):\n    return x\n")));
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        UdfStore::remove(QStringLiteral("udf_renamed"));
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        choose("MATH", "ABS");
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        // The records behind both rows change their stored names; the rows keep theirs.
+        for (VTLFunction &f : dialog->dpc->arr_udf)
+            if (f.name == QLatin1String("UDF_RENAMED"))
+                f.name = QStringLiteral("udf_renamed");
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ROUND"))
+                f.name = QStringLiteral("Round");
+        tree->setCurrentItem(find_function(tree, "USER DEFINED (UDF)", "UDF_RENAMED"), 0,
+                             QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QVERIFY(dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(dialog->ui->deleteUDFPushButton->isVisible());
+        tree->setCurrentItem(find_function(tree, "MATH", "ROUND"), 0, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QVERIFY(!dialog->ui->editUDFPushButton->isVisible());
+        QVERIFY(!dialog->ui->deleteUDFPushButton->isVisible());
     }
 
     // A category row or an empty selection closes the function box and both UDF buttons that a
@@ -528,10 +611,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, selected);
+        // A current row the search must leave alone when it finds nothing.
+        QTreeWidgetItem *abs = find_function(dialog->ui->functionsTreeWidget, "MATH", "ABS");
+        dialog->ui->functionsTreeWidget->setCurrentItem(abs, 0, QItemSelectionModel::NoUpdate);
         QTest::keyClicks(dialog->ui->searchLineEdit, typed);
         const QList<QTreeWidgetItem *> items = dialog->ui->functionsTreeWidget->selectedItems();
         if (selected.isEmpty()) {
             QVERIFY(items.isEmpty());
+            QCOMPARE(dialog->ui->functionsTreeWidget->currentItem(), abs);
             QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
             // The walk collapsed every category.
             for (int i = 0; i < dialog->ui->functionsTreeWidget->topLevelItemCount(); ++i)
@@ -660,6 +747,8 @@ private Q_SLOTS:
         QTest::newRow("two typed") << "" << "ro";
         QTest::newRow("deleted down to two") << "rou" << "ro";
         QTest::newRow("cleared") << "rou" << "";
+        // Two characters from beyond the basic plane: four UTF-16 units, still two characters.
+        QTest::newRow("two typed beyond the basic plane") << "" << QString::fromUcs4(U"\U0001D42B\U0001D428");
     }
     void two_characters_start_no_search()
     {
@@ -673,7 +762,14 @@ private Q_SLOTS:
         logic->setExpanded(true);
         tree->topLevelItem(0)->setExpanded(false);
         if (start.isEmpty()) {
-            QTest::keyClicks(dialog->ui->searchLineEdit, left);
+            // One key per character; a character beyond the basic plane arrives as one key too.
+            for (const char32_t c : left.toUcs4()) {
+                const QString key = QString::fromUcs4(&c, 1);
+                if (key.size() == 1)
+                    QTest::keyClicks(dialog->ui->searchLineEdit, key);
+                else
+                    QTest::sendKeyEvent(QTest::Click, dialog->ui->searchLineEdit, Qt::Key_unknown, key, Qt::NoModifier);
+            }
         } else if (left.isEmpty()) {
             dialog->ui->searchLineEdit->selectAll();
             QTest::keyClick(dialog->ui->searchLineEdit, Qt::Key_Backspace);
@@ -874,6 +970,29 @@ private Q_SLOTS:
         dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
         QCOMPARE(dialog->arr_param_combo.size(), 2);
         QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);
+    }
+
+    // With the function test off, the test values of a new function's rows, and of a further
+    // repeatable row, stay hidden once the window has shown the rows. (A widget put into the
+    // layout of a shown window only appears from the event loop: the check waits for the
+    // row's combo to appear, so that a test value never hidden would have appeared with it.)
+    void test_values_stay_hidden_while_the_function_test_is_off()
+    {
+        for (VTLFunction &f : dialog->dpc->arr_f)
+            if (f.name == QLatin1String("ABS"))
+                f.arr_param = {{"!x", "Integer", "X"}, {"*more", "Any", "More"}};
+        QVERIFY(!dialog->ui->testFunctionCheckBox->isChecked());
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->arr_param_test_label.size(), 2);
+        QTRY_VERIFY(dialog->arr_param_combo[1]->isVisible());
+        for (QLabel *test_label : dialog->arr_param_test_label)
+            QVERIFY2(!test_label->isVisible(), qPrintable(test_label->objectName()));
+
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("qty"));
+        QCOMPARE(dialog->arr_param_test_label.size(), 3);
+        QTRY_VERIFY(dialog->arr_param_combo[2]->isVisible());
+        QVERIFY(dialog->arr_param_label[2]->isVisible());
+        QVERIFY(!dialog->arr_param_test_label[2]->isVisible());
     }
 
     // Each row's widgets as built: names, sizes, policies, tips; a worksheet without columns

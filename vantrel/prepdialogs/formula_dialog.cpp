@@ -263,7 +263,9 @@ void FormulaDialog::_on_formula_help()
 void FormulaDialog::_on_search_text_changed()
 {
     const QString search_text = ui->searchLineEdit->text().toLower();
-    if (search_text.size() < 3)
+    // Characters, not UTF-16 units: two characters from beyond the basic plane (four units)
+    // are still too few to search with.
+    if (search_text.toUcs4().size() < 3)
         return;
     const auto [cat_id, func_id] = _find_closest_match_in_function_tree(search_text);
     QTreeWidget *tree = ui->functionsTreeWidget;

@@ -43,11 +43,6 @@ public:
     // The formula as the worksheet records it: trimmed, line feeds removed.
     QString get_formula_text() const;
 
-    // The details text of a function: description, return type and parameters.
-    static QString _get_function_details(const vantrelcore::VTLFunction &vtl_function);
-    // How close `text` comes to `search_key`: the search's relevance measure, offered on its own.
-    static double _fuzzy_search(const QString &search_key, const QString &text);
-
     std::unique_ptr<CalcLayout> ui;
     vantrelcore::DataFramePtr df;
     std::unique_ptr<vantrelcore::DataPrepC> dpc;
@@ -81,6 +76,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The details text of a function: description, return type and parameters.
+    static QString _get_function_details(const vantrelcore::VTLFunction &vtl_function);
+    // How close `text` comes to `search_key`: the search's relevance measure, offered on its own
+    // (the search itself rates the tree's rows directly).
+    static double _fuzzy_search(const QString &search_key, const QString &text);
+
     // Catalogue (formula_dialog.cpp).
     void _populate_function_tree();
     void _on_function_tree_item_selection_changed();
@@ -136,7 +137,8 @@ private:
     // The name of the stored function being edited (lower case), empty for a new one.
     QString _edited_udf_name;
 
-    // Failure texts of forms the engine never writes reach the line selection only from there.
+    // The tests reach from there what the window cannot: failure texts of forms the engine never
+    // writes, a catalogue build over lists the engine never hands over, and the two helpers.
     friend class ::TestFormulaDialog;
 };
 
