@@ -2477,9 +2477,11 @@ private Q_SLOTS:
         QVERIFY(UdfStore::save(QStringLiteral("udf_a"), QStringLiteral("def udf_a(x):\n    return x\n")));
         dialog->ui->newColumnNameLineEdit->setText(QStringLiteral("n"));
         dialog->arr_used_udf = {QStringLiteral("stale code")};
-        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_A(1) + UDF_A(2) + UDF_UNKNOWN(3)"));
+        // A call with blanks before its parenthesis is a call too.
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_A(1) + UDF_A(2) + UDF_UNKNOWN(3) + UDF_A (4)"));
         dialog->ui->okPushButton->click();
-        QCOMPARE(dialog->arr_used_udf, (QStringList{UdfStore::get_code("udf_a"), UdfStore::get_code("udf_a")}));
+        QCOMPARE(dialog->arr_used_udf,
+                 (QStringList{UdfStore::get_code("udf_a"), UdfStore::get_code("udf_a"), UdfStore::get_code("udf_a")}));
         UdfStore::remove(QStringLiteral("udf_a"));
 
         auto plain = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());

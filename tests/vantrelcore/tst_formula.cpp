@@ -193,6 +193,8 @@ private Q_SLOTS:
         QTest::newRow("too few arguments") << "ROUND()" << 0 << "ExprTypeError: ROUND takes 1 to 2 argument(s), 0 given at position 1";
         QTest::newRow("too many arguments") << "NOW(1)" << 0 << "ExprTypeError: NOW takes 0 argument(s), 1 given at position 1";
         QTest::newRow("unknown udf") << "UDF_NOPE(1)" << 0 << "ExprNameError: Unknown user-defined function UDF_NOPE at position 1";
+        // Blanks before the parenthesis still make a call.
+        QTest::newRow("unknown udf, spaced") << "UDF_NOPE (1)" << 0 << "ExprNameError: Unknown user-defined function UDF_NOPE at position 1";
         QTest::newRow("row outside") << "col[age]" << 6 << "ExprValueError: Row 6 is outside the table (6 rows)";
         QTest::newRow("row outside from end") << "col[age]" << -7 << "ExprValueError: Row -7 is outside the table (6 rows)";
         QTest::newRow("missing parameter marker") << "ROUND(___number___)" << 0
@@ -292,10 +294,12 @@ private Q_SLOTS:
     {
         const QRegularExpression re(DataPrepC::UDF_FORMULA_REGEX);
         QStringList found;
-        auto it = re.globalMatch(QStringLiteral("UDF_MY_SINE(col[a]) + ABS(UDF_X2(1)) + MYUDF_NO(2)"));
+        // The language takes blanks between a function's name and its parenthesis: such a call
+        // is found too, and still gives the bare name. A name without a call is none.
+        auto it = re.globalMatch(QStringLiteral("UDF_MY_SINE(col[a]) + ABS(UDF_X2(1)) + MYUDF_NO(2) + UDF_SPACED \t(3) + UDF_BARE"));
         while (it.hasNext())
             found << it.next().captured(0).remove(QLatin1Char('(')).toLower();
-        QCOMPARE(found, (QStringList{"udf_my_sine", "udf_x2"}));
+        QCOMPARE(found, (QStringList{"udf_my_sine", "udf_x2", "udf_spaced"}));
         QCOMPARE(DataPrepC::validate_udf(QStringLiteral("def udf_ok(x):\n    return x\n")), QString());
         QVERIFY(!DataPrepC::validate_udf(QString()).isEmpty());
         QVERIFY(DataPrepC::validate_udf(QStringLiteral("x = 1\n")).startsWith(QStringLiteral("No function found")));

@@ -9,6 +9,11 @@ namespace vantrel {
 // setupUi names the window "SaveDialog" whatever name it had before. The form is generated from
 // persist_layout.ui, and the generator keeps a pointer to each spacer too (spacerItem to
 // spacerItem3); nothing reads them, the layouts own the spacers.
+// The generator also orders the combo items its own way: it appends each item with its text
+// rather than empty and then named by index, and it sets the current text of
+// include_data_sampling_combo after the items exist rather than before. Nothing is connected to
+// the combos yet, and either way item 0, "Include All", is current, so the finished form is the
+// same.
 class PersistLayout : public Ui::PersistLayout {
 public:
     void setupUi(QDialog *SaveDialog)

@@ -12,7 +12,9 @@ namespace vantrel {
 // retranslation and the button-box connections (none of which touches focus), and it adds the
 // two modeling types before the combo box's name, size policy and current text (setting the
 // current text to the first item then selects what is already selected). The finished tree,
-// its focus chain and its wiring are the same either way.
+// its focus chain and its wiring are the same either way. The generator also keeps a pointer to
+// each of the two spacers (spacerItem, spacerItem1); nothing reads them, the layouts that
+// received them own them.
 class Ui_build_model_dialog : public ::Ui_build_model_dialog {
 public:
     void setupUi(QDialog *build_model_dialog)

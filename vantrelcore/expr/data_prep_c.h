@@ -19,8 +19,10 @@ namespace vantrelcore {
 class DataPrepC {
 public:
     // A user-defined function call in a formula: its match with every "(" removed, in lower
-    // case, is a stored name.
-    static inline const QString UDF_FORMULA_REGEX = QStringLiteral("\\bUDF_[A-Za-z0-9_]+\\(");
+    // case, is a stored name. The language takes blanks before a call's parenthesis, so the
+    // parenthesis is looked ahead for rather than matched: a match of "UDF_X (" would not be
+    // a name once its "(" is removed.
+    static inline const QString UDF_FORMULA_REGEX = QStringLiteral("\\bUDF_[A-Za-z0-9_]+(?=\\s*\\()");
 
     DataPrepC();
 
