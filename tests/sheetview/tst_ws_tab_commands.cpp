@@ -167,6 +167,8 @@ private Q_SLOTS:
         QTest::newRow("split") << "split_column" << QList<int>{0} << QVariantList{" - "} << "SPLIT_COLUMN"
                                << QVariantMap{{"COLUMN_NAME", "city"}, {"SPLIT_USING", " - "}, {"NUMBER_OF_SPLITS", -1}}
                                << QStringList{"city", "price", "qty", "city_0"};
+        QTest::newRow("split cancelled") << "split_column" << QList<int>{0} << QVariantList{QVariant()} << ""
+                                         << QVariantMap{} << QStringList{"city", "price", "qty"};
         QTest::newRow("one hot") << "one_hot" << QList<int>{0} << QVariantList{"c"} << "ONE_HOT"
                                  << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_PREFIX", "c"}}
                                  << QStringList{"price", "qty", "c_Lima", "c_Nice", "c_Oslo", "c_Rome"};
@@ -1157,6 +1159,27 @@ private Q_SLOTS:
         QCOMPARE(types.size(), 3);
         QCOMPARE(params_of(tab->wsm->step_list().last()), (QVariantMap{{"FILTER_EXPRESSION", "  col[price] > 10 "}}));
         QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
+    }
+
+    // Cancel drops the filter the user had written: no step, no box, the rows as they were.
+    void filter_dialog_cancel_keeps_the_rows()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {1});
+        bool shown = false;
+        when_shown<vantrel::FilterDialog>([&shown](vantrel::FilterDialog *dialog) {
+            shown = true;
+            dialog->ui.filterTextEdit->setPlainText(QStringLiteral("col[price] > 10"));
+            dialog->reject();
+        });
+        const int rows = tab->ui->table_view->model()->rowCount();
+        trigger(tab, QStringLiteral("filter_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(shown);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), rows);
     }
 
     void group_by_dialog_answer_becomes_the_step()
