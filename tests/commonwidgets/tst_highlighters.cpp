@@ -92,6 +92,14 @@ private Q_SLOTS:
         QTest::newRow("sign after space") << "y = x -1" << "-" << 0 << "operator";
         QTest::newRow("unterminated string") << "s = 'open" << "'" << 0 << "string";
         QTest::newRow("rest of unterminated") << "s = 'open" << "open" << 0 << "none";
+        // Reserved words and self count only as whole words, not inside a name.
+        QTest::newRow("in inside a name") << "index = 1" << "in" << 0 << "none";
+        QTest::newRow("or inside a name") << "fmt = format" << "or" << 0 << "none";
+        QTest::newRow("def inside a name") << "undefined = 1" << "def" << 0 << "none";
+        QTest::newRow("is at the start of a name") << "island = 1" << "is" << 0 << "none";
+        QTest::newRow("self inside a name") << "myself = 1" << "self" << 0 << "none";
+        QTest::newRow("keyword after a dot") << "x.in_ = 1" << "in" << 0 << "none";
+        QTest::newRow("keyword between operators") << "y = x if z else w" << "if" << 0 << "keyword";
     }
     void python()
     {
@@ -121,6 +129,13 @@ private Q_SLOTS:
         QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
         QCOMPARE(doc.findBlockByNumber(1).userState(), -1);
         QVERIFY(doc.findBlockByNumber(1).layout()->formats().isEmpty());
+        QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+
+        // An empty line keeps whatever state it had before, not only Qt's -1 of a new block.
+        doc.findBlockByNumber(1).setUserState(7);
+        highlighter.rehighlight();
+        QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
+        QCOMPARE(doc.findBlockByNumber(1).userState(), 7);
         QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
     }
 
