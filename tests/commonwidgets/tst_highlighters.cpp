@@ -114,6 +114,33 @@ private Q_SLOTS:
         check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
     }
 
+    // Every reserved word of the language, every operator and every bracket, written out here
+    // apart from the highlighter's own lists, takes its format between plain names.
+    void python_words_operators_braces_data()
+    {
+        add_columns();
+        const char *const words[] = {"False", "None", "True", "and", "as", "assert", "async", "await", "break",
+                                     "class", "continue", "def", "del", "elif", "else", "except", "finally",
+                                     "for", "from", "global", "if", "import", "in", "is", "lambda", "nonlocal",
+                                     "not", "or", "pass", "raise", "return", "try", "while", "with", "yield"};
+        for (const char *word : words)
+            QTest::addRow("keyword %s", word) << QStringLiteral("a %1 b").arg(QLatin1String(word))
+                                              << QString::fromLatin1(word) << 0 << "keyword";
+        const char *const operators[] = {"=",  "==", "!=", "<",  "<=", ">",  ">=", "+", "-",
+                                         "*",  "/",  "//", "%",  "**", "+=", "-=", "*=", "/=",
+                                         "%=", "^",  "|",  "&",  "~",  ">>", "<<"};
+        for (const char *op : operators)
+            QTest::addRow("operator %s", op) << QStringLiteral("a %1 b").arg(QLatin1String(op))
+                                             << QString::fromLatin1(op) << 0 << "operator";
+        for (const char *brace : {"{", "}", "(", ")", "[", "]"})
+            QTest::addRow("brace %s", brace) << "f({[a]})" << QString::fromLatin1(brace) << 0 << "brace";
+        QTest::newRow("plain name") << "a in b" << "a" << 0 << "none";
+    }
+    void python_words_operators_braces()
+    {
+        python();  // the same check, on this table's rows
+    }
+
     void python_rules_and_block_states()
     {
         QTextDocument doc;
