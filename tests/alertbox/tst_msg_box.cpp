@@ -282,6 +282,49 @@ private Q_SLOTS:
         }
     }
 
+    // The suite carries the application's images, so the built-in pictures are really shown
+    // above; one that did not load gives the standard icon of its kind.
+    void missing_builtin_picture_gives_standard_icon_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<int>("fallback");
+        QTest::newRow("success") << 1 << ":/rc/img/toolbar/checked.png" << int(QMessageBox::Information);
+        QTest::newRow("error") << 2 << ":/rc/img/error.png" << int(QMessageBox::Warning);
+        QTest::newRow("warning") << 3 << ":/rc/img/error.png" << int(QMessageBox::Warning);
+        QTest::newRow("question") << 4 << ":/rc/img/question.png" << int(QMessageBox::Question);
+        QTest::newRow("information") << 0 << ":/rc/img/information.png" << int(QMessageBox::Information);
+    }
+    void missing_builtin_picture_gives_standard_icon()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, resource);
+        QFETCH(int, fallback);
+        QVERIFY2(!QPixmap(resource).isNull(), qPrintable(resource));
+        MsgBox box;
+        const QString msg = QStringLiteral("m");
+        const auto show = [&] {
+            switch (kind) {
+            case 0: box.information(msg); break;
+            case 1: box.success(msg); break;
+            case 2: box.error(msg); break;
+            case 3: box.warning(msg); break;
+            default: box.question(msg); break;
+            }
+        };
+        show();
+        QCOMPARE(shown.last().icon, QMessageBox::NoIcon);
+        QCOMPARE(shown.last().pixmap_image, QPixmap(resource).toImage());
+
+        // Only the member of its own kind counts: the others stay loaded.
+        std::optional<QPixmap> *members[] = {&box.information_pixmap, &box.success_pixmap, &box.err_pixmap,
+                                             &box.warning_pixmap, &box.question_pixmap};
+        members[kind]->reset();
+        show();
+        QCOMPARE(int(shown.last().icon), fallback);
+        QVERIFY(shown.last().pixmap_image != QPixmap(resource).toImage());
+    }
+
     void check_box_and_reply()
     {
         MsgBox box;

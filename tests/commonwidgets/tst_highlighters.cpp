@@ -92,6 +92,14 @@ private Q_SLOTS:
         QTest::newRow("sign after space") << "y = x -1" << "-" << 0 << "operator";
         QTest::newRow("unterminated string") << "s = 'open" << "'" << 0 << "string";
         QTest::newRow("rest of unterminated") << "s = 'open" << "open" << 0 << "none";
+        // Reserved words and self count only as whole words, not inside a name.
+        QTest::newRow("in inside a name") << "index = 1" << "in" << 0 << "none";
+        QTest::newRow("or inside a name") << "fmt = format" << "or" << 0 << "none";
+        QTest::newRow("def inside a name") << "undefined = 1" << "def" << 0 << "none";
+        QTest::newRow("is at the start of a name") << "island = 1" << "is" << 0 << "none";
+        QTest::newRow("self inside a name") << "myself = 1" << "self" << 0 << "none";
+        QTest::newRow("keyword after a dot") << "x.in_ = 1" << "in" << 0 << "none";
+        QTest::newRow("keyword between operators") << "y = x if z else w" << "if" << 0 << "keyword";
     }
     void python()
     {
@@ -104,6 +112,33 @@ private Q_SLOTS:
         doc.setPlainText(line);
         highlighter.rehighlight();
         check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
+    }
+
+    // Every reserved word of the language, every operator and every bracket, written out here
+    // apart from the highlighter's own lists, takes its format between plain names.
+    void python_words_operators_braces_data()
+    {
+        add_columns();
+        const char *const words[] = {"False", "None", "True", "and", "as", "assert", "async", "await", "break",
+                                     "class", "continue", "def", "del", "elif", "else", "except", "finally",
+                                     "for", "from", "global", "if", "import", "in", "is", "lambda", "nonlocal",
+                                     "not", "or", "pass", "raise", "return", "try", "while", "with", "yield"};
+        for (const char *word : words)
+            QTest::addRow("keyword %s", word) << QStringLiteral("a %1 b").arg(QLatin1String(word))
+                                              << QString::fromLatin1(word) << 0 << "keyword";
+        const char *const operators[] = {"=",  "==", "!=", "<",  "<=", ">",  ">=", "+", "-",
+                                         "*",  "/",  "//", "%",  "**", "+=", "-=", "*=", "/=",
+                                         "%=", "^",  "|",  "&",  "~",  ">>", "<<"};
+        for (const char *op : operators)
+            QTest::addRow("operator %s", op) << QStringLiteral("a %1 b").arg(QLatin1String(op))
+                                             << QString::fromLatin1(op) << 0 << "operator";
+        for (const char *brace : {"{", "}", "(", ")", "[", "]"})
+            QTest::addRow("brace %s", brace) << "f({[a]})" << QString::fromLatin1(brace) << 0 << "brace";
+        QTest::newRow("plain name") << "a in b" << "a" << 0 << "none";
+    }
+    void python_words_operators_braces()
+    {
+        python();  // the same check, on this table's rows
     }
 
     void python_rules_and_block_states()
@@ -121,6 +156,13 @@ private Q_SLOTS:
         QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
         QCOMPARE(doc.findBlockByNumber(1).userState(), -1);
         QVERIFY(doc.findBlockByNumber(1).layout()->formats().isEmpty());
+        QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+
+        // An empty line keeps whatever state it had before, not only Qt's -1 of a new block.
+        doc.findBlockByNumber(1).setUserState(7);
+        highlighter.rehighlight();
+        QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
+        QCOMPARE(doc.findBlockByNumber(1).userState(), 7);
         QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
     }
 

@@ -264,6 +264,30 @@ private Q_SLOTS:
         QVERIFY(bar->hide_status_bar_timer->isActive());
     }
 
+    // Any one of the three places holding a text counts as a message.
+    void has_messages_sees_each_place_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::newRow("bar message") << 0;
+        QTest::newRow("label inside the bar") << 1;
+        QTest::newRow("floating label") << 2;
+    }
+    void has_messages_sees_each_place()
+    {
+        QFETCH(int, place);
+        QVERIFY(!bar->has_messages());
+        if (place == 0)
+            bar->showMessage(QStringLiteral("Saved"), 60000);
+        else
+            bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000, place == 2);
+        QCOMPARE(!bar->currentMessage().isEmpty(), place == 0);
+        QCOMPARE(!bar->status_label->text().isEmpty(), place == 1);
+        QCOMPARE(!bar->floating_status_label->text().isEmpty(), place == 2);
+        QVERIFY(bar->has_messages());
+        bar->clear_messages_and_hide();
+        QVERIFY(!bar->has_messages());
+    }
+
     void clear_message_leaves_the_bar_visible()
     {
         bar->showMessage2(QStringLiteral("label text"), 60000, false);
