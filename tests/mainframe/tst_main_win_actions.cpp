@@ -5,11 +5,13 @@
 
 #include "browsepane/explore_tab.h"
 #include "prepdialogs/about_dialog.h"
+#include "sheetview/ws_tab.h"
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "shared/app_def.h"
 #include "shared/number_format_util.h"
+#include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/core_def.h"
 #include "userprefs/app_conf.h"
 
@@ -62,6 +64,13 @@ class CopyingTab : public MenuTab {
 public:
     using MenuTab::MenuTab;
     QStringList get_mainframe_actions_to_hide() const override { return {}; }
+};
+
+// A worksheet with unsaved work, so that closing it asks first.
+class UnsavedSheet : public WSTab {
+public:
+    using WSTab::WSTab;
+    bool has_changes() override { return true; }
 };
 
 QStringList action_names(const QList<QAction *> &actions)
@@ -1291,6 +1300,42 @@ private Q_SLOTS:
         QTest::mouseRelease(bar, Qt::MiddleButton, {}, on_second);
         QCOMPARE(bar->count(), 1);
         QCOMPARE(bar->tabText(0), first);
+    }
+
+    // The middle button closes through the tab manager with its defaults: a worksheet with
+    // unsaved work is closed only when the user confirms.
+    void middle_click_on_unsaved_work_asks_first_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+    void middle_click_on_unsaved_work_asks_first()
+    {
+        QFETCH(bool, yes);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto sheet = Tab::create<UnsavedSheet>(WSTabArgs{
+            .tab_id = ++window->pagekeeper->last_tab_id,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = window->runtimecontext,
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
+        window->pagekeeper->add_tab(sheet.release(), {.display_immediately = false});
+        QTabBar *bar = window->tab_holder->tabBar();
+        QCOMPARE(bar->count(), 2);
+        boxes.seen.clear();
+        boxes.answer = [yes](QMessageBox &) { return yes ? QMessageBox::Yes : QMessageBox::No; };
+        const auto restore = qScopeGuard([this] { boxes.answer = nullptr; });
+        const QPoint on_sheet = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::MiddleButton, {}, on_sheet);
+        QTest::mouseRelease(bar, Qt::MiddleButton, {}, on_sheet);
+        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Not Saved")});
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?"));
+        QStringList titles;
+        for (int i = 0; i < bar->count(); ++i)
+            titles << bar->tabText(i);
+        QCOMPARE(titles.contains(QStringLiteral("sales")), !yes);
+        QCOMPARE(bar->count(), yes ? 1 : 2);
     }
 
     void middle_click_closes_the_tab()

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -156,6 +157,9 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(file.readAll());
         QTest::newRow("configuration, yes") << config << "Yes" << QStringList{QStringLiteral("settings:") + text};
         QTest::newRow("configuration, no") << config << "No" << QStringList{};
+        // A question box that cannot be shown counts as any answer but Yes: the file is handled
+        // and neither opened nor handed to the settings.
+        QTest::newRow("configuration, box cannot be shown") << config << "fails" << QStringList{};
         QTest::newRow("zipped worksheet") << worksheet << "Yes" << QStringList{QStringLiteral("open:") + worksheet};
     }
     void auto_config_files()
@@ -168,6 +172,12 @@ private Q_SLOTS:
         log.attach(window->runtimecontext->signals);
         if (answer == QStringLiteral("Yes"))
             answer_yes_to({QStringLiteral("Add configuration?")});
+        if (answer == QStringLiteral("fails"))
+            boxes.answer = [](QMessageBox &box) -> QMessageBox::StandardButton {
+                if (box.windowTitle() == QStringLiteral("Add configuration?"))
+                    throw std::runtime_error("no screen for the box");
+                return QMessageBox::Ok;
+            };
         // The cloud user dialog that the settings open for the text is cancelled.
         struct CancelledDialog : QDialog {
             using QDialog::QDialog;
@@ -421,12 +431,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<bool>("development_mode");  // the help preference at the time of the answer
-        QTest::newRow("no, ticked") << false << true << true << QStringList{} << false;
+        QTest::addColumn<bool>("box_fails");         // the box cannot be shown: no button comes back
+        QTest::newRow("no, ticked") << false << true << true << QStringList{} << false << false;
         QTest::newRow("yes, ticked") << true << true << false << QStringList{QStringLiteral("tutorial:live")}
-                                     << false;
-        QTest::newRow("no") << false << false << false << QStringList{} << false;
+                                     << false << false;
+        QTest::newRow("no") << false << false << false << QStringList{} << false << false;
         QTest::newRow("yes, development server")
-            << true << false << false << QStringList{QStringLiteral("tutorial:dev")} << true;
+            << true << false << false << QStringList{QStringLiteral("tutorial:dev")} << true << false;
+        // Even had it been answered Yes, a box that cannot be shown opens no tutorial.
+        QTest::newRow("box cannot be shown") << true << false << false << QStringList{} << false << true;
     }
     void tutorial_answers()
     {
@@ -435,6 +448,7 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         QFETCH(QStringList, events);
         QFETCH(bool, development_mode);
+        QFETCH(bool, box_fails);
         AppConf &prefs = userprefs();
         const bool had_help = prefs.config.has_section(QStringLiteral("help"));
         if (!had_help)
@@ -457,15 +471,20 @@ private Q_SLOTS:
         log.attach(window->runtimecontext->signals);
         QString check_text;
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-        boxes.answer = [yes, tick, &check_text, &default_button](QMessageBox &box) {
+        boxes.answer = [yes, tick, box_fails, &check_text, &default_button](QMessageBox &box) {
             if (box.checkBox())
                 check_text = box.checkBox()->text();
             default_button = box.standardButton(box.defaultButton());
             if (tick && box.checkBox())
                 box.checkBox()->setChecked(true);
+            if (box_fails)
+                throw std::runtime_error("no screen for the box");
             return yes ? QMessageBox::Yes : QMessageBox::No;
         };
+        using namespace std::chrono;
+        const auto before = time_point_cast<microseconds>(system_clock::now());
         window->_ask_to_show_tutorial();
+        const auto after = time_point_cast<microseconds>(system_clock::now());
         QCOMPARE(boxes.seen.size(), 1);
         QVERIFY(boxes.seen.first().has_check_box);
         QCOMPARE(boxes.seen.first().title, QStringLiteral("Tutorial"));
@@ -478,7 +497,13 @@ private Q_SLOTS:
         const QImage tutorial_picture = QPixmap(QStringLiteral(":/rc/img/other/tutorial.png")).toImage();
         QVERIFY(!tutorial_picture.isNull());
         QCOMPARE(boxes.seen.first().picture, tutorial_picture);
-        QCOMPARE(userprefs().opt_out_dates_tutorial().has_value(), stored);
+        const auto opt_out = userprefs().opt_out_dates_tutorial();
+        QCOMPARE(opt_out.has_value(), stored);
+        if (opt_out) {
+            // The time of the answer, as far as the stored text keeps it.
+            QVERIFY(*opt_out >= before - seconds(1));
+            QVERIFY(*opt_out <= after + seconds(1));
+        }
         QCOMPARE(log.events, events);
     }
 };

@@ -676,6 +676,24 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // Code sent for a tab that is not a worksheet is refused with an internal error: nothing
+    // is applied and the code tab stays open and current.
+    void applying_code_to_a_tab_that_is_no_worksheet()
+    {
+        PagekeeperFixture f;
+        ProbeTab *probe = f.add_probe(QStringLiteral("not a worksheet"), false);
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        CodeTab *code_tab = open_code_tab(f, sheet);
+        QVERIFY(code_tab);
+        const int code_id = code_tab->tab_id;
+        QVERIFY_THROWS_EXCEPTION(SystemError, f.tm->_on_apply_code(probe->tab_id, code_id, QStringLiteral("df = df"),
+                                                                  false, QString(), false));
+        QVERIFY(sheet->applied_code.isEmpty());
+        QCOMPARE(f.tm->get_tab(code_id), code_tab);
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     void replacing_a_worksheet()
     {
         PagekeeperFixture f;
