@@ -427,6 +427,24 @@ private Q_SLOTS:
         QCOMPARE(ui.samplingFrame->frameShape(), QFrame::NoFrame);
         QCOMPARE(ui.frame_2->frameShape(), QFrame::NoFrame);
         QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
+        // Keyboard focus reaches the two buttons last, after the sampling fields.
+        QList<QWidget *> tab_stops;
+        QWidget *stop = b.dialog.get();
+        do {
+            stop = stop->nextInFocusChain();
+            if ((stop->focusPolicy() & Qt::TabFocus) && !tab_stops.contains(stop))
+                tab_stops << stop;
+        } while (stop != b.dialog.get());
+        const QList<QWidget *> fields{ui.previewTableView, ui.samplingTechniqueComboBox, ui.readRowsLineEdit,
+                                      ui.readPercentageSpinBox};
+        QList<QWidget *> in_order;
+        for (QWidget *w : std::as_const(tab_stops))
+            if (fields.contains(w) || ui.buttonBox->buttons().contains(qobject_cast<QAbstractButton *>(w)))
+                in_order << w;
+        QCOMPARE(in_order.size(), 6);
+        QCOMPARE(in_order.mid(0, 4), fields);
+        for (QWidget *button : in_order.mid(4))
+            QCOMPARE(button->parentWidget(), static_cast<QWidget *>(ui.buttonBox));
         // The summaries are rich text: their figures are bold.
         for (QLabel *label : {ui.fileSummaryLabel, ui.summaryLabel}) {
             QVERIFY(label->textFormat() == Qt::RichText
