@@ -327,6 +327,69 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
+    // Each details group pairs its captions and values row by row, caption in the label role and
+    // value in the field role, with nothing spanning a row; the three groups fill row 0 of the
+    // frame's grid without an alignment, and hiding the frame hides them with every label.
+    void details_groups_pair_captions_and_values_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("capacity") << "capacity_details_group_box" << "formLayout_4"
+                                  << QStringList{"label_3", "label_17", "label_15", "label_6", "label_10", "label_12"}
+                                  << QStringList{"cpu_value_label", "gpu_value_label", "total_memory_value_label",
+                                                 "free_memory_value_label", "free_memory_percentage_value_label",
+                                                 "workers_value_label"};
+        QTest::newRow("instance") << "instance_details_group_box" << "formLayout"
+                                  << QStringList{"region_name_label", "label", "label_5", "label_7", "label_9", "label_8"}
+                                  << QStringList{"region_name_value_label", "cloud_node_name_value_label",
+                                                 "instance_id_value_label", "instance_type_value_label",
+                                                 "cloud_node_state_value_label", "node_version_value_label"};
+        QTest::newRow("worker") << "worker_details_group_box" << "formLayout_3"
+                                << QStringList{"label_2", "label_4", "label_11"}
+                                << QStringList{"worker_id_value_label", "process_id_value_label", "worker_memory_value_label"};
+    }
+    void details_groups_pair_captions_and_values()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, layout);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, values);
+        Built b = build(QStringLiteral("nodesetup"));
+        CloudWorkerConfigDialogBaseForm &ui = *b.nodesetup;
+        auto *form = b.dialog->findChild<QFormLayout *>(layout);
+        QVERIFY(form);
+        QCOMPARE(form->rowCount(), int(captions.size()));
+        QCOMPARE(form->count(), int(captions.size() + values.size()));
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QVERIFY2(!form->itemAt(row, QFormLayout::SpanningRole), qPrintable(QString::number(row)));
+            QLayoutItem *caption = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *value = form->itemAt(row, QFormLayout::FieldRole);
+            QVERIFY(caption && caption->widget() && value && value->widget());
+            QCOMPARE(caption->widget()->objectName(), captions.at(row));
+            QCOMPARE(value->widget()->objectName(), values.at(row));
+        }
+        auto *box = b.dialog->findChild<QGroupBox *>(group);
+        QVERIFY(box);
+        const int index = ui.gridLayout_2->indexOf(box);
+        QVERIFY(index >= 0);
+        QCOMPARE(ui.gridLayout_2->itemAt(index)->alignment(), Qt::Alignment());
+
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        QVERIFY(box->isVisible());
+        ui.cloud_node_details_frame->hide();
+        QVERIFY(!box->isVisible());
+        for (const QString &name : captions + values) {
+            auto *label = b.dialog->findChild<QLabel *>(name);
+            QVERIFY2(label && !label->isVisible(), qPrintable(name));
+        }
+        ui.cloud_node_details_frame->show();
+        for (const QString &name : captions + values)
+            QVERIFY2(b.dialog->findChild<QLabel *>(name)->isVisible(), qPrintable(name));
+    }
+
     void subset_settings()
     {
         Built b = build(QStringLiteral("subset"));
@@ -358,6 +421,30 @@ private Q_SLOTS:
         QCOMPARE(ui.verticalLayout->count(), 4);
         QCOMPARE(ui.horizontalLayout_2->count(), 6);
         QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(fixed->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(expanding->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        // The sampling frame, like the row around it, draws no line.
+        QCOMPARE(ui.samplingFrame->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.frame_2->frameShape(), QFrame::NoFrame);
+        QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
+        // Keyboard focus reaches the two buttons last, after the sampling fields.
+        QList<QWidget *> tab_stops;
+        QWidget *stop = b.dialog.get();
+        do {
+            stop = stop->nextInFocusChain();
+            if ((stop->focusPolicy() & Qt::TabFocus) && !tab_stops.contains(stop))
+                tab_stops << stop;
+        } while (stop != b.dialog.get());
+        const QList<QWidget *> fields{ui.previewTableView, ui.samplingTechniqueComboBox, ui.readRowsLineEdit,
+                                      ui.readPercentageSpinBox};
+        QList<QWidget *> in_order;
+        for (QWidget *w : std::as_const(tab_stops))
+            if (fields.contains(w) || ui.buttonBox->buttons().contains(qobject_cast<QAbstractButton *>(w)))
+                in_order << w;
+        QCOMPARE(in_order.size(), 6);
+        QCOMPARE(in_order.mid(0, 4), fields);
+        for (QWidget *button : in_order.mid(4))
+            QCOMPARE(button->parentWidget(), static_cast<QWidget *>(ui.buttonBox));
         // The summaries are rich text: their figures are bold.
         for (QLabel *label : {ui.fileSummaryLabel, ui.summaryLabel}) {
             QVERIFY(label->textFormat() == Qt::RichText

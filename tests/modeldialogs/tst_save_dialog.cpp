@@ -977,6 +977,35 @@ private Q_SLOTS:
         QCOMPARE(result_then, int(QDialog::Accepted));
     }
 
+    // Cancel, the Escape key and closing the window only reject the dialog: the callback is not
+    // called, even with a destination ready to be saved to.
+    void cancel_and_closing_reject_without_the_callback_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel button") << "cancel";
+        QTest::newRow("escape key") << "escape";
+        QTest::newRow("window closed") << "close";
+    }
+    void cancel_and_closing_reject_without_the_callback()
+    {
+        QFETCH(QString, how);
+        auto dialog = open(SaveMode::SAVE_AS, false);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY(!dialog->ui->output_conn_edit->text().isEmpty());
+        QVERIFY(dialog->output_conn_conf());
+        QSignalSpy rejected(dialog.get(), &QDialog::rejected);
+        if (how == QLatin1String("cancel"))
+            press(dialog.get(), QDialogButtonBox::Cancel);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            QVERIFY(dialog->close());
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(accepted.isEmpty());
+    }
+
     void save_secrets_tick_is_read_back()
     {
         auto dialog = open(SaveMode::SAVE, false);
