@@ -461,7 +461,8 @@ private Q_SLOTS:
         QCOMPARE(view.size(), 2);
         std::swap(view[0].view_index, view[1].view_index);
         wsm->set_col_view_stat_list(view);
-        ExportDataThread job(nullptr, state, wsm, node_dest);
+        // The node works with the worksheet's node engine.
+        ExportDataThread job(nullptr, state, wsm, node_dest, {.node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>()});
         QVERIFY(run_job(&job));
         QVERIFY(job.op_result.success);
         QCOMPARE(scripted->requests().size(), 1);
@@ -470,6 +471,8 @@ private Q_SLOTS:
         const auto request = sent_as<ExportDataRequest>(r);
         QVERIFY(!request.source_conn_conf);
         QVERIFY(!request.step_dict_list);
+        QVERIFY(request.eng_conf);
+        QCOMPARE(request.eng_conf->value(QStringLiteral("eng_type")).toString(), QStringLiteral("DASK"));
         QCOMPARE(request.conn_conf.value("file_path").toString(), QStringLiteral("/home/ubuntu/out.parquet"));
         QCOMPARE(request.column_list, std::optional<QStringList>(QStringList{"b", "a"}));
     }
@@ -535,7 +538,8 @@ private Q_SLOTS:
             });
         }
         auto wsm = node_wsm(node);
-        ExportDataThread::Options options{.input_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/in.csv"))};
+        ExportDataThread::Options options{.input_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/in.csv")),
+                                          .node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>()};
         if (scenario != QLatin1String("no steps"))
             options.step_list = QList<Step>{delete_step("a"), delete_step("b"), sort_step("c")};
         ExportDataThread job(nullptr, state, wsm, std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/out.csv")), options,
@@ -560,6 +564,8 @@ private Q_SLOTS:
                 order << step.param(vantrelcore::StepParam::COLUMN_LIST).toStringList().join(QLatin1Char(','));
             QCOMPARE(order, (QStringList{"a", "b", "c"}));
             QCOMPARE(request.source_conn_conf->value("file_path").toString(), QStringLiteral("/in.csv"));
+            QVERIFY(request.eng_conf);
+            QCOMPARE(request.eng_conf->value(QStringLiteral("eng_type")).toString(), QStringLiteral("DASK"));
             QCOMPARE(scripted->requests().at(2).worker_id_list, QStringList{"worker-1"});
         }
     }

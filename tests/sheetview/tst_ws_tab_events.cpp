@@ -1596,6 +1596,25 @@ private Q_SLOTS:
                  vantrel::icons_glbl.table_mini_icon().pixmap(QSize(16, 16)).toImage());
     }
 
+    // The title of a worksheet's tab offers the main window's Save, Save As and Rename and no
+    // entries of the worksheet's own; the worksheet's menu is named "Worksheet".
+    void tab_title_menu_offers_save_save_as_and_rename()
+    {
+        SheetviewFixture f;
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const int index = f.window->tab_holder->indexOf(tab->tab_widget);
+        QVERIFY(index >= 0);
+        const auto [names, own_entries] = f.tm_for_test->get_get_tab_name_right_click_actions(index);
+        QCOMPARE(names, std::optional<QStringList>(QStringList{"save", "save_as", "rename"}));
+        QVERIFY(!own_entries);
+        QCOMPARE(WSTab::get_menu_name(), QStringLiteral("Worksheet"));
+    }
+
     // A worksheet without any recorded step has nothing to undo: a system error, nothing run.
     void undo_without_steps_is_a_system_error()
     {

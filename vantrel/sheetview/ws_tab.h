@@ -314,7 +314,7 @@ public:
     void on_change_value();
     // With a column name: that column against the given value text, written as it stands
     // (the mini-histogram offer); without: the last clicked cell.
-    void _quick_filter(const QString &op, const std::optional<QString> &col_name_to_use = std::nullopt,
+    void _quick_filter(const QString &operator_, const std::optional<QString> &col_name_to_use = std::nullopt,
                        const QVariant &value_to_use = {});
     std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
     // The six quick filters of the cell menu, on the last clicked cell.

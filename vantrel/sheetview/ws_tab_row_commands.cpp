@@ -110,7 +110,7 @@ void WSTab::on_filter()
 
 // ---- Quick filters.
 
-void WSTab::_quick_filter(const QString &op, const std::optional<QString> &col_name_to_use, const QVariant &value_to_use)
+void WSTab::_quick_filter(const QString &operator_, const std::optional<QString> &col_name_to_use, const QVariant &value_to_use)
 {
     QString col_name;
     QString literal;
@@ -155,7 +155,7 @@ void WSTab::_quick_filter(const QString &op, const std::optional<QString> &col_n
     table_cell_click_row_index = -1;
     table_cell_click_column_index = -1;
     _run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, vantrelcore::ExprEngine::column_ref(col_name)
-                                                                              + QLatin1Char(' ') + op + QLatin1Char(' ')
+                                                                              + QLatin1Char(' ') + operator_ + QLatin1Char(' ')
                                                                               + literal}}));
 }
 
