@@ -3,6 +3,7 @@
 // small request, and the node service page's start arguments, port and failures.
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +53,25 @@ public:
 private:
     const QObject *_page;
     QString _name;
+};
+
+// A request during whose handling the page asks for another download: the engine delivers it
+// while the tab is still busy with this one (its save dialog runs its own event loop).
+class ReenteringDownload : public FakeDownload {
+public:
+    ReenteringDownload(const QObject *page, QString name, std::function<void()> meanwhile)
+        : FakeDownload(page, std::move(name)), _meanwhile(std::move(meanwhile))
+    {
+    }
+    QString downloadFileName() const override
+    {
+        if (_meanwhile)
+            std::exchange(_meanwhile, {})();
+        return FakeDownload::downloadFileName();
+    }
+
+private:
+    mutable std::function<void()> _meanwhile;
 };
 
 }  // namespace
@@ -390,6 +410,45 @@ private Q_SLOTS:
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + program);
 
 
+    }
+
+    // A second request while the first is still being asked about is refused at once: only the
+    // first request gets the save dialog, and the tab stays busy with it until it is handled.
+    void download_requested_while_asking()
+    {
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(9, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->web_browser_enabled = true;  // as with the engine: this tab's page is own_page
+        tab->download_origin = &own_page;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.csv"));
+
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        FakeDownload second(&own_page, QStringLiteral("other.csv"));
+        bool asking_meanwhile = false;
+        ReenteringDownload first(&own_page, QStringLiteral("report.csv"), [&] {
+            asking_meanwhile = tab->starting_download;
+            tab->_on_download_requested(second);
+        });
+        Prompt::queue_answer({.value = target});
+        tab->_on_download_requested(first);
+
+        QVERIFY(asking_meanwhile);
+        QCOMPARE(log.lines.filter(QStringLiteral("User has already started a download file process")).size(), 1);
+        QVERIFY(log.lines.filter(QStringLiteral("Download requested, but still active. Skipping")).isEmpty());
+        QVERIFY(!second.accepted);
+        QVERIFY(!second.state_handler);
+        QVERIFY(second.target.isEmpty());
+        // The one dialog shown belongs to the first request, which gets the chosen path.
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().first().dir, QStringLiteral("report.csv"));
+        QVERIFY(first.accepted);
+        QCOMPARE(first.target, target);
+        QVERIFY(tab->downloading_file);
+        QVERIFY(!tab->starting_download);
     }
 
     // A save dialog that fails passes its error on to the caller: the request is left alone,

@@ -2413,6 +2413,40 @@ private Q_SLOTS:
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
     }
 
+    // The chosen target is no longer listed when it is looked up (a refresh dropped it while the
+    // choice was open): the request ends without a message, a status text or a copy.
+    void replication_target_no_longer_listed()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("other")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("source"));
+        f.boxes.texts.clear();
+        f.window->statusbar->clearMessage();
+        f.cloud->clear_calls();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
+        // The application's node list as it stands after the refresh: neither node is in it.
+        const auto listed = f.state->cloud_manager;
+        f.state->cloud_manager = std::make_shared<vantrelcore::CloudManager>();
+        const auto restore = qScopeGuard([&f, listed] { f.state->cloud_manager = listed; });
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("other (i-2)")});
+        f.trigger(QStringLiteral("replicate"));
+        // The choice was offered, and nothing followed it.
+        QCOMPARE(vantrel::Prompt::requests().last().items, QStringList{QStringLiteral("other (i-2)")});
+        QVERIFY(statuses.isEmpty());
+        QVERIFY(f.tab->tab_widget->findChildren<vantrel::ReplicateNodeThread *>().isEmpty());
+        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        f.wait_idle();
+        QVERIFY(f.boxes.texts.isEmpty());
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
+    }
+
     // A second replication asked for while the first still copies: both run at once and each
     // reports its own outcome.
     void replications_run_side_by_side()
