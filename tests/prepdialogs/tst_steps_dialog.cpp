@@ -861,11 +861,13 @@ private Q_SLOTS:
         QVERIFY(marked_for_removal(list->item(0)));
         QCOMPARE(dialog.updated_step_list.at(1).step_type, StepType::RUN_CODE);
 
-        // An accepted edit parses again: no errors now, marks and selection cleared.
-        Prompt::queue_answer({.accepted = true,
-                              .value = QStringLiteral("run_filter filter_expression=\"col[A] > 2\"\nsort column_list=[\"A\"] "
-                                                      "ascending_list=[true]\n")});
+        // An accepted edit parses again: no errors now, marks and selection cleared. The text is
+        // kept as typed, blanks around it included.
+        const QString edited = QStringLiteral("\n  run_filter filter_expression=\"col[A] > 2\"\nsort column_list=[\"A\"] "
+                                              "ascending_list=[true]\n\n");
+        Prompt::queue_answer({.accepted = true, .value = edited});
         QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QCOMPARE(dialog.dp_content, edited);
         QCOMPARE(Prompt::requests().last().title, QStringLiteral("Excel Data Prep"));
         QCOMPARE(Prompt::requests().last().label,
                  QStringLiteral("You can manually edit Data Prep (.dp) commands that has been detected:"));
