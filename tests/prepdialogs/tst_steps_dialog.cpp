@@ -151,6 +151,32 @@ private Q_SLOTS:
         }
     }
 
+    // Every kind of step: "Edit Step" opens the loading step and the filter, formula, code and
+    // SQL steps, and no other kind.
+    void edit_button_for_every_kind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("editable");
+        const QList<StepType> editable{StepType::LOAD, StepType::RUN_FILTER, StepType::RUN_FORMULA, StepType::RUN_CODE,
+                                       StepType::NODE_RUN_SQL};
+        for (StepType kind : StepTypes::all())
+            QTest::newRow(qPrintable(StepTypes::name(kind))) << int(kind) << editable.contains(kind);
+    }
+    void edit_button_for_every_kind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, editable);
+        const StepType step_type = StepType(kind);
+        const Step step = step_type == StepType::LOAD ? local_load(QStringLiteral("/data/sales.csv")) : Step(step_type, {});
+        // Opened on a sort step, which cannot be edited, then the user picks the step.
+        auto dialog = make({step, Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("A")}},
+                                                         {StepParam::ASCENDING_LIST, QVariantList{true}}})});
+        QVERIFY(!dialog->ui.viewEditStepPushButton->isEnabled());
+        click_row(dialog->ui.stepsListWidget, 0);
+        QCOMPARE(dialog->selected_step_id, 0);
+        QCOMPARE(dialog->ui.viewEditStepPushButton->isEnabled(), editable);
+    }
+
     void ok_without_changes_still_calls_back()
     {
         auto dialog = make();
