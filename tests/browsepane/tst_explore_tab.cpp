@@ -92,9 +92,14 @@ private Q_SLOTS:
         // The folder tree is listed in the background; the section shows once it is there.
         local->reload();
         QTRY_VERIFY(local->navigate_widget_box->isVisibleTo(tab->tab_widget));
+        // The key chosen for the former task does not carry over: emptying the list, which had a
+        // current entry, clears the key field.
+        QVERIFY(tab->conn_type_list_widget->currentItem());
+        tab->selected_key_line_edit->setText(QStringLiteral("/data/for_the_former_task.csv"));
         tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
                                                     .enabled_conn_type_list = QList{VTLConn::NODE_FILE, VTLConn::LOCAL_FILE},
                                                     .default_conn_type = VTLConn::NODE_FILE}));
+        QVERIFY(tab->selected_key_line_edit->text().isEmpty());
         QCOMPARE(listed_types(tab), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE}));
         // A new task chooses no entry, not even its default, until the tab comes to the front:
         // the explorer shown before stays shown and active, and the commands stay its own.
@@ -104,7 +109,10 @@ private Q_SLOTS:
         QVERIFY(action_visible(tab, ExploreTab::ACTION_NAME_NEW_FOLDER));
         QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_UPLOAD));
         const auto without_local = ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{VTLConn::LOCAL_FILE}});
+        // With no entry current, rebuilding the list leaves the typed key alone.
+        tab->selected_key_line_edit->setText(QStringLiteral("typed.csv"));
         tab->update_explore_task(without_local);
+        QCOMPARE(tab->selected_key_line_edit->text(), QStringLiteral("typed.csv"));
         QCOMPARE(tab->conn_type_list_widget->count(), all_types - 1);
         QCOMPARE(listed_types(tab).first(), VTLConn::NODE_FILE);
         // Every explorer serves the task, listed or not.

@@ -417,11 +417,24 @@ private Q_SLOTS:
         QCOMPARE(f.quick_loads, 1);
         QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("data/"));
 
+        // The double click selects by itself, without the click before it, and sends no key:
+        // a file is selected and quick-loaded, a folder only selected.
+        f.key = QStringLiteral("untouched");
+        f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("notes.txt")));
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("notes.txt"));
+        QCOMPARE(f.quick_loads, 2);
+        f.explorer->_on_tree_view_item_double_click(f.index_of(QStringLiteral("data/")));
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("data/"));
+        QCOMPARE(f.quick_loads, 2);
+        QCOMPARE(f.key, QStringLiteral("untouched"));
+
         Fixture save(ExploreMode::SAVE);
         save.show_listed();
+        save.key = QStringLiteral("untouched");
         save.explorer->_on_tree_view_item_double_click(save.index_of(QStringLiteral("a.csv")));
         QCOMPARE(save.quick_loads, 0);
         QVERIFY(!save.explorer->selected_tree_element);
+        QCOMPARE(save.key, QStringLiteral("untouched"));
     }
 
     // Every click selects, sends its key and empties the preview table, a placeholder row too

@@ -151,6 +151,32 @@ private Q_SLOTS:
         }
     }
 
+    // Every kind of step: "Edit Step" opens the loading step and the filter, formula, code and
+    // SQL steps, and no other kind.
+    void edit_button_for_every_kind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("editable");
+        const QList<StepType> editable{StepType::LOAD, StepType::RUN_FILTER, StepType::RUN_FORMULA, StepType::RUN_CODE,
+                                       StepType::NODE_RUN_SQL};
+        for (StepType kind : StepTypes::all())
+            QTest::newRow(qPrintable(StepTypes::name(kind))) << int(kind) << editable.contains(kind);
+    }
+    void edit_button_for_every_kind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, editable);
+        const StepType step_type = StepType(kind);
+        const Step step = step_type == StepType::LOAD ? local_load(QStringLiteral("/data/sales.csv")) : Step(step_type, {});
+        // Opened on a sort step, which cannot be edited, then the user picks the step.
+        auto dialog = make({step, Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{QStringLiteral("A")}},
+                                                         {StepParam::ASCENDING_LIST, QVariantList{true}}})});
+        QVERIFY(!dialog->ui.viewEditStepPushButton->isEnabled());
+        click_row(dialog->ui.stepsListWidget, 0);
+        QCOMPARE(dialog->selected_step_id, 0);
+        QCOMPARE(dialog->ui.viewEditStepPushButton->isEnabled(), editable);
+    }
+
     void ok_without_changes_still_calls_back()
     {
         auto dialog = make();
@@ -861,11 +887,13 @@ private Q_SLOTS:
         QVERIFY(marked_for_removal(list->item(0)));
         QCOMPARE(dialog.updated_step_list.at(1).step_type, StepType::RUN_CODE);
 
-        // An accepted edit parses again: no errors now, marks and selection cleared.
-        Prompt::queue_answer({.accepted = true,
-                              .value = QStringLiteral("run_filter filter_expression=\"col[A] > 2\"\nsort column_list=[\"A\"] "
-                                                      "ascending_list=[true]\n")});
+        // An accepted edit parses again: no errors now, marks and selection cleared. The text is
+        // kept as typed, blanks around it included.
+        const QString edited = QStringLiteral("\n  run_filter filter_expression=\"col[A] > 2\"\nsort column_list=[\"A\"] "
+                                              "ascending_list=[true]\n\n");
+        Prompt::queue_answer({.accepted = true, .value = edited});
         QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QCOMPARE(dialog.dp_content, edited);
         QCOMPARE(Prompt::requests().last().title, QStringLiteral("Excel Data Prep"));
         QCOMPARE(Prompt::requests().last().label,
                  QStringLiteral("You can manually edit Data Prep (.dp) commands that has been detected:"));
