@@ -12,6 +12,8 @@
 #include "vantrelcore/conf/core_conf.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -366,6 +368,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << 120 << true << "120" << -1 << "" << -1;
         QTest::newRow("signed") << 120 << true << "120" << -1 << "+5" << -1;
         QTest::newRow("beyond the integer range") << 120 << true << "120" << -1 << "99999999999" << -1;
+        // Pasted with the line break copied along: the field keeps it, so the text is no number.
+        QTest::newRow("pasted with a line break") << 120 << true << "120" << -1 << "45\n" << -1;
     }
     void auto_shut_down()
     {
@@ -384,7 +388,14 @@ private Q_SLOTS:
             QTest::mouseClick(dialog->ui->auto_shutdown_check, Qt::LeftButton);
         if (!typed.isNull()) {
             dialog->ui->auto_shutdown_line_edit->clear();
-            QTest::keyClicks(dialog->ui->auto_shutdown_line_edit, typed);
+            if (typed.contains(QLatin1Char('\n'))) {
+                // A line break cannot be typed into the field, only pasted.
+                QGuiApplication::clipboard()->setText(typed);
+                QTest::keyClick(dialog->ui->auto_shutdown_line_edit, Qt::Key_V, Qt::ControlModifier);
+                QCOMPARE(dialog->ui->auto_shutdown_line_edit->text(), typed);
+            } else {
+                QTest::keyClicks(dialog->ui->auto_shutdown_line_edit, typed);
+            }
         }
         click_ok(*dialog);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));

@@ -132,7 +132,9 @@ void CloudLaunchDialog::_on_ok()
     }
     int minutes = -1;
     const QString text = ui->auto_shutdown_line_edit->text();
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    // Anchored at the very end: "$" would also pass digits followed by a line break, which a
+    // paste leaves in the field.
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
     if (digits.match(text).hasMatch() && ui->auto_shutdown_check->isChecked()) {
         // Digits beyond the setting's integer range cannot be stored; such a wait is no shut-down
         // in practice, so it counts as none rather than as a wrapped, much shorter number.

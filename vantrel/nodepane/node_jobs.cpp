@@ -8,6 +8,12 @@
 
 namespace vantrel {
 
+namespace {
+
+const QString NOT_READY_MSG = QStringLiteral("Cloud node did not get ready, please try again later: ");
+
+}  // namespace
+
 StartNodeThread::StartNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
                                  CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id,
                                  const QString &user_name, const std::optional<QString> &node_name,

@@ -96,8 +96,6 @@ protected:
 // later: " and the node's name; only a wait that raised is a failure.
 class WaitNodeUntilReadyThread : public VTLThread {
 public:
-    static inline const QString NOT_READY_MSG = QStringLiteral("Cloud node did not get ready, please try again later: ");
-
     WaitNodeUntilReadyThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
                              CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
                              const std::optional<QString> &node_name = std::nullopt,
