@@ -158,7 +158,7 @@ QString notebook(const CodeGenInput &input)
 QString airflow_dag(const CodeGenInput &input, const QString &library_folder)
 {
     QString flow = input.dag_flow.isEmpty() ? input.worksheet_name : input.dag_flow;
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_ ,\\[\\]>]+$"));
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_ ,\\[\\]>]+\\z"));
     static const QRegularExpression name(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
     if (!allowed.match(flow).hasMatch() || flow.contains(QLatin1String(">>>")))
         throw VTLError(QStringLiteral("The pipeline's run order is not a list of worksheet names"));
@@ -171,7 +171,7 @@ QString airflow_dag(const CodeGenInput &input, const QString &library_folder)
     // What is left after the names must be the operators alone.
     QString rest = flow;
     rest.remove(name);
-    static const QRegularExpression operators(QStringLiteral("^[ ,\\[\\]>]*$"));
+    static const QRegularExpression operators(QStringLiteral("^[ ,\\[\\]>]*\\z"));
     if (!operators.match(rest).hasMatch() || tasks.isEmpty())
         throw VTLError(QStringLiteral("The pipeline's run order is not a list of worksheet names"));
     QStringList lines;
@@ -272,7 +272,8 @@ QList<GeneratedFile> NodeCodeGen::generate(const CodeGenInput &input)
 {
     if (input.engine != QLatin1String("PANDAS") && input.engine != QLatin1String("DASK"))
         throw VTLError(QStringLiteral("Code for this engine cannot be generated on this node"));
-    static const QRegularExpression export_name(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    // \z rather than $: a $ also matches just before a final line break.
+    static const QRegularExpression export_name(QStringLiteral("^[A-Za-z0-9_.-]+\\z"));
     if (!export_name.match(input.export_name).hasMatch() || input.export_name == QLatin1String(".")
         || input.export_name == QLatin1String(".."))
         throw VTLError(QStringLiteral("The export name may hold only letters, digits, \"_\", \".\" and \"-\""));

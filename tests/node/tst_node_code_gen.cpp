@@ -124,6 +124,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dag_flow");
         QTest::newRow("export name climbs") << "PANDAS" << "../x" << "sales";
         QTest::newRow("export name with a blank") << "PANDAS" << "my flow" << "sales";
+        QTest::newRow("export name ending in a line break") << "PANDAS" << "flow\n" << "sales";
+        QTest::newRow("run order ending in a line break") << "PANDAS" << "flow" << "sales\n";
         QTest::newRow("code in the run order") << "PANDAS" << "flow" << "sales; import os";
         QTest::newRow("call in the run order") << "PANDAS" << "flow" << "sales >> print(1)";
         QTest::newRow("engine not here") << "SPARK" << "flow" << "sales";

@@ -157,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("key with a quote") << "h.example.com" << "/k/it's.pem"
                                           << "exec ssh -o StrictHostKeyChecking=yes -i '/k/it'\\''s.pem' 'ubuntu@h.example.com'";
         QTest::newRow("shell in the name") << "h;rm -rf ~" << QString() << QString();
+        QTest::newRow("line break after the name") << "h.example.com\n" << QString() << QString();
         QTest::newRow("no name") << "" << QString() << QString();
     }
     void ssh_command_file()

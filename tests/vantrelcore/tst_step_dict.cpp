@@ -225,6 +225,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QCOMPARE(Step::get_method_name_in_code(code), name);
         QCOMPARE(Step::is_valid_method_name(Step::get_method_name_in_code(code)), !name.isEmpty());
+        if (!name.isEmpty())
+            QVERIFY(!Step::is_valid_method_name(name + QLatin1Char('\n')));
     }
 
     void friendly_names_are_one_line_and_hide_the_tracking_address()

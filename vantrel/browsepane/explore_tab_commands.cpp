@@ -48,7 +48,7 @@ QString directory_part(const QString &path, bool local_path)
         return head;
     while (head.endsWith(QLatin1Char('/')))
         head.chop(1);
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:$"));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:\\z"));
     if (local_path && drive.match(head).hasMatch())
         head += QLatin1Char('/');
     return head;

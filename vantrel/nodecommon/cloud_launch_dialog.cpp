@@ -178,7 +178,7 @@ void CloudLaunchDialog::_compare_selected_version_with_app_version_and_warn_user
 
 QList<int> CloudLaunchDialog::_parse_version(const QString &text)
 {
-    static const QRegularExpression release(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    static const QRegularExpression release(QStringLiteral("^[0-9]+(\\.[0-9]+)*\\z"));
     if (!release.match(text).hasMatch())
         throw vantrelcore::VTLError(QStringLiteral("Not a version: '%1'").arg(text));
     QList<int> parts;

@@ -89,7 +89,7 @@ bool is_value_free(const QString &condition)
 
 bool is_number_literal(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\z"));
     return number.match(text).hasMatch();
 }
 

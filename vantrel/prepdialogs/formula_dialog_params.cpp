@@ -399,7 +399,7 @@ std::tuple<QString, bool, QString> FormulaDialog::_build_function(bool use_test_
         const qsizetype dot = n.indexOf(QLatin1Char('.'));
         if (dot >= 0)
             n.remove(dot, 1);
-        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+\\z"));
         if (arr_column.contains(value))
             arguments += QStringLiteral("col[%1]").arg(value);
         else if (digits.match(n).hasMatch())

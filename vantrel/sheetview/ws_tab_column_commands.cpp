@@ -305,7 +305,7 @@ QVariant WSTab::_new_value_for_column(const QString &text, const QString &type_n
     // Single underscores between digits, as in 1_000.
     static const QRegularExpression underscore(QStringLiteral("(?<=\\d)_(?=\\d)"));
     digits.replace(underscore, QString());
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\z"));
     if (!number.match(digits).hasMatch())
         return text;
     bool ok = false;

@@ -107,7 +107,8 @@ QString WSTab::_checked_export_name(const QString &typed, const QString &fallbac
     // letters, digits, "_", "." and "-" in a pipeline id and would not load a pipeline named
     // with a blank, and the node's code generator refuses such an export name for every
     // template. Refusing it here tells the user before anything is generated.
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    // \z rather than $: a $ also matches just before a final line break.
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]+\\z"));
     if (!allowed.match(name).hasMatch() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw vantrelcore::VTLUserError(QStringLiteral("The export name may hold only letters, digits, \"_\", \".\" and \"-\": ")
                                         + name);

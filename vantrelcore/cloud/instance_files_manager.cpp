@@ -35,7 +35,8 @@ InstanceFilesManager::InstanceFilesManager(const QString &base_dir)
 
 QString InstanceFilesManager::instance_dir(const QString &uuid) const
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,127}$"));
+    // \z rather than $: a $ also matches just before a final line break.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.-]{0,127}\\z"));
     if (!plain.match(uuid).hasMatch() || uuid.contains(QStringLiteral("..")))
         throw VTLError(QStringLiteral("The node's id cannot name a folder: %1").arg(uuid));
     const QString dir = QDir(_base_dir).filePath(uuid);
@@ -65,7 +66,7 @@ QString InstanceFilesManager::save_ssh_connection_file(const QString &uuid, cons
     if (uuid == LocalTestCloudNode::INSTANCE_ID) {
         script += QStringLiteral("cd ") + shell_quote(LocalTestCloudNode::node_home()) + QStringLiteral(" && exec \"${SHELL:-/bin/sh}\"\n");
     } else {
-        static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})$"));
+        static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})\\z"));
         if (!host.match(dns).hasMatch())
             throw VTLError(QStringLiteral("The node has no usable DNS name"));
         QString key = key_path;

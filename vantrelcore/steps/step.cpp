@@ -346,7 +346,7 @@ QString Step::get_method_name_in_code(const QString &code)
 
 bool Step::is_valid_method_name(const QString &name)
 {
-    static const QRegularExpression ident_re(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    static const QRegularExpression ident_re(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*\\z"));
     return ident_re.match(name).hasMatch();
 }
 

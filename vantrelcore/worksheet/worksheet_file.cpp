@@ -110,8 +110,8 @@ QSet<QString> g_active_tmp;
 void remove_stale_tmp_files(const QFileInfo &target)
 {
     const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-");
-    static const QRegularExpression with_pid(QStringLiteral("^(\\d+)-[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$"));
-    static const QRegularExpression without_pid(QStringLiteral("^[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$"));
+    static const QRegularExpression with_pid(QStringLiteral("^(\\d+)-[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?\\z"));
+    static const QRegularExpression without_pid(QStringLiteral("^[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?\\z"));
     const QDir dir = target.absoluteDir();
     const QFileInfoList found = dir.entryInfoList(QStringList{prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     QMutexLocker lock(&g_active_mutex);

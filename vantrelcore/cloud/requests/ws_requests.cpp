@@ -218,7 +218,7 @@ CreateProfileRequest CreateProfileRequest::from_request(const NodeRequest &reque
 
 bool CreateProfileRequest::is_valid_uuid(const QString &profile_uuid)
 {
-    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9-]{1,64}\\z"));
     return id.match(profile_uuid).hasMatch();
 }
 
