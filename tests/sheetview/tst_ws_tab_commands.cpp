@@ -1887,6 +1887,37 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select a worksheet to join with."));
     }
 
+    // A right worksheet whose recorded source is empty names no source: the search passes over
+    // it (an export step's empty destination does not fall back to the load step) and the join
+    // ends with the user error, recording nothing.
+    void join_passes_over_an_empty_source_data()
+    {
+        QTest::addColumn<QVariant>("conn_conf");
+        QTest::newRow("empty dictionary") << QVariant(QVariantMap{});
+        QTest::newRow("empty text") << QVariant(QString());
+        QTest::newRow("empty text, not null") << QVariant(QStringLiteral(""));
+        QTest::newRow("no configuration") << QVariant::fromValue(vantrel::ConnConfPtr());
+    }
+    void join_passes_over_an_empty_source()
+    {
+        QFETCH(QVariant, conn_conf);
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
+        right->wsm->ws->export_data_step = Step(StepType::SAVE, {{StepParam::CONN_CONF, conn_conf}});
+        select_columns(f, left, {0});
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            dialog->ui->right_ws_combo->setCurrentIndex(1);
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select a worksheet to join with."});
+        QVERIFY(!left->step_thread);
+        QCOMPARE(steps_after_load(left), 0);
+        QVERIFY(left->ready());
+    }
+
     // The join's refusals after its dialog: a missing key column, a declined cross join, and a
     // right worksheet that only a node can read joined to a local one. Nothing is recorded.
     void join_refusals_data()
@@ -1981,6 +2012,7 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(box.title, technique == QLatin1String("Right") ? QStringLiteral("Right Join?") : QStringLiteral("Cross Join?"));
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(box.default_button, QMessageBox::No);
         }
         QCOMPARE(steps_after_load(left), 0);

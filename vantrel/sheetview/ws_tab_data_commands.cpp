@@ -38,6 +38,30 @@ bool read_locally(const ConnConfPtr &conf)
     return conf && (conf->conn_type == VTLConn::IN_MEMORY || conf->conn_type == VTLConn::LOCAL_FILE);
 }
 
+// Whether a stored connection parameter names a source at all. None, an empty dictionary, list
+// or text and an empty configuration pointer do not: the search for the right worksheet's source
+// then goes on with the next worksheet instead of failing on them.
+bool names_a_source(const QVariant &conn_conf_param)
+{
+    if (!conn_conf_param.isValid() || conn_conf_param.isNull())
+        return false;
+    if (conn_conf_param.metaType() == QMetaType::fromType<ConnConfPtr>())
+        return conn_conf_param.value<ConnConfPtr>() != nullptr;
+    switch (conn_conf_param.typeId()) {
+    case QMetaType::QVariantMap:
+        return !conn_conf_param.toMap().isEmpty();
+    case QMetaType::QVariantHash:
+        return !conn_conf_param.toHash().isEmpty();
+    case QMetaType::QString:
+        return !conn_conf_param.toString().isEmpty();
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return !conn_conf_param.toList().isEmpty();
+    default:
+        return true;
+    }
+}
+
 }  // namespace
 
 // ---- Quick statistics and quick pivot.
@@ -196,10 +220,9 @@ void WSTab::on_join()
                     right_conn_conf_param = step.param(StepParam::CONN_CONF);
                     break;
                 }
-        if (right_conn_conf_param.isValid() && !right_conn_conf_param.isNull()) {
+        if (names_a_source(right_conn_conf_param)) {
             right_conn_conf = vantrelcore::ConnConfFactory::create_or_get(right_conn_conf_param);
-            if (right_conn_conf)
-                break;
+            break;
         }
     }
     if (!right_conn_conf) {
