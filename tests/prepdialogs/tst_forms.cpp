@@ -1295,6 +1295,38 @@ private Q_SLOTS:
         QCOMPARE(ui.param1ComboBox->currentText(), QStringLiteral("Select column or type value"));
         QCOMPARE(ui.param1ComboBox->insertPolicy(), QComboBox().insertPolicy());
         QCOMPARE(ui.param1ComboBox->maxVisibleItems(), QComboBox().maxVisibleItems());
+        QCOMPARE(ui.param1ComboBox->sizeAdjustPolicy(), QComboBox().sizeAdjustPolicy());
+    }
+
+    // The add-function box takes its looks from the dialog: no widget of it gets a font, style
+    // sheet, tool tip, placeholder, minimum size or buddy, and its tool buttons draw no arrow.
+    void formula_form_add_function_box_sets_no_extras()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        QList<QWidget *> widgets = ui.addFunctionGroupBox->findChildren<QWidget *>();
+        widgets.prepend(ui.addFunctionGroupBox);
+        int checked = 0;
+        for (QWidget *widget : widgets) {
+            const QString name = widget->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;  // the inner parts Qt makes for its own widgets
+            ++checked;
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+            QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(name));
+            QVERIFY2(widget->toolTip().isEmpty(), qPrintable(name));
+            QVERIFY2(widget->minimumSize() == QSize(0, 0), qPrintable(name));
+            if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                QVERIFY2(edit->placeholderText().isEmpty(), qPrintable(name));
+            if (auto *combo = qobject_cast<QComboBox *>(widget))
+                QVERIFY2(combo->placeholderText().isEmpty(), qPrintable(name));
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                QVERIFY2(!label->buddy(), qPrintable(name));
+            if (auto *tool = qobject_cast<QToolButton *>(widget))
+                QCOMPARE(tool->arrowType(), Qt::NoArrow);
+        }
+        QCOMPARE(checked, 15);
     }
 
     // How the formula form behaves on its own: growing, pasting, the text pass.

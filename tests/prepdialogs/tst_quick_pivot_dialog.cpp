@@ -30,6 +30,9 @@ private Q_SLOTS:
                                << QStringList{"a", "b", "c", "d", "e", "f", "n1"};
         QTest::newRow("nine") << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "n2"}
                               << QStringList{"a", "b", "c", "d", "e", "f", "n2"};
+        // Names the combos do not hold are not typed in: those combos keep the form's item.
+        QTest::newRow("unknown names") << QStringList{"zz", "a", "qq", "n1"}
+                                       << QStringList{"-", "a", "-", "-", "-", "-", "n1"};
     }
     void presets_follow_the_selection()
     {
