@@ -2173,6 +2173,43 @@ private Q_SLOTS:
         QCOMPARE(asked, 2);
     }
 
+    // After an Airflow export the pipeline page opened is that of the export name the user typed
+    // (asterisks removed), not of the worksheet's own name.
+    void airflow_export_opens_the_pipeline_of_its_export_name()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("generated_file_paths"), QStringList{"/home/ubuntu/flow/dag.py"}}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QHttpServer airflow;
+        QStringList asked;
+        airflow.route(QStringLiteral("/api/v1/dags/<arg>"), [&asked](const QString &dag_id) {
+            asked << dag_id;
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::Ok);
+        });
+        const quint16 port = airflow.listen(QHostAddress::LocalHost);
+        QVERIFY(port > 0);
+        tab->airflow_address_resolver = [port](const vantrel::CloudNodePtr &) -> std::optional<QString> {
+            return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        };
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(box == dialog->ui->airflowCheckBox);
+            dialog->ui->view_exported_code_check->setChecked(true);
+            dialog->ui->export_name_edit->setText(QStringLiteral("*daily*_flow"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([&f] { return !f.pages.filter(QStringLiteral("airflow ")).isEmpty(); }, 20000));
+        QCOMPARE(f.pages.filter(QStringLiteral("airflow ")),
+                 QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/daily_flow/graph node-1 Airflow")});
+        QCOMPARE(asked, QStringList{QStringLiteral("daily_flow")});
+        QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")),
+                 QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/flow/dag.py node-1 notebook")});
+    }
+
     // A wait that ends after its worksheet lost its node (the tab still open) opens no page and
     // says why.
     void airflow_wait_ends_after_the_node_went()
