@@ -582,6 +582,8 @@ private Q_SLOTS:
         QVERIFY(button->isEnabled());
         held->release.release();
         f.wait_idle();
+        // Stored under the region it fetched, although another is selected by now.
+        QVERIFY(f.tab->instance_templates_holder.get(regions.at(1)));
         QCOMPARE(f.tab->instance_templates_holder.get(regions.at(1))->size(), 1);
         QVERIFY(button->isEnabled());
     }

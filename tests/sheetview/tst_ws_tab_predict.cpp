@@ -119,10 +119,13 @@ std::optional<Step> last_prediction(WSTab *tab)
     return steps.last();
 }
 
+// True when the activity log holds `text` as a successful system entry.
 bool logged(WSTab *tab, const QString &text)
 {
     const auto log = tab->wsm->activity_log_list();
-    return std::any_of(log.cbegin(), log.cend(), [&text](const vantrelcore::ActivityLog &entry) { return entry.text == text; });
+    return std::any_of(log.cbegin(), log.cend(), [&text](const vantrelcore::ActivityLog &entry) {
+        return entry.text == text && entry.log_type == vantrelcore::ActivityLog::TYPE_SYS_SUCCESS;
+    });
 }
 
 }  // namespace
