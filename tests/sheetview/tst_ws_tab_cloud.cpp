@@ -1900,6 +1900,10 @@ private Q_SLOTS:
                                           << "Please select at least one data platform and one code template to generate code."
                                           << 0 << false << false << false << yes;
         QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true << yes;
+        // The choices are checked before the node: nothing chosen ends there, with no upload offer.
+        QTest::newRow("worker connected, no node, no template chosen")
+            << true << false << "Error" << "Please select at least one data platform and one code template to generate code." << 0
+            << true << true << false << int(QMessageBox::No);
         QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
                                                    << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"
