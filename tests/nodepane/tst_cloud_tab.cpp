@@ -70,6 +70,25 @@ public:
     }
 };
 
+// A cloud whose template listing of the region named `held_region` waits until the test lets
+// it go; every other region is answered at once.
+class HeldTemplatesCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    QString held_region;
+    QSemaphore entered;
+    QSemaphore release;
+    QList<vantrelcore::InstanceTemplate> list_instance_templates(const vantrelcore::CloudRegionDefPtr &region,
+                                                                 const vantrelcore::CloudAuth &auth, bool is_public) override
+    {
+        if (region && region->name == held_region) {
+            entered.release();
+            release.acquire();
+        }
+        return ScriptedCloudProvider::list_instance_templates(region, auth, is_public);
+    }
+};
+
 // A cloud whose node listing and log reading, while `hold` is set, go on until their job is
 // asked to stop.
 class UntilStoppedCloud : public vantrelcore::ScriptedCloudProvider {
@@ -537,6 +556,36 @@ private Q_SLOTS:
                 fetched << call.args.value(QStringLiteral("region")).toString();
         fetched.sort();
         QCOMPARE(fetched, (QStringList{regions.at(1)->name, regions.at(2)->name}));
+    }
+
+    // Of two fetches that overlap, the one that ends first switches the launch button on while
+    // the other still runs: there is no count of running fetches.
+    void first_fetch_to_end_enables_the_launch_button()
+    {
+        CloudTabFixture f;
+        auto held = f.use_cloud<HeldTemplatesCloud>();
+        held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        held->held_region = regions.at(1)->name;
+        // A failing check still lets the held fetch end before the tab goes.
+        const auto letting_go = qScopeGuard([held] { held->release.release(); });
+        f.open_tab();
+        f.wait_idle();
+        QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
+        QVERIFY(button->isEnabled());
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        QVERIFY(!button->isEnabled());
+        f.tab->cloud_region_combo->setCurrentIndex(3);
+        QTRY_VERIFY_WITH_TIMEOUT(f.tab->instance_templates_holder.get(regions.at(2)), 10000);
+        QVERIFY(!f.tab->instance_templates_holder.get(regions.at(1)));
+        QVERIFY(button->isEnabled());
+        held->release.release();
+        f.wait_idle();
+        // Stored under the region it fetched, although another is selected by now.
+        QVERIFY(f.tab->instance_templates_holder.get(regions.at(1)));
+        QCOMPARE(f.tab->instance_templates_holder.get(regions.at(1))->size(), 1);
+        QVERIFY(button->isEnabled());
     }
 
     void template_fetch_data()

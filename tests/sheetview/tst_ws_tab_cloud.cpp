@@ -1900,6 +1900,10 @@ private Q_SLOTS:
                                           << "Please select at least one data platform and one code template to generate code."
                                           << 0 << false << false << false << yes;
         QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true << yes;
+        // The choices are checked before the node: nothing chosen ends there, with no upload offer.
+        QTest::newRow("worker connected, no node, no template chosen")
+            << true << false << "Error" << "Please select at least one data platform and one code template to generate code." << 0
+            << true << true << false << int(QMessageBox::No);
         QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
                                                    << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"
@@ -2171,6 +2175,43 @@ private Q_SLOTS:
         // Closing the worksheet did not stop the wait: it went on asking until Airflow knew the
         // pipeline (a 404 first, then the answer), while the tab's other jobs were stopped.
         QCOMPARE(asked, 2);
+    }
+
+    // After an Airflow export the pipeline page opened is that of the export name the user typed
+    // (asterisks removed), not of the worksheet's own name.
+    void airflow_export_opens_the_pipeline_of_its_export_name()
+    {
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("generated_file_paths"), QStringList{"/home/ubuntu/flow/dag.py"}}}});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QHttpServer airflow;
+        QStringList asked;
+        airflow.route(QStringLiteral("/api/v1/dags/<arg>"), [&asked](const QString &dag_id) {
+            asked << dag_id;
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::Ok);
+        });
+        const quint16 port = airflow.listen(QHostAddress::LocalHost);
+        QVERIFY(port > 0);
+        tab->airflow_address_resolver = [port](const vantrel::CloudNodePtr &) -> std::optional<QString> {
+            return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        };
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(box == dialog->ui->airflowCheckBox);
+            dialog->ui->view_exported_code_check->setChecked(true);
+            dialog->ui->export_name_edit->setText(QStringLiteral("*daily*_flow"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QVERIFY(QTest::qWaitFor([&f] { return !f.pages.filter(QStringLiteral("airflow ")).isEmpty(); }, 20000));
+        QCOMPARE(f.pages.filter(QStringLiteral("airflow ")),
+                 QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/daily_flow/graph node-1 Airflow")});
+        QCOMPARE(asked, QStringList{QStringLiteral("daily_flow")});
+        QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")),
+                 QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/flow/dag.py node-1 notebook")});
     }
 
     // A wait that ends after its worksheet lost its node (the tab still open) opens no page and

@@ -119,10 +119,13 @@ std::optional<Step> last_prediction(WSTab *tab)
     return steps.last();
 }
 
+// True when the activity log holds `text` as a successful system entry.
 bool logged(WSTab *tab, const QString &text)
 {
     const auto log = tab->wsm->activity_log_list();
-    return std::any_of(log.cbegin(), log.cend(), [&text](const vantrelcore::ActivityLog &entry) { return entry.text == text; });
+    return std::any_of(log.cbegin(), log.cend(), [&text](const vantrelcore::ActivityLog &entry) {
+        return entry.text == text && entry.log_type == vantrelcore::ActivityLog::TYPE_SYS_SUCCESS;
+    });
 }
 
 }  // namespace
@@ -148,6 +151,9 @@ private Q_SLOTS:
         const int no = QMessageBox::No;
         QTest::newRow("registry: quoted address, no column name, nothing loaded")
             << registry << " \"models:/'churn'/1\" " << false << "" << yes << "" << true << "prediction" << QStringList();
+        // The marks go before the trimming: blanks that stood inside them are trimmed too.
+        QTest::newRow("registry: blanks inside the quotation marks")
+            << registry << "' models:/churn/1 '" << false << "churn_hat" << yes << "" << true << "churn_hat" << QStringList();
         QTest::newRow("model file with its features matched")
             << local << "conf" << false << "churn_hat" << yes << "" << true << "churn_hat" << QStringList{"city", "price"};
         QTest::newRow("features left empty, continued")
@@ -268,6 +274,47 @@ private Q_SLOTS:
         QCOMPARE(columns, tab->wsm->df()->column_names());
         QCOMPARE(tracking, std::optional<QString>(MLFLOW_CONN));
         QVERIFY(!last_prediction(tab));
+    }
+
+    // Without a cloud set up, Predict stops at the cloud question, whatever the answer: neither
+    // the upload offer (a local worksheet) nor the predict dialog (a worksheet on a node) follows.
+    void predict_without_a_cloud_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("settings_opened");
+        QTest::newRow("local worksheet, no") << false << int(QMessageBox::No) << 0;
+        QTest::newRow("local worksheet, yes") << false << int(QMessageBox::Yes) << 1;
+        QTest::newRow("worksheet on a node, no") << true << int(QMessageBox::No) << 0;
+        QTest::newRow("worksheet on a node, yes") << true << int(QMessageBox::Yes) << 1;
+    }
+    void predict_without_a_cloud()
+    {
+        QFETCH(bool, on_node);
+        QFETCH(int, answer);
+        QFETCH(int, settings_opened);
+        NodeFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        int opened = 0;
+        f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
+        QStringList dialogs;
+        const ModalWatch watch([&dialogs](QWidget *shown) {
+            if (auto *dialog = qobject_cast<QDialog *>(shown); dialog && dialog->isVisible()) {
+                dialogs << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        const qsizetype entries_before = tab->wsm->activity_log_list().size();
+        trigger(tab, QStringLiteral("predict"));
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Cloud required")});
+        QCOMPARE(opened, settings_opened);
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
+        QVERIFY(!last_prediction(tab));
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).isEmpty());
+        QCOMPARE(tab->wsm->activity_log_list().size(), entries_before);
     }
 
     void failed_prediction_is_reported()
