@@ -170,37 +170,64 @@ private Q_SLOTS:
     void home_and_end_stay_on_the_line_data()
     {
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("plain") << int(Qt::NoModifier);
-        QTest::newRow("ctrl") << int(Qt::ControlModifier);
-        QTest::newRow("shift") << int(Qt::ShiftModifier);
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("line");
+        const struct {
+            const char *name;
+            int position;
+            const char *line;
+        } lines[] = {{"middle line", 12, "    x = 1"}, {"first line", 2, "  first"}, {"last line", 20, "  last"}};
+        const struct {
+            const char *name;
+            Qt::KeyboardModifiers modifiers;
+        } keys[] = {{"plain", Qt::NoModifier}, {"ctrl", Qt::ControlModifier}, {"shift", Qt::ShiftModifier}};
+        for (const auto &l : lines) {
+            for (const auto &k : keys)
+                QTest::addRow("%s, %s", l.name, k.name)
+                    << int(k.modifiers) << l.position << QString::fromLatin1(l.line);
+        }
     }
     void home_and_end_stay_on_the_line()
     {
         QFETCH(int, modifiers);
+        QFETCH(int, position);
+        QFETCH(QString, line);
         VTLCodeTextEdit editor;
-        editor.setPlainText(QStringLiteral("first\n    x = 1\nlast"));
+        editor.setPlainText(QStringLiteral("  first\n    x = 1\n  last"));
         QTextCursor cursor = editor.textCursor();
-        cursor.setPosition(12);  // inside the indented line
+        cursor.setPosition(position);  // inside the line, past its indentation
         editor.setTextCursor(cursor);
 
         QTest::keyClick(&editor, Qt::Key_Home, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(line_of_cursor(editor), QStringLiteral("    x = 1"));
+        QCOMPARE(line_of_cursor(editor), line);
         QCOMPARE(editor.textCursor().positionInBlock(), 0);  // column 0, not the first letter
         QVERIFY(!editor.textCursor().hasSelection());
 
         QTest::keyClick(&editor, Qt::Key_End, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(line_of_cursor(editor), QStringLiteral("    x = 1"));
-        QCOMPARE(editor.textCursor().positionInBlock(), 9);
+        QCOMPARE(line_of_cursor(editor), line);
+        QCOMPARE(editor.textCursor().positionInBlock(), line.size());
         QVERIFY(!editor.textCursor().hasSelection());
     }
 
+    void code_editor_setup_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("triple_strings");
+        QTest::newRow("default") << false << false;
+        QTest::newRow("triple strings") << true << true;
+    }
     void code_editor_setup()
     {
+        QFETCH(bool, given);
+        QFETCH(bool, triple_strings);
         QPlainTextEdit plain;
         const int default_size = plain.document()->defaultFont().pointSize();
-        VTLCodeTextEdit editor(nullptr, true);
+        std::unique_ptr<VTLCodeTextEdit> made =
+            given ? std::make_unique<VTLCodeTextEdit>(nullptr, true) : std::make_unique<VTLCodeTextEdit>();
+        VTLCodeTextEdit &editor = *made;
         QVERIFY(editor.highlighter);
-        QVERIFY(editor.highlighter->highlight_triple_string);
+        // The flag reaches the highlighter unchanged, the default included.
+        QCOMPARE(editor.highlighter->highlight_triple_string, triple_strings);
         QCOMPARE(editor.highlighter->document(), editor.document());
         QCOMPARE(editor.wordWrapMode(), QTextOption::NoWrap);
         const QFont font = editor.document()->defaultFont();
