@@ -431,6 +431,16 @@ private Q_SLOTS:
         QTest::newRow("digit ending a name") << "\"col1\"" << "1" << 0 << "string2";
         QTest::newRow("block comment") << "/* SELECT */" << "/*" << 0 << "operator";
         QTest::newRow("unclosed string") << "a = 'open" << "open" << 0 << "none";
+        // Each number rule on its own: a hexadecimal or an exponent number is one word that the
+        // plain-digits rule cannot take.
+        QTest::newRow("hexadecimal number") << "WHERE flags = 0x1F" << "0x1F" << 0 << "numbers";
+        QTest::newRow("hexadecimal with suffix") << "LIMIT 0XffL" << "0XffL" << 0 << "numbers";
+        QTest::newRow("exponent number") << "WHERE x > 1e5" << "1e5" << 0 << "numbers";
+        QTest::newRow("decimal with exponent") << "WHERE x > 2.5E10" << "2.5E10" << 0 << "numbers";
+        QTest::newRow("digits with suffix") << "LIMIT 10L" << "10L" << 0 << "numbers";
+        QTest::newRow("letters after digits") << "WHERE x = 1abc" << "1abc" << 0 << "none";
+        QTest::newRow("modulo") << "a % 2" << "%" << 0 << "operator";
+        QTest::newRow("greater or equal") << "a >= 2" << ">=" << 0 << "operator";
     }
     void sql()
     {

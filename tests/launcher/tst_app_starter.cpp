@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
 
@@ -84,7 +85,16 @@ private Q_SLOTS:
         vantrelcore::core_conf_glbl.network.proxy_port = QStringLiteral("3128");
         auto *app = qobject_cast<VTLApplication *>(qApp);
         app->open_file_event_list->append(QStringLiteral("/before.csv"));
+        // A palette of the application's own, so that the one kept for the light theme can be
+        // told from any other.
+        const QPalette saved_palette = QApplication::palette();
+        const auto restore_palette = qScopeGuard([saved_palette] { QApplication::setPalette(saved_palette); });
+        QPalette own = QApplication::palette();
+        own.setColor(QPalette::Window, QColor(12, 34, 56));
+        QApplication::setPalette(own);
         AppStarter starter(app);
+        // Palettes left from before are dropped when start() begins.
+        starter.dark_palette = QPalette(Qt::red);
         starter.start();
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
         QCOMPARE(QApplication::applicationName(), QStringLiteral("Vantrel AI"));
@@ -94,6 +104,7 @@ private Q_SLOTS:
         QVERIFY(made.shown_at_first_event);
         QVERIFY(!made.is_dark_mode);
         QVERIFY(starter.light_palette);
+        QCOMPARE(starter.light_palette->color(QPalette::Window), QColor(12, 34, 56));
         QVERIFY(!starter.dark_palette);
         QVERIFY(starter.main_window);
         QCOMPARE(starter.main_window.get(), made.window.data());
@@ -146,6 +157,7 @@ private Q_SLOTS:
         vantrelcore::core_conf_glbl.network.proxy_host = QStringLiteral("proxy.local");
         vantrelcore::core_conf_glbl.network.proxy_port = QStringLiteral("not a port");
         AppStarter starter(qApp);
+        starter.light_palette = QPalette(Qt::green);
         starter.start();
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.at(0).startsWith(QStringLiteral("Proxy could not be configured")));
@@ -226,6 +238,33 @@ private Q_SLOTS:
         QVERIFY(made.shown_at_first_event);
         QVERIFY(made.is_dark_mode);
         QVERIFY(!starter.light_palette);
+    }
+
+    // An event loop that ends with an error code still ends start() plainly: the code is not
+    // passed on and nothing is raised.
+    void loop_ending_with_an_error_code_ends_start()
+    {
+        desktop_is(false);
+        AppStarter::set_main_window_factory([this](AppStarter &, bool, std::shared_ptr<QStringList>) {
+            auto window = std::make_unique<QMainWindow>();
+            made.window = window.get();
+            QTimer::singleShot(0, window.get(), [] { QCoreApplication::exit(3); });
+            return window;
+        });
+        // The window stays open after the loop; closing it later must not end another loop.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        const auto restore = qScopeGuard([] { QGuiApplication::setQuitOnLastWindowClosed(true); });
+        AppStarter starter(qApp);
+        bool returned = false;
+        try {
+            starter.start();
+            returned = true;
+        } catch (...) {
+        }
+        QVERIFY(returned);
+        QVERIFY(starter.main_window);
+        QVERIFY(starter.main_window->isVisible());
+        starter.main_window->close();
     }
 
     void default_window_stands_in_for_the_main_window()

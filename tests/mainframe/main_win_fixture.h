@@ -90,8 +90,14 @@ struct EventLog : QObject {
 
     void attach(SignalRegistry *signals)
     {
-        signals->connect_to_on_open_sheetview(
-            this, [this](const QString &path, const QString &, bool) { events << QStringLiteral("open:") + path; });
+        // A tab name or a delete flag sent with the path shows in the event: the window opens the
+        // user's own files, under their own names, and never asks for them to be deleted.
+        signals->connect_to_on_open_sheetview(this, [this](const QString &path, const QString &tab_name, bool delete_file) {
+            QString event = QStringLiteral("open:") + path;
+            if (!tab_name.isEmpty() || delete_file)
+                event += QStringLiteral(" as \"%1\", delete %2").arg(tab_name).arg(delete_file);
+            events << event;
+        });
         signals->connect_to_on_settings(this,
                                         [this](const QString &text) { events << QStringLiteral("settings:") + text; });
         signals->connect_to_on_open_tutorial(

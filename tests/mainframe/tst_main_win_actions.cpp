@@ -130,6 +130,9 @@ private Q_SLOTS:
     {
         QCOMPARE(window->objectName(), QStringLiteral("MainWindow"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel AI"));
+        // The starter decides when the window is shown, not the window itself.
+        QVERIFY(!window->isVisible());
+        QVERIFY(window->isHidden());
         QVERIFY(window->statusbar->isHidden());
         QCOMPARE(window->tab_holder->tabBar()->property("previous_index").toInt(), -1);
         QCOMPARE(window->tab_holder->tabPosition(), QTabWidget::South);
