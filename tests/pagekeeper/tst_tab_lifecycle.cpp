@@ -345,6 +345,27 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(sheet->tab_id)));
     }
 
+    // A request for a new cloud node, wherever it comes from, shows the Cloud tab and starts its
+    // launch command, which first asks for a cloud when none is set up.
+    void a_new_node_request_shows_the_cloud_tab_and_launches()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("sales"));
+        f.answer = QMessageBox::No;
+        f.signals->on_create_new_node();
+        QVERIFY(f.tm->single_nodepane);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        QCOMPARE(f.page_titles(), (QStringList{"Cloud Nodes", "sales"}));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        // A second request reuses the same Cloud tab.
+        CloudTab *cloud = f.tm->single_nodepane;
+        f.signals->on_create_new_node();
+        QCOMPARE(f.tm->single_nodepane, cloud);
+        QCOMPARE(f.page_titles(), (QStringList{"Cloud Nodes", "sales"}));
+        QCOMPARE(f.shown.size(), 2);
+    }
+
     // Only worksheet pages answer as the current worksheet.
     void current_sheetview_only_for_worksheets()
     {
@@ -546,7 +567,10 @@ private Q_SLOTS:
         // Graph and web page requests are refused as well; a code tab is not limited.
         ProbeSheetview *sheet = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.last());
         f.signals->on_create_chartpane(sheet);
+        const int before_page = f.tm->last_tab_id;
         f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
+        // The refused page used up its id all the same.
+        QCOMPARE(f.tm->last_tab_id, before_page + 1);
         f.signals->on_create_reportpane(nullptr, QStringLiteral("sales profile"), QStringLiteral("p-1"));
         QCOMPARE(f.shown.size(), 4);
         QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
@@ -1526,6 +1550,12 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             f.signals->on_file_transfer_request(nullptr);
         QCOMPARE(f.page_titles().mid(4), (QStringList{"File Transfer", "File Transfer 2", "File Transfer 3"}));
+        // Each transfer tab is made ready at once.
+        for (int index = 4; index < 7; ++index) {
+            auto *transfer = qobject_cast<FileTransferTab *>(f.tm->get_tab(f.tm->get_tab_id(index)));
+            QVERIFY(transfer);
+            QCOMPARE(transfer->state(), TabState::READY);
+        }
     }
     // Taking a page out, deleting a tab and closing the Explore tab all forget the Shift and Ctrl
     // keys, whose release the tab that had them will never see.
