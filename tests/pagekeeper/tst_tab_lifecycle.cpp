@@ -177,6 +177,8 @@ private Q_SLOTS:
         PagekeeperFixture f;
         QVERIFY(f.tm->tab_list.isEmpty());
         QCOMPARE(f.tm->previous_tab_id, -1);
+        // The tab manager's boxes belong to the main window.
+        QCOMPARE(f.tm->alertbox->parent(), static_cast<QWidget *>(f.window.get()));
         QVERIFY(!f.tm->get_current_sheetview());
         // The node selector, made at the first page change, works on the API manager's cloud manager.
         QVERIFY(f.tm->api_manager);
@@ -1557,6 +1559,34 @@ private Q_SLOTS:
             QCOMPARE(transfer->state(), TabState::READY);
         }
     }
+    // A transfer request hands its definition, unchanged, to the transfer tab it makes, with the
+    // next id and the unique name; the tab is listed once.
+    void a_transfer_request_hands_on_its_definition()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("File Transfer"));
+        QList<FileTransferTabArgs> made;
+        f.tm->tab_factory.create_file_transfer_tab = [&made](const FileTransferTabArgs &a) {
+            made << a;
+            // Built without the definition, so that opening it starts no listing here.
+            return Tab::create<FileTransferTab>(a.tab_id, a.tab_name, a.runtimecontext, nullptr, a.state);
+        };
+        const auto def = std::make_shared<vantrelcore::FileTransferDef>();
+        def->source_path_list = {QStringLiteral("/data/a.csv")};
+        const int counter = f.tm->last_tab_id;
+        f.signals->on_file_transfer_request(def);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().file_transfer_def, def);
+        QCOMPARE(made.first().tab_id, counter + 1);
+        QCOMPARE(made.first().tab_name, QStringLiteral("File Transfer 2"));
+        QCOMPARE(made.first().state, TabState::READY);
+        Tab *transfer = f.tm->get_current_tab();
+        QVERIFY(qobject_cast<FileTransferTab *>(transfer));
+        QCOMPARE(transfer->tab_id, counter + 1);
+        QCOMPARE(f.tm->tab_list.count(transfer), 1);
+        QCOMPARE(f.page_titles(), (QStringList{"File Transfer", "File Transfer 2"}));
+    }
+
     // Taking a page out, deleting a tab and closing the Explore tab all forget the Shift and Ctrl
     // keys, whose release the tab that had them will never see.
     void leaving_tabs_forget_the_held_keys_data()
