@@ -191,6 +191,36 @@ private Q_SLOTS:
         QCOMPARE(first_calls.calls.size(), 1);
     }
 
+    // The same task asked for again is not handed over again (its OK text is not read anew),
+    // while a new task is.
+    void the_same_task_again_is_not_handed_over_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared Explore tab") << false;
+        QTest::newRow("temporary Explore tab") << true;
+    }
+    void the_same_task_again_is_not_handed_over()
+    {
+        QFETCH(bool, temporary);
+        PagekeeperFixture f;
+        auto task = ExploreTask::make(
+            {.mode = ExploreMode::LOAD, .tab_name = QStringLiteral("Pick"), .temporary_task = temporary});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *tab = temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab;
+        QVERIFY(tab);
+        QCOMPARE(ok_button(tab)->text(), QStringLiteral("  Load  "));
+        task->ok_button_text = QStringLiteral("Choose");
+        f.signals->on_start_explore_task(task);
+        QCOMPARE(tab->explore_task, task);
+        QCOMPARE(ok_button(tab)->text(), QStringLiteral("  Load  "));
+        QCOMPARE(f.tm->get_current_tab(), tab);
+        f.signals->on_start_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
+                                                            .ok_button_text = QStringLiteral("Choose"),
+                                                            .tab_name = QStringLiteral("Pick"),
+                                                            .temporary_task = temporary}));
+        QCOMPARE(ok_button(tab)->text(), QStringLiteral("  Choose  "));
+    }
+
     void cancel_hides_the_shared_tab()
     {
         PagekeeperFixture f;
