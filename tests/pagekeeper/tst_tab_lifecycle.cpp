@@ -1374,6 +1374,47 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, counter);
     }
 
+    // A page tab that cannot be built is not handled by the tab manager: the failure reaches the
+    // handler of uncaught errors, no box is shown and nothing is listed.
+    void a_page_tab_that_cannot_be_built_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("web page") << "web";
+        QTest::newRow("service") << "service";
+        QTest::newRow("documentation") << "help";
+        QTest::newRow("tutorial") << "tutorial";
+    }
+    void a_page_tab_that_cannot_be_built()
+    {
+        QFETCH(QString, kind);
+        PagekeeperFixture f;
+        UncaughtErrors uncaught;
+        const auto fail = [](auto &&...) -> std::nullptr_t { throw vantrelcore::VTLError(QStringLiteral("no page")); };
+        f.tm->tab_factory.create_web_page_tab = [fail](const WebPageTabArgs &a) -> std::unique_ptr<WebPageTab> {
+            return fail(a);
+        };
+        f.tm->tab_factory.create_ext_svc_tab = [fail](const ExtSvcTab::Args &a) -> std::unique_ptr<ExtSvcTab> {
+            return fail(a);
+        };
+        f.tm->tab_factory.create_help_tab = [fail](const DocTabArgs &a) -> std::unique_ptr<HelpTab> { return fail(a); };
+        f.tm->tab_factory.create_tutorial_tab = [fail](const DocTabArgs &a) -> std::unique_ptr<TutorialTab> {
+            return fail(a);
+        };
+        if (kind == QLatin1String("web"))
+            f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
+        else if (kind == QLatin1String("service"))
+            f.signals->on_open_ext_svc_web_page(QStringLiteral("mlflow"), QStringLiteral("http://localhost:{port}/"),
+                                                nullptr, QStringLiteral("MLflow"));
+        else if (kind == QLatin1String("help"))
+            f.signals->on_open_help(false);
+        else
+            f.signals->on_open_tutorial(false);
+        QCOMPARE(uncaught.texts, QStringList{"no page"});
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.window->tab_holder->count(), 0);
+    }
+
     // Code applied from the registry to a closed worksheet: the refusal is left to the
     // application's handler of uncaught errors, which names it by its kind; the code tab stays.
     void applying_code_to_a_closed_worksheet_reaches_the_error_handler()
