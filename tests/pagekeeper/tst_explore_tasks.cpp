@@ -35,6 +35,13 @@ class RefusingExploreTab : public ExploreTab {
 public:
     using ExploreTab::ExploreTab;
     bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+    void delete_() override
+    {
+        ++delete_count;
+        ExploreTab::delete_();
+    }
+    // How many refused tabs ran their own clean-up.
+    static inline int delete_count = 0;
 };
 
 }  // namespace
@@ -184,6 +191,36 @@ private Q_SLOTS:
         QCOMPARE(first_calls.calls.size(), 1);
     }
 
+    // The same task asked for again is not handed over again (its OK text is not read anew),
+    // while a new task is.
+    void the_same_task_again_is_not_handed_over_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared Explore tab") << false;
+        QTest::newRow("temporary Explore tab") << true;
+    }
+    void the_same_task_again_is_not_handed_over()
+    {
+        QFETCH(bool, temporary);
+        PagekeeperFixture f;
+        auto task = ExploreTask::make(
+            {.mode = ExploreMode::LOAD, .tab_name = QStringLiteral("Pick"), .temporary_task = temporary});
+        f.signals->on_start_explore_task(task);
+        ExploreTab *tab = temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab;
+        QVERIFY(tab);
+        QCOMPARE(ok_button(tab)->text(), QStringLiteral("  Load  "));
+        task->ok_button_text = QStringLiteral("Choose");
+        f.signals->on_start_explore_task(task);
+        QCOMPARE(tab->explore_task, task);
+        QCOMPARE(ok_button(tab)->text(), QStringLiteral("  Load  "));
+        QCOMPARE(f.tm->get_current_tab(), tab);
+        f.signals->on_start_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD,
+                                                            .ok_button_text = QStringLiteral("Choose"),
+                                                            .tab_name = QStringLiteral("Pick"),
+                                                            .temporary_task = temporary}));
+        QCOMPARE(ok_button(tab)->text(), QStringLiteral("  Choose  "));
+    }
+
     void cancel_hides_the_shared_tab()
     {
         PagekeeperFixture f;
@@ -222,7 +259,9 @@ private Q_SLOTS:
                 f.tm->on_explore();
         };
         const auto created = [&] { return temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab; };
+        RefusingExploreTab::delete_count = 0;
         request();
+        QCOMPARE(RefusingExploreTab::delete_count, 1);
         QVERIFY(!f.tm->single_explore_tab);
         QVERIFY(!f.tm->single_explore_temp_tab);
         QVERIFY(f.shown.isEmpty());
@@ -565,10 +604,13 @@ private Q_SLOTS:
         QVERIFY(temp && !temp->is_hidden_tab);
         const qsizetype listed = f.tm->tab_list.size();
         ProbeSheetview::refuse_open = true;
+        ProbeSheetview::deleted_names.clear();
         const auto restore = qScopeGuard([] { ProbeSheetview::refuse_open = false; });
         const ExploreResultPtr answer = ExploreResult::make(
             {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("sales")))});
         f.signals->on_explore_task_finished(task, answer);
+        // The refused worksheet ran its own clean-up.
+        QCOMPARE(ProbeSheetview::deleted_names, QStringList{"sales"});
         QCOMPARE(f.tm->tab_list.size(), listed);
         QVERIFY(f.tm->get_all_sheetview_names().isEmpty());
         QVERIFY(temp->is_hidden_tab);
@@ -576,6 +618,23 @@ private Q_SLOTS:
         QCOMPARE(calls.calls.first().second, answer);
         QVERIFY(f.shown.isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A cancelled task of the shared Explore tab while there is none (it could not open) takes
+    // no other tab's page out; the requester still hears the answer.
+    void a_cancel_without_an_explore_tab_leaves_the_pages()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QVERIFY(!f.tm->single_explore_tab);
+        HandlerCalls calls;
+        auto task = ExploreTask::make({.mode = ExploreMode::SELECT_PATH, .task_complete_handler = calls.handler()});
+        f.signals->on_explore_task_finished(task, ExploreResult::make({.cancelled = true}));
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QVERIFY(!sheet->is_hidden_tab);
+        QCOMPARE(calls.calls.size(), 1);
+        QVERIFY(calls.calls.first().second->cancelled);
     }
 
     void an_answer_without_a_source_is_refused()

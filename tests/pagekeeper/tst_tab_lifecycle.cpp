@@ -177,6 +177,8 @@ private Q_SLOTS:
         PagekeeperFixture f;
         QVERIFY(f.tm->tab_list.isEmpty());
         QCOMPARE(f.tm->previous_tab_id, -1);
+        // The tab manager's boxes belong to the main window.
+        QCOMPARE(f.tm->alertbox->parent(), static_cast<QWidget *>(f.window.get()));
         QVERIFY(!f.tm->get_current_sheetview());
         // The node selector, made at the first page change, works on the API manager's cloud manager.
         QVERIFY(f.tm->api_manager);
@@ -343,6 +345,27 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 2);
         QCOMPARE(f.page_titles(), (QStringList{"a", "b"}));
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(sheet->tab_id)));
+    }
+
+    // A request for a new cloud node, wherever it comes from, shows the Cloud tab and starts its
+    // launch command, which first asks for a cloud when none is set up.
+    void a_new_node_request_shows_the_cloud_tab_and_launches()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("sales"));
+        f.answer = QMessageBox::No;
+        f.signals->on_create_new_node();
+        QVERIFY(f.tm->single_nodepane);
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        QCOMPARE(f.page_titles(), (QStringList{"Cloud Nodes", "sales"}));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        // A second request reuses the same Cloud tab.
+        CloudTab *cloud = f.tm->single_nodepane;
+        f.signals->on_create_new_node();
+        QCOMPARE(f.tm->single_nodepane, cloud);
+        QCOMPARE(f.page_titles(), (QStringList{"Cloud Nodes", "sales"}));
+        QCOMPARE(f.shown.size(), 2);
     }
 
     // Only worksheet pages answer as the current worksheet.
@@ -546,7 +569,10 @@ private Q_SLOTS:
         // Graph and web page requests are refused as well; a code tab is not limited.
         ProbeSheetview *sheet = dynamic_cast<ProbeSheetview *>(f.tm->tab_list.last());
         f.signals->on_create_chartpane(sheet);
+        const int before_page = f.tm->last_tab_id;
         f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
+        // The refused page used up its id all the same.
+        QCOMPARE(f.tm->last_tab_id, before_page + 1);
         f.signals->on_create_reportpane(nullptr, QStringLiteral("sales profile"), QStringLiteral("p-1"));
         QCOMPARE(f.shown.size(), 4);
         QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
@@ -1348,6 +1374,47 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, counter);
     }
 
+    // A page tab that cannot be built is not handled by the tab manager: the failure reaches the
+    // handler of uncaught errors, no box is shown and nothing is listed.
+    void a_page_tab_that_cannot_be_built_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("web page") << "web";
+        QTest::newRow("service") << "service";
+        QTest::newRow("documentation") << "help";
+        QTest::newRow("tutorial") << "tutorial";
+    }
+    void a_page_tab_that_cannot_be_built()
+    {
+        QFETCH(QString, kind);
+        PagekeeperFixture f;
+        UncaughtErrors uncaught;
+        const auto fail = [](auto &&...) -> std::nullptr_t { throw vantrelcore::VTLError(QStringLiteral("no page")); };
+        f.tm->tab_factory.create_web_page_tab = [fail](const WebPageTabArgs &a) -> std::unique_ptr<WebPageTab> {
+            return fail(a);
+        };
+        f.tm->tab_factory.create_ext_svc_tab = [fail](const ExtSvcTab::Args &a) -> std::unique_ptr<ExtSvcTab> {
+            return fail(a);
+        };
+        f.tm->tab_factory.create_help_tab = [fail](const DocTabArgs &a) -> std::unique_ptr<HelpTab> { return fail(a); };
+        f.tm->tab_factory.create_tutorial_tab = [fail](const DocTabArgs &a) -> std::unique_ptr<TutorialTab> {
+            return fail(a);
+        };
+        if (kind == QLatin1String("web"))
+            f.signals->on_open_web_page(QStringLiteral("site"), QStringLiteral("https://example.org/"));
+        else if (kind == QLatin1String("service"))
+            f.signals->on_open_ext_svc_web_page(QStringLiteral("mlflow"), QStringLiteral("http://localhost:{port}/"),
+                                                nullptr, QStringLiteral("MLflow"));
+        else if (kind == QLatin1String("help"))
+            f.signals->on_open_help(false);
+        else
+            f.signals->on_open_tutorial(false);
+        QCOMPARE(uncaught.texts, QStringList{"no page"});
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(f.tm->tab_list.isEmpty());
+        QCOMPARE(f.window->tab_holder->count(), 0);
+    }
+
     // Code applied from the registry to a closed worksheet: the refusal is left to the
     // application's handler of uncaught errors, which names it by its kind; the code tab stays.
     void applying_code_to_a_closed_worksheet_reaches_the_error_handler()
@@ -1526,7 +1593,41 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             f.signals->on_file_transfer_request(nullptr);
         QCOMPARE(f.page_titles().mid(4), (QStringList{"File Transfer", "File Transfer 2", "File Transfer 3"}));
+        // Each transfer tab is made ready at once.
+        for (int index = 4; index < 7; ++index) {
+            auto *transfer = qobject_cast<FileTransferTab *>(f.tm->get_tab(f.tm->get_tab_id(index)));
+            QVERIFY(transfer);
+            QCOMPARE(transfer->state(), TabState::READY);
+        }
     }
+    // A transfer request hands its definition, unchanged, to the transfer tab it makes, with the
+    // next id and the unique name; the tab is listed once.
+    void a_transfer_request_hands_on_its_definition()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("File Transfer"));
+        QList<FileTransferTabArgs> made;
+        f.tm->tab_factory.create_file_transfer_tab = [&made](const FileTransferTabArgs &a) {
+            made << a;
+            // Built without the definition, so that opening it starts no listing here.
+            return Tab::create<FileTransferTab>(a.tab_id, a.tab_name, a.runtimecontext, nullptr, a.state);
+        };
+        const auto def = std::make_shared<vantrelcore::FileTransferDef>();
+        def->source_path_list = {QStringLiteral("/data/a.csv")};
+        const int counter = f.tm->last_tab_id;
+        f.signals->on_file_transfer_request(def);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().file_transfer_def, def);
+        QCOMPARE(made.first().tab_id, counter + 1);
+        QCOMPARE(made.first().tab_name, QStringLiteral("File Transfer 2"));
+        QCOMPARE(made.first().state, TabState::READY);
+        Tab *transfer = f.tm->get_current_tab();
+        QVERIFY(qobject_cast<FileTransferTab *>(transfer));
+        QCOMPARE(transfer->tab_id, counter + 1);
+        QCOMPARE(f.tm->tab_list.count(transfer), 1);
+        QCOMPARE(f.page_titles(), (QStringList{"File Transfer", "File Transfer 2"}));
+    }
+
     // Taking a page out, deleting a tab and closing the Explore tab all forget the Shift and Ctrl
     // keys, whose release the tab that had them will never see.
     void leaving_tabs_forget_the_held_keys_data()

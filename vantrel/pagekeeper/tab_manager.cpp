@@ -88,6 +88,8 @@ Tab *TabManager::get_tab(int tab_id) const
 
 namespace {
 
+// A page the tab framework did not name (no number after its first "_") has no tab id: it
+// answers -1 like an index without a page, rather than failing the lookup.
 int tab_id_of_page(const QWidget *page)
 {
     const QString name = page->objectName();

@@ -131,6 +131,8 @@ void TabManager::_on_explore_task_finished(const ExploreTaskPtr &explore_task, c
                 _open_and_add(std::move(tab));
         }
     }
+    // Without an Explore tab there is no page to take out: remove_tab without a tab would take
+    // the current page out instead, which is another tab's.
     if (explore_result->cancelled && !explore_task->temporary_task && single_explore_tab)
         remove_tab(single_explore_tab);
     if (_pending_temp_task == explore_task)
