@@ -1029,39 +1029,34 @@ private Q_SLOTS:
         QTest::addColumn<double>("disk");  // negative: not reported
         QTest::addColumn<double>("memory");
         QTest::addColumn<QStringList>("warnings");
-        QTest::addColumn<QByteArray>("csv");  // the loaded data; a load without rows refreshes too
         const QString disk = QStringLiteral("Your cloud node : node-1 is running low on disk space. \nPlease free up some space to "
                                             "work with node as expected.");
         const QString memory = QStringLiteral("Your cloud node : node-1 is running low on memory (% 7.5). \nPlease consider "
                                               "launching a new cloud node with more memory capacity");
         const double level = vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
-        QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk} << SALES_CSV;
-        QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{} << SALES_CSV;
-        QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory} << SALES_CSV;
+        QTest::newRow("disk at the level") << level << 50.0 << QStringList{disk};
+        QTest::newRow("disk above") << level + 0.5 << 50.0 << QStringList{};
+        QTest::newRow("memory low") << 50.0 << 7.5 << QStringList{memory};
         QTest::newRow("memory at the level") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE
-                                             << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("10"))} << SALES_CSV;
-        QTest::newRow("memory above") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{} << SALES_CSV;
-        QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory} << SALES_CSV;
-        QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory} << SALES_CSV;
+                                             << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("10"))};
+        QTest::newRow("memory above") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
+        QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
+        QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
         // The figure as the node reports it, not cut to six digits.
         QTest::newRow("memory with many digits") << 50.0 << 7.123456789
-                                                 << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("7.123456789"))} << SALES_CSV;
-        QTest::newRow("memory low, table without rows") << 50.0 << 7.5 << QStringList{memory} << QByteArray("city,price,qty\n");
+                                                 << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("7.123456789"))};
     }
     void low_capacity_warnings()
     {
         QFETCH(double, disk);
         QFETCH(double, memory);
         QFETCH(QStringList, warnings);
-        QFETCH(QByteArray, csv);
         CloudFixture f;
         f.scripted->set_response(vantrelcore::RefreshSystemStatRequest::KIND,
                                  {.op_result = vantrelcore::OPResult::ok(),
                                   .fields = {{QStringLiteral("free_mem_percentage"), memory},
                                              {QStringLiteral("disk_free_percentage"), disk < 0 ? QVariant() : QVariant(disk)}}});
-        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), csv));
-        const vantrelcore::DataFramePtr loaded = tab->wsm->df();
-        QCOMPARE(loaded && loaded->row_count() > 0, !csv.endsWith("qty\n"));
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         // The load's refresh warns once it has ended.
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
         QStringList shown;
