@@ -766,18 +766,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("export_ok");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<int>("state_requests");
+        QTest::addColumn<bool>("state_ok");  // whether the node answers the state request after the export
         const QString started = QStringLiteral("Data export started successfully..\nYou will be notified when the export is completed.");
         const QString applied = QStringLiteral("Completed applying steps to a new data source and saving the result.");
         const QString done = QStringLiteral("Completed exporting data.");
         QTest::newRow("export to a node file")
-            << false << false << true << QStringList{started + "\n\nData exported", done} << 1;
+            << false << false << true << QStringList{started + "\n\nData exported", done} << 1 << true;
         QTest::newRow("export to a node file failed")
-            << false << false << false << QStringList{"Error occurred during Data Export\n\ndisk full"} << 0;
+            << false << false << false << QStringList{"Error occurred during Data Export\n\ndisk full"} << 0 << true;
         QTest::newRow("export to a local file")
-            << false << true << true << QStringList{"Data export completed successfully..\n"} << 0;
-        QTest::newRow("apply steps") << true << false << true << QStringList{applied + "\n\nData exported", done} << 1;
+            << false << true << true << QStringList{"Data export completed successfully..\n"} << 0 << true;
+        QTest::newRow("apply steps") << true << false << true << QStringList{applied + "\n\nData exported", done} << 1 << true;
+        QTest::newRow("export to a node file, its state not got")
+            << false << false << true
+            << QStringList{started + "\n\nData exported", "Could not get worksheet state from cloud node.\n\nworker went away"}
+            << 1 << false;
         QTest::newRow("apply steps failed")
-            << true << false << false << QStringList{"Could not apply steps to a new data source.\n\ndisk full"} << 0;
+            << true << false << false << QStringList{"Could not apply steps to a new data source.\n\ndisk full"} << 0 << true;
     }
     void export_outcome()
     {
@@ -786,8 +791,9 @@ private Q_SLOTS:
         QFETCH(bool, export_ok);
         QFETCH(QStringList, boxes);
         QFETCH(int, state_requests);
+        QFETCH(bool, state_ok);
         NodeFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
+        NodeResponse state{.op_result = state_ok ? OPResult::ok() : OPResult::fail(QStringLiteral("worker went away"))};
         vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
         f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
         f.scripted->set_response(vantrelcore::ExportDataRequest::KIND,
