@@ -760,21 +760,28 @@ private Q_SLOTS:
     // A saved worksheet whose data came from a source this computer does not hold offers to
     // load fresh data from there, Yes being the default: Yes opens the worker dialog for that
     // load, No leaves the worksheet as the file had it. One made from a local file never asks.
+    // A file whose cached table has no rows asks all the same.
     void saved_worksheet_asks_about_its_original_source_data()
     {
         QTest::addColumn<bool>("from_node_file");
         QTest::addColumn<int>("answer");
-        QTest::newRow("node file source, No") << true << int(QMessageBox::No);
-        QTest::newRow("node file source, Yes") << true << int(QMessageBox::Yes);
-        QTest::newRow("local file source") << false << int(QMessageBox::Yes);
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("node file source, No") << true << int(QMessageBox::No) << SALES_CSV << 5;
+        QTest::newRow("node file source, Yes") << true << int(QMessageBox::Yes) << SALES_CSV << 5;
+        QTest::newRow("local file source") << false << int(QMessageBox::Yes) << SALES_CSV << 5;
+        QTest::newRow("node file source, no rows cached")
+            << true << int(QMessageBox::No) << QByteArray("city,price,qty\n") << 0;
     }
     void saved_worksheet_asks_about_its_original_source()
     {
         QFETCH(bool, from_node_file);
         QFETCH(int, answer);
+        QFETCH(QByteArray, csv);
+        QFETCH(int, rows);
         SheetviewFixture f;
         f.activate_cloud();
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), csv));
         const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
         if (from_node_file)
             tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
@@ -795,7 +802,11 @@ private Q_SLOTS:
                 dialog->reject();
         });
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("reopened"));
-        QCOMPARE(reopened->ui->table_view->model()->rowCount(), 5);
+        const vantrelcore::DataFramePtr cached = reopened->wsm->df();
+        QVERIFY(cached);
+        QCOMPARE(cached->row_count(), int64_t(rows));
+        if (rows > 0)
+            QCOMPARE(reopened->ui->table_view->model()->rowCount(), rows);
         if (!from_node_file) {
             QVERIFY(f.shown.isEmpty());
             QVERIFY(!opened);

@@ -20,6 +20,7 @@
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/op_result_json.h"
+#include "vantrelcore/sampling/eng_conf.h"
 #include "vantrelcore/steps/step.h"
 
 using vantrel::WSTab;
@@ -765,18 +766,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("export_ok");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<int>("state_requests");
+        QTest::addColumn<bool>("state_ok");  // whether the node answers the state request after the export
         const QString started = QStringLiteral("Data export started successfully..\nYou will be notified when the export is completed.");
         const QString applied = QStringLiteral("Completed applying steps to a new data source and saving the result.");
         const QString done = QStringLiteral("Completed exporting data.");
         QTest::newRow("export to a node file")
-            << false << false << true << QStringList{started + "\n\nData exported", done} << 1;
+            << false << false << true << QStringList{started + "\n\nData exported", done} << 1 << true;
         QTest::newRow("export to a node file failed")
-            << false << false << false << QStringList{"Error occurred during Data Export\n\ndisk full"} << 0;
+            << false << false << false << QStringList{"Error occurred during Data Export\n\ndisk full"} << 0 << true;
         QTest::newRow("export to a local file")
-            << false << true << true << QStringList{"Data export completed successfully..\n"} << 0;
-        QTest::newRow("apply steps") << true << false << true << QStringList{applied + "\n\nData exported", done} << 1;
+            << false << true << true << QStringList{"Data export completed successfully..\n"} << 0 << true;
+        QTest::newRow("apply steps") << true << false << true << QStringList{applied + "\n\nData exported", done} << 1 << true;
+        QTest::newRow("export to a node file, its state not got")
+            << false << false << true
+            << QStringList{started + "\n\nData exported", "Could not get worksheet state from cloud node.\n\nworker went away"}
+            << 1 << false;
         QTest::newRow("apply steps failed")
-            << true << false << false << QStringList{"Could not apply steps to a new data source.\n\ndisk full"} << 0;
+            << true << false << false << QStringList{"Could not apply steps to a new data source.\n\ndisk full"} << 0 << true;
     }
     void export_outcome()
     {
@@ -785,8 +791,9 @@ private Q_SLOTS:
         QFETCH(bool, export_ok);
         QFETCH(QStringList, boxes);
         QFETCH(int, state_requests);
+        QFETCH(bool, state_ok);
         NodeFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
+        NodeResponse state{.op_result = state_ok ? OPResult::ok() : OPResult::fail(QStringLiteral("worker went away"))};
         vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
         f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
         f.scripted->set_response(vantrelcore::ExportDataRequest::KIND,
@@ -794,6 +801,8 @@ private Q_SLOTS:
                                                                      : OPResult::fail(QStringLiteral("disk full"))});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QVERIFY(tab->ready());
+        // The worksheet's engine goes with the request to the node.
+        tab->node_eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
         const qsizetype states_before = f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size();
         const QString target = local_target ? f.dir.filePath(QStringLiteral("out.csv")) : QStringLiteral("out/exported.csv");
         vantrel::ConnConfPtr output;
@@ -815,6 +824,22 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < boxes.size(); ++i)
             QVERIFY2(f.shown.at(i).text.endsWith(boxes.at(i)), qPrintable(f.shown.at(i).text));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size() - states_before, state_requests);
+        const auto exports = f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND);
+        QCOMPARE(exports.size(), local_target ? 0 : 1);
+        if (!local_target) {
+            const auto sent = vantrelcore::ExportDataRequest::from_request({exports.first().kind, exports.first().fields});
+            QCOMPARE(sent.eng_conf, std::optional<QVariantMap>(tab->node_eng_conf->to_dict()));
+            QCOMPARE(sent.source_conn_conf.has_value(), apply_steps);
+            // Apply Steps sends the worksheet's whole step list, its load step first.
+            if (apply_steps) {
+                QVERIFY(sent.step_dict_list);
+                QCOMPARE(*sent.step_dict_list, vantrelcore::Step::list_to_dicts(tab->wsm->step_list()));
+                QCOMPARE(sent.step_dict_list->size(), 1);
+                QCOMPARE(vantrelcore::Step::from_dict(sent.step_dict_list->first().toMap()).step_type, StepType::LOAD);
+            } else {
+                QVERIFY(!sent.step_dict_list);
+            }
+        }
         if (state_requests > 0) {
             // No node step ran on this worksheet: the state job was told so, and fetches nothing.
             QVERIFY(!tab->step_node_thread);
