@@ -150,6 +150,10 @@ private Q_SLOTS:
         QCOMPARE(host.windowTitle(), QStringLiteral("Form"));
         QCOMPARE(host.layout(), form.main_vertical_layout);
         QVERIFY(form.children().isEmpty());
+        // The form object is itself a child of the page it built on, and keeps that page.
+        QCOMPARE(form.parentWidget(), &host);
+        QCOMPARE(form.parent, &host);
+        QVERIFY(!form.findChild<QWidget *>(name));
         auto *widget = host.findChild<QWidget *>(name);
         QVERIFY(widget);
         int row = -1, column = -1, row_span = 0, column_span = 0;
@@ -177,7 +181,10 @@ private Q_SLOTS:
         QCOMPARE(form.horizontalLayout_1->itemAt(0)->layout(), static_cast<QLayout *>(form.gridLayout));
         QCOMPARE(form.horizontalLayout_1->itemAt(1)->spacerItem()->sizeHint(), QSize(40, 20));
         QCOMPARE(form.horizontalLayout_1->itemAt(1)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(form.horizontalLayout_1->itemAt(1)->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(form.horizontalLayout_6->itemAt(0)->spacerItem()->sizeHint(), QSize(40, 20));
+        QCOMPARE(form.horizontalLayout_6->itemAt(0)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(form.horizontalLayout_6->itemAt(0)->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(form.gridLayout->contentsMargins().right(), 0);
         QCOMPARE(form.verticalLayout->count(), 3);
         QCOMPARE(form.verticalLayout->itemAt(0)->layout(), static_cast<QLayout *>(form.horizontalLayout_1));

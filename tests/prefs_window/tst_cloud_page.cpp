@@ -344,6 +344,30 @@ private Q_SLOTS:
         QCOMPARE(seen_by_page.size(), 1);
     }
 
+    // Built inside the dialog, the page has already fitted itself to what it holds (a child
+    // widget otherwise keeps Qt's first 100 x 30), and its button bears its own name.
+    void page_fits_its_contents_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no cloud user") << false;
+        QTest::newRow("cloud users") << true;
+    }
+    void page_fits_its_contents()
+    {
+        QFETCH(bool, stored);
+        PrefsFixture f;
+        if (stored)
+            f.store_cloud_configs(three_users(), 0);
+        QWidget dialog;
+        SettingsCloudTab page(&dialog, &f.state, nullptr, [] {});
+        QVERIFY(page.sizeHint().height() > 30);
+        QCOMPARE(page.size(), page.sizeHint());
+        QCOMPARE(page.help_button->objectName(), QStringLiteral("help_button"));
+        QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("help_button")), page.help_button);
+        QCOMPARE(page.help_button->parentWidget(), &page);
+        QCOMPARE(page.cloud_user_widget->parentWidget(), &page);
+    }
+
     void help_opens_the_guide()
     {
         PrefsFixture f;

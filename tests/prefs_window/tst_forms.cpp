@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHash>
@@ -665,6 +666,30 @@ private Q_SLOTS:
                 QVERIFY2(!label->buddy(), qPrintable(w->objectName()));
         }
         QVERIFY(!ui.aws_vpc_note_label->wordWrap());
+
+        // The page layout, the header row's spacing and the VPC grid keep what the style gives
+        // layouts made plainly in the same places: the form sets none of them.
+        QWidget plain_top;
+        auto *plain_page = new QVBoxLayout(&plain_top);
+        QWidget *plain_header = new QWidget(&plain_top);
+        auto *plain_row = new QHBoxLayout(plain_header);
+        QGroupBox *plain_box = new QGroupBox(&plain_top);
+        auto *plain_grid = new QGridLayout(plain_box);
+        plain_grid->addWidget(new QLabel(plain_box), 0, 0);
+        plain_page->addWidget(plain_header);
+        plain_page->addWidget(plain_box);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), plain_page->contentsMargins());
+        QCOMPARE(ui.verticalLayout->spacing(), plain_page->spacing());
+        QCOMPARE(ui.license_header_hl_2->spacing(), plain_row->spacing());
+        QCOMPARE(ui.vpc_gl->contentsMargins(), plain_grid->contentsMargins());
+        QCOMPARE(ui.vpc_gl->horizontalSpacing(), plain_grid->horizontalSpacing());
+        QCOMPARE(ui.vpc_gl->verticalSpacing(), plain_grid->verticalSpacing());
+        QCOMPARE(ui.vpc_gl->rowCount(), 3);
+        QCOMPARE(ui.vpc_gl->columnCount(), 2);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(ui.vpc_gl->rowStretch(row), 0);
+        for (int column = 0; column < 2; ++column)
+            QCOMPARE(ui.vpc_gl->columnStretch(column), 0);
     }
 
     // The proxy box as placed: its widgets enter the grid in the order they are made, each in

@@ -9,6 +9,9 @@ namespace vantrel {
 // compiler would keep a name given earlier). The compiler also keeps the two header spacers as
 // members (horizontalSpacer, horizontalSpacer_2) where a hand-written form would make them
 // local: nothing reads them, and their header layouts own them either way.
+// The generated setupUi names each widget and layout right after making it, before its
+// size policy, other properties and texts, where a hand-written form would name it last;
+// nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsCloudUserWidget : public ::Ui_SettingsCloudUserWidget {
 public:
     void setupUi(QWidget *SettingsCloudUserWidget)

@@ -7,6 +7,9 @@ namespace vantrel {
 
 // The generated form; setupUi gives the page its name whatever name it had before (the form
 // compiler would keep a name given earlier).
+// The generated setupUi names each widget and layout right after making it, before its
+// size policy, other properties and texts, where a hand-written form would name it last;
+// nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsGeneralWidget : public ::Ui_SettingsGeneralWidget {
 public:
     void setupUi(QWidget *SettingsGeneralWidget)

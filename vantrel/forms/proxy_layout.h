@@ -9,6 +9,12 @@ namespace vantrel {
 // compiler would keep a name given earlier). The compiler also keeps the header's spacer as a
 // member (horizontalSpacer) where a hand-written form would make it local: nothing reads it,
 // and the header's layout owns it either way.
+// The generated setupUi names each widget and layout right after making it, before its
+// size policy, other properties and texts, where a hand-written form would name it last;
+// nothing reads a name while the tree is built, so the finished tree is the same.
+// It also sets the eight steps of the focus order before retranslateUi and the connection of
+// slots by name rather than after them; neither of those touches focus, so Tab still goes
+// down the page from the VPC field to the SSL check box.
 class Ui_SettingsNetworkWidget : public ::Ui_SettingsNetworkWidget {
 public:
     void setupUi(QWidget *SettingsNetworkWidget)

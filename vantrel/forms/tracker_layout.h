@@ -9,6 +9,9 @@ namespace vantrel {
 // compiler would keep a name given earlier). The compiler also keeps the header's spacer as a
 // member (horizontalSpacer) where a hand-written form would make it local: nothing reads it,
 // and the header's layout owns it either way.
+// The generated setupUi names each widget and layout right after making it, before its
+// size policy, other properties and texts, where a hand-written form would name it last;
+// nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsMlflowConfWidget : public ::Ui_SettingsMlflowConfWidget {
 public:
     void setupUi(QWidget *SettingsMlflowConfWidget)
