@@ -2708,33 +2708,31 @@ private Q_SLOTS:
             {QStringLiteral("count"), 5}, {QStringLiteral("min"), 1.0},  {QStringLiteral("25%"), 2.0},
             {QStringLiteral("50%"), 3.0}, {QStringLiteral("75%"), 4.0}, {QStringLiteral("max"), 5.0},
             {QStringLiteral("mean"), 3.0}, {QStringLiteral("std"), QStringLiteral("wide")}};
-        select_columns(f, tab, {2});
-        QVERIFY(tab->col_stats_shown);
-        QVERIFY(!f.state->statusbar->floating_status_label->text().isEmpty());
-        const qsizetype logged = log.lines.size();
-        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
-        QVERIFY(!tab->col_stats_shown);
-        QVERIFY(!tab->ui->mini_hist_action->isVisible());
-        QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
-        const QStringList not_a_number = log.lines.mid(logged).filter(QStringLiteral("Cannot show histogram"));
-        QCOMPARE(not_a_number.size(), 1);
-        QVERIFY2(not_a_number.first().contains(QStringLiteral("not a number")), qPrintable(not_a_number.first()));
+        // Shown again, then refused: the strip hidden, the second status area emptied and one
+        // debug line naming why.
+        const auto refused_for = [&](const QString &reason) {
+            select_columns(f, tab, {2});
+            QVERIFY(tab->col_stats_shown);
+            QVERIFY(!f.state->statusbar->floating_status_label->text().isEmpty());
+            const qsizetype logged = log.lines.size();
+            QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
+            QVERIFY(!tab->col_stats_shown);
+            QVERIFY(!tab->ui->mini_hist_action->isVisible());
+            QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
+            const QStringList lines = log.lines.mid(logged).filter(QStringLiteral("Cannot show histogram"));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+        };
+        refused_for(QStringLiteral("not a number"));
+        if (QTest::currentTestFailed())
+            return;
 
         // A count that is no number is caught too: no "Count: 0" line, no empty histogram.
         tab->col_stats_cache_list.last().hist_values = {2, 3};
         tab->col_stats_cache_list.last().bin_edges = {1.0, 3.0, 5.0};
         tab->col_stats_cache_list.last().stats[QStringLiteral("std")] = 1.0;
         tab->col_stats_cache_list.last().stats[QStringLiteral("count")] = QStringLiteral("five");
-        select_columns(f, tab, {2});
-        QVERIFY(tab->col_stats_shown);
-        const qsizetype logged_before_count = log.lines.size();
-        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
-        QVERIFY(!tab->col_stats_shown);
-        QVERIFY(!tab->ui->mini_hist_action->isVisible());
-        QCOMPARE(f.state->statusbar->floating_status_label->text(), QString());
-        const QStringList bad_count = log.lines.mid(logged_before_count).filter(QStringLiteral("Cannot show histogram"));
-        QCOMPARE(bad_count.size(), 1);
-        QVERIFY2(bad_count.first().contains(QStringLiteral("count is not a whole number")), qPrintable(bad_count.first()));
+        refused_for(QStringLiteral("count is not a whole number"));
     }
 
     void steps_dialog_removal_replays_the_rest()

@@ -1591,16 +1591,24 @@ private Q_SLOTS:
         QCOMPARE(activity_image(), marked);
     }
 
+    // A worksheet opened the way the window opens one: through the tab manager, which puts
+    // its page in the tab holder. Null when it did not open and settle.
+    static WSTab *open_through_the_tab_manager(SheetviewFixture &f)
+    {
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        if (!QTest::qWaitFor([&f] { return f.tm_for_test->live_tab_count() == 1; }, 10000))
+            return nullptr;
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        return tab && SheetviewFixture::wait_idle(tab) ? tab : nullptr;
+    }
+
     // The tab header of a worksheet shows the small table icon.
     void header_shows_the_table_icon()
     {
         SheetviewFixture f;
-        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
-        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
-        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        WSTab *tab = open_through_the_tab_manager(f);
         QVERIFY(tab);
-        QVERIFY(SheetviewFixture::wait_idle(tab));
         const QIcon shown = f.window->tab_holder->tabIcon(f.window->tab_holder->indexOf(tab->tab_widget));
         QVERIFY(!shown.isNull());
         QCOMPARE(shown.pixmap(QSize(16, 16)).toImage(),
@@ -1612,12 +1620,8 @@ private Q_SLOTS:
     void tab_title_menu_offers_save_save_as_and_rename()
     {
         SheetviewFixture f;
-        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
-        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
-        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        WSTab *tab = open_through_the_tab_manager(f);
         QVERIFY(tab);
-        QVERIFY(SheetviewFixture::wait_idle(tab));
         const int index = f.window->tab_holder->indexOf(tab->tab_widget);
         QVERIFY(index >= 0);
         const auto [names, own_entries] = f.tm_for_test->get_get_tab_name_right_click_actions(index);
