@@ -147,6 +147,20 @@ private Q_SLOTS:
         QCOMPARE(ui->splitter->widget(1), ui->right_section_widget);
         QCOMPARE(ui->table_view->objectName(), QStringLiteral("tableView_12"));
         QCOMPARE(ui->tab_is_busy_label->objectName(), QStringLiteral("tab_busy_label12"));
+        // The page's containers carry their own names, which road tests and styles look up.
+        QCOMPARE(ui->main_v_layout->objectName(), QStringLiteral("main_v_layout"));
+        QCOMPARE(ui->splitter->objectName(), QStringLiteral("splitter"));
+        QCOMPARE(ui->left_section_widget->objectName(), QStringLiteral("left_section_widget"));
+        QCOMPARE(ui->left_section_v_layout->objectName(), QStringLiteral("left_section_v_layout"));
+        QCOMPARE(ui->right_section_widget->objectName(), QStringLiteral("right_section_widget"));
+        QCOMPARE(ui->right_section_v_layout->objectName(), QStringLiteral("right_section_v_layout"));
+        QCOMPARE(page->findChild<QSplitter *>(QStringLiteral("splitter")), ui->splitter);
+        QCOMPARE(ui->splitter->orientation(), Qt::Horizontal);
+        QCOMPARE(ui->vbox_layout, static_cast<QLayout *>(ui->left_section_v_layout));
+        QCOMPARE(ui->right_section_widget->layout(), static_cast<QLayout *>(ui->right_section_v_layout));
+        QCOMPARE(ui->right_section_v_layout->count(), 1);
+        QCOMPARE(ui->right_section_v_layout->itemAt(0)->widget(), static_cast<QWidget *>(ui->colab_widget));
+        QCOMPARE(ui->table_view->font(), ui->table_view_font);
         QCOMPARE(ui->colab_widget->parentWidget(), ui->right_section_widget);
         QVERIFY(ui->children().contains(ui->pivotSummaryFrame.data()));
         QVERIFY(!ui->layout());
@@ -327,14 +341,27 @@ private Q_SLOTS:
         QCOMPARE(ui->toolbar_spacer->parentWidget(), nullptr);
         const QList<QLabel *> labels = ui->pivotSummaryFrame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
         QStringList texts;
+        QStringList names;
         for (int i = 0; i < ui->verticalLayout->count(); ++i) {
             auto *label = qobject_cast<QLabel *>(ui->verticalLayout->itemAt(i)->widget());
             QVERIFY(label);
             texts << label->text();
+            names << label->objectName();
             QCOMPARE(label->font().pointSize(), QFont().pointSize() + 2);
+            // The labels share the frame's policy: fixed width, preferred height.
+            QCOMPARE(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(label->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
         }
         QCOMPARE(labels.size(), 3);
         QCOMPARE(texts, (QStringList{"Quick Pivot Summary", "Column ", "Avg of "}));
+        QCOMPARE(names, (QStringList{"quickPivotHeaderLabel", "quickPivotColLabel", "quickPivotCellSummaryLabel"}));
+        QCOMPARE((QList<QLabel *>{ui->quickPivotHeaderLabel, ui->quickPivotColLabel, ui->quickPivotCellSummaryLabel}),
+                 (QList<QLabel *>{qobject_cast<QLabel *>(ui->verticalLayout->itemAt(0)->widget()),
+                                  qobject_cast<QLabel *>(ui->verticalLayout->itemAt(1)->widget()),
+                                  qobject_cast<QLabel *>(ui->verticalLayout->itemAt(2)->widget())}));
+        QCOMPARE(ui->pivotSummaryFrame->objectName(), QStringLiteral("pivotSummaryFrame"));
+        QCOMPARE(ui->verticalLayout->objectName(), QStringLiteral("verticalLayout"));
+        QCOMPARE(ui->pivotSummaryFrame->layout(), static_cast<QLayout *>(ui->verticalLayout));
         QVERIFY(other->mini_hist != ui->mini_hist && other->pivotSummaryFrame != ui->pivotSummaryFrame);
         QVERIFY(other->toolbar_spacer != ui->toolbar_spacer);
         ui->mini_hist_filter_action_low_val = 3.5;

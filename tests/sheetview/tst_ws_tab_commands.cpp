@@ -175,6 +175,19 @@ private Q_SLOTS:
         QTest::newRow("categorical") << "categorical_map" << QList<int>{0} << QVariantList{""} << "CATEGORICAL_MAP"
                                      << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_SUFFIX", ""}}
                                      << QStringList{"city", "price", "qty", "city_"};
+        // The naming text goes to the step as the user left it: blanks kept, empty allowed.
+        QTest::newRow("one hot, blanks kept") << "one_hot" << QList<int>{0} << QVariantList{" c "} << "ONE_HOT"
+                                              << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_PREFIX", " c "}}
+                                              << QStringList{};
+        QTest::newRow("one hot, empty prefix") << "one_hot" << QList<int>{0} << QVariantList{""} << "ONE_HOT"
+                                               << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_PREFIX", ""}}
+                                               << QStringList{};
+        QTest::newRow("categorical, blanks kept") << "categorical_map" << QList<int>{0} << QVariantList{" idx "}
+                                                  << "CATEGORICAL_MAP"
+                                                  << QVariantMap{{"COLUMN_NAME", "city"}, {"COLUMN_SUFFIX", " idx "}}
+                                                  << QStringList{};
+        QTest::newRow("one hot cancelled") << "one_hot" << QList<int>{0} << QVariantList{QVariant()} << ""
+                                           << QVariantMap{} << QStringList{"city", "price", "qty"};
         QTest::newRow("missing custom") << "missing" << QList<int>{1, 2}
                                         << QVariantList{"Replace missing values with a custom value", "0"}
                                         << "HANDLE_MISSING"
