@@ -13,6 +13,7 @@
 #include "modeldialogs/model_status_dialog.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/frame/column.h"
+#include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/util.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -272,6 +274,24 @@ private Q_SLOTS:
         choose(dialog.ui.target_combo, target);
         QCOMPARE(dialog.ui.model_name_edit->text(), name);
         QCOMPARE(dialog.ui.modeling_type_combo->currentText(), type);
+    }
+
+    // The target handler catches nothing: a target column that has gone from the worksheet
+    // since the dialog was built fails it on the way to the application's handler, after the
+    // model name (and so the experiment name) was set; the modeling type stays as it was.
+    void target_failure_keeps_the_model_name()
+    {
+        auto dialog = open_build();
+        dialog->ui.modeling_type_combo->setCurrentText(QStringLiteral("Regression"));
+        fixture.wsm->ws->df = frame({"amount"}, {Column::from_double({1.5, 2.5})});
+        {
+            const QSignalBlocker blocker(dialog->ui.target_combo);
+            dialog->ui.target_combo->setCurrentIndex(dialog->ui.target_combo->findData(QStringLiteral("code")));
+        }
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::ColumnNotFoundError, dialog->_on_target_combo_changed());
+        QCOMPARE(dialog->ui.model_name_edit->text(), QStringLiteral("Sales Data Code"));
+        QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral("Sales Data Code (ana)"));
+        QCOMPARE(dialog->ui.modeling_type_combo->currentText(), QStringLiteral("Regression"));
     }
 
     // The help of the algorithm limit follows the modeling type: the whole list, one per line.

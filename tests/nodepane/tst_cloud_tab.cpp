@@ -646,6 +646,30 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
+    // open handles no error of its own: the cloud configuration cannot be read while the
+    // regions are loaded, so open ends there with the error and the node list is never asked
+    // for. The connections of the steps before stay: once the configuration can be read again,
+    // a region handed over by the settings lists that region's nodes.
+    void open_stops_at_a_failing_step()
+    {
+        CloudTabFixture f;
+        auto manager = std::move(f.state->cloud_manager->cloud_conf_manager);
+        f.tab = vantrel::Tab::create<CloudTab>(1, QStringLiteral("Cloud Nodes"), f.state.get(), vantrel::TabState::READY);
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tab->open());
+        f.state->cloud_manager->cloud_conf_manager = std::move(manager);
+        f.wait_idle();
+        QVERIFY(!f.tab->refresh_nodes_thread);
+        QVERIFY(f.cloud->calls().isEmpty());
+        QComboBox *combo = f.tab->cloud_region_combo;
+        QVERIFY(combo->count() > 1);
+        QCOMPARE(combo->currentIndex(), 0);
+        f.signals->on_cloud_set_current_region(f.region);
+        f.wait_idle();
+        QVERIFY(f.tab->selected_cloud_region_def());
+        QCOMPARE(f.tab->selected_cloud_region_def()->name, f.region->name);
+        QVERIFY(f.cloud->call_names().contains(QStringLiteral("list_nodes")));
+    }
+
     // No region from the settings while "Please select" is current already: nothing at all
     // follows, with or without a cloud user: no region recorded, nothing fetched or listed.
     void no_region_while_none_is_shown_data()
