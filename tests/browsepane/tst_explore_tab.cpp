@@ -1426,8 +1426,16 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.ok_with_key(tab, pdf);
         log.stop();
-        QVERIFY2(!log.lines.filter(QStringLiteral("Issue opening ") + pdf + QStringLiteral(" with OS")).isEmpty(),
-                 qPrintable(log.lines.join(QLatin1Char('|'))));
+        const QString issue = QStringLiteral("Issue opening ") + pdf + QStringLiteral(" with OS");
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < log.lines.size() && at < 0; ++i)
+            if (log.lines[i].contains(issue))
+                at = i;
+        QVERIFY2(at >= 0, qPrintable(log.lines.join(QLatin1Char('|'))));
+        // A warning, carrying why the desktop refused.
+        QCOMPARE(log.levels.at(at), vantrelcore::LogLevel::WARNING);
+        QVERIFY2(log.lines[at].contains(QStringLiteral("The operating system could not open ") + pdf),
+                 qPrintable(log.lines[at]));
         QCOMPARE(f.shown.size(), 1);  // the question only, no notice
         QCOMPARE(f.shown.first().title, QStringLiteral("Opening file"));
         QVERIFY(f.endings.isEmpty());
