@@ -1242,6 +1242,47 @@ private Q_SLOTS:
         QCOMPARE(f.endings.first().second->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
     }
 
+    // Quick load reads every row: it names the method "ALL" and leaves the configuration's
+    // sample sizes as the explorer made them, whatever sizes the preview's settings carry.
+    void quick_load_leaves_the_sample_sizes()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        tab->selected_key_line_edit->setText(f.data_dir + QStringLiteral("/orders.csv"));
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        const vantrelcore::SamplingSettingsPtr previewed = tab->preview_manager->get_selected_sampling_settings();
+        QVERIFY(previewed);
+        previewed->sampling_technique = QStringLiteral("Top");
+        previewed->sample_size_app = 7;
+        previewed->sample_size_node = 9;
+        const ConnConfPtr as_made = tab->active_conn_explorer()->get_conn_conf().first;
+        QVERIFY(as_made);
+        QVERIFY(as_made->sample_size_app != std::optional<qint64>(7) && as_made->sample_size != std::optional<qint64>(9));
+        f.signals->on_quick_load();
+        QCOMPARE(f.endings.size(), 1);
+        const ConnConfPtr loaded = f.endings.first().second->conn_conf;
+        QCOMPARE(loaded->sampling_method, QStringLiteral("ALL"));
+        QCOMPARE(loaded->sample_size_app, as_made->sample_size_app);
+        QCOMPARE(loaded->sample_size, as_made->sample_size);
+    }
+
+    // A double-click while the explorer's own form is not valid: the explorer tells the user,
+    // the tab adds nothing and the task stays open.
+    void a_double_click_stops_at_the_explorers_error()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::SQLITE}));
+        QVERIFY(qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer()));
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        f.shown.clear();
+        f.signals->on_quick_load();
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Database File Path field is not valid.")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(!tab->explore_result);
+    }
+
     // A double-click in the shared tab: data is loaded at once; an unreadable local file goes to
     // the desktop without the "Opening file" notice; a configuration file is data here; a node
     // file a notebook opens goes to the node's notebook page. A local folder is no source and a
@@ -1385,8 +1426,16 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         f.ok_with_key(tab, pdf);
         log.stop();
-        QVERIFY2(!log.lines.filter(QStringLiteral("Issue opening ") + pdf + QStringLiteral(" with OS")).isEmpty(),
-                 qPrintable(log.lines.join(QLatin1Char('|'))));
+        const QString issue = QStringLiteral("Issue opening ") + pdf + QStringLiteral(" with OS");
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < log.lines.size() && at < 0; ++i)
+            if (log.lines[i].contains(issue))
+                at = i;
+        QVERIFY2(at >= 0, qPrintable(log.lines.join(QLatin1Char('|'))));
+        // A warning, carrying why the desktop refused.
+        QCOMPARE(log.levels.at(at), vantrelcore::LogLevel::WARNING);
+        QVERIFY2(log.lines[at].contains(QStringLiteral("The operating system could not open ") + pdf),
+                 qPrintable(log.lines[at]));
         QCOMPARE(f.shown.size(), 1);  // the question only, no notice
         QCOMPARE(f.shown.first().title, QStringLiteral("Opening file"));
         QVERIFY(f.endings.isEmpty());

@@ -48,6 +48,9 @@ struct WSTabArgs {
     TabState state = TabState::UNKNOWN;
 };
 
+// Code, kind and table name are required by every caller (the tab manager names all four);
+// they have defaults only because a record written with designated initialisers cannot make a
+// member required. A none code or table name arrives as the empty text.
 struct CustomCodeArgs {
     QString custom_code{};
     bool is_sql = false;
