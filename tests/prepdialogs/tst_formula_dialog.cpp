@@ -611,9 +611,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, selected);
-        // A current row the search must leave alone when it finds nothing.
+        // A chosen function whose selection every search replaces or clears, and a current row
+        // the search must leave alone when it finds nothing.
+        choose("MATH", "ABS");
         QTreeWidgetItem *abs = find_function(dialog->ui->functionsTreeWidget, "MATH", "ABS");
         dialog->ui->functionsTreeWidget->setCurrentItem(abs, 0, QItemSelectionModel::NoUpdate);
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
         QTest::keyClicks(dialog->ui->searchLineEdit, typed);
         const QList<QTreeWidgetItem *> items = dialog->ui->functionsTreeWidget->selectedItems();
         if (selected.isEmpty()) {
