@@ -871,6 +871,29 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->output_conn_browse_button->isHidden());
     }
 
+    // The application folder is made when it is missing, together with a home folder that is
+    // missing too, and the default path names it.
+    void app_folder_is_made_when_missing_data()
+    {
+        QTest::addColumn<QString>("home_below_temp");
+        QTest::newRow("home there") << "";
+        QTest::newRow("home missing") << "gone/home";
+    }
+    void app_folder_is_made_when_missing()
+    {
+        QFETCH(QString, home_below_temp);
+        QTemporaryDir temp;
+        const QString other_home = QDir(temp.path()).filePath(home_below_temp);
+        const QString folder = QDir(other_home).filePath(QStringLiteral("vantrel"));
+        QVERIFY(!QFileInfo::exists(folder));
+        const QByteArray home_before = qgetenv("HOME");
+        qputenv("HOME", QDir::cleanPath(other_home).toUtf8());
+        const auto restore = qScopeGuard([home_before] { qputenv("HOME", home_before); });
+        auto dialog = open(SaveMode::SAVE, false);
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(dialog->ui->output_conn_edit->text(), QDir::toNativeSeparators(QDir::cleanPath(folder + QStringLiteral("/sales.vtl"))));
+    }
+
     // A file, not a folder, where the application folder belongs: nothing is created and the
     // default path is still offered under that name.
     void app_folder_name_taken_by_a_file()

@@ -611,9 +611,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, selected);
-        // A current row the search must leave alone when it finds nothing.
+        // A chosen function whose selection every search replaces or clears, and a current row
+        // the search must leave alone when it finds nothing.
+        choose("MATH", "ABS");
         QTreeWidgetItem *abs = find_function(dialog->ui->functionsTreeWidget, "MATH", "ABS");
         dialog->ui->functionsTreeWidget->setCurrentItem(abs, 0, QItemSelectionModel::NoUpdate);
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
         QTest::keyClicks(dialog->ui->searchLineEdit, typed);
         const QList<QTreeWidgetItem *> items = dialog->ui->functionsTreeWidget->selectedItems();
         if (selected.isEmpty()) {
@@ -688,6 +691,8 @@ private Q_SLOTS:
         QTest::newRow("tie across categories") << "abcde" << "MATH:q=x|TEXT:abcfh=x|LOGIC:abcfg=x" << "ABCFH";
         QTest::newRow("tie of descriptions: earlier row") << "abcde" << "MATH:q=zz abcfg;r=abcfh" << "Q";
         QTest::newRow("name times 1.2 equal to description") << "abcde" << "MATH:abcwxyz=nothing;q=abcfg" << "Q";
+        // Name 0.6, description 0.67: the name is the weaker match, yet 1.2 times it (0.72) wins.
+        QTest::newRow("name within 1.2 of a better description") << "abcde" << "MATH:q=abcdxyz;abcfg=x" << "ABCFG";
         QTest::newRow("exactly 0.6 is a match") << "abcde" << "MATH:abcfg=x" << "ABCFG";
         QTest::newRow("below 0.6 is none") << "abcde" << "MATH:abcwxyz=nothing" << "";
         QTest::newRow("several words are one string") << "ab xy" << "MATH:ab=xy" << "";
