@@ -138,6 +138,35 @@ private Q_SLOTS:
         QCOMPARE(p.ui_changed, 0);
     }
 
+    // A user added through "(+) Create New" refills the selector from within its own change
+    // signal: the new default is listed, current and shown, and the page is told once.
+    void create_new_accepted_refills_the_selector()
+    {
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        f.dialog_answer = QDialog::Accepted;
+        f.dialog_act = [&f] {
+            f.conf().add_cloud_config_as_default(cloud_conf("dan", "444", "AKIADAN0004", "s", "", aws_region(0)));
+        };
+        Page p(f);
+        p.page.show();
+        QComboBox *combo = p.ui().config_combobox;
+        // Picked as a user would: open the list, go to the last entry, press Enter.
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_End);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(items_of(combo), (QStringList{"ann-111=0", "bob-222=1", "cid-333=2", "dan-444- (Default)=3",
+                                               " (+) Create New  =-1"}));
+        QCOMPARE(combo->currentIndex(), 3);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("dan"));
+        QCOMPARE(p.ui().account_id_value_label->text(), QStringLiteral("444"));
+        QCOMPARE(p.ui_changed, 1);
+        QVERIFY(!p.ui().existing_user_group_box->isHidden());
+        // Saving now keeps the new user as the default.
+        p.page.on_save();
+        QCOMPARE(f.conf().cloud.default_config_index, 3);
+    }
+
     // With no configuration stored the selector holds only the create-new entry; it became
     // current while the selector was filled and opened the add-cloud-user dialog.
     void empty_list_fills_only_create_new()

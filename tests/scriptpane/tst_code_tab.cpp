@@ -315,6 +315,9 @@ private Q_SLOTS:
         QCOMPARE(code_menu->icon->cacheKey(), icons.code_icon().cacheKey());
         QVERIFY(!code_menu->toolbar_action);
         QVERIFY(code_menu->main_menu);
+        // The menu in the menu bar shows its entries' tool tips.
+        QCOMPARE(menu_titled(f.window->menubar, menu), code_menu->main_menu.data());
+        QVERIFY(code_menu->main_menu->toolTipsVisible());
 
         const QStringList names{"test", "apply", "cancel"};
         const QStringList texts{QStringLiteral("Test ") + kind, QStringLiteral("Apply ") + kind, QStringLiteral("Cancel")};
