@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         auto dialog = open(Task::DEFAULT);
         QDialog plain;
-        vantrel::CloudWorkerConfigDialogBaseForm form;
+        vantrel::Ui_CloudWorkerConfigDialogBase form;
         form.setupUi(&plain);
         QCOMPARE(dialog->ui->node_details_button->font().pointSize(), form.node_details_button->font().pointSize() + 1);
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->sampling_settings_vertical_layout->count(), 1);
         // Whatever the task, the buttons are the form's standard OK and Cancel, with their own texts.
         QDialog plain;
-        vantrel::CloudWorkerConfigDialogBaseForm form;
+        vantrel::Ui_CloudWorkerConfigDialogBase form;
         form.setupUi(&plain);
         QCOMPARE(dialog->ui->buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(dialog->ui->buttonBox->buttons().size(), 2);

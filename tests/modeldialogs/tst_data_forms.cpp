@@ -37,7 +37,7 @@ namespace {
 struct Built {
     std::unique_ptr<QDialog> dialog = std::make_unique<QDialog>();
     std::unique_ptr<PersistLayout> persist;
-    std::unique_ptr<CloudWorkerConfigDialogBaseForm> nodesetup;
+    std::unique_ptr<vantrel::Ui_CloudWorkerConfigDialogBase> nodesetup;
     std::unique_ptr<SubsetLayout> subset;
 };
 
@@ -48,7 +48,9 @@ Built build(const QString &form)
         b.persist = std::make_unique<PersistLayout>();
         b.persist->setupUi(b.dialog.get());
     } else if (form == QLatin1String("nodesetup")) {
-        b.nodesetup = std::make_unique<CloudWorkerConfigDialogBaseForm>();
+        // A name given before is replaced by the form's own.
+        b.dialog->setObjectName(QStringLiteral("before"));
+        b.nodesetup = std::make_unique<vantrel::Ui_CloudWorkerConfigDialogBase>();
         b.nodesetup->setupUi(b.dialog.get());
     } else {
         b.subset = std::make_unique<SubsetLayout>();
@@ -246,7 +248,8 @@ private Q_SLOTS:
     void nodesetup_settings()
     {
         Built b = build(QStringLiteral("nodesetup"));
-        CloudWorkerConfigDialogBaseForm &ui = *b.nodesetup;
+        vantrel::Ui_CloudWorkerConfigDialogBase &ui = *b.nodesetup;
+        QCOMPARE(b.dialog->objectName(), QStringLiteral("CloudWorkerConfigDialogBase"));
         QCOMPARE(b.dialog->size(), QSize(496, 548));
         QCOMPARE(ui.verticalLayout_2->count(), 6);
         QSpacerItem *bottom = spacer_at(ui.verticalLayout_2, 5);
@@ -357,7 +360,7 @@ private Q_SLOTS:
         QFETCH(QStringList, captions);
         QFETCH(QStringList, values);
         Built b = build(QStringLiteral("nodesetup"));
-        CloudWorkerConfigDialogBaseForm &ui = *b.nodesetup;
+        vantrel::Ui_CloudWorkerConfigDialogBase &ui = *b.nodesetup;
         auto *form = b.dialog->findChild<QFormLayout *>(layout);
         QVERIFY(form);
         QCOMPARE(form->rowCount(), int(captions.size()));

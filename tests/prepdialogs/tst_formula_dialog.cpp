@@ -1095,6 +1095,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("column_name");
         QTest::newRow("column") << "First Name" << "ABS(col[First Name])" << "ABS_FirstName";
+        // Column names are matched exactly: the same letters in another case are plain text.
+        QTest::newRow("column name in another case") << "QTY" << "ABS('QTY')" << "ABS_QTY";
         QTest::newRow("negative number") << "-12.5" << "ABS(-12.5)" << "ABS_-125";
         QTest::newRow("two points") << "1.2.3" << "ABS('1.2.3')" << "ABS_123";
         QTest::newRow("exponent") << "1e5" << "ABS('1e5')" << "ABS_1e5";

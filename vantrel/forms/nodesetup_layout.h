@@ -8,7 +8,7 @@
 namespace vantrel {
 
 // setupUi names the window "CloudWorkerConfigDialogBase" whatever name it had before.
-class CloudWorkerConfigDialogBaseForm : public ::Ui_CloudWorkerConfigDialogBase {
+class Ui_CloudWorkerConfigDialogBase : public ::Ui_CloudWorkerConfigDialogBase {
 public:
     void setupUi(QDialog *CloudWorkerConfigDialogBase)
     {

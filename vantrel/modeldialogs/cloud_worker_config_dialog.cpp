@@ -39,7 +39,7 @@ CloudWorkerConfigDialog::CloudWorkerConfigDialog(QWidget *parent, runtimecontext
                                                  OkCallback on_cloud_worker_config_ok, int parent_tab_id, ConnConfPtr conn_conf,
                                                  SamplingSettingsPtr sampling_settings, CloudWorkerConfigTask task,
                                                  CloudNodePtr node, std::optional<QString> worker_id)
-    : VTLDialog(parent, runtimecontext), ui(std::make_unique<CloudWorkerConfigDialogBaseForm>())
+    : VTLDialog(parent, runtimecontext), ui(std::make_unique<Ui_CloudWorkerConfigDialogBase>())
 {
     ui->setupUi(this);
     if (icons)

@@ -44,7 +44,7 @@ public:
     CloudNodePtr get_selected_node() const;
     SamplingSettingsPtr get_selected_sampling_settings() const;
 
-    std::unique_ptr<CloudWorkerConfigDialogBaseForm> ui;
+    std::unique_ptr<Ui_CloudWorkerConfigDialogBase> ui;
     OkCallback on_cloud_worker_config_ok;
     int parent_tab_id = -1;
     ConnConfPtr conn_conf;
