@@ -167,6 +167,15 @@ private Q_SLOTS:
         QCOMPARE(f.layout->itemAt(0)->alignment(), Qt::Alignment(Qt::AlignTop));
         QCOMPARE(f.explorer->navigate_tree_view->parentWidget(), f.explorer->navigate_widget_box->content_area);
         QCOMPARE(f.explorer->navigate_v_layout->objectName(), QStringLiteral("navigate_v_layout"));
+        QCOMPARE(f.explorer->navigate_v_layout->contentsMargins(), QMargins(15, 5, 10, 0));
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->text(), QStringLiteral("Navigate"));
+        QTreeView *tree = f.explorer->navigate_tree_view;
+        QCOMPARE(tree->objectName(), QStringLiteral("navigate_tree_view"));
+        QCOMPARE(tree->minimumHeight(), 200);
+        QCOMPARE(tree->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        QCOMPARE(tree->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(tree->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QVERIFY(f.explorer->conn_type == vantrelcore::VTLConn::NODE_FILE);
         QVERIFY(!f.explorer->navigate_tree_view->hasAutoScroll());
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         // Collapsed as well: header unchecked, arrow to the right, content hidden.
@@ -210,6 +219,8 @@ private Q_SLOTS:
         QVERIFY(!f.explorer->navigate_tree_view->model());
         const QStringList reset = log.lines.filter(QStringLiteral("Resetting UI"));
         QCOMPARE(reset, (QStringList{QStringLiteral("Resetting UI started"), QStringLiteral("Resetting UI finished")}));
+        QCOMPARE(log.levels_of(QStringLiteral("Resetting UI")),
+                 (QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL, vantrelcore::LogLevel::DEBUG_LEVEL}));
     }
 
     // Once listed, showing the section opens it (content shown, arrow down, header checked),

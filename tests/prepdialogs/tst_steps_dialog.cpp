@@ -1124,6 +1124,9 @@ private Q_SLOTS:
             QCOMPARE(logged.size(), 1);
             QCOMPARE(logged.first().first, LogLevel::WARNING);
             QVERIFY(logged.first().second.startsWith(QStringLiteral("Could not set icon for step\n")));
+            // The entry names the failure itself.
+            QVERIFY2(logged.first().second.contains(QStringLiteral("The loading step has no data source")),
+                     qPrintable(logged.first().second));
         } else if (case_name == QLatin1String("unknown")) {
             QCOMPARE(logged.size(), 1);
             QCOMPARE(logged.first().first, LogLevel::ERROR_LEVEL);
