@@ -313,6 +313,37 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
     }
 
+    // Once nothing is selected the highlight is left alone: the view keeps the cells it showed,
+    // both when a Ctrl click drops the only column and when a plain click lands on no column.
+    void an_emptied_selection_keeps_the_last_highlight_data()
+    {
+        QTest::addColumn<bool>("ctrl");
+        QTest::newRow("ctrl click on the only column") << true;
+        QTest::newRow("plain click on no column") << false;
+    }
+    void an_emptied_selection_keeps_the_last_highlight()
+    {
+        QFETCH(bool, ctrl);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        click_header(view, 1);
+        const QModelIndexList highlighted = view->selectionModel()->selectedIndexes();
+        QCOMPARE(highlighted.size(), 5);
+        for (const QModelIndex &index : highlighted)
+            QCOMPARE(index.column(), 1);
+        if (ctrl) {
+            f.state->ctl_pressed = true;
+            click_header(view, 1, Qt::ControlModifier);
+            f.state->ctl_pressed = false;
+        } else {
+            tab->column_clicked = 7;
+            tab->_handle_column_selection();
+        }
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QCOMPARE(view->selectionModel()->selectedIndexes(), highlighted);
+    }
+
     void nothing_selected_names_visible_columns()
     {
         SheetviewFixture f;
