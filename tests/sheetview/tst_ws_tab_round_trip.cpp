@@ -117,6 +117,8 @@ private Q_SLOTS:
             QCOMPARE(f.shown[0].title, QStringLiteral("Export completed"));
             QCOMPARE(f.shown[0].text,
                      QStringLiteral("Export to sales.xlsx is completed.\n\nWould you like to open the file in Excel?"));
+            QCOMPARE(f.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
             QCOMPARE(f.launched, QStringList{path});
             QCOMPARE(steps_after_load(tab), 0);
             edit_workbook(path);
