@@ -707,6 +707,12 @@ private Q_SLOTS:
         QCOMPARE(f.preview->widget && f.preview->widget->df ? f.preview->widget->df->column_names() : QStringList(), shown_columns);
         QCOMPARE(f.explorer->ready, counted ? QStringList{"data/a.csv"} : QStringList());
         QCOMPARE(f.explorer->selected_tree_element->total_rows, counted ? std::optional<int64_t>(700) : std::nullopt);
+        // Sampling settings come only with the selection's statistics: an answer without them
+        // shows the rows alone.
+        const vantrelcore::SamplingSettingsPtr settings = f.preview->get_selected_sampling_settings();
+        QCOMPARE(bool(settings), with_stats && !shown_columns.isEmpty());
+        if (settings)
+            QCOMPARE(settings->total_rows, std::optional<qint64>(700));
         QVERIFY(f.boxes.isEmpty());
     }
 

@@ -117,6 +117,8 @@ private Q_SLOTS:
             QCOMPARE(f.shown[0].title, QStringLiteral("Export completed"));
             QCOMPARE(f.shown[0].text,
                      QStringLiteral("Export to sales.xlsx is completed.\n\nWould you like to open the file in Excel?"));
+            QCOMPARE(f.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
             QCOMPARE(f.launched, QStringList{path});
             QCOMPARE(steps_after_load(tab), 0);
             edit_workbook(path);
@@ -472,6 +474,33 @@ private Q_SLOTS:
         QVERIFY(f.shown.first().text.endsWith(QLatin1String("\n\nRun them?")));
         QCOMPARE(steps_after_load(tab), 0);
         QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "qty"}));
+        QVERIFY(tab->ready());
+    }
+
+    // A command file saved with Windows line ends reaches the review with line feeds only, and
+    // its accepted commands are appended like those of any other command file.
+    void command_file_with_windows_line_ends()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("prep.dp"));
+        testsupport::write_file(path, "rename_column from_column_name=\"qty\" to_column_name=\"units\"\r\n"
+                                      "rename_column from_column_name=\"price\" to_column_name=\"cost\"\r\n");
+        QString reviewed_text;
+        int reviewed = 0;
+        when_shown<vantrel::StepsDialog>([&](vantrel::StepsDialog *dialog) {
+            reviewed_text = dialog->dp_content;
+            reviewed = dialog->ui.stepsListWidget->count();
+            press_ok(dialog);
+        });
+        f.xl_prep(tab, false, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(reviewed_text, QStringLiteral("rename_column from_column_name=\"qty\" to_column_name=\"units\"\n"
+                                               "rename_column from_column_name=\"price\" to_column_name=\"cost\"\n"));
+        QCOMPARE(reviewed, 2);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(steps_after_load(tab), 2);
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "cost", "units"}));
         QVERIFY(tab->ready());
     }
 
