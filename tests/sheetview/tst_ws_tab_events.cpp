@@ -347,6 +347,41 @@ private Q_SLOTS:
         prep->hide();
     }
 
+    // The mouse on the table does not wait for the worksheet: while it is busy, header clicks
+    // still select, a header right click still opens the preparation menu and a cell click
+    // the cell menu, whose entries are disabled; no busy box is shown.
+    void the_table_answers_the_mouse_while_busy()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        tab->set_ready(false);
+        select_columns(f, tab, {0, 1});
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"city", "price"}));
+
+        QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
+        right_click_header(view, 2);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+        QTRY_VERIFY(prep->isVisible());
+        prep->hide();
+
+        QMenu *cell = menu_of(tab, QStringLiteral("cell_popup"));
+        click_cell(view, 1, 0);
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(!cell->isVisible());
+        click_cell(view, 2, 1);
+        QTRY_VERIFY(cell->isVisible());
+        QCOMPARE(tab->table_cell_click_row_index, 2);
+        QCOMPARE(tab->table_cell_click_column_index, 1);
+        QVERIFY(!cell->actions().isEmpty());
+        for (const QAction *entry : cell->actions())
+            QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+        cell->hide();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        tab->set_ready(true);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+    }
+
     // A drag over the header selects the range it covers and follows the mouse back; released
     // away from the pressed section, the next plain click only ends the drag.
     void header_drag_selects_a_range()
