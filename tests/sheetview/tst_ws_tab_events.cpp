@@ -1594,6 +1594,18 @@ private Q_SLOTS:
             vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
         tab->reset_toolbar_actions();
         QCOMPARE(shown(tab), QStringList{"load_from_original"});
+        // The Cloud Worker menu of the menu bar and the Worker drop-down show the same entries.
+        const auto visible_texts = [](const QMenu *menu) {
+            QStringList texts;
+            for (const QAction *action : menu->actions())
+                if (action->isVisible())
+                    texts << action->text();
+            return texts;
+        };
+        QCOMPARE(visible_texts(tab->_find_action(QStringLiteral("cloud_worker_config_main"))->main_menu),
+                 (QStringList{"Worker", "Load fresh data"}));
+        QCOMPARE(visible_texts(tab->_find_action(QStringLiteral("cloud_worker_config"))->popup_menu),
+                 QStringList{"Load fresh data"});
         QCOMPARE(tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->shortcut(), QKeySequence(Qt::Key_F5));
 
         auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
@@ -1606,6 +1618,9 @@ private Q_SLOTS:
         f.tabs.append(on_node);
         on_node->reset_toolbar_actions();
         QCOMPARE(shown(on_node), node_entries);
+        QCOMPARE(visible_texts(on_node->_find_action(QStringLiteral("cloud_worker_config_main"))->main_menu),
+                 (QStringList{"Worker", "Reload", "Replicate", "Change Data Source", "Change Sampling",
+                              "Change Data Engine", "Change Cloud Node", "View Cloud Node Details"}));
 
         const auto activity_image = [tab] {
             return tab->_find_action(QStringLiteral("activity"))->toolbar_action->icon().pixmap(QSize(16, 16)).toImage();
