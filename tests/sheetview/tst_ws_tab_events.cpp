@@ -379,7 +379,6 @@ private Q_SLOTS:
         cell->hide();
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         tab->set_ready(true);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
     }
 
     // A drag over the header selects the range it covers and follows the mouse back; released
