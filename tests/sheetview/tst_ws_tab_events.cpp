@@ -347,6 +347,40 @@ private Q_SLOTS:
         prep->hide();
     }
 
+    // The mouse on the table does not wait for the worksheet: while it is busy, header clicks
+    // still select, a header right click still opens the preparation menu and a cell click
+    // the cell menu, whose entries are disabled; no busy box is shown.
+    void the_table_answers_the_mouse_while_busy()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        tab->set_ready(false);
+        select_columns(f, tab, {0, 1});
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"city", "price"}));
+
+        QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
+        right_click_header(view, 2);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+        QTRY_VERIFY(prep->isVisible());
+        prep->hide();
+
+        QMenu *cell = menu_of(tab, QStringLiteral("cell_popup"));
+        click_cell(view, 1, 0);
+        QVERIFY(tab->get_selected_columns(false).isEmpty());
+        QVERIFY(!cell->isVisible());
+        click_cell(view, 2, 1);
+        QTRY_VERIFY(cell->isVisible());
+        QCOMPARE(tab->table_cell_click_row_index, 2);
+        QCOMPARE(tab->table_cell_click_column_index, 1);
+        QVERIFY(!cell->actions().isEmpty());
+        for (const QAction *entry : cell->actions())
+            QVERIFY2(!entry->isEnabled(), qPrintable(entry->text()));
+        cell->hide();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        tab->set_ready(true);
+    }
+
     // A drag over the header selects the range it covers and follows the mouse back; released
     // away from the pressed section, the next plain click only ends the drag.
     void header_drag_selects_a_range()
@@ -1559,6 +1593,18 @@ private Q_SLOTS:
             vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
         tab->reset_toolbar_actions();
         QCOMPARE(shown(tab), QStringList{"load_from_original"});
+        // The Cloud Worker menu of the menu bar and the Worker drop-down show the same entries.
+        const auto visible_texts = [](const QMenu *menu) {
+            QStringList texts;
+            for (const QAction *action : menu->actions())
+                if (action->isVisible())
+                    texts << action->text();
+            return texts;
+        };
+        QCOMPARE(visible_texts(tab->_find_action(QStringLiteral("cloud_worker_config_main"))->main_menu),
+                 (QStringList{"Worker", "Load fresh data"}));
+        QCOMPARE(visible_texts(tab->_find_action(QStringLiteral("cloud_worker_config"))->popup_menu),
+                 QStringList{"Load fresh data"});
         QCOMPARE(tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->shortcut(), QKeySequence(Qt::Key_F5));
 
         auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
@@ -1571,6 +1617,9 @@ private Q_SLOTS:
         f.tabs.append(on_node);
         on_node->reset_toolbar_actions();
         QCOMPARE(shown(on_node), node_entries);
+        QCOMPARE(visible_texts(on_node->_find_action(QStringLiteral("cloud_worker_config_main"))->main_menu),
+                 (QStringList{"Worker", "Reload", "Replicate", "Change Data Source", "Change Sampling",
+                              "Change Data Engine", "Change Cloud Node", "View Cloud Node Details"}));
 
         const auto activity_image = [tab] {
             return tab->_find_action(QStringLiteral("activity"))->toolbar_action->icon().pixmap(QSize(16, 16)).toImage();
