@@ -115,6 +115,22 @@ private Q_SLOTS:
         QCOMPARE(asked[3].kind, Prompt::Kind::ExistingDirectory);
     }
 
+    // What a test has happen while a dialog is open happens after the request is recorded and
+    // before the answer comes back, also for a dialog that then fails.
+    void something_happens_while_the_dialog_is_open()
+    {
+        QStringList events;
+        const auto note = [&events](const QString &what) {
+            return [&events, what] { events << what + QLatin1Char(' ') + QString::number(Prompt::requests().size()); };
+        };
+        Prompt::queue_answer({.value = QStringList{QStringLiteral("/a.csv")}, .while_open = note(QStringLiteral("files"))});
+        Prompt::queue_answer({.failure = QStringLiteral("no display"), .while_open = note(QStringLiteral("folder"))});
+        QCOMPARE(Prompt::getOpenFileNames(nullptr, QStringLiteral("Open")), QStringList{QStringLiteral("/a.csv")});
+        events << QStringLiteral("answered");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Prompt::getExistingDirectory(nullptr, QStringLiteral("Folder")));
+        QCOMPARE(events, (QStringList{"files 1", "answered", "folder 2"}));
+    }
+
     void numbers_stay_in_range()
     {
         Prompt::queue_answer({.value = 5000});

@@ -394,6 +394,42 @@ private Q_SLOTS:
         QVERIFY(!sent->skip_unmodified_files);
     }
 
+    // The node is the one chosen when the command began: another node chosen while the file
+    // dialog is open changes neither the upload's target nor the download's source.
+    void the_node_is_taken_before_the_dialog_opens_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QVariant>("chosen");
+        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "reports/2022/" << QVariant(QStringList{"/data/in/a.csv"});
+        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "a.csv" << QVariant(QStringLiteral("/home/me/got"));
+    }
+    void the_node_is_taken_before_the_dialog_opens()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, selected);
+        QFETCH(QVariant, chosen);
+        CommandsFixture f;
+        f.select_on_node(selected);
+        auto other = std::make_shared<vantrelcore::CloudNode>();
+        other->name = QStringLiteral("n2");
+        other->instance_id = QStringLiteral("i-n2");
+        other->ready = true;
+        Prompt::queue_answer({.value = chosen, .while_open = [&f, other] { f.state->current_ready_node = other; }});
+        f.click_command(command);
+        QCOMPARE(f.state->current_ready_node, other);
+        QCOMPARE(f.transfers.size(), 1);
+        const FileTransferDefPtr sent = f.transfers.first();
+        if (command == ExploreTab::ACTION_NAME_UPLOAD) {
+            QCOMPARE(sent->target_node, f.node);
+            QVERIFY(!sent->source_node);
+        } else {
+            QCOMPARE(sent->source_node, f.node);
+            QVERIFY(!sent->target_node);
+        }
+        QVERIFY(f.errors.isEmpty());
+    }
+
     // A Download whose folder dialog was closed still leaves its entry for the next Paste.
     void a_closed_download_is_the_next_paste_source()
     {

@@ -2,6 +2,9 @@
 // worker ended after a failed run too.
 #include <QtTest>
 
+#include <QScopeGuard>
+#include <QSemaphore>
+
 #include "browsepane/run_script_thread.h"
 #include "explore_tab_fixture.h"
 #include "runtimecontext/app_state.h"
@@ -89,6 +92,49 @@ private Q_SLOTS:
         QCOMPARE(request.script_path, QStringLiteral("/home/ubuntu/setup.sh"));
         QVERIFY(!request.run_as_sudo && request.wait_for_end);
         QCOMPARE(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
+    }
+
+    // Another node chosen while the script still runs: the run stays on its node, and the worker
+    // it made there is the one ended there.
+    void a_node_chosen_during_the_run_does_not_move_it()
+    {
+        ExploreTabFixture f;
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        auto release = std::make_shared<QSemaphore>();
+        scripted->set_handler(vantrelcore::RunScriptRequest::KIND,
+                              [release](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                  release->tryAcquire(1, 20000);
+                                  return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                              });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        vantrelcore::APIManager::set_provider(scripted);
+        const auto make_node = [](const QString &name) {
+            auto node = std::make_shared<vantrelcore::CloudNode>();
+            node->name = name;
+            node->instance_id = QStringLiteral("i-") + name;
+            node->ready = true;
+            return node;
+        };
+        f.state->current_ready_node = make_node(QStringLiteral("n1"));
+        int finished = 0;
+        RunScriptThread job(f.window.get(), f.state.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                            QStringLiteral("/home/ubuntu/long.sh"), false, [&finished] { ++finished; },
+                            QStringLiteral("Run script finished"));
+        job.start();
+        QTRY_COMPARE(scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).size(), 1);
+        f.state->current_ready_node = make_node(QStringLiteral("n2"));
+        release->release();
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(job.op_result.success);
+        const auto created = scripted->requests_of_kind(ScriptedNodeRequestProvider::CREATE_WORKER);
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(created.first().node_name, QStringLiteral("n1"));
+        const auto sent = scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND);
+        QCOMPARE(sent.first().node_name, QStringLiteral("n1"));
+        const auto ended = scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().node_name, QStringLiteral("n1"));
+        QCOMPARE(ended.first().worker_id_list, sent.first().worker_id_list);
     }
 
     void no_worker_no_request()

@@ -207,6 +207,30 @@ private Q_SLOTS:
         QCOMPARE(ui.cloud_config_label->text(), QStringLiteral("Cloud Config:"));
     }
 
+    // The widget the form is built on keeps its task and no keys yet; arguments behind the
+    // task reach the base widget.
+    void the_widget_holds_its_form_and_passes_flags_on_data()
+    {
+        QTest::addColumn<bool>("with_flags");
+        QTest::newRow("no further arguments") << false;
+        QTest::newRow("window flags") << true;
+    }
+    void the_widget_holds_its_form_and_passes_flags_on()
+    {
+        QFETCH(bool, with_flags);
+        QWidget parent;
+        const ExploreTaskPtr task = ExploreTask::make({.mode = ExploreMode::SAVE});
+        const auto widget = with_flags ? std::make_unique<S3Widget>(&parent, task, Qt::Tool)
+                                       : std::make_unique<S3Widget>(&parent, task);
+        QCOMPARE(widget->parentWidget(), &parent);
+        QCOMPARE(widget->windowType(), with_flags ? Qt::Tool : Qt::Widget);
+        QCOMPARE(widget->explore_task, task);
+        QVERIFY(widget->s3_keys.isEmpty());
+        QCOMPARE(widget->objectName(), QStringLiteral("S3WidgetBase"));
+        QCOMPARE(widget->ui->cloud_config_combo->parentWidget(), widget.get());
+        QCOMPARE(widget->layout(), widget->ui->widget_vertical_Layout);
+    }
+
     // The grid's cells, texts kept by retranslateUi, and the keyboard order the creation gives.
     void the_form_cells_and_focus_order()
     {

@@ -61,6 +61,8 @@ Prompt::Answer Prompt::_answer(const Request &request)
         return Answer{.accepted = false};
     }
     Answer answer = state().answers.dequeue();
+    if (answer.while_open)
+        answer.while_open();
     if (!answer.failure.isEmpty())
         throw std::runtime_error(answer.failure.toStdString());
     return answer;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -62,12 +63,14 @@ public:
 
     // A queued answer: accepted with a value (QString, int, double or QStringList), or
     // cancelled. A non-empty `failure` makes the call throw a std::runtime_error with that text
-    // instead, as a dialog that cannot be shown would.
+    // instead, as a dialog that cannot be shown would. `while_open` runs first, standing for
+    // whatever else happens while the user still looks at the dialog.
     struct Answer {
         bool accepted = true;
         QVariant value{};
         QString selected_filter{};
         QString failure{};
+        std::function<void()> while_open{};
     };
 
     // Test mode: calls answer from the queue (an empty queue answers as cancelled) and

@@ -18,7 +18,8 @@ namespace vantrel {
 
 class S3Widget : public QWidget {
 public:
-    S3Widget(QWidget *parent_widget, ExploreTaskPtr explore_task);
+    // Arguments behind the task go on to the QWidget.
+    S3Widget(QWidget *parent_widget, ExploreTaskPtr explore_task, Qt::WindowFlags flags = {});
     ~S3Widget() override;
 
     vantrelcore::Logger &logger;
