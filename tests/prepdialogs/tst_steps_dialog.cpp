@@ -553,6 +553,8 @@ private Q_SLOTS:
         QString viewer_title;
         QString viewer_text;
         bool viewer_read_only = false;
+        QSize viewer_size;
+        bool viewer_wraps = true;
         QList<QAbstractButton *> viewer_buttons;
         std::unique_ptr<QTimer> viewer_watch;
         auto editor_watch = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
@@ -564,6 +566,8 @@ private Q_SLOTS:
                 viewer_title = viewer->windowTitle();
                 viewer_text = viewer->ui.mainPlainTextEdit->toPlainText();
                 viewer_read_only = viewer->ui.mainPlainTextEdit->isReadOnly();
+                viewer_size = viewer->size();
+                viewer_wraps = viewer->ui.mainPlainTextEdit->wordWrapMode() != QTextOption::NoWrap;
                 QVERIFY(!viewer->ui.firstPushButton->isVisible());
                 // Both of the form's own buttons are put away, not merely off screen.
                 QVERIFY(viewer->ui.firstPushButton->isHidden());
@@ -579,6 +583,9 @@ private Q_SLOTS:
         QCOMPARE(viewer_title, QStringLiteral("User Defined Function (UDF) code"));
         QCOMPARE(viewer_text, QStringLiteral("def TWICE(x):\n    return 2 * x\n\ndef HALF(x):\n    return x / 2\n\n"));
         QVERIFY(viewer_read_only);
+        // Code lines keep their layout: the viewer opens at the editors' size and does not wrap.
+        QCOMPARE(viewer_size, QSize(600, 400));
+        QVERIFY(!viewer_wraps);
         QCOMPARE(dialog->udf_codes, viewer_text);
     }
 
