@@ -717,8 +717,9 @@ private Q_SLOTS:
             QCOMPARE(questions.first().text,
                      QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
             QCOMPARE(questions.first().default_button, QMessageBox::Yes);
-            QCOMPARE(questions.first().picture.size(), QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).size());
             QVERIFY(!questions.first().picture.isNull());
+            // The cloud picture itself, not merely a picture of its size.
+            QCOMPARE(questions.first().picture, QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage());
         }
         QCOMPARE(settings, asked && answer == QMessageBox::Yes ? 1 : 0);
         QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));

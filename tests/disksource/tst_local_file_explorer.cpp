@@ -330,6 +330,14 @@ private Q_SLOTS:
                      .toString(),
                  QString());
         QVERIFY(f.boxes.isEmpty());
+
+        // Leaving the type folds and hides the Navigate section; shown again, it opens.
+        f.explorer->hide();
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
+        f.explorer->display();
+        QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        QVERIFY(f.explorer->navigate_widget_box->content_area->isVisible());
     }
 
     // Before its widgets exist, hide() hides only the shared preview; building twice makes one

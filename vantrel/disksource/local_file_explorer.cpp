@@ -47,7 +47,9 @@ void LocalFileExplorer::display()
 
 void LocalFileExplorer::hide()
 {
-    preview_manager->hide();
+    // An explorer may be given no preview section; leaving its type still hides its own section.
+    if (preview_manager)
+        preview_manager->hide();
     if (navigate_widget_box)
         _show_widget(false);
 }
