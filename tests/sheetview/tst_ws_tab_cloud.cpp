@@ -950,6 +950,10 @@ private Q_SLOTS:
         tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.requires_cloud_upload = true});
         const QPointer<vantrel::ReconfigureWorksheetThread> first = tab->reconfigure_worksheet_thread.data();
         QVERIFY(first && first->isRunning());
+        // A reconfiguration leaves the worksheet usable while it runs: no busy mark, the
+        // commands stay enabled.
+        QVERIFY(tab->ready());
+        QVERIFY(tab->_find_action(QStringLiteral("profile"))->popup_action->isEnabled());
         f.shown.clear();
         tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {.replicate = true});
         QCOMPARE(f.box_texts().size(), 1);
