@@ -474,6 +474,31 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
     }
 
+    // Only a lone load step is kept from undo: a worksheet whose one step is an ordinary step
+    // undoes it like any other, replaying nothing, and can redo it.
+    void undo_of_a_lone_ordinary_step_is_done()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const Step lone = filter_step(QStringLiteral("col[price] > 5"));
+        tab->wsm->ws->step_list = {lone};
+        tab->on_undo();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->undo_step_list, QList<Step>{lone});
+        QVERIFY(tab->step_thread);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+        QStringList log;
+        for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+            log << entry.text;
+        QCOMPARE(log.count(QStringLiteral("Undo step requested, applying all steps from start")), 1);
+
+        tab->on_redo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
+    }
+
     void failed_step_is_listed_and_table_kept()
     {
         SheetviewFixture f;
