@@ -41,6 +41,8 @@ public:
     QString downloadFileName() const override { return _request->downloadFileName(); }
     void setDownloadFileName(const QString &path) override
     {
+        // This engine takes the folder and the file name as two settings (it has no call that
+        // takes a whole path), so the chosen path is handed over in its two parts.
         _request->setDownloadDirectory(QFileInfo(path).absolutePath());
         _request->setDownloadFileName(QFileInfo(path).fileName());
     }
