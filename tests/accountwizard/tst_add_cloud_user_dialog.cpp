@@ -280,6 +280,38 @@ private Q_SLOTS:
             QCOMPARE(qobject_cast<QAbstractButton *>(widget)->text(), text);
     }
 
+    // Every size policy the form sets, both directions, with no stretch.
+    void form_size_policies_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::newRow("dialog") << "AddCloudUserDialog" << int(QSizePolicy::Preferred) << int(QSizePolicy::Preferred);
+        QTest::newRow("header") << "header_widget" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed);
+        QTest::newRow("header picture") << "header_img_label" << int(QSizePolicy::Fixed) << int(QSizePolicy::Fixed);
+        QTest::newRow("header title") << "header_label_3" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed);
+        QTest::newRow("frame") << "frame" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed);
+        QTest::newRow("status") << "process_status_label" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed);
+        QTest::newRow("no account") << "no_cloud_account_button" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed);
+        QTest::newRow("buttons") << "button_box" << int(QSizePolicy::Expanding) << int(QSizePolicy::Fixed);
+    }
+    void form_size_policies()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QDialog dialog;
+        vantrel::Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QWidget *widget = name == dialog.objectName() ? &dialog : dialog.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        const QSizePolicy policy = widget->sizePolicy();
+        QCOMPARE(int(policy.horizontalPolicy()), horizontal);
+        QCOMPARE(int(policy.verticalPolicy()), vertical);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+    }
+
     // Sizes, margins and size policies of the form; retranslateUi changes nothing; the secret
     // shows masked while the full key is read; hidden widgets drop out of the Tab order.
     void form_properties()
@@ -289,6 +321,10 @@ private Q_SLOTS:
         ui.setupUi(&dialog);
         QCOMPARE(dialog.objectName(), QStringLiteral("AddCloudUserDialog"));
         QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        // The header's title does not wrap and the frame draws no border.
+        QVERIFY(!ui.header_label_3->wordWrap());
+        QCOMPARE(ui.frame->frameShape(), QFrame::NoFrame);
         QCOMPARE(dialog.sizePolicy(), QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
         QCOMPARE(ui.license_header_hl_3->contentsMargins(), QMargins(12, 0, 0, 0));
         QCOMPARE(ui.header_img_label->minimumSize(), QSize(32, 32));

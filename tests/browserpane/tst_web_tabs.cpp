@@ -175,7 +175,14 @@ private Q_SLOTS:
         QCOMPARE(tab->label_working->text(), QStringLiteral("Loading.."));
         QCOMPARE(tab->label_working->alignment(), Qt::AlignCenter | Qt::AlignTop);
         QCOMPARE(tab->label_working->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab->label_working->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(tab->label_working->styleSheet(), label_style);
+        // The page fills its tab edge to edge, the label at its top.
+        QCOMPARE(tab->tab_widget->contentsMargins(), QMargins());
+        QCOMPARE(tab->tab_widget->layout(), static_cast<QLayout *>(tab->vbox_layout));
+        QCOMPARE(tab->vbox_layout->contentsMargins(), QMargins());
+        QCOMPARE(tab->vbox_layout->indexOf(tab->label_working), 0);
+        QCOMPARE(tab->label_working->parentWidget(), tab->tab_widget);
         QCOMPARE(tab->page_name(), QStringLiteral("Page"));
         QCOMPARE(tab->icon()->cacheKey(), icons_glbl.browser_icon().cacheKey());
         // Nothing to show yet: the tab is added and keeps its label.

@@ -2404,9 +2404,15 @@ private Q_SLOTS:
         f.cloud->clear_calls();
         QStringList statuses;
         connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         f.trigger(QStringLiteral("replicate"));
         QCOMPARE(statuses.value(0), QStringLiteral("Replicating ..."));
         f.wait_idle();
+        log.stop();
+        // A copy that raised is logged at error level with its cause; an answer is not.
+        QCOMPARE(log.levels_of(QStringLiteral("volume unreachable")),
+                 outcome == QLatin1String("raises") ? QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL}
+                                                    : QList<vantrelcore::LogLevel>{});
         QCOMPARE(vantrel::Prompt::requests().last().items,
                  (QStringList{QStringLiteral("a (b) (i-2)"), QStringLiteral("a (b) (c) (i-3)")}));
         // The first candidate is proposed and the list cannot be edited.
@@ -2518,6 +2524,37 @@ private Q_SLOTS:
         f.wait_idle();
         QVERIFY(f.boxes.texts.isEmpty());
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
+    }
+
+    // Closing the tab stops the jobs it holds, not a replication: that one is the thread
+    // manager's, copies on and still reports its outcome.
+    void replication_outlives_closing_the_tab()
+    {
+        CloudTabFixture f;
+        auto held = f.use_cloud<HoldingReplicationCloud>();
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("good")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("source"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        const auto let_go = qScopeGuard([&held] { held->release.release(1); });
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("good (i-2)")});
+        f.trigger(QStringLiteral("replicate"));
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        QList<QThread *> copies;
+        for (QThread *thread : f.state->thread_manager->running_threads())
+            if (dynamic_cast<vantrel::ReplicateNodeThread *>(thread))
+                copies << thread;
+        QCOMPARE(copies.size(), 1);
+        f.tab->delete_();
+        QVERIFY(!copies.first()->isInterruptionRequested());
+        held->release.release(1);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), QStringList{QStringLiteral("replicate_node")});
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY(f.boxes.texts.first().endsWith(QStringLiteral("Replicating finished successfully")));
     }
 
     // A second replication asked for while the first still copies: both run at once and each

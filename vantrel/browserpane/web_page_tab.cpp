@@ -41,6 +41,8 @@ public:
     QString downloadFileName() const override { return _request->downloadFileName(); }
     void setDownloadFileName(const QString &path) override
     {
+        // This engine takes the folder and the file name as two settings (it has no call that
+        // takes a whole path), so the chosen path is handed over in its two parts.
         _request->setDownloadDirectory(QFileInfo(path).absolutePath());
         _request->setDownloadFileName(QFileInfo(path).fileName());
     }
@@ -134,6 +136,9 @@ void WebPageTab::_create_web_view()
     });
     vbox_layout->addWidget(web_view);
 #else
+    // Not reached by any test, nor by any run: a build without the engine has the probe answer
+    // no, so no tab comes here, and in a build with it the view and page classes are linked in
+    // and cannot fail to load. Kept so that such a tab would still say why it has no view.
     logger.error(QStringLiteral("Not browser enabled"));
 #endif
 }
