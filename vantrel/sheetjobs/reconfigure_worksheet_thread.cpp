@@ -85,6 +85,8 @@ void ReconfigureWorksheetThread::_upload()
     }
     if (file_path.isEmpty())
         throw VTLError(QStringLiteral("file_path must not be None. file_path: ") + file_path);
+    // A node on this computer takes the folder relative to its own node folder rather than the
+    // fixed folder below the usual home: a node serving another folder keeps the upload inside it.
     const bool local_node = node && vantrelcore::LocalTestCloudNode::is_local(*node);
     const QString target_dir = local_node ? vantrelcore::NodeDef::UPLOAD_FOLDER_IN_LOCAL_NODE
                                           : vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE;
