@@ -36,6 +36,9 @@ QString ReconfigureWorksheetThread::upload_file_name(const QString &tab_name)
                             || c.category() == QChar::Other_Control;
         name += (c == QLatin1Char(' ') || unsafe) ? QLatin1Char('_') : c;
     }
+    // The tab name comes from the user: it becomes a file name only without separators or
+    // control characters, and a name left empty (or of dots only) would give a hidden ".csv"
+    // that another nameless tab shares, so it falls back to a plain name.
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     return name.isEmpty() ? QStringLiteral("worksheet") : name;
