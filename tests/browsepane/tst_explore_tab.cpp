@@ -846,7 +846,11 @@ private Q_SLOTS:
         const ExploreResultPtr first = f.endings.first().second;
         QCOMPARE(local_path(first), path);
         QVERIFY(!first->node && !first->cancelled);
+        // New settings: the default row count in the application and on the node, the default
+        // technique, and that technique is the one applied to the configuration.
         QCOMPARE(first->sampling_settings->sample_size_app, std::optional<qint64>(vantrelcore::CoreDef::SAMPLING_SIZE_DEFAULT));
+        QCOMPARE(first->sampling_settings->sample_size_node, std::optional<qint64>(vantrelcore::CoreDef::SAMPLING_SIZE_DEFAULT));
+        QCOMPARE(first->sampling_settings->sampling_technique, vantrelcore::CoreDef::SAMPLING_METHOD_DEFAULT);
         QCOMPARE(first->conn_conf->sampling_method, vantrelcore::CoreDef::SAMPLING_METHOD_DEFAULT);
         QCOMPARE(first->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
 

@@ -241,9 +241,8 @@ private Q_SLOTS:
         warnings.stop();
         QCOMPARE(warnings.lines.size(), 1);
         QCOMPARE(warnings.levels, QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
-        QVERIFY2(warnings.lines.first().startsWith(QStringLiteral("conn_type : "))
-                     && warnings.lines.first().endsWith(QStringLiteral(" is not available to upload to cloud. Skipping upload")),
-                 qPrintable(warnings.lines.first()));
+        // The line names the type that was skipped.
+        QCOMPARE(warnings.lines.first(), QStringLiteral("conn_type : SQLITE is not available to upload to cloud. Skipping upload"));
         QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().conn_conf, ConnConfPtr(conn_conf));

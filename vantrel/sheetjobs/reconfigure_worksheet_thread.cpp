@@ -36,6 +36,9 @@ QString ReconfigureWorksheetThread::upload_file_name(const QString &tab_name)
                             || c.category() == QChar::Other_Control;
         name += (c == QLatin1Char(' ') || unsafe) ? QLatin1Char('_') : c;
     }
+    // The tab name comes from the user: it becomes a file name only without separators or
+    // control characters, and a name left empty (or of dots only) would give a hidden ".csv"
+    // that another nameless tab shares, so it falls back to a plain name.
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     return name.isEmpty() ? QStringLiteral("worksheet") : name;
@@ -85,6 +88,8 @@ void ReconfigureWorksheetThread::_upload()
     }
     if (file_path.isEmpty())
         throw VTLError(QStringLiteral("file_path must not be None. file_path: ") + file_path);
+    // A node on this computer takes the folder relative to its own node folder rather than the
+    // fixed folder below the usual home: a node serving another folder keeps the upload inside it.
     const bool local_node = node && vantrelcore::LocalTestCloudNode::is_local(*node);
     const QString target_dir = local_node ? vantrelcore::NodeDef::UPLOAD_FOLDER_IN_LOCAL_NODE
                                           : vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE;

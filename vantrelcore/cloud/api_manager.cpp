@@ -172,6 +172,8 @@ OPResult APIManager::get_op_result(const NodeRequest &request, const WebSocketCl
 std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const NodeRequest &request, const WebSocketClient &webs_client)
 {
     NodeResponse response = get_response(request, webs_client);
+    // A worker that says success but sends no data has not delivered what was asked for:
+    // reporting that as a success would tell the user the data was refreshed when it was not.
     if (response.op_result.success && !response.df)
         response.op_result = OPResult::fail(QStringLiteral("The worker answered without data."));
     return {response.op_result.success ? response.df : nullptr, response.op_result};
