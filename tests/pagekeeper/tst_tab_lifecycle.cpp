@@ -38,6 +38,16 @@ public:
     bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
 };
 
+// A transfer tab that is built but whose opening fails.
+class FailingTransferTab : public FileTransferTab {
+public:
+    using FileTransferTab::FileTransferTab;
+    bool open(const std::optional<QVariantMap> & = std::nullopt) override
+    {
+        throw vantrelcore::VTLError(QStringLiteral("preparation could not start"));
+    }
+};
+
 // A tab whose page title carries an icon.
 class IconTab : public ProbeTab {
 public:
@@ -532,6 +542,37 @@ private Q_SLOTS:
         QVERIFY2(f.shown.first().details.contains(QStringLiteral("no transfer manager")), qPrintable(f.shown.first().details));
         QCOMPARE(f.tm->tab_list.size(), 1);
         QCOMPARE(f.page_titles(), QStringList{"sales"});
+    }
+
+    // A transfer tab that is built but fails while it opens is caught like one that cannot be
+    // built: the error line and the system error box with the cause, no page added, and the
+    // application's handler of uncaught errors is not reached.
+    void a_transfer_tab_that_fails_to_open()
+    {
+        PagekeeperFixture f;
+        UncaughtErrors uncaught;
+        f.tm->tab_factory.create_file_transfer_tab = [](const FileTransferTabArgs &a) {
+            return std::unique_ptr<FileTransferTab>(
+                Tab::create<FailingTransferTab>(a.tab_id, a.tab_name, a.runtimecontext, nullptr, a.state));
+        };
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QVERIFY(sheet);
+        const int counter = f.tm->last_tab_id;
+        testsupport::LogCapture capture(vantrelcore::LogLevel::ERROR_LEVEL);
+        f.signals->on_file_transfer_request(nullptr);
+        capture.stop();
+        QVERIFY(uncaught.texts.isEmpty());
+        QCOMPARE(capture.lines.size(), 1);
+        QVERIFY(capture.lines.first().startsWith(QStringLiteral("Could not start file transfer request\n")));
+        QVERIFY(capture.lines.first().contains(QStringLiteral("preparation could not start")));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not start file transfer request"));
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("preparation could not start")),
+                 qPrintable(f.shown.first().details));
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        QCOMPARE(f.tm->get_current_tab(), sheet);
     }
 
     // A code tab whose open() fails (its worksheet has no frame): the error reaches the caller
