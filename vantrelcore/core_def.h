@@ -74,6 +74,8 @@ struct CoreDef {
     static inline const QString MODEL_EXPERIMENT_DIR = QStringLiteral("mlflow");
     // Inside a model's folder: the build log, the configuration file and the Excel model.
     static inline const QString MODEL_LOG_FILE = QStringLiteral("build.log");
+    // The notebook the node writes beside a model's build log.
+    static inline const QString MODEL_NOTEBOOK_NAME = QStringLiteral("model.ipynb");
     static inline const QString MODEL_CONF_FILE_NAME = QStringLiteral("model.conf");
     static inline const QString XL_MODEL_FILE_NAME = QStringLiteral("excel_model.xlsx");
     // The environment variable that sets the debug flag at start ("1", "true" or "yes").

@@ -823,6 +823,35 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // The contact of a local model, written as any JSON value, is shown as its text after the
+    // description; none or an empty one adds no contact line.
+    void local_contact_as_text_data()
+    {
+        QTest::addColumn<QString>("contact_json");  // the member's JSON value; empty: no member
+        QTest::addColumn<QString>("description");
+        QTest::newRow("text") << "\"ops@example.com\"" << "Predicts churn\nContact: ops@example.com";
+        QTest::newRow("number") << "5551234" << "Predicts churn\nContact: 5551234";
+        QTest::newRow("fraction") << "12.5" << "Predicts churn\nContact: 12.5";
+        QTest::newRow("list") << "[\"ann\", \"bob\"]" << "Predicts churn\nContact: [\"ann\",\"bob\"]";
+        QTest::newRow("null") << "null" << "Predicts churn";
+        QTest::newRow("empty text") << "\"\"" << "Predicts churn";
+        QTest::newRow("missing") << "" << "Predicts churn";
+    }
+    void local_contact_as_text()
+    {
+        QFETCH(QString, contact_json);
+        QFETCH(QString, description);
+        QString text = QStringLiteral("{\"name\": \"churn\", \"desc\": \"Predicts churn\", \"predicted_label_name\": \"churn_pred\", "
+                                      "\"features_list\": [\"age\"], \"model_dir\": \"models/churn/1\"");
+        if (!contact_json.isEmpty())
+            text += QStringLiteral(", \"contact\": ") + contact_json;
+        text += QLatin1Char('}');
+        std::unique_ptr<PredictDialog> dialog(open());
+        load_local(dialog.get(), write_file(dir, "contact.conf", text));
+        QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
+        QCOMPARE(dialog->ui.model_description_label->text(), description);
+    }
+
     // A second local model replaces the rows of the first; a file that fails its check afterwards
     // keeps what was shown (name and rows) inside the hidden details.
     void local_models_in_a_row()

@@ -456,6 +456,9 @@ private Q_SLOTS:
                               "jupyter_lab http://127.0.0.1:{port}/doc/tree/models/city_prediction/v1/model.ipynb node-1 notebook",
                               "jupyter_lab http://127.0.0.1:{port}/lab/tree/models/city_prediction/v1/build.log node-1 notebook"}));
         QCOMPARE(f.page_tips, (QStringList{"Jupyter notebook on Cloud Node node-1", "Jupyter notebook on Cloud Node node-1"}));
+        // The notebook is the core engine's notebook of a model version; the log its build log.
+        QVERIFY(f.pages.first().contains(QLatin1Char('/') + vantrelcore::CoreDef::MODEL_NOTEBOOK_NAME + QLatin1Char(' ')));
+        QVERIFY(f.pages.last().contains(QLatin1Char('/') + vantrelcore::CoreDef::MODEL_LOG_FILE + QLatin1Char(' ')));
         f.script.gate.release();
         QVERIFY(f.wait_build_end());
     }

@@ -392,8 +392,7 @@ std::optional<QString> WSTab::model_dir_jupyter_url(const ModelConfig &model_con
     // its MODEL_EXPERIMENT_DIR is the registry folder at the root of the model store, not a
     // folder of each version. Asking for <version>/MODEL_EXPERIMENT_DIR/MODEL_LOG_FILE would
     // open a page for a file that does not exist.
-    // The notebook's file name is the model configuration's constant in our core engine.
-    const QString file = show_notebook ? ModelConfig::NOTEBOOK_FILE_NAME : CoreDef::MODEL_LOG_FILE;
+    const QString file = show_notebook ? CoreDef::MODEL_NOTEBOOK_NAME : CoreDef::MODEL_LOG_FILE;
     const QString view = show_notebook ? QStringLiteral("doc/") : QStringLiteral("lab/");
     return SERVICE_HOST + QLatin1Char('/') + view + QStringLiteral("tree/") + CoreDef::MODELS_DIR + QLatin1Char('/') + *model
            + QLatin1Char('/') + *version + QLatin1Char('/') + file;

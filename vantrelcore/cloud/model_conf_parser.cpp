@@ -26,6 +26,27 @@ bool text_list(const QJsonValue &value, QStringList &out)
     return true;
 }
 
+// A contact may be written as a number (a telephone number, say) or any other JSON value: it is
+// kept as its text rather than dropped. Null or missing means no contact.
+QString any_as_text(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        // An integer stays without a fraction: 5551234, not 5.551234e+06.
+        return value.toVariant().toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 ModelConfParser::ModelConfParser(const QString &path, const QString &text) : path(path)
@@ -43,7 +64,7 @@ ModelConfParser::ModelConfParser(const QString &path, const QString &text) : pat
     const QJsonObject o = doc.object();
     name = o.value(QStringLiteral("name")).toString();
     desc = o.value(QStringLiteral("desc")).toString();
-    contact = o.value(QStringLiteral("contact")).toString();
+    contact = any_as_text(o.value(QStringLiteral("contact")));
     predicted_label_name = o.value(QStringLiteral("predicted_label_name")).toString();
     model_dir = o.value(QStringLiteral("model_dir")).toString();
     if (!text_list(o.value(QStringLiteral("features_list")), features_list))

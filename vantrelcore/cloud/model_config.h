@@ -4,6 +4,8 @@
 // built. A plain value; its JSON form travels with the model requests and is kept in the model's
 // folder on the node.
 
+#include "vantrelcore/core_def.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -14,7 +16,7 @@ namespace vantrelcore {
 class ModelConfig {
 public:
     // The notebook a build leaves in its model's folder on the node.
-    static inline const QString NOTEBOOK_FILE_NAME = QStringLiteral("model.ipynb");
+    static inline const QString NOTEBOOK_FILE_NAME = CoreDef::MODEL_NOTEBOOK_NAME;
 
     // ---- Chosen by the user.
     // The model's name (also its name in the model registry).
