@@ -1541,6 +1541,13 @@ private Q_SLOTS:
                                            [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
             QVERIFY(wait != calls.cend());
             QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), false);
+            // It ends like a launch: the wait's result in the status bar, the ready box, then
+            // the warm-up note.
+            const qsizetype reported = statuses.indexOf(QStringLiteral("New Cloud Node is ready"));
+            const qsizetype warm_up = statuses.indexOf(QStringLiteral(
+                "Please note that fresh cloud nodes need to warm up for a few minutes before they reach peak performance."));
+            QVERIFY2(reported > 0 && warm_up > reported, qPrintable(statuses.join(QLatin1Char('|'))));
+            QCOMPARE(f.boxes.texts.filter(QStringLiteral("Your cloud node is ready: n1")).size(), 1);
         }
     }
 
