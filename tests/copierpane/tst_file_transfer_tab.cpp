@@ -191,6 +191,15 @@ private Q_SLOTS:
         QCOMPARE(form.verticalLayout->itemAt(1)->layout(), static_cast<QLayout *>(form.horizontalLayout_2));
         QCOMPARE(form.verticalLayout->itemAt(2)->layout(), static_cast<QLayout *>(form.horizontalLayout_6));
         QCOMPARE(form.main_vertical_layout->itemAt(0)->layout(), static_cast<QLayout *>(form.verticalLayout));
+        // The form object itself sits in no layout, and the page's layout keeps the defaults of a
+        // plain layout on a plain page.
+        QCOMPARE(form.main_vertical_layout->count(), 1);
+        QWidget plain_host;
+        auto *plain_layout = new QVBoxLayout(&plain_host);
+        QCOMPARE(form.main_vertical_layout->contentsMargins(), plain_layout->contentsMargins());
+        QCOMPARE(form.main_vertical_layout->spacing(), plain_layout->spacing());
+        QCOMPARE(form.horizontalLayout_1->count(), 2);
+        QCOMPARE(form.horizontalLayout_2->count(), 1);
         // One line per file, so that many rows changing at once stay cheap to lay out.
         QVERIFY(form.file_transfer_tree_view->uniformRowHeights());
         QVERIFY(!form.file_transfer_tree_view->model());

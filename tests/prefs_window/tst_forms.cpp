@@ -15,7 +15,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
+#include <new>
 #include <memory>
 
 #include "forms/account_layout.h"
@@ -196,6 +198,21 @@ QString name_after_setup()
     return top.objectName();
 }
 
+// Whether a form object made over storage full of stray bytes refers to nothing: every byte of
+// it (its member references) is zero before setupUi has run.
+template <class Ui>
+bool refers_to_nothing_before_setup()
+{
+    alignas(Ui) unsigned char storage[sizeof(Ui)];
+    std::memset(storage, 0xA5, sizeof storage);
+    Ui *ui = new (storage) Ui;
+    bool nothing = true;
+    for (std::size_t i = 0; i < sizeof(Ui); ++i)
+        nothing = nothing && reinterpret_cast<volatile unsigned char *>(storage)[i] == 0;
+    ui->~Ui();
+    return nothing;
+}
+
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -267,6 +284,29 @@ private Q_SLOTS:
         b.top.reset();
         for (const auto &object : owned)
             QVERIFY(!object);
+    }
+
+    // A form object just made refers to no widget yet, whatever its storage held before.
+    void members_refer_to_nothing_before_setup_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("dialog") << "prefs_layout";
+        QTest::newRow("cloud user") << "account_layout";
+        QTest::newRow("network") << "proxy_layout";
+        QTest::newRow("general") << "basics_layout";
+        QTest::newRow("mlflow") << "tracker_layout";
+    }
+    void members_refer_to_nothing_before_setup()
+    {
+        QFETCH(QString, form);
+        const QHash<QString, bool (*)()> made{
+            {QStringLiteral("prefs_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsDialog>},
+            {QStringLiteral("account_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsCloudUserWidget>},
+            {QStringLiteral("proxy_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsNetworkWidget>},
+            {QStringLiteral("basics_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsGeneralWidget>},
+            {QStringLiteral("tracker_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsMlflowConfWidget>}};
+        QVERIFY(made.contains(form));
+        QVERIFY(made.value(form)());
     }
 
     // A page or dialog whose widget was named before takes the form's name all the same.
@@ -626,6 +666,7 @@ private Q_SLOTS:
         const QFont plain_font = top.font();
         ui.setupUi(&top);
         QCOMPARE(top.sizePolicy(), plain_widget);
+        QCOMPARE(top.font(), plain_font);
         QCOMPARE(top.minimumSize(), QSize(0, 0));
         QCOMPARE(top.maximumSize(), QSize(16777215, 16777215));
         QVERIFY(top.styleSheet().isEmpty());
@@ -644,6 +685,17 @@ private Q_SLOTS:
         QCOMPARE(ui.network_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui.network_header_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.network_header_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        // The title's font is the page's own with bold on: no family or size of its own.
+        QFont bold_font = plain_font;
+        bold_font.setBold(true);
+        QCOMPARE(ui.network_header_label->font(), bold_font);
+        QCOMPARE(ui.network_header_label->font().family(), plain_font.family());
+        QCOMPARE(ui.network_header_label->font().pointSizeF(), plain_font.pointSizeF());
+        // The picture is the only one held to a size; the header and its title are not.
+        for (QWidget *w : {static_cast<QWidget *>(ui.network_header_widget), static_cast<QWidget *>(ui.network_header_label)}) {
+            QCOMPARE(w->minimumSize(), QSize(0, 0));
+            QCOMPARE(w->maximumSize(), QSize(16777215, 16777215));
+        }
 
         for (int i = 0; i < ui.verticalLayout->count(); ++i) {
             QCOMPARE(ui.verticalLayout->stretch(i), 0);

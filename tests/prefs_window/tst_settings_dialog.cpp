@@ -2,6 +2,7 @@
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -100,6 +101,21 @@ private Q_SLOTS:
                 QCOMPARE(button.horizontalStretch(), 0);
                 QCOMPARE(button.verticalStretch(), 0);
             } else {
+                // A plain page whose policy had no height-for-width keeps none; the widget sits
+                // in the layout with no stretch or alignment, and the page sets no margins or
+                // spacing: those of a plain layout on a plain page in the same place apply.
+                QVERIFY(!page->sizePolicy().hasHeightForWidth());
+                auto *box = qobject_cast<QVBoxLayout *>(page->layout());
+                QVERIFY(box);
+                QCOMPARE(box->stretch(0), 0);
+                QCOMPARE(box->itemAt(0)->alignment(), Qt::Alignment());
+                QWidget plain_page(page->parentWidget());
+                auto *plain_layout = new QVBoxLayout(&plain_page);
+                QCOMPARE(box->contentsMargins(), plain_layout->contentsMargins());
+                QCOMPARE(box->spacing(), plain_layout->spacing());
+                QCOMPARE(page->contentsMargins(), plain_page.contentsMargins());
+                QCOMPARE(page->minimumSize(), plain_page.minimumSize());
+                QCOMPARE(page->maximumSize(), plain_page.maximumSize());
                 QSpacerItem *spacer = page->layout()->itemAt(1)->spacerItem();
                 QVERIFY(spacer);
                 QCOMPARE(spacer->sizeHint(), QSize(1, 1));

@@ -1103,9 +1103,14 @@ private Q_SLOTS:
         CodeTab *tab = f.open_code_tab(sheet);
         tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("a,b,c\n1,2,3\n"));
         f.type_code(tab, QStringLiteral("def f(df):\n    return df"));
+        // The user works in the table: taking names does not pull the focus into the editor.
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tab->code_result_table_view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tab->code_result_table_view));
         for (int column = 0; column < 3; ++column)
             double_click_header(tab->code_result_table_view, column);
         QCOMPARE(tab->current_code(), QStringLiteral("def f(df):\n    return df\n# 'a', 'b', 'c'"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tab->code_result_table_view));
         QCOMPARE(tab->code_text_edit->textCursor().position(), tab->current_code().size());
     }
 

@@ -14,6 +14,10 @@ namespace vantrel {
 // nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsCloudUserWidget : public ::Ui_SettingsCloudUserWidget {
 public:
+    // The compiler leaves the member references uninitialised; value-initialising the generated
+    // part makes every one of them null until setupUi sets it, so a read before then finds nothing.
+    Ui_SettingsCloudUserWidget() : ::Ui_SettingsCloudUserWidget() {}
+
     void setupUi(QWidget *SettingsCloudUserWidget)
     {
         SettingsCloudUserWidget->setObjectName(QString());

@@ -12,6 +12,10 @@ namespace vantrel {
 // nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsGeneralWidget : public ::Ui_SettingsGeneralWidget {
 public:
+    // The compiler leaves the member references uninitialised; value-initialising the generated
+    // part makes every one of them null until setupUi sets it, so a read before then finds nothing.
+    Ui_SettingsGeneralWidget() : ::Ui_SettingsGeneralWidget() {}
+
     void setupUi(QWidget *SettingsGeneralWidget)
     {
         SettingsGeneralWidget->setObjectName(QString());

@@ -12,6 +12,10 @@ namespace vantrel {
 // nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsDialog : public ::Ui_SettingsDialog {
 public:
+    // The compiler leaves the member references uninitialised; value-initialising the generated
+    // part makes every one of them null until setupUi sets it, so a read before then finds nothing.
+    Ui_SettingsDialog() : ::Ui_SettingsDialog() {}
+
     void setupUi(QDialog *SettingsDialog)
     {
         SettingsDialog->setObjectName(QString());

@@ -17,6 +17,10 @@ namespace vantrel {
 // down the page from the VPC field to the SSL check box.
 class Ui_SettingsNetworkWidget : public ::Ui_SettingsNetworkWidget {
 public:
+    // The compiler leaves the member references uninitialised; value-initialising the generated
+    // part makes every one of them null until setupUi sets it, so a read before then finds nothing.
+    Ui_SettingsNetworkWidget() : ::Ui_SettingsNetworkWidget() {}
+
     void setupUi(QWidget *SettingsNetworkWidget)
     {
         SettingsNetworkWidget->setObjectName(QString());

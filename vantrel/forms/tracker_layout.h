@@ -14,6 +14,10 @@ namespace vantrel {
 // nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_SettingsMlflowConfWidget : public ::Ui_SettingsMlflowConfWidget {
 public:
+    // The compiler leaves the member references uninitialised; value-initialising the generated
+    // part makes every one of them null until setupUi sets it, so a read before then finds nothing.
+    Ui_SettingsMlflowConfWidget() : ::Ui_SettingsMlflowConfWidget() {}
+
     void setupUi(QWidget *SettingsMlflowConfWidget)
     {
         SettingsMlflowConfWidget->setObjectName(QString());
