@@ -38,6 +38,8 @@
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
 #include "commonwidgets/vtl_thread.h"
+#include "eventhub/signal_registry.h"
+#include "launcher/uncaught_exc_hook.h"
 #include "mainframe/app_starter_base.h"
 #include "mainframe/main_win.h"
 #include "pagekeeper/tab_manager.h"
@@ -115,6 +117,9 @@ public:
             return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
         });
         vantrel::Prompt::set_test_mode(true);
+        // As the start script does: an error in a handler of an application event reaches the
+        // user through the uncaught-error box, not only the log.
+        vantrel::SignalRegistry::set_exception_hook(&vantrel::UncaughtExcHook::registry_exception_hook);
         // Pages and files handed to the desktop are recorded instead of opened.
         vantrelcore::OSHelper::set_launcher([this](const QUrl &url) {
             opened_urls.append(url);
@@ -125,6 +130,7 @@ public:
     ~RoadFixture()
     {
         window.reset();
+        vantrel::SignalRegistry::set_exception_hook({});
         vantrel::Prompt::set_test_mode(false);
         vantrel::MsgBox::set_test_handler({});
         vantrelcore::OSHelper::set_launcher({});

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTabBar>
 
 #include "vantrelcore/pyrun/python_runner.h"
 
@@ -70,6 +71,43 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(header_texts(table), (QStringList{"region", "qty", "qty x 2"}), 60000);
         QCOMPARE(column_texts(table, 2), (QStringList{"6", "8", "10"}));
         QVERIFY2(f.box_titles().mid(boxes_before).isEmpty(), qPrintable(f.box_titles().join(QLatin1Char(','))));
+    }
+
+    // The worksheet closed from its tab while its code tab stays open: Test and Apply in the
+    // code tab say why nothing can run, and the code tab stays, with the user's code.
+    void code_tab_after_its_worksheet_closed_says_so()
+    {
+        RoadFixture f;
+        // A name of its own: auto-save copies live in the home folder the process started with,
+        // and a copy left there under a common name would make this worksheet look unsaved.
+        const QString name = QStringLiteral("orphaned_%1").arg(QCoreApplication::applicationPid());
+        const QString path = f.write_sample(name + QStringLiteral(".csv"), "region,qty\nEast,3\nWest,4\n");
+        f.start();
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringList{path}});
+        f.pick_file_menu(QStringLiteral("open"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), name, 30000);
+        QVERIFY(f.wait_quiet());
+        f.pick_sheet_menu(QStringLiteral("code"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), name + QStringLiteral(" code"), 30000);
+
+        // A middle click on the worksheet's tab closes it (it holds no unsaved work).
+        QTabBar *bar = f.tab_holder()->tabBar();
+        const int sheet = f.tab_names().indexOf(name);
+        QVERIFY(sheet >= 0);
+        QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(sheet).center());
+        QTRY_VERIFY2_WITH_TIMEOUT(!f.tab_names().contains(name), qPrintable(f.box_texts().join(QLatin1Char('|'))), 30000);
+        QCOMPARE(f.current_tab_name(), name + QStringLiteral(" code"));
+
+        const qsizetype boxes_before = f.boxes.size();
+        QTest::mouseClick(f.shown<QPushButton>(QStringLiteral("test_button")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.boxes.size(), boxes_before + 1, 30000);
+        QVERIFY2(f.box_texts().last().contains(QStringLiteral("Cannot test code since the parent worksheet tab is removed.")),
+                 qPrintable(f.box_texts().last()));
+        QTest::mouseClick(f.shown<QPushButton>(QStringLiteral("apply_button")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.boxes.size(), boxes_before + 2, 30000);
+        QVERIFY2(f.box_texts().last().contains(QStringLiteral("Cannot apply code to removed worksheet tab.")),
+                 qPrintable(f.box_texts().last()));
+        QCOMPARE(f.current_tab_name(), name + QStringLiteral(" code"));
     }
 
     void help_opens_our_start_page()
