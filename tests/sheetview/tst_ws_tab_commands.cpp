@@ -83,6 +83,16 @@ void group_by(WSTab *tab, const QString &key, const QString &summary)
     QVERIFY(SheetviewFixture::wait_idle(tab));
 }
 
+// The join dialog, when it shows: the second worksheet, joined on its "city" column, OK.
+void answer_join_on_city()
+{
+    when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+        dialog->ui->right_ws_combo->setCurrentIndex(1);
+        set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+        press_ok(dialog);
+    });
+}
+
 // Steps > Steps, the row selected, Remove Step, OK.
 void remove_in_steps_dialog(WSTab *tab, int row)
 {
@@ -1710,11 +1720,7 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(right));
         QCOMPARE(right->wsm->df()->row_count(), int64_t(1));
         select_columns(f, left, {0});
-        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
-            dialog->ui->right_ws_combo->setCurrentIndex(1);
-            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
-            press_ok(dialog);
-        });
+        answer_join_on_city();
         trigger(left, QStringLiteral("join"));
         QVERIFY(SheetviewFixture::wait_idle(left));
         const Step step = left->wsm->step_list().last();
@@ -1919,11 +1925,7 @@ private Q_SLOTS:
         WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
         right->wsm->ws->export_data_step = Step(StepType::SAVE, {{StepParam::CONN_CONF, conn_conf}});
         select_columns(f, left, {0});
-        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
-            dialog->ui->right_ws_combo->setCurrentIndex(1);
-            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
-            press_ok(dialog);
-        });
+        answer_join_on_city();
         trigger(left, QStringLiteral("join"));
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select a worksheet to join with."});
         QVERIFY(!left->step_thread);
@@ -2043,11 +2045,7 @@ private Q_SLOTS:
         right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
             vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
         select_columns(f, left, {0});
-        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
-            dialog->ui->right_ws_combo->setCurrentIndex(1);
-            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
-            press_ok(dialog);
-        });
+        answer_join_on_city();
         trigger(left, QStringLiteral("join"));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join sales with towns"));
