@@ -31,6 +31,8 @@ struct CoreDef {
     // The folder of the local test node (the node that runs on this computer): its files,
     // its token and its uploads.
     static inline const QString NODE_HOME_LOCAL = QDir::homePath() + QStringLiteral("/.vantrel/node");
+    // Where local files are uploaded for a worksheet on a cloud node.
+    static inline const QString UPLOAD_FOLDER_IN_NODE = QStringLiteral("/home/ubuntu/vantrel/uploads/");
     // Where local files are uploaded on the local test node, inside its home.
     static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = NODE_HOME_LOCAL + QStringLiteral("/uploads");
     // Home folder of a cloud node's user; a local test node keeps its files in NODE_HOME_LOCAL.

@@ -198,7 +198,7 @@ private Q_SLOTS:
                                        {{}, SUCCESS, FAILURE});
         run(job);
         QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
-        QCOMPARE(job.upload_node_file_path, std::optional<QString>(NodeDef::UPLOAD_FOLDER_IN_NODE + QStringLiteral("remote.csv")));
+        QCOMPARE(job.upload_node_file_path, std::optional<QString>(QStringLiteral("/home/ubuntu/vantrel/uploads/remote.csv")));
         QCOMPARE(events.size(), 1);
     }
 

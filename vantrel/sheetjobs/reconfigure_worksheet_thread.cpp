@@ -92,7 +92,7 @@ void ReconfigureWorksheetThread::_upload()
     // fixed folder below the usual home: a node serving another folder keeps the upload inside it.
     const bool local_node = node && vantrelcore::LocalTestCloudNode::is_local(*node);
     const QString target_dir = local_node ? vantrelcore::NodeDef::UPLOAD_FOLDER_IN_LOCAL_NODE
-                                          : vantrelcore::NodeDef::UPLOAD_FOLDER_IN_NODE;
+                                          : vantrelcore::CoreDef::UPLOAD_FOLDER_IN_NODE;
     api_manager = std::make_shared<vantrelcore::APIManager>(runtimecontext ? runtimecontext->cloud_manager : nullptr);
     auto def = std::make_shared<vantrelcore::FileTransferDef>();
     def->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>();

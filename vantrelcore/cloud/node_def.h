@@ -13,7 +13,7 @@ struct NodeDef {
     // Where files uploaded for a worksheet go on a node, and on a node that runs on this
     // computer: there relative to the node folder, so that it is CoreDef::UPLOAD_FOLDER_IN_LOCAL_NODE
     // for the usual node folder and stays inside any other one.
-    static inline const QString UPLOAD_FOLDER_IN_NODE = QStringLiteral("/home/ubuntu/vantrel/uploads/");
+    static inline const QString UPLOAD_FOLDER_IN_NODE = CoreDef::UPLOAD_FOLDER_IN_NODE;
     static inline const QString UPLOAD_FOLDER_IN_LOCAL_NODE = QStringLiteral("uploads/");
     // The node levels of the core's definitions, also reachable here with the node's places.
     static constexpr double LOW_DISK_WARNING_LEVEL_PERCENTAGE = CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE;
