@@ -185,6 +185,21 @@ QStringList focus_chain(QWidget *start, int steps)
     return names;
 }
 
+// A form's grid against one made plainly under the same style: the same margins and spacing,
+// the given rows and columns, and no stretch on any of them.
+void grid_is_plain(const QGridLayout *grid, const QGridLayout *plain, int rows, int columns)
+{
+    QCOMPARE(grid->contentsMargins(), plain->contentsMargins());
+    QCOMPARE(grid->horizontalSpacing(), plain->horizontalSpacing());
+    QCOMPARE(grid->verticalSpacing(), plain->verticalSpacing());
+    QCOMPARE(grid->rowCount(), rows);
+    QCOMPARE(grid->columnCount(), columns);
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(grid->rowStretch(row), 0);
+    for (int column = 0; column < columns; ++column)
+        QCOMPARE(grid->columnStretch(column), 0);
+}
+
 }  // namespace
 
 // The name a top widget named beforehand ends with once the form `Ui` is built on it.
@@ -733,15 +748,7 @@ private Q_SLOTS:
         QCOMPARE(ui.verticalLayout->contentsMargins(), plain_page->contentsMargins());
         QCOMPARE(ui.verticalLayout->spacing(), plain_page->spacing());
         QCOMPARE(ui.license_header_hl_2->spacing(), plain_row->spacing());
-        QCOMPARE(ui.vpc_gl->contentsMargins(), plain_grid->contentsMargins());
-        QCOMPARE(ui.vpc_gl->horizontalSpacing(), plain_grid->horizontalSpacing());
-        QCOMPARE(ui.vpc_gl->verticalSpacing(), plain_grid->verticalSpacing());
-        QCOMPARE(ui.vpc_gl->rowCount(), 3);
-        QCOMPARE(ui.vpc_gl->columnCount(), 2);
-        for (int row = 0; row < 3; ++row)
-            QCOMPARE(ui.vpc_gl->rowStretch(row), 0);
-        for (int column = 0; column < 2; ++column)
-            QCOMPARE(ui.vpc_gl->columnStretch(column), 0);
+        grid_is_plain(ui.vpc_gl, plain_grid, 3, 2);
     }
 
     // The proxy box as placed: its widgets enter the grid in the order they are made, each in
@@ -763,15 +770,9 @@ private Q_SLOTS:
         QGroupBox plain_box(&plain_top);
         auto *plain_grid = new QGridLayout(&plain_box);
         plain_grid->addWidget(new QLabel(&plain_box), 0, 0);
-        QCOMPARE(ui.proxy_gl->contentsMargins(), plain_grid->contentsMargins());
-        QCOMPARE(ui.proxy_gl->horizontalSpacing(), plain_grid->horizontalSpacing());
-        QCOMPARE(ui.proxy_gl->verticalSpacing(), plain_grid->verticalSpacing());
-        QCOMPARE(ui.proxy_gl->rowCount(), 7);
-        QCOMPARE(ui.proxy_gl->columnCount(), 2);
-        for (int row = 0; row < 7; ++row)
-            QCOMPARE(ui.proxy_gl->rowStretch(row), 0);
-        for (int column = 0; column < 2; ++column)
-            QCOMPARE(ui.proxy_gl->columnStretch(column), 0);
+        grid_is_plain(ui.proxy_gl, plain_grid, 7, 2);
+        if (QTest::currentTestFailed())
+            return;
 
         const QList<QWidget *> made_order{ui.proxy_host_edit,       ui.proxy_user_label,
                                           ui.proxy_password_label,  ui.proxy_custom_ssh_edit,

@@ -18,6 +18,24 @@ QByteArray long_row_csv()
     return csv;
 }
 
+// The orders sample loaded in the real window, the window active for keys, and one column
+// picked by a click on its header; null when any of that did not happen.
+QTableView *orders_with_column_picked(RoadFixture &f, int column)
+{
+    f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+    f.start();
+    if (!f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")))
+        return nullptr;
+    QTableView *table = f.sheet_table();
+    if (!table)
+        return nullptr;
+    f.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(f.window.get()))
+        return nullptr;
+    RoadFixture::click_header(table, column);
+    return table;
+}
+
 }  // namespace
 
 class TestLocalRoad : public QObject {
@@ -209,14 +227,8 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         RoadFixture f;
-        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
-        f.start();
-        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
-        QTableView *table = f.sheet_table();
+        QTableView *table = orders_with_column_picked(f, 1);
         QVERIFY(table);
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        RoadFixture::click_header(table, 1);
         QTest::keyClick(f.window.get(), Qt::Key(key));
         QVERIFY(f.wait_quiet());
         QCOMPARE(header_texts(table), (QStringList{"id", "qty", "price"}));
@@ -228,14 +240,8 @@ private Q_SLOTS:
     void rename_keeps_the_column_selected()
     {
         RoadFixture f;
-        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
-        f.start();
-        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
-        QTableView *table = f.sheet_table();
+        QTableView *table = orders_with_column_picked(f, 1);
         QVERIFY(table);
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        RoadFixture::click_header(table, 1);
         vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("town")});
         QTest::keyClick(f.window.get(), Qt::Key_R, Qt::ControlModifier);
         QVERIFY(f.wait_quiet());
@@ -262,15 +268,9 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(QStringList, without);
         RoadFixture f;
-        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
-        f.start();
-        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
-        QTableView *table = f.sheet_table();
+        QTableView *table = orders_with_column_picked(f, column);
         QVERIFY(table);
         const QStringList all{"id", "city", "qty", "price"};
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        RoadFixture::click_header(table, column);
         QTest::keyClick(f.window.get(), Qt::Key_Delete);
         QVERIFY(f.wait_quiet());
         QCOMPARE(header_texts(table), without);
