@@ -195,6 +195,9 @@ private Q_SLOTS:
         QTest::newRow("unknown udf") << "UDF_NOPE(1)" << 0 << "ExprNameError: Unknown user-defined function UDF_NOPE at position 1";
         // Blanks before the parenthesis still make a call.
         QTest::newRow("unknown udf, spaced") << "UDF_NOPE (1)" << 0 << "ExprNameError: Unknown user-defined function UDF_NOPE at position 1";
+        // A stored function typed in lower case reaches the engine without its code: the message says how to call it.
+        QTest::newRow("udf in lower case") << "udf_nope(1)" << 0
+                                           << "ExprNameError: Unknown user-defined function UDF_NOPE (write its name in upper case) at position 1";
         QTest::newRow("row outside") << "col[age]" << 6 << "ExprValueError: Row 6 is outside the table (6 rows)";
         QTest::newRow("row outside from end") << "col[age]" << -7 << "ExprValueError: Row -7 is outside the table (6 rows)";
         QTest::newRow("missing parameter marker") << "ROUND(___number___)" << 0

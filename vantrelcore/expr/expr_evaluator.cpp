@@ -205,9 +205,14 @@ ExprVecPtr ExprEvaluator::eval_call(const ExprNode &node)
         return eval_udf(node, _udf_by_name.value(lower), PythonCode::get_method_name_in_code(_udf_by_name.value(lower)));
     const BuiltinFunction *f = FunctionCatalogue::find(node.text);
     if (!f) {
-        if (lower.startsWith(QStringLiteral("udf_")))
-            throw ExprNameError(QStringLiteral("Unknown user-defined function %1").arg(node.text.toUpper()), _text,
-                                node.pos, node.text);
+        if (lower.startsWith(QStringLiteral("udf_"))) {
+            // The worksheet collects the code of a user-defined function only where its call is
+            // written in upper case, so a stored function typed in lower case arrives unknown.
+            const QString hint = node.text == node.text.toUpper() ? QString()
+                                                                  : QStringLiteral(" (write its name in upper case)");
+            throw ExprNameError(QStringLiteral("Unknown user-defined function %1%2").arg(node.text.toUpper(), hint),
+                                _text, node.pos, node.text);
+        }
         throw ExprNameError(QStringLiteral("Unknown function %1").arg(node.text), _text, node.pos, node.text);
     }
     const int given = int(node.children.size());
