@@ -295,6 +295,53 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts.size(), 0);
     }
 
+    // Without a cloud node, each choice of Apply Steps is refused with one box; the dialog stays
+    // open on Apply Steps, and the next choice of operation applies as usual.
+    void apply_steps_chosen_without_a_node()
+    {
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::SAVE, false);
+        QVERIFY(boxes.texts.isEmpty());
+        choose(dialog->ui->operation_combo, QStringLiteral("Apply Steps to another Data Source"));
+        QCOMPARE(boxes.texts, QStringList{LOCAL_REFUSAL});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->ui->operation_combo->currentIndex(), int(SaveMode::APPLY_STEPS));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Apply Steps"));
+        QVERIFY(dialog->apply_steps_mode && !dialog->save_mode && !dialog->export_data_mode);
+        QVERIFY(dialog->ui->input_data_combo->isVisible());
+
+        choose(dialog->ui->operation_combo, QStringLiteral("Export Data"));
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Export Data"));
+        QVERIFY(dialog->export_data_mode && !dialog->apply_steps_mode);
+        QVERIFY(!dialog->ui->input_data_combo->isVisible());
+        QCOMPARE(dialog->ui->output_data_combo->currentData().toInt(), int(VTLConn::LOCAL_FILE));
+
+        choose(dialog->ui->operation_combo, QStringLiteral("Apply Steps to another Data Source"));
+        QCOMPARE(boxes.texts, (QStringList{LOCAL_REFUSAL, LOCAL_REFUSAL}));
+        QVERIFY(dialog->isVisible());
+    }
+
+    // A value that is no mode has no operation text and no picture.
+    void no_item_text_or_picture_for_a_value_that_is_no_mode_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("after the last mode") << int(SaveMode::APPLY_STEPS) + 1;
+        QTest::newRow("negative") << -1;
+    }
+    void no_item_text_or_picture_for_a_value_that_is_no_mode()
+    {
+        QFETCH(int, value);
+        // The program builds its plain icons once at start-up, before any dialog opens.
+        icons_glbl.reset_icons();
+        auto dialog = open(SaveMode::SAVE, true);
+        // The modes themselves have both, so a fallback to either would show.
+        QVERIFY(!dialog->_get_save_mode_combo_icon(SaveMode::APPLY_STEPS).isNull());
+        QVERIFY(!dialog->_get_save_mode_combo_icon(SaveMode::SAVE).isNull());
+        QVERIFY(SaveDialog::_get_save_mode_combo_text(SaveMode(value)).isNull());
+        QVERIFY(dialog->_get_save_mode_combo_icon(SaveMode(value)).isNull());
+    }
+
     void included_data_choices_data()
     {
         QTest::addColumn<qint64>("row_count");

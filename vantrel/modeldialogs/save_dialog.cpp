@@ -220,7 +220,15 @@ QIcon SaveDialog::_get_save_mode_combo_icon(SaveMode save_mode) const
 {
     if (!icons)
         return {};
-    return save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS ? icons->save_icon : icons->export_data_icon;
+    switch (save_mode) {
+    case SaveMode::SAVE:
+    case SaveMode::SAVE_AS:
+        return icons->save_icon;
+    case SaveMode::EXPORT_DATA:
+    case SaveMode::APPLY_STEPS:
+        return icons->export_data_icon;
+    }
+    return {};
 }
 
 void SaveDialog::_set_operation_combo_with_mode(SaveMode save_mode)

@@ -74,7 +74,9 @@ public:
     CloudNodePtr output_node;
     EngConfPtr output_eng_conf;
 
+    // The operation item's text and picture of a mode; none for a value that is no mode.
     static QString _get_save_mode_combo_text(SaveMode save_mode);
+    QIcon _get_save_mode_combo_icon(SaveMode save_mode) const;
     // The application folder (created when nothing of that path exists).
     static QString _get_app_path();
     // "ALL", "TOP", "BOTTOM" or "RANDOM" from the included-data choice.
@@ -91,7 +93,6 @@ private:
     void _populate_combos();
     void _populate_operation_combo();
     void _populate_input_output_combos(bool include_local_file = true);
-    QIcon _get_save_mode_combo_icon(SaveMode save_mode) const;
     void _set_operation_combo_with_mode(SaveMode save_mode);
     void _operation_changed();
     void _handle_widget_visibility();
