@@ -934,6 +934,20 @@ private Q_SLOTS:
         QCOMPARE(ui.license_header_hl_2->count(), 3);
         QCOMPARE(ui.license_header_hl_2->contentsMargins(), QMargins(0, 5, 0, 5));
         QCOMPARE(ui.license_header_hl_2->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 20));
+
+        // The page layout and the box's grid keep what the style gives layouts made plainly in
+        // the same places: the form sets no margins, spacing or stretch on them.
+        QWidget plain_top;
+        auto *plain_page = new QVBoxLayout(&plain_top);
+        auto *plain_box = new QGroupBox(&plain_top);
+        auto *plain_grid = new QGridLayout(plain_box);
+        plain_grid->addWidget(new QLabel(plain_box), 0, 0);
+        auto *plain_row = new QHBoxLayout(new QWidget(plain_box));
+        plain_page->addWidget(plain_box);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), plain_page->contentsMargins());
+        QCOMPARE(ui.verticalLayout->spacing(), plain_page->spacing());
+        QCOMPARE(ui.license_header_hl_2->spacing(), plain_row->spacing());
+        grid_is_plain(ui.gridLayout, plain_grid, 4, 2);
     }
 
     // The order in which the cells enter the grid, and the header row's image at the top with a

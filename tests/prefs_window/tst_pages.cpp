@@ -304,6 +304,31 @@ private Q_SLOTS:
         QCOMPARE(changed, 0);
     }
 
+    // Each refresh sets the box from the stored switch, over what the user ticked or cleared.
+    void debug_box_follows_each_refresh_data()
+    {
+        QTest::addColumn<bool>("ticked");  // by the user before the refresh
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("ticked, stored off") << true << false;
+        QTest::newRow("cleared, stored on") << false << true;
+        QTest::newRow("ticked, stored on") << true << true;
+        QTest::newRow("cleared, stored off") << false << false;
+    }
+    void debug_box_follows_each_refresh()
+    {
+        QFETCH(bool, ticked);
+        QFETCH(bool, stored);
+        PrefsFixture f;
+        f.conf().set_switch_debug_mode(!ticked);
+        SettingsGeneralWidget widget(nullptr, &f.state);
+        widget.show();
+        QTest::keyClick(widget.ui.debug_mode_check_box, Qt::Key_Space);
+        QCOMPARE(widget.ui.debug_mode_check_box->isChecked(), ticked);
+        f.conf().set_switch_debug_mode(stored);
+        widget.refresh_ui();
+        QCOMPARE(widget.ui.debug_mode_check_box->isChecked(), stored);
+    }
+
     void masked_data()
     {
         QTest::addColumn<QString>("text");
@@ -385,6 +410,45 @@ private Q_SLOTS:
         widget->save();
         QVERIFY(!f.conf().mlflow.db_conn_str.isNull() && f.conf().mlflow.db_conn_str.isEmpty());
         QVERIFY(!f.conf().mlflow.artifacts_uri.isNull() && f.conf().mlflow.artifacts_uri.isEmpty());
+    }
+
+    // Showing the stored values again leaves a field whose value is not stored as the user left
+    // it; a stored value replaces what was typed.
+    void mlflow_refresh_skips_values_not_stored_data()
+    {
+        QTest::addColumn<bool>("db_stored");
+        QTest::addColumn<bool>("s3_stored");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("connection only") << true << false;
+        QTest::newRow("artifact store only") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void mlflow_refresh_skips_values_not_stored()
+    {
+        QFETCH(bool, db_stored);
+        QFETCH(bool, s3_stored);
+        const QString typed_db = QStringLiteral("sqlite:///tmp/typed.db");
+        const QString typed_s3 = QStringLiteral("s3://typed/");
+        const QString stored_db = QStringLiteral("postgresql://u:pw@h/db");
+        const QString stored_s3 = QStringLiteral("s3://stored/");
+        PrefsFixture f;
+        f.conf().mlflow = {};
+        QWidget top;
+        auto *other = new QLineEdit(&top);
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        QVERIFY(focus(&top, widget->ui.db_connection_str_line_edit));
+        QTest::keyClicks(widget->ui.db_connection_str_line_edit, typed_db);
+        QVERIFY(focus(&top, widget->ui.s3_uri_line_edit));
+        QTest::keyClicks(widget->ui.s3_uri_line_edit, typed_s3);
+        QVERIFY(focus(&top, other));
+        f.conf().mlflow = {db_stored ? stored_db : QString(), s3_stored ? stored_s3 : QString()};
+        widget->refresh_ui();
+        QCOMPARE(widget->ui.db_connection_str_line_edit->text(),
+                 db_stored ? QStringLiteral("postgresql://u:****@h/db") : typed_db);
+        QCOMPARE(widget->ui.s3_uri_line_edit->text(), s3_stored ? stored_s3 : typed_s3);
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, db_stored ? stored_db : typed_db);
+        QCOMPARE(f.conf().mlflow.artifacts_uri, s3_stored ? stored_s3 : typed_s3);
     }
 
     // After Save the file holds neither the proxy password nor the connection text in clear.

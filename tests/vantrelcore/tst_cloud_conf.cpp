@@ -55,7 +55,11 @@ private Q_SLOTS:
                                   entry(QStringLiteral("ben"), QString(), QString())};
         conf.cloud.default_config_index = index;
         CloudConfManager manager(conf);
-        QCOMPARE(manager.get_cloud_config_list().size(), 2);
+        // One configuration per stored entry, in the stored order.
+        QStringList listed;
+        for (const CloudConfPtr &listed_conf : manager.get_cloud_config_list())
+            listed << listed_conf->user_name;
+        QCOMPARE(listed, (QStringList{QStringLiteral("ana"), QStringLiteral("ben")}));
         const CloudConfPtr found = manager.get_default_cloud_conf();
         if (user.isEmpty()) {
             QVERIFY(!found);

@@ -11,6 +11,8 @@ SettingsGeneralWidget::SettingsGeneralWidget(QWidget *parent, runtimecontext::Ap
 
 void SettingsGeneralWidget::refresh_ui()
 {
+    // An exact, case-sensitive match: "debug" or any other level name leaves the box clear. The
+    // core reads only "DEBUG" or "INFO", so nothing else can reach this test.
     ui.debug_mode_check_box->setChecked(core_conf.switch_debug_mode() == QStringLiteral("DEBUG"));
 }
 

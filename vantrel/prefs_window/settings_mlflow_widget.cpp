@@ -19,9 +19,14 @@ SettingsMlflowWidget::SettingsMlflowWidget(QWidget *parent, runtimecontext::AppS
 
 void SettingsMlflowWidget::refresh_ui()
 {
-    _db_conn_str = core_conf.mlflow.db_conn_str;
-    _show_db_conn_str(ui.db_connection_str_line_edit->hasFocus());
-    ui.s3_uri_line_edit->setText(core_conf.mlflow.artifacts_uri);
+    // A value never stored (null) leaves its field as it is: the form's empty field with its
+    // example on a fresh page, or whatever the field holds when the page is shown again.
+    if (!core_conf.mlflow.db_conn_str.isNull()) {
+        _db_conn_str = core_conf.mlflow.db_conn_str;
+        _show_db_conn_str(ui.db_connection_str_line_edit->hasFocus());
+    }
+    if (!core_conf.mlflow.artifacts_uri.isNull())
+        ui.s3_uri_line_edit->setText(core_conf.mlflow.artifacts_uri);
 }
 
 void SettingsMlflowWidget::save()
