@@ -89,6 +89,15 @@ QStringList action_texts(const QList<QAction *> &actions)
     return texts;
 }
 
+// How many connections a signal of `sender` has. QObject::receivers is protected; a class
+// derived from QObject may name it to form the member pointer.
+struct ReceiverCount : QObject {
+    static int of(const QObject *sender, const char *signal)
+    {
+        return (sender->*(&ReceiverCount::receivers))(signal);
+    }
+};
+
 }  // namespace
 
 class TestMainWinActions : public QObject {
@@ -853,6 +862,23 @@ private Q_SLOTS:
         QCOMPARE(window->tab_holder->count(), 1);
         QVERIFY(window->pagekeeper->single_explore_tab != nullptr);
         QCOMPARE(int(boxes.seen.size()), boxes_before);
+    }
+
+    // The window takes each of its three events through one connection, so that one emission
+    // runs its handler once. Nothing on screen would tell a second run from the first: the
+    // status bar signals an unchanged message only once, and the two toggles only set states.
+    void each_event_reaches_the_window_once_data()
+    {
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("toolbar visibility")
+            << QByteArray(SIGNAL(_on_mainframe_toggle_toolbar_action_visibility(bool)));
+        QTest::newRow("status bar") << QByteArray(SIGNAL(_on_show_status_bar(QString,int)));
+        QTest::newRow("unsupported actions") << QByteArray(SIGNAL(_on_mainframe_toggle_actions(QStringList)));
+    }
+    void each_event_reaches_the_window_once()
+    {
+        QFETCH(QByteArray, signal);
+        QCOMPARE(ReceiverCount::of(window->runtimecontext->signals, signal.constData()), 1);
     }
 
     void toggle_actions_sets_every_row()
