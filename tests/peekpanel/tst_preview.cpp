@@ -352,6 +352,15 @@ private Q_SLOTS:
         QCOMPARE(manager.get_selected_sampling_settings(), first);
         QCOMPARE(manager.widget->df->column_names(), QStringList{"b"});
         QCOMPARE(ready, 2);
+        // Once built, display_start leaves a shown preview as it is: the section, the frame, the
+        // sampling panel and its settings; nothing is announced.
+        manager.display_start();
+        QVERIFY(box->isVisible() && box->content_area->isVisible());
+        QVERIFY(manager.sampling_settings_widget->isVisible());
+        QVERIFY(manager.widget->ui.table_view->isEnabled());
+        QCOMPARE(manager.widget->df->column_names(), QStringList{"b"});
+        QCOMPARE(manager.get_selected_sampling_settings(), first);
+        QCOMPARE(ready, 2);
 
         manager.hide_data();
         QVERIFY(box->isVisible() && box->content_area->isVisible());
