@@ -888,7 +888,7 @@ private Q_SLOTS:
         QVERIFY(box->content_area->isVisible());
         QTest::mouseClick(f.page.windowHandle(), Qt::LeftButton, {},
                           box->toggle_button->mapTo(&f.page, box->toggle_button->rect().center()));
-        QTRY_VERIFY(box->content_area->isHidden());
+        QVERIFY(box->content_area->isHidden());
         QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
     }
 
