@@ -873,6 +873,25 @@ private Q_SLOTS:
         }
     }
 
+    // The form's widgets live in the "S3 Properties" section; the emptied form widget left on the
+    // page must stay out of sight, also when the sections were built while the page was not shown
+    // (its tab not current), or it lies over the section and takes the clicks meant for it.
+    void the_emptied_form_takes_no_clicks()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.page.hide();
+        f.explorer->display();
+        f.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+        QVERIFY(f.explorer->widget->isHidden());
+        CollapsibleBox *box = f.explorer->widget_box;
+        QVERIFY(box->content_area->isVisible());
+        QTest::mouseClick(f.page.windowHandle(), Qt::LeftButton, {},
+                          box->toggle_button->mapTo(&f.page, box->toggle_button->rect().center()));
+        QVERIFY(box->content_area->isHidden());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+    }
+
     // Browse takes the old preview away and opens the Navigate section once the listing has
     // started, also after the user folded it; a browse that cannot start leaves the section folded
     // and the bucket browsed last as it was.

@@ -303,6 +303,16 @@ private Q_SLOTS:
         QVERIFY(manager.sampling_settings_widget->isVisible());
         QVERIFY(!manager.get_selected_sampling_settings());
         QVERIFY(manager.widget->ui.read_all_columns_check->isHidden());
+        // The panel stands last in the section, under the table, and folds away with it.
+        QVBoxLayout *content = manager.widget->ui.widget_vertical_Layout;
+        QCOMPARE(manager.widget_box->content_area->layout(), content);
+        QCOMPARE(content->indexOf(manager.sampling_settings_widget), content->count() - 1);
+        QVERIFY(manager.widget_box->content_area->isAncestorOf(manager.widget->ui.table_view));
+        QTest::mouseClick(manager.widget_box->toggle_button, Qt::LeftButton);
+        QVERIFY(!manager.sampling_settings_widget->isVisible());
+        QVERIFY(!manager.widget->ui.table_view->isVisible());
+        QTest::mouseClick(manager.widget_box->toggle_button, Qt::LeftButton);
+        QVERIFY(manager.sampling_settings_widget->isVisible());
 
         manager.display(QString(), frame("a\n1\n2\n"), 2048, 2, 40);
         QComboBox *technique = manager.sampling_settings_widget->ui.sampling_technique_combobox;
@@ -351,6 +361,15 @@ private Q_SLOTS:
         manager.display_simple(QString(), frame("b\n7\n"));
         QCOMPARE(manager.get_selected_sampling_settings(), first);
         QCOMPARE(manager.widget->df->column_names(), QStringList{"b"});
+        QCOMPARE(ready, 2);
+        // Once built, display_start leaves a shown preview as it is: the section, the frame, the
+        // sampling panel and its settings; nothing is announced.
+        manager.display_start();
+        QVERIFY(box->isVisible() && box->content_area->isVisible());
+        QVERIFY(manager.sampling_settings_widget->isVisible());
+        QVERIFY(manager.widget->ui.table_view->isEnabled());
+        QCOMPARE(manager.widget->df->column_names(), QStringList{"b"});
+        QCOMPARE(manager.get_selected_sampling_settings(), first);
         QCOMPARE(ready, 2);
 
         manager.hide_data();

@@ -43,6 +43,9 @@ void S3Explorer::create_widgets_and_event_handlers()
     widget_box = new CollapsibleBox(parent_widget, QStringLiteral("S3 Properties"));
     widget = new S3Widget(parent_widget, explore_task);
     widget_box->setContentLayout(widget->layout());
+    // The emptied form widget keeps its form size on the page, above the section: hidden
+    // explicitly, it never comes up with the page and takes no clicks meant for the section.
+    widget->hide();
     parent_v_layout->insertWidget(0, widget_box, 0, Qt::AlignTop);
     _build_navigate_section(1);
     navigate_widget_box->collapse_layout();
