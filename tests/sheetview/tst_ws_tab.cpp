@@ -1246,6 +1246,8 @@ private Q_SLOTS:
         const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(copy);
         QCOMPARE(saved.step_dicts.size(), tab->wsm->ws->step_list.size());
         QVERIFY(QJsonDocument::fromVariant(saved.step_dicts.last()).toJson().contains("col[price] > 3"));
+        // The copy keeps the steps, not the data.
+        QVERIFY(!saved.df);
 
         tab->ws_changed();
         tab->ws_changed();
