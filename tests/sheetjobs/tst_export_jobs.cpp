@@ -758,6 +758,7 @@ private Q_SLOTS:
         QTest::newRow("A, A, B") << QStringList{"a", "a", "b"} << QStringList{"PANDAS"} << true;
         QTest::newRow("A, B, A without engines") << QStringList{"a", "b", "a"} << QStringList{} << true;
         QTest::newRow("A, A") << QStringList{"a", "a"} << QStringList{"PANDAS"} << false;
+        QTest::newRow("no worksheet") << QStringList{} << QStringList{"PANDAS"} << false;
     }
 
     // Whether the code went to more than one node is judged from the worksheets' nodes, also
@@ -788,7 +789,8 @@ private Q_SLOTS:
         QCOMPARE(job.generated_code_on_multiple_nodes, multiple);
         const auto sent = scripted->requests_of_kind(GenerateCodeRequest::KIND);
         QCOMPARE(sent.size(), engines.size() * nodes.size());
-        if (engines.isEmpty()) {
+        // Nothing sent, for want of engines or of worksheets: a failure without details.
+        if (sent.isEmpty()) {
             QVERIFY(!job.op_result.success);
             QCOMPARE(job.op_result.msg, QStringLiteral("Could not export code."));
             QVERIFY(job.op_result.details.isEmpty());

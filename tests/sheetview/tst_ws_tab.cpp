@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
+#include <QStatusBar>
 #include <QToolBar>
 
+#include "commonwidgets/vtl_status_bar.h"
 #include "gridmodel/vtltm.h"
 #include "pagekeeper/tab_manager.h"
 #include "sheetchrome/ws_colab_widget.h"
@@ -734,6 +736,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
         QStringList renamed;
         f.signals->connect_to_on_rename_tab(f.window.get(), [&renamed](int, const QString &name) { renamed << name; });
+        // Every message the status bar is given, whether or not it is still up when looked at.
+        QStringList status;
+        QObject::connect(f.state->statusbar, &QStatusBar::messageChanged, f.window.get(),
+                         [&status](const QString &message) { status << message; });
 
         const QString target = failing ? f.dir.filePath(QStringLiteral("missing/q1.vtl")) : f.dir.filePath(QStringLiteral("q1.vtl"));
         // The save dialog offers a path in the application folder; the user types another.
@@ -754,10 +760,13 @@ private Q_SLOTS:
             QCOMPARE(renamed.size(), 0);
             QVERIFY(tab->ready());
             QVERIFY(QFile::exists(copy));
+            QVERIFY(status.filter(QStringLiteral("Saved worksheet")).isEmpty());
             return;
         }
         QVERIFY(!QFile::exists(copy));
         QVERIFY(f.shown.isEmpty());
+        // A written file is reported in the status bar, not in a box.
+        QVERIFY2(status.contains(QStringLiteral("Saved worksheet to q1.vtl")), qPrintable(status.join(QLatin1Char('|'))));
         const QString saved = target;
         QVERIFY(QFile::exists(saved));
         QCOMPARE(tab->save_conn_conf->file_path(), saved);
@@ -1237,6 +1246,8 @@ private Q_SLOTS:
         const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(copy);
         QCOMPARE(saved.step_dicts.size(), tab->wsm->ws->step_list.size());
         QVERIFY(QJsonDocument::fromVariant(saved.step_dicts.last()).toJson().contains("col[price] > 3"));
+        // The copy keeps the steps, not the data.
+        QVERIFY(!saved.df);
 
         tab->ws_changed();
         tab->ws_changed();

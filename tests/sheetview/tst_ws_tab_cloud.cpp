@@ -1766,7 +1766,7 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
-    // Which worksheets take part: Jupyter alone exports this worksheet only, with no flow, even
+    // Which worksheets take part: Jupyter alone exports this worksheet only, with an empty flow, even
     // when it joins another; the Python library brings the joined worksheet in, in flow order.
     void joined_worksheets_by_template_data()
     {
@@ -1790,6 +1790,8 @@ private Q_SLOTS:
         QCOMPARE(job.wsm_list.last(), tab->wsm);
         const QString expected = joined->wsm->get_code_friendly_ws_name() + QStringLiteral(" >> ") + tab->wsm->get_code_friendly_ws_name();
         QCOMPARE(job.dag_flow, flow ? expected : QString());
+        // Without a flow the node is sent the empty text, never none.
+        QVERIFY(!job.dag_flow.isNull());
     }
 
     // The run order is written to the debug log twice, with the worksheets' ids and then with

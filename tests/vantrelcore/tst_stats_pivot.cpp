@@ -99,6 +99,28 @@ private Q_SLOTS:
         QCOMPARE(r.df->column_names(), (QStringList{"Region", "a", "b", "c", "d", "e", "g"}));
     }
 
+    // Without a label column too, the aggregated column goes when no row has a value in it:
+    // prices missing everywhere leave only the group-by columns, for a sum as for a mean.
+    void value_column_empty_everywhere_is_dropped_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<std::optional<QString>>("label");
+        QTest::newRow("average") << "Average" << std::optional<QString>();
+        QTest::newRow("sum") << "Sum" << std::optional<QString>();
+        QTest::newRow("max by region") << "Max" << std::optional<QString>(QStringLiteral("Region"));
+    }
+    void value_column_empty_everywhere_is_dropped()
+    {
+        QFETCH(QString, method);
+        QFETCH(std::optional<QString>, label);
+        const DataFramePtr df = frame({{QStringLiteral("Year"), col({2021, 2020, 2021})},
+                                       {QStringLiteral("Region"), col({"N", "S", "N"})},
+                                       {QStringLiteral("Price"), col({NA, NA, NA}, DType::FLOAT64)}});
+        const QuickPivotResult r = QuickPivot::compute(*df, QStringLiteral("Price"), {QStringLiteral("Year")}, label, method);
+        QCOMPARE(r.df->column_names(), QStringList{QStringLiteral("Year")});
+        QCOMPARE(texts(*r.df, "Year"), parts("2020|2021"));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QString>("value");

@@ -170,7 +170,9 @@ void WSTab::on_export_code()
     if (!_node_or_offer_upload())
         return;
     QList<WsmPtr> wsm_list{wsm};
-    QString dag_flow;
+    // A notebook alone has no pipeline: its flow is sent as the empty text, never as none; the
+    // templates that build a pipeline replace it below.
+    QString dag_flow = QStringLiteral("");
     if (template_list.contains(CodeExportDialog::PYTHON_LIB) || template_list.contains(CodeExportDialog::AIRFLOW)) {
         const QList<WsmPtr> active = runtimecontext->get_active_wsm_list();
         const QString with_uuids = _generate_dag_flow(active, wsm->ws->ws_uuid);

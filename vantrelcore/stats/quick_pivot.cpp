@@ -89,8 +89,18 @@ QuickPivotResult QuickPivot::compute(const DataFrame &df, const QString &value_c
     QStringList names = arr_index_col_name;
     std::vector<ColumnPtr> columns = row_keys;
     if (!column_name) {
-        names << summary_method + QStringLiteral(" of ") + value_column;
-        columns.push_back(GroupAggregator::aggregate(values, row_codes, rows, code, value_column));
+        const ColumnPtr cells = GroupAggregator::aggregate(values, row_codes, rows, code, value_column);
+        // A column without a value in any row is dropped, as a spread column is; a sum over
+        // missing values only counts as empty here, as it does in a spread cell.
+        bool any = false;
+        for (int64_t i = 0, n = df.row_count(); i < n && !any; ++i) {
+            const int32_t r = row_codes[static_cast<size_t>(i)];
+            any = r >= 0 && !values.is_null(i) && !cells->is_null(r);
+        }
+        if (any) {
+            names << summary_method + QStringLiteral(" of ") + value_column;
+            columns.push_back(cells);
+        }
     } else {
         const Column &label = *require_column(df, *column_name);
         std::vector<int64_t> label_first;
