@@ -467,6 +467,37 @@ private Q_SLOTS:
         f.verify_plain_replica(tab, f.replacements.first());
     }
 
+    // Worker on a local worksheet opens the upload; a node chosen there and OK move the data:
+    // the local file is uploaded first and the worksheet is rebuilt on the chosen node.
+    void worker_upload_to_a_chosen_node()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    return vantrelcore::NodeResponse{
+                                        .op_result = vantrelcore::OPResult::ok(),
+                                        .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                                });
+        f.record_statuses();
+        f.shown.clear();
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo"))->setCurrentText(QStringLiteral("node-2"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD));
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QVERIFY2(f.statuses.contains(QStringLiteral("Uploading file to cloud node...")), qPrintable(f.statuses.join(QLatin1Char('|'))));
+        QTRY_VERIFY(f.box_titles().contains(QStringLiteral("Upload completed")));
+        QCOMPARE(f.replacements.size(), 1);
+        QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
+        QVERIFY(!f.replacements.first().replicate);
+    }
+
     // Another data source chosen in the worker dialog, and nothing else: the worksheet is
     // rebuilt on its own node reading that source, with its steps carried; the source the
     // dialog holds and the worksheet's own stay as they were.
