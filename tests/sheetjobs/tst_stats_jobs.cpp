@@ -92,17 +92,56 @@ private Q_SLOTS:
         QTRY_COMPARE(got, QStringLiteral("amount"));
     }
 
+    // Numeric columns are described alone; data without any is described column by column
+    // with the text statistics.
+    void quick_stat_data()
+    {
+        QTest::addColumn<QByteArray>("csv");  // empty: the sales fixture
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("statistics");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("numbers and text") << QByteArray() << QStringList{"statistic", "year", "amount"}
+                                          << QStringList{"count", "mean", "std", "min", "25%", "50%", "75%", "max"}
+                                          << "amount"
+                                          << QStringList{"3.0", "20.0", "10.0", "10.0", "15.0", "20.0", "25.0", "30.0"};
+        QTest::newRow("text only") << QByteArray("region,town\nNorth,Oslo\nSouth,Rome\nNorth,Oslo\n")
+                                   << QStringList{"statistic", "region", "town"}
+                                   << QStringList{"count", "unique", "top", "freq"} << "town"
+                                   << QStringList{"3", "2", "Oslo", "2"};
+    }
     void quick_stat()
     {
-        auto wsm = loaded_wsm(dir);
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, statistics);
+        QFETCH(QString, column);
+        QFETCH(QStringList, values);
+        std::shared_ptr<WorksheetManager> wsm;
+        if (csv.isEmpty()) {
+            wsm = loaded_wsm(dir);
+        } else {
+            const QString path = dir.filePath(QStringLiteral("towns.csv"));
+            testsupport::write_file(path, csv);
+            wsm = std::make_shared<WorksheetManager>();
+            QVERIFY(wsm->load(std::make_shared<vantrelcore::LocalFileConnConf>(path)).success);
+        }
         QuickStatThread job(nullptr, state, wsm, {.success_msg = "Quick stat generated", .error_msg = "Could not generate quick stat"});
         QVERIFY(run_job(&job));
         QVERIFY(job.op_result.success);
         QVERIFY(job.quick_stat_df);
-        // The statistic names, then the numeric columns only.
-        QCOMPARE(job.quick_stat_df->column_names(), (QStringList{"statistic", "year", "amount"}));
-        QCOMPARE(job.quick_stat_df->row_count(), 8);
-        QCOMPARE(job.quick_stat_df->column(QStringLiteral("amount"))->as_double(0), 3.0);
+        // The statistic names, then the described columns.
+        QCOMPARE(job.quick_stat_df->column_names(), columns);
+        QCOMPARE(job.quick_stat_df->row_count(), statistics.size());
+        const auto texts = [&job](const QString &name) {
+            QStringList out;
+            const auto col = job.quick_stat_df->column(name);
+            for (int64_t row = 0; row < job.quick_stat_df->row_count(); ++row)
+                out << col->text(row);
+            return out;
+        };
+        QCOMPARE(texts(QStringLiteral("statistic")), statistics);
+        QCOMPARE(texts(column), values);
     }
 
     void quick_stat_without_data_fails()

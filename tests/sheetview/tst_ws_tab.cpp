@@ -566,6 +566,29 @@ private Q_SLOTS:
         QCOMPARE(names.first(), QStringLiteral("analyze"));
         QCOMPARE(names.at(32), QStringLiteral("undo"));
         QCOMPARE(names.last(), QStringLiteral("filter_in_popup"));
+        // The whole creation order, group by group.
+        const QStringList in_order{
+            // Analyze.
+            "analyze", "profile", "graph", "groupby_columns_analyze", "stats", "pivot",
+            // Prepare.
+            "data_prep", "sort_column", "sort_asc", "sort_desc", "filter_column", "toggle_visible_column",
+            "move_left_column", "move_right_column", "delete_column", "rename_column", "split_column",
+            "convert_column_type", "missing", "groupby_columns_data_prep", "categorical_map", "one_hot", "join", "xl_prep",
+            // Advanced.
+            "advanced_main", "formula", "sql", "code", "model", "predict",
+            // Steps.
+            "steps_main", "steps", "undo", "redo", "activity_log",
+            // Activity.
+            "activity_main", "activity", "view_user_comments_only", "view_system_activities_only",
+            "view_system_activity_errors_only", "view_all_activity_popup",
+            // Cloud worker.
+            "cloud_worker_config_main", "cloud_worker_config", "upload_to_cloud", "load_from_original",
+            "refresh_from_cloud", "replicate", "change_data_source", "change_sampling_settings", "change_engine",
+            "change_node", "view_node_details",
+            // Deployment, then the cell menu.
+            "export_code", "cell_popup", "change_value", "filter_to_remove", "filter_to_show", "filter_to_show_l",
+            "filter_to_show_le", "filter_to_show_g", "filter_to_show_ge", "filter_in_popup"};
+        QCOMPARE(names, in_order);
         QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 62);
         QCOMPARE(shortcuts.size(), 13);
         QCOMPARE(QSet<QString>(shortcuts.cbegin(), shortcuts.cend()),

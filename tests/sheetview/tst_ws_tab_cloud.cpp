@@ -815,6 +815,42 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // F5 in the window is the Reload entry's key: on a node worksheet it reloads, without a node
+    // the entry is hidden and the key does not reach it.
+    void f5_reloads_only_on_a_node_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::newRow("on a node") << true;
+        QTest::newRow("without a node") << false;
+    }
+    void f5_reloads_only_on_a_node()
+    {
+        QFETCH(bool, on_node);
+        CloudFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            {.op_result = vantrelcore::OPResult::ok(),
+             .df = vantrelcore::DataFrame::make({QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Oslo"})})});
+        tab->reset_toolbar_actions();
+        QAction *reload = tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action;
+        QCOMPARE(reload->isVisible(), on_node);
+        QSignalSpy fired(reload, &QAction::triggered);
+        f.record_statuses();
+        f.shown.clear();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTest::keyClick(f.window.get(), Qt::Key_F5);
+        QCOMPARE(fired.size(), on_node ? 1 : 0);
+        QCOMPARE(f.statuses.contains(QStringLiteral("Reloading fresh data from cloud node")), on_node);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), on_node ? 1 : 5);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // A reload reaching a worksheet that is not on a node does nothing: the tab stays ready
     // with its own rows, no fetch is asked for and nothing is reported.
     void reload_on_a_local_worksheet_does_nothing()

@@ -994,6 +994,43 @@ private Q_SLOTS:
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).size(), 2);
     }
 
+    // The state job that follows an export to the node is told whether the worksheet's last
+    // step request to the node held a step that only the node runs.
+    void export_state_job_follows_the_last_node_request_data()
+    {
+        QTest::addColumn<bool>("node_only");
+        QTest::newRow("after a node-only step") << true;
+        QTest::newRow("after a step that also ran locally") << false;
+    }
+    void export_state_job_follows_the_last_node_request()
+    {
+        QFETCH(bool, node_only);
+        NodeFixture f;
+        node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
+        f.scripted->set_response(vantrelcore::ExportDataRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::ok(QStringLiteral("Data exported"))});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5"), node_only));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->step_node_thread);
+        QCOMPARE(tab->step_node_thread->has_node_only_step, node_only);
+        f.shown.clear();
+
+        tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
+            .output_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/exported.csv")),
+            .save_mode = false,
+            .export_data_mode = true});
+        QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread && tab->export_data_thread->isFinished(); }, 20000));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->get_ws_state_thread);
+        QCOMPARE(tab->get_ws_state_thread->success_msg, QStringLiteral("Completed exporting data."));
+        QCOMPARE(tab->get_ws_state_thread->prev_req_had_node_only_step, std::optional<bool>(node_only));
+        QVERIFY(!tab->get_ws_state_thread->refresh_df_when_ready);
+        QTRY_COMPARE(f.shown.size(), 2);
+        QVERIFY2(f.shown.last().text.endsWith(QStringLiteral("Completed exporting data.")), qPrintable(f.shown.last().text));
+        QVERIFY(tab->ready());
+    }
+
     // A replacing tab tells the tab manager it has loaded before it asks its node for figures;
     // a sample without rows shows no table but is told and asked for all the same.
     void the_replacement_is_told_before_the_node_figures_are_asked_for_data()
