@@ -484,7 +484,10 @@ private Q_SLOTS:
                            "content_container_widget=content_label"}
             << QStringList{"date_container_widget=Preferred/Fixed", "content_container_widget=Preferred/Fixed",
                            "date_time_label=Fixed/Fixed", "content_label=Expanding/Preferred"}
-            << left << QStringList{} << QStringList{};
+            << left
+            << QStringList{"=verticalLayout", "date_container_widget=date_container_widget_h_layout",
+                           "content_container_widget=content_container_widget_h_layout"}
+            << QStringList{"date_container_widget=0,0,0,0", "content_container_widget=0,0,0,0"};
     }
     void rows_and_spacers()
     {

@@ -801,6 +801,119 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(wide), 0);
     }
 
+    // At most five sort columns, for the dialog as for both quick sorts: five pass, in the order
+    // they were selected; six are refused before any dialog opens.
+    void sort_column_limit_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("selected");
+        for (const char *action : {"sort_column", "sort_asc", "sort_desc"}) {
+            QTest::addRow("%s, five", action) << QString::fromLatin1(action) << 5;
+            QTest::addRow("%s, six", action) << QString::fromLatin1(action) << 6;
+        }
+    }
+    void sort_column_limit()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("wide.csv"), WIDE_CSV), QStringLiteral("wide"));
+        // Selected against the table's order: the last column first.
+        QList<int> columns;
+        for (int c = selected - 1; c >= 0; --c)
+            columns << c;
+        select_columns(f, tab, columns);
+        QStringList dialogs;
+        QWidget *dialog_parent = nullptr;
+        QStringList preset;
+        {
+            // Scoped: a dialog that opens when it must not is closed and counted, not left waiting.
+            const ModalWatch watch([&](QWidget *shown) {
+                auto *dialog = qobject_cast<QDialog *>(shown);
+                if (!dialog || !dialog->isVisible())
+                    return;
+                auto *sort = dynamic_cast<vantrel::SortDialog *>(dialog);
+                dialogs << (sort ? QStringLiteral("sort") : QString::fromLatin1(dialog->metaObject()->className()));
+                if (sort) {
+                    dialog_parent = sort->parentWidget();
+                    for (QComboBox *combo : {sort->ui->columnComboBox_1, sort->ui->columnComboBox_2, sort->ui->columnComboBox_3,
+                                             sort->ui->columnComboBox_4, sort->ui->columnComboBox_5})
+                        preset << combo->currentText();
+                    press_ok(sort);
+                    return;
+                }
+                dialog->reject();
+            });
+            trigger(tab, action);
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        if (selected > 5) {
+            QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select 5 or less columns to sort."});
+            QCOMPARE(f.box_titles(), QStringList{"Error"});
+            QCOMPARE(dialogs, QStringList());
+            QCOMPARE(steps_after_load(tab), 0);
+            return;
+        }
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const QStringList expected{"e", "d", "c", "b", "a"};
+        if (action == QLatin1String("sort_column")) {
+            QCOMPARE(dialogs, QStringList{"sort"});
+            QCOMPARE(dialog_parent, static_cast<QWidget *>(tab->mainframe()));
+            QCOMPARE(preset, expected);
+        } else {
+            QCOMPARE(dialogs, QStringList());
+        }
+        QCOMPARE(steps_after_load(tab), 1);
+        const bool ascending = action != QLatin1String("sort_desc");
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_LIST", expected}, {"ASCENDING_LIST", QVariantList(5, QVariant(ascending))}}));
+    }
+
+    // Every earlier sort is taken off, wherever it stands among the other steps, which keep
+    // their order; the quick sort takes the visible selected columns in select order and leaves
+    // a hidden selected one out.
+    void sort_drops_every_earlier_sort()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), "city,price,qty,note\nOslo,12.5,3,x\nRome,8,1,y\n"
+                                                                             "Lima,20,7,z\nOslo,3.25,2,w\nNice,15,4,v\n"));
+        const Step first_sort(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"qty"}}, {StepParam::ASCENDING_LIST, QVariantList{false}}});
+        const Step filter(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 1")}});
+        const Step second_sort(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"city"}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
+        const Step deletion(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"note"}}});
+        for (const Step &step : {first_sort, filter, second_sort, deletion}) {
+            tab->_run_step(step);
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        const QList<Step> before = tab->wsm->step_list();
+        QCOMPARE(before.size(), 5);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        // qty hidden, then selected again behind the two visible columns picked right to left.
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        select_columns(f, tab, {1, 0});
+        auto stats = tab->wsm->col_view_stat_list();
+        for (auto &stat : stats)
+            if (stat.col_name == QLatin1String("qty")) {
+                stat.is_selected = true;
+                stat.select_order = 2;
+            }
+        tab->wsm->set_col_view_stat_list(stats);
+        trigger(tab, QStringLiteral("sort_asc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const QList<Step> after = tab->wsm->step_list();
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after.at(0), before.at(0));
+        QCOMPARE(after.at(1), before.at(2));
+        QCOMPARE(after.at(1).step_type, StepType::RUN_FILTER);
+        QCOMPARE(after.at(2), before.at(4));
+        QCOMPARE(after.at(2).step_type, StepType::DELETE_COLUMNS);
+        QCOMPARE(params_of(after.at(3)), (QVariantMap{{"COLUMN_LIST", QStringList{"price", "city"}},
+                                                      {"ASCENDING_LIST", QVariantList{true, true}}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"3.25", "12.5", "15", "20"}));
+    }
+
     // The earlier sorts are taken off before the new sort runs: a new sort that fails does not
     // bring them back. The other steps stay and the rows show them.
     void failing_sort_does_not_bring_the_earlier_sort_back()
@@ -1757,8 +1870,9 @@ private Q_SLOTS:
 
     // What the dialog's choices become: the technique's first word in lower case, an empty
     // suffix as "_right" and blanks as typed, a cross join without key columns after one
-    // question on PANDAS and two on another engine, the summary column as ticked under the
-    // advanced options, the engine configuration only when the worksheet has one.
+    // question on PANDAS and two on another engine, a right join on a RAPIDS engine after its
+    // warning, the summary column as ticked under the advanced options, the engine configuration
+    // only when the worksheet has one.
     void join_records_the_dialog_choices_data()
     {
         QTest::addColumn<QString>("technique_text");
@@ -1776,6 +1890,10 @@ private Q_SLOTS:
         QTest::newRow("cross on PANDAS") << "Cross (Cartesian)" << QString() << "PANDAS" << 1 << "cross" << "" << "_right"
                                          << false;
         QTest::newRow("cross on DASK") << "Cross (Cartesian)" << QString() << "DASK" << 2 << "cross" << "" << "_right" << true;
+        // Yes to the engine's warning goes on with the join.
+        QTest::newRow("right on RAPIDS, tried") << "Right" << QString() << "RAPIDS" << 1 << "right" << "city" << "_right" << false;
+        QTest::newRow("right on RAPIDS_DASK, tried")
+            << "Right" << QString() << "RAPIDS_DASK" << 1 << "right" << "city" << "_right" << false;
     }
     void join_records_the_dialog_choices()
     {
@@ -1794,10 +1912,16 @@ private Q_SLOTS:
             left->node_eng_conf = std::make_shared<vantrelcore::PandasEngConf>();
         else if (engine == QLatin1String("DASK"))
             left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
+        else if (engine == QLatin1String("RAPIDS"))
+            left->node_eng_conf = std::make_shared<vantrelcore::RapidsEngConf>();
+        else if (engine == QLatin1String("RAPIDS_DASK"))
+            left->node_eng_conf = std::make_shared<vantrelcore::RapidsDaskEngConf>();
         select_columns(f, left, {0});
         f.answer = QMessageBox::Yes;
         bool ticked = false;
-        when_shown<vantrel::JoinDialog>([=, &ticked](vantrel::JoinDialog *dialog) {
+        QWidget *dialog_parent = nullptr;
+        when_shown<vantrel::JoinDialog>([=, &ticked, &dialog_parent](vantrel::JoinDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             dialog->ui->right_ws_combo->setCurrentIndex(1);
             set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
             set_combo(dialog->ui->join_technique_combo, technique_text);
@@ -1816,7 +1940,9 @@ private Q_SLOTS:
         });
         trigger(left, QStringLiteral("join"));
         QVERIFY(SheetviewFixture::wait_idle(left));
-        QCOMPARE(f.box_titles(), QStringList(questions, QStringLiteral("Cross Join?")));
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(left->mainframe()));
+        QCOMPARE(f.box_titles(),
+                 QStringList(questions, technique == QLatin1String("right") ? QStringLiteral("Right Join?") : QStringLiteral("Cross Join?")));
         QCOMPARE(steps_after_load(left), 1);
         const Step step = left->wsm->step_list().last();
         QCOMPARE(step.param(StepParam::JOIN_TECHNIQUE).toString(), technique);
