@@ -136,8 +136,7 @@ private Q_SLOTS:
         QCOMPARE(df_requests.size(), 1);
         QVERIFY(f.shown.isEmpty());
         // The fetch's success is told after the node's own introduction.
-        QVERIFY2(f.window->statusbar->currentMessage().startsWith(QStringLiteral("Completed running steps on cloud node")),
-                 qPrintable(f.window->statusbar->currentMessage()));
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
         const auto log = tab->wsm->activity_log_list();
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
@@ -872,7 +871,9 @@ private Q_SLOTS:
             << 0 << 1 << true;
         QTest::newRow("state request failing after an issue")
             << false << true
-            << QStringList{"Could not get worksheet state from cloud node", "Cloud Node worker had the below issues."} << 0
+            << QStringList{"Could not get worksheet state from cloud node\n\nworker went away",
+                           "Cloud Node worker had the below issues."}
+            << 0
             << 2 << true;
     }
     void node_issues_are_listed()
