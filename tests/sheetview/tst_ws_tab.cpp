@@ -720,6 +720,8 @@ private Q_SLOTS:
         tab->set_tab_name(renamed);
         QCOMPARE(tab->wsm->tab_name, renamed);
         QCOMPARE(tab->tab_name(), renamed.left(18) + QStringLiteral("..") + renamed.right(10));
+        // Setting the name leaves the header as it was: the tab manager updates that itself.
+        QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(tab->tab_widget)), longer);
     }
 
     void save_and_reopen()
