@@ -46,6 +46,13 @@ class RefusingCloudTab : public CloudTab {
 public:
     using CloudTab::CloudTab;
     bool open(const std::optional<QVariantMap> & = std::nullopt) override { return false; }
+    void delete_() override
+    {
+        ++deletions;
+        CloudTab::delete_();
+    }
+    // How many refused tabs ran their own clean-up.
+    static inline int deletions = 0;
 };
 
 class ThrowingTab : public ProbeTab {
@@ -383,11 +390,16 @@ private Q_SLOTS:
                 return Tab::create<RefusingCloudTab>(a.tab_id, a.tab_name, a.runtimecontext, a.state);
             return Tab::create<CloudTab>(a.tab_id, a.tab_name, a.runtimecontext, a.state);
         };
+        RefusingCloudTab::deletions = 0;
+        const int counter = f.tm->last_tab_id;
         f.tm->on_cloud();
         QVERIFY(!f.tm->single_nodepane);
         QVERIFY(f.tm->tab_list.isEmpty());
         QCOMPARE(f.window->tab_holder->count(), 0);
         QVERIFY(f.shown.isEmpty());
+        // The refused tab ran its own clean-up; the attempt used up an id all the same.
+        QCOMPARE(RefusingCloudTab::deletions, 1);
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
         refuse = false;
         f.tm->on_cloud();
         QVERIFY(f.tm->single_nodepane);

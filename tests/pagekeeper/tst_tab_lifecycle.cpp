@@ -635,6 +635,51 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 4);
     }
 
+    // At the limit every way of opening a worksheet stops after the one message: nothing is
+    // built, listed or shown, and the request used up an id.
+    void worksheet_requests_at_the_limit_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("local file") << "local file";
+        QTest::newRow("node file") << "node file";
+        QTest::newRow("frame in memory") << "frame in memory";
+        QTest::newRow("replacement") << "replacement";
+    }
+    void worksheet_requests_at_the_limit()
+    {
+        QFETCH(QString, request);
+        PagekeeperFixture f;
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        QVERIFY(sales);
+        for (int i = 0; i < 99; ++i)
+            f.add_probe(QStringLiteral("p"), false);
+        f.record_built_sheetviews();
+        const int counter = f.tm->last_tab_id;
+        const qsizetype listed = f.tm->tab_list.size();
+        const int pages = f.window->tab_holder->count();
+        const QString path = f.csv_path(QStringLiteral("more"));
+        if (request == QLatin1String("local file"))
+            f.signals->on_open_sheetview(path, QString(), false);
+        else if (request == QLatin1String("node file"))
+            f.signals->on_open_sheetview_from_node(std::make_shared<vantrelcore::CloudNode>(),
+                                                   QStringLiteral("/home/ubuntu/more.csv"), QString(), false);
+        else if (request == QLatin1String("frame in memory"))
+            f.signals->on_display_in_memory_conn(
+                vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1})}), QStringLiteral("Sheet"),
+                QStringLiteral("Pasted from clipboard"));
+        else
+            f.signals->on_replace_sheetview(sales->tab_id, nullptr, std::make_shared<vantrelcore::LocalFileConnConf>(path));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
+        QVERIFY(f.built_sheetviews.isEmpty());
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QCOMPARE(f.window->tab_holder->count(), pages);
+        QCOMPARE(f.tm->get_current_tab(), sales);
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
+    }
+
     void applying_code_replaces_the_code_tab()
     {
         PagekeeperFixture f;

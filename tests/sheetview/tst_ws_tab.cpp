@@ -745,6 +745,8 @@ private Q_SLOTS:
         tab->set_tab_name(renamed);
         QCOMPARE(tab->wsm->tab_name, renamed);
         QCOMPARE(tab->tab_name(), renamed.left(18) + QStringLiteral("..") + renamed.right(10));
+        // Setting the name leaves the header as it was: the tab manager updates that itself.
+        QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(tab->tab_widget)), longer);
     }
 
     void save_and_reopen()
@@ -1110,6 +1112,71 @@ private Q_SLOTS:
         tab->delete_();
         // Stopped and waited for by the deletion itself.
         QVERIFY(job->isFinished());
+    }
+
+    // The end of the clean-up after closing stops every job the tab still holds in a job slot,
+    // also one that started after the close itself (its kinds are not stopped on the way).
+    void the_end_of_the_clean_up_stops_the_remaining_jobs_data()
+    {
+        QTest::addColumn<QString>("member");
+        for (const char *member : {"reconfigure_worksheet_thread", "refresh_memory_stat_thread", "create_profile_thread",
+                                   "export_code_thread", "xl_model_thread", "download_files_thread"})
+            QTest::newRow(member) << QString::fromLatin1(member);
+    }
+    void the_end_of_the_clean_up_stops_the_remaining_jobs()
+    {
+        QFETCH(QString, member);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        auto *ctx = f.state.get();
+        const auto wsm = tab->wsm;
+        QAction *upload = tab->_find_action(QStringLiteral("upload_to_cloud"))->popup_action;
+        QVERIFY(upload->isVisible());
+        f.tabs.removeAll(tab);
+        tab->delete_();
+        // Placed in its slot after the close, before the clean-up has reported its end.
+        std::unique_ptr<QThread> job;
+        if (member == QLatin1String("reconfigure_worksheet_thread")) {
+            auto *j = new UntilStopped<vantrel::ReconfigureWorksheetThread>(nullptr, ctx, tab->conn_conf,
+                                                                             vantrelcore::SamplingSettings(), tab->tab_id,
+                                                                             QStringLiteral("sales"), false);
+            tab->reconfigure_worksheet_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("refresh_memory_stat_thread")) {
+            auto *j = new UntilStopped<vantrel::RefreshMemoryStatThread>(nullptr, ctx, wsm);
+            tab->refresh_memory_stat_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("create_profile_thread")) {
+            auto *j = new UntilStopped<vantrel::CreateProfileThread>(nullptr, ctx, wsm, QStringLiteral("sales profile"),
+                                                                      QStringLiteral("sales"));
+            tab->create_profile_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("export_code_thread")) {
+            auto *j = new UntilStopped<vantrel::ExportCodeThread>(nullptr, ctx, QList{wsm}, QStringList{}, QStringList{},
+                                                                   QStringLiteral("sales_code"));
+            tab->export_code_thread = j;
+            job.reset(j);
+        } else if (member == QLatin1String("xl_model_thread")) {
+            auto *j = new UntilStopped<vantrel::XLModelThread>(nullptr, ctx, wsm, QStringLiteral("model.json"),
+                                                                f.dir.filePath(QStringLiteral("m.xlsx")), qint64(10));
+            tab->xl_model_thread = j;
+            job.reset(j);
+        } else {
+            auto *j = new UntilStopped<vantrel::DownloadFilesThread>(nullptr, ctx, wsm, QStringList{}, f.dir.path(),
+                                                                      QString());
+            tab->download_files_thread = j;
+            job.reset(j);
+        }
+        job->start();
+        const auto stop = qScopeGuard([&job] {
+            job->requestInterruption();
+            job->wait();
+        });
+        // The tab's own closing runs once the clean-up has ended: its actions go, its jobs stop.
+        QTRY_VERIFY_WITH_TIMEOUT(!upload->isVisible(), 10000);
+        QVERIFY(job->isFinished());
+        delete tab->tab_widget;
+        delete tab;
     }
 
     void unreadable_source_leaves_no_tab_data()

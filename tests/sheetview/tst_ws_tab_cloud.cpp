@@ -809,7 +809,7 @@ private Q_SLOTS:
             QVERIFY(log.contains(QStringLiteral("Finished running step on cloud node")));
         } else {
             QTRY_COMPARE(f.shown.size(), 1);
-            QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not load data frame from cloud node")),
+            QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("Could not load data frame from cloud node\n\nworker gone")),
                      qPrintable(f.shown.first().text));
         }
         QVERIFY(tab->ready());

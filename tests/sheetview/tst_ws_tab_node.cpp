@@ -42,6 +42,7 @@ class StateHandlingTab : public WSTab {
 public:
     using WSTab::WSTab;
     using WSTab::_get_ws_state_finished;
+    using WSTab::_get_df_finished;
 };
 
 // A node's step batches as `install` scripts them: the first one waits at `gate` (after
@@ -136,8 +137,7 @@ private Q_SLOTS:
         QCOMPARE(df_requests.size(), 1);
         QVERIFY(f.shown.isEmpty());
         // The fetch's success is told after the node's own introduction.
-        QVERIFY2(f.window->statusbar->currentMessage().startsWith(QStringLiteral("Completed running steps on cloud node")),
-                 qPrintable(f.window->statusbar->currentMessage()));
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
         const auto log = tab->wsm->activity_log_list();
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
@@ -609,6 +609,103 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Lima"});
     }
 
+    // A state job that ends after a newer one took its slot is handled on its own answer and
+    // flags: here an export's state answer, told in a box, while the newer job would fetch.
+    void a_state_answer_ending_after_a_newer_one_started()
+    {
+        NodeFixture f;
+        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
+            .tab_id = 15,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node});
+        StateHandlingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        vantrel::GetWSStateThread older(nullptr, f.state.get(), tab->wsm,
+                                        {.prev_req_had_node_only_step = false, .refresh_df_when_ready = false},
+                                        vantrel::deferred_finish(QStringLiteral("Completed exporting data."),
+                                                                 QStringLiteral("Could not get worksheet state from cloud node.")));
+        older.op_result = OPResult::ok();
+        vantrel::GetWSStateThread newer(nullptr, f.state.get(), tab->wsm,
+                                        {.prev_req_had_node_only_step = true, .refresh_df_when_ready = true});
+        newer.op_result = OPResult::fail(QStringLiteral("worker went away"));
+        tab->get_ws_state_thread = &newer;
+        tab->set_ready(false);
+        tab->_get_ws_state_finished(&older);
+        QVERIFY(!tab->get_df_thread);
+        QVERIFY(tab->ready());
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Completed exporting data.")), qPrintable(f.shown.first().text));
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).isEmpty());
+        tab->get_ws_state_thread.clear();
+    }
+
+    // A fetch that ends after a newer one took its slot (a reload during the fetch) is handled
+    // on its own outcome and flag, never on those of the newer job.
+    void a_fetch_ending_after_a_newer_one_started_data()
+    {
+        QTest::addColumn<bool>("older_succeeds");
+        QTest::newRow("older succeeded after a node-only step, newer failed") << true;
+        QTest::newRow("older failed, newer succeeded after a node-only step") << false;
+    }
+    void a_fetch_ending_after_a_newer_one_started()
+    {
+        QFETCH(bool, older_succeeds);
+        NodeFixture f;
+        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
+            .tab_id = 14,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node});
+        StateHandlingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        auto stats = tab->wsm->col_view_stat_list();
+        stats.first().width = 333;
+        tab->wsm->set_col_view_stat_list(stats);
+        const auto entries = [tab] {
+            const auto log = tab->wsm->activity_log_list();
+            return std::count_if(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
+                return entry.text == QLatin1String("Finished running step on cloud node");
+            });
+        };
+        const auto entries_before = entries();
+        const auto finish = [](const QString &success_msg) {
+            return vantrel::deferred_finish(success_msg, QStringLiteral("Could not load data frame from cloud node"));
+        };
+        vantrel::GetDFThread older(nullptr, f.state.get(), tab->wsm, {.prev_req_had_node_only_step = older_succeeds},
+                                   finish(older_succeeds ? QStringLiteral("Completed running steps on cloud node") : QString()));
+        older.op_result = older_succeeds ? OPResult::ok() : OPResult::fail(QStringLiteral("worker gone"));
+        vantrel::GetDFThread newer(nullptr, f.state.get(), tab->wsm, {.prev_req_had_node_only_step = !older_succeeds},
+                                   finish(older_succeeds ? QString() : QStringLiteral("Completed running steps on cloud node")));
+        newer.op_result = older_succeeds ? OPResult::fail(QStringLiteral("worker gone")) : OPResult::ok();
+        tab->get_df_thread = &newer;
+        tab->set_ready(false);
+        tab->_get_df_finished(&older);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (older_succeeds) {
+            QVERIFY(f.shown.isEmpty());
+            QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
+            QCOMPARE(entries(), entries_before + 1);
+            QCOMPARE(tab->wsm->col_view_stat_list().first().width, 100);
+        } else {
+            QCOMPARE(f.shown.size(), 1);
+            QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("Could not load data frame from cloud node\n\nworker gone")),
+                     qPrintable(f.shown.first().text));
+            QCOMPARE(entries(), entries_before);
+            QCOMPARE(tab->wsm->col_view_stat_list().first().width, 333);
+        }
+        QVERIFY(tab->ready());
+        tab->get_df_thread.clear();
+    }
+
     // Steps handed over by the load keep the tab busy until their run has ended: a command
     // meanwhile gets the "Busy" box.
     void initial_steps_keep_the_tab_busy_until_their_run_ends()
@@ -872,7 +969,9 @@ private Q_SLOTS:
             << 0 << 1 << true;
         QTest::newRow("state request failing after an issue")
             << false << true
-            << QStringList{"Could not get worksheet state from cloud node", "Cloud Node worker had the below issues."} << 0
+            << QStringList{"Could not get worksheet state from cloud node\n\nworker went away",
+                           "Cloud Node worker had the below issues."}
+            << 0
             << 2 << true;
     }
     void node_issues_are_listed()

@@ -76,6 +76,14 @@ WSTab::WSTab(const WSTabArgs &args)
     register_thread_member(QStringLiteral("quick_pivot_thread"), &quick_pivot_thread);
     register_thread_member(QStringLiteral("xl_export_thread"), &xl_export_thread);
     register_thread_member(QStringLiteral("xl_import_thread"), &xl_import_thread);
+    register_thread_member(QStringLiteral("xl_model_thread"), &xl_model_thread);
+    register_thread_member(QStringLiteral("create_profile_thread"), &create_profile_thread);
+    register_thread_member(QStringLiteral("export_code_thread"), &export_code_thread);
+    register_thread_member(QStringLiteral("download_files_thread"), &download_files_thread);
+    register_thread_member(QStringLiteral("refresh_memory_stat_thread"), &refresh_memory_stat_thread);
+    register_thread_member(QStringLiteral("reconfigure_worksheet_thread"), &reconfigure_worksheet_thread);
+    // The Airflow wait (is_airflow_dag_active) is not a member named as a job: it outlives the
+    // tab on purpose and is left out of this list.
     _register_model_build_jobs();
     open_worksheet_tabs().append(this);
     // The application state answers for the open worksheets with the list the tabs keep.
