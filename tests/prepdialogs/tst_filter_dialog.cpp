@@ -190,6 +190,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rows");
         const QStringList none;
         QTest::newRow("numeric value") << "" << "A" << ">  Greater Than" << "2" << none << "col[A] > 2" << "2,3";
+        // Each condition writes its own operator; the two-sign ones are not taken for ">" or "<".
+        QTest::newRow("does not equal") << "" << "A" << "!= Does Not Equal" << "2" << none << "col[A] != 2" << "0,2,3";
+        QTest::newRow("at least") << "" << "A" << ">= Greater Than and Equal" << "3" << none << "col[A] >= 3" << "2,3";
+        QTest::newRow("at most") << "" << "A" << "<= Less Than and Equal" << "2" << none << "col[A] <= 2" << "0,1,4";
+        QTest::newRow("less than") << "" << "A" << "<  Less Than" << "2" << none << "col[A] < 2" << "0";
+        QTest::newRow("is true") << "" << "C" << "Is True" << "" << none << "col[C] == True" << "0,2,4";
+        QTest::newRow("is blank") << "" << "B" << "Is Blank" << "" << none << "col[B] == BLANK" << "4";
+        QTest::newRow("starts with") << "" << "B" << "Starts With" << "x" << none << "col[B].startswith('x')" << "2";
+        QTest::newRow("ends with") << "" << "B" << "Ends With" << "True" << none << "col[B].endswith('True')" << "3";
         QTest::newRow("joined with and") << "col[A] > 10" << "B" << "Contains" << "x" << none
                                          << "col[A] > 10 and\ncol[B].contains('x')" << "-";
         QTest::newRow("after a connective") << "col[A] > 10 or" << "C" << "Is False" << "" << none

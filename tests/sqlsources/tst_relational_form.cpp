@@ -216,8 +216,11 @@ private Q_SLOTS:
         QCOMPARE(spacer_cells, (QList<std::pair<int, int>>{{0, 0}, {1, 2}}));
         QCOMPARE(in_column_two, 1);
         QCOMPARE(ui.vertical_fixed_spacer->sizeHint(), QSize(10, 10));
+        QCOMPARE(ui.vertical_fixed_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.vertical_fixed_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.horizontal_spacer->sizeHint(), QSize(1, 1));
         QCOMPARE(ui.horizontal_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(ui.horizontal_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.fields_grid_layout->itemAt(ui.fields_grid_layout->indexOf(ui.target_table_label))->alignment(),
                  Qt::Alignment(Qt::AlignLeft));
         QVERIFY(ui.target_table_line_edit->text().isEmpty());
