@@ -1109,6 +1109,8 @@ private Q_SLOTS:
         QTest::newRow("several minus signs before digits") << "--5" << "ABS(--5)" << "ABS_--5";
         QTest::newRow("minus sign before a truth value") << "-true" << "ABS(True)" << "ABS_-true";
         QTest::newRow("own quotes") << "'x'" << "ABS('x')" << "ABS_x";
+        // The quote test, like the others, looks past the leading minus signs.
+        QTest::newRow("own quotes after a minus sign") << "-'x'" << "ABS(-'x')" << "ABS_-x";
         QTest::newRow("a time with colons") << "12:30" << "ABS('12:30')" << "ABS_1230";
         QTest::newRow("inner quote kept") << "it's" << "ABS('it's')" << "ABS_its";
     }
@@ -1734,24 +1736,42 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ONE_2"));
     }
 
+    // The cut applies to the whole proposed name: for a call added to a formula, the name the
+    // field held, an underscore and the call's own name together.
     void generated_column_names_stop_at_fifty_characters_data()
     {
         QTest::addColumn<int>("typed");
+        // Characters of the name the field holds when the call is added to a formula; -1: the
+        // first call, into an empty formula.
+        QTest::addColumn<int>("earlier");
         QTest::addColumn<int>("shown");
-        QTest::newRow("sixty") << 60 << 50;
-        QTest::newRow("exactly fifty") << 44 << 50;
-        QTest::newRow("fifty-one") << 45 << 50;
-        QTest::newRow("short") << 3 << 9;
+        QTest::newRow("sixty") << 60 << -1 << 50;
+        QTest::newRow("exactly fifty") << 44 << -1 << 50;
+        QTest::newRow("fifty-one") << 45 << -1 << 50;
+        QTest::newRow("short") << 3 << -1 << 9;
+        QTest::newRow("second call, exactly fifty") << 3 << 40 << 50;
+        QTest::newRow("second call, fifty-one") << 3 << 41 << 50;
+        QTest::newRow("second call, short") << 3 << 5 << 15;
+        QTest::newRow("second call, empty field") << 3 << 0 << 10;
     }
     void generated_column_names_stop_at_fifty_characters()
     {
         QFETCH(int, typed);
+        QFETCH(int, earlier);
         QFETCH(int, shown);
+        QString expected = QStringLiteral("UPPER_") + QString(typed, QLatin1Char('a'));
+        if (earlier >= 0) {
+            dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("1"));
+            dialog->ui->formulaTextEdit->moveCursor(QTextCursor::End);
+            // Written by the program, as an earlier Add writes it: the naming goes on.
+            dialog->ui->newColumnNameLineEdit->setText(QString(earlier, QLatin1Char('n')));
+            expected = QString(earlier, QLatin1Char('n')) + QLatin1Char('_') + expected;
+        }
         choose("TEXT", "UPPER");
         type_param(0, QString(typed, QLatin1Char('a')));
         dialog->ui->addFunctionPushButton->click();
-        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(),
-                 (QStringLiteral("UPPER_") + QString(typed, QLatin1Char('a'))).left(shown));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), expected.left(shown));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text().size(), shown);
     }
 
     // Where a call goes in a formula that already has text: over the selection, over the
@@ -1933,6 +1953,18 @@ private Q_SLOTS:
             "another function which will automatically replace\n\nWould you like to try running the formula as-is "
             "anyways?");
         QTest::newRow("nothing") << "" << "c" << none << QStringList{"Error"} << false << no_formula << "";
+        // The checks run in their order and the first that stops ends the press.
+        QTest::newRow("no formula and no column name") << "" << "" << none << QStringList{"Error"} << false << no_formula
+                                                       << "";
+        QTest::newRow("missing parameter and no column name")
+            << "ABS(___number___)" << "" << none << QStringList{"Error"} << false
+            << "An error occurred:\n\nPlease enter a new column name for the formula." << "";
+        QTest::newRow("missing parameter, then overwrite")
+            << "ABS(___number___)" << "qty" << QList<int>{QMessageBox::Yes, QMessageBox::Yes}
+            << QStringList{"Required parameter is missing", "Overwrite column"} << true << missing << "ABS(___number___)";
+        QTest::newRow("missing parameter refused, no overwrite question")
+            << "ABS(___number___)" << "qty" << QList<int>{QMessageBox::No} << QStringList{"Required parameter is missing"}
+            << false << missing << "";
         QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false << no_formula << "";
         QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false
                                         << "An error occurred:\n\nPlease enter a new column name for the formula."
