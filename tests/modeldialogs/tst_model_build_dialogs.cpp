@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -468,6 +469,35 @@ private Q_SLOTS:
         dialog->_on_help_button(dialog->ui.limit_models_help_button);
         QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
         QVERIFY(fixture.boxes->texts.last().contains("AutoML Algorithms"));
+    }
+
+    // The field is emptied before a refused name is reported: the box shows over an empty field,
+    // not over the names being replaced, and the accepted names fill it afterwards.
+    void comma_refusal_shows_over_an_emptied_field()
+    {
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        dialog->ui.fairness_features_edit->setText(QStringLiteral("city, id"));
+        QStringList field_at_box;
+        QLineEdit *field = dialog->ui.fairness_features_edit;
+        vantrel::MsgBox::set_test_handler([&field_at_box, field](QMessageBox &box) {
+            field_at_box << box.text() + QLatin1Char('|') + field->text();
+            return QMessageBox::Ok;
+        });
+        const auto restore = qScopeGuard([] { vantrel::MsgBox::set_test_handler({}); });
+        when_modal_of<PickAnyValueDialog>([](PickAnyValueDialog *picker) {
+            for (int i = 0; i < picker->ui.listWidget->count(); ++i) {
+                const QString text = picker->ui.listWidget->item(i)->text();
+                if (text == QLatin1String("code") || text == QLatin1String("a,b"))
+                    picker->ui.listWidget->item(i)->setCheckState(Qt::Checked);
+            }
+            press(picker, QDialogButtonBox::Ok);
+        });
+        QTest::mouseClick(dialog->ui.fairness_lookup_button, Qt::LeftButton);
+        QCOMPARE(field_at_box.size(), 1);
+        QVERIFY2(field_at_box.first().endsWith(QLatin1Char('|')), qPrintable(field_at_box.first()));
+        QVERIFY(field_at_box.first().contains(QStringLiteral("Selected column [a,b] cannot have comma (,) in it.")));
+        QCOMPARE(field->text(), QStringLiteral("code"));
     }
 
     // A modeling type other than the form's two: the algorithm help keeps what it said, and the

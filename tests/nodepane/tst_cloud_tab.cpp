@@ -2457,6 +2457,8 @@ private Q_SLOTS:
                                                  << QStringLiteral("Cloud node is not running");
         QTest::newRow("stopped, guide opened") << "source" << int(NodeState::STOPPED) << true << int(QMessageBox::Yes) << not_running << 1
                                                << QStringLiteral("Cloud node is not running");
+        QTest::newRow("starting, guide declined") << "source" << int(NodeState::STARTING) << true << int(QMessageBox::No) << not_running
+                                                  << 0 << QStringLiteral("Cloud node is not running");
         QTest::newRow("no other ready node") << "source" << int(NodeState::RUNNING) << false << int(QMessageBox::Yes)
                                              << QStringLiteral("To replicate a cloud node to another, you must have at least 2 cloud nodes. "
                                                                "\nPlease launch another.")

@@ -686,9 +686,17 @@ private Q_SLOTS:
                                 });
         // Which jobs were under way when each page was asked for: registration, download.
         QList<std::pair<bool, bool>> jobs_at_page;
+        // Whether the registration job was made before the download job: both are children of
+        // the window, kept in the order they were made.
+        QList<bool> registration_first_at_page;
         f.state->signals->connect_to_on_open_ext_svc_web_page(
             f.state.get(), [&](const QString &, const QString &, const vantrel::CloudNodePtr &, const QString &, const QString &) {
                 jobs_at_page << std::make_pair(bool(f.tab->register_model_thread), bool(f.tab->download_files_thread));
+                QObject *registration = f.tab->register_model_thread.data();
+                QObject *download = f.tab->download_files_thread.data();
+                registration_first_at_page << (registration && download && registration->parent() == download->parent()
+                                               && registration->parent()->children().indexOf(registration)
+                                                      < download->parent()->children().indexOf(download));
             });
         bool result_shown = false;
         const QString workbook = f.dir.filePath(QStringLiteral("model.xlsx"));
@@ -712,6 +720,7 @@ private Q_SLOTS:
                                                       "model.ipynb node-1 notebook")}));
         QCOMPARE(f.page_tips.first(), QStringLiteral("MLflow UI on Cloud Node node-1"));
         QCOMPARE(jobs_at_page, (QList<std::pair<bool, bool>>{{true, true}, {true, true}}));
+        QCOMPARE(registration_first_at_page, (QList<bool>{true, true}));
         // The download asked the node for the workbook in the model's folder.
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).size(), 1);
         const auto download = vantrelcore::DownloadFilesRequest::from_request(

@@ -135,6 +135,7 @@ void BuildModelDialog::_on_limit_models_select_button()
                               QStringLiteral("Pick ") + word + QStringLiteral(" AutoML Algorithms"));
     if (picker.exec() != QDialog::Accepted)
         return;
+    ui.limit_models_edit->clear();
     QStringList names;
     for (const QString &entry : picker.get_selected_items())
         names << vantrelcore::CoreDef::model_algo_short_name(entry);
@@ -147,6 +148,9 @@ void BuildModelDialog::_on_fairness_lookup_button()
     PickAnyValueDialog picker(this, runtimecontext, columns, QStringLiteral("Sensitive columns for fairness analysis"));
     if (picker.exec() != QDialog::Accepted)
         return;
+    // Emptied before any refusal is shown: the names the field held are being replaced, and a
+    // box over the old list would read as if those were still the choice.
+    ui.fairness_features_edit->clear();
     QStringList names;
     for (const QString &name : picker.get_selected_items()) {
         if (name.contains(QLatin1Char(','))) {

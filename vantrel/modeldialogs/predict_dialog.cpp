@@ -252,6 +252,8 @@ void PredictDialog::_display_features()
         fixed_size_policy.setHeightForWidth(label->sizePolicy().hasHeightForWidth());
         label->setSizePolicy(fixed_size_policy);
         label->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        // Names and help come from the model's file or registry: shown as written, never as
+        // markup a label would otherwise guess from the text.
         label->setTextFormat(Qt::PlainText);
         label->setText(name + QStringLiteral(" : "));
         label->setToolTip(help);

@@ -187,6 +187,8 @@ void WaitNodeUntilReadyThread::_run()
         return;
     // The wait itself worked; the node is just not ready yet. The outcome stays open, so the
     // base makes it a success carrying the sentence, which asks the user to try again later.
+    // Without a name the sentence ends after its colon: a placeholder such as "None" would
+    // read as the node's name. The tab names every node it waits for.
     const QString text = NOT_READY_MSG + node_name.value_or(QString());
     error_msg = text;
     success_msg = text;
