@@ -263,6 +263,9 @@ private Q_SLOTS:
             // Found again by its name inside the page.
             QCOMPARE(tab->tab_widget->findChild<QObject *>(name), object);
         }
+        // The page belongs to the main window's tab holder, the splitter to the page.
+        QCOMPARE(tab->tab_widget->parentWidget(), static_cast<QWidget *>(f.window->tab_holder));
+        QCOMPARE(tab->splitter->parentWidget(), tab->tab_widget.data());
         QCOMPARE(tab->tab_widget->layout(), static_cast<QLayout *>(tab->vertical_layout));
         QCOMPARE(tab->vertical_layout->count(), 1);
         QCOMPARE(tab->vertical_layout->itemAt(0)->widget(), static_cast<QWidget *>(tab->splitter));
