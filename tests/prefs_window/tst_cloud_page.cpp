@@ -197,6 +197,38 @@ private Q_SLOTS:
         QVERIFY(f.dialog_calls.isEmpty());
     }
 
+    // An entry that names no stored configuration stops the reaction with an error for its
+    // caller: the labels keep the configuration shown before and no dialog opens. An entry
+    // without an integer also stops Save before anything is stored.
+    void broken_entries_stop_the_reaction_data()
+    {
+        QTest::addColumn<QVariant>("data");
+        QTest::addColumn<bool>("save_stops");
+        QTest::newRow("index past the stored list") << QVariant(7) << false;
+        QTest::newRow("text in place of an index") << QVariant(QStringLiteral("2")) << true;
+        QTest::newRow("no data") << QVariant() << true;
+    }
+    void broken_entries_stop_the_reaction()
+    {
+        QFETCH(QVariant, data);
+        QFETCH(bool, save_stops);
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), 0);
+        Page p(f);
+        p.ui().config_combobox->setCurrentIndex(1);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        p.ui().config_combobox->setItemData(1, data);
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, p.widget()._selected_cloud_config_changed());
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        QCOMPARE(p.ui().account_id_value_label->text(), QStringLiteral("222"));
+        QVERIFY(f.dialog_calls.isEmpty());
+        if (save_stops) {
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, p.page.on_save());
+            QCOMPARE(f.conf().cloud.default_config_index, 0);
+            QVERIFY(f.announced_regions.isEmpty());
+        }
+    }
+
     void key_labels_data()
     {
         QTest::addColumn<QString>("access_key");

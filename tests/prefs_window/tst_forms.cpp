@@ -574,6 +574,60 @@ private Q_SLOTS:
         }
     }
 
+    // The existing-user box as placed: its cells made on the box and set into the form layout
+    // in the order they are made, which is not row order; the box's layout and the form layout
+    // keep the spacing the style gives layouts made plainly in the same places.
+    void existing_user_box_placement()
+    {
+        vantrel::Ui_SettingsCloudUserWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        const QList<std::pair<QWidget *, std::pair<int, QFormLayout::ItemRole>>> made_order{
+            {ui.username_label, {3, QFormLayout::LabelRole}},
+            {ui.profile_label, {1, QFormLayout::LabelRole}},
+            {ui.account_id_label, {2, QFormLayout::LabelRole}},
+            {ui.config_label, {0, QFormLayout::LabelRole}},
+            {ui.access_key_label, {4, QFormLayout::LabelRole}},
+            {ui.config_combobox, {0, QFormLayout::FieldRole}},
+            {ui.secret_key_label, {5, QFormLayout::LabelRole}},
+            {ui.profile_value_label, {1, QFormLayout::FieldRole}},
+            {ui.account_id_value_label, {2, QFormLayout::FieldRole}},
+            {ui.username_value_label, {3, QFormLayout::FieldRole}},
+            {ui.access_key_value_label, {4, QFormLayout::FieldRole}},
+            {ui.secret_key_value_label, {5, QFormLayout::FieldRole}},
+            {ui.mfa_device_label, {6, QFormLayout::LabelRole}},
+            {ui.mfa_device_value_label, {6, QFormLayout::FieldRole}}};
+        QCOMPARE(ui.cloud_conf_fl->count(), int(made_order.size()));
+        for (int i = 0; i < made_order.size(); ++i) {
+            const auto &[widget, cell] = made_order[i];
+            QCOMPARE(ui.cloud_conf_fl->itemAt(i)->widget(), widget);
+            QCOMPARE(widget->parentWidget(), static_cast<QWidget *>(ui.existing_user_group_box));
+            int row = -1;
+            QFormLayout::ItemRole role = QFormLayout::SpanningRole;
+            ui.cloud_conf_fl->getItemPosition(i, &row, &role);
+            QVERIFY2(row == cell.first && role == cell.second, qPrintable(widget->objectName()));
+        }
+
+        QWidget plain_top;
+        auto *plain_page = new QVBoxLayout(&plain_top);
+        auto *plain_box = new QGroupBox(&plain_top);
+        auto *plain_box_layout = new QVBoxLayout(plain_box);
+        auto *plain_header = new QWidget(plain_box);
+        auto *plain_row = new QHBoxLayout(plain_header);
+        plain_box_layout->addWidget(plain_header);
+        auto *plain_form = new QFormLayout();
+        plain_form->setWidget(0, QFormLayout::LabelRole, new QLabel(plain_box));
+        plain_box_layout->addLayout(plain_form);
+        plain_page->addWidget(plain_box);
+        QCOMPARE(ui.verticalLayout->spacing(), plain_box_layout->spacing());
+        QCOMPARE(ui.license_header_hl_3->spacing(), plain_row->spacing());
+        QCOMPARE(ui.cloud_conf_fl->horizontalSpacing(), plain_form->horizontalSpacing());
+        QCOMPARE(ui.cloud_conf_fl->verticalSpacing(), plain_form->verticalSpacing());
+        // The box's side margins are the style's; only top and bottom are the form's 8.
+        QCOMPARE(ui.verticalLayout->contentsMargins().left(), plain_box_layout->contentsMargins().left());
+        QCOMPARE(ui.verticalLayout->contentsMargins().right(), plain_box_layout->contentsMargins().right());
+    }
+
     void network_cells_data()
     {
         QTest::addColumn<int>("row");

@@ -231,6 +231,97 @@ private Q_SLOTS:
         QVERIFY(tab->has_changes());
     }
 
+    // The page as built, before open() fills it: each widget and layout under its own object
+    // name (the row's container under none), the table without margins or a model, both
+    // choices empty and the size field, the editor and the console without text.
+    void page_before_open_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("python") << false;
+        QTest::newRow("sql") << true;
+    }
+    void page_before_open()
+    {
+        QFETCH(bool, is_sql);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        auto tab = vantrel::Tab::create<CodeTab>(++f.last_id, QStringLiteral("code"), f.state.get(), sheet, is_sql);
+        const auto cleanup = qScopeGuard([&tab] {
+            tab->delete_();
+            delete tab->tab_widget;
+        });
+        const QList<std::pair<QString, QObject *>> named{
+            {QStringLiteral("vertical_layout"), tab->vertical_layout},
+            {QStringLiteral("splitter"), tab->splitter},
+            {QStringLiteral("code_result_table_view"), tab->code_result_table_view},
+            {QStringLiteral("code_text_edit"), tab->code_text_edit},
+            {QStringLiteral("test_code_group_h_layout"), tab->test_code_group_h_layout},
+            {QStringLiteral("console_text_edit"), tab->console_text_edit}};
+        for (const auto &[name, object] : named) {
+            QVERIFY2(object, qPrintable(name));
+            QCOMPARE(object->objectName(), name);
+            // Found again by its name inside the page.
+            QCOMPARE(tab->tab_widget->findChild<QObject *>(name), object);
+        }
+        // The page belongs to the main window's tab holder, the splitter to the page.
+        QCOMPARE(tab->tab_widget->parentWidget(), static_cast<QWidget *>(f.window->tab_holder));
+        QCOMPARE(tab->splitter->parentWidget(), tab->tab_widget.data());
+        QCOMPARE(tab->tab_widget->layout(), static_cast<QLayout *>(tab->vertical_layout));
+        QCOMPARE(tab->vertical_layout->count(), 1);
+        QCOMPARE(tab->vertical_layout->itemAt(0)->widget(), static_cast<QWidget *>(tab->splitter));
+        QVERIFY(tab->test_code_group_widget->objectName().isEmpty());
+        QCOMPARE(tab->test_code_group_widget->layout(), static_cast<QLayout *>(tab->test_code_group_h_layout));
+        QCOMPARE(tab->code_result_table_view->contentsMargins(), QMargins(0, 0, 0, 0));
+
+        QVERIFY(!tab->code_result_table_view->model());
+        QCOMPARE(tab->sampling_combo->count(), 0);
+        QCOMPARE(tab->engine_combo->count(), 0);
+        QVERIFY(tab->sample_size_edit->text().isEmpty());
+        QVERIFY(tab->code_text_edit->toPlainText().isEmpty());
+        QVERIFY(tab->console_text_edit->toPlainText().isEmpty());
+    }
+
+    // Without a node the "Cloud node needed" warning, once the cloud is set up: the message
+    // names the worksheet, the box shows the tab's own picture and no details, and the check
+    // answers false. With a node attached it answers true and shows nothing.
+    void node_needed_warning_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("python") << false << ":/rc/img/toolbar/python.png";
+        QTest::newRow("sql") << true << ":/rc/img/toolbar/sql.png";
+    }
+    void node_needed_warning()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, picture);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("sales"));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        f.set_up_cloud();
+        tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        f.shown.clear();
+        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        QVERIFY(f.applied.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("Your data needs to be on a cloud node to use cloud coding capabilities. \n\nYou can quickly "
+                                "upload your data and current steps to a cloud node by clicking the cloud config button on "
+                                "the sales worksheet tab AND refresh this coding tab by reopening it."));
+        QVERIFY(f.shown.first().details.isEmpty());
+        const QImage own_picture = QPixmap(picture).toImage();
+        QVERIFY(!own_picture.isNull());
+        QCOMPARE(f.shown.first().picture, own_picture);
+
+        QVERIFY(!tab->_node_active_check());
+        QCOMPARE(f.shown.size(), 2);
+        sheet->wsm->node = std::make_shared<vantrelcore::CloudNode>();
+        const auto detach = qScopeGuard([sheet] { sheet->wsm->node.reset(); });
+        QVERIFY(tab->_node_active_check());
+        QCOMPARE(f.shown.size(), 2);
+    }
+
     // The header's picture is asked of the icon set each time: once the set is rebuilt (a change
     // of theme does that), the tab shows the new picture.
     void header_icon_follows_the_icon_set_data()

@@ -165,7 +165,10 @@ std::optional<int> SettingsCloudUserWidget::_get_selected_cloud_user_list_index(
     if (ui.config_combobox->currentIndex() < 0)
         return std::nullopt;
     const QVariant data = ui.config_combobox->currentData();
-    Q_ASSERT(data.typeId() == QMetaType::Int);
+    // Every entry the selector adds carries an integer; anything else is a fault that must stop
+    // here in every build, or its data would read as 0 and name the first configuration.
+    if (data.typeId() != QMetaType::Int)
+        throw vantrelcore::VTLError(QStringLiteral("The chosen cloud configuration entry carries no list index."));
     return data.toInt();
 }
 
