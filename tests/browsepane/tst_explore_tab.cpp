@@ -1419,6 +1419,42 @@ private Q_SLOTS:
         QCOMPARE(f.endings.size(), loaded ? 1 : 0);
     }
 
+    // OK on a node file that a notebook opens shows it in the node's notebook page and sends no
+    // result: the task stays open. The node's data, its folders and its files without an
+    // extension load as a worksheet.
+    void ok_on_node_files_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("page");  // empty: no page, a load result instead
+        QTest::newRow("notebook") << "/home/ubuntu/work/a.ipynb" << "http://127.0.0.1:{port}/doc/tree/work/a.ipynb";
+        QTest::newRow("script") << "/home/ubuntu/train.py" << "http://127.0.0.1:{port}/doc/tree/train.py";
+        QTest::newRow("data") << "/home/ubuntu/data.csv" << QString();
+        QTest::newRow("parquet data") << "/home/ubuntu/data.parquet" << QString();
+        QTest::newRow("folder") << "/home/ubuntu/work/" << QString();
+        QTest::newRow("no extension") << "/home/ubuntu/README" << QString();
+    }
+    void ok_on_node_files()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, page);
+        ExploreTabFixture f;
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        f.state->current_ready_node = node;
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::NODE_FILE}));
+        QVERIFY(qobject_cast<NodeFileExplorer *>(tab->active_conn_explorer()));
+        const QStringList &urls = record_notebook_urls(f);
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        f.ok_with_key(tab, key);
+        QCOMPARE(urls, page.isEmpty() ? QStringList() : QStringList{page});
+        QCOMPARE(f.endings.size(), page.isEmpty() ? 1 : 0);
+        QCOMPARE(bool(tab->explore_result), page.isEmpty());
+        if (page.isEmpty()) {
+            QCOMPARE(f.endings.first().second->node, node);
+            QCOMPARE(static_cast<vantrelcore::NodeFileConnConf &>(*f.endings.first().second->conn_conf).file_path(), key);
+        }
+    }
+
     // When the desktop refuses the file, only the log says so; a file with the configuration
     // ending that holds no configuration is refused with the reason and opens no settings.
     void routes_that_fail()
