@@ -95,19 +95,25 @@ private Q_SLOTS:
     void linux_output_data()
     {
         QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("exit_code");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("Adwaita-dark") << QByteArray("'Adwaita-dark'\n") << true;
-        QTest::newRow("Adwaita") << QByteArray("'Adwaita'\n") << false;
-        QTest::newRow("upper case") << QByteArray("'Yaru-DARK'\n") << true;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("first and last character dropped") << QByteArray("xdarkx") << true;
-        QTest::newRow("unquoted dark loses its ends") << QByteArray("dark") << false;
+        QTest::newRow("Adwaita-dark") << QByteArray("'Adwaita-dark'\n") << 0 << true;
+        QTest::newRow("Adwaita") << QByteArray("'Adwaita'\n") << 0 << false;
+        QTest::newRow("upper case") << QByteArray("'Yaru-DARK'\n") << 0 << true;
+        QTest::newRow("empty") << QByteArray() << 0 << false;
+        QTest::newRow("first and last character dropped") << QByteArray("xdarkx") << 0 << true;
+        QTest::newRow("unquoted dark loses its ends") << QByteArray("dark") << 0 << false;
+        // Only the output counts: a failing exit status neither hides a dark theme nor is a
+        // failure of the test.
+        QTest::newRow("dark theme, failing exit status") << QByteArray("'Adwaita-dark'\n") << 1 << true;
+        QTest::newRow("light theme, failing exit status") << QByteArray("'Adwaita'\n") << 1 << false;
     }
     void linux_output()
     {
         QFETCH(QByteArray, output);
+        QFETCH(int, exit_code);
         QFETCH(bool, dark);
-        answer_with(CommandResult{true, false, 0, output, {}});
+        answer_with(CommandResult{true, false, exit_code, output, {}});
         AppStarter starter(nullptr);
         starter.is_linux = true;
         QCOMPARE(starter.detect_dark_mode(), dark);
@@ -145,6 +151,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("message");
         QTest::newRow("Dark") << CommandResult{true, false, 0, QByteArray("Dark\n"), {}} << true << false;
         QTest::newRow("empty, key missing") << CommandResult{true, false, 1, {}, {}} << false << false;
+        // The exit status is not looked at: the output alone decides.
+        QTest::newRow("Dark, failing exit status") << CommandResult{true, false, 1, QByteArray("Dark\n"), {}} << true << false;
         QTest::newRow("lower case") << CommandResult{true, false, 0, QByteArray("dark\n"), {}} << false << false;
         QTest::newRow("blank first") << CommandResult{true, false, 0, QByteArray(" Dark"), {}} << false << false;
         QTest::newRow("time-out") << CommandResult{true, true, -1, {}, QStringLiteral("late")} << false << true;

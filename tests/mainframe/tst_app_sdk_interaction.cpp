@@ -2,7 +2,9 @@
 #include "alertbox/msg_box.h"
 #include "mainframe/app_sdk_interaction.h"
 
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,8 +36,23 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(bool, answer);
         QString asked;
+        // The box as the user sees it: a plain question over no window, only Yes and No.
+        QString title;
+        bool shown = false;
+        QWidget *parent = nullptr;
+        bool check_box = false;
+        QString details;
+        QMessageBox::StandardButtons buttons;
+        QImage picture;
         MsgBox::set_test_handler([&](QMessageBox &box) {
+            shown = true;
             asked = box.text();
+            title = box.windowTitle();
+            parent = box.parentWidget();
+            check_box = box.checkBox() != nullptr;
+            details = box.detailedText();
+            buttons = box.standardButtons();
+            picture = box.iconPixmap().toImage();
             if (user == QStringLiteral("enter"))
                 return box.standardButton(box.defaultButton());
             if (user == QStringLiteral("yes"))
@@ -48,7 +65,18 @@ private Q_SLOTS:
         });
         AppSdkInteraction interaction;
         QCOMPARE(interaction.yes_no_question(QStringLiteral("Stop the node?"), default_yes), answer);
+        QVERIFY(shown);
         QCOMPARE(asked, QStringLiteral("Stop the node?"));
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(parent, nullptr);
+        // No title of its own: the message box's default for a question.
+        QCOMPARE(title, QStringLiteral("Question"));
+        QVERIFY(!check_box);
+        QCOMPARE(details, QString());
+        // The standard question picture, not a custom one.
+        const QImage question_picture = QPixmap(QStringLiteral(":/rc/img/question.png")).toImage();
+        QVERIFY(!question_picture.isNull());
+        QCOMPARE(picture, question_picture);
     }
 };
 
