@@ -158,9 +158,15 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.open_model_ws_button->isVisible());
         load_local(dialog.get(), write_file(dir, "m.conf", conf_json("churn", {"age"})));
         QCOMPARE(dialog->feature_combo_list.size(), 1);
-        // The model was loaded from the local location: leave it, then come to the row's.
-        choose(dialog->ui.model_location_combo, QStringLiteral("Cloud Node (MLflow)"));
+        // The model was loaded from the local location: leave it for another one, type a path
+        // there, then come to the row's, which clears the typed path.
+        const QString away = item == QLatin1String("Cloud Node (MLflow)") ? QStringLiteral("Cloud Storage (S3)")
+                                                                          : QStringLiteral("Cloud Node (MLflow)");
+        choose(dialog->ui.model_location_combo, away);
+        QTest::keyClicks(dialog->ui.model_path_line_edit, QStringLiteral("typed/model.conf"));
+        QCOMPARE(dialog->ui.model_path_line_edit->text(), QStringLiteral("typed/model.conf"));
         choose(dialog->ui.model_location_combo, item);
+        QCOMPARE(dialog->ui.model_location_combo->currentText(), item);
         QCOMPARE(dialog->ui.model_path_label->text(), caption);
         QCOMPARE(dialog->ui.model_path_line_edit->placeholderText(), placeholder);
         QVERIFY(dialog->ui.model_path_line_edit->text().isEmpty());

@@ -1619,15 +1619,32 @@ private Q_SLOTS:
     }
 
     // With no function chosen the call text is empty: switching the function test on empties its
-    // result label, evaluates nothing and leaves warnings as warnings.
+    // result label, evaluates nothing and leaves warnings as warnings. The row field is read
+    // before the call is built, also then: a row that is no number stops the test before it
+    // touches the label.
+    void function_test_without_a_function_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("row_refused");
+        QTest::newRow("row 0") << "0" << "" << false;
+        QTest::newRow("row that is no number") << "x" << "before" << true;
+    }
     void function_test_without_a_function()
     {
+        QFETCH(QString, row);
+        QFETCH(QString, shown);
+        QFETCH(bool, row_refused);
         QVERIFY(!dialog->current_vtl_function);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(row);
         dialog->ui->testFunctionResultLabel->setText(QStringLiteral("before"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         dialog->ui->testFunctionCheckBox->click();
         QVERIFY(dialog->ui->testFunctionCheckBox->isChecked());
         QCOMPARE(dialog->ui->testFunctionCheckBox->text(), QStringLiteral("Test using row #"));
-        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QString());
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), shown);
+        QCOMPARE(!log.lines.filter(QStringLiteral("Not a row number")).isEmpty(), row_refused);
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), row);
         QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
     }
 

@@ -10,6 +10,9 @@ namespace vantrel {
 // The generated setupUi names each object before its other settings and sets the four focus
 // pairs before the retranslation and the button-box wiring rather than last; none of those
 // steps reads a name or the focus chain, so the finished tree is the same.
+// The form compiler also keeps the two unnamed spacers as members (spacerItem below the second
+// summary, spacerItem1 in the bottom row) where a hand-written form would make them local:
+// nothing reads them, and their layouts own them either way.
 class Ui_model_result_dialog : public ::Ui_model_result_dialog {
 public:
     void setupUi(QDialog *model_result_dialog)
