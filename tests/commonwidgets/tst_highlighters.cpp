@@ -332,6 +332,10 @@ private Q_SLOTS:
         QTest::newRow("placeholder on") << "ROUND(___value___, ___digits___)" << "___value___, ___digits___" << 0
                                         << "vtl_missing_element" << true;
         QTest::newRow("call on") << "ROUND(x, 2)" << "ROUND(" << 0 << "vtl_formula" << true;
+        // The placeholder comes last but for the calls: it wins over the operator, the number and
+        // the string inside it.
+        QTest::newRow("placeholder over what it holds") << "ROUND(___x-1 'a'___)" << "___x-1 'a'___" << 0
+                                                        << "vtl_missing_element" << true;
         QTest::newRow("dotted call") << "STR.UPPER(x)" << "STR.UPPER(" << 0 << "vtl_formula" << true;
         QTest::newRow("lower-case call") << "Round(x)" << "Round" << 0 << "none" << true;
         QTest::newRow("space before parenthesis") << "ROUND (x)" << "ROUND" << 0 << "none" << true;
