@@ -78,6 +78,7 @@ private Q_SLOTS:
         QTest::newRow("self") << "self.rows = None" << "self" << 0 << "self";
         QTest::newRow("keyword in string") << "msg = 'if not ready'" << "'if not ready'" << 0 << "string";
         QTest::newRow("double quotes") << "msg = \"for all\"" << "\"for all\"" << 0 << "string";
+        QTest::newRow("operators and brackets in string") << "s = 'a + (b[0]) * c'" << "'a + (b[" << 0 << "string";
         QTest::newRow("escaped quote") << "s = 'it\\'s here'" << "'it\\'s here'" << 0 << "string";
         QTest::newRow("comment") << "x = 1  # step two" << "# step two" << 0 << "comment";
         QTest::newRow("comment sign in string") << "s = 'a # b'" << "# b'" << 0 << "comment";
