@@ -328,6 +328,7 @@ private Q_SLOTS:
         QTest::newRow("parenthesis") << "(a)" << "(" << 0 << "brace" << false;
         QTest::newRow("square bracket") << "a[1]" << "[" << 0 << "none" << false;
         QTest::newRow("minus inside string") << "'a-b'" << "-" << 0 << "operator" << false;
+        QTest::newRow("parenthesis inside column reference") << "col['f(x)'] > 1" << "(" << 0 << "brace" << false;
         QTest::newRow("placeholder off") << "ROUND(___value___)" << "___value___" << 0 << "none" << false;
         QTest::newRow("call off") << "ROUND(x)" << "ROUND" << 0 << "none" << false;
         QTest::newRow("placeholder on") << "ROUND(___value___, ___digits___)" << "___value___, ___digits___" << 0
