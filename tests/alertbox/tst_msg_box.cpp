@@ -282,6 +282,40 @@ private Q_SLOTS:
         }
     }
 
+    // A custom picture is read again for every box: one that was missing shows once it exists,
+    // and a replaced file shows its new picture.
+    void custom_picture_read_anew_each_time()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("later.png"));
+        MsgBox box;
+        box.question({.msg = QStringLiteral("m"), .custom_pixmap_resource = path});
+        QCOMPARE(shown.last().icon, QMessageBox::Question);
+        QVERIFY(!box.custom_pixmap.has_value());
+
+        QPixmap first(16, 12);
+        first.fill(Qt::red);
+        QVERIFY(first.save(path));
+        box.question({.msg = QStringLiteral("m"), .custom_pixmap_resource = path});
+        QCOMPARE(shown.last().icon, QMessageBox::NoIcon);
+        QCOMPARE(shown.last().pixmap_size, QSize(16, 12));
+
+        QVERIFY(QFile::remove(path));
+        QPixmap second(30, 10);
+        second.fill(Qt::green);
+        QVERIFY(second.save(path));
+        box.question({.msg = QStringLiteral("m"), .custom_pixmap_resource = path});
+        QCOMPARE(shown.last().pixmap_size, QSize(30, 10));
+        QCOMPARE(box.custom_pixmap->size(), QSize(30, 10));
+
+        // Gone again: the kind's standard icon, and no picture kept from before.
+        QVERIFY(QFile::remove(path));
+        box.question({.msg = QStringLiteral("m"), .custom_pixmap_resource = path});
+        QCOMPARE(shown.last().icon, QMessageBox::Question);
+        QVERIFY(!box.custom_pixmap.has_value());
+    }
+
     // The suite carries the application's images, so the built-in pictures are really shown
     // above; one that did not load gives the standard icon of its kind.
     void missing_builtin_picture_gives_standard_icon_data()

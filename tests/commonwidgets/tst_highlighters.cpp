@@ -78,6 +78,7 @@ private Q_SLOTS:
         QTest::newRow("self") << "self.rows = None" << "self" << 0 << "self";
         QTest::newRow("keyword in string") << "msg = 'if not ready'" << "'if not ready'" << 0 << "string";
         QTest::newRow("double quotes") << "msg = \"for all\"" << "\"for all\"" << 0 << "string";
+        QTest::newRow("operators and brackets in string") << "s = 'a + (b[0]) * c'" << "'a + (b[" << 0 << "string";
         QTest::newRow("escaped quote") << "s = 'it\\'s here'" << "'it\\'s here'" << 0 << "string";
         QTest::newRow("comment") << "x = 1  # step two" << "# step two" << 0 << "comment";
         QTest::newRow("comment sign in string") << "s = 'a # b'" << "# b'" << 0 << "comment";
@@ -327,11 +328,16 @@ private Q_SLOTS:
         QTest::newRow("parenthesis") << "(a)" << "(" << 0 << "brace" << false;
         QTest::newRow("square bracket") << "a[1]" << "[" << 0 << "none" << false;
         QTest::newRow("minus inside string") << "'a-b'" << "-" << 0 << "operator" << false;
+        QTest::newRow("parenthesis inside column reference") << "col['f(x)'] > 1" << "(" << 0 << "brace" << false;
         QTest::newRow("placeholder off") << "ROUND(___value___)" << "___value___" << 0 << "none" << false;
         QTest::newRow("call off") << "ROUND(x)" << "ROUND" << 0 << "none" << false;
         QTest::newRow("placeholder on") << "ROUND(___value___, ___digits___)" << "___value___, ___digits___" << 0
                                         << "vtl_missing_element" << true;
         QTest::newRow("call on") << "ROUND(x, 2)" << "ROUND(" << 0 << "vtl_formula" << true;
+        // The placeholder comes last but for the calls: it wins over the operator, the number and
+        // the string inside it.
+        QTest::newRow("placeholder over what it holds") << "ROUND(___x-1 'a'___)" << "___x-1 'a'___" << 0
+                                                        << "vtl_missing_element" << true;
         QTest::newRow("dotted call") << "STR.UPPER(x)" << "STR.UPPER(" << 0 << "vtl_formula" << true;
         QTest::newRow("lower-case call") << "Round(x)" << "Round" << 0 << "none" << true;
         QTest::newRow("space before parenthesis") << "ROUND (x)" << "ROUND" << 0 << "none" << true;

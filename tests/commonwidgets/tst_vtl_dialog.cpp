@@ -72,6 +72,36 @@ private Q_SLOTS:
         dialog.init();  // a second call builds nothing more
         QCOMPARE(dialog.built, first);
         QCOMPARE(dialog.runtimecontext, state);
+        // The dialog's boxes open over the dialog itself, and its highlights follow the theme of
+        // the state it was given.
+        QCOMPARE(dialog.alertbox->parent(), &dialog);
+        QCOMPARE(dialog.widget_animator->runtimecontext, state);
+    }
+
+    // A box raised by a dialog is the dialog's child, so that it stays over the dialog.
+    void boxes_open_over_the_dialog()
+    {
+        QWidget *box_parent = nullptr;
+        MsgBox::set_test_handler([&box_parent](QMessageBox &box) {
+            box_parent = box.parentWidget();
+            return QMessageBox::Ok;
+        });
+        QWidget window;
+        VTLDialog dialog(&window, state);
+        QCOMPARE(dialog.parentWidget(), &window);
+        dialog.popup_error(QStringLiteral("Pick a column"), {.user_error = true});
+        QCOMPARE(box_parent, &dialog);
+    }
+
+    // Highlighting follows the theme of the dialog's own application state.
+    void highlight_widget_in_the_dark()
+    {
+        state->is_dark_mode = true;
+        VTLDialog dialog(nullptr, state);
+        QLabel label;
+        dialog.highlight_widget(&label, 20);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: orange; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QString());
     }
 
     void popup_texts_data()
@@ -297,6 +327,8 @@ private Q_SLOTS:
         if (debug) {
             QCOMPARE(errors.size(), 1);
             QVERIFY(errors.first().startsWith(QStringLiteral("Could not change stylesheet for dark mode")));
+            // With the failure's own description.
+            QVERIFY2(errors.first().contains(QStringLiteral("No combo box")), qPrintable(errors.first()));
         } else {
             QVERIFY(warnings_and_up.isEmpty());
         }
@@ -305,6 +337,7 @@ private Q_SLOTS:
         dialog.change_font_size(nullptr, {.increment_size = 1});
         QCOMPARE(warnings_and_up.size(), 1);
         QVERIFY(warnings_and_up.first().startsWith(QStringLiteral("Could not change font")));
+        QVERIFY2(warnings_and_up.first().contains(QStringLiteral("No widget")), qPrintable(warnings_and_up.first()));
         QVERIFY(errors.isEmpty());
     }
 

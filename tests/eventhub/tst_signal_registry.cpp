@@ -424,6 +424,29 @@ private Q_SLOTS:
                                             id(o.sampling), id(o.steps), true}));
     }
 
+    // Queued delivery keeps the order of the connections too, and each connection gets its
+    // own call: a handler connected twice runs twice.
+    void queued_handlers_run_in_connection_order()
+    {
+        SignalRegistry registry;
+        QObject first_owner;
+        QObject second_owner;
+        QStringList calls;
+        registry.connect_to_on_rename_tab(&second_owner, [&calls](int id, const QString &name) {
+            calls << QStringLiteral("a:%1:%2").arg(id).arg(name);
+        });
+        registry.connect_to_on_rename_tab(&first_owner, [&calls](int, const QString &) { calls << QStringLiteral("b"); });
+        registry.connect_to_on_rename_tab(&second_owner, [&calls](int, const QString &) { calls << QStringLiteral("c"); });
+        registry.connect_to_on_rename_tab(&first_owner, [&calls](int, const QString &) { calls << QStringLiteral("b"); });
+        std::unique_ptr<QThread> worker(
+            QThread::create([&registry] { registry.on_rename_tab(4, QStringLiteral("orders")); }));
+        worker->start();
+        QVERIFY(worker->wait());
+        QVERIFY(calls.isEmpty());
+        QTRY_COMPARE(calls.size(), 4);
+        QCOMPARE(calls, (QStringList{"a:4:orders", "b", "c", "b"}));
+    }
+
     void throwing_handler_does_not_stop_the_next_data()
     {
         QTest::addColumn<bool>("from_worker");

@@ -24,6 +24,7 @@
 #include <atomic>
 
 #include "eventhub/signal_registry.h"
+#include "hierarchy_models/vtl_cloud_node_tree_model.h"
 #include "nodecommon/cloud_launch_dialog.h"
 #include "glyphstore/icon_manager.h"
 #include "support/log_capture.h"
@@ -2134,6 +2135,29 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.texts.size(), 1);
         QVERIFY2(f.boxes.texts.first().contains(QStringLiteral("Could not refresh cloud nodes")), qPrintable(f.boxes.texts.first()));
         QVERIFY2(f.boxes.details.first().contains(QStringLiteral("no usable AWS credentials")), qPrintable(f.boxes.details.first()));
+    }
+
+    // The widening is a tenth of the content width up to 20 pixels: a name column wider than
+    // 200 pixels gains exactly 20, the narrow ready column a tenth of its width.
+    void wide_columns_gain_at_most_20_pixels()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QString(60, QLatin1Char('W'))));
+        f.open_tab();
+        f.wait_idle();
+        QTreeView *view = f.tab->nodes_tree_view;
+        const int name_column = vantrel::VTLCloudNodeTreeModel::COLUMN_INDEX_NAME;
+        const int ready_column = vantrel::VTLCloudNodeTreeModel::COLUMN_INDEX_READY;
+        const int name_width = view->columnWidth(name_column);
+        const int ready_width = view->columnWidth(ready_column);
+        view->resizeColumnToContents(name_column);
+        view->resizeColumnToContents(ready_column);
+        const int name_content = view->columnWidth(name_column);
+        const int ready_content = view->columnWidth(ready_column);
+        QVERIFY2(name_content > 200, qPrintable(QString::number(name_content)));
+        QCOMPARE(name_width, name_content + 20);
+        QVERIFY2(ready_content < 200, qPrintable(QString::number(ready_content)));
+        QCOMPARE(ready_width, ready_content + ready_content / 10);
     }
 
     // One row per node, each leading to its own node; a rebuild leaves no row current; every
